@@ -15,6 +15,21 @@
 
 namespace {
 
+// Flushes a folder's entries, so a rename into it survives a power loss
+// before the store forgets what the file holds.
+int syncFolderOf(const std::string &path)
+{
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 // Writes text to path + ".tmp", flushes it to the disk and renames it onto
 // path. Returns 0, or the errno of the first failure, in which case the
 // temporary file is gone and any earlier file at path is untouched.
@@ -42,9 +57,11 @@ int writeFileWhole(const std::string &path, const std::string &text)
         error = errno;
     if (!error && ::rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;
-    if (error)
+    if (error) {
         ::unlink(temporary.c_str());
-    return error;
+        return error;
+    }
+    return syncFolderOf(path);
 }
 
 } // namespace

@@ -62,6 +62,13 @@ QStringList jsonFilesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// True when folder holds exactly one session file and it parses.
+bool readOnlySessionFile(const QString &folder, Json::Value *document)
+{
+    const QStringList files = QDir(folder).entryList({"*.json"}, QDir::Files);
+    return files.size() == 1 && parse(readAll(QDir(folder).filePath(files.first())), document);
+}
+
 } // namespace
 
 class SessionFilesTest : public QObject
@@ -137,10 +144,8 @@ private slots:
         KVApp tracker(dbPath(dir).toStdString());
         AppTrackWriter writer(dir.path().toStdString(), "Lumetta", "0.1.0", "v3");
         QVERIFY(writer.persist(&tracker, true));
-        const QStringList files = QDir(dir.path()).entryList({"*.json"}, QDir::Files);
-        QCOMPARE(files.size(), 1);
         Json::Value document;
-        QVERIFY(parse(readAll(dir.filePath(files.first())), &document));
+        QVERIFY(readOnlySessionFile(dir.path(), &document));
         QVERIFY(document["Events"].isNull());
         QCOMPARE(memberNames(document["SysInfo"]), kSysInfoMembers);
         QVERIFY(writer.writtenSessions().empty());
@@ -163,10 +168,8 @@ private slots:
         AppTrackWriter writer(dir.path().toStdString(), "Lumetta", "0.1.0", "v3");
         QVERIFY(writer.persist(&tracker, true));
 
-        const QStringList files = QDir(dir.path()).entryList({"*.json"}, QDir::Files);
-        QCOMPARE(files.size(), 1);
         Json::Value document;
-        QVERIFY(parse(readAll(dir.filePath(files.first())), &document));
+        QVERIFY(readOnlySessionFile(dir.path(), &document));
         QCOMPARE(int(document["Events"].size()), 4);
         QCOMPARE(document["Events"][0]["sessionID"].asString(), earlierSession);
         QCOMPARE(document["Events"][3]["sessionID"].asString(), tracker.sessionId());
@@ -239,10 +242,8 @@ private slots:
         AppTrackWriter writer(dir.path().toStdString(), "Lumetta", "0.1.0", "v3");
         QVERIFY(writer.persist(&tracker, true));
 
-        const QStringList files = QDir(dir.path()).entryList({"*.json"}, QDir::Files);
-        QCOMPARE(files.size(), 1);
         Json::Value document;
-        QVERIFY(parse(readAll(dir.filePath(files.first())), &document));
+        QVERIFY(readOnlySessionFile(dir.path(), &document));
         QCOMPARE(int(document["Events"].size()), 2);
         QCOMPARE(document["Events"][1]["name"].asString(), std::string("session_stop"));
         QCOMPARE(RawStore(dbPath(dir)).column("SELECT eventdata FROM metrics ORDER BY id;"),
