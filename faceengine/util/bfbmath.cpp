@@ -64,24 +64,25 @@ int64_t BFB_ISqrt64(int64_t v)
     return int64_t(r);
 }
 
-// floor(x^2 / 2^s) without forming x^2; wraps (defined, unsigned) where the
-// square does not fit, which the caller detects by the sign.
-static uint64_t squareQ(int64_t x, int s)
+// floor(x^2 / 2^s), split so that no partial product needs more than 64 bits
+// for operands whose square fits; the sum is carried in 128 bits so that an
+// overflow is recognised rather than wrapped into a small value.
+static __int128 squareQ(int64_t x, int s)
 {
-    const int64_t whole = BFB_RoundShift64(x, s);
-    const int64_t rest = x - whole * (int64_t(1) << s);
-    const uint64_t w = uint64_t(whole);
-    return ((w * w) << s) + uint64_t(2) * w * uint64_t(rest) + (uint64_t(rest * rest) >> s);
+    const __int128 whole = BFB_RoundShift64(x, s);
+    const __int128 rest = x - int64_t(whole) * (int64_t(1) << s);
+    return ((whole * whole) << s) + 2 * whole * rest + ((rest * rest) >> s);
 }
 
 int64_t BFB_Hypot64(int64_t a, int64_t b, int s)
 {
-    const int64_t v = int64_t((squareQ(a, s) + squareQ(b, s)) << s);
-    if (v > 0)
-        return BFB_ISqrt64(v);
+    const __int128 v = (squareQ(a, s) + squareQ(b, s)) << s;
+    if (v > 0 && v <= __int128(INT64_MAX))
+        return BFB_ISqrt64(int64_t(v));
     if (a == 0 && b == 0)
         return 1;
-    return std::max(std::llabs(a), std::llabs(b));
+    // Squares beyond 63 bits: the larger magnitude stands in for the length.
+    return std::max(a < 0 ? -a : a, b < 0 ? -b : b);
 }
 
 int BFB_Log2Floor(uint32_t x)
