@@ -7,13 +7,17 @@
 
 #include "faceengine/sfbengine.h"
 
-// v / 2^n rounded to nearest, halves away from zero (n >= 1).
+// v / 2^n rounded to nearest, halves away from zero; v itself for n = 0.
 inline int32_t BFB_RoundShift(int32_t v, int n)
 {
+    if (n <= 0)
+        return v;
     return (((v + (v < 0 ? -1 : 0)) >> (n - 1)) + 1) >> 1;
 }
 inline int64_t BFB_RoundShift64(int64_t v, int n)
 {
+    if (n <= 0)
+        return v;
     return (((v + (v < 0 ? -1 : 0)) >> (n - 1)) + 1) >> 1;
 }
 
