@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "countingallocator.h"
+#include "faceengine/core/bfbcore.h"
 #include "faceengine/util/bfbworker.h"
 
 namespace {
@@ -110,6 +111,7 @@ private slots:
     void queueingFailsCleanly_data();
     void queueingFailsCleanly();
     void unstartedPoolDropsItsQueue();
+    void enginesOnSeveralThreadsShareTheDefaultAllocator();
 };
 
 void TestFaceWorker::poolRunsAThousandRowJobsLikeASerialRun()
@@ -262,6 +264,35 @@ void TestFaceWorker::unstartedPoolDropsItsQueue()
     BFB_PoolDestroy(pool);
     QCOMPARE(counter.load(), 0);
     QCOMPARE(alloc.liveBlocks(), 0);
+}
+
+void TestFaceWorker::enginesOnSeveralThreadsShareTheDefaultAllocator()
+{
+    // One engine per open photo, created and used on different threads at once:
+    // nothing shared between engines may be written.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&failures, t] {
+            for (int i = 0; i < 50; ++i) {
+                SFBEngine* e = nullptr;
+                if (SFB_Create(&e) != SFB_OK) {
+                    ++failures;
+                    continue;
+                }
+                BFBParams p = BFB_DefaultParamsRecord();
+                p.smoothing = {16, uint8_t(t + 1), {}, 1, 2};
+                if (e->core->ops->setParams(e->core, &p) != SFB_OK || e->core->smoothingLevel != t + 1)
+                    ++failures;
+                if (e->ops->setRotationAngle(e, t * 10) != SFB_OK || e->angle != t * 10)
+                    ++failures;
+                e->ops->destroy(e);
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    QCOMPARE(failures.load(), 0);
 }
 
 QTEST_APPLESS_MAIN(TestFaceWorker)
