@@ -27,6 +27,7 @@ public:
         this->setRunnable(this);
         QFuture<T> future = this->future();
         this->reportStarted();
+        RaceDetector::handOver(this);
         pool->start(this, priority);
         return future;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tasks/cancelflag.h"
+#include "tasks/racedetector.h"
 
 #include <QFutureInterface>
 #include <QRunnable>
@@ -26,10 +27,15 @@ public:
     // is finished exactly once, last.
     void run() override
     {
-        if (cancelFlag && cancelFlag->load())
+        RaceDetector::takeOver(this);
+        if (cancelFlag && cancelFlag->load()) {
+            RaceDetector::handOver(RaceDetector::keyOf(*this));
             this->reportCanceled();
-        else if (!this->isCanceled())
+        } else if (!this->isCanceled()) {
             runFunctor();
+        }
+        // Whoever sees the future settle sees the function's writes and result.
+        RaceDetector::handOver(RaceDetector::keyOf(*this));
         this->reportFinished();
     }
 

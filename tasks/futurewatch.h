@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/racedetector.h"
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -35,7 +37,8 @@ void watchFuture(const QFuture<T> &future, QObject *owner, QObject *context,
         QObject::connect(owner, &QObject::destroyed, watcher, &QObject::deleteLater);
 
     QObject *receiver = context ? context : owner ? owner : watcher;
-    auto settleWith = [watcher](std::function<void()> handler) {
+    auto settleWith = [watcher, key = RaceDetector::keyOf(future)](std::function<void()> handler) {
+        RaceDetector::takeOver(key);
         // A canceled future reports Finished afterwards; disconnecting first
         // makes sure only one handler runs.
         watcher->disconnect();

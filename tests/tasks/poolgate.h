@@ -1,8 +1,9 @@
 #pragma once
 
+#include "latch.h"
 #include "tasks/executor.h"
+#include "tasks/racedetector.h"
 
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <memory>
@@ -14,12 +15,12 @@ class PoolGate
 public:
     explicit PoolGate(QThreadPool &pool)
     {
-        auto entered = std::make_shared<QSemaphore>();
-        Executor::run(&pool, 0, makeCancelFlag(), [entered, gate = open] {
-            entered->release();
-            gate->acquire();
+        auto entered = std::make_shared<Latch>();
+        Executor::run(&pool, 0, makeCancelFlag(), [entered, gate = gate] {
+            entered->open();
+            gate->wait();
         });
-        entered->acquire();
+        entered->wait();
     }
 
     ~PoolGate() { release(); }
@@ -28,12 +29,21 @@ public:
     {
         if (!released) {
             released = true;
-            open->release();
+            gate->open();
         }
     }
 
 private:
     // Shared with the holding task, which may still be waking up when the gate goes.
-    std::shared_ptr<QSemaphore> open = std::make_shared<QSemaphore>();
+    std::shared_ptr<Latch> gate = std::make_shared<Latch>();
     bool released = false;
 };
+
+// Drains the pool and then reads the future as a continuation would: after the
+// hand-over that the pool's drain performs inside Qt.
+template <typename T>
+void drain(QThreadPool &pool, const QFuture<T> &future)
+{
+    pool.waitForDone(-1);
+    RaceDetector::takeOver(RaceDetector::keyOf(future));
+}

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -312,7 +311,7 @@ private slots:
 
     void subscriptionMadeOnAPoolThreadRunsOnTheApplicationThread()
     {
-        QSemaphore subscribed;
+        Latch subscribed;
         bool ran = false;
         bool onApp = false;
         QFuture<void> next;
@@ -321,9 +320,9 @@ private slots:
                 ran = true;
                 onApp = onApplicationThread();
             }).future();
-            subscribed.release();
+            subscribed.open();
         });
-        subscribed.acquire();
+        subscribed.wait();
         QVERIFY(settles(next));
         QVERIFY(ran);
         QVERIFY(onApp);

@@ -2,9 +2,6 @@
 #include "tasks/executor.h"
 
 #include <QImage>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -12,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class TaskRunnerTest : public QObject
 {
@@ -40,7 +38,7 @@ private slots:
         QCOMPARE(future.resultCount(), 0);
 
         gate.release();
-        pool->waitForDone(-1);
+        drain(*pool, future);
         QVERIFY(future.isFinished());
         QVERIFY(!future.isCanceled());
         QCOMPARE(future.resultCount(), 1);
@@ -62,18 +60,19 @@ private slots:
         QFETCH(QList<int>, priorities);
         QFETCH(QList<int>, expectedOrder);
 
-        QMutex mutex;
+        std::mutex mutex;
         QList<int> order;
         {
             PoolGate gate(*pool);
             for (int i = 0; i < priorities.size(); ++i) {
                 Executor::run(pool.get(), priorities.at(i), makeCancelFlag(), [&mutex, &order, i] {
-                    QMutexLocker lock(&mutex);
+                    std::lock_guard<std::mutex> lock(mutex);
                     order.append(i);
                 });
             }
         }
         pool->waitForDone(-1);
+        std::lock_guard<std::mutex> lock(mutex);
         QCOMPARE(order, expectedOrder);
     }
 
@@ -98,7 +97,7 @@ private slots:
             else
                 future.cancel();
         }
-        pool->waitForDone(-1);
+        drain(*pool, future);
         QCOMPARE(calls.load(), 0);
         QVERIFY(future.isCanceled());
         QVERIFY(future.isFinished());
@@ -111,17 +110,17 @@ private slots:
     void flagSetWhileRunningIsSeenAndTaskFinishesWithResult()
     {
         const CancelFlag flag = makeCancelFlag();
-        QSemaphore running;
-        QSemaphore flagSet;
+        Latch running;
+        Latch flagSet;
         const QFuture<int> future = Executor::run(pool.get(), 0, flag, [&running, &flagSet, flag] {
-            running.release();
-            flagSet.acquire();
+            running.open();
+            flagSet.wait();
             return flag->load() ? 1 : -1;
         });
-        running.acquire();
+        running.wait();
         flag->store(true);
-        flagSet.release();
-        pool->waitForDone(-1);
+        flagSet.open();
+        drain(*pool, future);
 
         QVERIFY(future.isFinished());
         QVERIFY(!future.isCanceled());
@@ -131,19 +130,19 @@ private slots:
 
     void futureCanceledWhileRunningDropsResult()
     {
-        QSemaphore running;
-        QSemaphore canceled;
+        Latch running;
+        Latch canceled;
         std::atomic<bool> returned{false};
         QFuture<int> future = Executor::run(pool.get(), 0, makeCancelFlag(), [&] {
-            running.release();
-            canceled.acquire();
+            running.open();
+            canceled.wait();
             returned = true;
             return 5;
         });
-        running.acquire();
+        running.wait();
         future.cancel();
-        canceled.release();
-        pool->waitForDone(-1);
+        canceled.open();
+        drain(*pool, future);
 
         QVERIFY(returned.load());
         QVERIFY(future.isCanceled());
@@ -163,7 +162,11 @@ private slots:
         std::atomic<bool> voidRan{false};
         const QFuture<void> nothing = Executor::run([&voidRan] { voidRan = true; });
 
-        QThreadPool::globalInstance()->waitForDone(-1);
+        QThreadPool &global = *QThreadPool::globalInstance();
+        drain(global, plain);
+        drain(global, prioritised);
+        drain(global, images);
+        drain(global, nothing);
         QCOMPARE(plain.result(), 3);
         QCOMPARE(prioritised.result(), 4);
         QCOMPARE(images.resultCount(), 1);
