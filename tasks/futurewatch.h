@@ -38,6 +38,7 @@ void watchFuture(const QFuture<T> &future, QObject *owner, QObject *context,
 
     QObject *receiver = context ? context : owner ? owner : watcher;
     auto settleWith = [watcher, key = RaceDetector::keyOf(future)](std::function<void()> handler) {
+        RaceDetector::takeOver(watcher);
         RaceDetector::takeOver(key);
         // A canceled future reports Finished afterwards; disconnecting first
         // makes sure only one handler runs.
@@ -54,6 +55,8 @@ void watchFuture(const QFuture<T> &future, QObject *owner, QObject *context,
     const bool contextHere = context && context->thread() == QThread::currentThread();
     if (!contextHere)
         moveToApplicationThread(watcher);
+    // The handlers may run on another thread than the one that set them up.
+    RaceDetector::handOver(watcher);
     watcher->setFuture(future);
 }
 

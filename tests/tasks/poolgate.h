@@ -39,6 +39,14 @@ private:
     bool released = false;
 };
 
+// A pool of one thread, so that everything started while it is held queues.
+inline std::unique_ptr<QThreadPool> makeOneThreadPool()
+{
+    auto pool = std::make_unique<QThreadPool>();
+    pool->setMaxThreadCount(1);
+    return pool;
+}
+
 // Drains the pool and then reads the future as a continuation would: after the
 // hand-over that the pool's drain performs inside Qt.
 template <typename T>

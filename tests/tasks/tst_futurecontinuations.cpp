@@ -4,6 +4,7 @@
 #include "tasks/executor.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -35,16 +36,11 @@ class FutureContinuationsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        pool = std::make_unique<QThreadPool>();
-        pool->setMaxThreadCount(1);
-    }
+    void init() { pool = makeOneThreadPool(); }
 
     void cleanup()
     {
-        pool->waitForDone(-1);
-        pool.reset();
+        pool.reset(); // waits for its tasks
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -279,8 +275,15 @@ private slots:
         const std::weak_ptr<int> watch = sentinel;
         bool ran = false;
         auto *context = new QObject;
-        const QFuture<void> next =
-            observe(observed).subscribe(context, [&ran, sentinel](int) { ran = true; }).future();
+        const QFuture<int> next = observe(observed)
+                                      .subscribe(context,
+                                                 [&ran, sentinel](int value) {
+                                                     ran = true;
+                                                     Deferred<int> passOn = deferred<int>();
+                                                     passOn.complete(value);
+                                                     return passOn.future();
+                                                 })
+                                      .future();
         sentinel.reset();
 
         delete context;
@@ -294,6 +297,19 @@ private slots:
         QVERIFY(!ran);
         QTRY_VERIFY(watch.expired());
         QTRY_VERIFY(FutureHolders<int>::onlyTheCaller(observed));
+        QTRY_VERIFY(FutureHolders<int>::onlyTheCaller(next));
+    }
+
+    void imageResultsReachTheContinuation()
+    {
+        QSize received;
+        const QFuture<void> next =
+            observe(Executor::run(pool.get(), 0, makeCancelFlag(),
+                                  [] { return QVector<QImage>{QImage(3, 5, QImage::Format_ARGB32)}; }))
+                .subscribe([&received](const QVector<QImage> &images) { received = images.value(0).size(); })
+                .future();
+        QVERIFY(settles(next));
+        QCOMPARE(received, QSize(3, 5));
     }
 
     void continuationWithLivingContextRuns()

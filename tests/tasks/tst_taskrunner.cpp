@@ -16,16 +16,11 @@ class TaskRunnerTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        pool = std::make_unique<QThreadPool>();
-        pool->setMaxThreadCount(1);
-    }
+    void init() { pool = makeOneThreadPool(); }
 
     void cleanup()
     {
-        pool->waitForDone(-1);
-        pool.reset();
+        pool.reset(); // waits for its tasks
     }
 
     void futureIsStartedAndRunningWhileQueued()
