@@ -105,11 +105,15 @@ private slots:
     }
 
     // Three links on a pool task: each runs on the application thread, in order,
-    // with the value of the link before it.
+    // with the value of the link before it, each on a turn of its own: an event
+    // posted by one link is handled before the next link runs, even when the
+    // future handed on has already finished.
     void chainOfThreeDeliversInOrderOnTheApplicationThread()
     {
         QList<int> seen;
         bool allOnApplicationThread = true;
+        bool postedEventHandled = false;
+        bool thirdRanOnALaterTurn = false;
         auto record = [&](int value) {
             seen.append(value);
             allOnApplicationThread = allOnApplicationThread && onApplicationThread();
@@ -122,17 +126,23 @@ private slots:
                 })
                 .subscribe([&](int value) {
                     record(value);
+                    QMetaObject::invokeMethod(
+                        this, [&postedEventHandled] { postedEventHandled = true; }, Qt::QueuedConnection);
                     Deferred<int> handOver = deferred<int>();
                     handOver.complete(value + 1);
                     return handOver.future();
                 })
-                .subscribe([&](int value) { record(value); })
+                .subscribe([&](int value) {
+                    record(value);
+                    thirdRanOnALaterTurn = postedEventHandled;
+                })
                 .future();
         QVERIFY(seen.isEmpty());
         QVERIFY(settles(last));
         QVERIFY(!last.isCanceled());
         QCOMPARE(seen, (QList<int>{1, 2, 3}));
         QVERIFY(allOnApplicationThread);
+        QVERIFY(thirdRanOnALaterTurn);
     }
 
     void taskWithdrawnBeforeItRunsCancelsTheWholeChain()
