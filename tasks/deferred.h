@@ -27,8 +27,8 @@ public:
         d->finish();
     }
 
-    template <typename U = T, typename = std::enable_if_t<!std::is_void_v<U>>>
-    void complete(const U &value)
+    template <typename U = T>
+    void complete(const std::enable_if_t<!std::is_void_v<U>, U> &value)
     {
         d->finish(value);
     }

@@ -44,8 +44,8 @@ public:
         disposeIfAuto();
     }
 
-    template <typename U = T, typename = std::enable_if_t<!std::is_void_v<U>>>
-    void finish(const U &value)
+    template <typename U = T>
+    void finish(const std::enable_if_t<!std::is_void_v<U>, U> &value)
     {
         if (resolved)
             return;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -324,7 +325,7 @@ private slots:
 
     void continuationWithLivingContextRuns()
     {
-        QObject context;
+        QTimer context; // any QObject-derived owner, as the image loader is
         int received = 0;
         const QFuture<void> next =
             observe(Executor::run(pool.get(), 0, makeCancelFlag(), [] { return 4; }))
