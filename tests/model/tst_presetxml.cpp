@@ -1,5 +1,6 @@
 #include "model/preset.h"
 #include "model/presetgroup.h"
+#include "model/uilanguage.h"
 #include "model/vignettepreset.h"
 
 #include <QXmlStreamReader>
@@ -364,6 +365,9 @@ void TestPresetXml::nameLookup()
     p.names.insert("en", "English");
     QCOMPARE(p.name("es"), QString("English"));
     QCOMPARE(p.name(), QString("English")); // the interface language of the test is English
+    setPresetUiLanguage("fr");
+    QCOMPARE(p.name(), QString("Français"));
+    setPresetUiLanguage(QString());
     p.descriptions = {{"user", "  keep spaces "}};
     QCOMPARE(p.description("fr"), QString("  keep spaces "));
 }
