@@ -265,7 +265,7 @@ void writeCorrectionV2(QXmlStreamWriter &writer, const Preset &preset)
             break;
         }
         case V2::PercentAsReal:
-            text = encodePresetReal(static_cast<float>(presetFieldRef<int>(const_cast<VEKParams &>(block), field))
+            text = encodePresetReal(static_cast<float>(presetFieldRef<int>(block, field))
                                     / 100.0f);
             break;
         }

@@ -122,6 +122,9 @@ private slots:
     void outOfRangeValuesAreClamped();
     void unknownElementsAreSkipped();
     void brokenProfileDoesNotHarmItsGroupNeighbours();
+    void entityExpansionIsBounded();
+    void gradientLayerLutsStayInEffect();
+    void scaledValuesSurviveSaving();
 };
 
 void TestPresetXml::writtenAndReadBackIsEqual_data()
@@ -506,6 +509,49 @@ void TestPresetXml::brokenProfileDoesNotHarmItsGroupNeighbours()
     QVERIFY(reader.hasError());
     QCOMPARE(group->presets().size(), 2);
     QCOMPARE(group->presets().at(1)->layerParams(0)->TCC, 20);
+}
+
+void TestPresetXml::entityExpansionIsBounded()
+{
+    QByteArray xml = "<?xml version='1.0'?><!DOCTYPE profile [<!ENTITY a0 '0123456789'>";
+    for (int i = 1; i < 12; ++i)
+        xml += QByteArray("<!ENTITY a") + QByteArray::number(i) + " '" + QByteArray("&a").append(QByteArray::number(i - 1)).append(';').repeated(10) + "'>";
+    xml += "]><profile><name>&a11;</name><uid>5</uid></profile>";
+    QElapsedTimer timer;
+    timer.start();
+    const ReadResult r = readFirst(xml);
+    QVERIFY(r.error); // refused, not expanded to 10^12 characters
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestPresetXml::gradientLayerLutsStayInEffect()
+{
+    Preset p;
+    applyVignettePreset(vignettePresets(), *p.params(), "Desert Landscape Gradient");
+    const ReadResult back = readFirst(written(p));
+    for (int layer = 1; layer <= 2; ++layer) {
+        const VEKParams &b = *back.preset->layerParams(layer);
+        QVERIFY(b.bGroupColor);
+        QVERIFY(groupSwitch(b, VekGroup::Color) && (b.bBuiltinInLutSky || b.bBuiltinInLutFoliage));
+    }
+    QVERIFY(findVignettePreset(vignettePresets(), *back.preset->params()));
+    // a gradient layer without LUTs has its colour group off
+    QVERIFY(!readFirst(written(Preset())).preset->layerParams(1)->bGroupColor);
+}
+
+void TestPresetXml::scaledValuesSurviveSaving()
+{
+    // Panels store levels as slider / 100; saving must not lose a step.
+    for (int step = 0; step <= 150; ++step) {
+        Preset p;
+        p.layerParams(0)->contrast = static_cast<float>(step % 101) / 100.0f;
+        p.layerParams(0)->tintScale = static_cast<float>(step) / 100.0f;
+        p.layerParams(0)->shrp_scal_1 = static_cast<float>(step) / 75.0f;
+        const ReadResult back = readFirst(written(p));
+        QCOMPARE(back.preset->layerParams(0)->contrast, p.layerParams(0)->contrast);
+        QCOMPARE(back.preset->layerParams(0)->tintScale, p.layerParams(0)->tintScale);
+        QCOMPARE(back.preset->layerParams(0)->shrp_scal_1, p.layerParams(0)->shrp_scal_1);
+    }
 }
 
 QTEST_MAIN(TestPresetXml)
