@@ -1,6 +1,7 @@
 #include "app/instancemessage.h"
 
 #include <QDataStream>
+#include <QDebug>
 #include <QIODevice>
 
 namespace InstanceMessage {
@@ -15,6 +16,16 @@ QByteArray encodePaths(const QStringList &paths)
     return bytes;
 }
 
+namespace {
+
+bool corrupt(const char *why, int size)
+{
+    qWarning() << "Instance message dropped (" << why << "," << size << "bytes)";
+    return false;
+}
+
+} // namespace
+
 bool decodePaths(const QByteArray &message, QStringList *paths)
 {
     paths->clear();
@@ -23,18 +34,18 @@ bool decodePaths(const QByteArray &message, QStringList *paths)
     in >> count;
     // Each string takes at least its 4-byte length, which bounds a sane count.
     if (in.status() != QDataStream::Ok || count < 0 || count > (message.size() - 4) / 4)
-        return false;
+        return corrupt("bad path count", message.size());
     QStringList decoded;
     decoded.reserve(count);
     for (qint32 i = 0; i < count; ++i) {
         QString path;
         in >> path;
         if (in.status() != QDataStream::Ok)
-            return false;
+            return corrupt("unreadable path", message.size());
         decoded.append(path);
     }
     if (!in.atEnd())
-        return false;
+        return corrupt("bytes after the last path", message.size());
     *paths = decoded;
     return true;
 }

@@ -1,7 +1,12 @@
+#include "app/instancename.h"
+#include "app/instancewire.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +40,7 @@ private slots:
         QTest::addColumn<int>("linger");
         QTest::newRow("one path, the start-up's 10 s") << 1 << 10000;
         QTest::newRow("1000 paths") << 1000 << 1000;
+        QTest::newRow("no path") << 0 << 500;
     }
     void secondStartHandsOverItsFiles()
     {
@@ -95,6 +101,41 @@ private slots:
         QCOMPARE(secondary->exitCode(), 0);
         QCOMPARE(readReceived(received), QStringList{"/photos/after-crash.jpg"});
         stop(*next);
+    }
+
+    void corruptMessageIsDroppedAndPrimaryGoesOn()
+    {
+        const QString received = m_dir.filePath(m_identity + ".txt");
+        auto primary = start({received});
+        QCOMPARE(waitForLine(*primary), QString("PRIMARY"));
+
+        // A client of our own, speaking the wire format by hand.
+        InstanceIdentity identity = InstanceIdentity::current();
+        identity.applicationName = "instanceprobe";
+        identity.organisationName = m_identity;
+        identity.organisationDomain.clear();
+        identity.applicationVersion.clear();
+        identity.executablePath = QFileInfo(PROBE_PATH).canonicalFilePath();
+        const QByteArray name = instanceName(identity, InstancePerUser).toLatin1();
+        QLocalSocket client;
+        client.connectToServer(QDir(runtimeDir()).filePath(QString::fromLatin1(name)));
+        QVERIFY(client.waitForConnected(5000));
+        client.write(InstanceWire::handshake(name, InstanceWire::Reconnect, 99));
+        client.write(InstanceWire::frame("garbage that is no path list"));
+        client.write(InstanceWire::frame(QByteArray::fromHex("00000001" "00000004" "00610062"))); // ["ab"]
+        QVERIFY(client.waitForBytesWritten(5000));
+        QCOMPARE(waitForLine(*primary), QString("DROPPED"));
+        QCOMPARE(waitForLine(*primary), QString("RECEIVED 1"));
+        QCOMPARE(readReceived(received), QStringList{"ab"});
+
+        // A frame announcing an absurd length ends the connection, nothing else.
+        client.write(QByteArray::fromHex("7fffffff") + "xyz");
+        QVERIFY(client.waitForDisconnected(5000));
+        auto secondary = start({received, "--linger", "200", "/photos/still-served.jpg"});
+        QCOMPARE(waitForLine(*secondary), QString("SECONDARY 1 sent"));
+        QCOMPARE(waitForLine(*primary), QString("RECEIVED 1"));
+        QVERIFY(secondary->waitForFinished(30000));
+        stop(*primary);
     }
 
 private:
