@@ -265,7 +265,7 @@ void writeCorrectionV2(QXmlStreamWriter &writer, const Preset &preset)
             break;
         }
         case V2::PercentAsReal:
-            text = encodePresetReal(static_cast<float>(presetFieldRef<int>(const_cast<VEKParams &>(block), field))
+            text = encodePresetReal(static_cast<float>(presetFieldRef<int>(block, field))
                                     / 100.0f);
             break;
         }
@@ -369,4 +369,9 @@ void readCorrectionLayer(QXmlStreamReader &reader, Preset &preset, int layer)
         else
             decodePresetValue(block, *fieldByName(name.constData()), it.value(), text, report);
     }
+    // The element carries no colour-group switch, yet a gradient layer's sky
+    // and foliage LUTs act only while it is on: a gradient layer has it on
+    // exactly when one of its LUTs is on, so restore it from them.
+    if (layer <= 2)
+        block.bGroupColor = block.bBuiltinInLutSky || block.bBuiltinInLutFoliage;
 }

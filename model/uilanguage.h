@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// The user-interface language the presets look names up by: the language part
-// of the default locale's BCP-47 name ("en" when nothing is left). Start-up makes
-// the user's chosen locale the default one before any preset is read.
+// The user-interface language presets look their names up by. Start-up sets it
+// once from the user's chosen locale (setPresetUiLanguage) before any preset is
+// read; until then it is the language of the default locale ("en" when that
+// has none).
 QString presetUiLanguage();
+void setPresetUiLanguage(const QString &language);
