@@ -62,10 +62,14 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
             server->close();
             delete server;
             server = nullptr;
+            // Clear the block only when it still names us: a start that found this
+            // process unresponsive may have taken over meanwhile.
             InstanceBlock block = InstanceBlock::read(memory->constData());
-            block.primary = false;
-            block.primaryPid = -1;
-            block.write(memory->data());
+            if (block.primaryPid == QCoreApplication::applicationPid()) {
+                block.primary = false;
+                block.primaryPid = -1;
+                block.write(memory->data());
+            }
         }
         memory->unlock();
     }
