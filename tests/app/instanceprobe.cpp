@@ -4,6 +4,8 @@
 // real start-up does, then ends with code 0.
 //
 // usage: instanceprobe <identity> <received-file> [--linger ms] [paths...]
+// With LUMETTA_PROBE_EXCLUSIVE=1 in the environment it starts as an application
+// that allows no secondary: a second start announces itself and ends at once.
 
 #include "app/instancemessage.h"
 #include "app/vekapplication.h"
@@ -13,6 +15,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <memory>
+
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -21,7 +25,12 @@ int main(int argc, char **argv)
         return 2;
     // Separate identities keep concurrent test runs apart.
     QCoreApplication::setOrganizationName(QString::fromLocal8Bit(argv[1]));
-    VEKApplication app(argc, argv);
+    std::unique_ptr<SingleApplication> application;
+    if (qEnvironmentVariableIntValue("LUMETTA_PROBE_EXCLUSIVE") == 1)
+        application = std::make_unique<SingleApplication>(argc, argv, false, SingleApplication::User, 1000);
+    else
+        application = std::make_unique<VEKApplication>(argc, argv);
+    SingleApplication &app = *application;
 
     QStringList args = app.arguments().mid(2);
     const QString receivedPath = args.takeFirst();
@@ -40,6 +49,7 @@ int main(int argc, char **argv)
     }
 
     out << "PRIMARY" << Qt::endl;
+    QObject::connect(&app, &SingleApplication::instanceStarted, &app, [&] { out << "STARTED" << Qt::endl; });
     QObject::connect(&app, &SingleApplication::receivedMessage, &app, [&](quint32, const QByteArray &message) {
         QStringList paths;
         if (!InstanceMessage::decodePaths(message, &paths)) {

@@ -103,6 +103,20 @@ private slots:
         stop(*next);
     }
 
+    void exclusiveSecondStartAnnouncesItselfAndEnds()
+    {
+        const QString received = m_dir.filePath(m_identity + ".txt");
+        auto primary = start({received});
+        QCOMPARE(waitForLine(*primary), QString("PRIMARY"));
+        auto second = start({received, "/photos/ignored.jpg"}, true);
+        QVERIFY(second->waitForFinished(30000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAllStandardOutput(), QByteArray()); // ended while constructed
+        QCOMPARE(waitForLine(*primary), QString("STARTED"));
+        stop(*primary);
+    }
+
     void corruptMessageIsDroppedAndPrimaryGoesOn()
     {
         const QString received = m_dir.filePath(m_identity + ".txt");
@@ -141,10 +155,13 @@ private slots:
 private:
     QString runtimeDir() const { return m_dir.filePath("run"); }
 
-    std::unique_ptr<QProcess> start(const QStringList &args)
+    std::unique_ptr<QProcess> start(const QStringList &args, bool exclusive = false)
     {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(m_env);
+        QProcessEnvironment env = m_env;
+        if (exclusive)
+            env.insert("LUMETTA_PROBE_EXCLUSIVE", "1");
+        process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::SeparateChannels);
         process->setReadChannel(QProcess::StandardOutput);
         process->start(PROBE_PATH, QStringList{m_identity} + args);
