@@ -1,0 +1,6 @@
+#include "model/undoable.h"
+
+Undoable::Undoable(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,214 @@
+#include "app/instancename.h"
+#include "app/instancewire.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+
+// Real processes of the probe program (instanceprobe.cpp), each with its own
+// runtime and temporary folder, so tests never meet a real instance.
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath("run"));
+        QVERIFY(QDir(m_dir.path()).mkpath("tmp"));
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("XDG_RUNTIME_DIR", runtimeDir());
+        m_env.insert("TMPDIR", m_dir.filePath("tmp"));
+        m_env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    void init() { m_identity = "probe-" + QUuid::createUuid().toString(QUuid::Id128); }
+
+    void secondStartHandsOverItsFiles_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("linger");
+        QTest::newRow("one path, the start-up's 10 s") << 1 << 10000;
+        QTest::newRow("1000 paths") << 1000 << 1000;
+        QTest::newRow("no path") << 0 << 500;
+    }
+    void secondStartHandsOverItsFiles()
+    {
+        QFETCH(int, count);
+        QFETCH(int, linger);
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << QStringLiteral("/home/photographer/Pictures/Été 2026/a rather long folder name for the "
+                                    "holiday in the mountains/IMG_%1 – copy.JPG")
+                         .arg(i, 5, 10, QLatin1Char('0'));
+        const QString received = m_dir.filePath(m_identity + ".txt");
+
+        auto primary = start({received});
+        QCOMPARE(waitForLine(*primary), QString("PRIMARY"));
+        // The server's socket sits in the user's runtime folder.
+        const QStringList sockets = QDir(runtimeDir()).entryList(QDir::System | QDir::Files | QDir::Hidden);
+        QVERIFY2(std::any_of(sockets.begin(), sockets.end(), [](const QString &f) { return f.size() == 44; }),
+                 qPrintable(sockets.join(", ")));
+
+        QElapsedTimer clock;
+        clock.start();
+        auto secondary = start(QStringList{received, "--linger", QString::number(linger)} + paths);
+        QCOMPARE(waitForLine(*secondary), QString("SECONDARY 1 sent"));
+        QCOMPARE(waitForLine(*primary), QStringLiteral("RECEIVED %1").arg(count));
+        QVERIFY(secondary->waitForFinished(linger + 30000));
+        QCOMPARE(secondary->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(secondary->exitCode(), 0);
+        QVERIFY(clock.elapsed() >= linger);
+
+        QCOMPARE(readReceived(received), paths);
+        stop(*primary);
+    }
+
+    void killedPrimaryIsReplaced()
+    {
+        const QString received = m_dir.filePath(m_identity + ".txt");
+        auto crashed = start({received});
+        QCOMPARE(waitForLine(*crashed), QString("PRIMARY"));
+        crashed->kill(); // SIGKILL: no chance to clear the shared block
+        QVERIFY(crashed->waitForFinished(10000));
+
+        auto next = start({received});
+        QCOMPARE(waitForLine(*next), QString("PRIMARY"));
+        // It took over the block the crashed primary left, rather than a fresh one.
+        QString log;
+        const QDeadlineTimer deadline(10000);
+        while (!log.contains("is gone") && !deadline.hasExpired()) {
+            next->waitForReadyRead(50);
+            log += QString::fromUtf8(next->readAllStandardError());
+        }
+        QVERIFY2(log.contains("is gone"), qPrintable(log));
+
+        // and it really serves: a further start hands its file to it
+        auto secondary = start({received, "--linger", "200", "/photos/after-crash.jpg"});
+        QVERIFY(waitForLine(*secondary).endsWith(" sent"));
+        QCOMPARE(waitForLine(*next), QString("RECEIVED 1"));
+        QVERIFY(secondary->waitForFinished(30000));
+        QCOMPARE(secondary->exitCode(), 0);
+        QCOMPARE(readReceived(received), QStringList{"/photos/after-crash.jpg"});
+        stop(*next);
+    }
+
+    void exclusiveSecondStartAnnouncesItselfAndEnds()
+    {
+        const QString received = m_dir.filePath(m_identity + ".txt");
+        auto primary = start({received});
+        QCOMPARE(waitForLine(*primary), QString("PRIMARY"));
+        auto second = start({received, "/photos/ignored.jpg"}, true);
+        QVERIFY(second->waitForFinished(30000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAllStandardOutput(), QByteArray()); // ended while constructed
+        QCOMPARE(waitForLine(*primary), QString("STARTED"));
+        stop(*primary);
+    }
+
+    void corruptMessageIsDroppedAndPrimaryGoesOn()
+    {
+        const QString received = m_dir.filePath(m_identity + ".txt");
+        auto primary = start({received});
+        QCOMPARE(waitForLine(*primary), QString("PRIMARY"));
+
+        // A client of our own, speaking the wire format by hand.
+        InstanceIdentity identity = InstanceIdentity::current();
+        identity.applicationName = "instanceprobe";
+        identity.organisationName = m_identity;
+        identity.organisationDomain.clear();
+        identity.applicationVersion.clear();
+        identity.executablePath = QFileInfo(PROBE_PATH).canonicalFilePath();
+        const QByteArray name = instanceName(identity, InstancePerUser).toLatin1();
+        QLocalSocket client;
+        client.connectToServer(QDir(runtimeDir()).filePath(QString::fromLatin1(name)));
+        QVERIFY(client.waitForConnected(5000));
+        client.write(InstanceWire::handshake(name, InstanceWire::Reconnect, 99));
+        client.write(InstanceWire::frame("garbage that is no path list"));
+        client.write(InstanceWire::frame(QByteArray::fromHex("00000001" "00000004" "00610062"))); // ["ab"]
+        QVERIFY(client.waitForBytesWritten(5000));
+        QCOMPARE(waitForLine(*primary), QString("DROPPED"));
+        QCOMPARE(waitForLine(*primary), QString("RECEIVED 1"));
+        QCOMPARE(readReceived(received), QStringList{"ab"});
+
+        // A frame announcing an absurd length ends the connection, nothing else.
+        client.write(QByteArray::fromHex("7fffffff") + "xyz");
+        QVERIFY(client.waitForDisconnected(5000));
+        auto secondary = start({received, "--linger", "200", "/photos/still-served.jpg"});
+        QCOMPARE(waitForLine(*secondary), QString("SECONDARY 1 sent"));
+        QCOMPARE(waitForLine(*primary), QString("RECEIVED 1"));
+        QVERIFY(secondary->waitForFinished(30000));
+        stop(*primary);
+    }
+
+private:
+    QString runtimeDir() const { return m_dir.filePath("run"); }
+
+    std::unique_ptr<QProcess> start(const QStringList &args, bool exclusive = false)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = m_env;
+        if (exclusive)
+            env.insert("LUMETTA_PROBE_EXCLUSIVE", "1");
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setReadChannel(QProcess::StandardOutput);
+        process->start(PROBE_PATH, QStringList{m_identity} + args);
+        if (!process->waitForStarted(10000))
+            qWarning() << "probe did not start:" << process->errorString();
+        return process;
+    }
+
+    static QString waitForLine(QProcess &process, int timeout = 30000)
+    {
+        const QDeadlineTimer deadline(timeout);
+        while (!process.canReadLine() && !deadline.hasExpired())
+            process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (!process.canReadLine()) {
+            qWarning() << "probe stderr:" << process.readAllStandardError();
+            return QString();
+        }
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+
+    static void stop(QProcess &process)
+    {
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // Every path of every message the primary logged, in order.
+    static QStringList readReceived(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        lines.removeLast();
+        QStringList paths;
+        for (const QString &line : lines)
+            if (!line.startsWith("MESSAGE "))
+                paths << line;
+        return paths;
+    }
+
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_env;
+    QString m_identity;
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
