@@ -32,6 +32,7 @@ extern "C" {
 
 enum {
     NOISE_OK = 0,
+    NOISE_CLEAN = 1,           /* NoiseDetect: measured, but too little noise to be worth removing */
     NOISE_ERR_ARGUMENT = -1,   /* null record, image or profile; bad size, stride or format */
     NOISE_ERR_NOT_MEASURED = -2, /* too few flat regions to measure noise */
     NOISE_ERR_MEMORY = -3
@@ -93,7 +94,8 @@ NOISE_API int32_t PrefillParams(NoiseParams* params, int32_t preset);
 /* Measures the noise of the image for params->mode into profile (960 bytes).
  * The application calls (params, pixels, flags, width, height, stride, null,
  * host record, profile). NOISE_OK, NOISE_ERR_NOT_MEASURED (profile then holds
- * zero noise) or NOISE_ERR_ARGUMENT. */
+ * zero noise), NOISE_CLEAN (profile written; the photo needs no filtering)
+ * or NOISE_ERR_ARGUMENT. Only NOISE_OK means "noise detected". */
 NOISE_API int32_t NoiseDetect(const NoiseParams* params, const void* pixels, int32_t formatFlags,
                               int32_t width, int32_t height, int32_t stride, void* reserved,
                               void* hostRecord, NoiseProfile* profile);
