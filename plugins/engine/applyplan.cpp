@@ -52,17 +52,18 @@ bool castIsAbnormal(const ProfileStats& stats, int tintMode)
 
 int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
 {
-    float gap = kTargetLogAverage - stats.logAverage;
-    // Face-aware: let well-exposed skin steer when there is enough of it.
-    if (block.useFAE && stats.skinFraction > 0.005f) {
-        const float share = std::min(1.0f, stats.skinFraction * 8.0f);
-        gap += share * ((kTargetSkinLog - stats.skinLogAverage) - gap);
-    }
     // Never push the brightest tones far beyond white: the headroom left above
     // the 99th percentile bounds the lift (the local fade protects them anyway).
     const float p99 = std::max(1e-4f, srgbToLinear(stats.p99));
     const float headroom = -std::log2(p99);
-    gap = std::min(gap, headroom + 0.6f);
+    float gap = std::min(kTargetLogAverage - stats.logAverage, headroom + 0.6f);
+    // Face-aware: let well-exposed skin steer when there is enough of it; a
+    // face may be lifted further into the highlights' headroom.
+    if (block.useFAE && stats.skinFraction > 0.005f) {
+        const float share = std::min(1.0f, stats.skinFraction * 8.0f);
+        const float skinGap = std::min(kTargetSkinLog - stats.skinLogAverage, headroom + 1.5f);
+        gap += share * (skinGap - gap);
+    }
     gap -= 0.2f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
@@ -144,9 +145,14 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
         p.fidelity = std::min(1.0f, block.fidelity) * (p.vivid ? 0.6f : 0.3f);
     }
     if (block.skinToneOn && isFinite(block.skinToneScale) && block.skinToneScale > 0.0f)
-        p.skinTone = std::min(2.0f, block.skinToneScale) * 0.5f;
+        p.skinTone = std::min(2.0f, block.skinToneScale) * 0.8f;
     if (block.lightDiffusionOn && isFinite(block.lightDiffusion) && block.lightDiffusion > 0.0f)
+    {
         p.glow = std::min(1.0f, block.lightDiffusion);
+        // Glow starts at half the photo's own highlight level, so a dim photo
+        // glows too.
+        p.glowThreshold = std::clamp(0.3f * srgbToLinear(stats.p99), 0.03f, 0.4f);
+    }
     if (block.sharpenOn && isFinite(block.sharpenScale) && block.sharpenScale > 0.0f)
         p.sharpen = std::min(2.0f, block.sharpenScale) * 0.9f;
 

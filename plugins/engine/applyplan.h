@@ -39,6 +39,7 @@ struct ApplyPlan {
     bool vivid = false;           // vivid fidelity: deeper skies and foliage too
     float skinTone = 0.0f;        // pull of skin hues toward the natural band
     float glow = 0.0f;            // light diffusion
+    float glowThreshold = 0.35f;  // linear level where highlights start to glow
     float sharpen = 0.0f;         // unsharp-mask gain
 
     bool needsBase() const { return exposureEv > 0.0f; }

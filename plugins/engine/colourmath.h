@@ -60,7 +60,10 @@ inline float fastLog2(float x)
     bits = (bits & 0x007fffffu) | 0x3f800000u;   // mantissa in [1, 2)
     float m;
     std::memcpy(&m, &bits, sizeof m);
-    return exponent - 1.7417939f + (2.8212026f + (-1.4699568f + (0.44717955f - 0.056570851f * m) * m) * m) * m;
+    // ln(m) = 2 atanh(t) with t = (m - 1) / (m + 1) in [0, 1/3): a short odd series.
+    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+    const float series = t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f))));
+    return exponent + 2.8853901f * series;
 }
 
 // 2^x with about 2e-4 relative error for x in [-60, 60].

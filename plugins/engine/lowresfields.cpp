@@ -44,13 +44,13 @@ LowResFields buildFieldsFrom(const LinearImage& small, int factor, const ApplyPl
         for (size_t i = 0; i < n; ++i) {
             const float cr = small.r[i] * plan.wb[0], cg = small.g[i] * plan.wb[1], cb = small.b[i] * plan.wb[2];
             const float y = luminance(cr, cg, cb);
-            const float h = std::max(0.0f, (y - 0.35f) / 0.65f);
-            const float w = h * h / std::max(y, 1e-4f);
-            r[i] = cr * w * y;
-            g[i] = cg * w * y;
-            b[i] = cb * w * y;
+            const float h = std::max(0.0f, (y - plan.glowThreshold) / (1.0f - plan.glowThreshold));
+            const float w = std::min(1.0f, 1.5f * h);
+            r[i] = cr * w;
+            g[i] = cg * w;
+            b[i] = cb * w;
         }
-        const int radius = std::max(1, longer / 40);
+        const int radius = std::max(1, longer / 30);
         for (std::vector<float>* p : {&r, &g, &b}) {
             *p = boxFilter(*p, f.width, f.height, radius);
             *p = boxFilter(*p, f.width, f.height, radius);
