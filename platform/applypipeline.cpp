@@ -4,6 +4,7 @@
 #include "platform/layermask.h"
 #include "platform/strengthblend.h"
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -123,6 +124,14 @@ void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &
 ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const LayerApplyBlock &b,
                                                  const PixelView &source, Control &control, int *automaticStrength)
 {
+    auto last = std::chrono::steady_clock::now();
+    auto mark = [&](const char *step) {
+        if (!control.timings)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        control.timings->emplace_back(step, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    };
     // 1. The LUTs of the layer.
     const Lut3DHandle inputCorrective = lut(b.inputCorrectiveLut, false);
     const Lut3DHandle output = lut(b.outputLut, false);
@@ -132,22 +141,26 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
     const Lut3DHandle vibrancy = b.outputVibrancyOn ? lut(BuiltinLuts::kOutputVibrancy) : nullptr;
     const Lut3DHandle density = b.neutralDensityOn ? lut(BuiltinLuts::kNeutralDensity) : nullptr;
 
+    mark("LUT look-up");
     bool going = true;
     // 2-3. Exposure preprocessing.
     if (b.preprocessEvOn)
         ToneCurves::applyExposureCurve(image.toneImage(), b.preprocessEv);
     going = check(control);
+    mark("exposure preprocessing");
     // 4. Input LUTs.
     if (going) {
         applyChain(image, {{density, b.neutralDensity}, {inputCorrective, b.inputCorrectiveStrength},
                            {sky, b.skyStrength}, {green, b.foliageGreenStrength}, {brown, b.foliageBrownStrength}});
         going = check(control);
+        mark("input LUTs");
     }
     // 5. Noise.
     if (going) {
         if (b.noiseOn && b.opacity > 0 && !m_steps.filterNoise(image, b))
             fail(QStringLiteral("noise filter failed"));
         going = check(control);
+        mark("noise filter");
     }
     // 6. Correction engine.
     if (going) {
@@ -161,27 +174,33 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
                 *automaticStrength = strength;
         }
         going = check(control);
+        mark("correction engine");
     }
     // 7. Opacity: fade back toward the untouched photo.
     if (going) {
         StrengthBlend::blend(source, image, b.opacity, nullptr, false);
         going = check(control);
+        mark("opacity fade");
     }
     // 8. Red-eye.
     if (going) {
         if (b.redEyeOn && !m_steps.correctRedEye(image))
             fail(QStringLiteral("red-eye correction failed"));
         going = check(control);
+        mark("red-eye");
     }
     // 9. Faces.
     if (going) {
         if (b.faceRetouchOn)
             retouchFaces(image, b);
         going = check(control);
+        mark("face retouching");
     }
     // 10-13 run even after a cancellation, so a shown image is always finished.
     applyChain(image, {{vibrancy, b.colorVibrancy}, {output, b.outputStrength}});
+    mark("output LUTs");
     StrengthBlend::addChannelDeltas(image, b.deltaRed, b.deltaGreen, b.deltaBlue);
+    mark("colour deltas");
     FinishingTone tone = b.finishing;
     bool anyTone = false;
     for (int i = 0; i < FinishingTone::Count; ++i)
@@ -192,6 +211,7 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
                                         v(FinishingTone::Shadows), v(FinishingTone::Blacks), v(FinishingTone::Whites),
                                         v(FinishingTone::Highlights));
     }
+    mark("finishing tone");
     std::vector<std::pair<Lut3DHandle, int>> finishing;
     for (int c = 0; c < LayerApplyBlock::ColourCount; ++c) {
         if (!b.colourOn[c])
@@ -202,6 +222,7 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
     }
     if (!finishing.empty())
         applyChain(image, finishing);
+    mark("finishing LUTs");
     return going ? Outcome::Completed : Outcome::Cancelled;
 }
 

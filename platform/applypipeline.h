@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Applies a layered correction to a working image, layer by layer, step by step:
 // preprocessing exposure, input LUTs, noise, engine, opacity fade from the source,
@@ -26,6 +28,8 @@ public:
         const std::atomic<bool> *busy = nullptr; // set: give up at the next check
         int counter = 0;
         int total = 10;
+        // When given, each step's name and milliseconds are appended (benchmarks).
+        std::vector<std::pair<const char *, double>> *timings = nullptr;
     };
 
     enum class Outcome { Completed, Cancelled };
