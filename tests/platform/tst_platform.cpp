@@ -1,3 +1,5 @@
+#include "model/platformparams.h"
+#include "model/vekparams.h"
 #include "platform/imaging/colormanager.h"
 #include "platform/platformimage.h"
 #include "platform/platformtext.h"
@@ -103,6 +105,7 @@ private slots:
     void everyColourModelOpensAsRgb_data();
     void everyColourModelOpensAsRgb();
     void damagedPhotoFailsAndLeavesNoPhoto();
+    void openingKeepsItsOwnCopyOfTheParameters();
     void rawPhotoDevelopsThroughTheRawEngine();
     void rawEngineOrientationTurnsThePhoto();
     void rawCandidatesAreTheUnknownExtensions_data();
@@ -398,6 +401,28 @@ void TestPlatform::damagedPhotoFailsAndLeavesNoPhoto()
     QCOMPARE(platform->getImage(&view, true, false), -1);
     QCOMPARE(platform->openImage(file("nothing.jpg").toUtf8().constData(), nullptr, 1200, &factor, m_raw, nullptr), -1);
     QVERIFY(!platform->lastError().isEmpty());
+}
+
+void TestPlatform::openingKeepsItsOwnCopyOfTheParameters()
+{
+    const QString path = file("params.jpg");
+    QVERIFY(writeJpeg(path, 64, 48, gradient(64, 48)));
+    std::vector<VEKParams> layers(4, defaultParams());
+    std::vector<VEKLayerMask> masks(4);
+    VEKCropParams crop;
+    layers[0].strength = 77;
+    PlatformParams view;
+    view.layerCount = 4;
+    view.layers = layers.data();
+    view.masks = masks.data();
+    view.crop = &crop;
+    PlatformPtr platform(create(m_complete));
+    const float factor = 1.0f;
+    QCOMPARE(platform->openImage(path.toUtf8().constData(), &view, 1200, &factor, m_raw, nullptr), 0);
+    layers[0].strength = 1;
+    QVERIFY(platform->analysisParams());
+    QCOMPARE(platform->analysisParams()->block(0).iStrength, 77);
+    QCOMPARE(platform->analysisParams()->layerCount(), 4);
 }
 
 void TestPlatform::rawPhotoDevelopsThroughTheRawEngine()
