@@ -108,6 +108,7 @@ private slots:
     void openingKeepsItsOwnCopyOfTheParameters();
     void rawPhotoDevelopsThroughTheRawEngine();
     void rawEngineOrientationTurnsThePhoto();
+    void rawNamedPhotoTheEngineCannotReadStillOpens();
     void rawCandidatesAreTheUnknownExtensions_data();
     void rawCandidatesAreTheUnknownExtensions();
 };
@@ -465,6 +466,17 @@ void TestPlatform::rawEngineOrientationTurnsThePhoto()
     QCOMPARE(result, 0);
     QCOMPARE(platform->fullWidth(), 48);
     QCOMPARE(platform->fullHeight(), 64);
+}
+
+void TestPlatform::rawNamedPhotoTheEngineCannotReadStillOpens()
+{
+    const QString path = file("actually-a-jpeg.nef");
+    QVERIFY(writeJpeg(path, 80, 60, solid(30, 160, 90)));
+    int result = -1;
+    PlatformPtr platform = openedPlatform(path, &result);
+    QCOMPARE(result, 0);
+    QCOMPARE(platform->fullWidth(), 80);
+    QVERIFY(near(rgbAt(platform->buffer(VEKPlatformWin::FullSource).pixels, 40, 30), {30, 160, 90}, 4));
 }
 
 void TestPlatform::rawCandidatesAreTheUnknownExtensions_data()
