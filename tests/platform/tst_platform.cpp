@@ -1,6 +1,8 @@
 #include "model/platformparams.h"
 #include "model/vekparams.h"
 #include "platform/imaging/colormanager.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/photoloader.h"
 #include "platform/platformimage.h"
 #include "platform/platformtext.h"
 #include "platform/vekrawparams.h"
@@ -98,6 +100,8 @@ private slots:
     void lifecycleCreateOpenCloneUnloadReloadDestroy();
     void cloneOfLowResolutionSourceStaysLowResolution();
     void turnedJpegOpensUpright();
+    void realOrientationSamplesComeOutUpright_data();
+    void realOrientationSamplesComeOutUpright();
     void metadataReachesThePlatform_data();
     void metadataReachesThePlatform();
     void adobeRgbPhotosAreConvertedToSrgb_data();
@@ -283,6 +287,47 @@ void TestPlatform::turnedJpegOpensUpright()
     QCOMPARE(preview.height(), size_t(1200));
     QVERIFY2(rgbAt(preview, 450, 100)[0] > 180, qPrintable(describe(rgbAt(preview, 450, 100))));
     QVERIFY2(rgbAt(preview, 450, 1100)[2] > 180, qPrintable(describe(rgbAt(preview, 450, 1100))));
+}
+
+void TestPlatform::realOrientationSamplesComeOutUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int o = 1; o <= 8; ++o)
+        QTest::newRow(qPrintable(QStringLiteral("orientation %1").arg(o))) << o;
+}
+
+void TestPlatform::realOrientationSamplesComeOutUpright()
+{
+    QFETCH(int, orientation);
+    const QString dir = QStringLiteral(LUMETTA_TEST_DATA_DIR "/orientation/");
+    auto open = [](const QString &path, PhotoLoader::Result &result) {
+        PhotoLoader::Request request;
+        request.path = path;
+        return PhotoLoader::load(request, result);
+    };
+    // Mean absolute difference of two same-sized 8-bit images.
+    auto difference = [](const ImageBuffer &a, const ImageBuffer &b) {
+        double sum = 0;
+        for (size_t y = 0; y < a.height(); ++y)
+            for (size_t i = 0; i < a.width() * 3; ++i)
+                sum += std::abs(int(a.row(y)[i]) - int(b.row(y)[i]));
+        return sum / double(a.width() * a.height() * 3);
+    };
+    PhotoLoader::Result reference, turned;
+    QVERIFY(open(dir + "orientation_0.jpg", reference));
+    QVERIFY(open(dir + QStringLiteral("orientation_%1.jpg").arg(orientation), turned));
+    QCOMPARE(turned.orientation, orientation);
+    QCOMPARE(turned.full.width(), reference.full.width());
+    QCOMPARE(turned.full.height(), reference.full.height());
+    const double upright = difference(reference.full, turned.full);
+    QVERIFY2(upright < 6.0, qPrintable(QString::number(upright)));
+    // The stored pixels alone do not match: the test does see the turn.
+    if (orientation != 1) {
+        DecodedImage stored;
+        QVERIFY(ImageDecoder::decode(dir + QStringLiteral("orientation_%1.jpg").arg(orientation), stored, nullptr));
+        if (stored.pixels.width() == reference.full.width())
+            QVERIFY(difference(reference.full, stored.pixels) > 3 * upright + 10);
+    }
 }
 
 void TestPlatform::metadataReachesThePlatform_data()
