@@ -78,7 +78,7 @@ bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, Imag
             *error = QStringLiteral("Only 8-bit images can be resampled.");
         return false;
     }
-    if (!dst.allocate(width, height, 8, error))
+    if (!dst.allocateForWriting(width, height, 8, error))
         return false;
     const size_t srcW = src.width(), srcH = src.height();
     const Contributions cx = contributions(srcW, width);

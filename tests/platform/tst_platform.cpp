@@ -5,6 +5,7 @@
 #include "platform/photoloader.h"
 #include "platform/platformimage.h"
 #include "platform/platformtext.h"
+#include "platform/vekrawengine.h"
 #include "platform/vekrawparams.h"
 #include "platform/vekplatformwin.h"
 #include "tests/platform/fixturewriter.h"
@@ -113,6 +114,9 @@ private slots:
     void rawPhotoDevelopsThroughTheRawEngine();
     void rawEngineOrientationTurnsThePhoto();
     void rawNamedPhotoTheEngineCannotReadStillOpens();
+    void fileLoadKeepsSixteenBits_data();
+    void fileLoadKeepsSixteenBits();
+    void previewOnlyLoadKeepsNoFullImage();
     void rawCandidatesAreTheUnknownExtensions_data();
     void rawCandidatesAreTheUnknownExtensions();
 };
@@ -522,6 +526,70 @@ void TestPlatform::rawNamedPhotoTheEngineCannotReadStillOpens()
     QCOMPARE(result, 0);
     QCOMPARE(platform->fullWidth(), 80);
     QVERIFY(near(rgbAt(platform->buffer(VEKPlatformWin::FullSource).pixels, 40, 30), {30, 160, 90}, 4));
+}
+
+void TestPlatform::fileLoadKeepsSixteenBits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("16-bit tiff, turned") << "deep.tif";
+    QTest::newRow("dng developed at 16 bits") << "deep.dng";
+}
+
+void TestPlatform::fileLoadKeepsSixteenBits()
+{
+    QFETCH(QString, name);
+    const QString path = file(name);
+    VEKRAWParams raw;
+    raw.outputDepth = 1;
+    VEKRawEngine engine(m_raw);
+    PhotoLoader::Request request;
+    request.path = path;
+    request.keepSixteenBit = true;
+    if (name.endsWith(".tif")) {
+        QVERIFY(writeTiff(path, 40, 30, solid(10, 20, 30), TiffKind::Rgb16, {}, 100));
+        QVERIFY(setExif(path, {{"Exif.Image.Orientation", "8"}}));
+    } else {
+        QVERIFY(writeDng(path, 64, 48, solid(200, 60, 30), "Lumetta", "Test Body"));
+        request.raw = &raw;
+        request.rawEngine = &engine;
+    }
+    PhotoLoader::Result result;
+    QVERIFY2(PhotoLoader::load(request, result), qPrintable(result.error));
+    QVERIFY(result.sixteenBit);
+    QCOMPARE(result.full16.bitsPerChannel(), 16);
+    QCOMPARE(result.full16.width(), result.full.width());
+    QCOMPARE(result.full16.height(), result.full.height());
+    QCOMPARE(result.full.bitsPerChannel(), 8);
+    if (name.endsWith(".tif")) {
+        QCOMPARE(result.full16.width(), size_t(30)); // turned by orientation 8
+        uint16_t px[3];
+        std::memcpy(px, result.full16.row(5) + 5 * 6, 6);
+        QCOMPARE(int(px[0]), 10 * 257 + 100);
+        QCOMPARE(int(px[2]), 30 * 257 + 100);
+        QVERIFY(near(rgbAt(result.full, 5, 5), {10, 20, 30}, 1));
+    } else {
+        uint16_t px[3];
+        std::memcpy(px, result.full16.row(24) + 32 * 6, 6);
+        const QVector<int> eight = rgbAt(result.full, 32, 24);
+        QVERIFY(std::abs(px[0] / 257 - eight[0]) <= 2); // the two develops agree
+        QVERIFY(px[0] > px[2]);
+    }
+}
+
+void TestPlatform::previewOnlyLoadKeepsNoFullImage()
+{
+    const QString path = file("thumb.jpg");
+    QVERIFY(writeJpeg(path, 1000, 500, gradient(1000, 500)));
+    PhotoLoader::Request request;
+    request.path = path;
+    request.previewSize = 160;
+    request.keepFull = false;
+    PhotoLoader::Result result;
+    QVERIFY(PhotoLoader::load(request, result));
+    QVERIFY(result.full.isNull());
+    QCOMPARE(result.preview.width(), size_t(160));
+    QCOMPARE(result.preview.height(), size_t(80));
+    QCOMPARE(result.fullWidth, size_t(1000));
 }
 
 void TestPlatform::rawCandidatesAreTheUnknownExtensions_data()
