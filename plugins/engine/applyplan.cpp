@@ -1,0 +1,212 @@
+#include "plugins/engine/applyplan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plugins/engine/colourmath.h"
+
+namespace lumetta::engine {
+
+namespace {
+
+// Log2 luminance a well-exposed photo averages to (a little under mid grey:
+// the log average weighs shadows heavily).
+constexpr float kTargetLogAverage = -2.75f;
+// Log2 luminance of well-exposed skin.
+constexpr float kTargetSkinLog = -2.0f;
+// Linear level of a well-exposed photo's 99th percentile (encoded 0.95).
+constexpr float kBrightEnd = 0.89f;
+// Encoded levels the darkest and brightest half percent should reach.
+constexpr float kBlackEnd = 0.02f;
+constexpr float kWhiteEnd = 0.98f;
+
+int tintModeIndex(int mode)
+{
+    return (mode >= VEK_TINT_AGGRESSIVE && mode <= VEK_TINT_STRONGEST) ? mode : VEK_TINT_DEFAULT;
+}
+
+// Share of the cast removed, and the chroma (L*a*b* units) left alone as the
+// photo's own colour, per tint mode.
+constexpr float kTintShare[4] = {0.95f, 0.9f, 0.6f, 1.0f};
+constexpr float kTintKeep[4] = {2.0f, 2.5f, 4.0f, 1.0f};
+// Cast chroma above which a cast counts as abnormal, per tint mode.
+constexpr float kAbnormalChroma[4] = {5.0f, 7.0f, 10.0f, 3.5f};
+
+bool isFinite(float x)
+{
+    return std::isfinite(x);
+}
+
+} // namespace
+
+float levelsStretch(float lo, float hi, float mean, int contrast)
+{
+    const float closure = 0.85f * std::min(1.0f, static_cast<float>(std::clamp(contrast, 0, 100)) / 50.0f);
+    mean = std::clamp(mean, lo + 0.01f, hi - 0.01f);
+    if (hi - lo <= 0.05f || closure <= 0.0f)
+        return 1.0f;
+    const float byBlack = lo > kBlackEnd ? (mean - kBlackEnd) / (mean - lo) : 1.0f;
+    const float byWhite = hi < kWhiteEnd ? (kWhiteEnd - mean) / (hi - mean) : 1.0f;
+    return std::pow(std::clamp(std::min(byBlack, byWhite), 1.0f, 2.5f), closure);
+}
+
+bool castIsAbnormal(const ProfileStats& stats, int tintMode)
+{
+    return stats.castChroma > kAbnormalChroma[tintModeIndex(tintMode)];
+}
+
+int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
+{
+    // How far the photo's bright end (99th percentile) sits below a
+    // well-exposed bright end: the main sign of under-exposure. A photo whose
+    // log average is already at the target needs no lift even so (a dark
+    // scene shot right). A flat photo (both ends short of the range) is a
+    // matter for contrast: its bright end is judged as the contrast stretch
+    // will leave it.
+    const float stretch = block.contrastOn && block.contrastMode == 0 ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast) : 1.0f;
+    const float p99Encoded = std::min(1.0f, stats.meanEncoded + stretch * (stats.p99 - stats.meanEncoded));
+    const float p99 = std::max(1e-4f, srgbToLinear(p99Encoded));
+    const float headroomGap = std::log2(kBrightEnd / p99);
+    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomGap);
+    // Face-aware: let well-exposed skin steer when there is enough of it; a
+    // face may be lifted a little into the highlights' headroom.
+    if (block.useFAE && stats.skinFraction > 0.005f) {
+        const float share = std::min(1.0f, stats.skinFraction * 8.0f);
+        const float skinGap = std::min(kTargetSkinLog - stats.skinLogAverage, headroomGap + 0.7f);
+        gap += share * (skinGap - gap);
+    }
+    gap -= 0.1f; // a dead zone: a photo close to the target is left alone
+    if (!(gap > 0.0f))
+        return 0;
+    static constexpr float kAggressiveness[3] = {0.95f, 1.05f, 1.2f};
+    const int a = std::clamp(block.aggressiveness, 0, 2);
+    const int limit = std::clamp(block.maxStrength, 0, 150);
+    const int s = static_cast<int>(std::lround(gap / kEvPerStrength * kAggressiveness[a]));
+    return std::clamp(s, 0, limit);
+}
+
+float liftedLevel(const ApplyPlan& plan, float encoded)
+{
+    const float v = srgbToLinear(std::clamp(encoded, 0.0f, 1.0f));
+    const float base = std::log2(std::max(v, 1.0f / 65536.0f));
+    float fade = 1.0f;
+    if (base >= plan.liftFadeEnd)
+        fade = 0.0f;
+    else if (base > plan.liftFadeStart) {
+        const float t = (base - plan.liftFadeStart) / (plan.liftFadeEnd - plan.liftFadeStart);
+        fade = 1.0f - t * t * (3.0f - 2.0f * t);
+    }
+    float lifted = v * std::exp2(plan.exposureEv * fade);
+    if (plan.highlightShoulder && plan.shoulderMax > 1.0f && lifted > 0.75f) {
+        const float x = (lifted - 0.75f) / 0.25f, big = (plan.shoulderMax - 0.75f) / 0.25f;
+        lifted = 0.75f + 0.25f * (x * (1.0f + x / (big * big)) / (1.0f + x));
+    }
+    return encodeFast(std::min(lifted, 1.0f));
+}
+
+ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float amount)
+{
+    ApplyPlan p;
+    p.amount = std::clamp(amount, 0.0f, 1.0f);
+
+    // Tint removal.
+    if (block.tintRemoval && isFinite(block.tintScale) && block.tintScale > 0.0f && stats.castChroma > 0.0f) {
+        const int m = tintModeIndex(block.tintMode);
+        const float share = std::min(1.5f, block.tintScale) * kTintShare[m]
+            * std::max(0.0f, stats.castChroma - kTintKeep[m]) / stats.castChroma;
+        if (share > 0.0f) {
+            float r = std::exp(-stats.castU * share), g = 1.0f, b = std::exp(-stats.castV * share);
+            const float y = luminance(r, g, b);
+            p.wb[0] = r / y;
+            p.wb[1] = g / y;
+            p.wb[2] = b / y;
+            p.whiteBalance = true;
+        }
+    }
+
+    // Exposure.
+    if (block.autoStrength)
+        p.strength = chooseStrength(stats, block);
+    else
+        p.strength = std::clamp(block.strength, 0, 150);
+    p.exposureEv = static_cast<float>(p.strength) * kEvPerStrength;
+    p.highlightShoulder = block.dynamicRange != 0;
+    if (p.highlightShoulder) {
+        p.liftFadeStart = -2.0f;
+        p.liftFadeEnd = 0.0f;
+    } else {
+        p.liftFadeStart = -1.0f;
+        p.liftFadeEnd = 0.75f;
+    }
+
+    // Skin-depth bias: lifts skin toward the brightness the preference asks for.
+    if (block.biasMode > VEK_BIAS_NONE && block.biasMode <= VEK_BIAS_BRIGHTER_PREFERENCE && isFinite(block.biasScale)) {
+        static constexpr float kBiasEv[4] = {0.0f, 0.45f, 0.25f, 0.65f};
+        p.biasEv = kBiasEv[block.biasMode] * std::clamp(block.biasScale, 0.0f, 2.0f);
+    }
+
+    // Contrast, black point and highlight roll-off.
+    const float lift = p.exposureEv;
+    p.shoulderMax = std::exp2(lift + p.biasEv);
+    if (block.contrastOn) {
+        const float c = static_cast<float>(std::clamp(block.contrast, 0, 100));
+        if (block.contrastMode == 0) {
+            // Levels: contrast stretched about the mean until the darkest or
+            // the brightest half percent (after the lift) nears black or
+            // white, whichever comes first; the amount sets how far (50: most
+            // of the way). A photo that already spans the range is left as it
+            // is, and one end short of the range alone (a dim or a misty
+            // photo) is stretched only as far as the other end allows.
+            const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
+            const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
+            const float stretch = levelsStretch(lo, hi, mean, block.contrast);
+            if (stretch > 1.0f) {
+                p.levelsIn[0] = lo;
+                p.levelsIn[1] = hi;
+                p.levelsOut[0] = std::clamp(mean + stretch * (lo - mean), 0.0f, lo);
+                p.levelsOut[1] = std::clamp(mean + stretch * (hi - mean), hi, 1.0f);
+            }
+            const float extra = 0.45f * std::max(0.0f, c - 50.0f) / 50.0f;
+            p.contrastSlope = std::exp(extra);
+            p.contrastPivot = std::clamp(mean, 0.3f, 0.7f);
+        } else {
+            p.localContrast = c / 100.0f * 0.8f;
+        }
+    }
+    if (block.contrastOn || lift > 0.0f) {
+        // Deeper blacks: the black point moves to the darkest tones (after
+        // lift and levels) and a little past them; the amount sets how far.
+        const float black = static_cast<float>(std::clamp(block.blackEnhancement, 0, 25)) / 25.0f;
+        const float low = p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : liftedLevel(p, stats.pLow);
+        p.blackPoint = std::min(low + 0.01f * black, 0.08f * black);
+    }
+
+    // Colour.
+    if (block.vibrancyOn && block.vibrancy > 0)
+        p.vibrancy = static_cast<float>(std::min(block.vibrancy, 200)) / 100.0f * 0.6f;
+    if (block.fidelityOn && isFinite(block.fidelity) && block.fidelity > 0.0f) {
+        p.vivid = block.fidelityMode != 0;
+        p.fidelity = std::min(1.0f, block.fidelity) * (p.vivid ? 0.6f : 0.3f);
+    }
+    if (block.skinToneOn && isFinite(block.skinToneScale) && block.skinToneScale > 0.0f)
+        p.skinTone = std::min(2.0f, block.skinToneScale) * 0.8f;
+    if (block.lightDiffusionOn && isFinite(block.lightDiffusion) && block.lightDiffusion > 0.0f)
+    {
+        p.glow = std::min(1.0f, block.lightDiffusion);
+        // Glow starts at half the photo's own highlight level, so a dim photo
+        // glows too.
+        p.glowThreshold = std::clamp(0.3f * srgbToLinear(stats.p99), 0.03f, 0.4f);
+    }
+    if (block.sharpenOn && isFinite(block.sharpenScale) && block.sharpenScale > 0.0f)
+        p.sharpen = std::min(2.0f, block.sharpenScale) * 0.9f;
+
+    const bool levels = p.levelsIn[0] != p.levelsOut[0] || p.levelsIn[1] != p.levelsOut[1];
+    const bool tone = p.exposureEv > 0.0f || p.blackPoint > 0.0f || p.contrastSlope != 1.0f || p.biasEv > 0.0f
+        || p.localContrast > 0.0f || levels;
+    p.any = p.amount > 0.0f
+        && (tone || p.whiteBalance || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f || p.glow > 0.0f
+            || p.sharpen > 0.0f);
+    return p;
+}
+
+} // namespace lumetta::engine

@@ -1,0 +1,55 @@
+#include "plugins/engine/tonecurve.h"
+
+#include <algorithm>
+
+#include "plugins/engine/colourmath.h"
+
+namespace lumetta::engine {
+
+namespace {
+constexpr float kShoulderStart = 0.75f;
+}
+
+float ToneCurve::exact(const ApplyPlan& plan, float v)
+{
+    v = std::max(0.0f, v);
+    // Highlights: roll off so that the brightest lifted value lands on white.
+    if (plan.highlightShoulder && plan.shoulderMax > 1.0f && v > kShoulderStart) {
+        const float x = (v - kShoulderStart) / (1.0f - kShoulderStart);
+        const float big = (plan.shoulderMax - kShoulderStart) / (1.0f - kShoulderStart);
+        v = kShoulderStart + (1.0f - kShoulderStart) * (x * (1.0f + x / (big * big)) / (1.0f + x));
+    }
+    float e = linearToSrgb(std::min(v, 1.0f));
+    // Levels: piecewise linear through (0, 0), the two moved levels, (1, 1).
+    const float i0 = plan.levelsIn[0], i1 = plan.levelsIn[1], o0 = plan.levelsOut[0], o1 = plan.levelsOut[1];
+    if (i0 != o0 || i1 != o1) {
+        if (e < i0)
+            e = i0 > 0.0f ? e * (o0 / i0) : o0;
+        else if (e <= i1)
+            e = o0 + (e - i0) * (o1 - o0) / (i1 - i0);
+        else
+            e = i1 < 1.0f ? o1 + (e - i1) * (1.0f - o1) / (1.0f - i1) : o1;
+    }
+    if (plan.blackPoint > 0.0f)
+        e = std::max(0.0f, (e - plan.blackPoint) / (1.0f - plan.blackPoint));
+    const float k = plan.contrastSlope, p = plan.contrastPivot;
+    if (k != 1.0f) {
+        // Slope k at the pivot, 0 and 1 kept in place.
+        if (e < p)
+            e = p * std::pow(e / p, k);
+        else
+            e = 1.0f - (1.0f - p) * std::pow((1.0f - e) / (1.0f - p), k);
+    }
+    return std::clamp(e, 0.0f, 1.0f);
+}
+
+ToneCurve::ToneCurve(const ApplyPlan& plan)
+    : m_table(static_cast<size_t>(kSteps) + 1)
+{
+    for (int i = 0; i <= kSteps; ++i) {
+        const float s = static_cast<float>(i) / kSteps;
+        m_table[static_cast<size_t>(i)] = exact(plan, s * s * kMaxInput);
+    }
+}
+
+} // namespace lumetta::engine
