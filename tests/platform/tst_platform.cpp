@@ -504,6 +504,7 @@ void TestPlatform::rawPhotoDevelopsThroughTheRawEngine()
     QCOMPARE(lens, QByteArray("Lumetta Test Body"));
     QCOMPARE(w, 64);
     QVERIFY(VEKPlatformReadRawLensInfo(path.toUtf8().constData(), &lens, &third, m_raw));
+    QVERIFY(!VEKPlatformReadRawLensInfo(path.toUtf8().constData(), &lens, &third, nullptr));
 }
 
 void TestPlatform::rawEngineOrientationTurnsThePhoto()
