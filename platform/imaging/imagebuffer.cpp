@@ -1,0 +1,88 @@
+#include "platform/imaging/imagebuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+ImageBuffer::ImageBuffer(ImageBuffer &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+ImageBuffer &ImageBuffer::operator=(ImageBuffer &&other) noexcept
+{
+    if (this != &other) {
+        m_data = std::move(other.m_data);
+        m_width = other.m_width;
+        m_height = other.m_height;
+        m_stride = other.m_stride;
+        m_bytes = other.m_bytes;
+        m_bits = other.m_bits;
+        other.m_width = other.m_height = other.m_stride = other.m_bytes = 0;
+        other.m_bits = 8;
+    }
+    return *this;
+}
+
+size_t ImageBuffer::strideFor(size_t width, size_t bytesPerPixel)
+{
+    if (width == 0 || width > kMaxPixels || bytesPerPixel > 16)
+        return 0;
+    return (width * bytesPerPixel + 3) & ~size_t(3);
+}
+
+bool ImageBuffer::allocate(size_t width, size_t height, int bitsPerChannel, QString *error)
+{
+    return allocateWithRoom(width, height, bitsPerChannel, 0, error);
+}
+
+bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChannel,
+                                   size_t totalBytes, QString *error)
+{
+    reset();
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (bitsPerChannel != 8 && bitsPerChannel != 16)
+        return fail(QStringLiteral("Unsupported bit depth %1.").arg(bitsPerChannel));
+    if (width == 0 || height == 0)
+        return fail(QStringLiteral("The image has no pixels."));
+    if (width > kMaxPixels / height)
+        return fail(QStringLiteral("The image is too large (%1 x %2 pixels; at most %3 megapixels are supported).")
+                        .arg(width).arg(height).arg(kMaxPixels / 1000000));
+    const size_t stride = strideFor(width, bitsPerChannel == 16 ? 6 : 3);
+    if (stride == 0 || height > std::numeric_limits<size_t>::max() / stride)
+        return fail(QStringLiteral("The image size overflows."));
+    const size_t bytes = std::max(stride * height, totalBytes);
+    uint8_t *p = new (std::nothrow) uint8_t[bytes];
+    if (!p)
+        return fail(QStringLiteral("Not enough memory for a %1 x %2 image.").arg(width).arg(height));
+    std::memset(p, 0, bytes);
+    m_data.reset(p);
+    m_width = width;
+    m_height = height;
+    m_stride = stride;
+    m_bytes = bytes;
+    m_bits = bitsPerChannel;
+    return true;
+}
+
+void ImageBuffer::reset()
+{
+    m_data.reset();
+    m_width = m_height = m_stride = m_bytes = 0;
+    m_bits = 8;
+}
+
+ImageBuffer ImageBuffer::clone(QString *error) const
+{
+    ImageBuffer copy;
+    if (isNull())
+        return copy;
+    if (copy.allocateWithRoom(m_width, m_height, m_bits, m_bytes, error))
+        std::memcpy(copy.data(), data(), m_bytes);
+    return copy;
+}
