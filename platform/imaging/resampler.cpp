@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -66,41 +67,26 @@ Contributions contributions(size_t srcSize, size_t dstSize)
     return c;
 }
 
-inline uint8_t toByte(float v)
+template <typename Sample>
+inline Sample toSample(float v)
 {
-    return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+    constexpr float top = float(std::numeric_limits<Sample>::max());
+    return Sample(std::clamp(v + 0.5f, 0.0f, top));
 }
 
-} // namespace
-
-bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, ImageBuffer &dst, QString *error)
+template <typename Sample>
+void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &cx, const Contributions &cy,
+                float *mid)
 {
-    if (src.isNull() || src.bitsPerChannel() != 8) {
-        if (error)
-            *error = QStringLiteral("Only 8-bit images can be resampled.");
-        return false;
-    }
-    if (!dst.allocate(width, height, 8, error))
-        return false;
     const size_t srcW = src.width(), srcH = src.height();
-    const Contributions cx = contributions(srcW, width);
-    const Contributions cy = contributions(srcH, height);
+    const size_t width = dst.width(), height = dst.height();
     const size_t tapsX = std::min(cx.taps, srcW), tapsY = std::min(cy.taps, srcH);
-
-    // Horizontal pass over the source rows the vertical pass needs (all of them).
-    std::unique_ptr<float[]> mid(new (std::nothrow) float[srcH * width * 3]);
-    if (!mid) {
-        dst.reset();
-        if (error)
-            *error = QStringLiteral("Not enough memory to resample the image.");
-        return false;
-    }
     parallelRows(srcH, [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
-            const uint8_t *row = src.row(y);
-            float *out = mid.get() + y * width * 3;
+            const Sample *row = reinterpret_cast<const Sample *>(src.row(y));
+            float *out = mid + y * width * 3;
             for (size_t x = 0; x < width; ++x, out += 3) {
-                const uint8_t *s = row + cx.first[x] * 3;
+                const Sample *s = row + cx.first[x] * 3;
                 const float *w = cx.weights.data() + x * cx.taps;
                 float b = 0, g = 0, r = 0;
                 for (size_t t = 0; t < tapsX; ++t, s += 3) {
@@ -123,16 +109,44 @@ bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, Imag
             for (size_t t = 0; t < tapsY; ++t) {
                 if (w[t] == 0.0f)
                     continue;
-                const float *m = mid.get() + (cy.first[y] + t) * width * 3;
+                const float *m = mid + (cy.first[y] + t) * width * 3;
                 const float wt = w[t];
                 for (size_t i = 0; i < width * 3; ++i)
                     acc[i] += wt * m[i];
             }
-            uint8_t *out = dst.row(y);
+            Sample *out = reinterpret_cast<Sample *>(dst.row(y));
             for (size_t i = 0; i < width * 3; ++i)
-                out[i] = toByte(acc[i]);
+                out[i] = toSample<Sample>(acc[i]);
         }
     }, 16);
+}
+
+} // namespace
+
+bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, ImageBuffer &dst, QString *error)
+{
+    if (src.isNull()) {
+        if (error)
+            *error = QStringLiteral("There is no image to resample.");
+        return false;
+    }
+    if (!dst.allocate(width, height, src.bitsPerChannel(), error))
+        return false;
+    const Contributions cx = contributions(src.width(), width);
+    const Contributions cy = contributions(src.height(), height);
+
+    // Horizontal pass over the source rows the vertical pass needs (all of them).
+    std::unique_ptr<float[]> mid(new (std::nothrow) float[src.height() * width * 3]);
+    if (!mid) {
+        dst.reset();
+        if (error)
+            *error = QStringLiteral("Not enough memory to resample the image.");
+        return false;
+    }
+    if (src.bitsPerChannel() == 16)
+        resizeRows<uint16_t>(src, dst, cx, cy, mid.get());
+    else
+        resizeRows<uint8_t>(src, dst, cx, cy, mid.get());
     return true;
 }
 
