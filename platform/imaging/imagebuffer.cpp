@@ -19,8 +19,10 @@ ImageBuffer &ImageBuffer::operator=(ImageBuffer &&other) noexcept
         m_stride = other.m_stride;
         m_bytes = other.m_bytes;
         m_bits = other.m_bits;
+        m_channels = other.m_channels;
         other.m_width = other.m_height = other.m_stride = other.m_bytes = 0;
         other.m_bits = 8;
+        other.m_channels = 3;
     }
     return *this;
 }
@@ -32,13 +34,13 @@ size_t ImageBuffer::strideFor(size_t width, size_t bytesPerPixel)
     return (width * bytesPerPixel + 3) & ~size_t(3);
 }
 
-bool ImageBuffer::allocate(size_t width, size_t height, int bitsPerChannel, QString *error)
+bool ImageBuffer::allocate(size_t width, size_t height, int bitsPerChannel, QString *error, int channels)
 {
-    return allocateWithRoom(width, height, bitsPerChannel, 0, error);
+    return allocateWithRoom(width, height, bitsPerChannel, 0, error, channels);
 }
 
 bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChannel,
-                                   size_t totalBytes, QString *error)
+                                   size_t totalBytes, QString *error, int channels)
 {
     reset();
     auto fail = [error](const QString &message) {
@@ -48,12 +50,14 @@ bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChann
     };
     if (bitsPerChannel != 8 && bitsPerChannel != 16)
         return fail(QStringLiteral("Unsupported bit depth %1.").arg(bitsPerChannel));
+    if (channels != 3 && channels != 4)
+        return fail(QStringLiteral("Unsupported channel count %1.").arg(channels));
     if (width == 0 || height == 0)
         return fail(QStringLiteral("The image has no pixels."));
     if (width > kMaxPixels / height)
         return fail(QStringLiteral("The image is too large (%1 x %2 pixels; at most %3 megapixels are supported).")
                         .arg(width).arg(height).arg(kMaxPixels / 1000000));
-    const size_t stride = strideFor(width, bitsPerChannel == 16 ? 6 : 3);
+    const size_t stride = strideFor(width, size_t(channels) * (bitsPerChannel == 16 ? 2 : 1));
     if (stride == 0 || height > std::numeric_limits<size_t>::max() / stride)
         return fail(QStringLiteral("The image size overflows."));
     const size_t bytes = std::max(stride * height, totalBytes);
@@ -67,6 +71,7 @@ bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChann
     m_stride = stride;
     m_bytes = bytes;
     m_bits = bitsPerChannel;
+    m_channels = channels;
     return true;
 }
 
@@ -75,6 +80,7 @@ void ImageBuffer::reset()
     m_data.reset();
     m_width = m_height = m_stride = m_bytes = 0;
     m_bits = 8;
+    m_channels = 3;
 }
 
 ImageBuffer ImageBuffer::clone(QString *error) const
@@ -82,7 +88,7 @@ ImageBuffer ImageBuffer::clone(QString *error) const
     ImageBuffer copy;
     if (isNull())
         return copy;
-    if (copy.allocateWithRoom(m_width, m_height, m_bits, m_bytes, error))
+    if (copy.allocateWithRoom(m_width, m_height, m_bits, m_bytes, error, m_channels))
         std::memcpy(copy.data(), data(), m_bytes);
     return copy;
 }

@@ -26,12 +26,13 @@ public:
     // 0 when the product would overflow or the width breaks the pixel cap.
     static size_t strideFor(size_t width, size_t bytesPerPixel);
 
-    // Allocates a zero-filled image of three channels at 8 or 16 bits. Fails with
-    // a message for a zero size, a size over the pixel cap or when memory runs out.
-    bool allocate(size_t width, size_t height, int bitsPerChannel, QString *error);
-    // Same, with `extraBytes` of room beyond stride x height.
+    // Allocates a zero-filled image of three (or four: display copies) channels
+    // at 8 or 16 bits. Fails with a message for a zero size, a size over the
+    // pixel cap or when memory runs out.
+    bool allocate(size_t width, size_t height, int bitsPerChannel, QString *error, int channels = 3);
+    // Same, with room for at least `totalBytes` bytes.
     bool allocateWithRoom(size_t width, size_t height, int bitsPerChannel, size_t totalBytes,
-                          QString *error);
+                          QString *error, int channels = 3);
     void reset();
 
     bool isNull() const { return !m_data; }
@@ -40,7 +41,8 @@ public:
     size_t stride() const { return m_stride; }
     size_t byteCount() const { return m_bytes; }
     int bitsPerChannel() const { return m_bits; }
-    size_t bytesPerPixel() const { return m_bits == 16 ? 6 : 3; }
+    int channels() const { return m_channels; }
+    size_t bytesPerPixel() const { return size_t(m_channels) * (m_bits == 16 ? 2 : 1); }
 
     uint8_t *data() { return m_data.get(); }
     const uint8_t *data() const { return m_data.get(); }
@@ -56,4 +58,5 @@ private:
     size_t m_stride = 0;
     size_t m_bytes = 0;
     int m_bits = 8;
+    int m_channels = 3;
 };

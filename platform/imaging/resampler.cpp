@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <new>
 #include <vector>
 
 namespace {
@@ -74,49 +72,43 @@ inline Sample toSample(float v)
     return Sample(std::clamp(v + 0.5f, 0.0f, top));
 }
 
+// Per destination row: the vertical taps over whole source rows into one
+// float row, then the horizontal taps from it. Each band keeps one small
+// row of its own, so no image-sized intermediate is ever touched.
 template <typename Sample>
-void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &cx, const Contributions &cy,
-                float *mid)
+void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &cx, const Contributions &cy)
 {
     const size_t srcW = src.width(), srcH = src.height();
     const size_t width = dst.width(), height = dst.height();
     const size_t tapsX = std::min(cx.taps, srcW), tapsY = std::min(cy.taps, srcH);
-    parallelRows(srcH, [&](size_t first, size_t end) {
-        for (size_t y = first; y < end; ++y) {
-            const Sample *row = reinterpret_cast<const Sample *>(src.row(y));
-            float *out = mid + y * width * 3;
-            for (size_t x = 0; x < width; ++x, out += 3) {
-                const Sample *s = row + cx.first[x] * 3;
-                const float *w = cx.weights.data() + x * cx.taps;
-                float b = 0, g = 0, r = 0;
-                for (size_t t = 0; t < tapsX; ++t, s += 3) {
-                    b += w[t] * s[0];
-                    g += w[t] * s[1];
-                    r += w[t] * s[2];
-                }
-                out[0] = b;
-                out[1] = g;
-                out[2] = r;
-            }
-        }
-    }, 16);
-
     parallelRows(height, [&](size_t first, size_t end) {
-        std::vector<float> acc(width * 3);
+        std::vector<float> column(srcW * 3);
         for (size_t y = first; y < end; ++y) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
-            const float *w = cy.weights.data() + y * cy.taps;
+            std::fill(column.begin(), column.end(), 0.0f);
+            const float *wy = cy.weights.data() + y * cy.taps;
             for (size_t t = 0; t < tapsY; ++t) {
-                if (w[t] == 0.0f)
+                const float wt = wy[t];
+                if (wt == 0.0f)
                     continue;
-                const float *m = mid + (cy.first[y] + t) * width * 3;
-                const float wt = w[t];
-                for (size_t i = 0; i < width * 3; ++i)
-                    acc[i] += wt * m[i];
+                const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
+                float *c = column.data();
+                for (size_t i = 0; i < srcW * 3; ++i)
+                    c[i] += wt * float(s[i]);
             }
             Sample *out = reinterpret_cast<Sample *>(dst.row(y));
-            for (size_t i = 0; i < width * 3; ++i)
-                out[i] = toSample<Sample>(acc[i]);
+            for (size_t x = 0; x < width; ++x, out += 3) {
+                const float *c = column.data() + cx.first[x] * 3;
+                const float *wx = cx.weights.data() + x * cx.taps;
+                float b = 0, g = 0, r = 0;
+                for (size_t t = 0; t < tapsX; ++t, c += 3) {
+                    b += wx[t] * c[0];
+                    g += wx[t] * c[1];
+                    r += wx[t] * c[2];
+                }
+                out[0] = toSample<Sample>(b);
+                out[1] = toSample<Sample>(g);
+                out[2] = toSample<Sample>(r);
+            }
         }
     }, 16);
 }
@@ -134,19 +126,10 @@ bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, Imag
         return false;
     const Contributions cx = contributions(src.width(), width);
     const Contributions cy = contributions(src.height(), height);
-
-    // Horizontal pass over the source rows the vertical pass needs (all of them).
-    std::unique_ptr<float[]> mid(new (std::nothrow) float[src.height() * width * 3]);
-    if (!mid) {
-        dst.reset();
-        if (error)
-            *error = QStringLiteral("Not enough memory to resample the image.");
-        return false;
-    }
     if (src.bitsPerChannel() == 16)
-        resizeRows<uint16_t>(src, dst, cx, cy, mid.get());
+        resizeRows<uint16_t>(src, dst, cx, cy);
     else
-        resizeRows<uint8_t>(src, dst, cx, cy, mid.get());
+        resizeRows<uint8_t>(src, dst, cx, cy);
     return true;
 }
 
