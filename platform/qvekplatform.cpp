@@ -156,12 +156,14 @@ int QVEKPlatform::image(QImage &out, bool uncorrected, bool fullSize)
     const int result = m_platform->getImage(&view, uncorrected, fullSize);
     if (result != 0)
         return result;
-    const QImage wrapped = wrapView(view);
     if (view.bgr) {
-        out = wrapped.rgbSwapped(); // a copy, red and blue exchanged
+        out = wrapView(view).rgbSwapped(); // a copy, red and blue exchanged
         out.setText(QLatin1String(kOwned), QStringLiteral("app"));
     } else {
-        out = wrapped;
+        // `out` must hold the only reference when the text is set, or setting it
+        // would copy the pixels.
+        out = QImage();
+        out = wrapView(view);
         out.setText(QLatin1String(kOwned), QStringLiteral("platform"));
     }
     return 0;
