@@ -10,7 +10,7 @@ bool copyToDisplayBuffer(const ImageBuffer &source, ImageBuffer &display, QStrin
             *error = QStringLiteral("The display copy needs an 8-bit RGB image.");
         return false;
     }
-    if (!display.allocate(source.width(), source.height(), 8, error, 4))
+    if (!display.allocateForWriting(source.width(), source.height(), 8, error, 4))
         return false;
     const size_t width = source.width();
     parallelRows(source.height(), [&](size_t first, size_t end) {

@@ -26,7 +26,7 @@ bool fail(PhotoLoader::Result &result, const QString &message)
 // 16-bit R, G, B to 8-bit B, G, R (rounded).
 bool toEightBit(const ImageBuffer &deep, ImageBuffer &out, QString *error)
 {
-    if (!out.allocate(deep.width(), deep.height(), 8, error))
+    if (!out.allocateForWriting(deep.width(), deep.height(), 8, error))
         return false;
     const size_t width = deep.width();
     parallelRows(deep.height(), [&](size_t first, size_t end) {
@@ -49,7 +49,7 @@ bool fromDevelop(const PlatformImage &image, ImageBuffer &out, QString *error)
 {
     const bool deep = image.depth == 1;
     if (image.width <= 0 || image.height <= 0
-        || !out.allocate(size_t(image.width), size_t(image.height), deep ? 16 : 8, error))
+        || !out.allocateForWriting(size_t(image.width), size_t(image.height), deep ? 16 : 8, error))
         return false;
     const size_t rowBytes = size_t(image.width) * (deep ? 6 : 3);
     for (size_t y = 0; y < out.height(); ++y) {

@@ -7,7 +7,7 @@
 #include "platform/platformtext.h"
 #include "platform/vekrawengine.h"
 
-int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *, int previewSize, const float *,
+int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params, int previewSize, const float *,
                                   QLibrary *rawLibrary, VEKRAWParams *raw)
 {
     if (!path) {
@@ -17,6 +17,9 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *, int 
     std::lock_guard<std::mutex> guard(m_imageMutex);
     // The previous photo goes first, whatever becomes of this one.
     releasePhoto();
+    createParamSets();
+    if (params)
+        m_analysisSet->fill(*params);
     const QString file = QString::fromUtf8(path);
     return loadImageFile(file, previewSize, rawLibrary, raw) ? 0 : -1;
 }

@@ -26,7 +26,8 @@ bool handOutCopy(HandedOutImages &list, const ImageBuffer &pixels, PlatformImage
     out->width = int32_t(pixels.width());
     out->height = int32_t(pixels.height());
     out->stride = int32_t(pixels.stride());
-    out->bytesPerPixel = 3;
+    out->bytesPerPixel = int32_t(pixels.bytesPerPixel());
+    out->hasAlpha = pixels.channels() == 4;
     out->bgr = 1;
     for (int c = 0; c < 3; ++c)
         out->channels[c] = block + c;

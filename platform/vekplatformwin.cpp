@@ -82,6 +82,7 @@ bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, b
         return false;
     std::lock_guard<std::mutex> guard(source.m_imageMutex);
     m_imagePath = source.m_imagePath;
+    createParamSets();
     m_isoSpeed = -1;
     m_cameraName.clear();
     m_noFlash = false;
@@ -121,11 +122,22 @@ void VEKPlatformWin::releaseFullBuffers()
         m_buffers[b].release();
 }
 
+void VEKPlatformWin::createParamSets()
+{
+    m_lastPreviewSet = std::make_unique<ParamSet>(4);
+    m_lastFullSet = std::make_unique<ParamSet>(4);
+    m_analysisSet = std::make_unique<ParamSet>(4);
+}
+
 void VEKPlatformWin::releasePhoto()
 {
     for (PlatformBuffer &b : m_buffers)
         b.release();
     m_rawFile.reset();
+    m_lastPreviewSet.reset();
+    m_lastFullSet.reset();
+    m_pendingSet.reset();
+    m_analysisSet.reset();
 }
 
 void VEKPlatformWin::releaseAll()

@@ -2,6 +2,7 @@
 
 #include "platform/enginelibraries.h"
 #include "platform/handedoutimages.h"
+#include "platform/paramset.h"
 #include "platform/ivekplatform.h"
 #include "platform/platformbuffer.h"
 
@@ -54,6 +55,8 @@ public:
     // The buffer record (valid for the object's life); its pixels change with the photo.
     const PlatformBuffer &buffer(Buffer b) const { return m_buffers[b]; }
     bool hasRawFile() const { return m_rawFile != nullptr; }
+    // The parameter set the analysis works with (null before the first photo).
+    const ParamSet *analysisParams() const { return m_analysisSet.get(); }
 
     // The interface.
     int32_t openImage(const char *path, const PlatformParams *params, int previewSize, const float *unused,
@@ -115,6 +118,13 @@ private:
     bool m_noFlash = false;
     QByteArray m_cameraName;
     uint8_t m_loaderSwitch = 1;
+
+    // Last applied at preview and at full size, pending asynchronous, analysis.
+    std::unique_ptr<ParamSet> m_lastPreviewSet;
+    std::unique_ptr<ParamSet> m_lastFullSet;
+    std::unique_ptr<ParamSet> m_pendingSet;
+    std::unique_ptr<ParamSet> m_analysisSet;
+    void createParamSets();
 
     PlatformBuffer m_buffers[BufferCount];
     std::unique_ptr<VEKRawEngine> m_rawFile;

@@ -19,7 +19,9 @@
 
 namespace {
 
-double bareDecode(const QString &path)
+// `pixels` empty: a fresh buffer as a simple program would take; otherwise the
+// same, already touched buffer every run (pure decoding, no page faults).
+double bareDecode(const QString &path, std::vector<uint8_t> &pixels)
 {
     QElapsedTimer timer;
     timer.start();
@@ -33,9 +35,11 @@ double bareDecode(const QString &path)
     cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     const size_t stride = (size_t(cinfo.output_width) * 3 + 3) & ~size_t(3);
-    std::vector<uint8_t> pixels(stride * cinfo.output_height);
+    std::vector<uint8_t> fresh;
+    std::vector<uint8_t> &target = pixels.empty() ? fresh : pixels;
+    target.resize(stride * cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * stride;
+        JSAMPROW row = target.data() + size_t(cinfo.output_scanline) * stride;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
@@ -94,15 +98,19 @@ int main(int argc, char **argv)
     }, FixtureWriter::JpegKind::Rgb, 90);
     std::printf("file: 6000 x 4000 JPEG, %.1f MB; best of %d runs\n", QFile(path).size() / 1e6, runs);
 
-    const double bare = best(runs, [&] { return bareDecode(path); });
+    std::vector<uint8_t> none, warm(size_t(6000 * 3) * 4000);
+    std::fill(warm.begin(), warm.end(), uint8_t(1));
+    const double bareFresh = best(runs, [&] { return bareDecode(path, none); });
+    const double bare = best(runs, [&] { return bareDecode(path, warm); });
     const double open = best(runs, [&] { return loaderOpen(path); });
-    std::printf("libjpeg-turbo decode alone, one core: %8.1f ms\n", bare);
-    std::printf("open to full and preview pixels:      %8.1f ms  (%.2f x)\n", open, open / bare);
+    std::printf("libjpeg-turbo decode alone, one core, fresh buffer:   %8.1f ms\n", bareFresh);
+    std::printf("libjpeg-turbo decode alone, one core, touched buffer: %8.1f ms  (the yardstick)\n", bare);
+    std::printf("open to full and preview pixels:                      %8.1f ms  (%.2f x)\n", open, open / bare);
 
     IVEKPlatform *platform = VEKPlatformCreate("bench", LUMETTA_PLUGIN_DIR, "/tmp", "", 0, 0);
     if (platform) {
         const double withDisplay = best(runs, [&] { return platformOpen(platform, path); });
-        std::printf("platform openImage (with display copies): %8.1f ms  (%.2f x)\n", withDisplay,
+        std::printf("platform openImage (also the four display copies):    %8.1f ms  (%.2f x)\n", withDisplay,
                     withDisplay / bare);
         platform->destroy();
     } else {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <cstdlib>
+
+#include <sys/mman.h>
 
 ImageBuffer::ImageBuffer(ImageBuffer &&other) noexcept
 {
@@ -34,13 +36,48 @@ size_t ImageBuffer::strideFor(size_t width, size_t bytesPerPixel)
     return (width * bytesPerPixel + 3) & ~size_t(3);
 }
 
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Large images go into 2 MB-aligned blocks marked for huge pages: a 24-megapixel
+// photo then costs a few dozen page faults instead of tens of thousands.
+uint8_t *allocateBlock(size_t bytes)
+{
+    if (bytes < 2 * kHugePage)
+        return static_cast<uint8_t *>(std::malloc(bytes));
+    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void *p = std::aligned_alloc(kHugePage, rounded);
+    if (p)
+        madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<uint8_t *>(p);
+}
+
+} // namespace
+
+void ImageBuffer::Release::operator()(uint8_t *p) const
+{
+    std::free(p);
+}
+
 bool ImageBuffer::allocate(size_t width, size_t height, int bitsPerChannel, QString *error, int channels)
 {
-    return allocateWithRoom(width, height, bitsPerChannel, 0, error, channels);
+    return allocateImpl(width, height, bitsPerChannel, 0, error, channels, true);
 }
 
 bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChannel,
                                    size_t totalBytes, QString *error, int channels)
+{
+    return allocateImpl(width, height, bitsPerChannel, totalBytes, error, channels, true);
+}
+
+bool ImageBuffer::allocateForWriting(size_t width, size_t height, int bitsPerChannel, QString *error, int channels)
+{
+    return allocateImpl(width, height, bitsPerChannel, 0, error, channels, false);
+}
+
+bool ImageBuffer::allocateImpl(size_t width, size_t height, int bitsPerChannel, size_t totalBytes,
+                               QString *error, int channels, bool zeroed)
 {
     reset();
     auto fail = [error](const QString &message) {
@@ -61,10 +98,18 @@ bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChann
     if (stride == 0 || height > std::numeric_limits<size_t>::max() / stride)
         return fail(QStringLiteral("The image size overflows."));
     const size_t bytes = std::max(stride * height, totalBytes);
-    uint8_t *p = new (std::nothrow) uint8_t[bytes];
+    uint8_t *p = allocateBlock(bytes);
     if (!p)
         return fail(QStringLiteral("Not enough memory for a %1 x %2 image.").arg(width).arg(height));
-    std::memset(p, 0, bytes);
+    const size_t used = width * size_t(channels) * (bitsPerChannel == 16 ? 2 : 1);
+    if (zeroed) {
+        std::memset(p, 0, bytes);
+    } else {
+        if (used < stride)
+            for (size_t y = 0; y < height; ++y)
+                std::memset(p + y * stride + used, 0, stride - used);
+        std::memset(p + stride * height, 0, bytes - stride * height);
+    }
     m_data.reset(p);
     m_width = width;
     m_height = height;

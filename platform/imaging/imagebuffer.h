@@ -33,6 +33,9 @@ public:
     // Same, with room for at least `totalBytes` bytes.
     bool allocateWithRoom(size_t width, size_t height, int bitsPerChannel, size_t totalBytes,
                           QString *error, int channels = 3);
+    // For a writer that fills every pixel of every row: only the row padding and
+    // any extra room are zeroed, which saves a pass over a large image.
+    bool allocateForWriting(size_t width, size_t height, int bitsPerChannel, QString *error, int channels = 3);
     void reset();
 
     bool isNull() const { return !m_data; }
@@ -52,7 +55,13 @@ public:
     ImageBuffer clone(QString *error) const;
 
 private:
-    std::unique_ptr<uint8_t[]> m_data;
+    struct Release {
+        void operator()(uint8_t *p) const;
+    };
+    bool allocateImpl(size_t width, size_t height, int bitsPerChannel, size_t totalBytes, QString *error,
+                      int channels, bool zeroed);
+
+    std::unique_ptr<uint8_t, Release> m_data;
     size_t m_width = 0;
     size_t m_height = 0;
     size_t m_stride = 0;

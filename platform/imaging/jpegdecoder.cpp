@@ -86,7 +86,7 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error)
     cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&cinfo);
 
-    if (!out.pixels.allocate(cinfo.output_width, cinfo.output_height, 8, &failure)) {
+    if (!out.pixels.allocateForWriting(cinfo.output_width, cinfo.output_height, 8, &failure)) {
         jpeg_destroy_decompress(&cinfo);
         if (error)
             *error = failure;

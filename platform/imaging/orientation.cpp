@@ -51,7 +51,7 @@ bool Orientation::apply(ImageBuffer &image, int orientation, QString *error)
         return true;
     const bool swap = swapsSides(orientation);
     ImageBuffer turned;
-    if (!turned.allocate(swap ? image.height() : image.width(), swap ? image.width() : image.height(),
+    if (!turned.allocateForWriting(swap ? image.height() : image.width(), swap ? image.width() : image.height(),
                          image.bitsPerChannel(), error))
         return false;
     const bool sixteen = image.bitsPerChannel() == 16;

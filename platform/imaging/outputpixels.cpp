@@ -20,7 +20,7 @@ bool fail(QString *error, const QString &message)
 // Copies the rectangle into a buffer of its own (only needed before resampling).
 bool copyRect(const ImageBuffer &source, const CropRect &crop, ImageBuffer &out, QString *error)
 {
-    if (!out.allocate(crop.width, crop.height, source.bitsPerChannel(), error))
+    if (!out.allocateForWriting(crop.width, crop.height, source.bitsPerChannel(), error))
         return false;
     const size_t offset = crop.x * source.bytesPerPixel();
     const size_t bytes = crop.width * source.bytesPerPixel();
@@ -92,6 +92,8 @@ bool OutputPixels::make(const ImageBuffer &source, const CropRect &crop, size_t 
     out.reset();
     if (source.isNull())
         return fail(error, QStringLiteral("There is no image to write."));
+    if (source.channels() != 3)
+        return fail(error, QStringLiteral("Only three-channel images can be written."));
     if (crop.width == 0 || crop.height == 0 || crop.x > source.width() || crop.y > source.height()
         || crop.width > source.width() - crop.x || crop.height > source.height() - crop.y)
         return fail(error, QStringLiteral("The crop rectangle lies outside the image."));
@@ -110,7 +112,7 @@ bool OutputPixels::make(const ImageBuffer &source, const CropRect &crop, size_t 
         x0 = y0 = 0;
     }
     const int bits = source.bitsPerChannel() == 16 && outputBits == 16 ? 16 : 8;
-    if (!out.allocate(width, height, bits, error))
+    if (!out.allocateForWriting(width, height, bits, error))
         return false;
     if (destinationIcc.isEmpty()) {
         copyRows(*in, x0, y0, out);

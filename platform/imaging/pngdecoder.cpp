@@ -88,7 +88,7 @@ bool PngDecoder::decode(const QString &path, DecodedImage &out, QString *error)
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    if (!out.pixels.allocate(width, height, sixteen ? 16 : 8, &state.failure))
+    if (!out.pixels.allocateForWriting(width, height, sixteen ? 16 : 8, &state.failure))
         png_error(png, "size");
     if (png_get_rowbytes(png, info) > out.pixels.stride()) {
         state.failure = QStringLiteral("The PNG file has an inconsistent row size.");

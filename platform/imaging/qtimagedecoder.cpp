@@ -25,7 +25,7 @@ bool QtImageDecoder::decode(const QString &path, DecodedImage &out, QString *err
     }
     image = image.convertToFormat(QImage::Format_RGB888);
     QString failure;
-    if (image.isNull() || !out.pixels.allocate(size_t(image.width()), size_t(image.height()), 8, &failure)) {
+    if (image.isNull() || !out.pixels.allocateForWriting(size_t(image.width()), size_t(image.height()), 8, &failure)) {
         if (error)
             *error = failure.isEmpty() ? QStringLiteral("The image cannot be converted to RGB.") : failure;
         return false;

@@ -122,7 +122,7 @@ bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, Imag
             *error = QStringLiteral("There is no image to resample.");
         return false;
     }
-    if (!dst.allocate(width, height, src.bitsPerChannel(), error))
+    if (!dst.allocateForWriting(width, height, src.bitsPerChannel(), error))
         return false;
     const Contributions cx = contributions(src.width(), width);
     const Contributions cy = contributions(src.height(), height);

@@ -54,7 +54,7 @@ bool readSixteenBit(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples
                     Messages &messages, QString *error)
 {
     QString failure;
-    if (!out.pixels.allocate(width, height, 16, &failure))
+    if (!out.pixels.allocateForWriting(width, height, 16, &failure))
         return fail(error, failure);
     const tmsize_t scanline = TIFFScanlineSize(tif);
     if (scanline < tmsize_t(size_t(width) * samples * 2))
@@ -80,7 +80,7 @@ bool readCmyk(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, cons
               DecodedImage &out, Messages &messages, QString *error)
 {
     QString failure;
-    if (!out.pixels.allocate(width, height, 8, &failure))
+    if (!out.pixels.allocateForWriting(width, height, 8, &failure))
         return fail(error, failure);
     const tmsize_t scanline = TIFFScanlineSize(tif);
     if (scanline < tmsize_t(size_t(width) * samples))
@@ -108,7 +108,7 @@ bool readGeneric(TIFF *tif, uint32_t width, uint32_t height, DecodedImage &out, 
     if (!TIFFRGBAImageOK(tif, message))
         return fail(error, QStringLiteral("This TIFF layout cannot be read: %1").arg(QString::fromUtf8(message)));
     QString failure;
-    if (!out.pixels.allocate(width, height, 8, &failure))
+    if (!out.pixels.allocateForWriting(width, height, 8, &failure))
         return fail(error, failure);
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, tif, 0, message))

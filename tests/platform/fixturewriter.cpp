@@ -341,7 +341,8 @@ bool writeDng(const QString &path, int width, int height, const Pattern &pattern
     TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, cfaPattern);
     TIFFSetField(tif, TIFFTAG_DNGVERSION, dngVersion);
     TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, dngVersion);
-    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, model.isEmpty() ? "Lumetta Test" : model.constData());
+    if (!model.isEmpty())
+        TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, model.constData());
     TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
     TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(21));
     TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);

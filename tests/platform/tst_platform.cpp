@@ -1,6 +1,11 @@
+#include "model/platformparams.h"
+#include "model/vekparams.h"
 #include "platform/imaging/colormanager.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/photoloader.h"
 #include "platform/platformimage.h"
 #include "platform/platformtext.h"
+#include "platform/vekrawengine.h"
 #include "platform/vekrawparams.h"
 #include "platform/vekplatformwin.h"
 #include "tests/platform/fixturewriter.h"
@@ -96,6 +101,8 @@ private slots:
     void lifecycleCreateOpenCloneUnloadReloadDestroy();
     void cloneOfLowResolutionSourceStaysLowResolution();
     void turnedJpegOpensUpright();
+    void realOrientationSamplesComeOutUpright_data();
+    void realOrientationSamplesComeOutUpright();
     void metadataReachesThePlatform_data();
     void metadataReachesThePlatform();
     void adobeRgbPhotosAreConvertedToSrgb_data();
@@ -103,8 +110,13 @@ private slots:
     void everyColourModelOpensAsRgb_data();
     void everyColourModelOpensAsRgb();
     void damagedPhotoFailsAndLeavesNoPhoto();
+    void openingKeepsItsOwnCopyOfTheParameters();
     void rawPhotoDevelopsThroughTheRawEngine();
     void rawEngineOrientationTurnsThePhoto();
+    void rawNamedPhotoTheEngineCannotReadStillOpens();
+    void fileLoadKeepsSixteenBits_data();
+    void fileLoadKeepsSixteenBits();
+    void previewOnlyLoadKeepsNoFullImage();
     void rawCandidatesAreTheUnknownExtensions_data();
     void rawCandidatesAreTheUnknownExtensions();
 };
@@ -281,6 +293,47 @@ void TestPlatform::turnedJpegOpensUpright()
     QVERIFY2(rgbAt(preview, 450, 1100)[2] > 180, qPrintable(describe(rgbAt(preview, 450, 1100))));
 }
 
+void TestPlatform::realOrientationSamplesComeOutUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int o = 1; o <= 8; ++o)
+        QTest::newRow(qPrintable(QStringLiteral("orientation %1").arg(o))) << o;
+}
+
+void TestPlatform::realOrientationSamplesComeOutUpright()
+{
+    QFETCH(int, orientation);
+    const QString dir = QStringLiteral(LUMETTA_TEST_DATA_DIR "/orientation/");
+    auto open = [](const QString &path, PhotoLoader::Result &result) {
+        PhotoLoader::Request request;
+        request.path = path;
+        return PhotoLoader::load(request, result);
+    };
+    // Mean absolute difference of two same-sized 8-bit images.
+    auto difference = [](const ImageBuffer &a, const ImageBuffer &b) {
+        double sum = 0;
+        for (size_t y = 0; y < a.height(); ++y)
+            for (size_t i = 0; i < a.width() * 3; ++i)
+                sum += std::abs(int(a.row(y)[i]) - int(b.row(y)[i]));
+        return sum / double(a.width() * a.height() * 3);
+    };
+    PhotoLoader::Result reference, turned;
+    QVERIFY(open(dir + "orientation_0.jpg", reference));
+    QVERIFY(open(dir + QStringLiteral("orientation_%1.jpg").arg(orientation), turned));
+    QCOMPARE(turned.orientation, orientation);
+    QCOMPARE(turned.full.width(), reference.full.width());
+    QCOMPARE(turned.full.height(), reference.full.height());
+    const double upright = difference(reference.full, turned.full);
+    QVERIFY2(upright < 6.0, qPrintable(QString::number(upright)));
+    // The stored pixels alone do not match: the test does see the turn.
+    if (orientation != 1) {
+        DecodedImage stored;
+        QVERIFY(ImageDecoder::decode(dir + QStringLiteral("orientation_%1.jpg").arg(orientation), stored, nullptr));
+        if (stored.pixels.width() == reference.full.width())
+            QVERIFY(difference(reference.full, stored.pixels) > 3 * upright + 10);
+    }
+}
+
 void TestPlatform::metadataReachesThePlatform_data()
 {
     QTest::addColumn<QStringList>("tags");
@@ -400,6 +453,28 @@ void TestPlatform::damagedPhotoFailsAndLeavesNoPhoto()
     QVERIFY(!platform->lastError().isEmpty());
 }
 
+void TestPlatform::openingKeepsItsOwnCopyOfTheParameters()
+{
+    const QString path = file("params.jpg");
+    QVERIFY(writeJpeg(path, 64, 48, gradient(64, 48)));
+    std::vector<VEKParams> layers(4, defaultParams());
+    std::vector<VEKLayerMask> masks(4);
+    VEKCropParams crop;
+    layers[0].strength = 77;
+    PlatformParams view;
+    view.layerCount = 4;
+    view.layers = layers.data();
+    view.masks = masks.data();
+    view.crop = &crop;
+    PlatformPtr platform(create(m_complete));
+    const float factor = 1.0f;
+    QCOMPARE(platform->openImage(path.toUtf8().constData(), &view, 1200, &factor, m_raw, nullptr), 0);
+    layers[0].strength = 1;
+    QVERIFY(platform->analysisParams());
+    QCOMPARE(platform->analysisParams()->block(0).iStrength, 77);
+    QCOMPARE(platform->analysisParams()->layerCount(), 4);
+}
+
 void TestPlatform::rawPhotoDevelopsThroughTheRawEngine()
 {
     const QString path = file("photo.dng");
@@ -429,6 +504,7 @@ void TestPlatform::rawPhotoDevelopsThroughTheRawEngine()
     QCOMPARE(lens, QByteArray("Lumetta Test Body"));
     QCOMPARE(w, 64);
     QVERIFY(VEKPlatformReadRawLensInfo(path.toUtf8().constData(), &lens, &third, m_raw));
+    QVERIFY(!VEKPlatformReadRawLensInfo(path.toUtf8().constData(), &lens, &third, nullptr));
 }
 
 void TestPlatform::rawEngineOrientationTurnsThePhoto()
@@ -440,6 +516,81 @@ void TestPlatform::rawEngineOrientationTurnsThePhoto()
     QCOMPARE(result, 0);
     QCOMPARE(platform->fullWidth(), 48);
     QCOMPARE(platform->fullHeight(), 64);
+}
+
+void TestPlatform::rawNamedPhotoTheEngineCannotReadStillOpens()
+{
+    const QString path = file("actually-a-jpeg.nef");
+    QVERIFY(writeJpeg(path, 80, 60, solid(30, 160, 90)));
+    int result = -1;
+    PlatformPtr platform = openedPlatform(path, &result);
+    QCOMPARE(result, 0);
+    QCOMPARE(platform->fullWidth(), 80);
+    QVERIFY(near(rgbAt(platform->buffer(VEKPlatformWin::FullSource).pixels, 40, 30), {30, 160, 90}, 4));
+}
+
+void TestPlatform::fileLoadKeepsSixteenBits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("16-bit tiff, turned") << "deep.tif";
+    QTest::newRow("dng developed at 16 bits") << "deep.dng";
+}
+
+void TestPlatform::fileLoadKeepsSixteenBits()
+{
+    QFETCH(QString, name);
+    const QString path = file(name);
+    VEKRAWParams raw;
+    raw.outputDepth = 1;
+    VEKRawEngine engine(m_raw);
+    PhotoLoader::Request request;
+    request.path = path;
+    request.keepSixteenBit = true;
+    if (name.endsWith(".tif")) {
+        QVERIFY(writeTiff(path, 40, 30, solid(10, 20, 30), TiffKind::Rgb16, {}, 100));
+        QVERIFY(setExif(path, {{"Exif.Image.Orientation", "8"}}));
+    } else {
+        QVERIFY(writeDng(path, 64, 48, solid(200, 60, 30), "Lumetta", "Test Body"));
+        request.raw = &raw;
+        request.rawEngine = &engine;
+    }
+    PhotoLoader::Result result;
+    QVERIFY2(PhotoLoader::load(request, result), qPrintable(result.error));
+    QVERIFY(result.sixteenBit);
+    QCOMPARE(result.full16.bitsPerChannel(), 16);
+    QCOMPARE(result.full16.width(), result.full.width());
+    QCOMPARE(result.full16.height(), result.full.height());
+    QCOMPARE(result.full.bitsPerChannel(), 8);
+    if (name.endsWith(".tif")) {
+        QCOMPARE(result.full16.width(), size_t(30)); // turned by orientation 8
+        uint16_t px[3];
+        std::memcpy(px, result.full16.row(5) + 5 * 6, 6);
+        QCOMPARE(int(px[0]), 10 * 257 + 100);
+        QCOMPARE(int(px[2]), 30 * 257 + 100);
+        QVERIFY(near(rgbAt(result.full, 5, 5), {10, 20, 30}, 1));
+    } else {
+        uint16_t px[3];
+        std::memcpy(px, result.full16.row(24) + 32 * 6, 6);
+        const QVector<int> eight = rgbAt(result.full, 32, 24);
+        QVERIFY(std::abs(px[0] / 257 - eight[0]) <= 2); // the two develops agree
+        QVERIFY(px[0] > px[2]);
+    }
+}
+
+void TestPlatform::previewOnlyLoadKeepsNoFullImage()
+{
+    const QString path = file("thumb.jpg");
+    QVERIFY(writeJpeg(path, 1000, 500, gradient(1000, 500)));
+    PhotoLoader::Request request;
+    request.path = path;
+    request.previewSize = 160;
+    request.keepFull = false;
+    PhotoLoader::Result result;
+    QVERIFY(PhotoLoader::load(request, result));
+    QVERIFY(result.full.isNull());
+    QCOMPARE(result.preview.width(), size_t(160));
+    QCOMPARE(result.preview.height(), size_t(80));
+    QCOMPARE(result.fullWidth, size_t(1000));
 }
 
 void TestPlatform::rawCandidatesAreTheUnknownExtensions_data()

@@ -1,0 +1,31 @@
+#ifndef LUMETTA_PLUGINS_ENGINE_APPLYKERNEL_H
+#define LUMETTA_PLUGINS_ENGINE_APPLYKERNEL_H
+
+// The full-size pass of an apply: every pixel once, in place, in linear light
+// where it matters: white balance, exposure lift from the base layer, skin
+// bias, high-definition contrast, colour adjustments, glow, the tone curve,
+// sharpening of the input's luma detail, and the blend with the input.
+// Works by row bands; each band needs the input luma of the row above and
+// below it as it was before any band wrote, which applyPlanToImage saves.
+
+#include "plugins/engine/applyplan.h"
+#include "plugins/engine/lowresfields.h"
+#include "plugins/engine/tonecurve.h"
+#include "plugins/shared/pixelview.h"
+
+namespace lumetta::engine {
+
+// Encoded luma (0..1) of row y.
+void lumaRow(const px::PixelView& view, int y, float* out);
+
+// Applies to rows [begin, end). lumaAbove and lumaBelow hold the input luma of
+// rows begin - 1 and end (null at the image's top or bottom).
+void applyRows(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
+               int begin, int end, const float* lumaAbove, const float* lumaBelow);
+
+// The whole pass over the view on up to threads bands.
+void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads);
+
+} // namespace lumetta::engine
+
+#endif

@@ -1,0 +1,62 @@
+#ifndef LUMETTA_PLUGINS_ENGINE_APPLYPLAN_H
+#define LUMETTA_PLUGINS_ENGINE_APPLYPLAN_H
+
+// Turns an apply block and a profile into the concrete settings of one apply:
+// which stages run and with what numbers. Everything photo-specific (the
+// automatic strength, the cast to remove, the contrast slope, the black point)
+// is decided here from the profile, so the per-pixel pass is the same code for
+// every photo and size.
+
+#include "plugins/engine/engineprofile.h"
+
+namespace lumetta::engine {
+
+// Exposure lift in EV per unit of strength (strength 0..150).
+constexpr float kEvPerStrength = 0.025f;
+
+struct ApplyPlan {
+    bool any = false;             // false: the image is left exactly as it is
+    float amount = 1.0f;          // share of the correction blended in
+
+    bool whiteBalance = false;
+    float wb[3] = {1, 1, 1};      // multipliers of linear R, G, B
+
+    int strength = 0;             // exposure strength used (chosen, with automatic selection)
+    float exposureEv = 0.0f;      // lift of the darkest regions, in EV
+    float liftFadeStart = -2.0f;  // log2 luminance of the base where the lift starts fading
+    float liftFadeEnd = 0.0f;     // ... and where it is gone
+    float biasEv = 0.0f;          // extra lift of skin
+    float localContrast = 0.0f;   // gain of large-radius detail (high definition)
+
+    bool highlightShoulder = true; // dynamic range: roll highlights off instead of clipping
+    float shoulderMax = 1.0f;     // linear value that the shoulder maps to white
+    float blackPoint = 0.0f;      // encoded level that becomes black
+    float contrastSlope = 1.0f;   // slope of the S-curve at its pivot (1: none)
+    float contrastPivot = 0.5f;   // encoded pivot of the S-curve
+
+    float vibrancy = 0.0f;        // saturation gain for dull colours
+    float fidelity = 0.0f;        // saturation gain for all colours
+    bool vivid = false;           // vivid fidelity: deeper skies and foliage too
+    float skinTone = 0.0f;        // pull of skin hues toward the natural band
+    float glow = 0.0f;            // light diffusion
+    float glowThreshold = 0.35f;  // linear level where highlights start to glow
+    float sharpen = 0.0f;         // unsharp-mask gain
+
+    bool needsBase() const { return exposureEv > 0.0f; }
+    bool needsDetailBase() const { return localContrast > 0.0f; }
+    bool needsGlow() const { return glow > 0.0f; }
+};
+
+// The automatic exposure strength the profile asks for under the block's
+// aggressiveness and maximum.
+int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block);
+
+ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float amount);
+
+// True when VEK_AbnormalTintDetected should report the profile's cast for
+// the tint mode.
+bool castIsAbnormal(const ProfileStats& stats, int tintMode);
+
+} // namespace lumetta::engine
+
+#endif

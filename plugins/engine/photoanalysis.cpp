@@ -1,0 +1,54 @@
+#include "plugins/engine/photoanalysis.h"
+
+#include <cstring>
+#include <new>
+
+#include "plugins/engine/linearimage.h"
+#include "plugins/engine/photostats.h"
+
+namespace lumetta::engine {
+
+namespace {
+bool stopRequested(const VEKProgress* progress, int done, int total)
+{
+    return progress && progress->callback && progress->callback(done, total, progress->context) != 0;
+}
+} // namespace
+
+VEKProfile* analysePhoto(const px::PixelView& view, int options, int maxSide, int threads, const VEKProgress* progress)
+{
+    auto* profile = new (std::nothrow) VEKProfile;
+    if (!profile)
+        return nullptr;
+    std::memset(profile, 0, sizeof *profile);
+    profile->magic = kProfileMagic;
+    profile->version = 1;
+    profile->sourceWidth = view.width;
+    profile->sourceHeight = view.height;
+    profile->options = options;
+    // This engine has no face finder yet: faces are never searched.
+    profile->status = VEK_STATUS_NO_FACE_SEARCH;
+
+    constexpr int kSteps = 2;
+    if (stopRequested(progress, 0, kSteps)) {
+        profile->status |= VEK_STATUS_FAILED;
+        return profile;
+    }
+    const int factor = maxSide > 0 ? reductionFactor(view.width, view.height, 0, maxSide)
+                                   : reductionFactor(view.width, view.height, kAnalysisPixels, 0);
+    const LinearImage small = downsampleLinear(view, factor, threads);
+    profile->analysedWidth = small.width;
+    profile->analysedHeight = small.height;
+    if (stopRequested(progress, 1, kSteps)) {
+        profile->status |= VEK_STATUS_FAILED;
+        return profile;
+    }
+    measurePhoto(small, profile->stats);
+    if (static_cast<long long>(small.width) * small.height < 64 * 64)
+        profile->status |= VEK_STATUS_FEW_PIXELS;
+    if (stopRequested(progress, kSteps, kSteps))
+        profile->status |= VEK_STATUS_FAILED;
+    return profile;
+}
+
+} // namespace lumetta::engine

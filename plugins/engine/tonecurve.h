@@ -1,0 +1,45 @@
+#ifndef LUMETTA_PLUGINS_ENGINE_TONECURVE_H
+#define LUMETTA_PLUGINS_ENGINE_TONECURVE_H
+
+// The per-channel tone curve of one apply, from linear light (possibly above 1
+// after the exposure lift) to the encoded output: highlight roll-off (or a
+// hard clip without dynamic-range protection), sRGB encoding, black point and
+// the contrast S-curve. Sampled over the square root of the input, where the
+// eye needs the resolution.
+
+#include <cmath>
+#include <vector>
+
+#include "plugins/engine/applyplan.h"
+
+namespace lumetta::engine {
+
+class ToneCurve {
+public:
+    static constexpr float kMaxInput = 16.0f;
+    static constexpr int kSteps = 4096;
+
+    explicit ToneCurve(const ApplyPlan& plan);
+
+    // Encoded output 0..1 of linear input v.
+    float operator()(float v) const
+    {
+        v = v < 0.0f ? 0.0f : (v > kMaxInput ? kMaxInput : v);
+        const float s = std::sqrt(v * (1.0f / kMaxInput)) * static_cast<float>(kSteps);
+        const int i = static_cast<int>(s);
+        if (i >= kSteps)
+            return m_table[kSteps];
+        const float f = s - static_cast<float>(i);
+        return m_table[static_cast<size_t>(i)] + f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
+    }
+
+    // The curve without sampling (what the table holds).
+    static float exact(const ApplyPlan& plan, float v);
+
+private:
+    std::vector<float> m_table;
+};
+
+} // namespace lumetta::engine
+
+#endif

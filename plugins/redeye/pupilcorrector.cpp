@@ -1,0 +1,59 @@
+#include "plugins/redeye/pupilcorrector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "plugins/redeye/pupilfinder.h"
+
+namespace lumetta::redeye {
+
+namespace {
+
+template <typename Sample>
+void correctT(const px::PixelView& v, float cx, float cy, float radius)
+{
+    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    const float outer = 1.5f * radius + 1.0f;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - outer)));
+    const int x1 = std::min(v.width - 1, static_cast<int>(std::ceil(cx + outer)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy - outer)));
+    const int y1 = std::min(v.height - 1, static_cast<int>(std::ceil(cy + outer)));
+    const int ri = v.redIndex(), bi = v.blueIndex();
+    for (int y = y0; y <= y1; ++y) {
+        Sample* row = reinterpret_cast<Sample*>(v.row(y));
+        for (int x = x0; x <= x1; ++x) {
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            if (d >= outer)
+                continue;
+            const float edge = d <= radius + 0.5f ? 1.0f : (outer - d) / (outer - radius - 0.5f);
+            Sample* p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+            const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
+            const float red = redness(r, g, b);
+            const float t = std::clamp((red - 15.0f) / 45.0f, 0.0f, 1.0f);
+            const float w = edge * t * t * (3.0f - 2.0f * t);
+            if (w <= 0.0f)
+                continue;
+            const float target = 0.5f * (g + b);
+            const float dark = 1.0f - 0.2f * w;
+            const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
+            p[ri] = static_cast<Sample>(std::clamp((r + w * (target - r)) * dark * scale + 0.5f, 0.0f, top));
+            p[1] = static_cast<Sample>(std::clamp(g * dark * scale + 0.5f, 0.0f, top));
+            p[bi] = static_cast<Sample>(std::clamp(b * dark * scale + 0.5f, 0.0f, top));
+        }
+    }
+}
+
+} // namespace
+
+void correctPupil(const px::PixelView& view, float centreX, float centreY, float radius)
+{
+    if (!(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY))
+        return;
+    if (view.sixteenBit)
+        correctT<std::uint16_t>(view, centreX, centreY, radius);
+    else
+        correctT<std::uint8_t>(view, centreX, centreY, radius);
+}
+
+} // namespace lumetta::redeye

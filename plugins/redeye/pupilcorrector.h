@@ -1,0 +1,18 @@
+#ifndef LUMETTA_PLUGINS_REDEYE_PUPILCORRECTOR_H
+#define LUMETTA_PLUGINS_REDEYE_PUPILCORRECTOR_H
+
+// Corrects one red pupil: inside a soft-edged disc, red pixels lose their red
+// (red falls to the level of green and blue) and darken a little, in
+// proportion to how red they are, so the iris and skin around stay as they
+// were.
+
+#include "plugins/shared/pixelview.h"
+
+namespace lumetta::redeye {
+
+// Disc centre and radius in pixels of the view.
+void correctPupil(const px::PixelView& view, float centreX, float centreY, float radius);
+
+} // namespace lumetta::redeye
+
+#endif

@@ -1,0 +1,146 @@
+// The engine's kernels on their own, without the C façade.
+
+#include <QtTest>
+
+#include <cmath>
+
+#include "plugins/engine/applykernel.h"
+#include "plugins/engine/castestimate.h"
+#include "plugins/engine/colourmath.h"
+#include "plugins/engine/guidedfilter.h"
+#include "plugins/engine/linearimage.h"
+#include "plugins/engine/lowresfields.h"
+#include "plugins/engine/tonecurve.h"
+#include "tests/plugins/testimage.h"
+
+using namespace lumetta::engine;
+using lumetta::test::TestImage;
+
+namespace {
+lumetta::px::PixelView viewOf(TestImage& img)
+{
+    lumetta::px::PixelView v;
+    v.data = img.data();
+    v.width = img.width;
+    v.height = img.height;
+    v.stride = img.stride;
+    v.channels = img.channels;
+    v.sixteenBit = img.sixteenBit;
+    v.rgbOrder = img.rgbOrder;
+    return v;
+}
+} // namespace
+
+class EngineKernels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fastLogAndExpAreAccurate()
+    {
+        for (float x : {1e-4f, 0.01f, 0.18f, 0.5f, 1.0f, 3.7f, 1000.0f})
+            QVERIFY(std::fabs(fastLog2(x) - std::log2(x)) < 2e-4f);
+        for (float x : {-12.0f, -2.5f, -0.3f, 0.0f, 0.7f, 4.2f})
+            QVERIFY(std::fabs(fastExp2(x) / std::exp2(x) - 1.0f) < 5e-4f);
+    }
+
+    void reductionFactorMeetsTheLimits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qlonglong>("maxPixels");
+        QTest::addColumn<int>("maxSide");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("small stays") << 800 << 600 << 1000000LL << 0 << 1;
+        QTest::newRow("24 MP to 1 MP") << 6000 << 4000 << 1000000LL << 0 << 5;
+        QTest::newRow("side 256") << 6000 << 4000 << 0LL << 256 << 24;
+        QTest::newRow("one pixel") << 1 << 1 << 0LL << 256 << 1;
+    }
+
+    void reductionFactorMeetsTheLimits()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qlonglong, maxPixels);
+        QFETCH(int, maxSide);
+        QFETCH(int, factor);
+        QCOMPARE(reductionFactor(width, height, maxPixels, maxSide), factor);
+    }
+
+    void downsampleAveragesInLinearLight()
+    {
+        // A 2x2 checker of black and white averages to half the light, not half the code.
+        TestImage img(4, 4);
+        img.fill([](int x, int y, float& r, float& g, float& b) { r = g = b = ((x + y) & 1) ? 1.0f : 0.0f; });
+        const LinearImage small = downsampleLinear(viewOf(img), 2, 2);
+        QCOMPARE(small.width, 2);
+        QCOMPARE(small.height, 2);
+        for (float v : small.g)
+            QVERIFY(std::fabs(v - 0.5f) < 1e-4f);
+    }
+
+    void guidedFilterKeepsStrongEdges()
+    {
+        // A step of 3 EV with fine ripple: the base keeps the step, loses the ripple.
+        const int w = 64, h = 8;
+        std::vector<float> plane(static_cast<size_t>(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                plane[static_cast<size_t>(y * w + x)] = (x < 32 ? -4.0f : -1.0f) + 0.05f * ((x & 1) ? 1.0f : -1.0f);
+        const GuidedCoefficients c = guidedFilter(plane, w, h, 6, 0.09f);
+        auto base = [&](int x) { const size_t i = static_cast<size_t>(4 * w + x); return c.a[i] * plane[i] + c.b[i]; };
+        QVERIFY(std::fabs(base(20) + 4.0f) < 0.05f);
+        QVERIFY(std::fabs(base(44) + 1.0f) < 0.05f);
+        QVERIFY(base(33) - base(30) > 2.0f); // the edge stays sharp
+        QVERIFY(std::fabs(base(21) - base(20)) < 0.03f); // the ripple is gone
+    }
+
+    void castEstimateFindsTheLight()
+    {
+        // A grey-and-colour scene under light with R x0.8 and B x1.2.
+        TestImage img(64, 64);
+        img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
+        LinearImage neutral = downsampleLinear(viewOf(img), 1, 1);
+        const CastEstimate before = estimateCast(neutral);
+        LinearImage tinted = neutral;
+        for (size_t i = 0; i < tinted.r.size(); ++i) {
+            tinted.r[i] *= 0.8f;
+            tinted.b[i] *= 1.2f;
+        }
+        const CastEstimate after = estimateCast(tinted);
+        QVERIFY(std::fabs((after.u - before.u) - std::log(0.8f)) < 0.05f);
+        QVERIFY(std::fabs((after.v - before.v) - std::log(1.2f)) < 0.05f);
+    }
+
+    void neutralToneCurveIsTheEncoding()
+    {
+        ApplyPlan plan;
+        const ToneCurve curve(plan);
+        for (int code = 0; code < 256; ++code) {
+            const float v = decodeTable8()[code];
+            QCOMPARE(static_cast<int>(curve(v) * 255.0f + 0.5f), code);
+        }
+    }
+
+    void bandsDoNotShow()
+    {
+        // The same pass on one band and on eight bands gives the same pixels.
+        ApplyPlan plan;
+        plan.any = true;
+        plan.exposureEv = 0.8f;
+        plan.localContrast = 0.4f;
+        plan.sharpen = 1.0f;
+        plan.glow = 0.5f;
+        plan.vibrancy = 0.5f;
+        TestImage one(120, 97);
+        one.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 120, 97, 0.4f, r, g, b); });
+        TestImage eight = one;
+        const LowResFields f1 = buildFields(viewOf(one), plan, 1);
+        const LowResFields f8 = buildFields(viewOf(eight), plan, 8);
+        applyPlanToImage(viewOf(one), plan, f1, 1);
+        applyPlanToImage(viewOf(eight), plan, f8, 8);
+        QVERIFY(one.bytes == eight.bytes);
+    }
+};
+
+QTEST_APPLESS_MAIN(EngineKernels)
+#include "tst_enginekernels.moc"
