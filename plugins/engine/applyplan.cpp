@@ -14,8 +14,11 @@ namespace {
 constexpr float kTargetLogAverage = -2.75f;
 // Log2 luminance of well-exposed skin.
 constexpr float kTargetSkinLog = -2.0f;
-// Spread (standard deviation of encoded luma) of a photo of normal contrast.
-constexpr float kTargetSpread = 0.22f;
+// Linear level of a well-exposed photo's 99th percentile (encoded 0.95).
+constexpr float kBrightEnd = 0.89f;
+// Encoded levels the darkest and brightest half percent should reach.
+constexpr float kBlackEnd = 0.02f;
+constexpr float kWhiteEnd = 0.98f;
 
 int tintModeIndex(int mode)
 {
@@ -29,21 +32,23 @@ constexpr float kTintKeep[4] = {2.0f, 2.5f, 4.0f, 1.0f};
 // Cast chroma above which a cast counts as abnormal, per tint mode.
 constexpr float kAbnormalChroma[4] = {5.0f, 7.0f, 10.0f, 3.5f};
 
-float softDeadZone(float x, float zone)
-{
-    if (x > zone)
-        return x - zone;
-    if (x < -zone)
-        return x + zone;
-    return 0.0f;
-}
-
 bool isFinite(float x)
 {
     return std::isfinite(x);
 }
 
 } // namespace
+
+float levelsStretch(float lo, float hi, float mean, int contrast)
+{
+    const float closure = 0.85f * std::min(1.0f, static_cast<float>(std::clamp(contrast, 0, 100)) / 50.0f);
+    mean = std::clamp(mean, lo + 0.01f, hi - 0.01f);
+    if (hi - lo <= 0.05f || closure <= 0.0f)
+        return 1.0f;
+    const float byBlack = lo > kBlackEnd ? (mean - kBlackEnd) / (mean - lo) : 1.0f;
+    const float byWhite = hi < kWhiteEnd ? (kWhiteEnd - mean) / (hi - mean) : 1.0f;
+    return std::pow(std::clamp(std::min(byBlack, byWhite), 1.0f, 2.5f), closure);
+}
 
 bool castIsAbnormal(const ProfileStats& stats, int tintMode)
 {
@@ -52,26 +57,51 @@ bool castIsAbnormal(const ProfileStats& stats, int tintMode)
 
 int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
 {
-    // Never push the brightest tones far beyond white: the headroom left above
-    // the 99th percentile bounds the lift (the local fade protects them anyway).
-    const float p99 = std::max(1e-4f, srgbToLinear(stats.p99));
-    const float headroom = -std::log2(p99);
-    float gap = std::min(kTargetLogAverage - stats.logAverage, headroom + 0.6f);
+    // How far the photo's bright end (99th percentile) sits below a
+    // well-exposed bright end: the main sign of under-exposure. A photo whose
+    // log average is already at the target needs no lift even so (a dark
+    // scene shot right). A flat photo (both ends short of the range) is a
+    // matter for contrast: its bright end is judged as the contrast stretch
+    // will leave it.
+    const float stretch = block.contrastOn && block.contrastMode == 0 ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast) : 1.0f;
+    const float p99Encoded = std::min(1.0f, stats.meanEncoded + stretch * (stats.p99 - stats.meanEncoded));
+    const float p99 = std::max(1e-4f, srgbToLinear(p99Encoded));
+    const float headroomGap = std::log2(kBrightEnd / p99);
+    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomGap);
     // Face-aware: let well-exposed skin steer when there is enough of it; a
-    // face may be lifted further into the highlights' headroom.
+    // face may be lifted a little into the highlights' headroom.
     if (block.useFAE && stats.skinFraction > 0.005f) {
         const float share = std::min(1.0f, stats.skinFraction * 8.0f);
-        const float skinGap = std::min(kTargetSkinLog - stats.skinLogAverage, headroom + 1.5f);
+        const float skinGap = std::min(kTargetSkinLog - stats.skinLogAverage, headroomGap + 0.7f);
         gap += share * (skinGap - gap);
     }
-    gap -= 0.2f; // a dead zone: a photo close to the target is left alone
+    gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
-    static constexpr float kAggressiveness[3] = {0.85f, 1.0f, 1.2f};
+    static constexpr float kAggressiveness[3] = {0.95f, 1.05f, 1.2f};
     const int a = std::clamp(block.aggressiveness, 0, 2);
     const int limit = std::clamp(block.maxStrength, 0, 150);
     const int s = static_cast<int>(std::lround(gap / kEvPerStrength * kAggressiveness[a]));
     return std::clamp(s, 0, limit);
+}
+
+float liftedLevel(const ApplyPlan& plan, float encoded)
+{
+    const float v = srgbToLinear(std::clamp(encoded, 0.0f, 1.0f));
+    const float base = std::log2(std::max(v, 1.0f / 65536.0f));
+    float fade = 1.0f;
+    if (base >= plan.liftFadeEnd)
+        fade = 0.0f;
+    else if (base > plan.liftFadeStart) {
+        const float t = (base - plan.liftFadeStart) / (plan.liftFadeEnd - plan.liftFadeStart);
+        fade = 1.0f - t * t * (3.0f - 2.0f * t);
+    }
+    float lifted = v * std::exp2(plan.exposureEv * fade);
+    if (plan.highlightShoulder && plan.shoulderMax > 1.0f && lifted > 0.75f) {
+        const float x = (lifted - 0.75f) / 0.25f, big = (plan.shoulderMax - 0.75f) / 0.25f;
+        lifted = 0.75f + 0.25f * (x * (1.0f + x / (big * big)) / (1.0f + x));
+    }
+    return encodeFast(std::min(lifted, 1.0f));
 }
 
 ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float amount)
@@ -121,20 +151,34 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     if (block.contrastOn) {
         const float c = static_cast<float>(std::clamp(block.contrast, 0, 100));
         if (block.contrastMode == 0) {
-            const float gap = std::log(kTargetSpread / std::max(0.02f, stats.stdEncoded));
-            const float closure = std::min(1.0f, c / 50.0f) * 0.9f;
-            const float extra = 0.35f * std::max(0.0f, c - 50.0f) / 50.0f;
-            p.contrastSlope = std::exp(std::clamp(closure * softDeadZone(gap, 0.1f) + extra, -0.5f, 1.0f));
-            const float mean = srgbToLinear(stats.meanEncoded) * std::exp2(0.8f * lift);
-            p.contrastPivot = std::clamp(encodeFast(mean), 0.3f, 0.7f);
+            // Levels: contrast stretched about the mean until the darkest or
+            // the brightest half percent (after the lift) nears black or
+            // white, whichever comes first; the amount sets how far (50: most
+            // of the way). A photo that already spans the range is left as it
+            // is, and one end short of the range alone (a dim or a misty
+            // photo) is stretched only as far as the other end allows.
+            const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
+            const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
+            const float stretch = levelsStretch(lo, hi, mean, block.contrast);
+            if (stretch > 1.0f) {
+                p.levelsIn[0] = lo;
+                p.levelsIn[1] = hi;
+                p.levelsOut[0] = std::clamp(mean + stretch * (lo - mean), 0.0f, lo);
+                p.levelsOut[1] = std::clamp(mean + stretch * (hi - mean), hi, 1.0f);
+            }
+            const float extra = 0.45f * std::max(0.0f, c - 50.0f) / 50.0f;
+            p.contrastSlope = std::exp(extra);
+            p.contrastPivot = std::clamp(mean, 0.3f, 0.7f);
         } else {
             p.localContrast = c / 100.0f * 0.8f;
         }
     }
     if (block.contrastOn || lift > 0.0f) {
+        // Deeper blacks: the black point moves to the darkest tones (after
+        // lift and levels) and a little past them; the amount sets how far.
         const float black = static_cast<float>(std::clamp(block.blackEnhancement, 0, 25)) / 25.0f;
-        const float low = encodeFast(srgbToLinear(stats.pLow) * std::exp2(lift));
-        p.blackPoint = std::min(low, 0.12f * black);
+        const float low = p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : liftedLevel(p, stats.pLow);
+        p.blackPoint = std::min(low + 0.01f * black, 0.08f * black);
     }
 
     // Colour.
@@ -156,8 +200,9 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     if (block.sharpenOn && isFinite(block.sharpenScale) && block.sharpenScale > 0.0f)
         p.sharpen = std::min(2.0f, block.sharpenScale) * 0.9f;
 
+    const bool levels = p.levelsIn[0] != p.levelsOut[0] || p.levelsIn[1] != p.levelsOut[1];
     const bool tone = p.exposureEv > 0.0f || p.blackPoint > 0.0f || p.contrastSlope != 1.0f || p.biasEv > 0.0f
-        || p.localContrast > 0.0f;
+        || p.localContrast > 0.0f || levels;
     p.any = p.amount > 0.0f
         && (tone || p.whiteBalance || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f || p.glow > 0.0f
             || p.sharpen > 0.0f);

@@ -12,7 +12,7 @@
 namespace lumetta::engine {
 
 // Exposure lift in EV per unit of strength (strength 0..150).
-constexpr float kEvPerStrength = 0.025f;
+constexpr float kEvPerStrength = 0.03f;
 
 struct ApplyPlan {
     bool any = false;             // false: the image is left exactly as it is
@@ -30,6 +30,10 @@ struct ApplyPlan {
 
     bool highlightShoulder = true; // dynamic range: roll highlights off instead of clipping
     float shoulderMax = 1.0f;     // linear value that the shoulder maps to white
+    // Levels: encoded levelsIn[0] and levelsIn[1] move to levelsOut[0] and
+    // levelsOut[1], 0 and 1 stay (a piecewise linear stretch, no clipping).
+    float levelsIn[2] = {0.0f, 1.0f};
+    float levelsOut[2] = {0.0f, 1.0f};
     float blackPoint = 0.0f;      // encoded level that becomes black
     float contrastSlope = 1.0f;   // slope of the S-curve at its pivot (1: none)
     float contrastPivot = 0.5f;   // encoded pivot of the S-curve
@@ -50,6 +54,14 @@ struct ApplyPlan {
 // The automatic exposure strength the profile asks for under the block's
 // aggressiveness and maximum.
 int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block);
+
+// How much the contrast amount stretches encoded levels about the mean, given
+// the darkest and brightest half percent (1: not at all).
+float levelsStretch(float lo, float hi, float mean, int contrast);
+
+// Where an encoded input level lands after the plan's exposure lift (an
+// estimate on a flat region: the base equals the level).
+float liftedLevel(const ApplyPlan& plan, float encoded);
 
 ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float amount);
 

@@ -10,80 +10,77 @@ namespace lumetta::engine {
 
 namespace {
 struct Sample {
-    float u, v, weight;
+    float a, b, weight;
 };
+
+// Chroma beyond which a pixel is a coloured object, not a tinted neutral.
+constexpr float kNeutralReach = 20.0f;
 } // namespace
+
+void castToLogChroma(float a, float b, float& u, float& v)
+{
+    float r, g, bl;
+    labToLinearRgb({50.0f, a, b}, r, g, bl);
+    r = std::max(r, 1e-4f);
+    g = std::max(g, 1e-4f);
+    bl = std::max(bl, 1e-4f);
+    u = std::log(r / g);
+    v = std::log(bl / g);
+}
 
 CastEstimate estimateCast(const LinearImage& image)
 {
+    CastEstimate est;
+    const size_t n = image.r.size();
+    // About 250,000 samples are plenty.
+    const size_t step = std::max<size_t>(1, n / 250000);
     std::vector<Sample> samples;
-    samples.reserve(image.r.size());
     std::vector<float> lum;
-    lum.reserve(image.r.size());
-    for (size_t i = 0; i < image.r.size(); ++i) {
+    samples.reserve(n / step + 1);
+    for (size_t i = 0; i < n; i += step) {
         const float r = image.r[i], g = image.g[i], b = image.b[i];
         const float y = luminance(r, g, b);
         // Very dark pixels carry noise, clipped ones no colour.
-        if (y < 0.01f || std::max(r, std::max(g, b)) > 0.97f || std::min(r, std::min(g, b)) < 0.0005f)
+        if (y < 0.01f || std::max(r, std::max(g, b)) > 0.97f)
             continue;
-        // Mid tones speak most reliably for the light.
-        const float w = std::min(1.0f, y / 0.05f);
-        samples.push_back({std::log(r / g), std::log(b / g), w});
+        const Lab lab = linearRgbToLab(r, g, b);
+        // Scale to what the cast would be on a mid grey (L* 50).
+        const float k = 50.0f / std::max(10.0f, lab.L);
+        const float a = lab.a * k, bb = lab.b * k;
+        if (std::hypot(a, bb) > kNeutralReach)
+            continue;
+        samples.push_back({a, bb, std::min(1.0f, y / 0.05f)});
         lum.push_back(y);
     }
-    CastEstimate est;
-    if (samples.size() < 16)
+    if (samples.size() < 64)
         return est;
 
-    double su = 0, sv = 0, sw = 0;
-    for (const Sample& s : samples) {
-        su += s.u * s.weight;
-        sv += s.v * s.weight;
-        sw += s.weight;
-    }
-    float u = static_cast<float>(su / sw), v = static_cast<float>(sv / sw);
-
-    // Robust refinement: Cauchy weights around the current estimate, narrowing.
-    for (float radius : {0.5f, 0.3f, 0.2f, 0.14f, 0.1f}) {
-        double tu = 0, tv = 0, tw = 0;
-        const float r2 = radius * radius;
+    // Mean shift from neutral with a narrowing kernel.
+    float ca = 0.0f, cb = 0.0f;
+    double support = 0;
+    for (float bandwidth : {10.0f, 8.0f, 7.0f, 6.0f, 6.0f, 6.0f}) {
+        double ta = 0, tb = 0, tw = 0;
+        const float inv = 1.0f / (bandwidth * bandwidth);
         for (const Sample& s : samples) {
-            const float du = s.u - u, dv = s.v - v;
-            const float w = s.weight / (1.0f + (du * du + dv * dv) / r2);
-            tu += s.u * w;
-            tv += s.v * w;
+            const float da = s.a - ca, db = s.b - cb;
+            const float d2 = (da * da + db * db) * inv;
+            if (d2 > 4.0f)
+                continue;
+            const float w = s.weight * (1.0f - 0.25f * d2);
+            ta += s.a * w;
+            tb += s.b * w;
             tw += w;
         }
         if (tw <= 0)
             break;
-        u = static_cast<float>(tu / tw);
-        v = static_cast<float>(tv / tw);
+        ca = static_cast<float>(ta / tw);
+        cb = static_cast<float>(tb / tw);
+        support = tw;
     }
-
-    // White patch: the brightest unclipped 2 %; trusted when it is near-neutral
-    // relative to the robust estimate (a bright coloured object is not white).
-    std::vector<float> sorted = lum;
-    const size_t k = sorted.size() - 1 - sorted.size() / 50;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
-    const float threshold = sorted[k];
-    double wu = 0, wv = 0;
-    int wn = 0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (lum[i] >= threshold) {
-            wu += samples[i].u;
-            wv += samples[i].v;
-            ++wn;
-        }
-    }
-    if (wn > 0) {
-        const float pu = static_cast<float>(wu / wn), pv = static_cast<float>(wv / wn);
-        const float d = std::hypot(pu - u, pv - v);
-        const float trust = 0.4f * std::max(0.0f, 1.0f - d / 0.15f);
-        u += trust * (pu - u);
-        v += trust * (pv - v);
-    }
-    est.u = u;
-    est.v = v;
+    est.a = ca;
+    est.b = cb;
+    est.support = static_cast<float>(support / static_cast<double>(n / step));
+    castToLogChroma(ca, cb, est.u, est.v);
     return est;
 }
 

@@ -1,22 +1,30 @@
 #ifndef LUMETTA_PLUGINS_ENGINE_CASTESTIMATE_H
 #define LUMETTA_PLUGINS_ENGINE_CASTESTIMATE_H
 
-// Estimates the colour of the light from a linear-light copy of a photo: a
-// grey-world start refined by a robust mean over the near-neutral surfaces
-// (each round weighs pixels by their log-chroma distance from the current
-// estimate, so coloured objects drop out), blended with the white patch when
-// the two agree.
+// Estimates the colour cast of the light from a linear-light copy of a photo.
+// A cast shows on the surfaces that should be neutral (greys, whites, pale
+// walls, clouds), so the estimate seeks the densest cluster of near-neutral
+// colours closest to neutral (a mean shift in a*b* that starts at neutral),
+// ignoring clearly coloured pixels: a brown table, an orange cat or a blue sky
+// is not taken for the light. The bright end (white patch) is weighed in when
+// it agrees.
 
 #include "plugins/engine/linearimage.h"
 
 namespace lumetta::engine {
 
 struct CastEstimate {
-    float u = 0.0f;   // ln(R/G) of a neutral surface under this light
-    float v = 0.0f;   // ln(B/G)
+    float a = 0.0f;   // the cast as it shows on a mid grey, in L*a*b*
+    float b = 0.0f;
+    float u = 0.0f;   // the same as ln(R/G), ln(B/G) of that grey
+    float v = 0.0f;
+    float support = 0.0f; // share of the pixels the estimate rests on
 };
 
 CastEstimate estimateCast(const LinearImage& image);
+
+// ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
+void castToLogChroma(float a, float b, float& u, float& v);
 
 } // namespace lumetta::engine
 

@@ -38,6 +38,7 @@ struct ProfileStats {
     float castA;
     float castB;
     float castChroma;
+    float castSupport;         // share of pixels the cast estimate rests on
     float localContrast;       // mean absolute fine detail of encoded luma
     float skinFraction;        // share of pixels that look like skin
     float skinLogAverage;      // mean log2 luminance of those pixels

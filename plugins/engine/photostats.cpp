@@ -108,12 +108,10 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     const CastEstimate cast = estimateCast(image);
     s.castU = cast.u;
     s.castV = cast.v;
-    // The cast as it shows on a mid grey.
-    float cr = std::exp(cast.u), cg = 1.0f, cb = std::exp(cast.v);
-    const float scale = 0.18f / luminance(cr, cg, cb);
-    const Lab lab = linearRgbToLab(cr * scale, cg * scale, cb * scale);
-    s.castA = lab.a;
-    s.castB = lab.b;
+    s.castA = cast.a;
+    s.castB = cast.b;
+    s.castSupport = cast.support;
+    const Lab lab{50.0f, cast.a, cast.b};
     s.castChroma = std::hypot(lab.a, lab.b);
 }
 

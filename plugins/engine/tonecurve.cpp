@@ -20,6 +20,16 @@ float ToneCurve::exact(const ApplyPlan& plan, float v)
         v = kShoulderStart + (1.0f - kShoulderStart) * (x * (1.0f + x / (big * big)) / (1.0f + x));
     }
     float e = linearToSrgb(std::min(v, 1.0f));
+    // Levels: piecewise linear through (0, 0), the two moved levels, (1, 1).
+    const float i0 = plan.levelsIn[0], i1 = plan.levelsIn[1], o0 = plan.levelsOut[0], o1 = plan.levelsOut[1];
+    if (i0 != o0 || i1 != o1) {
+        if (e < i0)
+            e = i0 > 0.0f ? e * (o0 / i0) : o0;
+        else if (e <= i1)
+            e = o0 + (e - i0) * (o1 - o0) / (i1 - i0);
+        else
+            e = i1 < 1.0f ? o1 + (e - i1) * (1.0f - o1) / (1.0f - i1) : o1;
+    }
     if (plan.blackPoint > 0.0f)
         e = std::max(0.0f, (e - plan.blackPoint) / (1.0f - plan.blackPoint));
     const float k = plan.contrastSlope, p = plan.contrastPivot;

@@ -1,0 +1,275 @@
+#include "platform/applypipeline.h"
+#include "platform/builtinluts.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+struct Image {
+    std::vector<uint8_t> bytes;
+    PixelView view;
+
+    Image(int w, int h)
+    {
+        const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+        bytes.resize(stride * h);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(40 + (i * 7) % 150);
+        view = PixelView{bytes.data(), stride, w, h, false, false, true};
+    }
+    Image(const Image &o) : bytes(o.bytes), view(o.view) { view.pixels = bytes.data(); }
+    int at(int x, int y, int c) const { return view.row(y)[x * 3 + c]; }
+};
+
+// Stands in for the libraries: the "engine" adds 50 to every sample, the face
+// step paints the region it is given white.
+class StepsDouble : public ApplySteps
+{
+public:
+    int engineCalls = 0;
+    int faceCalls = 0;
+    bool engineFails = false;
+    std::vector<QRect> faces;
+    std::vector<int> engineSawFirstSample;
+
+    bool filterNoise(const PixelView &, const LayerApplyBlock &) override { return true; }
+    bool applyEngine(const PixelView &image, const LayerApplyBlock &, int *strength) override
+    {
+        ++engineCalls;
+        engineSawFirstSample.push_back(image.pixels[0]);
+        if (engineFails)
+            return false;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width * 3; ++x)
+                image.row(y)[x] = uint8_t(std::min(255, image.row(y)[x] + 50));
+        *strength = 42;
+        return true;
+    }
+    bool correctRedEye(const PixelView &) override { return true; }
+    std::vector<QRect> faceRegions(const PixelView &) override { return faces; }
+    bool retouchFace(const PixelView &region, const QRect &, const LayerApplyBlock &) override
+    {
+        ++faceCalls;
+        for (int y = 0; y < region.height; ++y)
+            std::memset(region.row(y), 255, region.width * 3);
+        return true;
+    }
+};
+
+LayerApplyBlock engineBlock(int opacity = 100)
+{
+    LayerApplyBlock b;
+    b.engineOn = true;
+    b.opacity = opacity;
+    return b;
+}
+
+} // namespace
+
+class ApplyPipelineTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    LutLibrary m_luts{QStringLiteral(LUMETTA_PLUGIN_DIR "/lut"), m_dir.path()};
+
+private slots:
+    void initTestCase() { QVERIFY(m_luts.scanLuts(true)); }
+
+    void neutralBlockLeavesThePhotoUntouched()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(33, 21);
+        const Image source = img;
+        LayerApplyBlock block;
+        block.finishing.group = true;
+        for (bool &on : block.finishing.on)
+            on = true; // switched on, all values 0
+        ApplyPipeline::Control control;
+        QCOMPARE(pipeline.applyLayer(img.view, block, source.view, control), ApplyPipeline::Outcome::Completed);
+        QVERIFY(img.bytes == source.bytes);
+        QVERIFY(pipeline.takeFailures().isEmpty());
+    }
+
+    void opacityFadesFromTheSource_data()
+    {
+        QTest::addColumn<int>("opacity");
+        QTest::addColumn<int>("added");
+        QTest::newRow("0 gives the source") << 0 << 0;
+        QTest::newRow("100 gives the corrected photo") << 100 << 50;
+        QTest::newRow("60") << 60 << -1;
+    }
+
+    void opacityFadesFromTheSource()
+    {
+        QFETCH(int, opacity);
+        QFETCH(int, added);
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(16, 8);
+        const Image source = img;
+        ApplyPipeline::Control control;
+        int automatic = -1;
+        pipeline.applyLayer(img.view, engineBlock(opacity), source.view, control, &automatic);
+        QCOMPARE(steps.engineCalls, opacity > 0 ? 1 : 0);
+        const int s = source.at(3, 3, 1);
+        const int expected = added >= 0 ? s + added : (60 * (s + 50) + 40 * s) / 100;
+        QVERIFY(std::abs(img.at(3, 3, 1) - expected) <= 1);
+        QCOMPARE(automatic, opacity > 0 ? 42 : -1);
+    }
+
+    void onlyLayersThatAreOnRun()
+    {
+        // Only layer 2 has a mask: the engine runs for layer 0 and for layer 2,
+        // which starts from the photo after layer 0.
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(64, 48);
+        const Image source = img;
+        LayerApplySet set;
+        for (auto &layer : set.layers)
+            layer = engineBlock();
+        set.masks[2].type = MASK_ALL;
+        QCOMPARE(ApplyPipeline::activeLayerCount(set), 2);
+        ApplyPipeline::Control control;
+        QCOMPARE(pipeline.applyLayers(img.view, set, source.view, control), ApplyPipeline::Outcome::Completed);
+        QCOMPARE(steps.engineCalls, 2);
+        QCOMPARE(steps.engineSawFirstSample[1], source.bytes[0] + 50);
+        // A whole-photo layer at full strength replaces the photo with its result.
+        QCOMPARE(img.at(10, 10, 0), std::min(255, source.at(10, 10, 0) + 100));
+    }
+
+    void radialLayerActsInsideItsShape()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(200, 100);
+        const Image source = img;
+        LayerApplySet set;
+        set.layers[1] = engineBlock();
+        set.masks[1].type = MASK_RADIAL;
+        set.masks[1].width = 0.4f;
+        set.masks[1].height = 0.4f;
+        set.masks[1].feather = 0.0f;
+        ApplyPipeline::Control control;
+        pipeline.applyLayers(img.view, set, source.view, control);
+        QCOMPARE(steps.engineCalls, 1);
+        QCOMPARE(img.at(100, 50, 0), source.at(100, 50, 0) + 50); // centre: corrected
+        QCOMPARE(img.at(2, 2, 0), source.at(2, 2, 0));             // corner: untouched
+    }
+
+    void facesWithoutFacesChangeNothing()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(40, 30);
+        const Image source = img;
+        LayerApplyBlock block;
+        block.faceRetouchOn = true;
+        ApplyPipeline::Control control;
+        pipeline.applyLayer(img.view, block, source.view, control);
+        QCOMPARE(steps.faceCalls, 0);
+        QVERIFY(img.bytes == source.bytes);
+    }
+
+    void faceRetouchingChangesOnlyFaceRegions()
+    {
+        StepsDouble steps;
+        steps.faces = {QRect(5, 4, 10, 6), QRect(35, 25, 20, 20)}; // the second runs off the photo
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(40, 30);
+        const Image source = img;
+        LayerApplyBlock block;
+        block.faceRetouchOn = true;
+        ApplyPipeline::Control control;
+        pipeline.applyLayer(img.view, block, source.view, control);
+        QCOMPARE(steps.faceCalls, 2);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool inFace = QRect(5, 4, 10, 6).contains(x, y) || QRect(35, 25, 5, 5).contains(x, y);
+                QCOMPARE(img.at(x, y, 1), inFace ? 255 : source.at(x, y, 1));
+            }
+    }
+
+    void failedStepIsReportedAndLeavesTheImage()
+    {
+        StepsDouble steps;
+        steps.engineFails = true;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(16, 8);
+        const Image source = img;
+        ApplyPipeline::Control control;
+        pipeline.applyLayer(img.view, engineBlock(), source.view, control);
+        QVERIFY(img.bytes == source.bytes);
+        QVERIFY(pipeline.takeFailures().contains(QStringLiteral("correction engine failed")));
+        QVERIFY(pipeline.takeFailures().isEmpty());
+    }
+
+    void missingLutIsReported()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(8, 8);
+        const Image source = img;
+        LayerApplyBlock block;
+        block.outputLut = guidFromHex(QByteArray("00112233445566778899aabbccddeeff"));
+        ApplyPipeline::Control control;
+        pipeline.applyLayer(img.view, block, source.view, control);
+        QVERIFY(img.bytes == source.bytes);
+        const QStringList failures = pipeline.takeFailures();
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.first().contains(QLatin1String("00112233445566778899aabbccddeeff")));
+    }
+
+    void finishingColourUsesTheTableForItsSign()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(32, 16);
+        const Image source = img;
+        LayerApplyBlock block;
+        block.colourOn[LayerApplyBlock::Saturation] = true;
+        block.colourValue[LayerApplyBlock::Saturation] = -100; // the "below 1" table at 100: grey
+        ApplyPipeline::Control control;
+        pipeline.applyLayer(img.view, block, source.view, control);
+        for (int x = 0; x < 32; ++x) {
+            QVERIFY(std::abs(img.at(x, 5, 0) - img.at(x, 5, 2)) <= 1);
+            QVERIFY(std::abs(img.at(x, 5, 1) - img.at(x, 5, 2)) <= 1);
+        }
+        // A value of 0 uses the same table at strength 0: nothing changes.
+        Image zero(32, 16);
+        block.colourValue[LayerApplyBlock::Saturation] = 0;
+        pipeline.applyLayer(zero.view, block, source.view, control);
+        QVERIFY(zero.bytes == source.bytes);
+        QVERIFY(pipeline.takeFailures().isEmpty());
+    }
+
+    void cancelledApplyStopsAtTheNextCheck()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        Image img(16, 8);
+        const Image source = img;
+        std::atomic<bool> busy{true};
+        ApplyPipeline::Control control;
+        control.asynchronous = true;
+        control.busy = &busy;
+        QCOMPARE(pipeline.applyLayer(img.view, engineBlock(), source.view, control), ApplyPipeline::Outcome::Cancelled);
+        QCOMPARE(steps.engineCalls, 0);
+        busy = false;
+        int calls = 0;
+        control = ApplyPipeline::Control();
+        control.asynchronous = true;
+        control.progress = [&](int, int) { return ++calls == 3; };
+        QCOMPARE(pipeline.applyLayer(img.view, engineBlock(), source.view, control), ApplyPipeline::Outcome::Cancelled);
+        QCOMPARE(steps.engineCalls, 0); // the third check comes right before the engine
+    }
+};
+
+QTEST_GUILESS_MAIN(ApplyPipelineTest)
+#include "tst_applypipeline.moc"

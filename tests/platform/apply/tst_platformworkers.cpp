@@ -1,0 +1,214 @@
+#include "platform/platformworkers.h"
+
+#include <QtTest>
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records which requests ran to their end. A request carries its number in
+// layer 0's opacity; each apply passes 20 checks a few milliseconds apart.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<int> started;
+    std::vector<int> completed;
+
+    PlatformWorkers::ApplyJob job(std::chrono::milliseconds step = 2ms)
+    {
+        return [this, step](const LayerApplySet &set, const ApplyPipeline::Progress &progress,
+                            const std::atomic<bool> &busy) {
+            const int id = set.layers[0].opacity;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                started.push_back(id);
+            }
+            for (int i = 0; i < 20; ++i) {
+                std::this_thread::sleep_for(step);
+                if (busy.load() || (progress && progress(i, 20)))
+                    return;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            completed.push_back(id);
+        };
+    }
+
+    std::vector<int> begun()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return started;
+    }
+
+    std::vector<int> done()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return completed;
+    }
+};
+
+LayerApplySet request(int id)
+{
+    LayerApplySet set;
+    set.layers[0].opacity = id;
+    return set;
+}
+
+} // namespace
+
+class PlatformWorkersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tenRapidRequestsRunOnlyTheFirstAndTheLast()
+    {
+        Recorder rec;
+        {
+            PlatformWorkers workers(rec.job());
+            for (int id = 1; id <= 10; ++id) {
+                const LayerApplySet set = request(id);
+                workers.processAsync(&set, nullptr);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!rec.done().empty() && rec.done().back() == 10, 5000);
+        }
+        for (int id : rec.done())
+            QVERIFY2(id == 1 || id == 10, qPrintable(QString::number(id)));
+        // The requests in between never even started: each replaced the one before.
+        for (int id : rec.begun())
+            QVERIFY(id == 1 || id == 10);
+    }
+
+    void requestAfterARunningApplyEndsIsNotLost()
+    {
+        Recorder rec;
+        PlatformWorkers workers(rec.job(1ms));
+        for (int round = 1; round <= 5; ++round) {
+            const LayerApplySet set = request(round);
+            workers.processAsync(&set, nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(!rec.done().empty() && rec.done().back() == round, 5000);
+        }
+        QCOMPARE(rec.done(), (std::vector<int>{1, 2, 3, 4, 5}));
+    }
+
+    void nullRequestOnlyStopsTheRunningApply()
+    {
+        Recorder rec;
+        PlatformWorkers workers(rec.job(20ms));
+        const LayerApplySet first = request(1);
+        workers.processAsync(&first, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.begun().empty(), 5000);
+        workers.processAsync(nullptr, nullptr);
+        QVERIFY(workers.busy());
+        std::this_thread::sleep_for(100ms);
+        QVERIFY(rec.done().empty()); // given up, and nothing new started
+        const LayerApplySet second = request(2);
+        workers.processAsync(&second, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.done(), std::vector<int>{2}, 5000);
+        QVERIFY(!workers.busy());
+    }
+
+    void progressCanCancel()
+    {
+        Recorder rec;
+        PlatformWorkers workers(rec.job(1ms));
+        std::atomic<int> calls{0};
+        const LayerApplySet set = request(1);
+        workers.processAsync(&set, [&](int, int) { return ++calls == 5; });
+        QTRY_COMPARE(calls.load(), 5);
+        workers.waitForWorkers();
+        QVERIFY(rec.done().empty());
+    }
+
+    void destroyingDuringAnApplyWaitsForIt()
+    {
+        std::atomic<bool> finished{false};
+        std::atomic<bool> running{false};
+        auto *workers = new PlatformWorkers([&](const LayerApplySet &, const ApplyPipeline::Progress &,
+                                                const std::atomic<bool> &) {
+            running = true;
+            std::this_thread::sleep_for(200ms); // no checks: it cannot give up early
+            finished = true;
+        });
+        const LayerApplySet set = request(1);
+        workers->processAsync(&set, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(running.load(), 5000);
+        delete workers;
+        QVERIFY(finished.load());
+    }
+
+    void openingOnTheFirstThreadAnalysesInTheBackground()
+    {
+        QVERIFY(PlatformWorkers::isFirstThread());
+        Recorder rec;
+        PlatformWorkers workers(rec.job());
+        std::atomic<bool> analysed{false};
+        workers.startAnalysis([&] {
+            std::this_thread::sleep_for(150ms);
+            analysed = true;
+        });
+        QVERIFY(!analysed.load()); // returned before the analysis ended
+        // An apply waits for the analysis before it reads its results.
+        std::atomic<bool> secondAnalysed{false};
+        std::atomic<bool> analysedBeforeApply{false};
+        PlatformWorkers::ApplyJob job = [&](const LayerApplySet &, const ApplyPipeline::Progress &,
+                                            const std::atomic<bool> &) { analysedBeforeApply = secondAnalysed.load(); };
+        PlatformWorkers second(job);
+        second.startAnalysis([&] {
+            std::this_thread::sleep_for(100ms);
+            secondAnalysed = true;
+        });
+        const LayerApplySet set = request(1);
+        second.processAsync(&set, nullptr);
+        workers.waitForAnalysis();
+        QVERIFY(analysed.load());
+        QTRY_VERIFY(analysedBeforeApply.load());
+    }
+
+    void openingOnAnotherThreadAnalysesBeforeReturning()
+    {
+        Recorder rec;
+        PlatformWorkers workers(rec.job());
+        bool analysedOnReturn = false;
+        std::thread pool([&] {
+            QVERIFY(!PlatformWorkers::isFirstThread());
+            std::atomic<bool> analysed{false};
+            workers.startAnalysis([&] {
+                std::this_thread::sleep_for(50ms);
+                analysed = true;
+            });
+            analysedOnReturn = analysed.load();
+        });
+        pool.join();
+        QVERIFY(analysedOnReturn);
+    }
+
+    void requestsFromManyThreads()
+    {
+        Recorder rec;
+        {
+            PlatformWorkers workers(rec.job(1ms));
+            std::vector<std::thread> callers;
+            for (int t = 0; t < 4; ++t)
+                callers.emplace_back([&, t] {
+                    for (int i = 0; i < 25; ++i) {
+                        const LayerApplySet set = request(t * 100 + i);
+                        workers.processAsync(&set, nullptr);
+                        std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    }
+                });
+            for (auto &c : callers)
+                c.join();
+            // The last request of all completes.
+            QTRY_VERIFY_WITH_TIMEOUT(!rec.done().empty() && !workers.busy()
+                                         && rec.done().back() == rec.begun().back(), 5000);
+        }
+        QVERIFY(rec.done().size() <= rec.begun().size());
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformWorkersTest)
+#include "tst_platformworkers.moc"
