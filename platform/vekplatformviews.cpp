@@ -1,7 +1,10 @@
 // The views a platform object hands out besides its display copies: the
 // histogram, file thumbnails and their release.
 
+#include "model/platformparams.h"
+#include "model/veklayermask.h"
 #include "platform/histogram.h"
+#include "platform/layermask.h"
 #include "platform/photoloader.h"
 #include "platform/platformimage.h"
 #include "platform/vekplatformwin.h"
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -65,7 +69,77 @@ bool rawThumbnail(const QString &path, int longestSide, QLibrary *library, Hande
     return true;
 }
 
+// One overlay view: v from the placed raster, reversed for a radial mask that
+// is not inverted (and for any other mask that is), halved; the colour bytes
+// put v at `slot` (0 or 2) with alpha v.
+bool overlayView(HandedOutImages &list, const GreyRaster &raster, const VEKLayerMask &mask, int slot,
+                 PlatformImage *out)
+{
+    const int w = raster.width, h = raster.height;
+    uint8_t *block = list.allocate(size_t(w) * size_t(h) * 4);
+    if (!block)
+        return false;
+    const bool reverse = (mask.type == MASK_RADIAL) != mask.invert;
+    for (int y = 0; y < h; ++y) {
+        uint8_t *p = block + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x, p += 4) {
+            int v = raster.at(x, y);
+            if (reverse)
+                v = 255 - v;
+            v >>= 1;
+            p[slot] = uint8_t(v);
+            p[3] = uint8_t(v);
+        }
+    }
+    *out = PlatformImage();
+    out->width = w;
+    out->height = h;
+    out->stride = w * 4;
+    out->bytesPerPixel = 4;
+    out->hasAlpha = 1;
+    out->bgr = 0;
+    for (int c = 0; c < 3; ++c)
+        out->channels[c] = block + c;
+    return true;
+}
+
 } // namespace
+
+int32_t VEKPlatformWin::maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *params,
+                                     int firstLayer, int secondLayer, float aspect, int size, int mode)
+{
+    if (!first || !second || !params || !params->masks || firstLayer < 0 || secondLayer < 0
+        || firstLayer > params->layerCount - 1 || secondLayer > params->layerCount - 1 || firstLayer == secondLayer)
+        return -1;
+    size = std::clamp(size, 64, 1024);
+    double r = aspect;
+    if (const VEKCropParams *crop = params->crop) {
+        if (crop->height > 0.0f)
+            r *= double(crop->width) / double(crop->height);
+        if (LayerMasks::isOddQuarterTurn(crop->angle) && r > 0.0)
+            r = 1.0 / r;
+    }
+    if (!(r > 0.0))
+        return -1;
+    const int m = std::min(firstLayer, secondLayer);
+    if (m + 1 > params->layerCount - 1)
+        return -1;
+    GreyRaster placed[2];
+    for (int i = 0; i < 2; ++i) {
+        const VEKLayerMask &mask = params->masks[m + i];
+        double scale = 1.0;
+        const GreyRaster square = LayerMasks::rasterizeLayerMask(mask, r, &scale, size);
+        placed[i] = LayerMasks::placeMask(mask, square, r, scale, params->crop, size, mode);
+    }
+    const int a = firstLayer < secondLayer ? 0 : 1;
+    if (!overlayView(m_handedOut, placed[a], params->masks[m + a], 2, first))
+        return -1;
+    if (!overlayView(m_handedOut, placed[1 - a], params->masks[m + 1 - a], 0, second)) {
+        m_handedOut.release(*first);
+        return -1;
+    }
+    return 0;
+}
 
 int32_t VEKPlatformWin::histogram(uint8_t *out1024, const PlatformRect *rect, bool before, int smoothing)
 {

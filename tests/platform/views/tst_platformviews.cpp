@@ -1,7 +1,11 @@
+#include "model/platformparams.h"
+#include "model/vekcropparams.h"
+#include "model/veklayermask.h"
 #include "platform/displaycopy.h"
 #include "platform/handedoutimages.h"
 #include "platform/histogram.h"
 #include "platform/platformimage.h"
+#include "model/qvekparams.h"
 #include "platform/qvekplatform.h"
 #include "platform/vekplatformwin.h"
 #include "tests/platform/fixturewriter.h"
@@ -9,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <vector>
 
 using namespace FixtureWriter;
@@ -74,6 +79,9 @@ private slots:
     void thumbnailsComeUprightFromTheLoader();
     void facadeTurnsAndFitsThumbnails();
     void histogramOfAnOpenPhoto();
+    void overlaySizesAreClamped_data();
+    void overlaySizesAreClamped();
+    void overlaysFollowTheLayerOrder();
 };
 
 void TestPlatformViews::initTestCase()
@@ -249,6 +257,76 @@ void TestPlatformViews::histogramOfAnOpenPhoto()
     QCOMPARE(before.text(QStringLiteral("owned")), QStringLiteral("app"));
     QCOMPARE(before.size(), QSize(30, 20));
     QCOMPARE(qRed(before.pixel(5, 5)), 90);
+}
+
+void TestPlatformViews::overlaySizesAreClamped_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("rendered");
+    QTest::newRow("10") << 10 << 64;
+    QTest::newRow("300") << 300 << 300;
+    QTest::newRow("5000") << 5000 << 1024;
+}
+
+void TestPlatformViews::overlaySizesAreClamped()
+{
+    QFETCH(int, asked);
+    QFETCH(int, rendered);
+    VEKLayerMask masks[4];
+    masks[1].type = MASK_RADIAL;
+    masks[1].width = masks[1].height = 0.5f;
+    masks[2].type = MASK_ALL;
+    VEKCropParams crop;
+    PlatformParams params;
+    params.layerCount = 4;
+    params.masks = masks;
+    params.crop = &crop;
+    IVEKPlatform *platform = makePlatform();
+    QVERIFY(platform);
+    PlatformImage a, b;
+    QCOMPARE(platform->maskOverlays(&a, &b, &params, 1, 2, 1.0f, asked, 1), 0);
+    QCOMPARE(std::max(a.width, a.height), rendered);
+    QCOMPARE(a.stride, a.width * 4);
+    QCOMPARE(a.bgr, uint8_t(0));
+    QCOMPARE(platform->releaseImage(&a), 0);
+    QCOMPARE(platform->releaseImage(&b), 0);
+    QCOMPARE(platform->maskOverlays(&a, &b, &params, 1, 1, 1.0f, asked, 1), -1);
+    QCOMPARE(platform->maskOverlays(&a, &b, &params, -1, 2, 1.0f, asked, 1), -1);
+    QCOMPARE(platform->maskOverlays(&a, &b, &params, 1, 4, 1.0f, asked, 1), -1);
+    platform->destroy(); // and with it anything still handed out
+}
+
+void TestPlatformViews::overlaysFollowTheLayerOrder()
+{
+    VEKLayerMask masks[4];
+    masks[1].type = MASK_ALL;
+    masks[2].type = MASK_ALL;
+    masks[2].invert = true;
+    PlatformParams params;
+    params.layerCount = 4;
+    params.masks = masks;
+    IVEKPlatform *platform = makePlatform();
+    QVERIFY(platform);
+    PlatformImage a, b;
+    QCOMPARE(platform->maskOverlays(&a, &b, &params, 1, 2, 1.0f, 64, 1), 0);
+    const uint8_t shown[4] = {0, 0, 127, 127}, hidden[4] = {0, 0, 0, 0};
+    QVERIFY(std::memcmp(a.channels[0], shown, 4) == 0);
+    QVERIFY(std::memcmp(b.channels[0], hidden, 4) == 0);
+    platform->releaseImage(&a);
+    platform->releaseImage(&b);
+    QCOMPARE(platform->maskOverlays(&a, &b, &params, 2, 1, 1.0f, 64, 1), 0);
+    const uint8_t secondShown[4] = {127, 0, 0, 127};
+    QVERIFY(std::memcmp(a.channels[0], hidden, 4) == 0);
+    QVERIFY(std::memcmp(b.channels[0], secondShown, 4) == 0);
+    platform->releaseImage(&a);
+    platform->releaseImage(&b);
+    // Through the facade: two deep copies, the platform's blocks released.
+    QVEKPlatform facade(platform);
+    QVEKParams layered;
+    QImage first, second;
+    first = QImage(2, 2, QImage::Format_RGB32);
+    QVERIFY(facade.maskOverlays(first, second, 1, 1, QSize(100, 100), &layered) != 0);
+    QCOMPARE(first.size(), QSize(2, 2)); // untouched on failure
 }
 
 QTEST_GUILESS_MAIN(TestPlatformViews)
