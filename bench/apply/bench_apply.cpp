@@ -2,10 +2,13 @@
 // 1200-pixel preview, with the time of every step. The correction engine and the
 // noise library are the real plug-ins of the plug-in folder.
 //
-// The default apply: the engine with automatic exposure, contrast, vibrancy, tint
-// removal and sharpening; the noise filter (automatic preset); the built-in output
-// vibrancy LUT at 10; no masks, full opacity.
+// The default apply: layer 0 of the default correction, converted as the platform
+// converts it (engine steps, noise filter, red-eye, skin smoothing), on a photo
+// without faces or red eyes.
+#include "model/vekparams.h"
 #include "platform/applypipeline.h"
+#include "platform/layerapplyset.h"
+#include "platform/layerengineparams.h"
 #include "platform/noisebands.h"
 #include "plugins/engine/vekengineapi.h"
 #include "plugins/noise/noiseapi.h"
@@ -101,8 +104,9 @@ class PluginSteps : public ApplySteps
 {
 public:
     PluginSteps(Libraries &libs, VEKEngineHandle engine, const VEKProfile *profile, const NoiseProfile &noise,
-                int analysedWidth)
-        : m_libs(libs), m_engine(engine), m_profile(profile), m_noise(noise), m_analysedWidth(analysedWidth)
+                int analysedWidth, const VEKApplyBlock &block)
+        : m_libs(libs), m_engine(engine), m_profile(profile), m_noise(noise), m_analysedWidth(analysedWidth),
+          m_block(block)
     {
     }
 
@@ -119,22 +123,7 @@ public:
     }
     bool applyEngine(const PixelView &image, const LayerApplyBlock &, int *automaticStrength) override
     {
-        VEKApplyBlock block{};
-        block.version = 1;
-        block.tintRemoval = 1;
-        block.tintMode = VEK_TINT_DEFAULT;
-        block.tintScale = 1.0f;
-        block.vibrancyOn = 1;
-        block.vibrancy = 50;
-        block.strength = 100;
-        block.contrastOn = 1;
-        block.contrast = 50;
-        block.sharpenOn = 1;
-        block.sharpenScale = 1.0f;
-        block.autoStrength = 1;
-        block.aggressiveness = VEK_AGGRESSIVENESS_MODERATE;
-        block.maxStrength = 150;
-        block.dynamicRange = 1;
+        VEKApplyBlock block = m_block;
         EngineImageDesc desc = describe(image);
         const bool ok = m_libs.apply(&desc, m_engine, m_profile, &block, nullptr, 100) == 0;
         *automaticStrength = block.strength;
@@ -150,6 +139,7 @@ private:
     const VEKProfile *m_profile;
     NoiseProfile m_noise;
     int m_analysedWidth;
+    VEKApplyBlock m_block;
 };
 
 void run(const char *label, const Photo &photo, ApplyPipeline &pipeline, const LayerApplyBlock &block, int rounds)
@@ -210,14 +200,12 @@ int main(int argc, char **argv)
     QTemporaryDir looks;
     LutLibrary luts(QStringLiteral(LUMETTA_PLUGIN_DIR "/lut"), looks.path());
     luts.scanLuts(true);
-    PluginSteps steps(libs, engine, profile, noise, preview.view.width);
+    const LayerEngineParams defaults = LayerEngineParams::fromParams(defaultParams());
+    PluginSteps steps(libs, engine, profile, noise, preview.view.width, defaults.applyBlock());
     ApplyPipeline pipeline(luts, steps);
-
-    LayerApplyBlock block;
-    block.engineOn = true;
-    block.noiseOn = true;
-    block.outputVibrancyOn = true;
-    block.colorVibrancy = 10;
+    const LayerApplyBlock block = LayerApplyConversion::fromEngineParams(defaults);
+    std::printf("default layer: engine %d, noise %d, red-eye %d, faces %d, output vibrancy %d\n", block.engineOn,
+                block.noiseOn, block.redEyeOn, block.faceRetouchOn, block.outputVibrancyOn);
 
     run("preview", preview, pipeline, block, 15);
     run("24-megapixel photo", full, pipeline, block, 3);

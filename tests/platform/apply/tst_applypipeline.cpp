@@ -1,4 +1,7 @@
+#include "model/platformparams.h"
+#include "model/vekparams.h"
 #include "platform/applypipeline.h"
+#include "platform/applyrunner.h"
 #include "platform/builtinluts.h"
 
 #include <QTemporaryDir>
@@ -65,6 +68,30 @@ LayerApplyBlock engineBlock(int opacity = 100)
     b.engineOn = true;
     b.opacity = opacity;
     return b;
+}
+
+// A parameter set whose layer 0 runs the engine (and, when asked, retouches faces).
+ParamSet engineSet(bool faces = false)
+{
+    VEKParams layers[1] = {defaultParams()};
+    layers[0].exposureOn = true;
+    layers[0].bGroupTone = true;
+    layers[0].bGroupSkin = false; // the defaults smooth skin
+    if (faces) {
+        layers[0].bGroupSkin = true;
+        layers[0].fbSmoothOn = true;
+        layers[0].fbSmooth = 50;
+    }
+    VEKLayerMask masks[1];
+    VEKCropParams crop;
+    PlatformParams view;
+    view.layerCount = 1;
+    view.layers = layers;
+    view.masks = masks;
+    view.crop = &crop;
+    ParamSet set(4);
+    set.fill(view);
+    return set;
 }
 
 } // namespace
@@ -268,6 +295,79 @@ private slots:
         control.progress = [&](int, int) { return ++calls == 3; };
         QCOMPARE(pipeline.applyLayer(img.view, engineBlock(), source.view, control), ApplyPipeline::Outcome::Cancelled);
         QCOMPARE(steps.engineCalls, 0); // the third check comes right before the engine
+    }
+
+    void identicalSecondApplyIsSkipped()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        ApplyRunner runner(pipeline);
+        Image img(24, 16);
+        std::vector<uint8_t> after;
+        ApplyPipeline::Control control;
+        ApplyRunner::Detection detection;
+        const ParamSet set = engineSet();
+        QCOMPARE(runner.run(set, img.view, after, false, control, &detection), ApplyRunner::Result::Applied);
+        QCOMPARE(steps.engineCalls, 1);
+        QCOMPARE(int(after[0]), img.bytes[0] + 50);
+        QVERIFY(detection.processed);
+        QCOMPARE(detection.automaticStrength, 42);
+        std::fill(after.begin(), after.end(), 0);
+        ApplyRunner::Detection cached;
+        QCOMPARE(runner.run(set, img.view, after, false, control, &cached), ApplyRunner::Result::Unchanged);
+        QCOMPARE(steps.engineCalls, 1);
+        QCOMPARE(int(after[0]), 0); // the after image was not touched
+        QCOMPARE(cached.automaticStrength, 42);
+        // The other size has its own record.
+        QCOMPARE(runner.run(set, img.view, after, true, control, nullptr), ApplyRunner::Result::Applied);
+        // Faces to retouch always run again.
+        const ParamSet withFaces = engineSet(true);
+        QCOMPARE(runner.run(withFaces, img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
+        QCOMPARE(runner.run(withFaces, img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
+        QCOMPARE(steps.engineCalls, 4);
+    }
+
+    void failedApplyIsReportedAndTriedAgain()
+    {
+        StepsDouble steps;
+        steps.engineFails = true;
+        ApplyPipeline pipeline(m_luts, steps);
+        ApplyRunner runner(pipeline);
+        Image img(24, 16);
+        std::vector<uint8_t> after;
+        ApplyPipeline::Control control;
+        const ParamSet set = engineSet();
+        QCOMPARE(runner.run(set, img.view, after, false, control, nullptr), ApplyRunner::Result::Failed);
+        QVERIFY(runner.failures().contains(QStringLiteral("correction engine failed")));
+        QCOMPARE(runner.run(set, img.view, after, false, control, nullptr), ApplyRunner::Result::Failed);
+        QCOMPARE(steps.engineCalls, 2);
+        steps.engineFails = false;
+        QCOMPARE(runner.run(set, img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
+        QVERIFY(runner.failures().isEmpty());
+    }
+
+    void cancelledApplyLeavesTheAfterImage()
+    {
+        StepsDouble steps;
+        ApplyPipeline pipeline(m_luts, steps);
+        ApplyRunner runner(pipeline);
+        Image img(24, 16);
+        std::vector<uint8_t> after(3, 7);
+        std::atomic<bool> busy{true};
+        ApplyPipeline::Control control;
+        control.asynchronous = true;
+        control.busy = &busy;
+        QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr), ApplyRunner::Result::Cancelled);
+        QCOMPARE(after, std::vector<uint8_t>(3, 7));
+        busy = false;
+        std::vector<std::pair<int, int>> reports;
+        control.progress = [&](int current, int total) {
+            reports.emplace_back(current, total);
+            return false;
+        };
+        QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
+        QCOMPARE(reports.front(), std::make_pair(0, 10));
+        QCOMPARE(reports.back(), std::make_pair(10, 10));
     }
 };
 
