@@ -93,12 +93,33 @@ public:
     int32_t redetectFaces() override { return 0; }
     int32_t histogram(uint8_t *, const PlatformRect *, bool, int) override { return 0; }
     int32_t rawInfo(bool *, QByteArray *, QByteArray *, int *, int *) override { return -1; }
-    int32_t loadThumbnail(const char *, int, PlatformImage *, int *, QLibrary *) override { return -1; }
+    std::vector<uint8_t> thumb;
+    int thumbOrientation = 1;
+    int releases = 0;
+    int32_t loadThumbnail(const char *, int, PlatformImage *out, int *orientation, QLibrary *) override
+    {
+        // 3 x 2 pixels, R, G, B: the top-left one red, the rest black.
+        thumb.assign(2 * 12, 0);
+        thumb[0] = 255;
+        *out = PlatformImage();
+        out->width = 3;
+        out->height = 2;
+        out->stride = 12;
+        out->bytesPerPixel = 3;
+        for (int c = 0; c < 3; ++c)
+            out->channels[c] = thumb.data() + c;
+        *orientation = thumbOrientation;
+        return 0;
+    }
     int32_t maskOverlays(PlatformImage *, PlatformImage *, const PlatformParams *, int, int, float, int, int) override
     {
         return -1;
     }
-    int32_t releaseImage(PlatformImage *) override { return 0; }
+    int32_t releaseImage(PlatformImage *) override
+    {
+        ++releases;
+        return 0;
+    }
     int32_t toneCurve(uint8_t *, const VEKParams *, int, int, int) override { return -1; }
     int32_t imageSignature(QByteArray *) override { return -1; }
     int32_t unloadImage() override { return 0; }
@@ -137,6 +158,8 @@ private slots:
     void progressArrivesAsASignal();
     void facesReachThePlatformAsIdRollAndEyes();
     void destroyingTheFacadeDestroysThePlatform();
+    void thumbnailsAreTurnedByTheirOrientation_data();
+    void thumbnailsAreTurnedByTheirOrientation();
 };
 
 void TestQVEKPlatform::destinationsFollowTheTypeRule_data()
@@ -307,6 +330,35 @@ void TestQVEKPlatform::destroyingTheFacadeDestroysThePlatform()
     fake->destroyed = &destroyed;
     delete new QVEKPlatform(fake);
     QVERIFY(destroyed);
+}
+
+void TestQVEKPlatform::thumbnailsAreTurnedByTheirOrientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("red"); // where the stored top-left pixel ends up, in the 3 x 2 or 2 x 3 result
+    QTest::newRow("1") << 1 << QSize(3, 2) << QPoint(0, 0);
+    QTest::newRow("2 mirrored") << 2 << QSize(3, 2) << QPoint(2, 0);
+    QTest::newRow("3 half turn") << 3 << QSize(3, 2) << QPoint(2, 1);
+    QTest::newRow("6 quarter turn") << 6 << QSize(2, 3) << QPoint(1, 0);
+    QTest::newRow("8 quarter turn back") << 8 << QSize(2, 3) << QPoint(0, 2);
+}
+
+void TestQVEKPlatform::thumbnailsAreTurnedByTheirOrientation()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, red);
+    auto *fake = new FakePlatform;
+    fake->thumbOrientation = orientation;
+    QVEKPlatform facade(fake);
+    QImage out;
+    // Asked at the turned size itself, so the fitting leaves the pixels as they are.
+    QCOMPARE(facade.loadThumbnail(out, QStringLiteral("/any/file.nef"), size), 0);
+    QCOMPARE(out.size(), size);
+    QCOMPARE(qRed(out.pixel(red)), 255);
+    QCOMPARE(fake->releases, 1);
+    QCOMPARE(out.text(QStringLiteral("owned")), QStringLiteral("app"));
 }
 
 QTEST_GUILESS_MAIN(TestQVEKPlatform)
