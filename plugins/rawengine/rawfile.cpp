@@ -286,9 +286,10 @@ bool RawFile::prepareThumbnail(bool useEmbedded, int size)
     }
     if (picture.isNull())
         return false;
-    picture = picture.convertToFormat(QImage::Format_RGB888);
     if (picture.width() > size || picture.height() > size)
         picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Scaling may hand back another pixel format; the copy below reads R, G, B bytes.
+    picture = picture.convertToFormat(QImage::Format_RGB888);
     m_width = picture.width();
     m_height = picture.height();
     m_image.resize(size_t(m_width) * size_t(m_height) * 3);

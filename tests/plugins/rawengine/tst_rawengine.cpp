@@ -86,6 +86,7 @@ private slots:
     void dngDevelopsAtEightAndSixteenBits_data();
     void dngDevelopsAtEightAndSixteenBits();
     void previewDevelopIsHalfSize();
+    void thumbnailFitsTheAskedSize();
     void customGainsTintTheImage();
     void temperatureWarmsOrCools();
     void asShotWhiteBalanceIsReportedBack();
@@ -330,6 +331,22 @@ void TestRawEngine::previewDevelopIsHalfSize()
     // The same file object then develops at full size.
     QVERIFY(engine.develop(VEKRawEngine::Final, 0, image, storage, params));
     QCOMPARE(image.width, 64);
+}
+
+void TestRawEngine::thumbnailFitsTheAskedSize()
+{
+    // The test DNG carries no embedded thumbnail, so the library develops one.
+    VEKRawEngine engine(m_engine);
+    QVERIFY(engine.initWithFile(dng("colour.dng", solid(200, 60, 30)).toStdWString()));
+    VEKRAWParams params;
+    PlatformImage image;
+    std::vector<uint8_t> storage;
+    QVERIFY(engine.develop(VEKRawEngine::Thumbnail, 20, image, storage, params));
+    QCOMPARE(image.width, 20);
+    QCOMPARE(image.height, 15);
+    const QVector<double> colour = meanRgb(image);
+    QVERIFY2(std::abs(colour[0] - 200) < 8 && std::abs(colour[1] - 60) < 8 && std::abs(colour[2] - 30) < 8,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(colour[0]).arg(colour[1]).arg(colour[2])));
 }
 
 void TestRawEngine::customGainsTintTheImage()
