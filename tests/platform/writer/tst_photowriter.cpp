@@ -187,6 +187,7 @@ private:
                        {"Exif.Image.ResolutionUnit", "2"},
                        {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"},
                        {"Exif.Photo.ExposureTime", "1/250"},
+                       {"Exif.GPSInfo.GPSLatitudeRef", "N"},
                        {"Exif.Photo.MakerNote", "1 2 3 4 5 6 7 8"}});
         return path;
     }
@@ -367,6 +368,7 @@ void TestPhotoWriter::writtenFilesCarryTheirMetadata()
     QCOMPARE(exifText(back.exif, "Exif.Image.Model"), QStringLiteral("Test Camera"));
     QCOMPARE(exifText(back.exif, "Exif.Photo.DateTimeOriginal"), QStringLiteral("2024:05:01 10:20:30"));
     QCOMPARE(exifText(back.exif, "Exif.Photo.ExposureTime"), QStringLiteral("1/250"));
+    QCOMPARE(exifText(back.exif, "Exif.GPSInfo.GPSLatitudeRef"), QStringLiteral("N"));
     QVERIFY(exifText(back.exif, "Exif.Photo.MakerNote").isEmpty());
 
     if (profileDescription.isEmpty()) {
@@ -516,6 +518,21 @@ void TestPhotoWriter::resizedAndCroppedFilesHaveTheNewSize()
     // The left edge of the crop (x = 500 of the gradient) is where the file starts.
     const int expectedRed = 500 * 255 / 2999;
     QVERIFY(std::abs(decodedRgb(decoded, 0, 200)[0] - expectedRed) <= 4);
+
+    // A 16-bit photo resized into a TIFF stays 16 bits.
+    const ImageBuffer deep = sixteenBitPhoto(2400, 1000);
+    WriteRequest d = request(QString(), file(QStringLiteral("small16.tif")), deep);
+    d.options.resize = 1;
+    d.options.resizeMode = 5;
+    d.plan = SavePlan::make(d.options, deep.width(), deep.height());
+    QVERIFY2(ImageWriter::write(d, &error), qPrintable(error));
+    DecodedImage small16;
+    QVERIFY2(ImageDecoder::decode(d.destination, small16, &error), qPrintable(error));
+    QCOMPARE(int(small16.pixels.width()), 1024);
+    QCOMPARE(int(small16.pixels.height()), 426);
+    QCOMPARE(small16.pixels.bitsPerChannel(), 16);
+    const uint16_t *mid = reinterpret_cast<const uint16_t *>(small16.pixels.row(200)) + 512 * 3;
+    QVERIFY(std::abs(int(mid[0]) - 512 * 65535 / 1023) < 200); // the red ramp survives the scaling
 }
 
 void TestPhotoWriter::savingOverTheSourceKeepsItsMetadata()
