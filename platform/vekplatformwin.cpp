@@ -238,14 +238,6 @@ int32_t VEKPlatformWin::getEngineFaces(FAEFaceRect **, int *) { return -1; }
 int32_t VEKPlatformWin::updateFace(const VEK_FACE &) { return -1; }
 int32_t VEKPlatformWin::addFaces(const VEK_FACE *, int) { return -1; }
 int32_t VEKPlatformWin::redetectFaces() { return -1; }
-int32_t VEKPlatformWin::histogram(uint8_t *, const PlatformRect *, bool, int) { return -1; }
-int32_t VEKPlatformWin::loadThumbnail(const char *, int, PlatformImage *, int *, QLibrary *) { return -1; }
-int32_t VEKPlatformWin::maskOverlays(PlatformImage *, PlatformImage *, const PlatformParams *, int, int, float, int,
-                                     int)
-{
-    return -1;
-}
-int32_t VEKPlatformWin::releaseImage(PlatformImage *) { return -1; }
 int32_t VEKPlatformWin::toneCurve(uint8_t *, const VEKParams *, int, int, int) { return -1; }
 int32_t VEKPlatformWin::imageSignature(QByteArray *) { return -1; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/enginelibraries.h"
+#include "platform/handedoutimages.h"
 #include "platform/paramset.h"
 #include "platform/ivekplatform.h"
 #include "platform/platformbuffer.h"
@@ -134,6 +135,9 @@ private:
     int m_fullWidth = 0;
     int m_fullHeight = 0;
     int m_previewSize = 1200;
+
+    // Thumbnails and overlays handed out and not yet released.
+    HandedOutImages m_handedOut;
 
     mutable std::mutex m_imageMutex;
     mutable std::mutex m_errorMutex;

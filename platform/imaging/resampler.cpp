@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -64,30 +65,22 @@ Contributions contributions(size_t srcSize, size_t dstSize)
     return c;
 }
 
-inline uint8_t toByte(float v)
+template <typename Sample>
+inline Sample toSample(float v)
 {
-    return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+    constexpr float top = float(std::numeric_limits<Sample>::max());
+    return Sample(std::clamp(v + 0.5f, 0.0f, top));
 }
 
-} // namespace
-
-bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, ImageBuffer &dst, QString *error)
+// Per destination row: the vertical taps over whole source rows into one
+// float row, then the horizontal taps from it. Each band keeps one small
+// row of its own, so no image-sized intermediate is ever touched.
+template <typename Sample>
+void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &cx, const Contributions &cy)
 {
-    if (src.isNull() || src.bitsPerChannel() != 8) {
-        if (error)
-            *error = QStringLiteral("Only 8-bit images can be resampled.");
-        return false;
-    }
-    if (!dst.allocateForWriting(width, height, 8, error))
-        return false;
     const size_t srcW = src.width(), srcH = src.height();
-    const Contributions cx = contributions(srcW, width);
-    const Contributions cy = contributions(srcH, height);
+    const size_t width = dst.width(), height = dst.height();
     const size_t tapsX = std::min(cx.taps, srcW), tapsY = std::min(cy.taps, srcH);
-
-    // Per destination row: the vertical taps over whole source rows into one
-    // float row, then the horizontal taps from it. Each band keeps one small
-    // row of its own, so no image-sized intermediate is ever touched.
     parallelRows(height, [&](size_t first, size_t end) {
         std::vector<float> column(srcW * 3);
         for (size_t y = first; y < end; ++y) {
@@ -97,12 +90,12 @@ bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, Imag
                 const float wt = wy[t];
                 if (wt == 0.0f)
                     continue;
-                const uint8_t *s = src.row(cy.first[y] + t);
+                const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
                 float *c = column.data();
                 for (size_t i = 0; i < srcW * 3; ++i)
                     c[i] += wt * float(s[i]);
             }
-            uint8_t *out = dst.row(y);
+            Sample *out = reinterpret_cast<Sample *>(dst.row(y));
             for (size_t x = 0; x < width; ++x, out += 3) {
                 const float *c = column.data() + cx.first[x] * 3;
                 const float *wx = cx.weights.data() + x * cx.taps;
@@ -112,12 +105,31 @@ bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, Imag
                     g += wx[t] * c[1];
                     r += wx[t] * c[2];
                 }
-                out[0] = toByte(b);
-                out[1] = toByte(g);
-                out[2] = toByte(r);
+                out[0] = toSample<Sample>(b);
+                out[1] = toSample<Sample>(g);
+                out[2] = toSample<Sample>(r);
             }
         }
     }, 16);
+}
+
+} // namespace
+
+bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, ImageBuffer &dst, QString *error)
+{
+    if (src.isNull()) {
+        if (error)
+            *error = QStringLiteral("There is no image to resample.");
+        return false;
+    }
+    if (!dst.allocateForWriting(width, height, src.bitsPerChannel(), error))
+        return false;
+    const Contributions cx = contributions(src.width(), width);
+    const Contributions cy = contributions(src.height(), height);
+    if (src.bitsPerChannel() == 16)
+        resizeRows<uint16_t>(src, dst, cx, cy);
+    else
+        resizeRows<uint8_t>(src, dst, cx, cy);
     return true;
 }
 

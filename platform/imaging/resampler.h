@@ -6,7 +6,7 @@
 
 class ImageBuffer;
 
-// High-quality bicubic resampling of 8-bit B, G, R images. When shrinking, the
+// High-quality bicubic resampling of three-channel images at 8 or 16 bits. When shrinking, the
 // cubic kernel is widened by the scale factor so every source pixel contributes
 // (no aliasing); when enlarging it interpolates. Separable, split over row bands.
 class Resampler

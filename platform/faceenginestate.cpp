@@ -1,0 +1,8 @@
+#include "platform/faceenginestate.h"
+
+#include "platform/faceretouching.h"
+
+FaceEngineState::~FaceEngineState()
+{
+    FaceRetouching::resetFaceEngine(*this);
+}

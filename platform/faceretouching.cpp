@@ -1,0 +1,292 @@
+#include "platform/faceretouching.h"
+
+#include "platform/faceconfiguration.h"
+#include "platform/facegeometry.h"
+#include "platform/platformimage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+static_assert(sizeof(VEK_FACE) == sizeof(SFBFaceRecord), "the two face records are one layout");
+
+namespace {
+
+VEK_FACE toVek(const SFBFaceRecord &r)
+{
+    VEK_FACE f;
+    std::memcpy(&f, &r, sizeof f);
+    return f;
+}
+
+SFBFaceRecord toEngine(const VEK_FACE &f)
+{
+    SFBFaceRecord r;
+    std::memcpy(&r, &f, sizeof r);
+    return r;
+}
+
+// A cleared record holding only the id and the eyes, its box derived from them.
+SFBFaceRecord eyeFace(const VEK_FACE &from)
+{
+    VEK_FACE f;
+    std::memset(&f, 0, sizeof f);
+    f.id = from.id;
+    f.leftEye = from.leftEye;
+    f.rightEye = from.rightEye;
+    FaceGeometry::fromEyes(f);
+    return toEngine(f);
+}
+
+// Runs the eye estimate over the engine's own list in place.
+void fillEngineEyes(FaceEngineState &s)
+{
+    for (int i = 0; s.faces && i < s.faceCount; ++i) {
+        VEK_FACE f = toVek(s.faces[i]);
+        FaceGeometry::fillEyePositions(&f, 1);
+        s.faces[i] = toEngine(f);
+    }
+}
+
+bool ensureEngine(FaceEngineState &s)
+{
+    if (s.engine)
+        return true;
+    if (!s.create)
+        return false;
+    SFBEngine *engine = nullptr;
+    if (s.create(&engine) != SFB_OK || !engine)
+        return false;
+    s.engine = engine;
+    return true;
+}
+
+void destroyEngine(FaceEngineState &s)
+{
+    if (s.engine)
+        s.engine->ops->destroy(s.engine);
+    s.engine = nullptr;
+}
+
+bool ensureFaceImage(FaceEngineState &s, const PlatformImage &image, bool bgr)
+{
+    if (s.faceImage)
+        return true;
+    std::unique_ptr<FaceImage> made(new (std::nothrow) FaceImage);
+    if (!made || !made->fromRgb(image, bgr))
+        return false;
+    s.analysisSide = std::max(made->width(), made->height());
+    s.faceImage = std::move(made);
+    return true;
+}
+
+// Analyse and recommend on the whole list; the recommendations are kept only
+// when the engine gives them.
+bool analyseAndRecommend(FaceEngineState &s)
+{
+    SFBEngine *e = s.engine;
+    if (e->ops->analyseFaces(e, s.faceImage->descriptor(), s.faces, s.faceCount) != SFB_OK)
+        return false;
+    s.recommendations.reset();
+    std::unique_ptr<SFBConfiguration[]> rec(new (std::nothrow) SFBConfiguration[size_t(s.faceCount)]());
+    if (!rec)
+        return false;
+    if (e->ops->getRecommendedConfigurations(e, s.faceImage->descriptor(), s.faces, s.faceCount, rec.get())
+        != SFB_OK)
+        return false;
+    s.recommendations = std::move(rec);
+    return true;
+}
+
+} // namespace
+
+FaceList::FaceList(const SFBFaceRecord *faces, int count)
+{
+    for (int i = 0; faces && i < count; ++i) {
+        VEK_FACE f = toVek(faces[i]);
+        std::vector<VEK_POINT> points;
+        if (f.landmarks && f.landmarkCount > 0)
+            points.assign(f.landmarks, f.landmarks + f.landmarkCount);
+        f.analysis = nullptr; // the engine's block is the engine's alone
+        m_faces.push_back(f);
+        m_landmarks.push_back(std::move(points));
+    }
+    relink();
+}
+
+FaceList::FaceList(const FaceList &other) : m_faces(other.m_faces), m_landmarks(other.m_landmarks)
+{
+    relink();
+}
+
+FaceList &FaceList::operator=(const FaceList &other)
+{
+    if (this != &other) {
+        m_faces = other.m_faces;
+        m_landmarks = other.m_landmarks;
+        relink();
+    }
+    return *this;
+}
+
+void FaceList::relink()
+{
+    for (size_t i = 0; i < m_faces.size(); ++i) {
+        m_faces[i].landmarks = m_landmarks[i].empty() ? nullptr : m_landmarks[i].data();
+        m_faces[i].landmarkCount = uint32_t(m_landmarks[i].size());
+    }
+}
+
+bool FaceRetouching::runFaceAnalysis(const PlatformImage &image, bool bgr, FaceEngineState &state,
+                                     const VEK_FACE *given, int givenCount)
+{
+    if (!state.faceRetouchingEnabled)
+        return false;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    resetFaceEngine(state);
+    if (!ensureFaceImage(state, image, bgr))
+        return false;
+    return prepareFaces(state, given, givenCount);
+}
+
+bool FaceRetouching::prepareFaces(FaceEngineState &state, const VEK_FACE *given, int givenCount)
+{
+    const bool haveEngine = ensureEngine(state);
+    if (!state.faceImage)
+        return false;
+    const int w = state.faceImage->width(), h = state.faceImage->height();
+    if (!haveEngine || w / h > kMaxAspect || h / w > kMaxAspect)
+        return false; // such photos get no faces
+    if (given && givenCount > 0) {
+        addEyeFaces(state, given, givenCount);
+    } else {
+        SFBEngine *e = state.engine;
+        const SFBResult found = e->ops->detectFaces(e, state.faceImage->descriptor(), &state.faces, &state.faceCount);
+        if (found != SFB_OK && found != SFB_NOTHING_TO_DO)
+            return false;
+        fillEngineEyes(state);
+    }
+    if (!state.faces || state.faceCount <= 0)
+        return true;
+    if (state.engine->ops->analyseFaces(state.engine, state.faceImage->descriptor(), state.faces, state.faceCount)
+        != SFB_OK) {
+        freeFaceList(state);
+        return true;
+    }
+    std::unique_ptr<SFBConfiguration[]> rec(new (std::nothrow) SFBConfiguration[size_t(state.faceCount)]());
+    if (rec && state.engine->ops->getRecommendedConfigurations(state.engine, state.faceImage->descriptor(),
+                                                               state.faces, state.faceCount, rec.get()) == SFB_OK)
+        state.recommendations = std::move(rec);
+    return true;
+}
+
+bool FaceRetouching::getFaceList(FaceEngineState &state, FaceList *out)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.engine)
+        return false;
+    fillEngineEyes(state);
+    if (out)
+        *out = FaceList(state.faces, state.faceCount);
+    return true;
+}
+
+bool FaceRetouching::addEyeFaces(FaceEngineState &state, const VEK_FACE *faces, int count)
+{
+    if (!state.engine || !faces || count <= 0)
+        return false;
+    std::vector<SFBFaceRecord> records;
+    records.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        records.push_back(eyeFace(faces[i]));
+    SFBEngine *e = state.engine;
+    return e->ops->addFaces(e, records.data(), count, &state.faces, &state.faceCount) == SFB_OK;
+}
+
+bool FaceRetouching::replaceFace(FaceEngineState &state, const VEK_FACE &face)
+{
+    if (!state.engine || !state.faces || state.faceCount <= 0)
+        return false;
+    fillEngineEyes(state);
+    std::vector<VEK_FACE> rebuilt;
+    rebuilt.reserve(size_t(state.faceCount));
+    for (int i = 0; i < state.faceCount; ++i) {
+        const VEK_FACE old = toVek(state.faces[i]);
+        rebuilt.push_back(old.id == face.id ? face : old);
+    }
+    // A new engine numbers the faces 1 to n and derives every box from its eyes.
+    freeFaceList(state);
+    state.recommendations.reset();
+    destroyEngine(state);
+    if (!ensureEngine(state))
+        return false;
+    return addEyeFaces(state, rebuilt.data(), int(rebuilt.size()));
+}
+
+bool FaceRetouching::detectFaces(FaceEngineState &state, const PlatformImage &image, bool bgr)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.engine || !ensureFaceImage(state, image, bgr))
+        return false;
+    freeFaceList(state);
+    SFBEngine *e = state.engine;
+    const SFBResult found = e->ops->detectFaces(e, state.faceImage->descriptor(), &state.faces, &state.faceCount);
+    return found == SFB_OK || found == SFB_NOTHING_TO_DO;
+}
+
+bool FaceRetouching::analyseFaces(FaceEngineState &state, const PlatformImage &image, bool bgr)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.engine || !ensureFaceImage(state, image, bgr) || !state.faces || state.faceCount <= 0)
+        return false;
+    return analyseAndRecommend(state);
+}
+
+void FaceRetouching::freeFaceList(FaceEngineState &state)
+{
+    if (state.engine && state.faces)
+        state.engine->ops->freeFaces(state.engine, state.faces, state.faceCount);
+    state.faces = nullptr;
+    state.faceCount = 0;
+}
+
+void FaceRetouching::resetFaceEngine(FaceEngineState &state)
+{
+    state.recommendations.reset();
+    freeFaceList(state);
+    destroyEngine(state);
+    state.faceImage.reset();
+    state.analysisSide = 0;
+}
+
+bool FaceRetouching::applyFaceRetouching(const VEKParams &params, const PlatformImage &image, bool bgr,
+                                         FaceEngineState &state)
+{
+    if (image.depth != 0 && image.depth != 1)
+        return false;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.faceRetouchingEnabled || !state.engine || !FaceConfiguration::anyFeatureOn(params))
+        return true;
+    FaceImage copy;
+    if (!copy.fromRgb(image, bgr))
+        return false; // nothing was touched
+    SFBEngine *e = state.engine;
+    const SFBConfiguration base = FaceConfiguration::base(params);
+    std::vector<VEK_FACE> faces;
+    for (int i = 0; state.faces && i < state.faceCount; ++i)
+        faces.push_back(toVek(state.faces[i]));
+    FaceGeometry::Scaled scaled(faces.data(), int(faces.size()), std::max(copy.width(), copy.height()),
+                                state.analysisSide);
+    if (!faces.empty() && scaled.count() == int(faces.size())) {
+        for (int i = 0; i < scaled.count(); ++i) {
+            const SFBConfiguration &start = state.recommendations ? state.recommendations[size_t(i)] : base;
+            const SFBConfiguration config = FaceConfiguration::forFace(params, start);
+            SFBFaceRecord one = toEngine(scaled.faces()[i]);
+            e->ops->applyConfigurations(e, copy.descriptor(), &one, 1, &config);
+        }
+    } else {
+        e->ops->applyConfigurations(e, copy.descriptor(), nullptr, 0, &base);
+    }
+    copy.toRgb(image, bgr);
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+// A file opened for the C encoders. finish() flushes it to the disk and reports
+// any write error the encoder could not see; a file not finished is just closed.
+class OutputFile
+{
+public:
+    OutputFile(const QString &path, QString *error);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    FILE *handle() const { return m_file; }
+    bool finish(QString *error);
+
+private:
+    FILE *m_file;
+};

@@ -1,0 +1,92 @@
+#include "platform/imaging/pngencoder.h"
+
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/outputfile.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+namespace {
+
+struct Failure {
+    char message[256];
+};
+
+void onError(png_structp png, png_const_charp text)
+{
+    auto *f = static_cast<Failure *>(png_get_error_ptr(png));
+    std::strncpy(f->message, text ? text : "", sizeof f->message - 1);
+    f->message[sizeof f->message - 1] = '\0';
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+// Everything with a destructor stays outside the region a longjmp can leave.
+bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb, const EncodeSettings &settings)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, file);
+    // Photos are large: a fast level keeps saving quick for little size.
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!settings.icc.isEmpty())
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(settings.icc.constData()), png_uint_32(settings.icc.size()));
+    if (settings.dpi > 0) {
+        const png_uint_32 perMetre = png_uint_32(std::lround(settings.dpi / 0.0254));
+        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+    }
+    png_text text;
+    std::memset(&text, 0, sizeof text);
+    if (!settings.software.isEmpty()) {
+        text.compression = PNG_ITXT_COMPRESSION_NONE;
+        text.key = const_cast<char *>("Software");
+        text.text = const_cast<char *>(settings.software.constData());
+        text.text_length = 0;
+        text.itxt_length = size_t(settings.software.size());
+        png_set_text(png, info, &text, 1);
+    }
+    png_write_info(png, info);
+    for (size_t y = 0; y < rgb.height(); ++y)
+        png_write_row(png, rgb.row(y));
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+bool PngEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings, QString *error)
+{
+    if (rgb.isNull() || rgb.bitsPerChannel() != 8 || rgb.width() > PNG_UINT_31_MAX || rgb.height() > PNG_UINT_31_MAX) {
+        if (error)
+            *error = QStringLiteral("There is no 8-bit image to write.");
+        return false;
+    }
+    OutputFile file(path, error);
+    if (!file.handle())
+        return false;
+    Failure failure;
+    failure.message[0] = '\0';
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        if (error)
+            *error = QStringLiteral("Not enough memory to write the PNG file.");
+        return false;
+    }
+    const bool ok = encode(png, info, file.handle(), rgb, settings);
+    png_destroy_write_struct(&png, &info);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("The PNG file could not be written: %1").arg(QString::fromUtf8(failure.message));
+        return false;
+    }
+    return file.finish(error);
+}

@@ -1,0 +1,89 @@
+#include "platform/imaging/replacingfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The process's file-creation mask, read without changing it (umask() would
+// briefly change it for every thread).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    return 022;
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(const QString &target) : m_target(QFileInfo(target).absoluteFilePath()) {}
+
+ReplacingFile::~ReplacingFile() = default; // QTemporaryFile removes an uncommitted file
+
+QString ReplacingFile::create(QString *error)
+{
+    const QFileInfo info(m_target);
+    m_temp.reset(new QTemporaryFile(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                    + QStringLiteral(".XXXXXX.part")));
+    m_temp->setAutoRemove(true);
+    if (!m_temp->open()) {
+        if (error)
+            *error = QStringLiteral("The folder \"%1\" cannot be written to: %2")
+                         .arg(QDir::toNativeSeparators(info.absolutePath()), m_temp->errorString());
+        m_temp.reset();
+        return {};
+    }
+    m_temp->close();
+    return m_temp->fileName();
+}
+
+bool ReplacingFile::commit(QString *error)
+{
+    if (!m_temp)
+        return false;
+    const QByteArray temp = QFile::encodeName(m_temp->fileName());
+    const QByteArray target = QFile::encodeName(m_target);
+    struct stat existing;
+    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                                   : (0666 & ~currentUmask());
+    ::chmod(temp.constData(), mode);
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("The file \"%1\" cannot be replaced: %2")
+                         .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_temp->setAutoRemove(false);
+    m_temp.reset();
+    syncFolder(QFileInfo(m_target).absolutePath());
+    return true;
+}

@@ -1,0 +1,180 @@
+#include "platform/imaging/savedmetadata.h"
+
+#include <QFile>
+
+#include <exiv2/exiv2.hpp>
+
+#include <mutex>
+
+struct SavedMetadata::Data {
+    bool hasSource = false;
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+    QByteArray icc;
+    int dpi = 0;
+};
+
+namespace {
+
+void setUpExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+    });
+}
+
+// The X density of a JFIF header at the start of a JPEG file, or 0.
+int jfifDensity(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(18);
+    if (head.size() < 18 || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8 || uint8_t(head[2]) != 0xFF
+        || uint8_t(head[3]) != 0xE0 || head.mid(6, 5) != QByteArray("JFIF\0", 5))
+        return 0;
+    return (uint8_t(head[14]) << 8) | uint8_t(head[15]);
+}
+
+int exifDpi(const Exiv2::ExifData &exif)
+{
+    auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
+    if (it == exif.end() || it->typeId() != Exiv2::unsignedRational || it->count() < 1)
+        return 0;
+    const Exiv2::Rational r = it->toRational(0);
+    if (r.second == 0 || r.first <= 0 || r.second < 0)
+        return 0;
+    return r.first / r.second;
+}
+
+// Tags that describe the source file's own layout, or blocks that are written
+// from their own data: none of them may travel into another file.
+bool describesSourceFile(const Exiv2::Exifdatum &d)
+{
+    const std::string group = d.groupName();
+    if (group == "Thumbnail" || group.compare(0, 8, "SubImage") == 0 || group == "MakerNote"
+        || Exiv2::ExifTags::isMakerGroup(group))
+        return true;
+    if (group == "Photo")
+        return d.tag() == 0x927c; // the maker note itself
+    if (group != "Image")
+        return false;
+    switch (d.tag()) {
+    case 254: case 255: case 256: case 257: case 258: case 259: case 262: case 266: case 273: case 277:
+    case 278: case 279: case 284: case 317: case 322: case 323: case 324: case 325: case 330: case 338:
+    case 339: case 513: case 514: case 530: case 532: // image structure
+    case 700:   // XMP packet
+    case 33421: case 33422: case 33423: case 33434: // CFA layout
+    case 33723: // IPTC block
+    case 34377: // Photoshop resources (carry a stale thumbnail)
+    case 34675: // embedded profile
+        return true;
+    default:
+        // The DNG tags describe raw sensor data, not a developed photo.
+        return d.tag() >= 50706 && d.tag() <= 52000;
+    }
+}
+
+} // namespace
+
+SavedMetadata::SavedMetadata() : d(new Data) {}
+SavedMetadata::~SavedMetadata() = default;
+SavedMetadata::SavedMetadata(SavedMetadata &&) noexcept = default;
+SavedMetadata &SavedMetadata::operator=(SavedMetadata &&) noexcept = default;
+
+SavedMetadata SavedMetadata::read(const QString &sourcePath)
+{
+    SavedMetadata meta;
+    if (sourcePath.isEmpty())
+        return meta;
+    setUpExiv2();
+    // exiv2 reports every problem by throwing; an unreadable source simply has
+    // nothing to carry over.
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(sourcePath).toStdString());
+        if (image.get()) {
+            image->readMetadata();
+            meta.d->exif = image->exifData();
+            meta.d->iptc = image->iptcData();
+            meta.d->xmp = image->xmpData();
+            if (image->iccProfileDefined()) {
+                const Exiv2::DataBuf *icc = image->iccProfile();
+                meta.d->icc = QByteArray(reinterpret_cast<const char *>(icc->pData_), int(icc->size_));
+            }
+            meta.d->hasSource = true;
+        }
+    } catch (const std::exception &) {
+        meta.d.reset(new Data);
+    }
+    meta.d->dpi = exifDpi(meta.d->exif);
+    if (meta.d->dpi <= 0)
+        meta.d->dpi = jfifDensity(sourcePath);
+    return meta;
+}
+
+bool SavedMetadata::hasSource() const { return d->hasSource; }
+QByteArray SavedMetadata::iccProfile() const { return d->icc; }
+int SavedMetadata::dpi() const { return d->dpi; }
+
+bool SavedMetadata::writeTo(const QString &path, const Written &written, QString *error) const
+{
+    setUpExiv2();
+    Exiv2::ExifData exif;
+    for (const Exiv2::Exifdatum &datum : d->exif)
+        if (!describesSourceFile(datum))
+            exif.add(datum);
+    Exiv2::XmpData xmp = d->xmp;
+    try {
+        // The written pixels are upright, new in size and made by us.
+        exif["Exif.Image.Orientation"] = uint16_t(1);
+        if (!written.software.isEmpty())
+            exif["Exif.Image.Software"] = written.software.toStdString();
+        if (written.type != OutputType::Tiff) { // a TIFF file states its own size
+            exif["Exif.Image.ImageWidth"] = uint32_t(written.width);
+            exif["Exif.Image.ImageLength"] = uint32_t(written.height);
+        }
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(written.width);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(written.height);
+        if (written.dpi > 0) {
+            const Exiv2::URational resolution(uint32_t(written.dpi), 1);
+            exif["Exif.Image.XResolution"] = resolution;
+            exif["Exif.Image.YResolution"] = resolution;
+            if (exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit")) == exif.end())
+                exif["Exif.Image.ResolutionUnit"] = uint16_t(2);
+        }
+        if (!written.jpegThumbnail.isEmpty()) {
+            Exiv2::ExifThumb thumb(exif);
+            thumb.setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(written.jpegThumbnail.constData()),
+                                   long(written.jpegThumbnail.size()));
+        }
+        auto painted = xmp.findKey(Exiv2::XmpKey("Xmp.crs.PaintBasedCorrections"));
+        if (painted != xmp.end())
+            xmp.erase(painted);
+        auto xmpOrientation = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+        if (xmpOrientation != xmp.end())
+            xmpOrientation->setValue("1");
+
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        if (!image.get())
+            throw Exiv2::Error(Exiv2::kerFileOpenFailed);
+        image->readMetadata();
+        image->setExifData(exif);
+        image->setIptcData(d->iptc);
+        image->setXmpData(xmp);
+        if (written.icc.isEmpty()) {
+            image->clearIccProfile();
+        } else {
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte *>(written.icc.constData()), long(written.icc.size()));
+            image->setIccProfile(icc, false);
+        }
+        image->writeMetadata();
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QStringLiteral("The photo's metadata could not be written: %1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,640 @@
+#include "model/vekparams.h"
+#include "platform/faceconfiguration.h"
+#include "platform/facegeometry.h"
+#include "platform/faceimage.h"
+#include "platform/faceretouching.h"
+#include "platform/platformimage.h"
+#include "tests/platform/faces/fakefaceengine.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// An owned interleaved image and its view.
+struct TestImage {
+    std::vector<uint8_t> bytes;
+    PlatformImage view;
+
+    TestImage(int w, int h, bool sixteen, int channels = 3)
+    {
+        const int sample = sixteen ? 2 : 1;
+        const int stride = (w * channels * sample + 3) & ~3;
+        bytes.assign(size_t(stride) * size_t(h), 0);
+        view.depth = sixteen ? 1 : 0;
+        view.width = w;
+        view.height = h;
+        view.stride = stride;
+        view.bytesPerPixel = channels * sample;
+        view.hasAlpha = channels == 4;
+        view.bgr = !sixteen;
+        for (int c = 0; c < 3; ++c)
+            view.channels[c] = bytes.data() + c * sample;
+    }
+    uint8_t *px8(int x, int y) { return bytes.data() + size_t(y) * size_t(view.stride) + size_t(x) * size_t(view.bytesPerPixel); }
+    uint16_t *px16(int x, int y) { return reinterpret_cast<uint16_t *>(px8(x, y)); }
+    void fillBgr(uint8_t b, uint8_t g, uint8_t r)
+    {
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) {
+                uint8_t *p = px8(x, y);
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            }
+    }
+};
+
+VEK_FACE eyes(uint32_t id, int lx, int ly, int rx, int ry)
+{
+    VEK_FACE f;
+    std::memset(&f, 0, sizeof f);
+    f.id = id;
+    f.leftEye = {lx, ly};
+    f.rightEye = {rx, ry};
+    return f;
+}
+
+SFBFaceRecord detectedFace(int x, int y, int w, int h)
+{
+    SFBFaceRecord r{};
+    r.x = x;
+    r.y = y;
+    r.width = w;
+    r.height = h;
+    return r;
+}
+
+VEKParams faceParams()
+{
+    VEKParams p = defaultParams();
+    p.bGroupSkin = p.bGroupEyes = p.bGroupFace = p.bGroupMakeup = true;
+    return p;
+}
+
+// Only the catchlight on: every other face feature off.
+VEKParams catchlightOnly(int value)
+{
+    VEKParams p = faceParams();
+    p.fbSmoothOn = p.fbTeethOn = p.fbFaceSlimOn = p.fbEyeEnhanceOn = p.fbEyeEnlargeOn = false;
+    p.fbEyeCirclesOn = p.fbBlemishOn = p.fbDeflashOn = p.fbSkinToningOn = p.fbBlushOn = p.fbLipSharpOn = false;
+    p.bMascara = p.bEyeshadow = p.bEyeliner = p.bLipstick = p.bLipliner = false;
+    p.fbCatchlightOn = true;
+    p.fbCatchlight = value;
+    return p;
+}
+
+uint32_t wordAt(const SFBConfiguration &c, size_t offset)
+{
+    uint32_t v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t *>(&c) + offset, 4);
+    return v;
+}
+
+const uint8_t *bytesAt(const SFBConfiguration &c, size_t offset)
+{
+    return reinterpret_cast<const uint8_t *>(&c) + offset;
+}
+
+} // namespace
+
+class TestFaceGlue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { FakeFaceEngine::reset(); }
+
+    void oddSizesGiveRoundedUpChroma();
+    void knownColoursConvert_data();
+    void knownColoursConvert();
+    void writeBackSparesTheTopRowsAndUntouchedBits();
+    void alphaChannelIsSkipped();
+    void levelsAndRelativeLevels_data();
+    void levelsAndRelativeLevels();
+    void eyesGiveTheFaceBox_data();
+    void eyesGiveTheFaceBox();
+    void missingEyesAreEstimated();
+    void extremeAspectGetsNoFaces_data();
+    void extremeAspectGetsNoFaces();
+    void withoutAnEngineNothingHappens();
+    void facesAreRetouchedOneByOneAtTheApplySize();
+    void onlyTheSwitchedFeatureReachesEachFace();
+    void noRecommendationsCombineALevelWithItself();
+    void withoutFacesTheBaseIsAppliedOnce();
+    void configurationBytesPerFace();
+    void replacingAFaceRenumbersAndDerivesBoxes();
+    void addedFacesAreNumberedAfterTheHighest();
+    void handedOutFacesSurviveRedetection();
+    void failedAnalysisDropsTheFaces();
+    void otherDepthsFail();
+};
+
+void TestFaceGlue::oddSizesGiveRoundedUpChroma()
+{
+    TestImage img(5, 3, false);
+    // Column x gets blue 40 x; chroma must come from columns 0, 2 and 4 of rows 0 and 2.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            uint8_t *p = img.px8(x, y);
+            p[0] = uint8_t(40 * x + 10 * y);
+            p[1] = 100;
+            p[2] = 50;
+        }
+    FaceImage face;
+    QVERIFY(face.fromRgb(img.view, true));
+    const SFBImage *d = face.descriptor();
+    QCOMPARE(d->format, SFB_FORMAT_YCBCR420_PLANAR);
+    QCOMPARE(d->planes[0].stride, 5);
+    QCOMPARE(d->planes[1].stride, 3);
+    QCOMPARE(d->planes[2].stride, 3);
+    QVERIFY(d->planes[3].data == nullptr);
+    QCOMPARE(d->planes[1].data - d->planes[0].data, 15);
+    QCOMPARE(d->planes[2].data - d->planes[1].data, 6); // 3 x 2 chroma samples
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 3; ++cx) {
+            const int b = 40 * (2 * cx) + 10 * (2 * cy), g = 100, r = 50;
+            QCOMPARE(int(face.plane(1)[cy * 3 + cx]), ((112 * b - 74 * g - 38 * r + 128) >> 8) + 128);
+            QCOMPARE(int(face.plane(2)[cy * 3 + cx]), ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
+}
+
+void TestFaceGlue::knownColoursConvert_data()
+{
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("g");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("cb");
+    QTest::addColumn<int>("cr");
+    QTest::newRow("white") << 255 << 255 << 255 << 235 << 128 << 128;
+    QTest::newRow("black") << 0 << 0 << 0 << 16 << 128 << 128;
+    QTest::newRow("red") << 255 << 0 << 0 << 82 << 90 << 240;
+    QTest::newRow("blue") << 0 << 0 << 255 << 41 << 240 << 110;
+}
+
+void TestFaceGlue::knownColoursConvert()
+{
+    QFETCH(int, r);
+    QFETCH(int, g);
+    QFETCH(int, b);
+    QFETCH(int, y);
+    QFETCH(int, cb);
+    QFETCH(int, cr);
+    for (bool sixteen : {false, true}) {
+        TestImage img(2, 2, sixteen);
+        for (int yy = 0; yy < 2; ++yy)
+            for (int x = 0; x < 2; ++x) {
+                if (sixteen) { // R, G, B order; only the high byte counts
+                    uint16_t *p = img.px16(x, yy);
+                    p[0] = uint16_t(r * 256 + 77);
+                    p[1] = uint16_t(g * 256 + 200);
+                    p[2] = uint16_t(b * 256 + 3);
+                } else {
+                    uint8_t *p = img.px8(x, yy);
+                    p[0] = uint8_t(b);
+                    p[1] = uint8_t(g);
+                    p[2] = uint8_t(r);
+                }
+            }
+        FaceImage face;
+        QVERIFY(face.fromRgb(img.view, !sixteen));
+        QCOMPARE(int(face.plane(0)[0]), y);
+        QCOMPARE(int(face.plane(1)[0]), cb);
+        QCOMPARE(int(face.plane(2)[0]), cr);
+    }
+}
+
+void TestFaceGlue::writeBackSparesTheTopRowsAndUntouchedBits()
+{
+    // These greys survive the round trip through the integer YCbCr maths, so a
+    // 16-bit image keeps its fine bits wherever the planes were not changed.
+    static const int greys[9] = {100, 101, 102, 104, 105, 106, 107, 108, 109};
+    TestImage img(9, 11, true);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 9; ++x) {
+            uint16_t *p = img.px16(x, y);
+            p[0] = p[1] = p[2] = uint16_t(greys[x] * 256 + 17 * y + x);
+        }
+    const std::vector<uint8_t> before = img.bytes;
+    FaceImage face;
+    QVERIFY(face.fromRgb(img.view, false));
+    face.toRgb(img.view, false);
+    QVERIFY(img.bytes == before);
+
+    // Darken every luma sample: rows 0..5 stay, the rest are rewritten as value x 256.
+    for (int i = 0; i < 9 * 11; ++i)
+        face.plane(0)[i] = uint8_t(face.plane(0)[i] - 30);
+    face.toRgb(img.view, false);
+    for (int y = 0; y < 6; ++y)
+        QVERIFY(std::memcmp(img.px8(0, y), before.data() + size_t(y) * size_t(img.view.stride), 9 * 6) == 0);
+    for (int y = 6; y < 11; ++y) {
+        const uint16_t v = img.px16(4, y)[0];
+        QCOMPARE(v & 0xFF, 0);
+        QVERIFY((v >> 8) < greys[4]);
+    }
+}
+
+void TestFaceGlue::alphaChannelIsSkipped()
+{
+    TestImage img(4, 8, false, 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t *p = img.px8(x, y);
+            p[0] = 200;
+            p[1] = 100;
+            p[2] = 50;
+            p[3] = 77;
+        }
+    FaceImage face;
+    QVERIFY(face.fromRgb(img.view, true));
+    QCOMPARE(int(face.plane(0)[0]), ((66 * 50 + 129 * 100 + 25 * 200 + 128) >> 8) + 16);
+    face.toRgb(img.view, true);
+    QCOMPARE(int(img.px8(3, 7)[3]), 77);
+}
+
+void TestFaceGlue::levelsAndRelativeLevels_data()
+{
+    QTest::addColumn<int>("recommended");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("200, 127") << 200 << 127 << 198;
+    QTest::newRow("keeps at 128") << 77 << 128 << 77;
+    QTest::newRow("zero gives zero") << 200 << 0 << 0;
+    QTest::newRow("255 approaches 255") << 100 << 255 << 253;
+    QTest::newRow("itself") << 127 << 127 << 126;
+}
+
+void TestFaceGlue::levelsAndRelativeLevels()
+{
+    QFETCH(int, recommended);
+    QFETCH(int, value);
+    QFETCH(int, expected);
+    QCOMPARE(int(FaceConfiguration::relativeLevel(uint32_t(recommended), uint32_t(value))), expected);
+    QCOMPARE(FaceConfiguration::level(true, 50), 127u);
+    QCOMPARE(FaceConfiguration::level(true, 100), 255u);
+    QCOMPARE(FaceConfiguration::level(false, 100), 0u);
+}
+
+void TestFaceGlue::eyesGiveTheFaceBox_data()
+{
+    QTest::addColumn<int>("lx");
+    QTest::addColumn<int>("ly");
+    QTest::addColumn<int>("rx");
+    QTest::addColumn<int>("ry");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("roll");
+    QTest::newRow("level eyes") << 100 << 100 << 200 << 100 << 40 << 40 << 220 << 0;
+    // Right eye higher: dx 100, dy 50; side 2.2 x 111.80; centre (175, 125).
+    QTest::newRow("tilted") << 100 << 100 << 200 << 50 << 52 << 2 << 245 << -26;
+    QTest::newRow("right eye lower") << 100 << 100 << 200 << 150 << 2 << 52 << 245 << 26;
+}
+
+void TestFaceGlue::eyesGiveTheFaceBox()
+{
+    QFETCH(int, lx);
+    QFETCH(int, ly);
+    QFETCH(int, rx);
+    QFETCH(int, ry);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, side);
+    QFETCH(int, roll);
+    VEK_FACE f = eyes(1, lx, ly, rx, ry);
+    FaceGeometry::fromEyes(f);
+    QCOMPARE(f.x, x);
+    QCOMPARE(f.y, y);
+    QCOMPARE(f.width, side);
+    QCOMPARE(f.height, side);
+    QCOMPARE(f.angle, roll);
+}
+
+void TestFaceGlue::missingEyesAreEstimated()
+{
+    VEK_FACE faces[3];
+    std::memset(faces, 0, sizeof faces);
+    for (VEK_FACE &f : faces) {
+        f.x = 100;
+        f.y = 100;
+        f.width = 200;
+        f.height = 200;
+    }
+    faces[1].rightEye = {250, 150};               // left from the right eye
+    std::vector<VEK_POINT> points(24);
+    for (int i = 0; i < 24; ++i)
+        points[size_t(i)] = i < 18 ? VEK_POINT{150 + i, 160} : VEK_POINT{240, 170 + i};
+    faces[2].landmarks = points.data();
+    faces[2].landmarkCount = 24;
+    FaceGeometry::fillEyePositions(faces, 3);
+    QCOMPARE(faces[0].leftEye.x, 160);
+    QCOMPARE(faces[0].leftEye.y, 160);
+    QCOMPARE(faces[0].rightEye.x, 240);
+    QCOMPARE(faces[0].rightEye.y, 160);
+    QCOMPARE(faces[1].leftEye.x, 159); // 250 - 0.455 x 200
+    QCOMPARE(faces[1].leftEye.y, 150);
+    QCOMPARE(faces[2].leftEye.x, 164); // mean of 162..167 is 164.5
+    QCOMPARE(faces[2].rightEye.y, 190); // mean of 188..193 is 190.5
+    // An estimate outside the box is not kept.
+    VEK_FACE outside;
+    std::memset(&outside, 0, sizeof outside);
+    outside.x = 100;
+    outside.y = 100;
+    outside.width = 200;
+    outside.height = 200;
+    outside.rightEye = {120, 150};
+    FaceGeometry::fillEyePositions(&outside, 1);
+    QCOMPARE(outside.leftEye.x, 0);
+    QCOMPARE(outside.leftEye.y, 0);
+}
+
+void TestFaceGlue::extremeAspectGetsNoFaces_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("faces");
+    QTest::newRow("2100 x 100") << 2100 << 100 << false;
+    QTest::newRow("2099 x 100") << 2099 << 100 << true;
+    QTest::newRow("100 x 2100") << 100 << 2100 << false;
+}
+
+void TestFaceGlue::extremeAspectGetsNoFaces()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, faces);
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 40, 40)};
+    TestImage img(width, height, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QCOMPARE(FaceRetouching::runFaceAnalysis(img.view, true, state), faces);
+    QCOMPARE(state.faceCount, faces ? 1 : 0);
+    QCOMPARE(FakeFaceEngine::log().detects, faces ? 1 : 0);
+}
+
+void TestFaceGlue::withoutAnEngineNothingHappens()
+{
+    TestImage img(64, 64, false);
+    img.fillBgr(90, 120, 200);
+    const std::vector<uint8_t> before = img.bytes;
+    FaceEngineState state; // no creator: the engine is not there
+    state.faceRetouchingEnabled = true;
+    QVERIFY(!FaceRetouching::runFaceAnalysis(img.view, true, state));
+    FaceList list;
+    QVERIFY(!FaceRetouching::getFaceList(state, &list));
+    QVERIFY(FaceRetouching::applyFaceRetouching(faceParams(), img.view, true, state));
+    QVERIFY(img.bytes == before);
+    // Disabled retouching does not even look for faces.
+    FaceEngineState disabled;
+    disabled.create = FakeFaceEngine::create;
+    QVERIFY(!FaceRetouching::runFaceAnalysis(img.view, true, disabled));
+    QCOMPARE(FakeFaceEngine::log().created, 0);
+}
+
+void TestFaceGlue::facesAreRetouchedOneByOneAtTheApplySize()
+{
+    FakeFaceEngine::script().detected = {detectedFace(10, 20, 30, 30), detectedFace(60, 20, 20, 20)};
+    TestImage analysed(100, 50, false);
+    analysed.fillBgr(128, 128, 128);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(analysed.view, true, state));
+    QCOMPARE(state.analysisSide, 100);
+
+    TestImage full(200, 100, false);
+    full.fillBgr(128, 128, 128);
+    QVERIFY(FaceRetouching::applyFaceRetouching(faceParams(), full.view, true, state));
+    const auto &applies = FakeFaceEngine::log().applies;
+    QCOMPARE(int(applies.size()), 2);
+    QCOMPARE(int(applies[0].faces.size()), 1);
+    QCOMPARE(applies[0].faces[0].x, 20);
+    QCOMPARE(applies[0].faces[0].y, 40);
+    QCOMPARE(applies[0].faces[0].width, 60);
+    QCOMPARE(applies[1].faces[0].x, 120);
+    QCOMPARE(applies[0].width, 200);
+    // Pixels of a face (below row 6) became darker; outside the faces they did not.
+    QVERIFY(full.px8(40, 60)[1] < 128);
+    QCOMPARE(int(full.px8(100, 60)[1]), 128);
+    QCOMPARE(int(full.px8(40, 5)[1]), 128);
+    // The analysed image's own face copy was not touched by the apply.
+    QCOMPARE(int(analysed.px8(40, 30)[1]), 128);
+}
+
+void TestFaceGlue::onlyTheSwitchedFeatureReachesEachFace()
+{
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 40, 40)};
+    SFBConfiguration rec{};
+    rec.skinSmoothingLevel = 200;
+    rec.teethWhiteningLevel = 150;
+    rec.blemishLevel = 90;
+    rec.catchlightLevel = 33;
+    FakeFaceEngine::script().recommendation = rec;
+    TestImage img(64, 64, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state));
+    QVERIFY(FaceRetouching::applyFaceRetouching(catchlightOnly(50), img.view, true, state));
+    const SFBConfiguration &c = FakeFaceEngine::log().applies.at(0).configuration;
+    QCOMPARE(c.catchlightLevel, 127u);
+    QCOMPARE(c.skinSmoothingLevel, 0u);
+    QCOMPARE(c.teethWhiteningLevel, 0u);
+    QCOMPARE(c.blemishLevel, 0u);
+    QCOMPARE(c.mascaraLevel, 0u);
+
+    // With smoothing on at 50 (level 127) the recommendation 200 becomes 198.
+    VEKParams smooth = catchlightOnly(0);
+    smooth.fbCatchlightOn = false;
+    smooth.fbSmoothOn = true;
+    smooth.fbSmooth = 50;
+    QVERIFY(FaceRetouching::applyFaceRetouching(smooth, img.view, true, state));
+    QCOMPARE(FakeFaceEngine::log().applies.at(1).configuration.skinSmoothingLevel, 198u);
+    // The tool group's switch gates the feature.
+    smooth.bGroupSkin = false;
+    QVERIFY(!FaceConfiguration::anyFeatureOn(smooth));
+}
+
+void TestFaceGlue::noRecommendationsCombineALevelWithItself()
+{
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 40, 40)};
+    FakeFaceEngine::script().recommendResult = SFB_ERROR;
+    TestImage img(64, 64, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state));
+    QVERIFY(!state.recommendations);
+    VEKParams p = catchlightOnly(0);
+    p.fbCatchlightOn = false;
+    p.fbSmoothOn = true;
+    p.fbSmooth = 50; // level 127
+    QVERIFY(FaceRetouching::applyFaceRetouching(p, img.view, true, state));
+    QCOMPARE(FakeFaceEngine::log().applies.at(0).configuration.skinSmoothingLevel,
+             FaceConfiguration::relativeLevel(127, 127));
+}
+
+void TestFaceGlue::withoutFacesTheBaseIsAppliedOnce()
+{
+    TestImage img(64, 64, false);
+    img.fillBgr(128, 128, 128);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state)); // detect finds none (97)
+    QCOMPARE(state.faceCount, 0);
+    VEKParams p = faceParams();
+    p.bMascara = true; // make-up is per face only: not in the base
+    QVERIFY(FaceRetouching::applyFaceRetouching(p, img.view, true, state));
+    const auto &applies = FakeFaceEngine::log().applies;
+    QCOMPARE(int(applies.size()), 1);
+    QVERIFY(applies[0].faces.empty());
+    const SFBConfiguration base = FaceConfiguration::base(p);
+    QVERIFY(std::memcmp(&applies[0].configuration, &base, sizeof base) == 0);
+    QCOMPARE(base.mascaraLevel, 0u);
+    QCOMPARE(base.skinSmoothingLevel, FaceConfiguration::level(true, p.fbSmooth));
+    QCOMPARE(int(base.blushColor.r), 0);
+    QVERIFY(img.px8(10, 10)[1] < 128);
+}
+
+void TestFaceGlue::configurationBytesPerFace()
+{
+    VEKParams p = faceParams();
+    p.fbSmoothMode = 5;        // clamped to 2
+    p.fbSmoothType = 1;        // engine type 3
+    p.fbSkinToningType = 9;    // clamped to 5
+    p.fbLipSharpType = 0;      // 1
+    p.fbCatchlightMode = 4;
+    p.colorBlush = 0xFF102030u;
+    p.colorEyeshadow1 = 0xFF010203u;
+    p.colorEyeshadow2 = 0xFF040506u;
+    p.colorEyeshadow3 = 0xFF070809u;
+    p.colorLipliner = 0xFFAABBCCu;
+    p.bLipstick = true;
+    p.iLipstick = 100;
+    p.iMascaraOption1 = 3;
+    p.iEyeshadowStyle = 2;
+    SFBConfiguration start{};
+    start.blushColor.reserved = 0x5A; // a byte the glue does not own stays
+    const SFBConfiguration c = FaceConfiguration::forFace(p, start);
+    QCOMPARE(wordAt(c, 4), 2u);
+    QCOMPARE(wordAt(c, 8), 3u);
+    QCOMPARE(wordAt(c, 28), 5u);
+    QCOMPARE(wordAt(c, 124), 1u);
+    QCOMPARE(wordAt(c, 52), 4u);
+    QCOMPARE(wordAt(c, 68), 3u);
+    QCOMPARE(wordAt(c, 80), 2u);
+    QCOMPARE(wordAt(c, 96), 255u);
+    const uint8_t blush[4] = {0x10, 0x20, 0x30, 0x5A};
+    QVERIFY(std::memcmp(bytesAt(c, 60), blush, 4) == 0);
+    const uint8_t shadows[9] = {7, 8, 9, 4, 5, 6, 1, 2, 3};
+    QVERIFY(std::memcmp(bytesAt(c, 84), shadows, 9) == 0);
+    const uint8_t lipliner[3] = {0xAA, 0xBB, 0xCC};
+    QVERIFY(std::memcmp(bytesAt(c, 116), lipliner, 3) == 0);
+}
+
+void TestFaceGlue::replacingAFaceRenumbersAndDerivesBoxes()
+{
+    TestImage img(400, 300, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    const VEK_FACE given[3] = {eyes(7, 50, 50, 90, 50), eyes(9, 200, 60, 240, 62), eyes(4, 300, 100, 340, 100)};
+    QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state, given, 3));
+    QCOMPARE(state.faceCount, 3);
+    FaceList list;
+    QVERIFY(FaceRetouching::getFaceList(state, &list));
+    VEK_FACE moved = list.at(1);
+    moved.rightEye = {250, 70};
+    const int createdBefore = FakeFaceEngine::log().created;
+    QVERIFY(FaceRetouching::replaceFace(state, moved));
+    QCOMPARE(FakeFaceEngine::log().created, createdBefore + 1);
+    QVERIFY(FaceRetouching::getFaceList(state, &list));
+    QCOMPARE(list.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(int(list.at(i).id), i + 1);
+        VEK_FACE derived = eyes(0, list.at(i).leftEye.x, list.at(i).leftEye.y, list.at(i).rightEye.x,
+                                list.at(i).rightEye.y);
+        FaceGeometry::fromEyes(derived);
+        QCOMPARE(list.at(i).x, derived.x);
+        QCOMPARE(list.at(i).width, derived.width);
+        QCOMPARE(list.at(i).angle, derived.angle);
+    }
+    QCOMPARE(list.at(1).rightEye.x, 250);
+    QCOMPARE(list.at(1).rightEye.y, 70);
+}
+
+void TestFaceGlue::addedFacesAreNumberedAfterTheHighest()
+{
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 40, 40), detectedFace(60, 10, 40, 40)};
+    TestImage img(128, 128, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state));
+    state.faces[0].id = 1;
+    state.faces[1].id = 5;
+    const VEK_FACE extra = eyes(0, 20, 80, 40, 80);
+    QVERIFY(FaceRetouching::addEyeFaces(state, &extra, 1));
+    QCOMPARE(state.faceCount, 3);
+    QCOMPARE(state.faces[2].id, 6);
+    QCOMPARE(state.faces[2].width, 44); // eye distance 20 x 2.2
+}
+
+void TestFaceGlue::handedOutFacesSurviveRedetection()
+{
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 40, 40)};
+    FakeFaceEngine::script().landmarks = 30;
+    TestImage img(128, 128, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state));
+    FaceList copy;
+    QVERIFY(FaceRetouching::getFaceList(state, &copy));
+    QCOMPARE(copy.count(), 1);
+    QVERIFY(copy.at(0).landmarks != nullptr);
+    QVERIFY(copy.at(0).analysis == nullptr);
+    // A new detection frees the engine's list; the copy stays readable.
+    QVERIFY(FaceRetouching::detectFaces(state, img.view, true));
+    QCOMPARE(copy.at(0).landmarks[29].x, 10 + 29);
+    const FaceList second = copy;
+    QVERIFY(second.at(0).landmarks != copy.at(0).landmarks);
+    FaceRetouching::resetFaceEngine(state);
+    QCOMPARE(FakeFaceEngine::log().liveLists, 0);
+    QCOMPARE(FakeFaceEngine::log().destroyed, FakeFaceEngine::log().created);
+}
+
+void TestFaceGlue::failedAnalysisDropsTheFaces()
+{
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 40, 40)};
+    FakeFaceEngine::script().analyseResult = SFB_ERROR;
+    TestImage img(128, 128, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state));
+    QCOMPARE(state.faceCount, 0);
+    QCOMPARE(FakeFaceEngine::log().liveLists, 0);
+    // A detection that fails outright (not "none found") leaves the photo without faces.
+    FakeFaceEngine::script().detectResult = SFB_OUT_OF_MEMORY;
+    QVERIFY(!FaceRetouching::runFaceAnalysis(img.view, true, state));
+    QVERIFY(!FaceRetouching::analyseFaces(state, img.view, true));
+}
+
+void TestFaceGlue::otherDepthsFail()
+{
+    TestImage img(64, 64, false);
+    img.view.depth = 2;
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(!FaceRetouching::applyFaceRetouching(faceParams(), img.view, true, state));
+}
+
+QTEST_GUILESS_MAIN(TestFaceGlue)
+#include "tst_faceglue.moc"

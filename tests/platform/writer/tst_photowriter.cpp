@@ -1,0 +1,647 @@
+#include "platform/imaging/colormanager.h"
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/imagewriter.h"
+#include "platform/imaging/outputprofile.h"
+#include "platform/imaging/profilefiles.h"
+#include "platform/imaging/saveplan.h"
+#include "tests/platform/fixturewriter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+
+using namespace FixtureWriter;
+
+namespace {
+
+// An 8-bit B, G, R photo whose pixel (x, y) is the test gradient.
+ImageBuffer gradientPhoto(size_t w, size_t h)
+{
+    ImageBuffer image;
+    image.allocate(w, h, 8, nullptr);
+    const Pattern p = gradient(int(w), int(h));
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            uint8_t rgb[3];
+            p(int(x), int(y), rgb);
+            uint8_t *q = image.row(y) + x * 3;
+            q[0] = rgb[2];
+            q[1] = rgb[1];
+            q[2] = rgb[0];
+        }
+    return image;
+}
+
+// A 16-bit R, G, B photo with values that use all sixteen bits.
+ImageBuffer sixteenBitPhoto(size_t w, size_t h)
+{
+    ImageBuffer image;
+    image.allocate(w, h, 16, nullptr);
+    for (size_t y = 0; y < h; ++y) {
+        uint16_t *q = reinterpret_cast<uint16_t *>(image.row(y));
+        for (size_t x = 0; x < w; ++x) {
+            q[x * 3 + 0] = uint16_t(x * 65535 / (w - 1));
+            q[x * 3 + 1] = uint16_t(y * 65535 / (h - 1));
+            q[x * 3 + 2] = uint16_t(12345 + x * 7 + y);
+        }
+    }
+    return image;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct ReadBack {
+    Exiv2::ExifData exif;
+    QByteArray icc;
+    bool ok = false;
+};
+
+ReadBack readBack(const QString &path)
+{
+    ReadBack r;
+    try {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        r.exif = image->exifData();
+        if (image->iccProfileDefined())
+            r.icc = QByteArray(reinterpret_cast<const char *>(image->iccProfile()->pData_),
+                               int(image->iccProfile()->size_));
+        r.ok = true;
+    } catch (const std::exception &) {
+    }
+    return r;
+}
+
+QString exifText(const Exiv2::ExifData &exif, const char *key)
+{
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? QString() : QString::fromStdString(it->toString());
+}
+
+// The bytes lcms2 makes of the 8-bit sRGB pixel when converted into `icc` (none: sRGB itself).
+QVector<int> expectedIn(const QByteArray &icc, const uint8_t rgb[3])
+{
+    if (icc.isEmpty())
+        return {rgb[0], rgb[1], rgb[2]};
+    cmsHPROFILE dst = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_8, dst, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    uint8_t out[3] = {0, 0, 0};
+    if (t) {
+        cmsDoTransform(t, rgb, out, 1);
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(srgb);
+    if (dst)
+        cmsCloseProfile(dst);
+    return {out[0], out[1], out[2]};
+}
+
+QVector<int> decodedRgb(const DecodedImage &image, size_t x, size_t y)
+{
+    const uint8_t *p = image.pixels.row(y) + x * image.pixels.bytesPerPixel();
+    if (image.pixels.bitsPerChannel() == 16) {
+        const uint16_t *s = reinterpret_cast<const uint16_t *>(p);
+        return {s[0] >> 8, s[1] >> 8, s[2] >> 8};
+    }
+    return {p[2], p[1], p[0]};
+}
+
+// The first entry of the luminance quantisation table of a JPEG file.
+int firstQuantValue(const QString &path)
+{
+    FILE *f = fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return -1;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    const int value = cinfo.quant_tbl_ptrs[0] ? cinfo.quant_tbl_ptrs[0]->quantval[0] : -1;
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+    return value;
+}
+
+// Limits the size of any file this process writes, as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old;
+    void (*m_oldHandler)(int);
+};
+
+} // namespace
+
+class TestPhotoWriter : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    // A camera JPEG: orientation 6, 300 dpi, a maker note, capture details.
+    QString cameraJpeg(const QString &name, const QByteArray &icc = {})
+    {
+        const QString path = file(name);
+        writeJpeg(path, 64, 48, gradient(64, 48), JpegKind::Rgb, 95, icc);
+        setExif(path, {{"Exif.Image.Make", "Lumetta"},
+                       {"Exif.Image.Model", "Test Camera"},
+                       {"Exif.Image.Orientation", "6"},
+                       {"Exif.Image.XResolution", "300/1"},
+                       {"Exif.Image.YResolution", "300/1"},
+                       {"Exif.Image.ResolutionUnit", "2"},
+                       {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"},
+                       {"Exif.Photo.ExposureTime", "1/250"},
+                       {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                       {"Exif.Photo.MakerNote", "1 2 3 4 5 6 7 8"}});
+        return path;
+    }
+
+    WriteRequest request(const QString &source, const QString &destination, const ImageBuffer &pixels, int code = 0)
+    {
+        WriteRequest r;
+        r.source = source;
+        r.destination = destination;
+        r.pixels = &pixels;
+        r.crop = {0, 0, pixels.width(), pixels.height()};
+        r.options.colourSpaceCode = code;
+        r.plan = SavePlan::make(r.options, pixels.width(), pixels.height());
+        r.software = "Lumetta 3.6.1.1299";
+        return r;
+    }
+
+private slots:
+    void resizeModesGiveTheirSizes_data();
+    void resizeModesGiveTheirSizes();
+    void qualityFollowsTheOptions_data();
+    void qualityFollowsTheOptions();
+    void jpegQualityReachesTheEncoder_data();
+    void jpegQualityReachesTheEncoder();
+    void writtenFilesCarryTheirMetadata_data();
+    void writtenFilesCarryTheirMetadata();
+    void pixelsAreInTheEmbeddedSpace_data();
+    void pixelsAreInTheEmbeddedSpace();
+    void sourceSpaceIsKeptWhenAsked();
+    void sixteenBitTiffKeepsEverySample();
+    void resizedAndCroppedFilesHaveTheNewSize();
+    void savingOverTheSourceKeepsItsMetadata();
+    void failedWriteLeavesFilesUntouched_data();
+    void failedWriteLeavesFilesUntouched();
+    void missingFolderFailsWithMessage();
+    void photoshopIsRefused();
+    void bmpCarriesNoMetadata();
+    void profileFilesAreInstalledWhereLookedFor();
+};
+
+void TestPhotoWriter::resizeModesGiveTheirSizes_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("newWidth");
+    QTest::addColumn<int>("newHeight");
+    QTest::newRow("landscape, 10 MP") << 6000 << 4000 << 0 << 3872 << 2581;
+    QTest::newRow("landscape, 5 MP") << 6000 << 4000 << 1 << 2738 << 1825;
+    QTest::newRow("landscape, 2 MP") << 6000 << 4000 << 2 << 1732 << 1154;
+    QTest::newRow("landscape, 1 MP") << 6000 << 4000 << 3 << 1224 << 816;
+    QTest::newRow("landscape, 2048") << 6000 << 4000 << 4 << 2048 << 1365;
+    QTest::newRow("landscape, 1024") << 6000 << 4000 << 5 << 1024 << 682;
+    QTest::newRow("landscape, mode 6") << 6000 << 4000 << 6 << 6000 << 4000;
+    QTest::newRow("portrait, 10 MP") << 3000 << 4000 << 0 << 2738 << 3651;
+    QTest::newRow("portrait, 5 MP") << 3000 << 4000 << 1 << 1936 << 2581;
+    QTest::newRow("portrait, 2 MP") << 3000 << 4000 << 2 << 1224 << 1632;
+    QTest::newRow("portrait, 1 MP") << 3000 << 4000 << 3 << 866 << 1154;
+    QTest::newRow("portrait, 2048") << 3000 << 4000 << 4 << 1536 << 2048;
+    QTest::newRow("portrait, 1024") << 3000 << 4000 << 5 << 768 << 1024;
+    QTest::newRow("small, 1024") << 1000 << 800 << 5 << 1000 << 800;
+    QTest::newRow("small, 1 MP") << 1000 << 800 << 3 << 1000 << 800;
+}
+
+void TestPhotoWriter::resizeModesGiveTheirSizes()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, mode);
+    QFETCH(int, newWidth);
+    QFETCH(int, newHeight);
+    SaveImageOptions options;
+    options.resize = 1;
+    options.resizeMode = mode;
+    const SavePlan plan = SavePlan::make(options, size_t(width), size_t(height));
+    QCOMPARE(int(plan.width), newWidth);
+    QCOMPARE(int(plan.height), newHeight);
+    QCOMPARE(plan.resize, newWidth != width);
+    options.resize = 0;
+    const SavePlan off = SavePlan::make(options, size_t(width), size_t(height));
+    QVERIFY(!off.resize);
+    QCOMPARE(int(off.width), width);
+}
+
+void TestPhotoWriter::qualityFollowsTheOptions_data()
+{
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("given");
+    QTest::addColumn<float>("quality");
+    QTest::newRow("in range") << false << 0 << 0.5f << 0.5f;
+    QTest::newRow("above range") << false << 0 << 1.5f << 0.93f;
+    QTest::newRow("below range") << false << 4 << 0.05f << 0.93f;
+    QTest::newRow("mode 4, out of range") << true << 4 << 1.5f << 0.85f;
+    QTest::newRow("mode 5, out of range") << true << 5 << 1.5f << 0.8f;
+    QTest::newRow("mode 5, in range") << true << 5 << 0.7f << 0.7f;
+    QTest::newRow("mode 2, out of range") << true << 2 << 1.5f << 0.93f;
+}
+
+void TestPhotoWriter::qualityFollowsTheOptions()
+{
+    QFETCH(bool, resize);
+    QFETCH(int, mode);
+    QFETCH(float, given);
+    QFETCH(float, quality);
+    SaveImageOptions options;
+    options.resize = resize;
+    options.resizeMode = mode;
+    options.jpegQuality = given;
+    QCOMPARE(SavePlan::make(options, 6000, 4000).quality, quality);
+}
+
+void TestPhotoWriter::jpegQualityReachesTheEncoder_data()
+{
+    // libjpeg scales the standard luminance table (first entry 16) by
+    // 200 - 2q percent for q >= 50, by 5000 / q below.
+    QTest::addColumn<float>("quality");
+    QTest::addColumn<int>("firstEntry");
+    QTest::newRow("0.93") << 0.93f << 2;
+    QTest::newRow("0.85") << 0.85f << 5;
+    QTest::newRow("0.8") << 0.8f << 6;
+    QTest::newRow("0.5") << 0.5f << 16;
+    QTest::newRow("0.1") << 0.1f << 80;
+}
+
+void TestPhotoWriter::jpegQualityReachesTheEncoder()
+{
+    QFETCH(float, quality);
+    QFETCH(int, firstEntry);
+    const ImageBuffer pixels = gradientPhoto(32, 24);
+    const QString out = file(QStringLiteral("quality.jpg"));
+    WriteRequest r = request(QString(), out, pixels);
+    r.plan.quality = quality;
+    QString error;
+    QVERIFY2(ImageWriter::write(r, &error), qPrintable(error));
+    QCOMPARE(firstQuantValue(out), firstEntry);
+}
+
+void TestPhotoWriter::writtenFilesCarryTheirMetadata_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("sixteen");
+    QTest::addColumn<QString>("profileDescription"); // empty: no profile
+    QTest::newRow("jpeg, sRGB") << "out-srgb.jpg" << 0 << false << QString();
+    QTest::newRow("jpeg, ProPhoto") << "out-prophoto.jpg" << 1 << false << "ProPhoto";
+    QTest::newRow("jpeg, Adobe RGB") << "out-adobe.jpg" << 2 << false << "Adobe RGB";
+    QTest::newRow("jpeg, source else sRGB") << "out-src.jpg" << 3 << false << QString();
+    QTest::newRow("jpeg, source else Adobe") << "out-srcadobe.jpg" << 5 << false << "Adobe RGB";
+    QTest::newRow("tiff 8, sRGB") << "out-srgb.tif" << 0 << false << QString();
+    QTest::newRow("tiff 8, ProPhoto") << "out-prophoto.tiff" << 1 << false << "ProPhoto";
+    QTest::newRow("tiff 16, Adobe RGB") << "out16-adobe.tif" << 2 << true << "Adobe RGB";
+    QTest::newRow("tiff 16, source else ProPhoto") << "out16-src.tif" << 4 << true << "ProPhoto";
+    QTest::newRow("png, sRGB") << "out-srgb.png" << 0 << false << QString();
+    QTest::newRow("png, Adobe RGB") << "out-adobe.png" << 2 << false << "Adobe RGB";
+}
+
+void TestPhotoWriter::writtenFilesCarryTheirMetadata()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(bool, sixteen);
+    QFETCH(QString, profileDescription);
+    const QString source = cameraJpeg(QStringLiteral("camera.jpg"));
+    const ImageBuffer pixels = sixteen ? sixteenBitPhoto(40, 30) : gradientPhoto(40, 30);
+    const QString out = file(name);
+    QString error;
+    QVERIFY2(ImageWriter::write(request(source, out, pixels, code), &error), qPrintable(error));
+
+    const ReadBack back = readBack(out);
+    QVERIFY(back.ok);
+    QCOMPARE(exifText(back.exif, "Exif.Image.Orientation"), QStringLiteral("1"));
+    QCOMPARE(exifText(back.exif, "Exif.Image.Software"), QStringLiteral("Lumetta 3.6.1.1299"));
+    QCOMPARE(exifText(back.exif, "Exif.Photo.PixelXDimension"), QStringLiteral("40"));
+    QCOMPARE(exifText(back.exif, "Exif.Photo.PixelYDimension"), QStringLiteral("30"));
+    QCOMPARE(exifText(back.exif, "Exif.Image.XResolution"), QStringLiteral("300/1"));
+    QCOMPARE(exifText(back.exif, "Exif.Image.YResolution"), QStringLiteral("300/1"));
+    QCOMPARE(exifText(back.exif, "Exif.Image.Model"), QStringLiteral("Test Camera"));
+    QCOMPARE(exifText(back.exif, "Exif.Photo.DateTimeOriginal"), QStringLiteral("2024:05:01 10:20:30"));
+    QCOMPARE(exifText(back.exif, "Exif.Photo.ExposureTime"), QStringLiteral("1/250"));
+    QCOMPARE(exifText(back.exif, "Exif.GPSInfo.GPSLatitudeRef"), QStringLiteral("N"));
+    QVERIFY(exifText(back.exif, "Exif.Photo.MakerNote").isEmpty());
+
+    if (profileDescription.isEmpty()) {
+        QVERIFY2(back.icc.isEmpty(), "sRGB is written without a profile");
+    } else {
+        QVERIFY(!back.icc.isEmpty());
+        cmsHPROFILE p = cmsOpenProfileFromMem(back.icc.constData(), cmsUInt32Number(back.icc.size()));
+        QVERIFY(p);
+        char text[256] = {0};
+        cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", text, sizeof text);
+        cmsCloseProfile(p);
+        QVERIFY2(QString::fromLatin1(text).contains(profileDescription), text);
+    }
+
+    DecodedImage decoded;
+    QVERIFY2(ImageDecoder::decode(out, decoded, &error), qPrintable(error));
+    QCOMPARE(int(decoded.pixels.width()), 40);
+    QCOMPARE(int(decoded.pixels.height()), 30);
+    QCOMPARE(decoded.pixels.bitsPerChannel(), sixteen ? 16 : 8);
+}
+
+void TestPhotoWriter::pixelsAreInTheEmbeddedSpace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("png, sRGB") << "px-srgb.png" << 0 << 0;
+    QTest::newRow("png, ProPhoto") << "px-prophoto.png" << 1 << 0;
+    QTest::newRow("tiff, Adobe RGB") << "px-adobe.tif" << 2 << 0;
+    QTest::newRow("jpeg, ProPhoto") << "px-prophoto.jpg" << 1 << 4;
+}
+
+void TestPhotoWriter::pixelsAreInTheEmbeddedSpace()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(int, tolerance);
+    // Flat patches, so a lossy file can be read back at a patch's centre.
+    static const uint8_t colours[4][3] = {{220, 40, 30}, {30, 180, 60}, {40, 60, 200}, {128, 128, 128}};
+    ImageBuffer pixels;
+    QVERIFY(pixels.allocate(64, 16, 8, nullptr));
+    for (size_t y = 0; y < 16; ++y)
+        for (size_t x = 0; x < 64; ++x) {
+            uint8_t *q = pixels.row(y) + x * 3;
+            const uint8_t *c = colours[x / 16];
+            q[0] = c[2];
+            q[1] = c[1];
+            q[2] = c[0];
+        }
+    const QString out = file(name);
+    QString error;
+    QVERIFY2(ImageWriter::write(request(QString(), out, pixels, code), &error), qPrintable(error));
+    const ReadBack back = readBack(out);
+    QCOMPARE(back.icc.isEmpty(), code == 0);
+    DecodedImage decoded;
+    QVERIFY2(ImageDecoder::decode(out, decoded, &error), qPrintable(error));
+    for (int i = 0; i < 4; ++i) {
+        const QVector<int> expected = expectedIn(back.icc, colours[i]);
+        const QVector<int> got = decodedRgb(decoded, size_t(i * 16 + 8), 8);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(std::abs(got[c] - expected[c]) <= tolerance,
+                     qPrintable(QStringLiteral("patch %1: got %2 %3 %4, lcms2 gives %5 %6 %7")
+                                    .arg(i).arg(got[0]).arg(got[1]).arg(got[2])
+                                    .arg(expected[0]).arg(expected[1]).arg(expected[2])));
+    }
+    if (code != 0) { // a wide-gamut file really holds other numbers than the sRGB ones
+        const QVector<int> red = decodedRgb(decoded, 8, 8);
+        QVERIFY(std::abs(red[0] - 220) + std::abs(red[1] - 40) + std::abs(red[2] - 30) > 20);
+    }
+}
+
+void TestPhotoWriter::sourceSpaceIsKeptWhenAsked()
+{
+    // An Adobe RGB source saved with "same as the source" goes back into Adobe RGB.
+    const QByteArray adobe = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    const QString source = cameraJpeg(QStringLiteral("adobe-source.jpg"), adobe);
+    const ImageBuffer pixels = gradientPhoto(32, 32);
+    QString error;
+    for (int code : {3, 4, 5}) {
+        const QString out = file(QStringLiteral("kept-%1.png").arg(code));
+        QVERIFY2(ImageWriter::write(request(source, out, pixels, code), &error), qPrintable(error));
+        QCOMPARE(readBack(out).icc, adobe);
+    }
+    // Asking for sRGB drops a wide-gamut source profile...
+    const QString srgbOut = file(QStringLiteral("dropped.jpg"));
+    QVERIFY2(ImageWriter::write(request(source, srgbOut, pixels, 0), &error), qPrintable(error));
+    QVERIFY(readBack(srgbOut).icc.isEmpty());
+    // ...but keeps a source profile that is sRGB.
+    const QByteArray srgb = ColorManager::profileBytes(ColorManager::Space::Srgb);
+    const QString srgbSource = cameraJpeg(QStringLiteral("srgb-source.jpg"), srgb);
+    QVERIFY2(ImageWriter::write(request(srgbSource, srgbOut, pixels, 0), &error), qPrintable(error));
+    QCOMPARE(readBack(srgbOut).icc, srgb);
+    // A damaged source profile cannot be written back into: code 5 becomes Adobe RGB.
+    const QByteArray broken = QByteArray(200, 'x');
+    const OutputProfile fallback = OutputProfile::choose(5, broken, {}, {});
+    QCOMPARE(fallback.embedded, adobe);
+}
+
+void TestPhotoWriter::sixteenBitTiffKeepsEverySample()
+{
+    const ImageBuffer pixels = sixteenBitPhoto(37, 23);
+    const QString out = file(QStringLiteral("deep.tif"));
+    QString error;
+    QVERIFY2(ImageWriter::write(request(QString(), out, pixels, 0), &error), qPrintable(error));
+    TIFF *tif = TIFFOpen(QFile::encodeName(out).constData(), "r");
+    QVERIFY(tif);
+    uint16_t bits = 0, compression = 0;
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    QCOMPARE(int(bits), 16);
+    QCOMPARE(int(compression), int(COMPRESSION_NONE));
+    std::vector<uint16_t> row(37 * 3);
+    bool same = true;
+    for (uint32_t y = 0; y < 23; ++y) {
+        TIFFReadScanline(tif, row.data(), y, 0);
+        same = same && std::memcmp(row.data(), pixels.row(y), row.size() * 2) == 0;
+    }
+    TIFFClose(tif);
+    QVERIFY(same);
+}
+
+void TestPhotoWriter::resizedAndCroppedFilesHaveTheNewSize()
+{
+    const QString source = cameraJpeg(QStringLiteral("camera-resize.jpg"));
+    const ImageBuffer pixels = gradientPhoto(3000, 1200);
+    WriteRequest r = request(source, file(QStringLiteral("small.jpg")), pixels);
+    r.crop = {500, 100, 2400, 1000};
+    r.options.resize = 1;
+    r.options.resizeMode = 5;
+    r.plan = SavePlan::make(r.options, r.crop.width, r.crop.height);
+    QString error;
+    QVERIFY2(ImageWriter::write(r, &error), qPrintable(error));
+    DecodedImage decoded;
+    QVERIFY2(ImageDecoder::decode(r.destination, decoded, &error), qPrintable(error));
+    QCOMPARE(int(decoded.pixels.width()), 1024);
+    QCOMPARE(int(decoded.pixels.height()), 426);
+    const ReadBack back = readBack(r.destination);
+    QCOMPARE(exifText(back.exif, "Exif.Photo.PixelXDimension"), QStringLiteral("1024"));
+    QCOMPARE(exifText(back.exif, "Exif.Image.ImageWidth"), QStringLiteral("1024"));
+    // The embedded thumbnail is the new one, 256 pixels wide.
+    Exiv2::ExifThumbC thumb(back.exif);
+    const Exiv2::DataBuf bytes = thumb.copy();
+    QVERIFY(bytes.size_ > 0);
+    const QImage image = QImage::fromData(bytes.pData_, int(bytes.size_), "JPEG");
+    QCOMPARE(image.width(), 256);
+    QCOMPARE(image.height(), 106);
+    // The left edge of the crop (x = 500 of the gradient) is where the file starts.
+    const int expectedRed = 500 * 255 / 2999;
+    QVERIFY(std::abs(decodedRgb(decoded, 0, 200)[0] - expectedRed) <= 4);
+
+    // A 16-bit photo resized into a TIFF stays 16 bits.
+    const ImageBuffer deep = sixteenBitPhoto(2400, 1000);
+    WriteRequest d = request(QString(), file(QStringLiteral("small16.tif")), deep);
+    d.options.resize = 1;
+    d.options.resizeMode = 5;
+    d.plan = SavePlan::make(d.options, deep.width(), deep.height());
+    QVERIFY2(ImageWriter::write(d, &error), qPrintable(error));
+    DecodedImage small16;
+    QVERIFY2(ImageDecoder::decode(d.destination, small16, &error), qPrintable(error));
+    QCOMPARE(int(small16.pixels.width()), 1024);
+    QCOMPARE(int(small16.pixels.height()), 426);
+    QCOMPARE(small16.pixels.bitsPerChannel(), 16);
+    const uint16_t *mid = reinterpret_cast<const uint16_t *>(small16.pixels.row(200)) + 512 * 3;
+    QVERIFY(std::abs(int(mid[0]) - 512 * 65535 / 1023) < 200); // the red ramp survives the scaling
+}
+
+void TestPhotoWriter::savingOverTheSourceKeepsItsMetadata()
+{
+    const QString source = cameraJpeg(QStringLiteral("itself.jpg"));
+    const ImageBuffer pixels = gradientPhoto(48, 64);
+    QString error;
+    QVERIFY2(ImageWriter::write(request(source, source, pixels), &error), qPrintable(error));
+    const ReadBack back = readBack(source);
+    QCOMPARE(exifText(back.exif, "Exif.Image.Model"), QStringLiteral("Test Camera"));
+    QCOMPARE(exifText(back.exif, "Exif.Image.Orientation"), QStringLiteral("1"));
+    QCOMPARE(QDir(m_dir.path()).entryList(QStringList() << QStringLiteral("*.part"), QDir::Hidden | QDir::Files),
+             QStringList());
+}
+
+void TestPhotoWriter::failedWriteLeavesFilesUntouched_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("overSource");
+    QTest::newRow("jpeg over another file") << "jpg" << false;
+    QTest::newRow("tiff over another file") << "tif" << false;
+    QTest::newRow("png over another file") << "png" << false;
+    QTest::newRow("jpeg over its source") << "jpg" << true;
+}
+
+void TestPhotoWriter::failedWriteLeavesFilesUntouched()
+{
+    QFETCH(QString, extension);
+    QFETCH(bool, overSource);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.jpg"));
+    QVERIFY(writeJpeg(source, 64, 48, gradient(64, 48)));
+    QVERIFY(setExif(source, {{"Exif.Image.Model", "Test Camera"}}));
+    const QString target = overSource ? source : dir.filePath(QStringLiteral("target.") + extension);
+    if (!overSource)
+        QVERIFY(writeJpeg(target, 80, 60, solid(1, 2, 3)));
+    const QByteArray sourceBefore = fileBytes(source);
+    const QByteArray targetBefore = fileBytes(target);
+
+    const ImageBuffer pixels = gradientPhoto(400, 300); // far more than the limit below
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit full(2048);
+        written = ImageWriter::write(request(source, target, pixels), &error);
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QStringLiteral("could not be written")), qPrintable(error));
+    QCOMPARE(fileBytes(source), sourceBefore);
+    QCOMPARE(fileBytes(target), targetBefore);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), overSource ? 1 : 2);
+}
+
+void TestPhotoWriter::missingFolderFailsWithMessage()
+{
+    const ImageBuffer pixels = gradientPhoto(8, 8);
+    QString error;
+    QVERIFY(!ImageWriter::write(request(QString(), file(QStringLiteral("no/such/folder/a.jpg")), pixels), &error));
+    QVERIFY(error.contains(QStringLiteral("cannot be written to")));
+}
+
+void TestPhotoWriter::photoshopIsRefused()
+{
+    const ImageBuffer pixels = gradientPhoto(8, 8);
+    QString error;
+    const QString out = file(QStringLiteral("layered.PSD"));
+    QVERIFY(!ImageWriter::write(request(QString(), out, pixels), &error));
+    QVERIFY(error.contains(QStringLiteral("Photoshop")));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestPhotoWriter::bmpCarriesNoMetadata()
+{
+    const QString source = cameraJpeg(QStringLiteral("camera-bmp.jpg"));
+    const ImageBuffer pixels = gradientPhoto(20, 10);
+    const QString out = file(QStringLiteral("plain.bmp"));
+    QString error;
+    QVERIFY2(ImageWriter::write(request(source, out, pixels, 1), &error), qPrintable(error));
+    const QImage image(out);
+    QCOMPARE(image.size(), QSize(20, 10));
+    // BMP has no profile, so even a ProPhoto request leaves the pixels sRGB.
+    QCOMPARE(qRed(image.pixel(19, 0)), 255);
+    QCOMPARE(qBlue(image.pixel(19, 0)), 128);
+}
+
+void TestPhotoWriter::profileFilesAreInstalledWhereLookedFor()
+{
+    QTemporaryDir plugins;
+    ProfileFiles::install(plugins.path());
+    QCOMPARE(ProfileFiles::path(plugins.path(), 1), plugins.path() + "/supportfiles/Profiles/ProPhotoRGB.icm");
+    QCOMPARE(ProfileFiles::readWholeFile(ProfileFiles::path(plugins.path(), 1)),
+             ColorManager::profileBytes(ColorManager::Space::ProPhoto));
+    QCOMPARE(ProfileFiles::readWholeFile(ProfileFiles::path(plugins.path(), 2)),
+             ColorManager::profileBytes(ColorManager::Space::AdobeRgb));
+    QCOMPARE(ProfileFiles::path(plugins.path(), 7), plugins.path());
+    QVERIFY(ProfileFiles::readWholeFile(plugins.filePath(QStringLiteral("missing.icm"))).isEmpty());
+    // The published primaries: ProPhoto's red is (0.7347, 0.2653).
+    const QByteArray pro = ColorManager::profileBytes(ColorManager::Space::ProPhoto);
+    cmsHPROFILE p = cmsOpenProfileFromMem(pro.constData(), cmsUInt32Number(pro.size()));
+    QVERIFY(p);
+    cmsCIEXYZ *red = static_cast<cmsCIEXYZ *>(cmsReadTag(p, cmsSigRedColorantTag));
+    QVERIFY(red);
+    // The colorant is adapted to D50 (ProPhoto's own white), so x and y are the published ones.
+    const double sum = red->X + red->Y + red->Z;
+    QVERIFY(std::abs(red->X / sum - 0.7347) < 0.002);
+    QVERIFY(std::abs(red->Y / sum - 0.2653) < 0.002);
+    cmsCloseProfile(p);
+}
+
+QTEST_GUILESS_MAIN(TestPhotoWriter)
+#include "tst_photowriter.moc"
