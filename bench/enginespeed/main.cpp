@@ -23,6 +23,7 @@
 #include <jpeglib.h>
 
 #include "plugins/engine/vekengineapi.h"
+#include "tests/plugins/engine/defaultblock.h"
 
 namespace {
 
@@ -163,19 +164,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRuns; ++i) {
         std::memcpy(work.data(), pixels.data(), pixels.size());
         EngineImageDesc wd{w, h, stride, VEK_FORMAT_BGR24, work.data()};
-        VEKApplyBlock b;
-        std::memset(&b, 0, sizeof b);
-        b.version = 1;
-        b.tintMode = VEK_TINT_DEFAULT;
-        b.blackEnhancement = 12;
-        b.contrastOn = 1;
-        b.contrast = 50;
-        b.sharpenOn = 1;
-        b.sharpenScale = 0.5f;
-        b.autoStrength = 1;
-        b.maxStrength = 50;
-        b.skinToneScale = 1.0f;
-        b.dynamicRange = 1;
+        VEKApplyBlock b = lumetta::test::defaultApplyBlock();
         const auto a = Clock::now();
         apply(&wd, engine, profile, &b, nullptr, 100);
         applyTime = std::min(applyTime, ms(a, Clock::now()));
