@@ -80,6 +80,38 @@ inline float smoothFade(float x, float start, float end)
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
+// exp2(lift x fade(base)) sampled over the base in log2 units: the exposure
+// gain of a pixel whose base layer sits at that level.
+class GainTable {
+public:
+    static constexpr float kLow = -17.0f, kHigh = 2.0f;
+    static constexpr int kSteps = 2048;
+
+    explicit GainTable(const ApplyPlan& plan)
+        : m_table(static_cast<size_t>(kSteps) + 1)
+    {
+        for (int i = 0; i <= kSteps; ++i) {
+            const float base = kLow + (kHigh - kLow) * static_cast<float>(i) / kSteps;
+            m_table[static_cast<size_t>(i)] = plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd);
+        }
+    }
+
+    // The lift in EV at a base level.
+    float operator()(float base) const
+    {
+        float s = (base - kLow) * (kSteps / (kHigh - kLow));
+        s = s < 0.0f ? 0.0f : (s > static_cast<float>(kSteps) ? static_cast<float>(kSteps) : s);
+        const int i = static_cast<int>(s);
+        if (i >= kSteps)
+            return m_table[kSteps];
+        const float f = s - static_cast<float>(i);
+        return m_table[static_cast<size_t>(i)] + f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
+    }
+
+private:
+    std::vector<float> m_table;
+};
+
 template <typename Sample>
 void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
                 int begin, int end, const float* lumaAbove, const float* lumaBelow)
@@ -89,6 +121,7 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
     const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
     const int w = v.width;
     const bool useFields = !fields.empty();
+    const GainTable lift(plan);
     Axis ax, ay;
     if (useFields) {
         ax = mapAxis(w, fields.factor, fields.width);
@@ -151,7 +184,7 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
                 const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
                 if (plan.exposureEv > 0.0f) {
                     const float base = sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x);
-                    ev += plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd);
+                    ev += lift(base);
                 }
                 if (plan.localContrast > 0.0f) {
                     const float base = sampleRow(rowDA, ax, x) * logY + sampleRow(rowDB, ax, x);

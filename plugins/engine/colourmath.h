@@ -70,13 +70,16 @@ inline float fastLog2(float x)
 inline float fastExp2(float x)
 {
     x = x < -60.0f ? -60.0f : (x > 60.0f ? 60.0f : x);
-    const float fl = std::floor(x);
+    int whole = static_cast<int>(x); // truncates toward zero
+    if (x < static_cast<float>(whole))
+        --whole;
+    const float fl = static_cast<float>(whole);
     const float f = x - fl;
     // Cubic of 2^f on [0, 1).
     const float p = 1.0f + f * (0.6951786f + f * (0.2261795f + f * 0.0781031f));
     std::uint32_t bits;
     std::memcpy(&bits, &p, sizeof bits);
-    bits += static_cast<std::uint32_t>(static_cast<int>(fl)) << 23;
+    bits += static_cast<std::uint32_t>(whole) << 23;
     float r;
     std::memcpy(&r, &bits, sizeof r);
     return r;
