@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <cmath>
+#include <sys/resource.h>
+
 #include <jpeglib.h>
 
 #include "plugins/engine/vekengineapi.h"
@@ -32,6 +35,15 @@ using Clock = std::chrono::steady_clock;
 double ms(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the whole process (all threads), in ms: what a run costs
+// whatever else the machine is doing.
+double cpuMs()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 std::vector<unsigned char> encodeJpeg(const QImage& rgb, int quality)
@@ -144,40 +156,81 @@ int main(int argc, char** argv)
     constexpr int kRuns = 5;
     std::vector<unsigned char> pixels;
     int w = 0, h = 0, stride = 0;
-    double decode = 1e30, analysis = 1e30, applyTime = 1e30;
+    double decode = 1e30, decodeCpu = 1e30;
     for (int i = 0; i < kRuns; ++i) {
+        const double c = cpuMs();
         const auto a = Clock::now();
         decodeJpeg(jpeg, pixels, w, h, stride);
         decode = std::min(decode, ms(a, Clock::now()));
+        decodeCpu = std::min(decodeCpu, cpuMs() - c);
     }
-    EngineImageDesc d{w, h, stride, VEK_FORMAT_BGR24, pixels.data()};
+    struct Timing {
+        double wall = 1e30, cpu = 1e30;
+        int strength = 0;
+    };
+    auto analyse = [&](std::vector<unsigned char>& px, VEKProfile*& profile) {
+        Timing t;
+        EngineImageDesc d{w, h, stride, VEK_FORMAT_BGR24, px.data()};
+        for (int i = 0; i < kRuns; ++i) {
+            if (profile)
+                release(profile);
+            const double c = cpuMs();
+            const auto a = Clock::now();
+            profile = calc(&d, nullptr, engine, 65, -1, nullptr, nullptr, nullptr, 0);
+            t.wall = std::min(t.wall, ms(a, Clock::now()));
+            t.cpu = std::min(t.cpu, cpuMs() - c);
+        }
+        return t;
+    };
+    auto correct = [&](const std::vector<unsigned char>& px, const VEKProfile* profile) {
+        Timing t;
+        std::vector<unsigned char> work(px.size());
+        for (int i = 0; i < kRuns; ++i) {
+            std::memcpy(work.data(), px.data(), px.size());
+            EngineImageDesc wd{w, h, stride, VEK_FORMAT_BGR24, work.data()};
+            VEKApplyBlock b = lumetta::test::defaultApplyBlock();
+            const double c = cpuMs();
+            const auto a = Clock::now();
+            apply(&wd, engine, profile, &b, nullptr, 100);
+            t.wall = std::min(t.wall, ms(a, Clock::now()));
+            t.cpu = std::min(t.cpu, cpuMs() - c);
+            t.strength = b.strength;
+        }
+        return t;
+    };
     VEKProfile* profile = nullptr;
-    for (int i = 0; i < kRuns; ++i) {
-        if (profile)
-            release(profile);
-        const auto a = Clock::now();
-        profile = calc(&d, nullptr, engine, 65, -1, nullptr, nullptr, nullptr, 0);
-        analysis = std::min(analysis, ms(a, Clock::now()));
+    const Timing analysis = analyse(pixels, profile);
+    const Timing applied = correct(pixels, profile);
+    // The same photo 1.5 EV darker, so that the exposure correction works too.
+    std::vector<unsigned char> dark = pixels;
+    unsigned char table[256];
+    for (int v = 0; v < 256; ++v) {
+        const double lin = v / 255.0 <= 0.04045 ? v / 255.0 / 12.92 : std::pow((v / 255.0 + 0.055) / 1.055, 2.4);
+        const double l2 = lin * std::exp2(-1.5);
+        table[v] = static_cast<unsigned char>(std::lround(255.0 * (l2 <= 0.0031308 ? 12.92 * l2 : 1.055 * std::pow(l2, 1 / 2.4) - 0.055)));
     }
-    std::vector<unsigned char> work(pixels.size());
-    int strength = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        std::memcpy(work.data(), pixels.data(), pixels.size());
-        EngineImageDesc wd{w, h, stride, VEK_FORMAT_BGR24, work.data()};
-        VEKApplyBlock b = lumetta::test::defaultApplyBlock();
-        const auto a = Clock::now();
-        apply(&wd, engine, profile, &b, nullptr, 100);
-        applyTime = std::min(applyTime, ms(a, Clock::now()));
-        strength = b.strength;
-    }
+    for (auto& v : dark)
+        v = table[v];
+    VEKProfile* darkProfile = nullptr;
+    analyse(dark, darkProfile);
+    const Timing appliedDark = correct(dark, darkProfile);
+    release(darkProfile);
     release(profile);
     destroy(engine);
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    double load[1] = {0};
+    if (getloadavg(load, 1) < 1)
+        load[0] = -1;
 
-    std::printf("photo %d x %d (%.1f MP), JPEG %zu bytes; %u hardware threads, engine uses up to 8\n", w, h,
-                w * static_cast<double>(h) / 1e6, jpeg.size(), std::thread::hardware_concurrency());
-    std::printf("libjpeg-turbo decode, one core: %8.1f ms\n", decode);
-    std::printf("analysis (VEK_Calc):            %8.1f ms  = %.2f x decode (target <= 0.5)\n", analysis, analysis / decode);
-    std::printf("default apply (VEK_Apply):      %8.1f ms  = %.2f x decode (target <= 2.0), strength %d\n", applyTime,
-                applyTime / decode, strength);
+    std::printf("photo %d x %d (%.1f MP), JPEG %zu bytes; %u hardware threads (engine uses up to 8), load average %.1f\n", w, h,
+                w * static_cast<double>(h) / 1e6, jpeg.size(), std::thread::hardware_concurrency(), load[0]);
+    std::printf("%-34s %9s %9s %12s\n", "", "wall ms", "cpu ms", "wall/decode");
+    std::printf("%-34s %9.1f %9.1f %12s\n", "libjpeg-turbo decode, one core", decode, decodeCpu, "1.00");
+    std::printf("%-34s %9.1f %9.1f %12.2f  (target <= 0.5)\n", "analysis (VEK_Calc)", analysis.wall, analysis.cpu, analysis.wall / decode);
+    std::printf("%-34s %9.1f %9.1f %12.2f  (target <= 2.0), strength %d\n", "default apply (VEK_Apply)", applied.wall, applied.cpu,
+                applied.wall / decode, applied.strength);
+    std::printf("%-34s %9.1f %9.1f %12.2f  strength %d\n", "default apply, photo 1.5 EV darker", appliedDark.wall, appliedDark.cpu,
+                appliedDark.wall / decode, appliedDark.strength);
     return 0;
 }

@@ -14,6 +14,13 @@ namespace lumetta::engine {
 
 namespace {
 
+// x limited to [0, top] without branches (min and max compile to single
+// instructions on floats).
+inline float clampTo(float x, float top)
+{
+    return std::min(std::max(x, 0.0f), top);
+}
+
 template <typename Sample>
 constexpr float maxCode()
 {
@@ -80,8 +87,8 @@ inline float smoothFade(float x, float start, float end)
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
-// exp2(lift x fade(base)) sampled over the base in log2 units: the exposure
-// gain of a pixel whose base layer sits at that level.
+// The exposure gain, exp2(lift x fade(base)), sampled over the base in log2
+// units: the multiplier of a pixel whose base layer sits at that level.
 class GainTable {
 public:
     static constexpr float kLow = -17.0f, kHigh = 2.0f;
@@ -92,11 +99,11 @@ public:
     {
         for (int i = 0; i <= kSteps; ++i) {
             const float base = kLow + (kHigh - kLow) * static_cast<float>(i) / kSteps;
-            m_table[static_cast<size_t>(i)] = plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd);
+            m_table[static_cast<size_t>(i)] = std::exp2(plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd));
         }
     }
 
-    // The lift in EV at a base level.
+    // The gain at a base level.
     float operator()(float base) const
     {
         float s = (base - kLow) * (kSteps / (kHigh - kLow));
@@ -180,12 +187,11 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
 
             const float yIn = luminance(r, g, b);
             float ev = 0.0f;
+            float gain = 1.0f;
             if (plan.exposureEv > 0.0f || plan.localContrast > 0.0f) {
                 const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
-                if (plan.exposureEv > 0.0f) {
-                    const float base = sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x);
-                    ev += lift(base);
-                }
+                if (plan.exposureEv > 0.0f)
+                    gain = lift(sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x));
                 if (plan.localContrast > 0.0f) {
                     const float base = sampleRow(rowDA, ax, x) * logY + sampleRow(rowDB, ax, x);
                     ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
@@ -193,8 +199,9 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
             }
             if (plan.biasEv > 0.0f)
                 ev += plan.biasEv * skinWeight(r, g, b);
-            if (ev != 0.0f) {
-                const float gain = fastExp2(ev);
+            if (ev != 0.0f)
+                gain *= fastExp2(ev);
+            if (gain != 1.0f) {
                 r *= gain;
                 g *= gain;
                 b *= gain;
@@ -221,7 +228,7 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
                 if (d != 0.0f) {
                     // Detail follows the brightness change of the pixel.
                     const float outLuma = 0.2126f * er + 0.7152f * eg + 0.0722f * eb;
-                    const float ratio = std::clamp(outLuma / std::max(lumCur[k], 0.02f), 0.5f, 3.0f);
+                    const float ratio = std::min(std::max(outLuma / std::max(lumCur[k], 0.02f), 0.5f), 3.0f);
                     const float s = plan.sharpen * d * ratio;
                     er += s;
                     eg += s;
@@ -232,9 +239,9 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
             const float outR = inR + a * (er * codeMax - inR);
             const float outG = inG + a * (eg * codeMax - inG);
             const float outB = inB + a * (eb * codeMax - inB);
-            p[ri] = static_cast<Sample>(std::clamp(outR + 0.5f, 0.0f, codeMax));
-            p[1] = static_cast<Sample>(std::clamp(outG + 0.5f, 0.0f, codeMax));
-            p[bi] = static_cast<Sample>(std::clamp(outB + 0.5f, 0.0f, codeMax));
+            p[ri] = static_cast<Sample>(clampTo(outR + 0.5f, codeMax));
+            p[1] = static_cast<Sample>(clampTo(outG + 0.5f, codeMax));
+            p[bi] = static_cast<Sample>(clampTo(outB + 0.5f, codeMax));
         }
         if (sharpen) {
             std::swap(lumPrev, lumCur);
