@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+class ImageBuffer;
+
+// Every colour conversion of the imaging layer goes through lcms2. The working
+// profiles are generated from their published primaries and curves, so nothing
+// depends on profile files being installed.
+class ColorManager
+{
+public:
+    enum class Space { Srgb, AdobeRgb, ProPhoto };
+
+    // ICC bytes of a generated working profile (cached, built once).
+    static QByteArray profileBytes(Space space);
+
+    // True when converting through `icc` to sRGB would change no 8-bit value by
+    // more than one step: such photos skip the conversion. An unreadable profile
+    // is not sRGB.
+    static bool isSrgbProfile(const QByteArray &icc);
+    // True when the profile describes RGB data (the only kind we transform
+    // after decoding; grey and CMYK are turned into RGB by the decoders).
+    static bool isRgbProfile(const QByteArray &icc);
+
+    // Converts the pixels of `image` (8-bit BGR or 16-bit RGB) from the source
+    // profile to sRGB in place, split over row bands.
+    static bool convertToSrgb(ImageBuffer &image, const QByteArray &sourceIcc, QString *error);
+    static bool convertToSrgb(ImageBuffer &image, Space source, QString *error);
+};

@@ -1,0 +1,139 @@
+#include "platform/imaging/imagebuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <cstdlib>
+
+#include <sys/mman.h>
+
+ImageBuffer::ImageBuffer(ImageBuffer &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+ImageBuffer &ImageBuffer::operator=(ImageBuffer &&other) noexcept
+{
+    if (this != &other) {
+        m_data = std::move(other.m_data);
+        m_width = other.m_width;
+        m_height = other.m_height;
+        m_stride = other.m_stride;
+        m_bytes = other.m_bytes;
+        m_bits = other.m_bits;
+        m_channels = other.m_channels;
+        other.m_width = other.m_height = other.m_stride = other.m_bytes = 0;
+        other.m_bits = 8;
+        other.m_channels = 3;
+    }
+    return *this;
+}
+
+size_t ImageBuffer::strideFor(size_t width, size_t bytesPerPixel)
+{
+    if (width == 0 || width > kMaxPixels || bytesPerPixel > 16)
+        return 0;
+    return (width * bytesPerPixel + 3) & ~size_t(3);
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Large images go into 2 MB-aligned blocks marked for huge pages: a 24-megapixel
+// photo then costs a few dozen page faults instead of tens of thousands.
+uint8_t *allocateBlock(size_t bytes)
+{
+    if (bytes < 2 * kHugePage)
+        return static_cast<uint8_t *>(std::malloc(bytes));
+    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void *p = std::aligned_alloc(kHugePage, rounded);
+    if (p)
+        madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<uint8_t *>(p);
+}
+
+} // namespace
+
+void ImageBuffer::Release::operator()(uint8_t *p) const
+{
+    std::free(p);
+}
+
+bool ImageBuffer::allocate(size_t width, size_t height, int bitsPerChannel, QString *error, int channels)
+{
+    return allocateImpl(width, height, bitsPerChannel, 0, error, channels, true);
+}
+
+bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChannel,
+                                   size_t totalBytes, QString *error, int channels)
+{
+    return allocateImpl(width, height, bitsPerChannel, totalBytes, error, channels, true);
+}
+
+bool ImageBuffer::allocateForWriting(size_t width, size_t height, int bitsPerChannel, QString *error, int channels)
+{
+    return allocateImpl(width, height, bitsPerChannel, 0, error, channels, false);
+}
+
+bool ImageBuffer::allocateImpl(size_t width, size_t height, int bitsPerChannel, size_t totalBytes,
+                               QString *error, int channels, bool zeroed)
+{
+    reset();
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (bitsPerChannel != 8 && bitsPerChannel != 16)
+        return fail(QStringLiteral("Unsupported bit depth %1.").arg(bitsPerChannel));
+    if (channels != 3 && channels != 4)
+        return fail(QStringLiteral("Unsupported channel count %1.").arg(channels));
+    if (width == 0 || height == 0)
+        return fail(QStringLiteral("The image has no pixels."));
+    if (width > kMaxPixels / height)
+        return fail(QStringLiteral("The image is too large (%1 x %2 pixels; at most %3 megapixels are supported).")
+                        .arg(width).arg(height).arg(kMaxPixels / 1000000));
+    const size_t stride = strideFor(width, size_t(channels) * (bitsPerChannel == 16 ? 2 : 1));
+    if (stride == 0 || height > std::numeric_limits<size_t>::max() / stride)
+        return fail(QStringLiteral("The image size overflows."));
+    const size_t bytes = std::max(stride * height, totalBytes);
+    uint8_t *p = allocateBlock(bytes);
+    if (!p)
+        return fail(QStringLiteral("Not enough memory for a %1 x %2 image.").arg(width).arg(height));
+    const size_t used = width * size_t(channels) * (bitsPerChannel == 16 ? 2 : 1);
+    if (zeroed) {
+        std::memset(p, 0, bytes);
+    } else {
+        if (used < stride)
+            for (size_t y = 0; y < height; ++y)
+                std::memset(p + y * stride + used, 0, stride - used);
+        std::memset(p + stride * height, 0, bytes - stride * height);
+    }
+    m_data.reset(p);
+    m_width = width;
+    m_height = height;
+    m_stride = stride;
+    m_bytes = bytes;
+    m_bits = bitsPerChannel;
+    m_channels = channels;
+    return true;
+}
+
+void ImageBuffer::reset()
+{
+    m_data.reset();
+    m_width = m_height = m_stride = m_bytes = 0;
+    m_bits = 8;
+    m_channels = 3;
+}
+
+ImageBuffer ImageBuffer::clone(QString *error) const
+{
+    ImageBuffer copy;
+    if (isNull())
+        return copy;
+    if (copy.allocateWithRoom(m_width, m_height, m_bits, m_bytes, error, m_channels))
+        std::memcpy(copy.data(), data(), m_bytes);
+    return copy;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/imaging/decodedimage.h"
+
+#include <QString>
+
+// Picks the decoder by the file's first bytes (not its name): JPEG, TIFF, PNG,
+// BMP or GIF. Anything else fails with a message.
+class ImageDecoder
+{
+public:
+    enum class Format { Unknown, Jpeg, Tiff, Png, Bmp, Gif };
+
+    static Format sniff(const QString &path);
+    static bool decode(const QString &path, DecodedImage &out, QString *error);
+};

@@ -1,0 +1,133 @@
+#include "platform/imaging/jpegdecoder.h"
+
+#include "platform/imaging/cmykconverter.h"
+
+#include "platform/imaging/inputfile.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+};
+
+void onError(j_common_ptr cinfo)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+void onMessage(j_common_ptr cinfo, int level)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    // A stream that ends early is padded with grey by libjpeg; we refuse it instead.
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        err->truncated = true;
+}
+
+} // namespace
+
+bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error)
+{
+    out.pixels.reset();
+    out.iccProfile.clear();
+    InputFile file(path, error);
+    if (!file.handle())
+        return false;
+
+    // Everything with a destructor lives outside the region a longjmp can leave.
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    std::vector<uint8_t> cmykRow;
+    std::vector<JSAMPROW> rows;
+    QString failure;
+    QByteArray profile;
+    std::unique_ptr<CmykConverter> converter;
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = onError;
+    err.base.emit_message = onMessage;
+    err.truncated = false;
+    err.message[0] = 0;
+
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        out.pixels.reset();
+        if (error)
+            *error = QStringLiteral("The JPEG file is damaged: %1").arg(QString::fromLocal8Bit(err.message));
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file.handle());
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+
+    JOCTET *icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
+        profile = QByteArray(reinterpret_cast<const char *>(icc), int(iccLength));
+        free(icc);
+    }
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+
+    if (!out.pixels.allocateForWriting(cinfo.output_width, cinfo.output_height, 8, &failure)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (error)
+            *error = failure;
+        return false;
+    }
+
+    if (cmyk) {
+        converter.reset(new CmykConverter(profile, cinfo.saw_Adobe_marker));
+        cmykRow.resize(size_t(cinfo.output_width) * 4);
+        JSAMPROW row = cmykRow.data();
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const size_t y = cinfo.output_scanline;
+            if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+                break;
+            converter->convertRow(cmykRow.data(), out.pixels.row(y), cinfo.output_width);
+        }
+        profile.clear(); // a CMYK profile describes the ink, not the RGB result
+    } else {
+        rows.resize(16);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const size_t y = cinfo.output_scanline;
+            const size_t batch = std::min<size_t>(rows.size(), cinfo.output_height - y);
+            for (size_t i = 0; i < batch; ++i)
+                rows[i] = out.pixels.row(y + i);
+            if (jpeg_read_scanlines(&cinfo, rows.data(), JDIMENSION(batch)) == 0)
+                break;
+        }
+    }
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    const bool truncated = err.truncated || cinfo.output_scanline < cinfo.output_height;
+    if (!truncated)
+        jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (truncated || err.truncated) {
+        out.pixels.reset();
+        if (error)
+            *error = QStringLiteral("The JPEG file is truncated.");
+        return false;
+    }
+    // A grey profile does not describe the RGB pixels we made from it.
+    if (!grey)
+        out.iccProfile = profile;
+    return true;
+}

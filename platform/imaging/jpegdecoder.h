@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/imaging/decodedimage.h"
+
+#include <QString>
+
+// Decodes a JPEG file with libjpeg-turbo into 8-bit B, G, R. Grey JPEGs become
+// RGB, CMYK and YCCK ones are converted (through their profile when they carry
+// one). A truncated or corrupt stream fails with a message instead of leaving
+// grey or black rows.
+class JpegDecoder
+{
+public:
+    static bool decode(const QString &path, DecodedImage &out, QString *error);
+};

@@ -1,0 +1,141 @@
+#include "platform/imaging/resampler.h"
+
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/parallelrows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Keys' cubic convolution kernel with a = -0.5.
+float cubic(float x)
+{
+    x = std::fabs(x);
+    if (x < 1.0f)
+        return (1.5f * x - 2.5f) * x * x + 1.0f;
+    if (x < 2.0f)
+        return ((-0.5f * x + 2.5f) * x - 4.0f) * x + 2.0f;
+    return 0.0f;
+}
+
+// For each destination index: the first source index and `taps` weights that
+// sum to one (edge taps are clamped into the image and their weight folded in).
+struct Contributions {
+    size_t taps = 0;
+    std::vector<size_t> first;
+    std::vector<float> weights;
+};
+
+Contributions contributions(size_t srcSize, size_t dstSize)
+{
+    Contributions c;
+    const double scale = double(srcSize) / double(dstSize);
+    const double stretch = std::max(1.0, scale);
+    const double support = 2.0 * stretch;
+    c.taps = size_t(std::ceil(support)) * 2 + 1;
+    c.first.resize(dstSize);
+    c.weights.assign(dstSize * c.taps, 0.0f);
+    std::vector<double> w(c.taps);
+    for (size_t i = 0; i < dstSize; ++i) {
+        const double centre = (double(i) + 0.5) * scale - 0.5;
+        const long lo = long(std::floor(centre - support)) + 1;
+        long start = std::max(0L, lo);
+        start = std::min(start, long(srcSize > c.taps ? srcSize - c.taps : 0));
+        c.first[i] = size_t(start);
+        std::fill(w.begin(), w.end(), 0.0);
+        double sum = 0.0;
+        for (size_t t = 0; t < c.taps; ++t) {
+            const long src = lo + long(t);
+            const double k = cubic(float((double(src) - centre) / stretch));
+            if (k == 0.0)
+                continue;
+            const long clamped = std::clamp(src, 0L, long(srcSize) - 1);
+            const long slot = clamped - start;
+            if (slot >= 0 && slot < long(c.taps)) {
+                w[size_t(slot)] += k;
+                sum += k;
+            }
+        }
+        for (size_t t = 0; t < c.taps; ++t)
+            c.weights[i * c.taps + t] = float(sum != 0.0 ? w[t] / sum : (t == 0 ? 1.0 : 0.0));
+    }
+    return c;
+}
+
+inline uint8_t toByte(float v)
+{
+    return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
+
+} // namespace
+
+bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, ImageBuffer &dst, QString *error)
+{
+    if (src.isNull() || src.bitsPerChannel() != 8) {
+        if (error)
+            *error = QStringLiteral("Only 8-bit images can be resampled.");
+        return false;
+    }
+    if (!dst.allocateForWriting(width, height, 8, error))
+        return false;
+    const size_t srcW = src.width(), srcH = src.height();
+    const Contributions cx = contributions(srcW, width);
+    const Contributions cy = contributions(srcH, height);
+    const size_t tapsX = std::min(cx.taps, srcW), tapsY = std::min(cy.taps, srcH);
+
+    // Per destination row: the vertical taps over whole source rows into one
+    // float row, then the horizontal taps from it. Each band keeps one small
+    // row of its own, so no image-sized intermediate is ever touched.
+    parallelRows(height, [&](size_t first, size_t end) {
+        std::vector<float> column(srcW * 3);
+        for (size_t y = first; y < end; ++y) {
+            std::fill(column.begin(), column.end(), 0.0f);
+            const float *wy = cy.weights.data() + y * cy.taps;
+            for (size_t t = 0; t < tapsY; ++t) {
+                const float wt = wy[t];
+                if (wt == 0.0f)
+                    continue;
+                const uint8_t *s = src.row(cy.first[y] + t);
+                float *c = column.data();
+                for (size_t i = 0; i < srcW * 3; ++i)
+                    c[i] += wt * float(s[i]);
+            }
+            uint8_t *out = dst.row(y);
+            for (size_t x = 0; x < width; ++x, out += 3) {
+                const float *c = column.data() + cx.first[x] * 3;
+                const float *wx = cx.weights.data() + x * cx.taps;
+                float b = 0, g = 0, r = 0;
+                for (size_t t = 0; t < tapsX; ++t, c += 3) {
+                    b += wx[t] * c[0];
+                    g += wx[t] * c[1];
+                    r += wx[t] * c[2];
+                }
+                out[0] = toByte(b);
+                out[1] = toByte(g);
+                out[2] = toByte(r);
+            }
+        }
+    }, 16);
+    return true;
+}
+
+void Resampler::fitPreview(size_t width, size_t height, size_t side, size_t *outWidth, size_t *outHeight)
+{
+    if (width <= side && height <= side) {
+        *outWidth = width;
+        *outHeight = height;
+        return;
+    }
+    if (width > height) {
+        *outWidth = side;
+        *outHeight = std::max<size_t>(1, size_t(double(side) / double(width) * double(height)));
+    } else if (height > width) {
+        *outWidth = std::max<size_t>(1, size_t(double(side) / double(height) * double(width)));
+        *outHeight = side;
+    } else {
+        *outWidth = side;
+        *outHeight = side;
+    }
+}

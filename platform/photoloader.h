@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/imaging/imagebuffer.h"
+
+#include <QByteArray>
+#include <QString>
+
+class VEKRawEngine;
+struct VEKRAWParams;
+
+// Turns a photo file into upright pixels: RAW files through the RAW engine
+// first, everything else (and RAW files it cannot develop) through the imaging
+// layer; embedded or implied colour spaces converted to sRGB; turned by the
+// EXIF orientation; a preview fitted into a square. Any failure to decode or
+// convert fails the load with a message: no photo ever opens black.
+class PhotoLoader
+{
+public:
+    struct Request {
+        QString path;
+        int previewSize = 1200;
+        bool keepFull = true;           // false: only the preview is kept
+        bool keepSixteenBit = false;    // also deliver a 16-bit photo at 16 bits
+        bool previewDevelop = false;    // RAW files develop with the preview method
+        bool skipColourManagement = false;
+        VEKRAWParams *raw = nullptr;    // null: the RAW engine's defaults; tint and temperature updated
+        VEKRawEngine *rawEngine = nullptr;
+    };
+
+    struct Result {
+        ImageBuffer full;    // upright, 8-bit B, G, R
+        ImageBuffer preview; // upright, 8-bit B, G, R
+        ImageBuffer full16;  // upright, 16-bit R, G, B (keepSixteenBit and a 16-bit photo)
+        bool sixteenBit = false;
+        int orientation = 1; // as stored in the file
+        int isoSpeed = -1;   // never above 3200
+        bool noFlash = false;
+        QByteArray cameraName;
+        size_t fullWidth = 0; // upright size at full resolution
+        size_t fullHeight = 0;
+        QString error;
+    };
+
+    static bool load(const Request &request, Result &result);
+};

@@ -1,0 +1,339 @@
+#include "plugins/rawengine/rawfile.h"
+
+#include "platform/imaging/parallelrows.h"
+#include "plugins/rawengine/rawfinish.h"
+#include "plugins/rawengine/whitebalance.h"
+
+#include <QImage>
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// LibRaw's flip code as the EXIF orientation value.
+int orientationFromFlip(int flip)
+{
+    switch (flip) {
+    case 3: return 3;
+    case 5: return 8;
+    case 6: return 6;
+    default: return 1;
+    }
+}
+
+// Temperatures of the named white-balance modes.
+int presetKelvin(int mode)
+{
+    switch (mode) {
+    case 2: return 5500;
+    case 3: return 6500;
+    case 4: return 7500;
+    case 5: return 2850;
+    case 6: return 3800;
+    case 7: return 5500;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+RawFile::RawFile() = default;
+RawFile::~RawFile() = default;
+
+bool RawFile::open(const std::string &utf8Path)
+{
+    m_raw.reset(new LibRaw(LIBRAW_OPTIONS_NONE));
+    if (m_raw->open_file(utf8Path.c_str()) != LIBRAW_SUCCESS) {
+        m_raw.reset();
+        return false;
+    }
+    collectExif();
+    return true;
+}
+
+int RawFile::finalWidth() const
+{
+    return m_raw ? m_raw->imgdata.sizes.width : 0;
+}
+
+int RawFile::finalHeight() const
+{
+    return m_raw ? m_raw->imgdata.sizes.height : 0;
+}
+
+void RawFile::collectExif()
+{
+    const libraw_data_t &d = m_raw->imgdata;
+    auto text = [this](const char *name, const char *value) {
+        if (value && *value)
+            m_exif.push_back({ZendleExifText, name, value, 0, 0.0f});
+    };
+    auto integer = [this](const char *name, int value) { m_exif.push_back({ZendleExifInteger, name, {}, value, 0.0f}); };
+    auto real = [this](const char *name, float value) {
+        if (value > 0.0f)
+            m_exif.push_back({ZendleExifFloat, name, {}, 0, value});
+    };
+    text("TIFFTAG_MAKE", d.idata.make);
+    text("TIFFTAG_MODEL", d.idata.model);
+    text("TIFFTAG_SOFTWARE", d.idata.software);
+    text("TIFFTAG_IMAGEDESCRIPTION", d.other.desc);
+    text("TIFFTAG_LENS", d.lens.Lens);
+    integer("TIFFTAG_IMAGEWIDTH", d.sizes.width);
+    integer("TIFFTAG_IMAGELENGTH", d.sizes.height);
+    integer("TIFFTAG_ORIENTATION", orientationFromFlip(d.sizes.flip));
+    if (d.other.iso_speed > 0)
+        integer("TIFFTAG_ISO", int(std::lround(d.other.iso_speed)));
+    real("TIFFTAG_EXPOSEURETIME", d.other.shutter);
+    real("TIFFTAG_FNUMBER", d.other.aperture);
+    real("TIFFTAG_FOCALLENGTH", d.other.focal_len);
+    if (d.other.timestamp > 0) {
+        const time_t t = d.other.timestamp;
+        struct tm parts;
+        if (gmtime_r(&t, &parts)) {
+            char stamp[32];
+            strftime(stamp, sizeof stamp, "%Y:%m:%d %H:%M:%S", &parts);
+            text("TIFFTAG_ORIGINALDATETIME", stamp);
+        }
+    }
+}
+
+bool RawFile::lensTexts(std::string texts[3]) const
+{
+    if (!m_raw)
+        return false;
+    const libraw_data_t &d = m_raw->imgdata;
+    texts[0] = d.idata.make;
+    texts[1] = d.idata.model;
+    texts[2] = d.lens.Lens;
+    return !texts[0].empty() || !texts[1].empty() || !texts[2].empty();
+}
+
+void RawFile::xyzToCamera(float matrix[3][3]) const
+{
+    const libraw_data_t &d = m_raw->imgdata;
+    bool any = false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            matrix[r][c] = d.color.cam_xyz[r][c];
+            any = any || matrix[r][c] != 0.0f;
+        }
+    if (!any) {
+        // No camera matrix: take the sensor as linear sRGB.
+        static const float srgb[3][3] = {
+            {3.2406f, -1.5372f, -0.4986f}, {-0.9689f, 1.8758f, 0.0415f}, {0.0557f, -0.2040f, 1.0570f}};
+        std::memcpy(matrix, srgb, sizeof srgb);
+    }
+}
+
+bool RawFile::develop(bool halfSize, bool fastInterpolation)
+{
+    if (!m_raw)
+        return false;
+    if (!m_unpacked) {
+        if (m_raw->unpack() != LIBRAW_SUCCESS)
+            return false;
+        m_unpacked = true;
+    }
+    libraw_output_params_t &p = m_raw->imgdata.params;
+    p.half_size = halfSize ? 1 : 0;
+    p.user_qual = fastInterpolation ? 0 : 3;
+    p.output_bps = 16;
+    p.output_color = (settings.profile == 2 || settings.profile == 4) ? settings.profile : 1;
+    p.user_flip = 0; // the caller turns the photo by the reported orientation
+    // The sRGB curve and no automatic brightening: exposure is the photographer's
+    // setting, and a scene value comes out where the camera put it.
+    p.gamm[0] = 1.0 / 2.4;
+    p.gamm[1] = 12.92;
+    p.no_auto_bright = 1;
+    p.use_camera_wb = 0;
+    p.use_auto_wb = 0;
+    for (float &m : p.user_mul)
+        m = 0.0f;
+    p.exp_correc = settings.exposure != 0.0f ? 1 : 0;
+    p.exp_shift = std::clamp(std::exp2(settings.exposure), 0.25f, 8.0f);
+    p.exp_preser = 0.0f;
+    p.highlight = std::clamp(settings.highlights, 0, 9);
+    const unsigned black = m_raw->imgdata.color.black, maximum = m_raw->imgdata.color.maximum;
+    p.user_black = -1;
+    if (settings.blacks > 0.0 && maximum > black)
+        p.user_black = int(black + std::min(settings.blacks, 100.0) / 100.0 * 0.05 * (maximum - black));
+
+    float matrix[3][3];
+    xyzToCamera(matrix);
+    int mode = settings.wbMode;
+    double gains[3] = {1, 1, 1};
+    bool ownGains = false;
+    if (mode == 128 && settings.customRed > 0 && settings.customBlue > 0) {
+        gains[0] = settings.customRed / 1000.0;
+        gains[2] = settings.customBlue / 1000.0;
+        ownGains = true;
+    } else if (mode == 129) {
+        WhiteBalance::gainsFor(settings.temperature, settings.tint, matrix, gains);
+        ownGains = true;
+    } else if (presetKelvin(mode) > 0) {
+        WhiteBalance::gainsFor(presetKelvin(mode), 0, matrix, gains);
+        ownGains = true;
+    } else if (mode == 1) {
+        p.use_auto_wb = 1;
+    } else {
+        mode = 0;
+        p.use_camera_wb = 1;
+    }
+    if (ownGains) {
+        p.user_mul[0] = float(gains[0]);
+        p.user_mul[1] = float(gains[1]);
+        p.user_mul[2] = float(gains[2]);
+        p.user_mul[3] = float(gains[1]);
+    }
+
+    if (m_raw->dcraw_process() != LIBRAW_SUCCESS)
+        return false;
+    int rc = 0;
+    libraw_processed_image_t *img = m_raw->dcraw_make_mem_image(&rc);
+    if (!img)
+        return false;
+    const bool usable = img->type == LIBRAW_IMAGE_BITMAP && img->colors == 3 && img->bits == 16 && img->width > 0
+                        && img->height > 0;
+    if (usable) {
+        m_width = img->width;
+        m_height = img->height;
+        m_image.assign(reinterpret_cast<const uint16_t *>(img->data),
+                       reinterpret_cast<const uint16_t *>(img->data) + size_t(m_width) * size_t(m_height) * 3);
+    }
+    LibRaw::dcraw_clear_mem(img);
+    if (!usable)
+        return false;
+    // The gains really used, for reporting the white balance back.
+    const float *used = m_raw->imgdata.color.pre_mul;
+    if (used[0] > 0 && used[1] > 0 && used[2] > 0) {
+        m_gains[0] = used[0] / used[1];
+        m_gains[1] = 1.0;
+        m_gains[2] = used[2] / used[1];
+    }
+    m_developedMode = mode;
+    m_developed = true;
+    finish();
+    return true;
+}
+
+void RawFile::finish()
+{
+    const size_t width = size_t(m_width), height = size_t(m_height), stride = width * 6;
+    uint16_t *pixels = m_image.data();
+    const bool fill = settings.fillLight > 0.0;
+    const bool contrast = settings.contrast != 0;
+    std::vector<uint16_t> table;
+    if (contrast) {
+        table.resize(65536);
+        RawFinish::contrastCurve(settings.contrast, table.data());
+    }
+    if (fill || contrast)
+        parallelRows(height, [&](size_t first, size_t end) {
+            if (fill)
+                RawFinish::fillLight(pixels, width, stride, first, end, settings.fillLight, settings.fillRange);
+            if (contrast)
+                RawFinish::applyCurve(pixels, width, stride, first, end, table.data());
+        });
+    if (settings.sharpen > 0) {
+        std::vector<uint16_t> sharp(m_image.size());
+        parallelRows(height, [&](size_t first, size_t end) {
+            RawFinish::sharpen(pixels, sharp.data(), width, height, stride, first, end, settings.sharpen);
+        });
+        m_image.swap(sharp);
+    }
+}
+
+bool RawFile::prepareFinal()
+{
+    return develop(false, false);
+}
+
+bool RawFile::preparePreview(bool halfSize)
+{
+    return develop(halfSize, true);
+}
+
+bool RawFile::prepareThumbnail(bool useEmbedded, int size)
+{
+    if (!m_raw || size <= 0)
+        return false;
+    QImage picture;
+    if (useEmbedded) {
+        if (m_raw->unpack_thumb() != LIBRAW_SUCCESS)
+            return false;
+        int rc = 0;
+        libraw_processed_image_t *thumb = m_raw->dcraw_make_mem_thumb(&rc);
+        if (!thumb)
+            return false;
+        if (thumb->type == LIBRAW_IMAGE_JPEG)
+            picture.loadFromData(thumb->data, int(thumb->data_size), "JPEG");
+        else if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8)
+            picture = QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3, QImage::Format_RGB888).copy();
+        LibRaw::dcraw_clear_mem(thumb);
+    } else if (develop(true, true)) {
+        picture = QImage(m_width, m_height, QImage::Format_RGB888);
+        for (int y = 0; y < m_height; ++y) {
+            uchar *out = picture.scanLine(y);
+            const uint16_t *in = m_image.data() + size_t(y) * size_t(m_width) * 3;
+            for (int i = 0; i < m_width * 3; ++i)
+                out[i] = uchar(in[i] >> 8);
+        }
+    }
+    if (picture.isNull())
+        return false;
+    picture = picture.convertToFormat(QImage::Format_RGB888);
+    if (picture.width() > size || picture.height() > size)
+        picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_width = picture.width();
+    m_height = picture.height();
+    m_image.resize(size_t(m_width) * size_t(m_height) * 3);
+    for (int y = 0; y < m_height; ++y) {
+        const uchar *in = picture.constScanLine(y);
+        uint16_t *out = m_image.data() + size_t(y) * size_t(m_width) * 3;
+        for (int i = 0; i < m_width * 3; ++i)
+            out[i] = uint16_t(in[i] * 257);
+    }
+    return true;
+}
+
+bool RawFile::deliver(const ZendleDelivery &d) const
+{
+    if (m_image.empty() || !d.red || !d.green || !d.blue || d.rows != m_height)
+        return false;
+    if (d.bitsPerSample != 8 && d.bitsPerSample != 16)
+        return false;
+    const int sample = d.bitsPerSample / 8;
+    if (d.pixelBytes < 3 * sample || d.rowBytes < 0 || int64_t(d.rowBytes) < int64_t(m_width) * d.pixelBytes)
+        return false;
+    uint8_t *channels[3] = {d.red, d.green, d.blue};
+    for (int y = 0; y < m_height; ++y) {
+        const uint16_t *in = m_image.data() + size_t(y) * size_t(m_width) * 3;
+        for (int c = 0; c < 3; ++c) {
+            uint8_t *out = channels[c] + size_t(y) * size_t(d.rowBytes);
+            for (int x = 0; x < m_width; ++x, out += d.pixelBytes) {
+                const uint16_t v = in[size_t(x) * 3 + size_t(c)];
+                if (sample == 2)
+                    std::memcpy(out, &v, 2);
+                else
+                    *out = uint8_t((v + 128 - (v >> 8)) >> 8); // rounds v / 257
+            }
+        }
+    }
+    return true;
+}
+
+bool RawFile::developedWhiteBalance(int *mode, int *tint, int *temperature) const
+{
+    if (!m_developed)
+        return false;
+    float matrix[3][3];
+    xyzToCamera(matrix);
+    WhiteBalance::estimate(m_gains, matrix, temperature, tint);
+    *mode = m_developedMode;
+    return true;
+}

@@ -1,0 +1,422 @@
+#include "platform/imaging/colormanager.h"
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/imagemetadata.h"
+#include "platform/imaging/orientation.h"
+#include "platform/imaging/resampler.h"
+#include "tests/platform/fixturewriter.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace FixtureWriter;
+
+namespace {
+
+// R, G, B of an 8-bit B, G, R pixel.
+QVector<int> rgbAt(const ImageBuffer &image, size_t x, size_t y)
+{
+    const uint8_t *p = image.row(y) + x * 3;
+    return {p[2], p[1], p[0]};
+}
+
+bool near(const QVector<int> &a, const QVector<int> &b, int tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestImaging : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void everyFormatDecodesToRgb_data();
+    void everyFormatDecodesToRgb();
+    void sixteenBitFilesKeepSixteenBits_data();
+    void sixteenBitFilesKeepSixteenBits();
+    void damagedFilesFailWithMessage_data();
+    void damagedFilesFailWithMessage();
+    void oversizedImagesAreRefused_data();
+    void oversizedImagesAreRefused();
+    void metadataFollowsTheTags_data();
+    void metadataFollowsTheTags();
+    void orientationTurnsUpright_data();
+    void orientationTurnsUpright();
+    void adobeRgbPixelsBecomeSrgb();
+    void srgbProfileIsRecognised();
+    void previewFitsTheSquare_data();
+    void previewFitsTheSquare();
+    void resamplingKeepsFlatColourAndGradient();
+};
+
+void TestImaging::everyFormatDecodesToRgb_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<bool>("greyOnly");
+    QTest::newRow("jpeg rgb") << "rgb.jpg" << 4 << false;
+    QTest::newRow("jpeg grey") << "grey.jpg" << 4 << true;
+    QTest::newRow("jpeg adobe cmyk") << "cmyk.jpg" << 4 << false;
+    QTest::newRow("tiff rgb") << "rgb.tif" << 0 << false;
+    QTest::newRow("tiff grey") << "grey.tif" << 0 << true;
+    QTest::newRow("tiff palette") << "palette.tif" << 0 << false;
+    QTest::newRow("tiff cmyk") << "cmyk.tif" << 0 << false;
+    QTest::newRow("png rgb") << "rgb.png" << 0 << false;
+    QTest::newRow("png grey") << "grey.png" << 0 << true;
+    QTest::newRow("png palette") << "palette.png" << 0 << false;
+    QTest::newRow("png alpha") << "alpha.png" << 0 << false;
+    QTest::newRow("bmp") << "rgb.bmp" << 0 << false;
+    QTest::newRow("gif") << "rgb.gif" << 0 << false;
+}
+
+void TestImaging::everyFormatDecodesToRgb()
+{
+    QFETCH(QString, name);
+    QFETCH(int, tolerance);
+    QFETCH(bool, greyOnly);
+    const int w = 40, h = 24;
+    const Pattern colour = solid(200, 60, 30);
+    const QString path = file(name);
+    bool written = false;
+    if (name == "rgb.jpg") written = writeJpeg(path, w, h, colour, JpegKind::Rgb, 100);
+    else if (name == "grey.jpg") written = writeJpeg(path, w, h, colour, JpegKind::Grey, 100);
+    else if (name == "cmyk.jpg") written = writeJpeg(path, w, h, colour, JpegKind::AdobeCmyk, 100);
+    else if (name == "rgb.tif") written = writeTiff(path, w, h, colour, TiffKind::Rgb8);
+    else if (name == "grey.tif") written = writeTiff(path, w, h, colour, TiffKind::Grey8);
+    else if (name == "palette.tif") written = writeTiff(path, w, h, colour, TiffKind::Palette8);
+    else if (name == "cmyk.tif") written = writeTiff(path, w, h, colour, TiffKind::Cmyk8);
+    else if (name == "rgb.png") written = writePng(path, w, h, colour, PngKind::Rgb8);
+    else if (name == "grey.png") written = writePng(path, w, h, colour, PngKind::Grey8);
+    else if (name == "palette.png") written = writePng(path, w, h, colour, PngKind::Palette8);
+    else if (name == "alpha.png") written = writePng(path, w, h, colour, PngKind::RgbAlpha8);
+    else if (name == "rgb.bmp") written = writeWithQt(path, w, h, colour, "BMP");
+    else if (name == "rgb.gif") written = writeGif(path, w, h, 200, 60, 30);
+    QVERIFY(written);
+
+    DecodedImage decoded;
+    QString error;
+    QVERIFY2(ImageDecoder::decode(path, decoded, &error), qPrintable(error));
+    QCOMPARE(decoded.pixels.width(), size_t(w));
+    QCOMPARE(decoded.pixels.height(), size_t(h));
+    QCOMPARE(decoded.pixels.bitsPerChannel(), 8);
+    QCOMPARE(decoded.pixels.stride(), size_t((w * 3 + 3) & ~3));
+    const QVector<int> expected = greyOnly ? QVector<int>{60, 60, 60} : QVector<int>{200, 60, 30};
+    const int tol = tolerance;
+    for (size_t y : {size_t(0), size_t(h / 2), size_t(h - 1)})
+        QVERIFY2(near(rgbAt(decoded.pixels, size_t(w - 1), y), expected, tol),
+                 qPrintable(QStringLiteral("pixel %1,%2,%3").arg(rgbAt(decoded.pixels, size_t(w - 1), y)[0])
+                                .arg(rgbAt(decoded.pixels, size_t(w - 1), y)[1])
+                                .arg(rgbAt(decoded.pixels, size_t(w - 1), y)[2])));
+}
+
+void TestImaging::sixteenBitFilesKeepSixteenBits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tiff") << "deep.tif";
+    QTest::newRow("tiff grey") << "deepgrey.tif";
+    QTest::newRow("png") << "deep.png";
+}
+
+void TestImaging::sixteenBitFilesKeepSixteenBits()
+{
+    QFETCH(QString, name);
+    const QString path = file(name);
+    const int w = 7, h = 5;
+    if (name == "deep.tif")
+        QVERIFY(writeTiff(path, w, h, solid(10, 20, 30), TiffKind::Rgb16, {}, 100));
+    else if (name == "deepgrey.tif")
+        QVERIFY(writeTiff(path, w, h, solid(10, 20, 30), TiffKind::Grey16, {}, 100));
+    else
+        QVERIFY(writePng(path, w, h, solid(10, 20, 30), PngKind::Rgb16));
+    DecodedImage decoded;
+    QString error;
+    QVERIFY2(ImageDecoder::decode(path, decoded, &error), qPrintable(error));
+    QCOMPARE(decoded.pixels.bitsPerChannel(), 16);
+    QCOMPARE(decoded.pixels.stride(), size_t((w * 6 + 3) & ~3));
+    uint16_t px[3];
+    std::memcpy(px, decoded.pixels.row(h - 1) + (w - 1) * 6, 6);
+    if (name == "deep.tif") {
+        // The low bits survive: this is no 8-bit value stretched.
+        QCOMPARE(int(px[0]), 10 * 257 + 100);
+        QCOMPARE(int(px[1]), 20 * 257 + 100);
+        QCOMPARE(int(px[2]), 30 * 257 + 100);
+    } else if (name == "deepgrey.tif") {
+        QCOMPARE(int(px[0]), 20 * 257 + 100);
+        QCOMPARE(int(px[2]), 20 * 257 + 100);
+    } else {
+        QCOMPARE(int(px[0]), 10 * 257);
+        QCOMPARE(int(px[2]), 30 * 257);
+    }
+}
+
+void TestImaging::damagedFilesFailWithMessage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("keepPercent");
+    QTest::newRow("jpeg cut in half") << "cut.jpg" << 50;
+    QTest::newRow("jpeg header only") << "head.jpg" << 5;
+    QTest::newRow("png cut in half") << "cut.png" << 50;
+    QTest::newRow("tiff cut in half") << "cut.tif" << 50;
+    QTest::newRow("empty file") << "empty.jpg" << 0;
+    QTest::newRow("not an image") << "text.png" << -1;
+    QTest::newRow("missing file") << "missing.jpg" << -2;
+}
+
+void TestImaging::damagedFilesFailWithMessage()
+{
+    QFETCH(QString, name);
+    QFETCH(int, keepPercent);
+    const QString path = file(name);
+    const Pattern pattern = gradient(300, 200);
+    if (name.endsWith(".jpg") && keepPercent >= 0)
+        QVERIFY(writeJpeg(path, 300, 200, pattern));
+    else if (name == "cut.png")
+        QVERIFY(writePng(path, 300, 200, pattern, PngKind::Rgb8));
+    else if (name == "cut.tif")
+        QVERIFY(writeTiff(path, 300, 200, pattern, TiffKind::Rgb8));
+    else if (keepPercent == -1) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a picture at all");
+    }
+    if (keepPercent >= 0)
+        QVERIFY(truncate(path, QFileInfo(path).size() * keepPercent / 100));
+    DecodedImage decoded;
+    QString error;
+    QVERIFY(!ImageDecoder::decode(path, decoded, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(decoded.pixels.isNull());
+}
+
+void TestImaging::oversizedImagesAreRefused_data()
+{
+    QTest::addColumn<qulonglong>("width");
+    QTest::addColumn<qulonglong>("height");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("250 megapixels") << qulonglong(25000) << qulonglong(10000) << true;
+    QTest::newRow("just over the cap") << qulonglong(25001) << qulonglong(10000) << false;
+    QTest::newRow("wrapping product") << qulonglong(SIZE_MAX / 2) << qulonglong(4) << false;
+    QTest::newRow("zero") << qulonglong(0) << qulonglong(10) << false;
+}
+
+void TestImaging::oversizedImagesAreRefused()
+{
+    QFETCH(qulonglong, width);
+    QFETCH(qulonglong, height);
+    QFETCH(bool, fits);
+    if (fits) {
+        // Checking the arithmetic only: the cap is inclusive.
+        QVERIFY(size_t(width) <= ImageBuffer::kMaxPixels / size_t(height));
+        return;
+    }
+    ImageBuffer buffer;
+    QString error;
+    QVERIFY(!buffer.allocate(size_t(width), size_t(height), 8, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(buffer.isNull());
+}
+
+void TestImaging::metadataFollowsTheTags_data()
+{
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("iso");
+    QTest::addColumn<bool>("noFlash");
+    QTest::addColumn<QByteArray>("camera");
+    QTest::newRow("nothing") << QStringList{} << 1 << -1 << false << QByteArray();
+    QTest::newRow("iso above the cap") << QStringList{"Exif.Photo.ISOSpeedRatings=51200"} << 1 << 3200 << false
+                                       << QByteArray();
+    QTest::newRow("iso 800") << QStringList{"Exif.Photo.ISOSpeedRatings=800"} << 1 << 800 << false << QByteArray();
+    QTest::newRow("flash did not fire") << QStringList{"Exif.Photo.Flash=16"} << 1 << -1 << true << QByteArray();
+    QTest::newRow("flash fired") << QStringList{"Exif.Photo.Flash=1"} << 1 << -1 << false << QByteArray();
+    QTest::newRow("orientation 6") << QStringList{"Exif.Image.Orientation=6"} << 6 << -1 << false << QByteArray();
+    QTest::newRow("make and model") << QStringList{"Exif.Image.Make=Zeiss", "Exif.Image.Model=Ikon 9"} << 1 << -1
+                                    << false << QByteArray("Zeiss Ikon 9");
+    QTest::newRow("make alone") << QStringList{"Exif.Image.Make=Zeiss"} << 1 << -1 << false << QByteArray("Zeiss ");
+    QTest::newRow("model alone") << QStringList{"Exif.Image.Model=Ikon 9"} << 1 << -1 << false
+                                 << QByteArray("Ikon 9");
+}
+
+void TestImaging::metadataFollowsTheTags()
+{
+    QFETCH(QStringList, tags);
+    QFETCH(int, orientation);
+    QFETCH(int, iso);
+    QFETCH(bool, noFlash);
+    QFETCH(QByteArray, camera);
+    const QString path = file(QStringLiteral("meta.jpg"));
+    QVERIFY(writeJpeg(path, 16, 16, solid(1, 2, 3)));
+    std::map<std::string, std::string> values;
+    for (const QString &tag : tags)
+        values[tag.section('=', 0, 0).toStdString()] = tag.section('=', 1).toStdString();
+    if (!values.empty())
+        QVERIFY(setExif(path, values));
+    const ImageMetadata meta = ImageMetadata::read(path);
+    QCOMPARE(meta.orientation, orientation);
+    QCOMPARE(meta.isoSpeed, iso);
+    QCOMPARE(meta.noFlash, noFlash);
+    QCOMPARE(meta.cameraText, camera);
+}
+
+void TestImaging::orientationTurnsUpright_data()
+{
+    // A 3 x 2 image with the pixel value = 10 * (y * 3 + x) + 10 in every channel.
+    // After turning, we check the new top row.
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QVector<int>>("topRow");
+    QTest::newRow("0 stays") << 0 << 3 << QVector<int>{10, 20, 30};
+    QTest::newRow("1 stays") << 1 << 3 << QVector<int>{10, 20, 30};
+    QTest::newRow("2 mirror") << 2 << 3 << QVector<int>{30, 20, 10};
+    QTest::newRow("3 half turn") << 3 << 3 << QVector<int>{60, 50, 40};
+    QTest::newRow("4 upside down") << 4 << 3 << QVector<int>{40, 50, 60};
+    QTest::newRow("5 transpose") << 5 << 2 << QVector<int>{10, 40};
+    QTest::newRow("6 clockwise") << 6 << 2 << QVector<int>{40, 10};
+    QTest::newRow("7 transverse") << 7 << 2 << QVector<int>{60, 30};
+    QTest::newRow("8 anticlockwise") << 8 << 2 << QVector<int>{30, 60};
+    QTest::newRow("9 stays") << 9 << 3 << QVector<int>{10, 20, 30};
+}
+
+void TestImaging::orientationTurnsUpright()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, width);
+    QFETCH(QVector<int>, topRow);
+    for (int bits : {8, 16}) {
+        ImageBuffer image;
+        QVERIFY(image.allocate(3, 2, bits, nullptr));
+        const size_t px = image.bytesPerPixel();
+        for (size_t y = 0; y < 2; ++y)
+            for (size_t x = 0; x < 3; ++x) {
+                const int v = int(10 * (y * 3 + x) + 10);
+                for (size_t c = 0; c < 3; ++c) {
+                    if (bits == 8)
+                        image.row(y)[x * px + c] = uint8_t(v);
+                    else
+                        reinterpret_cast<uint16_t *>(image.row(y) + x * px)[c] = uint16_t(v);
+                }
+            }
+        QVERIFY(Orientation::apply(image, orientation, nullptr));
+        QCOMPARE(int(image.width()), width);
+        QCOMPARE(int(image.height()), width == 3 ? 2 : 3);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *p = image.row(0) + size_t(x) * px;
+            const int v = bits == 8 ? p[1] : reinterpret_cast<const uint16_t *>(p)[1];
+            QCOMPARE(v, topRow[x]);
+        }
+    }
+}
+
+void TestImaging::adobeRgbPixelsBecomeSrgb()
+{
+    // A TIFF tagged with our Adobe RGB-compatible profile. The expected values
+    // come from the published Adobe RGB (1998) and sRGB definitions, worked out
+    // independently of lcms2.
+    const QByteArray adobe = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    QVERIFY(!adobe.isEmpty());
+    QVERIFY(!ColorManager::isSrgbProfile(adobe));
+    const QString path = file(QStringLiteral("adobe.tif"));
+    QVERIFY(writeTiff(path, 8, 8, solid(90, 150, 60), TiffKind::Rgb8, adobe));
+    DecodedImage decoded;
+    QString error;
+    QVERIFY2(ImageDecoder::decode(path, decoded, &error), qPrintable(error));
+    QCOMPARE(decoded.iccProfile, adobe);
+    QVERIFY2(ColorManager::convertToSrgb(decoded.pixels, decoded.iccProfile, &error), qPrintable(error));
+    const QVector<int> got = rgbAt(decoded.pixels, 3, 3);
+    QVERIFY2(near(got, {36, 151, 48}, 2), qPrintable(QStringLiteral("%1 %2 %3").arg(got[0]).arg(got[1]).arg(got[2])));
+
+    // The same at 16 bits.
+    ImageBuffer deep;
+    QVERIFY(deep.allocate(2, 2, 16, nullptr));
+    auto *p = reinterpret_cast<uint16_t *>(deep.row(0));
+    p[0] = 200 * 257;
+    p[1] = 100 * 257;
+    p[2] = 50 * 257;
+    QVERIFY(ColorManager::convertToSrgb(deep, ColorManager::Space::AdobeRgb, &error));
+    QVERIFY(std::abs(p[0] / 257.0 - 227) < 1.5);
+    QVERIFY(std::abs(p[1] / 257.0 - 100) < 1.5);
+    QVERIFY(std::abs(p[2] / 257.0 - 42) < 1.5);
+}
+
+void TestImaging::srgbProfileIsRecognised()
+{
+    QVERIFY(ColorManager::isSrgbProfile(ColorManager::profileBytes(ColorManager::Space::Srgb)));
+    QVERIFY(!ColorManager::isSrgbProfile(ColorManager::profileBytes(ColorManager::Space::ProPhoto)));
+    QVERIFY(!ColorManager::isSrgbProfile(QByteArray("not a profile")));
+    ImageBuffer image;
+    QVERIFY(image.allocate(4, 4, 8, nullptr));
+    QString error;
+    QVERIFY(!ColorManager::convertToSrgb(image, QByteArray("broken profile bytes"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestImaging::previewFitsTheSquare_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("pw");
+    QTest::addColumn<int>("ph");
+    QTest::newRow("portrait 3000x4000") << 3000 << 4000 << 900 << 1200;
+    QTest::newRow("landscape 4000x3000") << 4000 << 3000 << 1200 << 900;
+    QTest::newRow("small stays") << 1000 << 800 << 1000 << 800;
+    QTest::newRow("square") << 4000 << 4000 << 1200 << 1200;
+    QTest::newRow("truncated") << 4000 << 2999 << 1200 << 899;
+}
+
+void TestImaging::previewFitsTheSquare()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, pw);
+    QFETCH(int, ph);
+    size_t outW = 0, outH = 0;
+    Resampler::fitPreview(size_t(w), size_t(h), 1200, &outW, &outH);
+    QCOMPARE(int(outW), pw);
+    QCOMPARE(int(outH), ph);
+}
+
+void TestImaging::resamplingKeepsFlatColourAndGradient()
+{
+    ImageBuffer src;
+    QVERIFY(src.allocate(400, 300, 8, nullptr));
+    for (size_t y = 0; y < 300; ++y)
+        for (size_t x = 0; x < 400; ++x) {
+            uint8_t *p = src.row(y) + x * 3;
+            p[0] = 40;
+            p[1] = uint8_t(x * 255 / 399);
+            p[2] = 200;
+        }
+    for (auto size : {std::pair<size_t, size_t>{120, 90}, {37, 11}, {800, 600}}) {
+        ImageBuffer dst;
+        QVERIFY(Resampler::resize(src, size.first, size.second, dst, nullptr));
+        QCOMPARE(dst.width(), size.first);
+        QCOMPARE(dst.height(), size.second);
+        for (size_t y = 0; y < dst.height(); y += 5) {
+            int previous = -1;
+            for (size_t x = 0; x < dst.width(); ++x) {
+                const uint8_t *p = dst.row(y) + x * 3;
+                QCOMPARE(int(p[0]), 40);
+                QCOMPARE(int(p[2]), 200);
+                QVERIFY(int(p[1]) + 1 >= previous); // a ramp stays a ramp
+                previous = p[1];
+            }
+            // The ends of the ramp stay near its ends.
+            QVERIFY(dst.row(y)[1] < 8);
+            QVERIFY(dst.row(y)[(dst.width() - 1) * 3 + 1] > 247);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestImaging)
+#include "tst_imaging.moc"
