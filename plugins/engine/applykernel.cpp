@@ -121,8 +121,9 @@ private:
 
 template <typename Sample>
 void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-                int begin, int end, const float* lumaAbove, const float* lumaBelow)
+                const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow)
 {
+    const bool byCode = !tables.empty();
     const float* table = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
     const float codeMax = maxCode<Sample>();
     const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
@@ -181,43 +182,52 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
         Sample* p = reinterpret_cast<Sample*>(v.row(y));
         for (int x = 0; x < w; ++x, p += step) {
             const float inR = p[ri], inG = p[1], inB = p[bi];
-            float r = table[p[ri]] * plan.wb[0];
-            float g = table[p[1]] * plan.wb[1];
-            float b = table[p[bi]] * plan.wb[2];
+            float er, eg, eb;
+            if (byCode) {
+                er = tables.r[p[ri]];
+                eg = tables.g[p[1]];
+                eb = tables.b[p[bi]];
+            } else {
+                float r = table[p[ri]] * plan.wb[0];
+                float g = table[p[1]] * plan.wb[1];
+                float b = table[p[bi]] * plan.wb[2];
 
-            const float yIn = luminance(r, g, b);
-            float ev = 0.0f;
-            float gain = 1.0f;
-            if (plan.exposureEv > 0.0f || plan.localContrast > 0.0f) {
-                const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
-                if (plan.exposureEv > 0.0f)
-                    gain = lift(sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x));
-                if (plan.localContrast > 0.0f) {
-                    const float base = sampleRow(rowDA, ax, x) * logY + sampleRow(rowDB, ax, x);
-                    ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
+                const float yIn = luminance(r, g, b);
+                float ev = 0.0f;
+                float gain = 1.0f;
+                if (plan.exposureEv > 0.0f || plan.localContrast > 0.0f) {
+                    const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
+                    if (plan.exposureEv > 0.0f)
+                        gain = lift(sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x));
+                    if (plan.localContrast > 0.0f) {
+                        const float base = sampleRow(rowDA, ax, x) * logY + sampleRow(rowDB, ax, x);
+                        ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
+                    }
                 }
+                if (plan.biasEv > 0.0f)
+                    ev += plan.biasEv * skinWeight(r, g, b);
+                if (ev != 0.0f)
+                    gain *= fastExp2(ev);
+                if (gain != 1.0f) {
+                    r *= gain;
+                    g *= gain;
+                    b *= gain;
+                }
+                if (plan.skinTone > 0.0f)
+                    applySkinTone(r, g, b, plan.skinTone);
+                if (plan.vibrancy > 0.0f)
+                    applyVibrancy(r, g, b, plan.vibrancy);
+                if (plan.fidelity > 0.0f)
+                    applyFidelity(r, g, b, plan.fidelity, plan.vivid);
+                if (plan.glow > 0.0f) {
+                    r += plan.glow * sampleRow(rowGR, ax, x);
+                    g += plan.glow * sampleRow(rowGG, ax, x);
+                    b += plan.glow * sampleRow(rowGB, ax, x);
+                }
+                er = tone(r);
+                eg = tone(g);
+                eb = tone(b);
             }
-            if (plan.biasEv > 0.0f)
-                ev += plan.biasEv * skinWeight(r, g, b);
-            if (ev != 0.0f)
-                gain *= fastExp2(ev);
-            if (gain != 1.0f) {
-                r *= gain;
-                g *= gain;
-                b *= gain;
-            }
-            if (plan.skinTone > 0.0f)
-                applySkinTone(r, g, b, plan.skinTone);
-            if (plan.vibrancy > 0.0f)
-                applyVibrancy(r, g, b, plan.vibrancy);
-            if (plan.fidelity > 0.0f)
-                applyFidelity(r, g, b, plan.fidelity, plan.vivid);
-            if (plan.glow > 0.0f) {
-                r += plan.glow * sampleRow(rowGR, ax, x);
-                g += plan.glow * sampleRow(rowGG, ax, x);
-                b += plan.glow * sampleRow(rowGB, ax, x);
-            }
-            float er = tone(r), eg = tone(g), eb = tone(b);
             if (sharpen) {
                 const size_t k = static_cast<size_t>(x);
                 const size_t l = x > 0 ? k - 1 : k, rr = x + 1 < w ? k + 1 : k;
@@ -260,18 +270,39 @@ void lumaRow(const px::PixelView& view, int y, float* out)
         lumaRowT<std::uint8_t>(view, y, out);
 }
 
+ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit)
+{
+    ChannelTables t;
+    const bool perPixel = plan.exposureEv > 0.0f || plan.localContrast > 0.0f || plan.biasEv > 0.0f
+        || plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
+    if (perPixel)
+        return t;
+    const size_t n = sixteenBit ? 65536 : 256;
+    const float* decode = sixteenBit ? decodeTable16() : decodeTable8();
+    t.r.resize(n);
+    t.g.resize(n);
+    t.b.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        t.r[i] = tone(decode[i] * plan.wb[0]);
+        t.g[i] = tone(decode[i] * plan.wb[1]);
+        t.b[i] = tone(decode[i] * plan.wb[2]);
+    }
+    return t;
+}
+
 void applyRows(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-               int begin, int end, const float* lumaAbove, const float* lumaBelow)
+               const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow)
 {
     if (view.sixteenBit)
-        applyRowsT<std::uint16_t>(view, plan, fields, tone, begin, end, lumaAbove, lumaBelow);
+        applyRowsT<std::uint16_t>(view, plan, fields, tone, tables, begin, end, lumaAbove, lumaBelow);
     else
-        applyRowsT<std::uint8_t>(view, plan, fields, tone, begin, end, lumaAbove, lumaBelow);
+        applyRowsT<std::uint8_t>(view, plan, fields, tone, tables, begin, end, lumaAbove, lumaBelow);
 }
 
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads)
 {
     const ToneCurve tone(plan);
+    const ChannelTables tables = channelTables(plan, tone, view.sixteenBit);
     const int bands = std::max(1, std::min(threads, view.height / 16));
     // Input luma around every band seam, saved before any band writes.
     std::vector<std::vector<float>> above(static_cast<size_t>(bands)), below(static_cast<size_t>(bands));
@@ -292,7 +323,8 @@ void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const Lo
     px::runRowBands(view.height, bands, 1, [&](int b, int begin, int end) {
         const auto& a = above[static_cast<size_t>(b)];
         const auto& l = below[static_cast<size_t>(b)];
-        applyRows(view, plan, fields, tone, begin, end, a.empty() ? nullptr : a.data(), l.empty() ? nullptr : l.data());
+        applyRows(view, plan, fields, tone, tables, begin, end, a.empty() ? nullptr : a.data(),
+                  l.empty() ? nullptr : l.data());
     });
 }
 
