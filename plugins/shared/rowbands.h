@@ -6,6 +6,7 @@
 // and the thread count, so a result never depends on timing.
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,8 +32,14 @@ void runRowBands(int rows, int maxBands, int minRows, Job&& job)
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(bands - 1));
     auto bandBegin = [rows, bands](int b) { return static_cast<int>(static_cast<long long>(rows) * b / bands); };
-    for (int b = 1; b < bands; ++b)
-        threads.emplace_back([&job, b, &bandBegin] { job(b, bandBegin(b), bandBegin(b + 1)); });
+    for (int b = 1; b < bands; ++b) {
+        try {
+            threads.emplace_back([&job, b, &bandBegin] { job(b, bandBegin(b), bandBegin(b + 1)); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this band runs here instead.
+            job(b, bandBegin(b), bandBegin(b + 1));
+        }
+    }
     job(0, 0, bandBegin(1));
     for (auto& t : threads)
         t.join();
