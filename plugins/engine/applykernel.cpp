@@ -94,12 +94,15 @@ public:
     static constexpr float kLow = -17.0f, kHigh = 2.0f;
     static constexpr int kSteps = 2048;
 
-    explicit GainTable(const ApplyPlan& plan)
+    // evPerStep > 0: the table holds the lift in gain steps of that many EV
+    // instead of the multiplier.
+    explicit GainTable(const ApplyPlan& plan, float evPerStep = 0.0f)
         : m_table(static_cast<size_t>(kSteps) + 1)
     {
         for (int i = 0; i <= kSteps; ++i) {
             const float base = kLow + (kHigh - kLow) * static_cast<float>(i) / kSteps;
-            m_table[static_cast<size_t>(i)] = std::exp2(plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd));
+            const float ev = plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd);
+            m_table[static_cast<size_t>(i)] = evPerStep > 0.0f ? ev / evPerStep : std::exp2(ev);
         }
     }
 
@@ -123,7 +126,9 @@ template <typename Sample>
 void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
                 const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow)
 {
-    const bool byCode = !tables.empty();
+    const bool byCode = !tables.empty() && tables.gainSteps == 0;
+    const bool byGainAndCode = !tables.empty() && tables.gainSteps > 0;
+    const GainTable liftSteps(plan, byGainAndCode ? tables.evPerStep : 0.0f);
     const float* table = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
     const float codeMax = maxCode<Sample>();
     const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
@@ -187,6 +192,20 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
                 er = tables.r[p[ri]];
                 eg = tables.g[p[1]];
                 eb = tables.b[p[bi]];
+            } else if (byGainAndCode) {
+                const float y = luminance(table[p[ri]] * plan.wb[0], table[p[1]] * plan.wb[1], table[p[bi]] * plan.wb[2]);
+                const float logY = fastLog2(std::max(y, 1.0f / 65536.0f));
+                const float step = liftSteps(sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x));
+                const int i = std::min(static_cast<int>(step), tables.gainSteps - 1);
+                const float f = step - static_cast<float>(i);
+                const size_t o = static_cast<size_t>(i) * 256;
+                const float* tr = tables.r.data() + o;
+                const float* tg = tables.g.data() + o;
+                const float* tb = tables.b.data() + o;
+                const size_t cr = p[ri], cg = p[1], cb = p[bi];
+                er = tr[cr] + f * (tr[cr + 256] - tr[cr]);
+                eg = tg[cg] + f * (tg[cg + 256] - tg[cg]);
+                eb = tb[cb] + f * (tb[cb + 256] - tb[cb]);
             } else {
                 float r = table[p[ri]] * plan.wb[0];
                 float g = table[p[1]] * plan.wb[1];
@@ -273,19 +292,29 @@ void lumaRow(const px::PixelView& view, int y, float* out)
 ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit)
 {
     ChannelTables t;
-    const bool perPixel = plan.exposureEv > 0.0f || plan.localContrast > 0.0f || plan.biasEv > 0.0f
-        || plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
-    if (perPixel)
+    const bool colour = plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
+    const bool otherGain = plan.localContrast > 0.0f || plan.biasEv > 0.0f;
+    if (colour || otherGain || (plan.exposureEv > 0.0f && sixteenBit))
         return t;
-    const size_t n = sixteenBit ? 65536 : 256;
+    const size_t codes = sixteenBit ? 65536 : 256;
     const float* decode = sixteenBit ? decodeTable16() : decodeTable8();
-    t.r.resize(n);
-    t.g.resize(n);
-    t.b.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        t.r[i] = tone(decode[i] * plan.wb[0]);
-        t.g[i] = tone(decode[i] * plan.wb[1]);
-        t.b[i] = tone(decode[i] * plan.wb[2]);
+    if (plan.exposureEv > 0.0f) {
+        // Steps of at most 1/40 EV, interpolated: finer than any code step.
+        t.gainSteps = std::max(8, static_cast<int>(std::ceil(plan.exposureEv * 40.0f)));
+        t.evPerStep = plan.exposureEv / static_cast<float>(t.gainSteps);
+    }
+    const size_t rows = static_cast<size_t>(t.gainSteps) + 1;
+    t.r.resize(rows * codes);
+    t.g.resize(rows * codes);
+    t.b.resize(rows * codes);
+    for (size_t s = 0; s < rows; ++s) {
+        const float gain = std::exp2(t.evPerStep * static_cast<float>(s));
+        for (size_t i = 0; i < codes; ++i) {
+            const float v = decode[i] * gain;
+            t.r[s * codes + i] = tone(v * plan.wb[0]);
+            t.g[s * codes + i] = tone(v * plan.wb[1]);
+            t.b[s * codes + i] = tone(v * plan.wb[2]);
+        }
     }
     return t;
 }

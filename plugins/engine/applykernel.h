@@ -23,9 +23,14 @@ void lumaRow(const px::PixelView& view, int y, float* out);
 // When nothing but white balance and the tone curve acts on a pixel's colour
 // (no exposure gain, no colour adjustment, no glow), each output sample
 // depends on its input code alone: these tables hold the encoded result per
-// code for R, G and B (256 or 65536 entries each), empty otherwise.
+// code for R, G and B (256 or 65536 entries each). For 8-bit pixels whose only
+// per-pixel work is the exposure gain, they hold it per gain step and code
+// instead (gainSteps + 1 rows of 256), the gain interpolated between steps.
+// Empty when neither applies.
 struct ChannelTables {
     std::vector<float> r, g, b;
+    int gainSteps = 0;        // 0: one row, per code only
+    float evPerStep = 0.0f;
     bool empty() const { return r.empty(); }
 };
 ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit);
