@@ -70,6 +70,16 @@ void fieldRow(const std::vector<float>& plane, int width, int y0, int y1, float 
         out[static_cast<size_t>(x)] = a[x] + fy * (b[x] - a[x]);
 }
 
+// A grid row interpolated to every column of the image.
+void widenRow(const std::vector<float>& row, const Axis& ax, int width, float* out)
+{
+    for (int x = 0; x < width; ++x) {
+        const size_t k = static_cast<size_t>(x);
+        const float a = row[static_cast<size_t>(ax.i0[k])], b = row[static_cast<size_t>(ax.i1[k])];
+        out[k] = a + ax.f[k] * (b - a);
+    }
+}
+
 inline float sampleRow(const std::vector<float>& row, const Axis& ax, int x)
 {
     const size_t k = static_cast<size_t>(x);
@@ -129,6 +139,13 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
     const bool byCode = !tables.empty() && tables.gainSteps == 0;
     const bool byGainAndCode = !tables.empty() && tables.gainSteps > 0;
     const GainTable liftSteps(plan, byGainAndCode ? tables.evPerStep : 0.0f);
+    std::vector<float> logRow, wideA, wideB, stepRow;
+    if (byGainAndCode) {
+        logRow.resize(static_cast<size_t>(v.width));
+        wideA.resize(logRow.size());
+        wideB.resize(logRow.size());
+        stepRow.resize(logRow.size());
+    }
     const float* table = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
     const float codeMax = maxCode<Sample>();
     const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
@@ -185,6 +202,25 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
         }
 
         Sample* p = reinterpret_cast<Sample*>(v.row(y));
+        if (byGainAndCode) {
+            // The gain step of every pixel of the row, in stages simple
+            // enough for the compiler to vectorise.
+            const Sample* q = p;
+            for (int x = 0; x < w; ++x, q += step)
+                logRow[static_cast<size_t>(x)]
+                    = std::max(luminance(table[q[ri]] * plan.wb[0], table[q[1]] * plan.wb[1], table[q[bi]] * plan.wb[2]),
+                               1.0f / 65536.0f);
+            for (int x = 0; x < w; ++x)
+                logRow[static_cast<size_t>(x)] = fastLog2(logRow[static_cast<size_t>(x)]);
+            widenRow(rowA, ax, w, wideA.data());
+            widenRow(rowB, ax, w, wideB.data());
+            for (int x = 0; x < w; ++x) {
+                const size_t k = static_cast<size_t>(x);
+                stepRow[k] = wideA[k] * logRow[k] + wideB[k];
+            }
+            for (int x = 0; x < w; ++x)
+                stepRow[static_cast<size_t>(x)] = liftSteps(stepRow[static_cast<size_t>(x)]);
+        }
         for (int x = 0; x < w; ++x, p += step) {
             const float inR = p[ri], inG = p[1], inB = p[bi];
             float er, eg, eb;
@@ -193,11 +229,9 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
                 eg = tables.g[p[1]];
                 eb = tables.b[p[bi]];
             } else if (byGainAndCode) {
-                const float y = luminance(table[p[ri]] * plan.wb[0], table[p[1]] * plan.wb[1], table[p[bi]] * plan.wb[2]);
-                const float logY = fastLog2(std::max(y, 1.0f / 65536.0f));
-                const float step = liftSteps(sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x));
-                const int i = std::min(static_cast<int>(step), tables.gainSteps - 1);
-                const float f = step - static_cast<float>(i);
+                const float gainStep = stepRow[static_cast<size_t>(x)];
+                const int i = std::min(static_cast<int>(gainStep), tables.gainSteps - 1);
+                const float f = gainStep - static_cast<float>(i);
                 const size_t o = static_cast<size_t>(i) * 256;
                 const float* tr = tables.r.data() + o;
                 const float* tg = tables.g.data() + o;
