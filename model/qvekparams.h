@@ -56,6 +56,12 @@ public:
     // comparisons and preset writes see them as inactive.
     void toEngineBundle(PlatformParams &bundle);
 
+    // Switches the newer adjustments off in every layer (exposure
+    // pre-correction, neutral density, input, vibrancy, sky and foliage LUTs,
+    // the Looks group) and clears the masks of layers 1 and up, so that only
+    // layer 0 stays active. Levels, identifiers and layersEnabled stay.
+    void disableV3Adjustments();
+
     // Same active-layer count, layer count and layersEnabled; then every block
     // (paramsEqual) and mask in order; the crop record only when a layer besides
     // layer 0 is active.

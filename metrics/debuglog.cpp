@@ -1,0 +1,27 @@
+#include "metrics/debuglog.h"
+
+#include <iostream>
+
+namespace {
+
+void writeLine(const std::string &line)
+{
+    std::cerr << line << std::flush;
+}
+
+} // namespace
+
+void debugLog(const std::string &operation, const std::string &message)
+{
+    writeLine("DEBUG: " + operation + ' ' + message + '\n');
+}
+
+void debugLog(const std::string &operation, const std::string &message, int code)
+{
+    writeLine("DEBUG: " + operation + ' ' + message + ' ' + std::to_string(code) + '\n');
+}
+
+void debugLog(const std::string &operation, const std::string &message, const std::string &detail)
+{
+    writeLine("DEBUG: " + operation + ' ' + message + ' ' + detail + '\n');
+}

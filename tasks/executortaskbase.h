@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tasks/cancelflag.h"
+#include "tasks/racedetector.h"
+
+#include <QFutureInterface>
+#include <QRunnable>
+
+// One unit of background work that is at once the shared state of its QFuture
+// and the runnable the thread pool executes. The pool deletes it once run()
+// returns; the future's state outlives it for as long as anyone holds the future.
+template <typename T>
+class ExecutorTaskBase : public QFutureInterface<T>, public QRunnable
+{
+public:
+    ExecutorTaskBase() : cancelFlag(makeCancelFlag()) {}
+    ~ExecutorTaskBase() override = default;
+
+    ExecutorTaskBase(const ExecutorTaskBase &) = delete;
+    ExecutorTaskBase &operator=(const ExecutorTaskBase &) = delete;
+
+    // Calls the task's function and reports its result, if it has one.
+    virtual void runFunctor() = 0;
+
+    // A task withdrawn before a pool thread reaches it (through its flag or its
+    // future) ends canceled without calling its function; either way the future
+    // is finished exactly once, last.
+    void run() override
+    {
+        RaceDetector::takeOver(this);
+        if (cancelFlag && cancelFlag->load()) {
+            RaceDetector::handOver(RaceDetector::keyOf(*this));
+            this->reportCanceled();
+        } else if (!this->isCanceled()) {
+            runFunctor();
+        }
+        // Whoever sees the future settle sees the function's writes and result.
+        RaceDetector::handOver(RaceDetector::keyOf(*this));
+        this->reportFinished();
+    }
+
+protected:
+    CancelFlag cancelFlag;
+};
