@@ -19,6 +19,7 @@
 
 #include "bench/enginequality/ciede2000.h"
 #include "plugins/engine/vekengineapi.h"
+#include "tests/plugins/engine/defaultblock.h"
 
 using lumetta::bench::LabColour;
 
@@ -129,33 +130,12 @@ struct Engine {
     VEKEngineHandle handle;
 };
 
-VEKApplyBlock defaultBlock()
-{
-    VEKApplyBlock b;
-    std::memset(&b, 0, sizeof b);
-    b.version = 1;
-    b.tintMode = VEK_TINT_DEFAULT;
-    b.blackEnhancement = 12;
-    b.contrastOn = 1;
-    b.contrast = 50;
-    b.sharpenOn = 1;
-    b.sharpenScale = 0.5f;
-    b.autoStrength = 1;
-    b.aggressiveness = VEK_AGGRESSIVENESS_CONSERVATIVE;
-    b.maxStrength = 50;
-    b.skinToneScale = 1.0f;
-    b.lightDiffusion = 0.5f;
-    b.dynamicRange = 1;
-    b.fidelity = 0.5f;
-    return b;
-}
-
 Rgb8 correct(const Engine& e, const Rgb8& in, bool tint, int* strength)
 {
     Rgb8 out = in;
     EngineImageDesc d{in.width, in.height, in.width * 3, VEK_FORMAT_RGB24, out.px.data()};
     VEKProfile* p = e.calc(&d, nullptr, e.handle, 65, -1, nullptr, nullptr, nullptr, 0);
-    VEKApplyBlock b = defaultBlock();
+    VEKApplyBlock b = lumetta::test::defaultApplyBlock();
     if (tint) {
         b.tintRemoval = 1;
         b.tintScale = 1.0f;

@@ -8,6 +8,8 @@
 // Works by row bands; each band needs the input luma of the row above and
 // below it as it was before any band wrote, which applyPlanToImage saves.
 
+#include <vector>
+
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/tonecurve.h"
@@ -18,10 +20,25 @@ namespace lumetta::engine {
 // Encoded luma (0..1) of row y.
 void lumaRow(const px::PixelView& view, int y, float* out);
 
+// When nothing but white balance and the tone curve acts on a pixel's colour
+// (no exposure gain, no colour adjustment, no glow), each output sample
+// depends on its input code alone: these tables hold the encoded result per
+// code for R, G and B (256 or 65536 entries each). For 8-bit pixels whose only
+// per-pixel work is the exposure gain, they hold it per gain step and code
+// instead (gainSteps + 1 rows of 256), the gain interpolated between steps.
+// Empty when neither applies.
+struct ChannelTables {
+    std::vector<float> r, g, b;
+    int gainSteps = 0;        // 0: one row, per code only
+    float evPerStep = 0.0f;
+    bool empty() const { return r.empty(); }
+};
+ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit);
+
 // Applies to rows [begin, end). lumaAbove and lumaBelow hold the input luma of
 // rows begin - 1 and end (null at the image's top or bottom).
 void applyRows(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-               int begin, int end, const float* lumaAbove, const float* lumaBelow);
+               const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow);
 
 // The whole pass over the view on up to threads bands.
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads);

@@ -32,8 +32,8 @@ CastEstimate estimateCast(const LinearImage& image)
 {
     CastEstimate est;
     const size_t n = image.r.size();
-    // About 250,000 samples are plenty.
-    const size_t step = std::max<size_t>(1, n / 250000);
+    // About 80,000 samples are plenty.
+    const size_t step = std::max<size_t>(1, n / 80000);
     std::vector<Sample> samples;
     std::vector<float> lum;
     samples.reserve(n / step + 1);

@@ -51,7 +51,7 @@ inline float encodeFast(float v)
     return t[i] + f * (t[i + 1] - t[i]);
 }
 
-// log2 with about 1e-4 absolute error; x must be positive and finite.
+// log2 with about 1e-5 absolute error; x must be positive and finite.
 inline float fastLog2(float x)
 {
     std::uint32_t bits;
@@ -60,23 +60,26 @@ inline float fastLog2(float x)
     bits = (bits & 0x007fffffu) | 0x3f800000u;   // mantissa in [1, 2)
     float m;
     std::memcpy(&m, &bits, sizeof m);
-    // ln(m) = 2 atanh(t) with t = (m - 1) / (m + 1) in [0, 1/3): a short odd series.
-    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-    const float series = t * (1.0f + t2 * (1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (1.0f / 7.0f))));
-    return exponent + 2.8853901f * series;
+    // log2(m) = (m - 1) q(m) with q a quintic: no division, error below 1e-5.
+    const float q = ((((-0.034436006f * m + 0.31821337f) * m - 1.2315303f) * m + 2.5988452f) * m - 3.3241990f) * m
+        + 3.1157899f;
+    return exponent + q * (m - 1.0f);
 }
 
 // 2^x with about 2e-4 relative error for x in [-60, 60].
 inline float fastExp2(float x)
 {
     x = x < -60.0f ? -60.0f : (x > 60.0f ? 60.0f : x);
-    const float fl = std::floor(x);
+    int whole = static_cast<int>(x); // truncates toward zero
+    if (x < static_cast<float>(whole))
+        --whole;
+    const float fl = static_cast<float>(whole);
     const float f = x - fl;
     // Cubic of 2^f on [0, 1).
     const float p = 1.0f + f * (0.6951786f + f * (0.2261795f + f * 0.0781031f));
     std::uint32_t bits;
     std::memcpy(&bits, &p, sizeof bits);
-    bits += static_cast<std::uint32_t>(static_cast<int>(fl)) << 23;
+    bits += static_cast<std::uint32_t>(whole) << 23;
     float r;
     std::memcpy(&r, &bits, sizeof r);
     return r;

@@ -25,7 +25,8 @@ int reductionFactor(int width, int height, long long maxPixels, int maxSide)
 namespace {
 
 template <typename Sample>
-void averageRows(const px::PixelView& v, int factor, const float* table, LinearImage& out, int yBegin, int yEnd)
+void averageRows(const px::PixelView& v, int factor, int sampleStep, const float* table, LinearImage& out, int yBegin,
+                 int yEnd)
 {
     const int step = v.channels;
     const int ri = v.redIndex(), bi = v.blueIndex();
@@ -35,12 +36,13 @@ void averageRows(const px::PixelView& v, int factor, const float* table, LinearI
         std::fill(sg.begin(), sg.end(), 0.0f);
         std::fill(sb.begin(), sb.end(), 0.0f);
         const int y0 = oy * factor, y1 = std::min(v.height, y0 + factor);
-        for (int y = y0; y < y1; ++y) {
+        int rowsRead = 0;
+        for (int y = y0; y < y1; y += sampleStep, ++rowsRead) {
             const Sample* p = reinterpret_cast<const Sample*>(v.row(y));
             for (int ox = 0; ox < out.width; ++ox) {
                 const int x0 = ox * factor, x1 = std::min(v.width, x0 + factor);
                 float ar = 0, ag = 0, ab = 0;
-                for (int x = x0; x < x1; ++x) {
+                for (int x = x0; x < x1; x += sampleStep) {
                     const Sample* s = p + static_cast<size_t>(x) * static_cast<size_t>(step);
                     ar += table[s[ri]];
                     ag += table[s[1]];
@@ -53,7 +55,8 @@ void averageRows(const px::PixelView& v, int factor, const float* table, LinearI
         }
         for (int ox = 0; ox < out.width; ++ox) {
             const int cw = std::min(v.width, (ox + 1) * factor) - ox * factor;
-            const float n = 1.0f / static_cast<float>(cw * (y1 - y0));
+            const int columnsRead = (cw + sampleStep - 1) / sampleStep;
+            const float n = 1.0f / static_cast<float>(columnsRead * rowsRead);
             const size_t i = out.index(ox, oy);
             out.r[i] = sr[static_cast<size_t>(ox)] * n;
             out.g[i] = sg[static_cast<size_t>(ox)] * n;
@@ -64,10 +67,11 @@ void averageRows(const px::PixelView& v, int factor, const float* table, LinearI
 
 } // namespace
 
-LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads)
+LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads, int sampleStep)
 {
     LinearImage out;
     factor = std::max(1, factor);
+    sampleStep = std::clamp(sampleStep, 1, factor);
     out.width = (view.width + factor - 1) / factor;
     out.height = (view.height + factor - 1) / factor;
     const size_t n = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
@@ -76,9 +80,9 @@ LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads)
     out.b.resize(n);
     px::runRowBands(out.height, threads, 4, [&](int, int begin, int end) {
         if (view.sixteenBit)
-            averageRows<std::uint16_t>(view, factor, decodeTable16(), out, begin, end);
+            averageRows<std::uint16_t>(view, factor, sampleStep, decodeTable16(), out, begin, end);
         else
-            averageRows<std::uint8_t>(view, factor, decodeTable8(), out, begin, end);
+            averageRows<std::uint8_t>(view, factor, sampleStep, decodeTable8(), out, begin, end);
     });
     return out;
 }

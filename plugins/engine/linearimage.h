@@ -26,8 +26,10 @@ int reductionFactor(int width, int height, long long maxPixels, int maxSide);
 
 // Averages factor x factor blocks of the view in linear light (partial blocks
 // at the right and bottom edges average what they hold), on up to threads
-// threads by output rows.
-LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads);
+// threads by output rows. sampleStep > 1 reads only every sampleStep-th row
+// and column of each block: enough for statistics, and that much less memory
+// to read.
+LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads, int sampleStep = 1);
 
 } // namespace lumetta::engine
 

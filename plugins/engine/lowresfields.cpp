@@ -12,7 +12,8 @@ LowResFields buildFields(const px::PixelView& view, const ApplyPlan& plan, int t
     if (!plan.needsBase() && !plan.needsDetailBase() && !plan.needsGlow())
         return {};
     const int factor = reductionFactor(view.width, view.height, 0, kFieldGridSide);
-    return buildFieldsFrom(downsampleLinear(view, factor, threads), factor, plan);
+    // The fields are smooth by design: a 4 x 4 sample of each cell is plenty.
+    return buildFieldsFrom(downsampleLinear(view, factor, threads, std::max(1, factor / 4)), factor, plan);
 }
 
 LowResFields buildFieldsFrom(const LinearImage& small, int factor, const ApplyPlan& plan)

@@ -36,7 +36,8 @@ VEKProfile* analysePhoto(const px::PixelView& view, int options, int maxSide, in
     }
     const int factor = maxSide > 0 ? reductionFactor(view.width, view.height, 0, maxSide)
                                    : reductionFactor(view.width, view.height, kAnalysisPixels, 0);
-    const LinearImage small = downsampleLinear(view, factor, threads);
+    // Large reductions read every other row and column of each block.
+    const LinearImage small = downsampleLinear(view, factor, threads, factor >= 4 ? 2 : 1);
     profile->analysedWidth = small.width;
     profile->analysedHeight = small.height;
     if (stopRequested(progress, 1, kSteps)) {

@@ -8,6 +8,7 @@
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/skinweight.h"
+#include "plugins/shared/rowbands.h"
 
 namespace lumetta::engine {
 
@@ -33,13 +34,53 @@ float histogramPercentile(const std::uint32_t (&histogram)[256], float q)
 
 namespace {
 
-float channelPercentile(std::vector<float> values, float q)
+// Sums over a band of rows; bands are fixed by the row count alone, and
+// combined in order, so the result never depends on the thread count.
+struct Partial {
+    std::uint32_t histogram[256] = {};
+    std::uint32_t channelHistogram[3][256] = {};
+    double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, skinW = 0, skinLog = 0, detail = 0;
+    long long detailCount = 0;
+};
+
+void measureRows(const LinearImage& image, int yBegin, int yEnd, Partial& p)
 {
-    if (values.empty())
-        return 0.0f;
-    const size_t k = std::min(values.size() - 1, static_cast<size_t>(q * static_cast<float>(values.size())));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-    return values[k];
+    const size_t w = static_cast<size_t>(image.width);
+    for (int y = yBegin; y < yEnd; ++y) {
+        for (size_t x = 0; x < w; ++x) {
+            const size_t i = image.index(static_cast<int>(x), y);
+            const float r = image.r[i], g = image.g[i], b = image.b[i];
+            const float lum = luminance(r, g, b);
+            const float e = encodeFast(lum);
+            p.histogram[std::min(255, static_cast<int>(e * 256.0f))]++;
+            const float ly = fastLog2(std::max(lum, 1.0f / 4096.0f));
+            p.sumLog += ly;
+            p.sumE += e;
+            p.sumE2 += static_cast<double>(e) * e;
+            p.gr += r;
+            p.gg += g;
+            p.gb += b;
+            p.channelHistogram[0][std::min(255, static_cast<int>(encodeFast(r) * 256.0f))]++;
+            p.channelHistogram[1][std::min(255, static_cast<int>(encodeFast(g) * 256.0f))]++;
+            p.channelHistogram[2][std::min(255, static_cast<int>(encodeFast(b) * 256.0f))]++;
+            const float sw = skinWeight(r, g, b);
+            p.skinW += sw;
+            p.skinLog += sw * ly;
+        }
+    }
+    // Fine detail: mean absolute difference from the 4-neighbour mean, with
+    // the smallest differences (noise) left out by a coring threshold.
+    auto encoded = [&](size_t x, int y) {
+        const size_t i = image.index(static_cast<int>(x), y);
+        return encodeFast(luminance(image.r[i], image.g[i], image.b[i]));
+    };
+    for (int y = std::max(1, yBegin); y < std::min(image.height - 1, yEnd); ++y) {
+        for (size_t x = 1; x + 1 < w; ++x) {
+            const float m = 0.25f * (encoded(x - 1, y) + encoded(x + 1, y) + encoded(x, y - 1) + encoded(x, y + 1));
+            p.detail += std::max(0.0f, std::fabs(encoded(x, y) - m) - 0.004f);
+            ++p.detailCount;
+        }
+    }
 }
 
 } // namespace
@@ -50,36 +91,42 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     const size_t n = image.r.size();
     if (n == 0)
         return;
-    std::vector<float> encoded(n);
-    double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0;
-    double skinW = 0, skinLog = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const float r = image.r[i], g = image.g[i], b = image.b[i];
-        const float y = luminance(r, g, b);
-        const float e = encodeFast(y);
-        encoded[i] = e;
-        s.histogram[std::min(255, static_cast<int>(e * 256.0f))]++;
-        const float ly = fastLog2(std::max(y, 1.0f / 4096.0f));
-        sumLog += ly;
-        sumE += e;
-        sumE2 += static_cast<double>(e) * e;
-        gr += r;
-        gg += g;
-        gb += b;
-        const float w = skinWeight(r, g, b);
-        skinW += w;
-        skinLog += w * ly;
+    constexpr int kBands = 8;
+    std::vector<Partial> parts(kBands);
+    int bandCount = 0;
+    px::runRowBands(image.height, kBands, 16, [&](int band, int begin, int end) {
+        measureRows(image, begin, end, parts[static_cast<size_t>(band)]);
+    });
+    bandCount = std::max(1, std::min(kBands, image.height / 16));
+    Partial t;
+    std::uint32_t channelHistogram[3][256] = {};
+    for (int b = 0; b < bandCount; ++b) {
+        const Partial& p = parts[static_cast<size_t>(b)];
+        for (int i = 0; i < 256; ++i) {
+            s.histogram[i] += p.histogram[i];
+            for (int c = 0; c < 3; ++c)
+                channelHistogram[c][i] += p.channelHistogram[c][i];
+        }
+        t.sumLog += p.sumLog;
+        t.sumE += p.sumE;
+        t.sumE2 += p.sumE2;
+        t.gr += p.gr;
+        t.gg += p.gg;
+        t.gb += p.gb;
+        t.skinW += p.skinW;
+        t.skinLog += p.skinLog;
+        t.detail += p.detail;
+        t.detailCount += p.detailCount;
     }
     const double dn = static_cast<double>(n);
-    s.logAverage = static_cast<float>(sumLog / dn);
-    s.meanEncoded = static_cast<float>(sumE / dn);
-    s.stdEncoded = static_cast<float>(std::sqrt(std::max(0.0, sumE2 / dn - (sumE / dn) * (sumE / dn))));
-    s.greyWorld[0] = static_cast<float>(gr / dn);
-    s.greyWorld[1] = static_cast<float>(gg / dn);
-    s.greyWorld[2] = static_cast<float>(gb / dn);
-    s.whitePatch[0] = channelPercentile(image.r, 0.99f);
-    s.whitePatch[1] = channelPercentile(image.g, 0.99f);
-    s.whitePatch[2] = channelPercentile(image.b, 0.99f);
+    s.logAverage = static_cast<float>(t.sumLog / dn);
+    s.meanEncoded = static_cast<float>(t.sumE / dn);
+    s.stdEncoded = static_cast<float>(std::sqrt(std::max(0.0, t.sumE2 / dn - (t.sumE / dn) * (t.sumE / dn))));
+    s.greyWorld[0] = static_cast<float>(t.gr / dn);
+    s.greyWorld[1] = static_cast<float>(t.gg / dn);
+    s.greyWorld[2] = static_cast<float>(t.gb / dn);
+    for (int c = 0; c < 3; ++c)
+        s.whitePatch[c] = srgbToLinear(histogramPercentile(channelHistogram[c], 0.99f));
     s.pLow = histogramPercentile(s.histogram, 0.005f);
     s.p01 = histogramPercentile(s.histogram, 0.01f);
     s.p05 = histogramPercentile(s.histogram, 0.05f);
@@ -87,23 +134,9 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     s.p95 = histogramPercentile(s.histogram, 0.95f);
     s.p99 = histogramPercentile(s.histogram, 0.99f);
     s.pHigh = histogramPercentile(s.histogram, 0.995f);
-    s.skinFraction = static_cast<float>(skinW / dn);
-    s.skinLogAverage = skinW > 0 ? static_cast<float>(skinLog / skinW) : s.logAverage;
-
-    // Fine detail: mean absolute difference from the 4-neighbour mean, with the
-    // smallest differences (noise) left out by a coring threshold.
-    double detail = 0;
-    long long count = 0;
-    for (int y = 1; y + 1 < image.height; ++y) {
-        for (int x = 1; x + 1 < image.width; ++x) {
-            const size_t i = image.index(x, y);
-            const float m = 0.25f * (encoded[i - 1] + encoded[i + 1] + encoded[i - static_cast<size_t>(image.width)]
-                                     + encoded[i + static_cast<size_t>(image.width)]);
-            detail += std::max(0.0f, std::fabs(encoded[i] - m) - 0.004f);
-            ++count;
-        }
-    }
-    s.localContrast = count > 0 ? static_cast<float>(detail / static_cast<double>(count)) : 0.0f;
+    s.skinFraction = static_cast<float>(t.skinW / dn);
+    s.skinLogAverage = t.skinW > 0 ? static_cast<float>(t.skinLog / t.skinW) : s.logAverage;
+    s.localContrast = t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 
     const CastEstimate cast = estimateCast(image);
     s.castU = cast.u;

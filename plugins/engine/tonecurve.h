@@ -7,6 +7,7 @@
 // the contrast S-curve. Sampled over the square root of the input, where the
 // eye needs the resolution.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     // Encoded output 0..1 of linear input v.
     float operator()(float v) const
     {
-        v = v < 0.0f ? 0.0f : (v > kMaxInput ? kMaxInput : v);
+        v = std::min(std::max(v, 0.0f), kMaxInput);
         const float s = std::sqrt(v * (1.0f / kMaxInput)) * static_cast<float>(kSteps);
         const int i = static_cast<int>(s);
         if (i >= kSteps)

@@ -6,6 +6,8 @@
 // and the thread count, so a result never depends on timing.
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,12 +32,31 @@ void runRowBands(int rows, int maxBands, int minRows, Job&& job)
     }
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(bands - 1));
+    // A job that throws (out of memory) must not end the process from a
+    // worker thread: the first failure is passed on after every band ended.
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(bands));
     auto bandBegin = [rows, bands](int b) { return static_cast<int>(static_cast<long long>(rows) * b / bands); };
-    for (int b = 1; b < bands; ++b)
-        threads.emplace_back([&job, b, &bandBegin] { job(b, bandBegin(b), bandBegin(b + 1)); });
-    job(0, 0, bandBegin(1));
+    auto run = [&job, &bandBegin, &failures](int b) {
+        try {
+            job(b, bandBegin(b), bandBegin(b + 1));
+        } catch (...) {
+            failures[static_cast<size_t>(b)] = std::current_exception();
+        }
+    };
+    for (int b = 1; b < bands; ++b) {
+        try {
+            threads.emplace_back(run, b);
+        } catch (const std::system_error&) {
+            // No thread to be had: this band runs here instead.
+            run(b);
+        }
+    }
+    run(0);
     for (auto& t : threads)
         t.join();
+    for (const auto& f : failures)
+        if (f)
+            std::rethrow_exception(f);
 }
 
 } // namespace lumetta::px

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plugins/engine/vekengineapi.h"
+#include "tests/plugins/engine/defaultblock.h"
 #include "tests/plugins/pluginlibrary.h"
 #include "tests/plugins/testimage.h"
 
@@ -44,30 +45,9 @@ TestImage sceneImage(int w, int h, float brightness, const Format& f = kFormats[
     return img;
 }
 
-// The block of the application's default parameters (automatic exposure,
-// contrast, sharpening) with everything else off.
 VEKApplyBlock defaultBlock()
 {
-    VEKApplyBlock b;
-    std::memset(&b, 0, sizeof b);
-    b.version = 1;
-    b.tintMode = VEK_TINT_DEFAULT;
-    b.tintScale = 0.0f;
-    b.blackEnhancement = 12;
-    b.vibrancy = 0;
-    b.strength = 0;
-    b.contrastOn = 1;
-    b.contrast = 50;
-    b.sharpenOn = 1;
-    b.sharpenScale = 0.5f;
-    b.autoStrength = 1;
-    b.aggressiveness = VEK_AGGRESSIVENESS_CONSERVATIVE;
-    b.maxStrength = 50;
-    b.skinToneScale = 1.0f;
-    b.lightDiffusion = 0.5f;
-    b.dynamicRange = 1;
-    b.fidelity = 0.5f;
-    return b;
+    return lumetta::test::defaultApplyBlock();
 }
 
 // Every feature off, the levels left at their defaults.
