@@ -19,20 +19,32 @@ int chromaStep(int mode)
     return mode == NOISE_MODE_COARSE ? 3 : 2;
 }
 
-// exp(-d^2 / (2 h^2)) sampled at d = i / kLutSteps.
+// exp(-d^2 / (2 h^2)) sampled at d = i / kLutSteps for i in (-kLutSize,
+// kLutSize); the table holds 2 * kLutSize entries and d = 0 sits at its middle,
+// so a signed difference indexes it without taking its magnitude.
 void rangeTable(float h, float* table)
 {
     const float inv = h > 0.0f ? 1.0f / (2.0f * h * h) : 0.0f;
     for (int i = 0; i < kLutSize; ++i) {
         const float d = static_cast<float>(i) / kLutSteps;
-        table[i] = h > 0.0f ? std::exp(-d * d * inv) : (i == 0 ? 1.0f : 0.0f);
+        const float v = h > 0.0f ? std::exp(-d * d * inv) : (i == 0 ? 1.0f : 0.0f);
+        table[kLutSize + i] = v;
+        table[kLutSize - i] = v;
     }
+    table[0] = table[1];
 }
 
-inline int lutIndex(float d)
+// Weight of a signed difference of luma (8-bit units, so |d| <= 255 and the
+// index stays inside the table; truncation towards zero keeps it symmetric).
+inline float lumaWeight(const float* centred, float d)
 {
-    const int i = static_cast<int>(std::fabs(d) * kLutSteps);
-    return i < kLutSize ? i : kLutSize - 1;
+    return centred[static_cast<int>(d * kLutSteps)];
+}
+
+// Weight of a chroma distance, which can exceed the table.
+inline float distanceWeight(const float* centred, float d)
+{
+    return centred[static_cast<int>(std::min(d * kLutSteps, static_cast<float>(kLutSize - 1)))];
 }
 
 // Everything one call needs: the tables made from the settings and profile,
@@ -81,7 +93,7 @@ void convertRow(const px::PixelView& v, int sourceRow, Work& w, int planeRow)
 inline const float* binTable(const Work& w, float y)
 {
     const int bin = std::clamp(static_cast<int>(y * (1.0f / 16.0f)), 0, NOISE_PROFILE_BINS - 1);
-    return w.lumaTables.data() + static_cast<size_t>(bin) * kLutSize;
+    return w.lumaTables.data() + static_cast<size_t>(bin) * 2 * kLutSize + kLutSize;
 }
 
 // The horizontal half of both range filters, for one plane row.
@@ -93,8 +105,8 @@ void horizontalRow(Work& w, int row)
     float* hy = w.at(w.hy, row);
     float* hcb = w.at(w.hcb, row);
     float* hcr = w.at(w.hcr, row);
-    const float* chroma = w.chromaTable.data();
-    const float* guard = w.guardTable.data();
+    const float* chroma = w.chromaTable.data() + kLutSize;
+    const float* guard = w.guardTable.data() + kLutSize;
     const int step = w.step;
     for (int x = 0; x < w.width; ++x) {
         const float cy = y[x];
@@ -102,8 +114,8 @@ void horizontalRow(Work& w, int row)
         float sw = w.spatial[0], sy = w.spatial[0] * cy;
         for (int d = 1; d <= kLumaRadius; ++d) {
             const float a = y[x - d], b = y[x + d];
-            const float wa = w.spatial[d] * lut[lutIndex(a - cy)];
-            const float wb = w.spatial[d] * lut[lutIndex(b - cy)];
+            const float wa = w.spatial[d] * lumaWeight(lut, a - cy);
+            const float wb = w.spatial[d] * lumaWeight(lut, b - cy);
             sw += wa + wb;
             sy += wa * a + wb * b;
         }
@@ -116,13 +128,14 @@ void horizontalRow(Work& w, int row)
                 continue;
             const int j = x + d;
             const float db = cb[j] - ccb, dr = cr[j] - ccr;
-            const float wt = chroma[lutIndex(std::sqrt(db * db + dr * dr))] * guard[lutIndex(y[j] - cy)];
+            const float wt = distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, y[j] - cy);
             cw += wt;
             scb += wt * cb[j];
             scr += wt * cr[j];
         }
-        hcb[x] = scb / cw;
-        hcr[x] = scr / cw;
+        const float inv = 1.0f / cw;
+        hcb[x] = scb * inv;
+        hcr[x] = scr * inv;
     }
 }
 
@@ -160,8 +173,8 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
         hcb[i] = w.at(w.hcb, r);
         hcr[i] = w.at(w.hcr, r);
     }
-    const float* chroma = w.chromaTable.data();
-    const float* guard = w.guardTable.data();
+    const float* chroma = w.chromaTable.data() + kLutSize;
+    const float* guard = w.guardTable.data() + kLutSize;
     const float keep = w.keepDetail;
     for (int x = 0; x < w.width; ++x) {
         const float cy = y[x];
@@ -170,8 +183,8 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
         float sw = w.spatial[0], sy = w.spatial[0] * c;
         for (int d = 1; d <= kLumaRadius; ++d) {
             const float a = hy[kLumaRadius - d][x], b = hy[kLumaRadius + d][x];
-            const float wa = w.spatial[d] * lut[lutIndex(a - c)];
-            const float wb = w.spatial[d] * lut[lutIndex(b - c)];
+            const float wa = w.spatial[d] * lumaWeight(lut, a - c);
+            const float wb = w.spatial[d] * lumaWeight(lut, b - c);
             sw += wa + wb;
             sy += wa * a + wb * b;
         }
@@ -185,13 +198,14 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
                 continue;
             const float b = hcb[i][x], r = hcr[i][x];
             const float db = b - ccb, dr = r - ccr;
-            const float wt = chroma[lutIndex(std::sqrt(db * db + dr * dr))] * guard[lutIndex(gy[i][x] - cy)];
+            const float wt = distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, gy[i][x] - cy);
             cw += wt;
             scb += wt * b;
             scr += wt * r;
         }
-        outCb[x] = scb / cw;
-        outCr[x] = scr / cw;
+        const float inv = 1.0f / cw;
+        outCb[x] = scb * inv;
+        outCr[x] = scr * inv;
     }
     writeRow<Sample, Channels>(v, imageRow, outY, outCb, outCr);
 }
@@ -250,13 +264,13 @@ bool filterNoise(const px::PixelView& view, const FilterSettings& s, const Noise
     const float lumaScale = s.mode == NOISE_MODE_COARSE ? 1.6f : 1.0f;
 
     // Range tables: luma per brightness bin, chroma, and the luma edge guard.
-    w.lumaTables.resize(static_cast<size_t>(NOISE_PROFILE_BINS) * kLutSize);
+    w.lumaTables.resize(static_cast<size_t>(NOISE_PROFILE_BINS) * 2 * kLutSize);
     for (int bin = 0; bin < NOISE_PROFILE_BINS; ++bin) {
         const float sigma = profile.binSigma[0][bin] > 0.0f ? profile.binSigma[0][bin] : profile.sigma[0];
-        rangeTable(lumaScale * k * std::max(0.3f, sigma), w.lumaTables.data() + static_cast<size_t>(bin) * kLutSize);
+        rangeTable(lumaScale * k * std::max(0.3f, sigma), w.lumaTables.data() + static_cast<size_t>(bin) * 2 * kLutSize);
     }
-    w.chromaTable.resize(kLutSize);
-    w.guardTable.resize(kLutSize);
+    w.chromaTable.resize(2 * kLutSize);
+    w.guardTable.resize(2 * kLutSize);
     const float chromaSigma = std::max(0.3f, 0.5f * (profile.sigma[1] + profile.sigma[2]));
     rangeTable(1.5f * k * chromaSigma, w.chromaTable.data());
     rangeTable(2.5f * k * std::max(0.5f, profile.sigma[0]) + 4.0f, w.guardTable.data());
