@@ -92,7 +92,8 @@ void convertRow(const px::PixelView& v, int sourceRow, Work& w, int planeRow)
 
 inline const float* binTable(const Work& w, float y)
 {
-    const int bin = std::clamp(static_cast<int>(y * (1.0f / 16.0f)), 0, NOISE_PROFILE_BINS - 1);
+    // y is within 0..255, so the bin needs no lower bound.
+    const int bin = std::min(static_cast<int>(y * (1.0f / 16.0f)), NOISE_PROFILE_BINS - 1);
     return w.lumaTables.data() + static_cast<size_t>(bin) * 2 * kLutSize + kLutSize;
 }
 
@@ -107,7 +108,7 @@ void horizontalRow(Work& w, int row)
     float* hcr = w.at(w.hcr, row);
     const float* chroma = w.chromaTable.data() + kLutSize;
     const float* guard = w.guardTable.data() + kLutSize;
-    const int step = w.step;
+    const int offsets[4] = {-2 * w.step, -w.step, w.step, 2 * w.step};
     for (int x = 0; x < w.width; ++x) {
         const float cy = y[x];
         const float* lut = binTable(w, cy);
@@ -123,10 +124,8 @@ void horizontalRow(Work& w, int row)
 
         const float ccb = cb[x], ccr = cr[x];
         float cw = 1.0f, scb = ccb, scr = ccr;
-        for (int d = -2 * step; d <= 2 * step; d += step) {
-            if (d == 0)
-                continue;
-            const int j = x + d;
+        for (int t = 0; t < 4; ++t) {
+            const int j = x + offsets[t];
             const float db = cb[j] - ccb, dr = cr[j] - ccr;
             const float wt = distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, y[j] - cy);
             cw += wt;
@@ -164,11 +163,14 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
     const float* hy[2 * kLumaRadius + 1];
     for (int d = -kLumaRadius; d <= kLumaRadius; ++d)
         hy[d + kLumaRadius] = w.at(w.hy, py + d);
-    const float* gy[5];
-    const float* hcb[5];
-    const float* hcr[5];
-    for (int i = 0; i < 5; ++i) {
-        const int r = py + (i - 2) * w.step;
+    // The four chroma taps above and below, the centre apart.
+    const float* gy[4];
+    const float* hcb[4];
+    const float* hcr[4];
+    const float* cbRow = w.at(w.hcb, py);
+    const float* crRow = w.at(w.hcr, py);
+    for (int i = 0; i < 4; ++i) {
+        const int r = py + (i < 2 ? i - 2 : i - 1) * w.step;
         gy[i] = w.at(w.y, r);
         hcb[i] = w.at(w.hcb, r);
         hcr[i] = w.at(w.hcr, r);
@@ -191,11 +193,9 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
         const float fy = sy / sw;
         outY[x] = fy + keep * (cy - fy);
 
-        const float ccb = hcb[2][x], ccr = hcr[2][x];
+        const float ccb = cbRow[x], ccr = crRow[x];
         float cw = 1.0f, scb = ccb, scr = ccr;
-        for (int i = 0; i < 5; ++i) {
-            if (i == 2)
-                continue;
+        for (int i = 0; i < 4; ++i) {
             const float b = hcb[i][x], r = hcr[i][x];
             const float db = b - ccb, dr = r - ccr;
             const float wt = distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, gy[i][x] - cy);
