@@ -4,7 +4,7 @@
 // Edge-aware noise removal, luma and chroma apart: luma by a 7 x 7 range
 // filter whose tolerance follows the measured noise of the pixel's brightness;
 // chroma by a wider sparse range filter that also stops at luma edges (so
-// colour does not bleed). Strength widens the tolerance, detail brings back
+// colour does not bleed). Both run separably, a row pass then a column pass. Strength widens the tolerance, detail brings back
 // part of the luma texture. Purely local (at most 6 rows and columns), with
 // nothing shared between calls: bands of one image filtered apart match the
 // whole image except within 6 rows of their edges.
