@@ -14,7 +14,7 @@ private slots:
     void applicationDefaults()
     {
         const auto p = makeDefaultRawParams();
-        QCOMPARE(p->useSettings, false);
+        QCOMPARE(p->valid, false);
         QCOMPARE(p->lensCorrection, true);
         QCOMPARE(p->exposureOn, true);
         QCOMPARE(p->highlightRange, 25);
@@ -36,8 +36,8 @@ private slots:
         QTest::newRow("blacks") << 0 << Change([](VEKRAWParams &p) { p.blacks = 1e-9; }) << false;
         QTest::newRow("preview develop") << 0 << Change([](VEKRAWParams &p) { p.previewDevelop = true; }) << false;
         QTest::newRow("output depth") << 0 << Change([](VEKRAWParams &p) { p.outputDepth = 1; }) << true;
-        QTest::newRow("custom pair, mode 0") << 0 << Change([](VEKRAWParams &p) { p.customWB1 = 9; }) << true;
-        QTest::newRow("custom pair, mode 128") << 128 << Change([](VEKRAWParams &p) { p.customWB2 = 9; }) << false;
+        QTest::newRow("custom pair, mode 0") << 0 << Change([](VEKRAWParams &p) { p.customWhiteBalance[0] = 9; }) << true;
+        QTest::newRow("custom pair, mode 128") << 128 << Change([](VEKRAWParams &p) { p.customWhiteBalance[1] = 9; }) << false;
         QTest::newRow("temperature, mode 128") << 128 << Change([](VEKRAWParams &p) { p.temperature = 5000; }) << true;
         QTest::newRow("temperature, mode 129") << 129 << Change([](VEKRAWParams &p) { p.temperature = 5000; }) << false;
         QTest::newRow("tint, mode 129") << 129 << Change([](VEKRAWParams &p) { p.tint = 3; }) << false;
