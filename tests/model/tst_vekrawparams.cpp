@@ -27,6 +27,28 @@ private slots:
         QCOMPARE(p->previewDevelop, false);
     }
 
+    // The wrapper's defaults are its own: settings valid, every switch off.
+    // A photo's defaults that are not valid develop as the wrapper's defaults at
+    // the photo's output depth.
+    void wrapperDefaultsAreTheirOwn()
+    {
+        const VEKRAWParams wrapper = defaultRawSettings();
+        QCOMPARE(wrapper.valid, true);
+        QCOMPARE(wrapper.exposureOn, false);
+        QCOMPARE(wrapper.highlightsOn, false);
+        QCOMPARE(wrapper.fillLightOn, false);
+        QCOMPARE(wrapper.whiteBalanceOn, false);
+        QCOMPARE(wrapper.temperature, 6500);
+
+        auto photo = makeDefaultRawParams();
+        photo->outputDepth = 1;
+        photo->exposure = 2.0f;
+        const VEKRAWParams merged = mergeRawSettings(*photo);
+        QVERIFY(rawParamsEqual(merged, wrapper));
+        QCOMPARE(merged.exposure, 0.0f);
+        QCOMPARE(merged.outputDepth, 1);
+    }
+
     void equality_data()
     {
         QTest::addColumn<int>("mode");
