@@ -2,7 +2,7 @@
 
 void setDefaultRawParams(VEKRAWParams &params)
 {
-#define VEKRAWPARAMS_DEFAULT(name, type, def, compare) params.name = def;
+#define VEKRAWPARAMS_DEFAULT(name, type, appDefault, wrapperDefault, compare) params.name = appDefault;
     VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_DEFAULT)
 #undef VEKRAWPARAMS_DEFAULT
 }
@@ -14,6 +14,30 @@ QSharedPointer<VEKRAWParams> makeDefaultRawParams()
     return params;
 }
 
+VEKRAWParams defaultRawSettings()
+{
+    return VEKRAWParams();
+}
+
+VEKRAWParams mergeRawSettings(const VEKRAWParams &caller)
+{
+    if (!caller.valid) {
+        VEKRAWParams merged = defaultRawSettings();
+        merged.outputDepth = caller.outputDepth;
+        return merged;
+    }
+    VEKRAWParams merged = caller;
+    if (!merged.exposureOn)
+        merged.exposure = 0.0f;
+    if (!merged.highlightsOn)
+        merged.highlights = 0;
+    if (!merged.fillLightOn)
+        merged.fillLight = 0.0;
+    if (!merged.whiteBalanceOn)
+        merged.whiteBalanceMode = 0;
+    return merged;
+}
+
 bool rawParamsEqual(const VEKRAWParams &a, const VEKRAWParams &b)
 {
     const bool compared[] = {
@@ -23,7 +47,7 @@ bool rawParamsEqual(const VEKRAWParams &a, const VEKRAWParams &b)
         /* InTintMode */ a.whiteBalanceMode == VEKRAWParams::kTintAndTemperature,
     };
     enum { Always, Never, InCustomMode, InTintMode };
-#define VEKRAWPARAMS_EQUAL(name, type, def, compare) \
+#define VEKRAWPARAMS_EQUAL(name, type, appDefault, wrapperDefault, compare) \
     if (compared[compare] && !(a.name == b.name)) \
         return false;
     VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_EQUAL)

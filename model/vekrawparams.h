@@ -3,50 +3,71 @@
 #include <QMetaType>
 #include <QSharedPointer>
 
+#include <array>
+#include <cstdint>
+
+// The custom white-balance pair, handed to the RAW engine as two values.
+using VEKRAWWhiteBalancePair = std::array<int32_t, 2>;
+
 // The RAW development settings of a photo, in the order the RAW engine wrapper
 // hands them to the library. Declared once; the walks below (defaults, equality)
 // iterate the table.
-//   X(name, type, application default, how the comparison treats it)
+//   X(name, type, application default, RAW engine wrapper default, comparison)
+// The application defaults are what a new photo starts with (setDefaultRawParams);
+// the wrapper defaults are what a develop uses when the caller's settings are not
+// valid (defaultRawSettings; a default-constructed record holds them).
 // Comparison kinds: Always; Never (the output depth is a delivery choice, not a
 // development setting); InCustomMode (only with white-balance mode 128);
 // InTintMode (only with mode 129).
 #define VEKRAWPARAMS_FIELDS(X) \
-    X(useSettings,      bool,   false, Always) \
-    X(lensCorrection,   bool,   true,  Always) \
-    X(blacks,           double, 0.0,   Always) \
-    X(exposureOn,       bool,   true,  Always) \
-    X(exposure,         float,  0.0f,  Always) \
-    X(highlightsOn,     bool,   true,  Always) \
-    X(highlights,       int,    0,     Always) \
-    X(highlightRange,   int,    25,    Always) \
-    X(fillLightOn,      bool,   true,  Always) \
-    X(fillLight,        double, 0.0,   Always) \
-    X(fillRange,        double, 0.25,  Always) \
-    X(contrast,         int,    0,     Always) \
-    X(sharpen,          int,    3,     Always) \
-    X(whiteBalanceOn,   bool,   true,  Always) \
-    X(whiteBalanceMode, int,    0,     Always) \
-    X(profile,          int,    1,     Always) \
-    X(customWB1,        int,    0,     InCustomMode) \
-    X(customWB2,        int,    0,     InCustomMode) \
-    X(tint,             int,    0,     InTintMode) \
-    X(temperature,      int,    6500,  InTintMode) \
-    X(outputDepth,      int,    0,     Never) \
-    X(previewDevelop,   bool,   false, Always)
+    X(valid,              bool,                   false,  true,   Always) \
+    X(lensCorrection,     bool,                   true,   true,   Always) \
+    X(blacks,             double,                 0.0,    0.0,    Always) \
+    X(exposureOn,         bool,                   true,   false,  Always) \
+    X(exposure,           float,                  0.0f,   0.0f,   Always) \
+    X(highlightsOn,       bool,                   true,   false,  Always) \
+    X(highlights,         int32_t,                0,      0,      Always) \
+    X(highlightRange,     int32_t,                25,     25,     Always) \
+    X(fillLightOn,        bool,                   true,   false,  Always) \
+    X(fillLight,          double,                 0.0,    0.0,    Always) \
+    X(fillRange,          double,                 0.25,   0.25,   Always) \
+    X(contrast,           int32_t,                0,      0,      Always) \
+    X(sharpen,            int32_t,                3,      3,      Always) \
+    X(whiteBalanceOn,     bool,                   true,   false,  Always) \
+    X(whiteBalanceMode,   int32_t,                0,      0,      Always) \
+    X(profile,            int32_t,                1,      1,      Always) \
+    X(customWhiteBalance, VEKRAWWhiteBalancePair, {},     {},     InCustomMode) \
+    X(tint,               int32_t,                0,      0,      InTintMode) \
+    X(temperature,        int32_t,                6500,   6500,   InTintMode) \
+    X(outputDepth,        int32_t,                0,      0,      Never) \
+    X(previewDevelop,     bool,                   false,  false,  Always)
 
-// A fresh record is all zero; setDefaultRawParams gives the application's defaults.
+// valid: when clear, the RAW engine wrapper develops with its own defaults and
+// takes only the output depth from this record. The *On switches: when clear the
+// wrapper sends the value that follows as 0 (white balance: mode 0).
+// whiteBalanceMode 128 uses the custom pair, 129 the tint and temperature (which
+// also receive the white balance a develop ended up with).
+// outputDepth 1 delivers 16 bits per channel, anything else 8 bits.
 struct VEKRAWParams {
     static constexpr int kCustomWhiteBalance = 128;
     static constexpr int kTintAndTemperature = 129;
 
-#define VEKRAWPARAMS_DECLARE(name, type, def, compare) type name{};
+#define VEKRAWPARAMS_DECLARE(name, type, appDefault, wrapperDefault, compare) type name = wrapperDefault;
     VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_DECLARE)
 #undef VEKRAWPARAMS_DECLARE
 };
 Q_DECLARE_METATYPE(VEKRAWParams)
 
+// The application's defaults for a new photo.
 void setDefaultRawParams(VEKRAWParams &params);
 QSharedPointer<VEKRAWParams> makeDefaultRawParams();
+
+// The RAW engine wrapper's own defaults.
+VEKRAWParams defaultRawSettings();
+// What is really developed: the caller's settings with every switched-off value
+// sent as 0, or the wrapper's defaults at the caller's output depth when the
+// caller's settings are not valid.
+VEKRAWParams mergeRawSettings(const VEKRAWParams &caller);
 
 // Every development setting compared exactly; the output depth never; the custom
 // pair only in mode 128, tint and temperature only in mode 129.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vekface.h"
+#include "model/vekface.h"
 
 #include <vector>
 

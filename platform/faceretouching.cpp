@@ -5,10 +5,30 @@
 #include "platform/platformimage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
+// Faces cross between the application and the face engine by plain copies, so
+// the two records must be one layout.
 static_assert(sizeof(VEK_FACE) == sizeof(SFBFaceRecord), "the two face records are one layout");
+static_assert(offsetof(VEK_FACE, id) == offsetof(SFBFaceRecord, id)
+                  && offsetof(VEK_FACE, x) == offsetof(SFBFaceRecord, x)
+                  && offsetof(VEK_FACE, y) == offsetof(SFBFaceRecord, y)
+                  && offsetof(VEK_FACE, width) == offsetof(SFBFaceRecord, width)
+                  && offsetof(VEK_FACE, height) == offsetof(SFBFaceRecord, height)
+                  && offsetof(VEK_FACE, angle) == offsetof(SFBFaceRecord, angle)
+                  && offsetof(VEK_FACE, score) == offsetof(SFBFaceRecord, score)
+                  && offsetof(VEK_FACE, leftEye) == offsetof(SFBFaceRecord, leftEyeX)
+                  && offsetof(VEK_FACE, rightEye) == offsetof(SFBFaceRecord, rightEyeX)
+                  && offsetof(VEK_FACE, mouth) == offsetof(SFBFaceRecord, mouthX)
+                  && offsetof(VEK_FACE, reserved) == offsetof(SFBFaceRecord, reserved)
+                  && offsetof(VEK_FACE, landmarks) == offsetof(SFBFaceRecord, landmarks)
+                  && offsetof(VEK_FACE, landmarkCount) == offsetof(SFBFaceRecord, landmarkCount)
+                  && offsetof(VEK_FACE, engineValue) == offsetof(SFBFaceRecord, featureMask)
+                  && offsetof(VEK_FACE, analysis) == offsetof(SFBFaceRecord, analysis),
+              "the two face records are one layout");
+static_assert(sizeof(VEK_POINT) == sizeof(BFBPoint), "a landmark point is two int32");
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/faceenginestate.h"
-#include "platform/vekface.h"
+#include "model/vekface.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ivekplatform.h"
-#include "platform/vekface.h"
+#include "model/vekface.h"
 
 #include <QImage>
 #include <QList>

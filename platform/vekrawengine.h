@@ -2,7 +2,7 @@
 
 #include "platform/exifvalue.h"
 #include "platform/platformimage.h"
-#include "platform/vekrawparams.h"
+#include "model/vekrawparams.h"
 #include "plugins/rawengine/zendleapi.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
 #include "platform/exifvalue.h"
-#include "platform/vekrawparams.h"
+#include "model/vekrawparams.h"
 #include "plugins/rawengine/zendleapi.h"
 
 #include <QtTest>

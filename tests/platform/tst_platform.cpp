@@ -6,7 +6,7 @@
 #include "platform/platformimage.h"
 #include "platform/platformtext.h"
 #include "platform/vekrawengine.h"
-#include "platform/vekrawparams.h"
+#include "model/vekrawparams.h"
 #include "platform/vekplatformwin.h"
 #include "tests/platform/fixturewriter.h"
 
