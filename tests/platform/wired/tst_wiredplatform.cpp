@@ -226,10 +226,10 @@ void TestWiredPlatform::tenRapidRequestsLeaveTheLastOneShown()
 {
     const QString input = file(QStringLiteral("rapid.jpg"));
     QVERIFY(writeDarkPhoto(input, QStringLiteral("jpeg")));
+    std::atomic<int> starts{0}, completions{0}; // outlive the platform, which reports into them
     auto platform = create();
     float factor = 1.0f;
     QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
-    std::atomic<int> starts{0}, completions{0};
     connect(platform.get(), &QVEKPlatform::progress, this,
             [&](int current, int total) {
                 if (current == 0)
