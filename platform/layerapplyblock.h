@@ -4,6 +4,7 @@
 #include "model/veklayermask.h"
 #include "model/vekcropparams.h"
 #include "platform/tonecurve.h"
+#include "plugins/engine/vekengineapi.h"
 
 // What the apply reads of one layer of a platform parameter set: every switch
 // already combined with its tool group (the parameter set does that when it is
@@ -35,6 +36,9 @@ struct LayerApplyBlock {
     bool redEyeOn = false;     // re.bEnabled
     bool faceRetouchOn = false; // the face-retouching test
     int opacity = 100;         // iOpacity
+    // What the engine and noise steps receive for this layer.
+    VEKApplyBlock engine = {};
+    int noisePreset = 0;       // nr.iPreset
 
     int deltaRed = 0, deltaGreen = 0, deltaBlue = 0;
 

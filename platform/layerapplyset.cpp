@@ -2,6 +2,7 @@
 
 #include "platform/layerengineparams.h"
 #include "platform/paramset.h"
+#include "plugins/engine/vekengineapi.h"
 
 namespace LayerApplyConversion {
 
@@ -32,6 +33,8 @@ LayerApplyBlock fromEngineParams(const LayerEngineParams &p)
     b.redEyeOn = p.reEnabled != 0;
     b.faceRetouchOn = p.needsFaceRetouching();
     b.opacity = p.iOpacity;
+    b.engine = p.applyBlock();
+    b.noisePreset = p.nrPreset;
 
     b.deltaRed = p.deltaR;
     b.deltaGreen = p.deltaG;

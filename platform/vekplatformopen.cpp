@@ -14,6 +14,8 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
         setError(QStringLiteral("No photo was given."));
         return -1;
     }
+    // The analysis and apply of the previous photo end before its pixels go.
+    stopWorkers();
     std::lock_guard<std::mutex> guard(m_imageMutex);
     // The previous photo goes first, whatever becomes of this one.
     releasePhoto();
@@ -21,7 +23,10 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
     if (params)
         m_analysisSet->fill(*params);
     const QString file = QString::fromUtf8(path);
-    return loadImageFile(file, previewSize, rawLibrary, raw) ? 0 : -1;
+    if (!loadImageFile(file, previewSize, rawLibrary, raw))
+        return -1;
+    startPhotoAnalysis();
+    return 0;
 }
 
 bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary, VEKRAWParams *raw)
@@ -71,10 +76,6 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
         releasePhoto();
         return false;
     }
-    // A low-resolution-only object keeps no full-size pixels once the photo has
-    // been analysed; the analysis is the only reader of them.
-    if (m_lowResOnly)
-        releaseFullBuffers();
     setError(QString());
     return true;
 }

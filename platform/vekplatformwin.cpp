@@ -1,6 +1,12 @@
 #include "platform/vekplatformwin.h"
 
+#include "platform/applypipeline.h"
+#include "platform/applyrunner.h"
 #include "platform/displaycopy.h"
+#include "platform/enginecontext.h"
+#include "platform/librarysteps.h"
+#include "platform/lutlibrary.h"
+#include "platform/platformworkers.h"
 #include "platform/platformimage.h"
 #include "platform/platformtext.h"
 #include "platform/vekrawengine.h"
@@ -12,6 +18,7 @@ VEKPlatformWin::VEKPlatformWin() = default;
 VEKPlatformWin::~VEKPlatformWin()
 {
     releaseAll();
+    destroyApplyParts();
     m_libraries.unload(); // destroys the engine first, then frees the libraries
 }
 
@@ -61,7 +68,10 @@ bool VEKPlatformWin::loadEngineLibraries(const QString &applicationName, const Q
         f = 1;
     m_busy = 0;
     // At least one library must load for the object to be of any use.
-    return m_libraries.load(pluginFolder);
+    if (!m_libraries.load(pluginFolder))
+        return false;
+    createApplyParts();
+    return true;
 }
 
 bool VEKPlatformWin::initPlatform(const char *applicationName, const char *pluginFolder, const char *tempFolder,
@@ -101,6 +111,8 @@ bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, b
         setError(error);
         return false;
     }
+    if (m_buffers[PreviewSource].hasPixels())
+        startPhotoAnalysis();
     return true;
 }
 
@@ -145,6 +157,8 @@ void VEKPlatformWin::releaseAll()
     if (m_released)
         return;
     m_busy = 1;
+    // A running analysis or apply ends before the pixels it works on go.
+    stopWorkers();
     std::lock_guard<std::mutex> guard(m_imageMutex);
     releasePhoto();
     m_released = true;
@@ -152,6 +166,7 @@ void VEKPlatformWin::releaseAll()
 
 int32_t VEKPlatformWin::unloadImage()
 {
+    stopWorkers();
     std::lock_guard<std::mutex> guard(m_imageMutex);
     if (m_lowResOnly)
         return 0;
@@ -218,19 +233,9 @@ int32_t VEKPlatformWin::rawInfo(bool *lensFound, QByteArray *lens, QByteArray *t
     return (found || m_fullWidth > 0) ? 0 : -1;
 }
 
-// The operations below belong to the analysis, apply, writing, face, LUT and
-// overlay work of the platform, which is built with those features; until
-// then they report failure (or nothing) rather than pretend to work.
+// The operations below belong to the host, face, LUT and tone-curve work of
+// the platform, which is built with those features; until then they report failure (or nothing) rather than pretend to work.
 int32_t VEKPlatformWin::openHostImage(void *, const PlatformParams *) { return -1; }
-int32_t VEKPlatformWin::process(const PlatformParams *, VEKDetector *, bool) { return -1; }
-int32_t VEKPlatformWin::processAsync(const PlatformParams *, PlatformProgress, void *) { return -1; }
-int32_t VEKPlatformWin::refreshAfterImage(bool) { return 0; }
-int32_t VEKPlatformWin::processFile(const char *, const char *, const PlatformParams *, const SaveImageOptions *,
-                                    const VEKCropParams *, const char *, PlatformProgress, void *, QLibrary *,
-                                    VEKRAWParams *)
-{
-    return -1;
-}
 int32_t VEKPlatformWin::processHostImage(void *, const PlatformParams *) { return -1; }
 std::vector<std::string> VEKPlatformWin::lutNames() { return {}; }
 int32_t VEKPlatformWin::getFaces(VEK_FACE **, int *) { return -1; }

@@ -10,11 +10,20 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <mutex>
 
 class VEKRawEngine;
 class ImageBuffer;
+class EngineContext;
+class LibrarySteps;
+class LutLibrary;
+class ApplyPipeline;
+class ApplyRunner;
+class PlatformWorkers;
+struct LayerApplySet;
 
 // The platform object: the pixel buffers of one photo, the libraries of the
 // plug-in folder and what the photo's metadata tells the engine. Made by
@@ -55,6 +64,8 @@ public:
     // The buffer record (valid for the object's life); its pixels change with the photo.
     const PlatformBuffer &buffer(Buffer b) const { return m_buffers[b]; }
     bool hasRawFile() const { return m_rawFile != nullptr; }
+    // Whether the analysis of the open photo ran to the end (waits for it).
+    bool analysisSucceeded();
     // The parameter set the analysis works with (null before the first photo).
     const ParamSet *analysisParams() const { return m_analysisSet.get(); }
 
@@ -102,6 +113,18 @@ private:
     void releaseFullBuffers();
     void releaseAll();
     void setError(const QString &message);
+    // Analysis and apply (vekplatformapply.cpp).
+    void createApplyParts();
+    void destroyApplyParts();
+    void stopWorkers();
+    void startPhotoAnalysis();
+    void runPhotoAnalysis();
+    void runAsyncApply(const LayerApplySet &set, const std::function<bool(int, int)> &progress,
+                       const std::atomic<bool> &busy);
+    bool storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
+                         QString *error);
+    int32_t applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize);
+    bool applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error);
 
     EngineLibraries m_libraries;
     QString m_applicationName;
@@ -138,6 +161,21 @@ private:
 
     // Thumbnails and overlays handed out and not yet released.
     HandedOutImages m_handedOut;
+
+    // Working-space profiles of the plug-in folder (empty: generated ones).
+    QByteArray m_proPhotoProfile;
+    QByteArray m_adobeProfile;
+
+    // Analysis of the open photo and the apply; the workers go last so they
+    // are stopped before anything they use is destroyed.
+    std::unique_ptr<EngineContext> m_analysis;
+    std::atomic<bool> m_analysisOk{false};
+    std::unique_ptr<LibrarySteps> m_steps;
+    std::unique_ptr<LutLibrary> m_luts;
+    std::unique_ptr<ApplyPipeline> m_pipeline;      // synchronous applies (through the runner)
+    std::unique_ptr<ApplyPipeline> m_asyncPipeline; // the apply worker's
+    std::unique_ptr<ApplyRunner> m_runner;
+    std::unique_ptr<PlatformWorkers> m_workers;
 
     mutable std::mutex m_imageMutex;
     mutable std::mutex m_errorMutex;

@@ -258,6 +258,8 @@ void TestPlatform::cloneOfLowResolutionSourceStaysLowResolution()
     const float factor = 1.0f;
     QCOMPARE(platform->openImage(path.toUtf8().constData(), nullptr, 1200, &factor, m_raw, nullptr), 0);
     QVERIFY(platform->lowResolutionOnly());
+    // The full-size pixels go once the background analysis has read them.
+    platform->analysisSucceeded();
     QVERIFY(!platform->buffer(VEKPlatformWin::FullSource).hasPixels());
     QCOMPARE(platform->fullWidth(), 1600);
     PlatformPtr clone(static_cast<VEKPlatformWin *>(VEKPlatformClone(platform.get(), 1200, 0, 1)));

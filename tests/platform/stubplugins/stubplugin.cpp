@@ -20,14 +20,15 @@ STUB_EXPORT void VEK_DestroyEngine(void *engine)
     if (engine == &g_token)
         --g_liveEngines;
 }
-STUB_EXPORT int VEK_Calc() { return -1; }
+// Calls that hand back a record fail with a null pointer.
+STUB_EXPORT void *VEK_Calc() { return nullptr; }
 STUB_EXPORT int VEK_Apply() { return -1; }
 STUB_EXPORT int VEK_SetParam() { return -1; }
 STUB_EXPORT int _SetFilterRecord() { return -1; }
 STUB_EXPORT int VEK_ReleaseProfile() { return 0; }
 STUB_EXPORT int VEK_AbnormalTintDetected() { return 0; }
 STUB_EXPORT int VEK_FAEFaceCount() { return 0; }
-STUB_EXPORT int VEK_EnumFAEFaceRect() { return -1; }
+STUB_EXPORT void *VEK_EnumFAEFaceRect() { return nullptr; }
 #elif defined(STUB_NOISE)
 STUB_EXPORT int NoiseDetect() { return -1; }
 STUB_EXPORT int NoiseFilter() { return -1; }
@@ -39,7 +40,7 @@ STUB_EXPORT void *FdDetectorCreate() { return nullptr; }
 STUB_EXPORT int ReCorrectAuto() { return -1; }
 STUB_EXPORT int ReDetectAutoEx() { return -1; }
 STUB_EXPORT int ReCorrectRegions() { return -1; }
-STUB_EXPORT int ReListNext() { return 0; }
+STUB_EXPORT void *ReListNext() { return nullptr; }
 STUB_EXPORT int ReListInsert() { return -1; }
 STUB_EXPORT int ReListEmpty() { return 0; }
 #endif

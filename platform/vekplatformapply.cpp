@@ -1,0 +1,331 @@
+// The analysis of an open photo and the apply of a correction to it, at
+// preview size, at full size, in the background and into a saved file.
+
+#include "platform/vekplatformwin.h"
+
+#include "model/platformparams.h"
+#include "model/vekdetector.h"
+#include "platform/applypipeline.h"
+#include "platform/applyrunner.h"
+#include "platform/displaycopy.h"
+#include "platform/enginecontext.h"
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/profilefiles.h"
+#include "platform/layerapplyset.h"
+#include "platform/librarysteps.h"
+#include "platform/lutlibrary.h"
+#include "platform/paramset.h"
+#include "platform/photosaver.h"
+#include "platform/platformimageview.h"
+#include "platform/platformworkers.h"
+
+#include <QDir>
+#include <QDebug>
+
+#include <algorithm>
+#include <cstring>
+
+void VEKPlatformWin::createApplyParts()
+{
+    destroyApplyParts();
+    ProfileFiles::install(m_pluginFolder);
+    m_proPhotoProfile = ProfileFiles::readWholeFile(ProfileFiles::path(m_pluginFolder, 1));
+    m_adobeProfile = ProfileFiles::readWholeFile(ProfileFiles::path(m_pluginFolder, 2));
+
+    m_luts = std::make_unique<LutLibrary>(QDir(m_pluginFolder).filePath(QStringLiteral("lut")), m_looksFolder);
+    m_luts->scanLuts(false);
+    m_luts->scanLuts(true);
+    m_analysis = std::make_unique<EngineContext>(this);
+    m_analysisOk = false;
+    m_steps = std::make_unique<LibrarySteps>(m_libraries, *m_analysis);
+    m_pipeline = std::make_unique<ApplyPipeline>(*m_luts, *m_steps);
+    m_asyncPipeline = std::make_unique<ApplyPipeline>(*m_luts, *m_steps);
+    m_runner = std::make_unique<ApplyRunner>(*m_pipeline);
+    m_workers = std::make_unique<PlatformWorkers>(
+        [this](const LayerApplySet &set, const ApplyPipeline::Progress &progress, const std::atomic<bool> &busy) {
+            runAsyncApply(set, progress, busy);
+        });
+}
+
+void VEKPlatformWin::destroyApplyParts()
+{
+    // The workers first: they use everything else.
+    m_workers.reset();
+    m_runner.reset();
+    m_asyncPipeline.reset();
+    m_pipeline.reset();
+    m_steps.reset();
+    m_analysis.reset(); // gives its profile back to the engine library, still loaded
+    m_luts.reset();
+}
+
+void VEKPlatformWin::stopWorkers()
+{
+    if (m_workers)
+        m_workers->waitForWorkers();
+    if (m_runner)
+        m_runner->reset();
+}
+
+bool VEKPlatformWin::analysisSucceeded()
+{
+    if (m_workers)
+        m_workers->waitForAnalysis();
+    return m_analysisOk.load();
+}
+
+void VEKPlatformWin::startPhotoAnalysis()
+{
+    m_analysisOk = false;
+    if (m_steps)
+        m_steps->setAnalysed(false);
+    if (!m_workers) {
+        if (m_lowResOnly)
+            releaseFullBuffers();
+        return;
+    }
+    // Called with the image mutex held; the analysis itself takes no lock: the
+    // photo does not change until the workers were stopped (stopWorkers).
+    m_workers->startAnalysis([this] { runPhotoAnalysis(); });
+}
+
+void VEKPlatformWin::runPhotoAnalysis()
+{
+    const ImageBuffer &full = m_buffers[FullSource].hasPixels() ? m_buffers[FullSource].pixels
+                                                                 : m_buffers[PreviewSource].pixels;
+    const PlatformImage fullView = PlatformImageView::of(full);
+    const PlatformImage previewView = PlatformImageView::of(m_buffers[PreviewSource].pixels);
+    EngineContext::Steps steps;
+    steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
+    steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
+    steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
+    steps.faceLibrary = m_libraries.isLoaded(EngineLibraries::FaceDetection);
+    const bool ok = !fullView.channels[0] ? false
+                                          : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed,
+                                                                    m_cameraName, m_noFlash, nullptr, steps,
+                                                                    fullView.bgr != 0, nullptr, 0, QByteArray());
+    if (!ok)
+        qWarning().noquote() << "VEKPlatformWin : the analysis of" << m_imagePath << "failed";
+    m_steps->setAnalysed(ok);
+    m_analysisOk = ok;
+    // A low-resolution-only object keeps no full-size pixels once the photo has
+    // been analysed; the analysis is their only reader.
+    if (m_lowResOnly)
+        releaseFullBuffers();
+}
+
+bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
+                                     QString *error)
+{
+    ImageBuffer corrected;
+    if (!corrected.allocateForWriting(layout.width(), layout.height(), layout.bitsPerChannel(), error,
+                                      layout.channels()))
+        return false;
+    const size_t rowBytes = layout.width() * layout.bytesPerPixel();
+    if (after.size() < layout.stride() * (layout.height() - 1) + rowBytes) {
+        if (error)
+            *error = QStringLiteral("The corrected image is incomplete.");
+        return false;
+    }
+    for (size_t y = 0; y < layout.height(); ++y)
+        std::memcpy(corrected.row(y), after.data() + y * layout.stride(), rowBytes);
+    return copyToDisplayBuffer(corrected, m_buffers[display].pixels, error);
+}
+
+int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize)
+{
+    const bool analysed = analysisSucceeded();
+    std::lock_guard<std::mutex> guard(m_imageMutex);
+    if (!m_runner)
+        return -1;
+    const bool full = fullSize && !m_lowResOnly && m_buffers[FullSource].hasPixels();
+    ImageBuffer &source = m_buffers[full ? FullSource : PreviewSource].pixels;
+    if (source.isNull()) {
+        setError(QStringLiteral("No photo is open."));
+        return -1;
+    }
+    std::vector<uint8_t> after;
+    ApplyPipeline::Control control;
+    ApplyRunner::Detection found;
+    const ApplyRunner::Result result
+        = m_runner->run(set, PlatformImageView::pixelsOf(source), after, full, control, &found);
+    QString error;
+    if (result == ApplyRunner::Result::Applied || result == ApplyRunner::Result::Failed) {
+        if (!storeAfterImage(full ? FullAfter : PreviewAfter, after, source, &error)) {
+            setError(error);
+            return -1;
+        }
+    }
+    if (detector) {
+        detector->reset();
+        // Only a photo the analysis understood counts as corrected.
+        detector->processed = analysed && (result == ApplyRunner::Result::Applied
+                                           || result == ApplyRunner::Result::Unchanged);
+        detector->noiseDetected = analysed && m_analysis->noiseDetectedForMode(set.block(0).nrPreset);
+        detector->abnormalTintDetected = analysed && m_analysis->abnormalTint(set.block(0).eTintMode);
+        detector->autoStrengthAvailable = detector->processed && found.automaticStrengthValid;
+        detector->autoStrength = found.automaticStrength;
+    }
+    if (result == ApplyRunner::Result::Failed) {
+        setError(QStringLiteral("The correction failed: %1").arg(m_runner->failures().join(QStringLiteral("; "))));
+        return -1;
+    }
+    if (result == ApplyRunner::Result::Cancelled)
+        return -1;
+    auto &last = full ? m_lastFullSet : m_lastPreviewSet;
+    last = std::make_unique<ParamSet>(set.layerCount());
+    last->copyFrom(set);
+    return 0;
+}
+
+int32_t VEKPlatformWin::process(const PlatformParams *params, VEKDetector *detector, bool fullSize)
+{
+    if (detector)
+        detector->reset();
+    if (!params)
+        return -1;
+    ParamSet set(4);
+    set.fill(*params);
+    return applyAtSize(set, detector, fullSize);
+}
+
+int32_t VEKPlatformWin::refreshAfterImage(bool fullSize)
+{
+    std::unique_ptr<ParamSet> set;
+    {
+        std::lock_guard<std::mutex> guard(m_imageMutex);
+        const auto &last = (fullSize && !m_lowResOnly) ? m_lastFullSet : m_lastPreviewSet;
+        if (!last)
+            return 0; // nothing applied yet: the after image is the photo
+        set = std::make_unique<ParamSet>(last->layerCount());
+        set->copyFrom(*last);
+        if (m_runner)
+            m_runner->reset();
+    }
+    return applyAtSize(*set, nullptr, fullSize);
+}
+
+int32_t VEKPlatformWin::processAsync(const PlatformParams *params, PlatformProgress progress, void *context)
+{
+    if (!m_workers)
+        return -1;
+    if (!params) {
+        m_workers->processAsync(nullptr, {});
+        return 0;
+    }
+    ParamSet set(4);
+    set.fill(*params);
+    const LayerApplySet layers = LayerApplyConversion::fromParamSet(set);
+    ApplyPipeline::Progress report;
+    if (progress)
+        report = [progress, context](int current, int total) { return progress(current, total, context) != 0; };
+    m_workers->processAsync(&layers, report);
+    return 0;
+}
+
+void VEKPlatformWin::runAsyncApply(const LayerApplySet &set, const std::function<bool(int, int)> &progress,
+                                   const std::atomic<bool> &busy)
+{
+    m_workers->waitForAnalysis();
+    ImageBuffer source;
+    QString error;
+    {
+        std::lock_guard<std::mutex> guard(m_imageMutex);
+        source = m_buffers[PreviewSource].pixels.clone(&error);
+    }
+    if (source.isNull())
+        return;
+    ImageBuffer working = source.clone(&error);
+    if (working.isNull())
+        return;
+    ApplyPipeline::Control control;
+    control.asynchronous = true;
+    control.progress = progress;
+    control.busy = &busy;
+    control.total = 10 * ApplyPipeline::activeLayerCount(set);
+    if ((progress && progress(0, control.total)) || busy)
+        return;
+    const ApplyPipeline::Outcome outcome = m_asyncPipeline->applyLayers(
+        PlatformImageView::pixelsOf(working), set, PlatformImageView::pixelsOf(source), control);
+    const QStringList failures = m_asyncPipeline->takeFailures();
+    if (outcome == ApplyPipeline::Outcome::Cancelled || busy)
+        return;
+    if (!failures.isEmpty())
+        setError(QStringLiteral("The correction failed: %1").arg(failures.join(QStringLiteral("; "))));
+    {
+        std::lock_guard<std::mutex> guard(m_imageMutex);
+        if (!copyToDisplayBuffer(working, m_buffers[PreviewAfter].pixels, &error)) {
+            setError(error);
+            return;
+        }
+    }
+    if (progress)
+        progress(control.total, control.total);
+}
+
+bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error)
+{
+    // The saved photo is analysed on its own: it may be another file, or the
+    // open one at another size or depth.
+    EngineContext analysis(this);
+    const PlatformImage view = PlatformImageView::of(pixels);
+    EngineContext::Steps steps;
+    steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
+    steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
+    steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
+    const bool analysed = analysis.runAnalysis(view, view, nullptr, m_isoSpeed, m_cameraName, m_noFlash, nullptr,
+                                               steps, view.bgr != 0, nullptr, 0, QByteArray());
+    LibrarySteps librarySteps(m_libraries, analysis);
+    librarySteps.setAnalysed(analysed);
+    ApplyPipeline pipeline(*m_luts, librarySteps);
+    ImageBuffer source = pixels.clone(error);
+    if (source.isNull())
+        return false;
+    ApplyPipeline::Control control;
+    pipeline.applyLayers(PlatformImageView::pixelsOf(pixels), LayerApplyConversion::fromParamSet(set),
+                         PlatformImageView::pixelsOf(source), control);
+    const QStringList failures = pipeline.takeFailures();
+    if (!failures.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The correction failed: %1").arg(failures.join(QStringLiteral("; ")));
+        return false;
+    }
+    return true;
+}
+
+int32_t VEKPlatformWin::processFile(const char *source, const char *destination, const PlatformParams *params,
+                                    const SaveImageOptions *options, const VEKCropParams *crop, const char *software,
+                                    PlatformProgress progress, void *context, QLibrary *rawLibrary,
+                                    VEKRAWParams *raw)
+{
+    if (!source || !destination || !params || !m_luts) {
+        setError(QStringLiteral("Nothing to save."));
+        return -1;
+    }
+    ParamSet set(4);
+    set.fill(*params);
+    PhotoSaver::Job job;
+    job.source = QString::fromUtf8(source);
+    job.destination = QString::fromUtf8(destination);
+    if (options)
+        job.options = *options;
+    if (crop)
+        job.crop = *crop;
+    job.software = software ? QByteArray(software) : QByteArray();
+    job.rawLibrary = rawLibrary;
+    job.raw = raw;
+    job.proPhotoProfile = m_proPhotoProfile;
+    job.adobeProfile = m_adobeProfile;
+    if (progress)
+        progress(0, 2, context);
+    QString error;
+    const bool saved = PhotoSaver::save(
+        job, [&](ImageBuffer &pixels, QString *why) { return applyToSavedPixels(set, pixels, why); }, &error);
+    if (!saved) {
+        setError(QStringLiteral("%1: %2").arg(job.destination, error));
+        return -1;
+    }
+    if (progress)
+        progress(2, 2, context);
+    return 0;
+}
