@@ -89,6 +89,21 @@ class EngineContract : public QObject {
     }
 
     // Analyses and applies the block; returns the apply's result.
+    // Tint removal alone on an 8-bit BGR image; returns what
+    // VEK_AbnormalTintDetected said of it in the default mode (-1: failure).
+    int removeTint(TestImage& img)
+    {
+        VEKProfile* p = calc(img, VEK_FORMAT_BGR24);
+        if (!p)
+            return -1;
+        const int abnormal = m_tint(p, VEK_TINT_DEFAULT);
+        m_release(p);
+        VEKApplyBlock b = offBlock();
+        b.tintRemoval = 1;
+        b.tintScale = 1.0f;
+        return correct(img, VEK_FORMAT_BGR24, b) == VEK_OK ? abnormal : -1;
+    }
+
     int correct(TestImage& img, int code, VEKApplyBlock& block, int amount = 100)
     {
         VEKProfile* p = calc(img, code);
@@ -477,14 +492,7 @@ private slots:
             return s * 255.0 / n;
         };
         const double before = wallError(img);
-        VEKProfile* p = calc(img, VEK_FORMAT_BGR24);
-        QVERIFY(p);
-        QCOMPARE(m_tint(p, VEK_TINT_DEFAULT), 1);
-        m_release(p);
-        VEKApplyBlock b = offBlock();
-        b.tintRemoval = 1;
-        b.tintScale = 1.0f;
-        QCOMPARE(correct(img, VEK_FORMAT_BGR24, b), int(VEK_OK));
+        QCOMPARE(removeTint(img), 1);
         const double after = wallError(img);
         QVERIFY2(after < 0.6 * before, qPrintable(QString("wall off its colour by %1 -> %2 codes").arg(before).arg(after)));
     }
@@ -506,14 +514,7 @@ private slots:
             }
         });
         const TestImage before = img;
-        VEKProfile* p = calc(img, VEK_FORMAT_BGR24);
-        QVERIFY(p);
-        QCOMPARE(m_tint(p, VEK_TINT_DEFAULT), 0);
-        m_release(p);
-        VEKApplyBlock b = offBlock();
-        b.tintRemoval = 1;
-        b.tintScale = 1.0f;
-        QCOMPARE(correct(img, VEK_FORMAT_BGR24, b), int(VEK_OK));
+        QCOMPARE(removeTint(img), 0);
         QVERIFY2(img.maxDifference(before) <= 3.0 / 255.0, qPrintable(QString("changed by %1 codes").arg(img.maxDifference(before) * 255)));
     }
 

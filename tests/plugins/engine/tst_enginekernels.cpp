@@ -29,6 +29,25 @@ lumetta::px::PixelView viewOf(TestImage& img)
     v.rgbOrder = img.rgbOrder;
     return v;
 }
+struct CastShift {
+    float u, v;
+};
+
+// How far an estimator's ln(R/G), ln(B/G) move when a grey-and-colour scene
+// is put under light with R x0.8 and B x1.2.
+CastShift castShift(CastEstimate (*estimator)(const LinearImage&))
+{
+    TestImage img(64, 64);
+    img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
+    const LinearImage neutral = downsampleLinear(viewOf(img), 1, 1);
+    LinearImage tinted = neutral;
+    for (size_t i = 0; i < tinted.r.size(); ++i) {
+        tinted.r[i] *= 0.8f;
+        tinted.b[i] *= 1.2f;
+    }
+    const CastEstimate before = estimator(neutral), after = estimator(tinted);
+    return {after.u - before.u, after.v - before.v};
+}
 } // namespace
 
 class EngineKernels : public QObject {
@@ -96,19 +115,9 @@ private slots:
 
     void castEstimateFindsTheLight()
     {
-        // A grey-and-colour scene under light with R x0.8 and B x1.2.
-        TestImage img(64, 64);
-        img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
-        LinearImage neutral = downsampleLinear(viewOf(img), 1, 1);
-        const CastEstimate before = estimateCast(neutral);
-        LinearImage tinted = neutral;
-        for (size_t i = 0; i < tinted.r.size(); ++i) {
-            tinted.r[i] *= 0.8f;
-            tinted.b[i] *= 1.2f;
-        }
-        const CastEstimate after = estimateCast(tinted);
-        QVERIFY(std::fabs((after.u - before.u) - std::log(0.8f)) < 0.05f);
-        QVERIFY(std::fabs((after.v - before.v) - std::log(1.2f)) < 0.05f);
+        const CastShift shift = castShift(estimateCast);
+        QVERIFY(std::fabs(shift.u - std::log(0.8f)) < 0.05f);
+        QVERIFY(std::fabs(shift.v - std::log(1.2f)) < 0.05f);
     }
 
     // The cast acted on: what the neutral cluster and the edges agree on,
@@ -152,18 +161,9 @@ private slots:
     // The edge estimate follows channel gains of the light exactly.
     void edgeCastFollowsTheLight()
     {
-        TestImage img(64, 64);
-        img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
-        LinearImage neutral = downsampleLinear(viewOf(img), 1, 1);
-        const CastEstimate before = estimateEdgeCast(neutral);
-        LinearImage tinted = neutral;
-        for (size_t i = 0; i < tinted.r.size(); ++i) {
-            tinted.r[i] *= 0.8f;
-            tinted.b[i] *= 1.2f;
-        }
-        const CastEstimate after = estimateEdgeCast(tinted);
-        QVERIFY(std::fabs((after.u - before.u) - std::log(0.8f)) < 0.02f);
-        QVERIFY(std::fabs((after.v - before.v) - std::log(1.2f)) < 0.02f);
+        const CastShift shift = castShift(estimateEdgeCast);
+        QVERIFY(std::fabs(shift.u - std::log(0.8f)) < 0.02f);
+        QVERIFY(std::fabs(shift.v - std::log(1.2f)) < 0.02f);
     }
 
     void neutralToneCurveIsTheEncoding()
