@@ -130,12 +130,21 @@ struct Engine {
     VEKEngineHandle handle;
 };
 
-Rgb8 correct(const Engine& e, const Rgb8& in, bool tint, int* strength)
+// tintOnly: tint removal alone (exposure, contrast, black point and
+// sharpening off), to tell the cast removal from the rest of the correction.
+Rgb8 correct(const Engine& e, const Rgb8& in, bool tint, int* strength, bool tintOnly = false)
 {
     Rgb8 out = in;
     EngineImageDesc d{in.width, in.height, in.width * 3, VEK_FORMAT_RGB24, out.px.data()};
     VEKProfile* p = e.calc(&d, nullptr, e.handle, 65, -1, nullptr, nullptr, nullptr, 0);
     VEKApplyBlock b = lumetta::test::defaultApplyBlock();
+    if (tintOnly) {
+        b.autoStrength = 0;
+        b.strength = 0;
+        b.contrastOn = 0;
+        b.blackEnhancement = 0;
+        b.sharpenOn = 0;
+    }
     if (tint) {
         b.tintRemoval = 1;
         b.tintScale = 1.0f;
@@ -193,7 +202,8 @@ int main(int argc, char** argv)
         {"contrast halved", [](const Rgb8& x) { return flatter(x); }, false},
     };
 
-    std::printf("%-14s %-24s %8s %8s %8s %5s\n", "photo", "case", "before", "after", "removed", "str");
+    std::printf("%-14s %-24s %8s %8s %8s %5s   %s\n", "photo", "case", "before", "after", "removed", "str",
+                "tint removal alone: after, removed");
     bool allMet = true;
     for (const QString& path : photos) {
         QImage img(path);
@@ -214,6 +224,9 @@ int main(int argc, char** argv)
         const double untouched = meanDeltaE(original, correct(e, original, false, &strength));
         std::printf("%-14s %-24s %8s %8.2f %8s %5d\n", qPrintable(name), "good photo, default", "-", untouched, "-", strength);
         allMet &= untouched < 4.0;
+        // What tint removal alone does to a photo without a cast.
+        const double tintAlone = meanDeltaE(original, correct(e, original, true, nullptr, true));
+        std::printf("%-14s %-24s %8s %8s %8s %5s   %8.2f\n", qPrintable(name), "good photo, tint removal", "-", "-", "-", "-", tintAlone);
         for (const Case& c : cases) {
             const Rgb8 damaged = c.damage(original);
             const double before = meanDeltaE(original, damaged);
@@ -227,7 +240,12 @@ int main(int argc, char** argv)
                 QImage(fixed.px.data(), fixed.width, fixed.height, fixed.width * 3, QImage::Format_RGB888).save(stem + "-fixed.png");
             }
             const double removed = 100.0 * (1.0 - after / before);
-            std::printf("%-14s %-24s %8.2f %8.2f %7.0f%% %5d\n", qPrintable(name), c.name, before, after, removed, strength);
+            std::printf("%-14s %-24s %8.2f %8.2f %7.0f%% %5d", qPrintable(name), c.name, before, after, removed, strength);
+            if (c.tint) {
+                const double alone = meanDeltaE(original, correct(e, damaged, true, nullptr, true));
+                std::printf("   %8.2f %7.0f%%", alone, 100.0 * (1.0 - alone / before));
+            }
+            std::printf("\n");
             allMet &= removed >= 50.0;
         }
     }

@@ -112,9 +112,8 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     // Tint removal.
     if (block.tintRemoval && isFinite(block.tintScale) && block.tintScale > 0.0f && stats.castChroma > 0.0f) {
         const int m = tintModeIndex(block.tintMode);
-        // Few near-neutral pixels are weak evidence of the light: correct less.
-        const float evidence = std::min(1.0f, stats.castSupport / 0.1f);
-        const float share = std::min(1.5f, block.tintScale) * kTintShare[m] * evidence
+        // The profile's cast is already scaled by how sure the analysis is.
+        const float share = std::min(1.5f, block.tintScale) * kTintShare[m]
             * std::max(0.0f, stats.castChroma - kTintKeep[m]) / stats.castChroma;
         if (share > 0.0f) {
             float r = std::exp(-stats.castU * share), g = 1.0f, b = std::exp(-stats.castV * share);

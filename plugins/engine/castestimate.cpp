@@ -15,6 +15,26 @@ struct Sample {
 
 // Chroma beyond which a pixel is a coloured object, not a tinted neutral.
 constexpr float kNeutralReach = 20.0f;
+// Largest cast (a*b* on a mid grey) taken for the light's: a strong white
+// balance error; a larger estimate is mostly the scene's own colour.
+constexpr float kPlausibleCast = 12.0f;
+// Cosine of the angle between the two estimates below which they disagree
+// entirely, and above which they agree fully.
+constexpr float kDisagree = 0.7f;
+constexpr float kAgree = 0.95f;
+
+// a*b* on a mid grey of light with linear R, G, B in these ratios.
+void ratiosToCast(double r, double g, double b, CastEstimate& est)
+{
+    const double y = luminance(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    if (!(y > 0.0) || !(r > 0.0) || !(g > 0.0) || !(b > 0.0))
+        return;
+    const Lab lab = linearRgbToLab(static_cast<float>(0.18 * r / y), static_cast<float>(0.18 * g / y),
+                                   static_cast<float>(0.18 * b / y));
+    est.a = lab.a;
+    est.b = lab.b;
+    castToLogChroma(est.a, est.b, est.u, est.v);
+}
 } // namespace
 
 void castToLogChroma(float a, float b, float& u, float& v)
@@ -82,6 +102,60 @@ CastEstimate estimateCast(const LinearImage& image)
     est.support = static_cast<float>(support / static_cast<double>(n / step));
     castToLogChroma(ca, cb, est.u, est.v);
     return est;
+}
+
+CastEstimate estimateEdgeCast(const LinearImage& image)
+{
+    CastEstimate est;
+    const int w = image.width, h = image.height;
+    if (w < 3 || h < 3)
+        return est;
+    // About 80,000 pixels: every rowStep-th row.
+    const int rowStep = std::max(1, static_cast<int>(static_cast<long long>(w) * h / 80000));
+    double sr = 0, sg = 0, sb = 0;
+    size_t used = 0, seen = 0;
+    for (int y = 0; y + 1 < h; y += rowStep) {
+        const size_t row = image.index(0, y), below = image.index(0, y + 1);
+        for (int x = 0; x + 1 < w; ++x) {
+            const size_t i = row + static_cast<size_t>(x), j = i + 1, k = below + static_cast<size_t>(x);
+            ++seen;
+            // Clipped pixels have lost their colour; a clipped edge would
+            // count the clip as the light's.
+            const float top = std::max({image.r[i], image.g[i], image.b[i], image.r[j], image.g[j], image.b[j],
+                                        image.r[k], image.g[k], image.b[k]});
+            if (top > 0.97f)
+                continue;
+            sr += std::fabs(image.r[j] - image.r[i]) + std::fabs(image.r[k] - image.r[i]);
+            sg += std::fabs(image.g[j] - image.g[i]) + std::fabs(image.g[k] - image.g[i]);
+            sb += std::fabs(image.b[j] - image.b[i]) + std::fabs(image.b[k] - image.b[i]);
+            ++used;
+        }
+    }
+    if (used < 64 || sg <= 0.0)
+        return est;
+    ratiosToCast(sr, sg, sb, est);
+    est.support = static_cast<float>(static_cast<double>(used) / static_cast<double>(seen));
+    return est;
+}
+
+CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge)
+{
+    CastEstimate out;
+    out.support = neutral.support;
+    const float mn = std::hypot(neutral.a, neutral.b), me = std::hypot(edge.a, edge.b);
+    if (mn <= 0.0f || me <= 0.0f)
+        return out;
+    const float cosine = (neutral.a * edge.a + neutral.b * edge.b) / (mn * me);
+    const float confidence = std::clamp((cosine - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    // The direction is the neutral cluster's (the edges lean toward red on
+    // most photos); the edges only confirm it.
+    if (confidence <= 0.0f)
+        return out;
+    const float magnitude = confidence * std::min({mn, me, kPlausibleCast});
+    out.a = neutral.a / mn * magnitude;
+    out.b = neutral.b / mn * magnitude;
+    castToLogChroma(out.a, out.b, out.u, out.v);
+    return out;
 }
 
 } // namespace lumetta::engine

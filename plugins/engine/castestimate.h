@@ -23,6 +23,19 @@ struct CastEstimate {
 
 CastEstimate estimateCast(const LinearImage& image);
 
+// The cast as local differences see it: across many edges between surfaces
+// the differences average to neutral, so their mean colour is the light's.
+// Fails in other ways than the neutral cluster (on textured coloured
+// surfaces, not on pale coloured ones); support is the share of pixel pairs
+// used.
+CastEstimate estimateEdgeCast(const LinearImage& image);
+
+// The cast to act on, from the neutral-cluster and edge estimates: only what
+// both agree on (a confidence from the angle between them scales it), and
+// never more than a light's plausible cast: beyond that the excess is the
+// scene's own colour (an orange cat, a brown table, a dusk sky).
+CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge);
+
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float& u, float& v);
 

@@ -138,7 +138,7 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     s.skinLogAverage = t.skinW > 0 ? static_cast<float>(t.skinLog / t.skinW) : s.logAverage;
     s.localContrast = t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 
-    const CastEstimate cast = estimateCast(image);
+    const CastEstimate cast = judgeCast(estimateCast(image), estimateEdgeCast(image));
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

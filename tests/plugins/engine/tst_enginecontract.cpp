@@ -89,6 +89,21 @@ class EngineContract : public QObject {
     }
 
     // Analyses and applies the block; returns the apply's result.
+    // Tint removal alone on an 8-bit BGR image; returns what
+    // VEK_AbnormalTintDetected said of it in the default mode (-1: failure).
+    int removeTint(TestImage& img)
+    {
+        VEKProfile* p = calc(img, VEK_FORMAT_BGR24);
+        if (!p)
+            return -1;
+        const int abnormal = m_tint(p, VEK_TINT_DEFAULT);
+        m_release(p);
+        VEKApplyBlock b = offBlock();
+        b.tintRemoval = 1;
+        b.tintScale = 1.0f;
+        return correct(img, VEK_FORMAT_BGR24, b) == VEK_OK ? abnormal : -1;
+    }
+
     int correct(TestImage& img, int code, VEKApplyBlock& block, int amount = 100)
     {
         VEKProfile* p = calc(img, code);
@@ -429,6 +444,78 @@ private slots:
         QCOMPARE(correct(blue, VEK_FORMAT_BGR24, b), int(VEK_OK));
         const double castAfter = blue.meanChannel(2) - blue.meanChannel(0);
         QVERIFY2(castAfter < castBefore * 0.7, qPrintable(QString("%1 -> %2").arg(castBefore).arg(castAfter)));
+    }
+
+    // A photo-like scene (sky, a textured grey wall, foliage, skin, coloured
+    // patches) in linear light scaled by the light's channel gains (a white
+    // balance error): the wall must return well toward its own colour (the
+    // default mode leaves a little of any cast as the photo's own colour).
+    void greyWallUnderACastIsNeutralised_data()
+    {
+        QTest::addColumn<float>("gainR");
+        QTest::addColumn<float>("gainB");
+        QTest::newRow("warm") << 1.12f << 0.82f;
+        QTest::newRow("cool") << 0.75f << 1.45f;
+        QTest::newRow("green") << 0.82f << 0.8f;
+    }
+
+    void greyWallUnderACastIsNeutralised()
+    {
+        QFETCH(float, gainR);
+        QFETCH(float, gainB);
+        auto lin = [](float e) { return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f); };
+        auto enc = [](float v) {
+            v = std::clamp(v, 0.0f, 1.0f);
+            return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+        };
+        constexpr int w = 80, h = 60;
+        const TestImage original = sceneImage(w, h, 0.7f); // no channel clips under the cast
+        TestImage img(w, h);
+        img.fill([&](int x, int y, float& r, float& g, float& b) {
+            r = enc(lin(original.get(x, y, 0)) * gainR);
+            g = original.get(x, y, 1);
+            b = enc(lin(original.get(x, y, 2)) * gainB);
+        });
+        // Mean distance of the wall's R - G and B - G from the original's, in codes.
+        auto wallError = [&](const TestImage& t) {
+            double s = 0;
+            int n = 0;
+            for (int y = h / 3; y < h; ++y)
+                for (int x = 0; x < w / 2; ++x) {
+                    const float dx = x / float(w) - 0.3f, dy = y / float(h) - 0.6f;
+                    if (dx * dx + dy * dy < 0.02f)
+                        continue; // the skin disc
+                    s += std::fabs((t.get(x, y, 0) - t.get(x, y, 1)) - (original.get(x, y, 0) - original.get(x, y, 1)))
+                        + std::fabs((t.get(x, y, 2) - t.get(x, y, 1)) - (original.get(x, y, 2) - original.get(x, y, 1)));
+                    ++n;
+                }
+            return s * 255.0 / n;
+        };
+        const double before = wallError(img);
+        QCOMPARE(removeTint(img), 1);
+        const double after = wallError(img);
+        QVERIFY2(after < 0.6 * before, qPrintable(QString("wall off its colour by %1 -> %2 codes").arg(before).arg(after)));
+    }
+
+    // A scene of strong colours in normal light (saturated orange and blue
+    // surfaces, a little neutral grey) has no cast to remove: tint removal
+    // leaves it nearly alone and reports no abnormal tint.
+    void colouredSceneWithoutCastIsLeftAlone()
+    {
+        TestImage img(80, 60);
+        img.fill([](int x, int y, float& r, float& g, float& b) {
+            const float t = 0.05f * lumetta::test::hash01(x, y);
+            if (x < 8) {
+                r = g = b = 0.6f + t;
+            } else if (x < 48) {
+                r = 0.9f + t; g = 0.5f + t; b = 0.2f + t;
+            } else {
+                r = 0.15f + t; g = 0.3f + t; b = 0.8f + t;
+            }
+        });
+        const TestImage before = img;
+        QCOMPARE(removeTint(img), 0);
+        QVERIFY2(img.maxDifference(before) <= 3.0 / 255.0, qPrintable(QString("changed by %1 codes").arg(img.maxDifference(before) * 255)));
     }
 
     void formatsAgree()

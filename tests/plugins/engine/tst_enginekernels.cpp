@@ -29,6 +29,25 @@ lumetta::px::PixelView viewOf(TestImage& img)
     v.rgbOrder = img.rgbOrder;
     return v;
 }
+struct CastShift {
+    float u, v;
+};
+
+// How far an estimator's ln(R/G), ln(B/G) move when a grey-and-colour scene
+// is put under light with R x0.8 and B x1.2.
+CastShift castShift(CastEstimate (*estimator)(const LinearImage&))
+{
+    TestImage img(64, 64);
+    img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
+    const LinearImage neutral = downsampleLinear(viewOf(img), 1, 1);
+    LinearImage tinted = neutral;
+    for (size_t i = 0; i < tinted.r.size(); ++i) {
+        tinted.r[i] *= 0.8f;
+        tinted.b[i] *= 1.2f;
+    }
+    const CastEstimate before = estimator(neutral), after = estimator(tinted);
+    return {after.u - before.u, after.v - before.v};
+}
 } // namespace
 
 class EngineKernels : public QObject {
@@ -96,19 +115,55 @@ private slots:
 
     void castEstimateFindsTheLight()
     {
-        // A grey-and-colour scene under light with R x0.8 and B x1.2.
-        TestImage img(64, 64);
-        img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
-        LinearImage neutral = downsampleLinear(viewOf(img), 1, 1);
-        const CastEstimate before = estimateCast(neutral);
-        LinearImage tinted = neutral;
-        for (size_t i = 0; i < tinted.r.size(); ++i) {
-            tinted.r[i] *= 0.8f;
-            tinted.b[i] *= 1.2f;
-        }
-        const CastEstimate after = estimateCast(tinted);
-        QVERIFY(std::fabs((after.u - before.u) - std::log(0.8f)) < 0.05f);
-        QVERIFY(std::fabs((after.v - before.v) - std::log(1.2f)) < 0.05f);
+        const CastShift shift = castShift(estimateCast);
+        QVERIFY(std::fabs(shift.u - std::log(0.8f)) < 0.05f);
+        QVERIFY(std::fabs(shift.v - std::log(1.2f)) < 0.05f);
+    }
+
+    // The cast acted on: what the neutral cluster and the edges agree on,
+    // in the neutral cluster's direction, never more than a plausible cast.
+    void judgedCastNeedsAgreement_data()
+    {
+        QTest::addColumn<float>("na");
+        QTest::addColumn<float>("nb");
+        QTest::addColumn<float>("ea");
+        QTest::addColumn<float>("eb");
+        QTest::addColumn<float>("minChroma");
+        QTest::addColumn<float>("maxChroma");
+        QTest::newRow("agree") << 3.0f << 9.0f << 4.0f << 11.0f << 8.5f << 9.5f;
+        QTest::newRow("agree, edges weaker") << 3.0f << 9.0f << 1.5f << 5.0f << 4.5f << 5.3f;
+        QTest::newRow("scene colour beyond a cast") << 12.0f << 20.0f << 15.0f << 26.0f << 10.0f << 12.01f;
+        QTest::newRow("at right angles") << 3.0f << -12.0f << 9.0f << 2.0f << 0.0f << 0.0f;
+        QTest::newRow("opposite") << -4.0f << -6.0f << 4.0f << 6.0f << 0.0f << 0.0f;
+        QTest::newRow("no neutrals") << 0.0f << 0.0f << 4.0f << 6.0f << 0.0f << 0.0f;
+    }
+
+    void judgedCastNeedsAgreement()
+    {
+        QFETCH(float, na);
+        QFETCH(float, nb);
+        QFETCH(float, ea);
+        QFETCH(float, eb);
+        QFETCH(float, minChroma);
+        QFETCH(float, maxChroma);
+        CastEstimate neutral, edge;
+        neutral.a = na;
+        neutral.b = nb;
+        edge.a = ea;
+        edge.b = eb;
+        const CastEstimate judged = judgeCast(neutral, edge);
+        const float chroma = std::hypot(judged.a, judged.b);
+        QVERIFY2(chroma >= minChroma && chroma <= maxChroma, qPrintable(QString::number(chroma)));
+        if (chroma > 0.0f) // along the neutral cluster's direction
+            QVERIFY(std::fabs(judged.a * nb - judged.b * na) < 1e-3f * chroma * std::hypot(na, nb));
+    }
+
+    // The edge estimate follows channel gains of the light exactly.
+    void edgeCastFollowsTheLight()
+    {
+        const CastShift shift = castShift(estimateEdgeCast);
+        QVERIFY(std::fabs(shift.u - std::log(0.8f)) < 0.02f);
+        QVERIFY(std::fabs(shift.v - std::log(1.2f)) < 0.02f);
     }
 
     void neutralToneCurveIsTheEncoding()
