@@ -266,6 +266,8 @@ void TestPlatform::cloneOfLowResolutionSourceStaysLowResolution()
     QVERIFY(clone);
     QVERIFY(clone->lowResolutionOnly());
     QVERIFY(clone->lowResolutionPrecalc());
+    // The clone analyses too; its buffers are only read once that is done.
+    clone->analysisSucceeded();
     QVERIFY(!clone->buffer(VEKPlatformWin::FullSource).hasPixels());
     QVERIFY(clone->buffer(VEKPlatformWin::PreviewBefore).hasPixels());
 }
