@@ -96,8 +96,9 @@ void ApplyPipeline::applyChain(const PixelView &image, const std::vector<std::pa
 void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &block)
 {
     const QRect bounds(0, 0, image.width, image.height);
-    for (const QRect &wanted : m_steps.faceRegions(image)) {
-        const QRect where = wanted.intersected(bounds);
+    for (FaceRegion face : m_steps.faceRegions(image)) {
+        face.area = face.area.intersected(bounds);
+        const QRect &where = face.area;
         if (where.isEmpty())
             continue;
         // The face engine gets a copy of the face's region only: whatever it does,
@@ -112,7 +113,7 @@ void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &
         view.stride = rowBytes;
         view.width = where.width();
         view.height = where.height();
-        if (!m_steps.retouchFace(view, where, block)) {
+        if (!m_steps.retouchFace(view, face, block)) {
             fail(QStringLiteral("face retouching failed"));
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/faceregion.h"
 #include "platform/layerapplyblock.h"
 #include "platform/pixelview.h"
 
@@ -23,8 +24,8 @@ public:
 
     // Face retouching works face by face: the regions (in image pixels) the
     // faces occupy, with room for their retouching; none when no face was found.
-    virtual std::vector<QRect> faceRegions(const PixelView &image) = 0;
-    // Retouches the face in `region` (a copy of that part of the image only, so
-    // nothing else of the photo can change).
-    virtual bool retouchFace(const PixelView &region, const QRect &where, const LayerApplyBlock &block) = 0;
+    virtual std::vector<FaceRegion> faceRegions(const PixelView &image) = 0;
+    // Retouches the face of `where` in `region`, a copy of where.area of the
+    // image only, so nothing else of the photo can change.
+    virtual bool retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block) = 0;
 };

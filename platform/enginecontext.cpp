@@ -1,6 +1,7 @@
 #include "platform/enginecontext.h"
 
 #include "platform/enginelibraries.h"
+#include "platform/faceretouching.h"
 #include "platform/imagesignature.h"
 #include "platform/libraryformats.h"
 #include "platform/vekplatformwin.h"
@@ -20,6 +21,29 @@ Fn bound(const VEKPlatformWin *platform, EngineLibraries::Export e)
 EngineContext::EngineContext(const VEKPlatformWin *platform)
     : m_platform(platform)
 {
+    m_face.create = platform ? platform->faceEngineCreator() : &SFB_Create;
+}
+
+void EngineContext::setFaceEngineCreator(FaceEngineCreator create)
+{
+    std::lock_guard<std::mutex> lock(m_face.mutex);
+    m_face.create = create;
+}
+
+void EngineContext::resetFaces(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(m_face.mutex);
+    FaceRetouching::resetFaceEngine(m_face);
+    m_face.faceRetouchingEnabled = enabled;
+}
+
+void EngineContext::clear()
+{
+    reset();
+    resetFaces(false);
+    m_faceRetouchingEnabled = false;
+    m_analysedWidth = m_analysedHeight = m_analysisWidth = 0;
+    m_signature = QByteArray("00000000000000000000000000000000");
 }
 
 EngineContext::~EngineContext()
@@ -74,11 +98,9 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
                                 bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
                                 int faceCount, const QByteArray &previousSignature)
 {
-    // Face detection and analysis for retouching belong to the face glue,
-    // which this context does not drive yet.
+    // Nothing reads the face-detection library's detections, so the small
+    // thumbnail it would be given is not used.
     (void)faceThumbnail;
-    (void)faces;
-    (void)faceCount;
     m_redEyeEnabled = steps.redEye;
     m_noiseEnabled = steps.noise;
     m_faceRetouchingEnabled = steps.face;
@@ -92,8 +114,8 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
 
     computeSignature(full);
     const bool sameImage = hostRecord ? signaturesMatch(previousSignature) : true;
-    (void)sameImage;
     reset();
+    resetFaces(steps.face);
 
     if (steps.engine) {
         runEngine(full, bgr);
@@ -104,6 +126,9 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
         runNoise(full, bgr);
     if (steps.redEye && !noFlash)
         runRedEye(full, preview, bgr);
+    // The known faces belong to this photo only when it is the image they were found on.
+    if (steps.face)
+        FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr, sameImage ? faceCount : 0);
     return true;
 }
 

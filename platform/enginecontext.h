@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/faceenginestate.h"
 #include "platform/platformimage.h"
 #include "plugins/engine/vekengineapi.h"
 #include "plugins/noise/noiseapi.h"
@@ -15,7 +16,8 @@ struct VEK_FACE;
 
 // The analysis of one photo: the engine's profile and face rectangles, the
 // noise profiles of the two noise modes, the red-eye regions in full-image
-// and preview coordinates, and the photo's signature. Made by the analysis
+// and preview coordinates, the face engine with the faces to retouch, and the
+// photo's signature. Made by the analysis
 // run, read by the apply and the face operations, released with the photo.
 class EngineContext
 {
@@ -30,17 +32,25 @@ public:
         bool faceLibrary = false;
     };
 
-    // The libraries are those of platform, which outlives the context.
+    // The libraries are those of platform, which outlives the context. The
+    // face engine comes from the platform's creator (SFB_Create without a platform).
     explicit EngineContext(const VEKPlatformWin *platform);
     ~EngineContext();
     EngineContext(const EngineContext &) = delete;
     EngineContext &operator=(const EngineContext &) = delete;
 
     // Analyses full (and preview, for red-eye). False when the engine's
-    // profile reports failure; every result is reset first.
+    // profile reports failure; every result is reset first. The face step
+    // works with the given faces (when the image is the one they belong to)
+    // or detects them.
     bool runAnalysis(const PlatformImage &full, const PlatformImage &preview, const PlatformImage *faceThumbnail,
                      int isoSpeed, const QByteArray &cameraName, bool noFlash, void *hostRecord, const Steps &steps,
                      bool bgr, const VEK_FACE *faces, int faceCount, const QByteArray &previousSignature);
+
+    // Forgets every result, as a new context would have none.
+    void clear();
+    // Replaces the face engine's creator for the next analysis.
+    void setFaceEngineCreator(FaceEngineCreator create);
 
     // The signature of image into the context; whether another belongs to it.
     void computeSignature(const PlatformImage &image);
@@ -67,8 +77,10 @@ public:
     int isoSpeed() const { return m_isoSpeed; }
     QByteArray cameraName() const { return m_cameraName; }
     bool noFlash() const { return m_noFlash; }
-    // The context mutex, for the face glue's engine calls.
-    std::mutex &mutex() { return m_mutex; }
+    // The face engine, its faces and recommendations, locked by the face glue.
+    FaceEngineState &faceState() { return m_face; }
+    // The context mutex, held around every use of the face engine.
+    std::mutex &mutex() { return m_face.mutex; }
 
 private:
     void reset();
@@ -77,12 +89,13 @@ private:
     void runEngine(const PlatformImage &full, bool bgr);
     void runNoise(const PlatformImage &full, bool bgr);
     void runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr);
+    void resetFaces(bool enabled);
 
     const VEKPlatformWin *m_platform;
     std::vector<FAEFaceRect> m_engineFaces;
     int m_isoSpeed = -1;
     QByteArray m_cameraName;
-    std::mutex m_mutex;
+    FaceEngineState m_face;
     int m_analysedWidth = 0;
     int m_analysedHeight = 0;
     bool m_noFlash = false;

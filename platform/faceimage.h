@@ -12,13 +12,24 @@ struct PlatformImage;
 class FaceImage
 {
 public:
+    // How the chroma of a 2 x 2 block is made: from its pixel at even column
+    // and row, or from the mean of its pixels (no colour of a thin edge is lost).
+    enum class Chroma { Sampled, Averaged };
+
     // Converts an interleaved 8- or 16-bit RGB view (channel order by `bgr`;
-    // a fourth channel is skipped). Chroma comes from the pixel at even column
-    // and row of each 2 x 2 block. False for a bad view or when memory runs out.
-    bool fromRgb(const PlatformImage &source, bool bgr);
+    // a fourth channel is skipped). False for a bad view or when memory runs out.
+    bool fromRgb(const PlatformImage &source, bool bgr, Chroma chroma = Chroma::Sampled);
+    // A copy of another face image; false when memory runs out.
+    bool copyOf(const FaceImage &other);
     // Writes the planes back into the view from row 6 on. 16-bit samples change
     // only where the 8-bit value changed, so untouched pixels keep every bit.
     void toRgb(const PlatformImage &destination, bool bgr) const;
+    // Writes back only what changed since `before` (this image as it was
+    // converted from `destination`): a pixel whose luma and chroma are as they
+    // were keeps every bit; a changed one gets the difference of the two
+    // conversions added to its own samples, so its detail and colour stay.
+    // Rows above `firstRow` are left alone.
+    void addChanges(const FaceImage &before, const PlatformImage &destination, bool bgr, int firstRow) const;
 
     bool isNull() const { return !m_pixels; }
     int width() const { return m_image.width; }
@@ -32,6 +43,8 @@ public:
     static int pixelBytes(const PlatformImage &view);
 
 private:
+    size_t byteCount() const;
+
     SFBImage m_image{};
     std::unique_ptr<uint8_t[]> m_pixels;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -119,43 +120,6 @@ bool analyseAndRecommend(FaceEngineState &s)
 }
 
 } // namespace
-
-FaceList::FaceList(const SFBFaceRecord *faces, int count)
-{
-    for (int i = 0; faces && i < count; ++i) {
-        VEK_FACE f = toVek(faces[i]);
-        std::vector<VEK_POINT> points;
-        if (f.landmarks && f.landmarkCount > 0)
-            points.assign(f.landmarks, f.landmarks + f.landmarkCount);
-        f.analysis = nullptr; // the engine's block is the engine's alone
-        m_faces.push_back(f);
-        m_landmarks.push_back(std::move(points));
-    }
-    relink();
-}
-
-FaceList::FaceList(const FaceList &other) : m_faces(other.m_faces), m_landmarks(other.m_landmarks)
-{
-    relink();
-}
-
-FaceList &FaceList::operator=(const FaceList &other)
-{
-    if (this != &other) {
-        m_faces = other.m_faces;
-        m_landmarks = other.m_landmarks;
-        relink();
-    }
-    return *this;
-}
-
-void FaceList::relink()
-{
-    for (size_t i = 0; i < m_faces.size(); ++i) {
-        m_faces[i].landmarks = m_landmarks[i].empty() ? nullptr : m_landmarks[i].data();
-        m_faces[i].landmarkCount = uint32_t(m_landmarks[i].size());
-    }
-}
 
 bool FaceRetouching::runFaceAnalysis(const PlatformImage &image, bool bgr, FaceEngineState &state,
                                      const VEK_FACE *given, int givenCount)
@@ -308,5 +272,78 @@ bool FaceRetouching::applyFaceRetouching(const VEKParams &params, const Platform
         e->ops->applyConfigurations(e, copy.descriptor(), nullptr, 0, &base);
     }
     copy.toRgb(image, bgr);
+    return true;
+}
+
+bool FaceRetouching::renewEngine(FaceEngineState &state)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.recommendations.reset();
+    freeFaceList(state);
+    destroyEngine(state);
+    return ensureEngine(state);
+}
+
+std::vector<FaceRegion> FaceRetouching::faceRegions(FaceEngineState &state, int width, int height)
+{
+    std::vector<FaceRegion> regions;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || state.faceCount <= 0 || width <= 0
+        || height <= 0 || state.analysisSide <= 0)
+        return regions;
+    const int64_t side = std::max(width, height);
+    auto scaled = [&](int32_t v) { return int(int64_t(v) * side / state.analysisSide); };
+    const QRect bounds(0, 0, width, height);
+    for (int i = 0; i < state.faceCount; ++i) {
+        const SFBFaceRecord &f = state.faces[i];
+        const int w = scaled(f.width), h = scaled(f.height);
+        if (w <= 0 || h <= 0)
+            continue;
+        // Room for what reaches past the box: make-up, slimming, the blend edges.
+        const int margin = std::max(w, h) / 2;
+        QRect area(scaled(f.x) - margin, scaled(f.y) - margin, w + 2 * margin, h + 2 * margin);
+        const int wider = std::max(0, kMinRegion - area.width()), taller = std::max(0, kMinRegion - area.height());
+        area.adjust(-wider / 2, -taller / 2, wider - wider / 2, taller - taller / 2);
+        area = area.intersected(bounds);
+        if (!area.isEmpty())
+            regions.push_back({i, area, QSize(width, height)});
+    }
+    return regions;
+}
+
+bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformImage &region,
+                                       const FaceRegion &where, bool bgr, FaceEngineState &state)
+{
+    if (region.depth != 0 && region.depth != 1)
+        return false;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || where.face < 0
+        || where.face >= state.faceCount || state.analysisSide <= 0 || !FaceConfiguration::anyFeatureOn(params))
+        return true;
+    FaceImage before, work;
+    if (!before.fromRgb(region, bgr, FaceImage::Chroma::Averaged) || !work.copyOf(before))
+        return false; // nothing was touched
+    const VEK_FACE face = toVek(state.faces[where.face]);
+    FaceGeometry::Scaled scaled(&face, 1,
+                                std::max(where.imageSize.width(), where.imageSize.height()), state.analysisSide);
+    if (scaled.count() != 1)
+        return true;
+    // Into the region's coordinates; a point (0, 0) stays "not set".
+    VEK_FACE &moved = scaled.faces()[0];
+    const int dx = where.area.x(), dy = where.area.y();
+    moved.x -= dx;
+    moved.y -= dy;
+    for (VEK_POINT *p : {&moved.leftEye, &moved.rightEye, &moved.mouth})
+        if (p->x != 0 || p->y != 0)
+            *p = {p->x - dx, p->y - dy};
+    for (uint32_t k = 0; moved.landmarks && k < moved.landmarkCount; ++k)
+        moved.landmarks[k] = {moved.landmarks[k].x - dx, moved.landmarks[k].y - dy};
+    const SFBConfiguration start
+        = state.recommendations ? state.recommendations[size_t(where.face)] : FaceConfiguration::base(params);
+    const SFBConfiguration config = FaceConfiguration::forFace(params, start);
+    SFBFaceRecord one = toEngine(moved);
+    SFBEngine *e = state.engine;
+    e->ops->applyConfigurations(e, work.descriptor(), &one, 1, &config);
+    work.addChanges(before, region, bgr, kUntouchedRows - dy);
     return true;
 }

@@ -1,33 +1,13 @@
 #pragma once
 
 #include "platform/faceenginestate.h"
-#include "model/vekface.h"
+#include "platform/facelist.h"
+#include "platform/faceregion.h"
 
 #include <vector>
 
 struct PlatformImage;
 struct VEKParams;
-
-// A caller's own copy of a photo's faces: the records and their landmark
-// arrays, valid whatever the platform does to its faces later. The engine's
-// analysis block is not carried into a copy.
-class FaceList
-{
-public:
-    FaceList() = default;
-    FaceList(const FaceList &other);
-    FaceList &operator=(const FaceList &other);
-    FaceList(const SFBFaceRecord *faces, int count);
-
-    const VEK_FACE *faces() const { return m_faces.empty() ? nullptr : m_faces.data(); }
-    int count() const { return int(m_faces.size()); }
-    const VEK_FACE &at(int i) const { return m_faces[size_t(i)]; }
-
-private:
-    void relink();
-    std::vector<VEK_FACE> m_faces;
-    std::vector<std::vector<VEK_POINT>> m_landmarks;
-};
 
 // The glue between the platform and the face beautification engine: finding
 // and analysing faces when a photo is analysed, adding and moving faces,
@@ -50,6 +30,9 @@ public:
     static bool analyseFaces(FaceEngineState &state, const PlatformImage &image, bool bgr);
     static void freeFaceList(FaceEngineState &state);
     static void resetFaceEngine(FaceEngineState &state);
+    // Drops the faces, their recommendations and the engine, and makes a new
+    // engine; false when none can be made.
+    static bool renewEngine(FaceEngineState &state);
 
     // Retouches the image in place with the face settings of `params`. True
     // also when there was nothing to do; false for a depth other than 8 or 16
@@ -57,6 +40,24 @@ public:
     static bool applyFaceRetouching(const VEKParams &params, const PlatformImage &image, bool bgr,
                                     FaceEngineState &state);
 
+    // Region by region, as the apply pipeline retouches: where each face of the
+    // photo lies in an image of `width` x `height` pixels (its box scaled from
+    // the analysed image and widened by half its side all round, at least
+    // kMinRegion pixels a side), none when face retouching is off for the
+    // photo or it has no faces.
+    static std::vector<FaceRegion> faceRegions(FaceEngineState &state, int width, int height);
+    // Retouches one face on `region`, a copy of where.area of the image: its
+    // chroma averaged over each 2 x 2 block, the face moved into the region's
+    // coordinates, and only what the engine changed written back (image rows
+    // 0 to 5 never). True also when there was nothing to do; false for a bad
+    // view or when memory runs out (the region is then unchanged).
+    static bool retouchFaceRegion(const VEKParams &params, const PlatformImage &region, const FaceRegion &where,
+                                  bool bgr, FaceEngineState &state);
+
     // The longest quotient of the sides a photo may have and still get faces.
     static constexpr int kMaxAspect = 20;
+    // The engine works on nothing smaller.
+    static constexpr int kMinRegion = 64;
+    // Rows at the top of a photo that face retouching never writes.
+    static constexpr int kUntouchedRows = 6;
 };

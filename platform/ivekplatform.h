@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLibrary;
+class FaceList;
 struct PlatformImage;
 struct PlatformParams;
 struct VEKRAWParams;
@@ -50,8 +51,10 @@ public:
                                 VEKRAWParams *raw) = 0;
     virtual int32_t processHostImage(void *hostRecord, const PlatformParams *params) = 0;
     virtual std::vector<std::string> lutNames() = 0;
-    virtual int32_t getFaces(VEK_FACE **faces, int *count) = 0;
-    virtual int32_t getEngineFaces(FAEFaceRect **faces, int *count) = 0;
+    // The photo's faces and the engine's face rectangles, each handed out as
+    // the caller's own copy: valid whatever the platform does to its faces later.
+    virtual int32_t getFaces(FaceList *faces) = 0;
+    virtual int32_t getEngineFaces(std::vector<FAEFaceRect> *faces) = 0;
     virtual int32_t updateFace(const VEK_FACE &face) = 0;
     virtual int32_t addFaces(const VEK_FACE *faces, int count) = 0;
     virtual int32_t redetectFaces() = 0;

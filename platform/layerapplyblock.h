@@ -3,6 +3,7 @@
 #include "model/lutid.h"
 #include "model/veklayermask.h"
 #include "model/vekcropparams.h"
+#include "model/vekparams.h"
 #include "platform/tonecurve.h"
 #include "plugins/engine/vekengineapi.h"
 
@@ -35,6 +36,9 @@ struct LayerApplyBlock {
     bool engineOn = false;     // the core-engine test
     bool redEyeOn = false;     // re.bEnabled
     bool faceRetouchOn = false; // the face-retouching test
+    // The face settings the face engine's configurations are made from (every
+    // face switch already combined with its tool group, the groups on).
+    VEKParams faceParams = {};
     int opacity = 100;         // iOpacity
     // What the engine and noise steps receive for this layer.
     VEKApplyBlock engine = {};

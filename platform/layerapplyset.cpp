@@ -32,6 +32,8 @@ LayerApplyBlock fromEngineParams(const LayerEngineParams &p)
     b.engineOn = p.needsCoreEngine();
     b.redEyeOn = p.reEnabled != 0;
     b.faceRetouchOn = p.needsFaceRetouching();
+    if (b.faceRetouchOn)
+        b.faceParams = p.faceParams();
     b.opacity = p.iOpacity;
     b.engine = p.applyBlock();
     b.noisePreset = p.nrPreset;

@@ -128,6 +128,32 @@ bool LayerEngineParams::needsFaceRetouching() const
     return false;
 }
 
+VEKParams LayerEngineParams::faceParams() const
+{
+    VEKParams out = {};
+    // Copied and gated fields go back to the field they came from; the other
+    // rules do not concern faces.
+#define BACK_Copy(n, t, s) out.s = static_cast<decltype(out.s)>(n);
+#define BACK_And(n, t, s) out.s = n != 0;
+#define BACK_NonZero(n, t, s)
+#define BACK_AndNotNegative(n, t, s)
+#define BACK_AndExactlyOne(n, t, s)
+#define BACK_LutWhen(n, t, s)
+#define BACK_GroupValue(n, t, s)
+#define BACK_FIELD(n, t, rule, s, g, gate, def) BACK_##rule(n, t, s)
+    LAYER_ENGINE_FIELDS(BACK_FIELD)
+#undef BACK_FIELD
+#undef BACK_Copy
+#undef BACK_And
+#undef BACK_NonZero
+#undef BACK_AndNotNegative
+#undef BACK_AndExactlyOne
+#undef BACK_LutWhen
+#undef BACK_GroupValue
+    out.bGroupSkin = out.bGroupEyes = out.bGroupFace = out.bGroupMakeup = true;
+    return out;
+}
+
 bool LayerEngineParams::needsBuiltinInputLut() const
 {
     return bPreprocessEV || skyOn || foliageOn;

@@ -50,4 +50,9 @@ struct LayerEngineParams
     bool needsCoreEngine() const;
     bool needsFaceRetouching() const;
     bool needsBuiltinInputLut() const;
+
+    // A parameter block holding this block's face settings as the face
+    // engine's configurations read them: each face switch as gated here, the
+    // face tool groups on, the levels, choices and colours copied.
+    VEKParams faceParams() const;
 };

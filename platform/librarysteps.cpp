@@ -2,11 +2,12 @@
 
 #include "platform/enginecontext.h"
 #include "platform/enginelibraries.h"
+#include "platform/faceretouching.h"
 #include "platform/libraryformats.h"
 #include "platform/noisebands.h"
 #include "platform/platformimageview.h"
 
-LibrarySteps::LibrarySteps(const EngineLibraries &libraries, const EngineContext &analysis)
+LibrarySteps::LibrarySteps(const EngineLibraries &libraries, EngineContext &analysis)
     : m_libraries(libraries), m_analysis(analysis)
 {
 }
@@ -79,12 +80,15 @@ bool LibrarySteps::correctRedEye(const PixelView &image)
     return ok;
 }
 
-std::vector<QRect> LibrarySteps::faceRegions(const PixelView &)
+std::vector<FaceRegion> LibrarySteps::faceRegions(const PixelView &image)
 {
-    return {};
+    if (!m_analysed)
+        return {};
+    return FaceRetouching::faceRegions(m_analysis.faceState(), image.width, image.height);
 }
 
-bool LibrarySteps::retouchFace(const PixelView &, const QRect &, const LayerApplyBlock &)
+bool LibrarySteps::retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block)
 {
-    return true;
+    return FaceRetouching::retouchFaceRegion(block.faceParams, PlatformImageView::of(region), where, region.bgr,
+                                             m_analysis.faceState());
 }

@@ -12,7 +12,8 @@ class EngineLibraries;
 class LibrarySteps : public ApplySteps
 {
 public:
-    LibrarySteps(const EngineLibraries &libraries, const EngineContext &analysis);
+    // The analysis is not const: its face state is locked while faces are retouched.
+    LibrarySteps(const EngineLibraries &libraries, EngineContext &analysis);
 
     // Whether the analysis ran to the end (set by the analysis worker).
     void setAnalysed(bool analysed) { m_analysed = analysed; }
@@ -20,13 +21,12 @@ public:
     bool filterNoise(const PixelView &image, const LayerApplyBlock &block) override;
     bool applyEngine(const PixelView &image, const LayerApplyBlock &block, int *automaticStrength) override;
     bool correctRedEye(const PixelView &image) override;
-    // No face engine is bound to the platform yet: no face is ever found, so
-    // face retouching never runs.
-    std::vector<QRect> faceRegions(const PixelView &image) override;
-    bool retouchFace(const PixelView &region, const QRect &where, const LayerApplyBlock &block) override;
+    // The faces of the analysis, retouched one region at a time by the face glue.
+    std::vector<FaceRegion> faceRegions(const PixelView &image) override;
+    bool retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block) override;
 
 private:
     const EngineLibraries &m_libraries;
-    const EngineContext &m_analysis;
+    EngineContext &m_analysis;
     bool m_analysed = false;
 };

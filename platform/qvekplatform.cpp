@@ -4,6 +4,8 @@
 #include "model/platformparams.h"
 #include "model/qvekparams.h"
 #include "platform/facegeometry.h"
+#include "platform/facelist.h"
+#include "plugins/engine/vekengineapi.h"
 #include "platform/platformimage.h"
 
 #include <QDir>
@@ -267,13 +269,12 @@ int QVEKPlatform::getFaces(QList<VEK_FACE> *faces)
 {
     if (!hasImage())
         return -3;
-    VEK_FACE *list = nullptr;
-    int count = 0;
-    const int result = m_platform->getFaces(&list, &count);
+    FaceList list;
+    const int result = m_platform->getFaces(&list);
     if (result == 0 && faces) {
         faces->clear();
-        for (int i = 0; list && i < count; ++i) {
-            VEK_FACE f = list[i];
+        for (int i = 0; i < list.count(); ++i) {
+            VEK_FACE f = list.at(i);
             // The caller keeps its copies; the platform's blocks are its own.
             f.landmarks = nullptr;
             f.landmarkCount = 0;
@@ -284,24 +285,30 @@ int QVEKPlatform::getFaces(QList<VEK_FACE> *faces)
     return result;
 }
 
-int QVEKPlatform::getEngineFaces(FAEFaceRect **faces, int *count)
+int QVEKPlatform::getEngineFaces(QList<FAEFaceRect> *faces)
 {
     if (!hasImage())
         return -3;
-    return m_platform->getEngineFaces(faces, count);
+    std::vector<FAEFaceRect> rects;
+    const int result = m_platform->getEngineFaces(&rects);
+    if (result == 0 && faces) {
+        faces->clear();
+        for (const FAEFaceRect &r : rects)
+            faces->append(r);
+    }
+    return result;
 }
 
 int QVEKPlatform::addFace(VEK_FACE *face, int count)
 {
     if (count != 1 || !face || !m_platform)
         return -1;
-    VEK_FACE *list = nullptr;
-    int n = 0;
+    FaceList list;
     uint32_t id = 1;
-    if (m_platform->getFaces(&list, &n) == 0) {
+    if (m_platform->getFaces(&list) == 0) {
         uint32_t top = 1;
-        for (int i = 0; list && i < n; ++i)
-            top = std::max(top, list[i].id);
+        for (int i = 0; i < list.count(); ++i)
+            top = std::max(top, list.at(i).id);
         id = top + 1;
     }
     face->id = id;

@@ -69,9 +69,10 @@ public:
     // over `rect` (preview pixels) or the whole preview.
     int histogram(double *bins, const QRect *rect, bool uncorrected);
 
-    // The photo's faces, as the caller's own copies.
+    // The photo's faces and the engine's face rectangles, as the caller's own
+    // copies (a face's landmark and analysis pointers are cleared).
     int getFaces(QList<VEK_FACE> *faces);
-    int getEngineFaces(FAEFaceRect **faces, int *count);
+    int getEngineFaces(QList<FAEFaceRect> *faces);
     int addFace(VEK_FACE *face, int count);
     int updateFace(VEK_FACE *face);
     int redetectFaces();

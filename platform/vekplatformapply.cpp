@@ -5,6 +5,7 @@
 
 #include "model/platformparams.h"
 #include "model/vekdetector.h"
+#include "model/vekface.h"
 #include "platform/applypipeline.h"
 #include "platform/applyrunner.h"
 #include "platform/displaycopy.h"
@@ -24,6 +25,25 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The faces a parameter set carries, as face records.
+std::vector<VEK_FACE> knownFaces(const ParamSet *set)
+{
+    std::vector<VEK_FACE> faces;
+    for (size_t i = 0; set && i < set->faces().size(); ++i) {
+        VEK_FACE f;
+        std::memcpy(&f, set->faces()[i].data(), sizeof f);
+        f.landmarks = nullptr; // never a pointer from another owner
+        f.landmarkCount = 0;
+        f.analysis = nullptr;
+        faces.push_back(f);
+    }
+    return faces;
+}
+
+} // namespace
 
 void VEKPlatformWin::createApplyParts()
 {
@@ -77,6 +97,7 @@ bool VEKPlatformWin::analysisSucceeded()
 void VEKPlatformWin::startPhotoAnalysis()
 {
     m_analysisOk = false;
+    m_analysisRan = false;
     if (m_steps)
         m_steps->setAnalysed(false);
     if (!m_workers) {
@@ -100,14 +121,18 @@ void VEKPlatformWin::runPhotoAnalysis()
     steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
     steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
     steps.faceLibrary = m_libraries.isLoaded(EngineLibraries::FaceDetection);
-    const bool ok = !fullView.channels[0] ? false
-                                          : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed,
-                                                                    m_cameraName, m_noFlash, nullptr, steps,
-                                                                    fullView.bgr != 0, nullptr, 0, QByteArray());
+    steps.face = m_features[FaceRetouchStep] != 0;
+    const std::vector<VEK_FACE> faces = knownFaces(m_analysisSet.get());
+    const bool ok = !fullView.channels[0]
+                        ? false
+                        : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed, m_cameraName, m_noFlash,
+                                                  nullptr, steps, fullView.bgr != 0, faces.data(), int(faces.size()),
+                                                  QByteArray());
     if (!ok)
         qWarning().noquote() << "VEKPlatformWin : the analysis of" << m_imagePath << "failed";
     m_steps->setAnalysed(ok);
     m_analysisOk = ok;
+    m_analysisRan = fullView.channels[0] != nullptr;
     // A low-resolution-only object keeps no full-size pixels once the photo has
     // been analysed; the analysis is their only reader.
     if (m_lowResOnly)
@@ -273,8 +298,10 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
     steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
     steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
     steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
+    steps.face = m_features[FaceRetouchStep] != 0;
+    const std::vector<VEK_FACE> faces = knownFaces(&set);
     const bool analysed = analysis.runAnalysis(view, view, nullptr, m_isoSpeed, m_cameraName, m_noFlash, nullptr,
-                                               steps, view.bgr != 0, nullptr, 0, QByteArray());
+                                               steps, view.bgr != 0, faces.data(), int(faces.size()), QByteArray());
     LibrarySteps librarySteps(m_libraries, analysis);
     librarySteps.setAnalysed(analysed);
     ApplyPipeline pipeline(*m_luts, librarySteps);

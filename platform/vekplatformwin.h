@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/enginelibraries.h"
+#include "platform/faceenginestate.h"
 #include "platform/handedoutimages.h"
 #include "platform/paramset.h"
 #include "platform/ivekplatform.h"
@@ -66,6 +67,10 @@ public:
     bool hasRawFile() const { return m_rawFile != nullptr; }
     // Whether the analysis of the open photo ran to the end (waits for it).
     bool analysisSucceeded();
+    // The maker of each analysis's face engine: SFB_Create unless a test gives
+    // a stand-in, which it must do before the first photo is opened.
+    FaceEngineCreator faceEngineCreator() const { return m_faceCreator; }
+    void setFaceEngineCreator(FaceEngineCreator create);
     // The parameter set the analysis works with (null before the first photo).
     const ParamSet *analysisParams() const { return m_analysisSet.get(); }
 
@@ -82,8 +87,8 @@ public:
                         PlatformProgress progress, void *context, QLibrary *rawLibrary, VEKRAWParams *raw) override;
     int32_t processHostImage(void *hostRecord, const PlatformParams *params) override;
     std::vector<std::string> lutNames() override;
-    int32_t getFaces(VEK_FACE **faces, int *count) override;
-    int32_t getEngineFaces(FAEFaceRect **faces, int *count) override;
+    int32_t getFaces(FaceList *faces) override;
+    int32_t getEngineFaces(std::vector<FAEFaceRect> *faces) override;
     int32_t updateFace(const VEK_FACE &face) override;
     int32_t addFaces(const VEK_FACE *faces, int count) override;
     int32_t redetectFaces() override;
@@ -125,6 +130,11 @@ private:
                          QString *error);
     int32_t applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize);
     bool applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error);
+    // Face operations (vekplatformfaces.cpp): the source the faces were found
+    // on (the preview when no full-size pixels are kept), and the analysis
+    // context once an analysis of the open photo has run (null otherwise).
+    PlatformImage faceSource() const;
+    EngineContext *analysedContext();
 
     EngineLibraries m_libraries;
     QString m_applicationName;
@@ -170,6 +180,8 @@ private:
     // are stopped before anything they use is destroyed.
     std::unique_ptr<EngineContext> m_analysis;
     std::atomic<bool> m_analysisOk{false};
+    std::atomic<bool> m_analysisRan{false}; // the context describes the open photo
+    FaceEngineCreator m_faceCreator = &SFB_Create;
     std::unique_ptr<LibrarySteps> m_steps;
     std::unique_ptr<LutLibrary> m_luts;
     std::unique_ptr<ApplyPipeline> m_pipeline;      // synchronous applies (through the runner)

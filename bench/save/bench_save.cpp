@@ -219,8 +219,8 @@ public:
         return ok;
     }
     bool correctRedEye(const PixelView &) override { return true; }
-    std::vector<QRect> faceRegions(const PixelView &) override { return {}; }
-    bool retouchFace(const PixelView &, const QRect &, const LayerApplyBlock &) override { return true; }
+    std::vector<FaceRegion> faceRegions(const PixelView &) override { return {}; }
+    bool retouchFace(const PixelView &, const FaceRegion &, const LayerApplyBlock &) override { return true; }
 
 private:
     Plugins &m_plugins;

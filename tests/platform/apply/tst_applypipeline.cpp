@@ -52,8 +52,14 @@ public:
         return true;
     }
     bool correctRedEye(const PixelView &) override { return true; }
-    std::vector<QRect> faceRegions(const PixelView &) override { return faces; }
-    bool retouchFace(const PixelView &region, const QRect &, const LayerApplyBlock &) override
+    std::vector<FaceRegion> faceRegions(const PixelView &image) override
+    {
+        std::vector<FaceRegion> regions;
+        for (const QRect &area : faces)
+            regions.push_back({int(regions.size()), area, QSize(image.width, image.height)});
+        return regions;
+    }
+    bool retouchFace(const PixelView &region, const FaceRegion &, const LayerApplyBlock &) override
     {
         ++faceCalls;
         for (int y = 0; y < region.height; ++y)

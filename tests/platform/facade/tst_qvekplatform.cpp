@@ -1,6 +1,7 @@
 #include "model/platformparams.h"
 #include "model/qvekparams.h"
 #include "platform/facegeometry.h"
+#include "platform/facelist.h"
 #include "platform/platformimage.h"
 #include "platform/qvekplatform.h"
 
@@ -75,15 +76,14 @@ public:
     }
     int32_t processHostImage(void *, const PlatformParams *) override { return -1; }
     std::vector<std::string> lutNames() override { return {}; }
-    int32_t getFaces(VEK_FACE **out, int *count) override
+    int32_t getFaces(FaceList *out) override
     {
         if (facesFail)
             return -1;
-        *out = faces.data();
-        *count = int(faces.size());
+        *out = FaceList(faces.data(), int(faces.size()));
         return 0;
     }
-    int32_t getEngineFaces(FAEFaceRect **, int *) override { return -1; }
+    int32_t getEngineFaces(std::vector<FAEFaceRect> *) override { return -1; }
     int32_t updateFace(const VEK_FACE &) override { return 0; }
     int32_t addFaces(const VEK_FACE *f, int count) override
     {

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -130,6 +131,10 @@ private slots:
     void handedOutFacesSurviveRedetection();
     void failedAnalysisDropsTheFaces();
     void otherDepthsFail();
+    void averagedChromaIsTheBlockMean();
+    void regionsFollowTheFaces_data();
+    void regionsFollowTheFaces();
+    void regionRetouchWritesBackOnlyTheEnginesChange();
 };
 
 void TestFaceGlue::oddSizesGiveRoundedUpChroma()
@@ -634,6 +639,123 @@ void TestFaceGlue::otherDepthsFail()
     state.create = FakeFaceEngine::create;
     state.faceRetouchingEnabled = true;
     QVERIFY(!FaceRetouching::applyFaceRetouching(faceParams(), img.view, true, state));
+}
+
+void TestFaceGlue::averagedChromaIsTheBlockMean()
+{
+    // 3 x 3: the blocks hold four, two, two and one pixels.
+    TestImage img(3, 3, false);
+    auto rgbAt = [](int x, int y) { return std::array<int, 3>{30 + 50 * x, 200 - 40 * y, 60 + 20 * x + 30 * y}; };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto c = rgbAt(x, y);
+            uint8_t *p = img.px8(x, y);
+            p[0] = uint8_t(c[2]);
+            p[1] = uint8_t(c[1]);
+            p[2] = uint8_t(c[0]);
+        }
+    FaceImage face;
+    QVERIFY(face.fromRgb(img.view, true, FaceImage::Chroma::Averaged));
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 2; ++cx) {
+            int sum[3] = {0, 0, 0}, n = 0;
+            for (int y = 2 * cy; y < std::min(3, 2 * cy + 2); ++y)
+                for (int x = 2 * cx; x < std::min(3, 2 * cx + 2); ++x, ++n)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += rgbAt(x, y)[size_t(c)];
+            const int r = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, b = (sum[2] + n / 2) / n;
+            QCOMPARE(int(face.plane(1)[cy * 2 + cx]), ((112 * b - 74 * g - 38 * r + 128) >> 8) + 128);
+            QCOMPARE(int(face.plane(2)[cy * 2 + cx]), ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
+    // Luma is per pixel either way.
+    const auto c = rgbAt(1, 1);
+    QCOMPARE(int(face.plane(0)[4]), ((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16);
+}
+
+void TestFaceGlue::regionsFollowTheFaces_data()
+{
+    QTest::addColumn<QRect>("face");    // in the analysed image, 100 x 50
+    QTest::addColumn<QSize>("image");   // the image being corrected
+    QTest::addColumn<QRect>("region");
+    QTest::newRow("scaled and widened by half a side") << QRect(20, 10, 10, 10) << QSize(400, 200)
+                                                       << QRect(60, 20, 80, 80);
+    QTest::newRow("cut at the photo's edge") << QRect(0, 0, 10, 10) << QSize(400, 200) << QRect(0, 0, 60, 60);
+    QTest::newRow("a small face still gets the engine's least") << QRect(50, 25, 4, 4) << QSize(100, 50)
+                                                                << QRect(20, 0, 64, 50);
+}
+
+void TestFaceGlue::regionsFollowTheFaces()
+{
+    QFETCH(QRect, face);
+    QFETCH(QSize, image);
+    QFETCH(QRect, region);
+    FakeFaceEngine::script().detected = {detectedFace(face.x(), face.y(), face.width(), face.height())};
+    TestImage analysed(100, 50, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(analysed.view, true, state));
+    const std::vector<FaceRegion> regions = FaceRetouching::faceRegions(state, image.width(), image.height());
+    QCOMPARE(int(regions.size()), 1);
+    QCOMPARE(regions[0].face, 0);
+    QCOMPARE(regions[0].area, region);
+    QCOMPARE(regions[0].imageSize, image);
+
+    state.faceRetouchingEnabled = false;
+    QVERIFY(FaceRetouching::faceRegions(state, image.width(), image.height()).empty());
+    state.faceRetouchingEnabled = true;
+    FaceRetouching::freeFaceList(state);
+    QVERIFY(FaceRetouching::faceRegions(state, image.width(), image.height()).empty());
+}
+
+void TestFaceGlue::regionRetouchWritesBackOnlyTheEnginesChange()
+{
+    // One face near the top of a 100 x 50 analysis; corrected at 200 x 100 it
+    // has the box (20, 2, 40, 40) and the region (0, 0, 80, 62).
+    FakeFaceEngine::script().detected = {detectedFace(10, 1, 20, 20)};
+    TestImage analysed(100, 50, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(analysed.view, true, state));
+    const std::vector<FaceRegion> regions = FaceRetouching::faceRegions(state, 200, 100);
+    QCOMPARE(int(regions.size()), 1);
+    QCOMPARE(regions[0].area, QRect(0, 0, 80, 62));
+
+    // A one-pixel red and blue checkerboard: sampled chroma would turn it into one colour.
+    TestImage region(80, 62, false);
+    for (int y = 0; y < 62; ++y)
+        for (int x = 0; x < 80; ++x) {
+            uint8_t *p = region.px8(x, y);
+            const bool red = (x + y) % 2 == 0;
+            p[0] = red ? 70 : 200;
+            p[1] = red ? 60 : 70;
+            p[2] = red ? 200 : 60;
+        }
+    const std::vector<uint8_t> before = region.bytes;
+
+    FakeFaceEngine::script().darken = false; // the engine changes nothing
+    QVERIFY(FaceRetouching::retouchFaceRegion(faceParams(), region.view, regions[0], true, state));
+    QVERIFY(region.bytes == before);
+
+    FakeFaceEngine::script().darken = true; // luma of the box lowered by 40
+    QVERIFY(FaceRetouching::retouchFaceRegion(faceParams(), region.view, regions[0], true, state));
+    const auto &applies = FakeFaceEngine::log().applies;
+    QCOMPARE(applies.back().faces[0].x, 20); // the face in the region's coordinates
+    QCOMPARE(applies.back().faces[0].y, 2);
+    QCOMPARE(applies.back().width, 80);
+    for (int y = 0; y < 62; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const bool changes = x >= 20 && x < 60 && y >= 6 && y < 42; // image rows 0 to 5 never
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = size_t(y) * size_t(region.view.stride) + size_t(x) * 3 + size_t(c);
+                const int d = int(region.bytes[i]) - int(before[i]);
+                if (!changes)
+                    QCOMPARE(d, 0);
+                else
+                    QVERIFY2(d <= -44 && d >= -48, qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(d)));
+            }
+        }
 }
 
 QTEST_GUILESS_MAIN(TestFaceGlue)
