@@ -6,6 +6,8 @@
 #include "model/qvekparams.h"
 #include "model/vekdetector.h"
 #include "platform/facelist.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/saveimageoptions.h"
 #include "platform/imagesignature.h"
 #include "platform/qvekplatform.h"
 #include "platform/vekplatformwin.h"
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,6 +98,28 @@ QVEKParams correction(bool smoothSkin)
     return params;
 }
 
+// Where two corrections of one photo differ: nowhere outside the boxes, and
+// inside them every channel lower by the 46 or 47 levels of the stand-in
+// engine's luma drop (or down to 0), so each pixel keeps its own detail and
+// colour. Empty when that holds, else the first pixel that breaks it.
+QString onlyFacesDarkened(int width, int height, int pixelBytes, const std::function<const uint8_t *(int)> &plain,
+                          const std::function<const uint8_t *(int)> &retouched, const QRect (&boxes)[2])
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *a = plain(y), *b = retouched(y);
+        for (int x = 0; x < width; ++x) {
+            const bool inFace = boxes[0].contains(x, y) || boxes[1].contains(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int was = a[x * pixelBytes + c], now = b[x * pixelBytes + c], d = now - was;
+                const bool dropped = (d >= -48 && d <= -44) || (now == 0 && d >= -48 && d <= 0);
+                if (inFace ? !dropped : d != 0)
+                    return QStringLiteral("pixel (%1, %2) channel %3 went from %4 to %5").arg(x).arg(y).arg(c).arg(was).arg(now);
+            }
+        }
+    }
+    return QString();
+}
+
 QImage corrected(QVEKPlatform &facade, bool smoothSkin)
 {
     QVEKParams params = correction(smoothSkin);
@@ -123,6 +148,7 @@ private slots:
     void editsChangeTheNextList();
     void redetectionWithoutFacesFails();
     void retouchingChangesOnlyTheFaces();
+    void savedPhotosAreRetouchedOnlyInTheFaces();
     void withoutFacesTheFaceStepChangesNothing();
     void editsWaitForARunningApply();
     void realEngineOpensAnalysesAndApplies();
@@ -313,25 +339,38 @@ void TestPlatformFaces::retouchingChangesOnlyTheFaces()
         QVERIFY(call.width < 1200 && call.height < 900); // a region, not the whole photo
     }
 
-    int changedInside = 0;
-    for (int y = 0; y < plain.height(); ++y) {
-        const uint8_t *a = plain.constScanLine(y), *b = retouched.constScanLine(y);
-        for (int x = 0; x < plain.width(); ++x) {
-            const bool inFace = boxes[0].contains(x, y) || boxes[1].contains(x, y);
-            for (int c = 0; c < 3; ++c) {
-                const int d = b[x * 3 + c] - a[x * 3 + c];
-                if (!inFace && d != 0)
-                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) outside the faces changed").arg(x).arg(y)));
-                // The engine lowered luma by 40: every channel drops by the same
-                // amount, whatever its own value (detail and colour stay), down to 0.
-                const bool dropped = (d >= -48 && d <= -44) || (b[x * 3 + c] == 0 && d >= -48 && d < 0);
-                if (inFace && !dropped)
-                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) channel %4 changed by %3 from %5").arg(x).arg(y).arg(d).arg(c).arg(a[x * 3 + c])));
-            }
-            changedInside += inFace;
-        }
+    const QString fault = onlyFacesDarkened(
+        plain.width(), plain.height(), 3, [&](int y) { return plain.constScanLine(y); },
+        [&](int y) { return retouched.constScanLine(y); }, boxes);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestPlatformFaces::savedPhotosAreRetouchedOnlyInTheFaces()
+{
+    scriptTwoFaces();
+    const QRect boxes[2] = {QRect(400, 300, 240, 240), QRect(1000, 500, 200, 200)};
+    auto facade = open(true);
+    QVERIFY(facade);
+    DecodedImage saved[2];
+    for (bool smooth : {false, true}) {
+        const QString output = m_dir.filePath(smooth ? QStringLiteral("smooth.png") : QStringLiteral("plain.png"));
+        QVEKParams params = correction(smooth);
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade->saveImage(m_photo, output, &params, &options, &crop, QStringLiteral("Lumetta test"), nullptr,
+                                   nullptr, {}, &error),
+                 0);
+        QVERIFY2(ImageDecoder::decode(output, saved[smooth], &error), qPrintable(error));
     }
-    QCOMPARE(changedInside, boxes[0].width() * boxes[0].height() + boxes[1].width() * boxes[1].height());
+    const ImageBuffer &plain = saved[0].pixels, &retouched = saved[1].pixels;
+    QCOMPARE(int(retouched.width()), kWidth);
+    QCOMPARE(retouched.bitsPerChannel(), 8);
+    // The save found the faces again on its own full-size pixels and retouched them there.
+    const QString fault = onlyFacesDarkened(
+        kWidth, kHeight, int(plain.bytesPerPixel()), [&](int y) { return plain.row(size_t(y)); },
+        [&](int y) { return retouched.row(size_t(y)); }, boxes);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestPlatformFaces::withoutFacesTheFaceStepChangesNothing()
