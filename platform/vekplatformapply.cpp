@@ -11,6 +11,7 @@
 #include "platform/enginecontext.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/profilefiles.h"
+#include "platform/imaging/resampler.h"
 #include "platform/layerapplyset.h"
 #include "platform/librarysteps.h"
 #include "platform/lutlibrary.h"
@@ -238,24 +239,40 @@ void VEKPlatformWin::runAsyncApply(const ParamSet &set, const std::function<bool
 bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error)
 {
     // The saved photo is analysed on its own: it may be another file, or the
-    // open one at another size or depth.
+    // open one at another size or depth. Red-eye detection looks at a preview
+    // of it, as it does for an opened photo (on the whole photo it takes seconds).
+    size_t previewWidth = 0, previewHeight = 0;
+    Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &previewWidth, &previewHeight);
+    ImageBuffer preview;
+    if (!Resampler::resize(pixels, previewWidth, previewHeight, preview, error))
+        return false;
     EngineContext analysis(this);
     const PlatformImage view = PlatformImageView::of(pixels);
     EngineContext::Steps steps;
     steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
     steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
     steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
-    const bool analysed = analysis.runAnalysis(view, view, nullptr, m_isoSpeed, m_cameraName, m_noFlash, nullptr,
-                                               steps, view.bgr != 0, nullptr, 0, QByteArray());
+    const bool analysed = analysis.runAnalysis(view, PlatformImageView::of(preview), nullptr, m_isoSpeed,
+                                               m_cameraName, m_noFlash, nullptr, steps, view.bgr != 0, nullptr, 0,
+                                               QByteArray());
+    preview.reset();
     LibrarySteps librarySteps(m_libraries, analysis);
     librarySteps.setAnalysed(analysed);
     ApplyPipeline pipeline(*m_luts, librarySteps);
-    ImageBuffer source = pixels.clone(error);
-    if (source.isNull())
-        return false;
+    const LayerApplySet layers = LayerApplyConversion::fromParamSet(set);
+    // The untouched photo is kept only when a layer that runs fades back to it.
+    bool fades = false;
+    for (int i = 0; i < 4; ++i)
+        fades = fades || ((i == 0 || layers.masks[i].type != MASK_NONE) && layers.layers[i].opacity < 100);
+    ImageBuffer source;
+    if (fades) {
+        source = pixels.clone(error);
+        if (source.isNull())
+            return false;
+    }
     ApplyPipeline::Control control;
-    pipeline.applyLayers(PlatformImageView::pixelsOf(pixels), LayerApplyConversion::fromParamSet(set),
-                         PlatformImageView::pixelsOf(source), control);
+    pipeline.applyLayers(PlatformImageView::pixelsOf(pixels), layers,
+                         PlatformImageView::pixelsOf(fades ? source : pixels), control);
     const QStringList failures = pipeline.takeFailures();
     if (!failures.isEmpty()) {
         if (error)

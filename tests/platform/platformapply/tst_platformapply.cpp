@@ -10,6 +10,7 @@
 #include "platform/tonecurve.h"
 #include "platform/vekplatformwin.h"
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -88,6 +90,8 @@ private slots:
     void noiseOffsetsMoveThePresetsStrengthAndDetail();
     void backgroundApplyGoesThroughTheSameRecordAsProcess();
     void failedBackgroundApplyDoesNotReportAnEnd();
+    void savedPhotoFadesToTheUntouchedPhotoByOpacity_data();
+    void savedPhotoFadesToTheUntouchedPhotoByOpacity();
     void lutNamesListTheUsersCubeFilesInIdentifierOrder();
     void toneCurveOfABlockIsWhatTheApplyUses_data();
     void toneCurveOfABlockIsWhatTheApplyUses();
@@ -228,6 +232,39 @@ void PlatformApplyTest::failedBackgroundApplyDoesNotReportAnEnd()
     QCOMPARE(m_platform->processAsync(&correction.view, &Reports::callback, &reports), 0);
     QTRY_COMPARE_WITH_TIMEOUT(reports.ends(0), 1, 10000);
     QCOMPARE(spy("stubNoiseCalls"), 2);
+}
+
+void PlatformApplyTest::savedPhotoFadesToTheUntouchedPhotoByOpacity_data()
+{
+    // The stand-in filter turns the first column white; the photo is (100, 110, 120).
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<QColor>("firstColumn");
+    QTest::newRow("opaque") << 100 << QColor(255, 255, 255);
+    QTest::newRow("half") << 50 << QColor(177, 182, 187);
+    QTest::newRow("transparent") << 0 << QColor(100, 110, 120);
+}
+
+void PlatformApplyTest::savedPhotoFadesToTheUntouchedPhotoByOpacity()
+{
+    QFETCH(int, opacity);
+    QFETCH(QColor, firstColumn);
+    QVERIFY(create());
+    NoiseCorrection correction(0, 0);
+    correction.layer.lxOpacity = opacity;
+    const QString out = m_dir.filePath(QStringLiteral("faded-%1.png").arg(opacity));
+    QCOMPARE(m_platform->processFile(m_photo.toUtf8().constData(), out.toUtf8().constData(), &correction.view,
+                                     nullptr, nullptr, "Lumetta", nullptr, nullptr, nullptr, nullptr),
+             0);
+    QCOMPARE(spy("stubNoiseCalls") > 0, opacity > 0);
+    QImage saved(out);
+    QCOMPARE(saved.size(), QSize(64, 48));
+    for (int y : {0, 47}) {
+        const QColor first = saved.pixelColor(0, y), second = saved.pixelColor(1, y);
+        QVERIFY2(std::abs(first.red() - firstColumn.red()) <= 1 && std::abs(first.green() - firstColumn.green()) <= 1
+                     && std::abs(first.blue() - firstColumn.blue()) <= 1,
+                 qPrintable(first.name()));
+        QCOMPARE(second, QColor(100, 110, 120));
+    }
 }
 
 void PlatformApplyTest::lutNamesListTheUsersCubeFilesInIdentifierOrder()
