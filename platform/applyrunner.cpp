@@ -2,9 +2,7 @@
 
 #include "platform/layerapplyset.h"
 
-#include <cstring>
-
-ApplyRunner::ApplyRunner(ApplyPipeline &pipeline) : m_pipeline(pipeline) {}
+ApplyRunner::ApplyRunner(LutLibrary &luts, ApplySteps &steps) : m_luts(luts), m_steps(steps) {}
 
 QStringList ApplyRunner::failures() const
 {
@@ -21,7 +19,8 @@ void ApplyRunner::reset()
 }
 
 ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &source, std::vector<uint8_t> &after,
-                                     bool fullSize, ApplyPipeline::Control &control, Detection *detection)
+                                     bool fullSize, ApplyPipeline::Control &control, Detection *detection,
+                                     const Publish &publish)
 {
     const int total = 10 * set.activeLayerCount();
     control.total = total;
@@ -51,34 +50,37 @@ ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &sourc
     if (report(1) || cancelled())
         return Result::Cancelled;
 
+    // A pipeline of this pass's own: it collects the failures of this pass only.
+    ApplyPipeline pipeline(m_luts, m_steps);
     const LayerApplySet layers = LayerApplyConversion::fromParamSet(set);
     int automaticStrength = 0;
-    ApplyPipeline::Outcome outcome;
-    QStringList failures;
-    {
-        std::lock_guard<std::mutex> lock(m_applyMutex);
-        m_pipeline.takeFailures();
-        outcome = m_pipeline.applyLayers(view, layers, source, control, &automaticStrength);
-        failures = m_pipeline.takeFailures();
-    }
+    const ApplyPipeline::Outcome outcome = pipeline.applyLayers(view, layers, source, control, &automaticStrength);
+    QStringList failures = pipeline.takeFailures();
     if (outcome == ApplyPipeline::Outcome::Cancelled)
         return Result::Cancelled;
     after.swap(working);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_failures = failures;
-    m_cache.processed = true;
-    m_cache.automaticStrengthValid = layers.layers[0].engineOn;
-    m_cache.automaticStrength = automaticStrength;
-    if (detection)
-        *detection = m_cache;
-    report(total);
-    if (!failures.isEmpty()) {
-        // Not recorded as applied: the next request tries again.
-        m_last[fullSize].reset();
-        return Result::Failed;
+    QString publishError;
+    if (publish && !publish(after, &publishError))
+        failures << (publishError.isEmpty() ? QStringLiteral("the corrected image could not be kept") : publishError);
+
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures = failures;
+        m_cache.processed = true;
+        m_cache.automaticStrengthValid = layers.layers[0].engineOn;
+        m_cache.automaticStrength = automaticStrength;
+        if (detection)
+            *detection = m_cache;
+        if (!failures.isEmpty()) {
+            // Not recorded as applied: the next request tries again. No last report:
+            // a failed apply must not look finished to whoever waits for it.
+            m_last[fullSize].reset();
+            return Result::Failed;
+        }
+        auto copy = std::make_unique<ParamSet>(set.layerCount());
+        copy->copyFrom(set);
+        m_last[fullSize] = std::move(copy);
     }
-    auto copy = std::make_unique<ParamSet>(set.layerCount());
-    copy->copyFrom(set);
-    m_last[fullSize] = std::move(copy);
+    report(total);
     return Result::Applied;
 }

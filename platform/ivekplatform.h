@@ -50,6 +50,9 @@ public:
                                 PlatformProgress progress, void *context, QLibrary *rawLibrary,
                                 VEKRAWParams *raw) = 0;
     virtual int32_t processHostImage(void *hostRecord, const PlatformParams *params) = 0;
+    // The relative names of the user's LUTs ("Input/<category>/<file>.cube", and
+    // "Output/..."), in the order of their identifiers; the looks folder is
+    // scanned again while none is known.
     virtual std::vector<std::string> lutNames() = 0;
     // The photo's faces and the engine's face rectangles, each handed out as
     // the caller's own copy: valid whatever the platform does to its faces later.
@@ -65,7 +68,11 @@ public:
     virtual int32_t maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *params,
                                  int firstLayer, int secondLayer, float aspect, int size, int mode) = 0;
     virtual int32_t releaseImage(PlatformImage *image) = 0;
-    virtual int32_t toneCurve(uint8_t *tables, const VEKParams *block, int first, int second, int third) = 0;
+    // The 256-entry tone curve (entry x: output for input x) into `table`: with a
+    // block, its finishing tone curve (identity while the finishing group is off)
+    // with `shape` as the highlights' shape parameter; without one, the single
+    // curve of `kind` (1 power .. 6 whites) at `amount` with shape `shape` (0..100).
+    virtual int32_t toneCurve(uint8_t *table, const VEKParams *block, int kind, int amount, int shape) = 0;
     virtual int32_t imageSignature(QByteArray *out) = 0;
     virtual int32_t unloadImage() = 0;
     virtual int32_t reloadImage(QLibrary *rawLibrary, VEKRAWParams *raw) = 0;

@@ -43,6 +43,8 @@ struct LayerApplyBlock {
     // What the engine and noise steps receive for this layer.
     VEKApplyBlock engine = {};
     int noisePreset = 0;       // nr.iPreset
+    int noiseStrengthOffset = 0; // nr.iStrengthOffset, added to the preset's strength (0..100)
+    int noiseDetailOffset = 0;   // nr.iDetailOffset, added to the preset's detail (0..10)
 
     int deltaRed = 0, deltaGreen = 0, deltaBlue = 0;
 

@@ -37,6 +37,8 @@ LayerApplyBlock fromEngineParams(const LayerEngineParams &p)
     b.opacity = p.iOpacity;
     b.engine = p.applyBlock();
     b.noisePreset = p.nrPreset;
+    b.noiseStrengthOffset = p.nrStrengthOffset;
+    b.noiseDetailOffset = p.nrDetailOffset;
 
     b.deltaRed = p.deltaR;
     b.deltaGreen = p.deltaG;

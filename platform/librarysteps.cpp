@@ -7,6 +7,8 @@
 #include "platform/noisebands.h"
 #include "platform/platformimageview.h"
 
+#include <algorithm>
+
 LibrarySteps::LibrarySteps(const EngineLibraries &libraries, EngineContext &analysis)
     : m_libraries(libraries), m_analysis(analysis)
 {
@@ -31,6 +33,9 @@ bool LibrarySteps::filterNoise(const PixelView &image, const LayerApplyBlock &bl
         return true;
     NoiseProfile scaled;
     scaledown(&scaled, &m_analysis.noiseProfile(coarse), double(image.width) / m_analysis.analysedWidth());
+    // The correction moves the preset's strength and detail by its own offsets.
+    params.strength = std::clamp(params.strength + block.noiseStrengthOffset, 0, 100);
+    params.detail = std::clamp(params.detail + block.noiseDetailOffset, 0, 10);
     const int32_t flags = LibraryFormats::noiseFormatFlags(PlatformImageView::of(image), image.bgr);
     const int width = image.width;
     const int preset = block.noisePreset;

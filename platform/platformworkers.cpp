@@ -22,14 +22,14 @@ bool PlatformWorkers::isFirstThread()
     return std::this_thread::get_id() == kFirstThread;
 }
 
-void PlatformWorkers::processAsync(const LayerApplySet *set, ApplyPipeline::Progress progress)
+void PlatformWorkers::processAsync(const ParamSet *set, ApplyPipeline::Progress progress)
 {
     m_busy = true;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.reset();
     if (!set)
         return;
-    m_pending = std::make_unique<LayerApplySet>(*set);
+    m_pending = std::make_unique<ParamSet>(*set);
     m_progress = std::move(progress);
     if (m_dispatcherRunning)
         return; // the running dispatcher picks up the newest request
@@ -44,7 +44,7 @@ void PlatformWorkers::dispatch()
     for (;;) {
         if (m_apply.joinable())
             m_apply.join();
-        std::unique_ptr<LayerApplySet> set;
+        std::unique_ptr<ParamSet> set;
         ApplyPipeline::Progress progress;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,7 +57,7 @@ void PlatformWorkers::dispatch()
             progress = m_progress;
             m_busy = false;
         }
-        m_apply = std::thread([this, s = std::shared_ptr<LayerApplySet>(std::move(set)), progress] {
+        m_apply = std::thread([this, s = std::shared_ptr<ParamSet>(std::move(set)), progress] {
             waitForAnalysis();
             m_job(*s, progress, m_busy);
         });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/applypipeline.h"
-#include "platform/layerapplyblock.h"
+#include "platform/paramset.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,7 +19,7 @@ class PlatformWorkers
 {
 public:
     // Runs one asynchronous apply; it polls `busy` and `progress` at its checks.
-    using ApplyJob = std::function<void(const LayerApplySet &set, const ApplyPipeline::Progress &progress,
+    using ApplyJob = std::function<void(const ParamSet &set, const ApplyPipeline::Progress &progress,
                                         const std::atomic<bool> &busy)>;
 
     explicit PlatformWorkers(ApplyJob job);
@@ -31,7 +31,7 @@ public:
     // Replaces the pending request and returns at once. Null asks only that the
     // running apply give up. The dispatcher starts the apply for the newest
     // request once the running one has ended.
-    void processAsync(const LayerApplySet *set, ApplyPipeline::Progress progress);
+    void processAsync(const ParamSet *set, ApplyPipeline::Progress progress);
 
     // Runs the analysis: in the background when called on the process's first
     // thread (the user interface must not wait), else on the calling thread
@@ -54,7 +54,7 @@ private:
     std::atomic<bool> m_busy{false};
 
     std::mutex m_mutex; // the pending request, its progress, the dispatcher state
-    std::unique_ptr<LayerApplySet> m_pending;
+    std::unique_ptr<ParamSet> m_pending;
     ApplyPipeline::Progress m_progress;
     bool m_dispatcherRunning = false;
     std::thread m_dispatcher;

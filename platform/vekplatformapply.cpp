@@ -12,6 +12,7 @@
 #include "platform/enginecontext.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/profilefiles.h"
+#include "platform/imaging/resampler.h"
 #include "platform/layerapplyset.h"
 #include "platform/librarysteps.h"
 #include "platform/lutlibrary.h"
@@ -58,11 +59,9 @@ void VEKPlatformWin::createApplyParts()
     m_analysis = std::make_unique<EngineContext>(this);
     m_analysisOk = false;
     m_steps = std::make_unique<LibrarySteps>(m_libraries, *m_analysis);
-    m_pipeline = std::make_unique<ApplyPipeline>(*m_luts, *m_steps);
-    m_asyncPipeline = std::make_unique<ApplyPipeline>(*m_luts, *m_steps);
-    m_runner = std::make_unique<ApplyRunner>(*m_pipeline);
+    m_runner = std::make_unique<ApplyRunner>(*m_luts, *m_steps);
     m_workers = std::make_unique<PlatformWorkers>(
-        [this](const LayerApplySet &set, const ApplyPipeline::Progress &progress, const std::atomic<bool> &busy) {
+        [this](const ParamSet &set, const ApplyPipeline::Progress &progress, const std::atomic<bool> &busy) {
             runAsyncApply(set, progress, busy);
         });
 }
@@ -72,8 +71,6 @@ void VEKPlatformWin::destroyApplyParts()
     // The workers first: they use everything else.
     m_workers.reset();
     m_runner.reset();
-    m_asyncPipeline.reset();
-    m_pipeline.reset();
     m_steps.reset();
     m_analysis.reset(); // gives its profile back to the engine library, still loaded
     m_luts.reset();
@@ -157,30 +154,42 @@ bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> 
     return copyToDisplayBuffer(corrected, m_buffers[display].pixels, error);
 }
 
-int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize)
+ApplyRunner::Result VEKPlatformWin::runApply(const ParamSet &set, bool fullSize, ApplyPipeline::Control &control,
+                                             ApplyRunner::Detection *found, bool *analysed)
 {
-    const bool analysed = analysisSucceeded();
-    std::lock_guard<std::mutex> guard(m_imageMutex);
+    *analysed = analysisSucceeded(); // the apply reads the analysis: wait for it
+    std::unique_lock<std::mutex> lock(m_imageMutex);
     if (!m_runner)
-        return -1;
+        return ApplyRunner::Result::Failed;
     const bool full = fullSize && !m_lowResOnly && m_buffers[FullSource].hasPixels();
     ImageBuffer &source = m_buffers[full ? FullSource : PreviewSource].pixels;
     if (source.isNull()) {
         setError(QStringLiteral("No photo is open."));
-        return -1;
+        return ApplyRunner::Result::Failed;
     }
+    // The apply worker lets go of the photo while it works (every change of the
+    // source buffers stops the workers first), so views and histograms stay
+    // quick; in low-resolution-only mode, and on the caller's thread, the photo
+    // stays locked until the result is in.
+    if (control.asynchronous && !m_lowResOnly)
+        lock.unlock();
+    const Buffer display = full ? FullAfter : PreviewAfter;
+    const ApplyRunner::Publish publish = [&](std::vector<uint8_t> &after, QString *error) {
+        std::unique_lock<std::mutex> relock(m_imageMutex, std::defer_lock);
+        if (!lock.owns_lock())
+            relock.lock();
+        return storeAfterImage(display, after, source, error);
+    };
     std::vector<uint8_t> after;
+    return m_runner->run(set, PlatformImageView::pixelsOf(source), after, full, control, found, publish);
+}
+
+int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize)
+{
     ApplyPipeline::Control control;
     ApplyRunner::Detection found;
-    const ApplyRunner::Result result
-        = m_runner->run(set, PlatformImageView::pixelsOf(source), after, full, control, &found);
-    QString error;
-    if (result == ApplyRunner::Result::Applied || result == ApplyRunner::Result::Failed) {
-        if (!storeAfterImage(full ? FullAfter : PreviewAfter, after, source, &error)) {
-            setError(error);
-            return -1;
-        }
-    }
+    bool analysed = false;
+    const ApplyRunner::Result result = runApply(set, fullSize, control, &found, &analysed);
     if (detector) {
         detector->reset();
         // Only a photo the analysis understood counts as corrected.
@@ -192,15 +201,11 @@ int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, 
         detector->autoStrength = found.automaticStrength;
     }
     if (result == ApplyRunner::Result::Failed) {
-        setError(QStringLiteral("The correction failed: %1").arg(m_runner->failures().join(QStringLiteral("; "))));
+        if (m_runner && !m_runner->failures().isEmpty())
+            setError(QStringLiteral("The correction failed: %1").arg(m_runner->failures().join(QStringLiteral("; "))));
         return -1;
     }
-    if (result == ApplyRunner::Result::Cancelled)
-        return -1;
-    auto &last = full ? m_lastFullSet : m_lastPreviewSet;
-    last = std::make_unique<ParamSet>(set.layerCount());
-    last->copyFrom(set);
-    return 0;
+    return result == ApplyRunner::Result::Cancelled ? -1 : 0;
 }
 
 int32_t VEKPlatformWin::process(const PlatformParams *params, VEKDetector *detector, bool fullSize)
@@ -214,20 +219,11 @@ int32_t VEKPlatformWin::process(const PlatformParams *params, VEKDetector *detec
     return applyAtSize(set, detector, fullSize);
 }
 
-int32_t VEKPlatformWin::refreshAfterImage(bool fullSize)
+int32_t VEKPlatformWin::refreshAfterImage(bool)
 {
-    std::unique_ptr<ParamSet> set;
-    {
-        std::lock_guard<std::mutex> guard(m_imageMutex);
-        const auto &last = (fullSize && !m_lowResOnly) ? m_lastFullSet : m_lastPreviewSet;
-        if (!last)
-            return 0; // nothing applied yet: the after image is the photo
-        set = std::make_unique<ParamSet>(last->layerCount());
-        set->copyFrom(*last);
-        if (m_runner)
-            m_runner->reset();
-    }
-    return applyAtSize(*set, nullptr, fullSize);
+    // Every apply, synchronous or not, leaves its result in the after image
+    // itself; only an image-editing host would need it copied again.
+    return 0;
 }
 
 int32_t VEKPlatformWin::processAsync(const PlatformParams *params, PlatformProgress progress, void *context)
@@ -240,58 +236,41 @@ int32_t VEKPlatformWin::processAsync(const PlatformParams *params, PlatformProgr
     }
     ParamSet set(4);
     set.fill(*params);
-    const LayerApplySet layers = LayerApplyConversion::fromParamSet(set);
     ApplyPipeline::Progress report;
     if (progress)
         report = [progress, context](int current, int total) { return progress(current, total, context) != 0; };
-    m_workers->processAsync(&layers, report);
+    m_workers->processAsync(&set, report);
     return 0;
 }
 
-void VEKPlatformWin::runAsyncApply(const LayerApplySet &set, const std::function<bool(int, int)> &progress,
+void VEKPlatformWin::runAsyncApply(const ParamSet &set, const std::function<bool(int, int)> &progress,
                                    const std::atomic<bool> &busy)
 {
-    m_workers->waitForAnalysis();
-    ImageBuffer source;
-    QString error;
-    {
-        std::lock_guard<std::mutex> guard(m_imageMutex);
-        source = m_buffers[PreviewSource].pixels.clone(&error);
-    }
-    if (source.isNull())
-        return;
-    ImageBuffer working = source.clone(&error);
-    if (working.isNull())
-        return;
     ApplyPipeline::Control control;
     control.asynchronous = true;
     control.progress = progress;
     control.busy = &busy;
-    control.total = 10 * ApplyPipeline::activeLayerCount(set);
-    if ((progress && progress(0, control.total)) || busy)
-        return;
-    const ApplyPipeline::Outcome outcome = m_asyncPipeline->applyLayers(
-        PlatformImageView::pixelsOf(working), set, PlatformImageView::pixelsOf(source), control);
-    const QStringList failures = m_asyncPipeline->takeFailures();
-    if (outcome == ApplyPipeline::Outcome::Cancelled || busy)
-        return;
-    if (!failures.isEmpty())
-        setError(QStringLiteral("The correction failed: %1").arg(failures.join(QStringLiteral("; "))));
-    {
-        std::lock_guard<std::mutex> guard(m_imageMutex);
-        if (!copyToDisplayBuffer(working, m_buffers[PreviewAfter].pixels, &error)) {
-            setError(error);
-            return;
-        }
+    bool analysed = false;
+    // At full size: the preview after image is the synchronous applies' (and in
+    // low-resolution-only mode the full size is the preview).
+    if (runApply(set, true, control, nullptr, &analysed) == ApplyRunner::Result::Failed) {
+        const QStringList failures = m_runner ? m_runner->failures() : QStringList();
+        setError(QStringLiteral("The correction failed: %1")
+                     .arg(failures.isEmpty() ? QStringLiteral("no photo to correct")
+                                             : failures.join(QStringLiteral("; "))));
     }
-    if (progress)
-        progress(control.total, control.total);
 }
 
 bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error)
 {
     // The saved photo is analysed on its own: it may be another file, or the
-    // open one at another size or depth.
+    // open one at another size or depth. Red-eye detection looks at a preview
+    // of it, as it does for an opened photo (on the whole photo it takes seconds).
+    size_t previewWidth = 0, previewHeight = 0;
+    Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &previewWidth, &previewHeight);
+    ImageBuffer preview;
+    if (!Resampler::resize(pixels, previewWidth, previewHeight, preview, error))
+        return false;
     EngineContext analysis(this);
     const PlatformImage view = PlatformImageView::of(pixels);
     EngineContext::Steps steps;
@@ -300,17 +279,27 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
     steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
     steps.face = m_features[FaceRetouchStep] != 0;
     const std::vector<VEK_FACE> faces = knownFaces(&set);
-    const bool analysed = analysis.runAnalysis(view, view, nullptr, m_isoSpeed, m_cameraName, m_noFlash, nullptr,
-                                               steps, view.bgr != 0, faces.data(), int(faces.size()), QByteArray());
+    const bool analysed = analysis.runAnalysis(view, PlatformImageView::of(preview), nullptr, m_isoSpeed,
+                                               m_cameraName, m_noFlash, nullptr, steps, view.bgr != 0, faces.data(),
+                                               int(faces.size()), QByteArray());
+    preview.reset();
     LibrarySteps librarySteps(m_libraries, analysis);
     librarySteps.setAnalysed(analysed);
     ApplyPipeline pipeline(*m_luts, librarySteps);
-    ImageBuffer source = pixels.clone(error);
-    if (source.isNull())
-        return false;
+    const LayerApplySet layers = LayerApplyConversion::fromParamSet(set);
+    // The untouched photo is kept only when a layer that runs fades back to it.
+    bool fades = false;
+    for (int i = 0; i < 4; ++i)
+        fades = fades || ((i == 0 || layers.masks[i].type != MASK_NONE) && layers.layers[i].opacity < 100);
+    ImageBuffer source;
+    if (fades) {
+        source = pixels.clone(error);
+        if (source.isNull())
+            return false;
+    }
     ApplyPipeline::Control control;
-    pipeline.applyLayers(PlatformImageView::pixelsOf(pixels), LayerApplyConversion::fromParamSet(set),
-                         PlatformImageView::pixelsOf(source), control);
+    pipeline.applyLayers(PlatformImageView::pixelsOf(pixels), layers,
+                         PlatformImageView::pixelsOf(fades ? source : pixels), control);
     const QStringList failures = pipeline.takeFailures();
     if (!failures.isEmpty()) {
         if (error)

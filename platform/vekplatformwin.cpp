@@ -237,12 +237,10 @@ int32_t VEKPlatformWin::rawInfo(bool *lensFound, QByteArray *lens, QByteArray *t
     return (found || m_fullWidth > 0) ? 0 : -1;
 }
 
-// The operations below belong to the host, LUT and tone-curve work of
-// the platform, which is built with those features; until then they report failure (or nothing) rather than pretend to work.
+// The host operations serve an image-editing host's filter record, which this
+// application never hands over; they report failure rather than pretend to work.
 int32_t VEKPlatformWin::openHostImage(void *, const PlatformParams *) { return -1; }
 int32_t VEKPlatformWin::processHostImage(void *, const PlatformParams *) { return -1; }
-std::vector<std::string> VEKPlatformWin::lutNames() { return {}; }
-int32_t VEKPlatformWin::toneCurve(uint8_t *, const VEKParams *, int, int, int) { return -1; }
 
 // Entry functions.
 

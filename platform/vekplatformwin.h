@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/applyrunner.h"
 #include "platform/enginelibraries.h"
 #include "platform/faceenginestate.h"
 #include "platform/handedoutimages.h"
@@ -21,10 +22,7 @@ class ImageBuffer;
 class EngineContext;
 class LibrarySteps;
 class LutLibrary;
-class ApplyPipeline;
-class ApplyRunner;
 class PlatformWorkers;
-struct LayerApplySet;
 
 // The platform object: the pixel buffers of one photo, the libraries of the
 // plug-in folder and what the photo's metadata tells the engine. Made by
@@ -99,7 +97,7 @@ public:
     int32_t maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *params, int firstLayer,
                          int secondLayer, float aspect, int size, int mode) override;
     int32_t releaseImage(PlatformImage *image) override;
-    int32_t toneCurve(uint8_t *tables, const VEKParams *block, int first, int second, int third) override;
+    int32_t toneCurve(uint8_t *table, const VEKParams *block, int kind, int amount, int shape) override;
     int32_t imageSignature(QByteArray *out) override;
     int32_t unloadImage() override;
     int32_t reloadImage(QLibrary *rawLibrary, VEKRAWParams *raw) override;
@@ -124,7 +122,10 @@ private:
     void stopWorkers();
     void startPhotoAnalysis();
     void runPhotoAnalysis();
-    void runAsyncApply(const LayerApplySet &set, const std::function<bool(int, int)> &progress,
+    // The one apply of a set at one size, synchronous or on the apply worker.
+    ApplyRunner::Result runApply(const ParamSet &set, bool fullSize, ApplyPipeline::Control &control,
+                                 ApplyRunner::Detection *found, bool *analysed);
+    void runAsyncApply(const ParamSet &set, const std::function<bool(int, int)> &progress,
                        const std::atomic<bool> &busy);
     bool storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
                          QString *error);
@@ -184,9 +185,7 @@ private:
     FaceEngineCreator m_faceCreator = &SFB_Create;
     std::unique_ptr<LibrarySteps> m_steps;
     std::unique_ptr<LutLibrary> m_luts;
-    std::unique_ptr<ApplyPipeline> m_pipeline;      // synchronous applies (through the runner)
-    std::unique_ptr<ApplyPipeline> m_asyncPipeline; // the apply worker's
-    std::unique_ptr<ApplyRunner> m_runner;
+    std::unique_ptr<ApplyRunner> m_runner; // every apply of the open photo, synchronous or not
     std::unique_ptr<PlatformWorkers> m_workers;
 
     mutable std::mutex m_imageMutex;

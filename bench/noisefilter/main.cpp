@@ -2,13 +2,15 @@
 // apply pipeline's band threads pays), the preview and a 24-megapixel photo in
 // eight concurrent bands, and how close the result comes to the clean scene the
 // noise was added to (so a faster filter is not a worse one).
-//   bench_noisefilter [repeats]
+//   bench_noisefilter [repeats] [plain]
+// With "plain" the filter keeps to its plain loops (no AVX2), for comparison.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -80,6 +82,8 @@ double rmse(const TestImage& a, const TestImage& b)
     return std::sqrt(s / (3.0 * a.width * a.height));
 }
 
+bool g_plain = false;
+
 nz::FilterSettings settingsOf(int preset)
 {
     NoiseParams p{-1, 0, 0, 0, nullptr};
@@ -88,6 +92,7 @@ nz::FilterSettings settingsOf(int preset)
     s.mode = p.mode;
     s.strength = p.strength;
     s.detail = p.detail;
+    s.vectorUnits = !g_plain;
     return s;
 }
 
@@ -119,7 +124,8 @@ void filterBands(TestImage& img, const nz::FilterSettings& s, const NoiseProfile
 int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    g_plain = argc > 2 && std::string(argv[2]) == "plain";
+    std::printf("cores: %u, %s loops\n", std::thread::hardware_concurrency(), g_plain ? "plain" : "vector (where available)");
 
     const TestImage clean = cleanScene(1200, 800);
     const TestImage source = noisy(clean, 6.0f);

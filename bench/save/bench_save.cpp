@@ -1,9 +1,16 @@
 // bench_save: open + correct + save of a 24-megapixel JPEG, against what
 // libjpeg-turbo alone needs to decode and re-encode the same file, in the same
-// run. The correction is the default layer through the apply pipeline with the
-// real engine and noise plug-ins, analysed on a 1200-pixel preview; the save is
-// the application's own path (metadata, colour, temporary file and rename).
+// run. Two paths are timed:
+// - through the platform facade, as the application does it: a QVEKPlatform is
+//   made, opens the photo (analysed in the background), waits for the analysis,
+//   applies the default correction to the preview, and saves the photo as JPEG
+//   (which loads, analyses and corrects it at full size, then writes it);
+// - directly: the default layer through the apply pipeline with the real engine
+//   and noise plug-ins, analysed on a 1200-pixel preview, inside the save path
+//   (metadata, colour, temporary file and rename).
 // Target: at most 3.5 times the bare decode + encode, peak memory under 1 GB.
+#include "model/qvekparams.h"
+#include "model/vekdetector.h"
 #include "model/vekparams.h"
 #include "platform/applypipeline.h"
 #include "platform/imaging/imagebuffer.h"
@@ -13,6 +20,8 @@
 #include "platform/layerengineparams.h"
 #include "platform/noisebands.h"
 #include "platform/photosaver.h"
+#include "platform/qvekplatform.h"
+#include "platform/vekplatformwin.h"
 #include "plugins/engine/vekengineapi.h"
 #include "plugins/noise/noiseapi.h"
 
@@ -29,6 +38,7 @@
 
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <memory>
 
 namespace {
 
@@ -234,6 +244,62 @@ private:
     int m_analysedWidth = 1;
 };
 
+double peakMegabytes()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// One round through the facade; false when a step fails.
+struct FacadeRound {
+    double open = 0, analysis = 0, preview = 0, save = 0;
+    double total() const { return open + analysis + preview + save; }
+};
+
+bool facadeRound(const QString &source, const QString &destination, const QString &temp, const QString &looks,
+                 FacadeRound &round)
+{
+    auto start = Clock::now();
+    auto platform = std::make_unique<QVEKPlatform>("Lumetta", QStringLiteral(LUMETTA_PLUGIN_DIR), temp, looks, 0);
+    float factor = 1.0f;
+    if (!platform->isValid() || platform->openImage(source, 1200, &factor, nullptr, nullptr, {}) != 0) {
+        std::fprintf(stderr, "bench_save: the facade could not open the photo\n");
+        return false;
+    }
+    round.open = msSince(start);
+    start = Clock::now();
+    auto *win = dynamic_cast<VEKPlatformWin *>(platform->platform());
+    if (!win || !win->analysisSucceeded()) {
+        std::fprintf(stderr, "bench_save: the analysis failed\n");
+        return false;
+    }
+    round.analysis = msSince(start);
+    start = Clock::now();
+    QVEKParams params;
+    VEKDetector detector;
+    if (platform->process(&params, &detector, false) != 0 || !detector.processed) {
+        std::fprintf(stderr, "bench_save: the preview correction failed\n");
+        return false;
+    }
+    round.preview = msSince(start);
+    start = Clock::now();
+    SaveImageOptions options;
+    QString error;
+    QFile::remove(destination);
+    if (platform->saveImage(source, destination, &params, &options, nullptr, QStringLiteral("Lumetta 3.6.1.1299"),
+                            nullptr, nullptr, {}, &error)
+        != 0) {
+        std::fprintf(stderr, "bench_save: the facade save failed: %s\n", qPrintable(error));
+        return false;
+    }
+    round.save = msSince(start);
+    start = Clock::now();
+    platform.reset();
+    round.save += msSince(start); // the platform's release belongs to the save task
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -264,6 +330,19 @@ int main(int argc, char **argv)
         bare.push_back(msSince(start));
     }
     QTemporaryDir looks;
+    // Through the facade first, so that its peak memory is its own.
+    std::vector<FacadeRound> facade;
+    for (int i = 0; i < rounds; ++i) {
+        FacadeRound round;
+        if (!facadeRound(source, dir.filePath(QStringLiteral("facade.jpg")), dir.path(), looks.path(), round))
+            return 1;
+        facade.push_back(round);
+    }
+    const double facadePeak = peakMegabytes();
+    std::sort(facade.begin(), facade.end(),
+              [](const FacadeRound &a, const FacadeRound &b) { return a.total() < b.total(); });
+    const FacadeRound &mid = facade[facade.size() / 2];
+
     DefaultCorrection correction(plugins, QStringLiteral(LUMETTA_PLUGIN_DIR "/lut"), looks.path());
     for (int i = 0; i < rounds; ++i) {
         PhotoSaver::Job job;
@@ -286,15 +365,22 @@ int main(int argc, char **argv)
         ours.push_back(msSince(start));
         corrections.push_back(correcting);
     }
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
     const double bareMs = median(bare), oursMs = median(ours);
     std::printf("24-megapixel JPEG, median of %d\n", rounds);
     std::printf("  libjpeg-turbo decode + encode   %8.1f ms\n", bareMs);
+    std::printf("through the platform facade\n");
+    std::printf("  open + correct + save           %8.1f ms\n", mid.total());
+    std::printf("    create and open               %8.1f ms\n", mid.open);
+    std::printf("    wait for the analysis         %8.1f ms\n", mid.analysis);
+    std::printf("    correct the preview           %8.1f ms\n", mid.preview);
+    std::printf("    save (load, correct, write)   %8.1f ms\n", mid.save);
+    std::printf("  ratio                           %8.2f (target <= 3.5)\n", mid.total() / bareMs);
+    std::printf("  peak memory of the process      %8.1f MB (target < 1024)\n", facadePeak);
+    std::printf("directly through the apply pipeline and the save path\n");
     std::printf("  open + correct + save           %8.1f ms\n", oursMs);
     std::printf("    of which the correction       %8.1f ms (analysis, noise filter, engine)\n", median(corrections));
     std::printf("    of which open and save        %8.1f ms\n", oursMs - median(corrections));
     std::printf("  ratio                           %8.2f (target <= 3.5)\n", oursMs / bareMs);
-    std::printf("  peak memory of the process      %8.1f MB (target < 1024)\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("  peak memory of the process      %8.1f MB (both paths)\n", peakMegabytes());
     return 0;
 }

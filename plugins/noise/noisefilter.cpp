@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LUMETTA_NOISE_AVX2 1
+#include <immintrin.h>
+#else
+#define LUMETTA_NOISE_AVX2 0
+#endif
+
 namespace lumetta::noise {
 
 namespace {
@@ -59,6 +66,7 @@ struct Work {
     int reach = 0;
     int step = 0;
     float keepDetail = 0;
+    bool vector = false; // rows run through the AVX2 spans, 8 pixels at a time
     std::vector<float> lumaTables, chromaTable, guardTable;
     float spatial[kLumaRadius + 1];
     // Input planes, then each after the horizontal pass.
@@ -97,6 +105,142 @@ inline const float* binTable(const Work& w, float y)
     return w.lumaTables.data() + static_cast<size_t>(bin) * 2 * kLutSize + kLutSize;
 }
 
+#if LUMETTA_NOISE_AVX2
+// The same arithmetic as the plain loops below, eight pixels at a time, in the
+// same order and without fused multiply-adds, so both give the same floats.
+// Each returns the first column it left to the plain loop.
+namespace avx2 {
+
+#define LUMETTA_AVX2 __attribute__((target("avx2")))
+
+// Offsets into the luma tables of each pixel's brightness bin (the table's centre).
+LUMETTA_AVX2 inline __m256i binOffsets(__m256 cy)
+{
+    const __m256i bin = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(cy, _mm256_set1_ps(1.0f / 16.0f))),
+                                         _mm256_set1_epi32(NOISE_PROFILE_BINS - 1));
+    return _mm256_add_epi32(_mm256_mullo_epi32(bin, _mm256_set1_epi32(2 * kLutSize)), _mm256_set1_epi32(kLutSize));
+}
+
+LUMETTA_AVX2 inline __m256 lumaWeights(const float* tables, __m256i offsets, __m256 d)
+{
+    const __m256i i = _mm256_add_epi32(offsets, _mm256_cvttps_epi32(_mm256_mul_ps(d, _mm256_set1_ps(kLutSteps))));
+    return _mm256_i32gather_ps(tables, i, 4);
+}
+
+LUMETTA_AVX2 inline __m256 centredWeights(const float* centred, __m256 d)
+{
+    return _mm256_i32gather_ps(centred, _mm256_cvttps_epi32(_mm256_mul_ps(d, _mm256_set1_ps(kLutSteps))), 4);
+}
+
+LUMETTA_AVX2 inline __m256 distanceWeights(const float* centred, __m256 db, __m256 dr)
+{
+    const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(db, db), _mm256_mul_ps(dr, dr)));
+    const __m256 i = _mm256_min_ps(_mm256_mul_ps(d, _mm256_set1_ps(kLutSteps)), _mm256_set1_ps(kLutSize - 1));
+    return _mm256_i32gather_ps(centred, _mm256_cvttps_epi32(i), 4);
+}
+
+// Luma taps t[0..6] weighted by their difference to c in the tables at `offsets`.
+LUMETTA_AVX2 inline __m256 lumaTaps(const float* tables, const float* spatial, __m256i offsets, __m256 c,
+                                    const __m256 t[2 * kLumaRadius + 1])
+{
+    __m256 sw = _mm256_set1_ps(spatial[0]);
+    __m256 sy = _mm256_mul_ps(sw, c);
+    for (int d = 1; d <= kLumaRadius; ++d) {
+        const __m256 a = t[kLumaRadius - d], b = t[kLumaRadius + d];
+        const __m256 sd = _mm256_set1_ps(spatial[d]);
+        const __m256 wa = _mm256_mul_ps(sd, lumaWeights(tables, offsets, _mm256_sub_ps(a, c)));
+        const __m256 wb = _mm256_mul_ps(sd, lumaWeights(tables, offsets, _mm256_sub_ps(b, c)));
+        sw = _mm256_add_ps(sw, _mm256_add_ps(wa, wb));
+        sy = _mm256_add_ps(sy, _mm256_add_ps(_mm256_mul_ps(wa, a), _mm256_mul_ps(wb, b)));
+    }
+    return _mm256_div_ps(sy, sw);
+}
+
+// Four chroma taps around (ccb, ccr), each guarded by its luma against cy.
+LUMETTA_AVX2 inline void chromaTaps(const float* chroma, const float* guard, __m256 cy, __m256 ccb, __m256 ccr,
+                                    const __m256 tb[4], const __m256 tr[4], const __m256 ty[4], __m256& outCb,
+                                    __m256& outCr)
+{
+    __m256 cw = _mm256_set1_ps(1.0f), scb = ccb, scr = ccr;
+    for (int t = 0; t < 4; ++t) {
+        const __m256 wt = _mm256_mul_ps(distanceWeights(chroma, _mm256_sub_ps(tb[t], ccb), _mm256_sub_ps(tr[t], ccr)),
+                                        centredWeights(guard, _mm256_sub_ps(ty[t], cy)));
+        cw = _mm256_add_ps(cw, wt);
+        scb = _mm256_add_ps(scb, _mm256_mul_ps(wt, tb[t]));
+        scr = _mm256_add_ps(scr, _mm256_mul_ps(wt, tr[t]));
+    }
+    const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), cw);
+    outCb = _mm256_mul_ps(scb, inv);
+    outCr = _mm256_mul_ps(scr, inv);
+}
+
+LUMETTA_AVX2 int horizontalSpan(const Work& w, const float* y, const float* cb, const float* cr, float* hy, float* hcb,
+                                float* hcr)
+{
+    const float* chroma = w.chromaTable.data() + kLutSize;
+    const float* guard = w.guardTable.data() + kLutSize;
+    const int offsets[4] = {-2 * w.step, -w.step, w.step, 2 * w.step};
+    int x = 0;
+    for (; x + 8 <= w.width; x += 8) {
+        const __m256 cy = _mm256_loadu_ps(y + x);
+        __m256 taps[2 * kLumaRadius + 1];
+        for (int d = -kLumaRadius; d <= kLumaRadius; ++d)
+            taps[d + kLumaRadius] = _mm256_loadu_ps(y + x + d);
+        _mm256_storeu_ps(hy + x, lumaTaps(w.lumaTables.data(), w.spatial, binOffsets(cy), cy, taps));
+        __m256 tb[4], tr[4], ty[4];
+        for (int t = 0; t < 4; ++t) {
+            tb[t] = _mm256_loadu_ps(cb + x + offsets[t]);
+            tr[t] = _mm256_loadu_ps(cr + x + offsets[t]);
+            ty[t] = _mm256_loadu_ps(y + x + offsets[t]);
+        }
+        __m256 ob, orr;
+        chromaTaps(chroma, guard, cy, _mm256_loadu_ps(cb + x), _mm256_loadu_ps(cr + x), tb, tr, ty, ob, orr);
+        _mm256_storeu_ps(hcb + x, ob);
+        _mm256_storeu_ps(hcr + x, orr);
+    }
+    return x;
+}
+
+LUMETTA_AVX2 int verticalSpan(const Work& w, const float* y, const float* const hy[2 * kLumaRadius + 1],
+                              const float* cbRow, const float* crRow, const float* const gy[4],
+                              const float* const hcb[4], const float* const hcr[4], float* outY, float* outCb,
+                              float* outCr)
+{
+    const float* chroma = w.chromaTable.data() + kLutSize;
+    const float* guard = w.guardTable.data() + kLutSize;
+    const __m256 keep = _mm256_set1_ps(w.keepDetail);
+    int x = 0;
+    for (; x + 8 <= w.width; x += 8) {
+        const __m256 cy = _mm256_loadu_ps(y + x);
+        __m256 taps[2 * kLumaRadius + 1];
+        for (int d = 0; d < 2 * kLumaRadius + 1; ++d)
+            taps[d] = _mm256_loadu_ps(hy[d] + x);
+        const __m256 fy = lumaTaps(w.lumaTables.data(), w.spatial, binOffsets(cy), taps[kLumaRadius], taps);
+        _mm256_storeu_ps(outY + x, _mm256_add_ps(fy, _mm256_mul_ps(keep, _mm256_sub_ps(cy, fy))));
+        __m256 tb[4], tr[4], ty[4];
+        for (int t = 0; t < 4; ++t) {
+            tb[t] = _mm256_loadu_ps(hcb[t] + x);
+            tr[t] = _mm256_loadu_ps(hcr[t] + x);
+            ty[t] = _mm256_loadu_ps(gy[t] + x);
+        }
+        __m256 ob, orr;
+        chromaTaps(chroma, guard, cy, _mm256_loadu_ps(cbRow + x), _mm256_loadu_ps(crRow + x), tb, tr, ty, ob, orr);
+        _mm256_storeu_ps(outCb + x, ob);
+        _mm256_storeu_ps(outCr + x, orr);
+    }
+    return x;
+}
+
+#undef LUMETTA_AVX2
+
+bool available()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+} // namespace avx2
+#endif
+
 // The horizontal half of both range filters, for one plane row.
 void horizontalRow(Work& w, int row)
 {
@@ -109,7 +253,12 @@ void horizontalRow(Work& w, int row)
     const float* chroma = w.chromaTable.data() + kLutSize;
     const float* guard = w.guardTable.data() + kLutSize;
     const int offsets[4] = {-2 * w.step, -w.step, w.step, 2 * w.step};
-    for (int x = 0; x < w.width; ++x) {
+    int x = 0;
+#if LUMETTA_NOISE_AVX2
+    if (w.vector)
+        x = avx2::horizontalSpan(w, y, cb, cr, hy, hcb, hcr);
+#endif
+    for (; x < w.width; ++x) {
         const float cy = y[x];
         const float* lut = binTable(w, cy);
         float sw = w.spatial[0], sy = w.spatial[0] * cy;
@@ -178,7 +327,12 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
     const float* chroma = w.chromaTable.data() + kLutSize;
     const float* guard = w.guardTable.data() + kLutSize;
     const float keep = w.keepDetail;
-    for (int x = 0; x < w.width; ++x) {
+    int x = 0;
+#if LUMETTA_NOISE_AVX2
+    if (w.vector)
+        x = avx2::verticalSpan(w, y, hy, cbRow, crRow, gy, hcb, hcr, outY, outCb, outCr);
+#endif
+    for (; x < w.width; ++x) {
         const float cy = y[x];
         const float* lut = binTable(w, cy);
         const float c = hy[kLumaRadius][x];
@@ -280,6 +434,9 @@ bool filterNoise(const px::PixelView& view, const FilterSettings& s, const Noise
         w.spatial[d] = std::exp(-static_cast<float>(d * d) / (2.0f * 2.0f * 2.0f));
 
     w.width = view.width;
+#if LUMETTA_NOISE_AVX2
+    w.vector = s.vectorUnits && avx2::available();
+#endif
     w.pad = w.reach;
     w.pitch = view.width + 2 * w.pad;
     w.rows = kChunk + 2 * w.reach;

@@ -18,6 +18,9 @@ struct FilterSettings {
     int mode = NOISE_MODE_FINE;
     int strength = 50;   // 0..100
     int detail = 5;      // 0..10
+    // Eight pixels at a time where the processor can (AVX2); false keeps to the
+    // plain loops. Both give the same result.
+    bool vectorUnits = true;
 };
 
 // Largest distance, in rows, at which a pixel affects the result.

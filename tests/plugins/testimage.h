@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "plugins/shared/pixelview.h"
+
 namespace lumetta::test {
 
 struct TestImage {
@@ -158,6 +160,20 @@ inline void scene(int x, int y, int w, int h, float brightness, float& r, float&
     r = enc(lin(er) * brightness);
     g = enc(lin(eg) * brightness);
     b = enc(lin(eb) * brightness);
+}
+
+// The kernels' view of a whole test image.
+inline px::PixelView kernelView(TestImage& img)
+{
+    px::PixelView v;
+    v.data = img.data();
+    v.width = img.width;
+    v.height = img.height;
+    v.stride = img.stride;
+    v.channels = img.channels;
+    v.sixteenBit = img.sixteenBit;
+    v.rgbOrder = img.rgbOrder;
+    return v;
 }
 
 } // namespace lumetta::test

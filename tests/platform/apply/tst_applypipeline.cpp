@@ -77,9 +77,10 @@ LayerApplyBlock engineBlock(int opacity = 100)
 }
 
 // A parameter set whose layer 0 runs the engine (and, when asked, retouches faces).
-ParamSet engineSet(bool faces = false)
+ParamSet engineSet(bool faces = false, int opacity = 100)
 {
     VEKParams layers[1] = {defaultParams()};
+    layers[0].lxOpacity = opacity;
     layers[0].exposureOn = true;
     layers[0].bGroupTone = true;
     layers[0].bGroupSkin = false; // the defaults smooth skin
@@ -306,8 +307,7 @@ private slots:
     void identicalSecondApplyIsSkipped()
     {
         StepsDouble steps;
-        ApplyPipeline pipeline(m_luts, steps);
-        ApplyRunner runner(pipeline);
+        ApplyRunner runner(m_luts, steps);
         Image img(24, 16);
         std::vector<uint8_t> after;
         ApplyPipeline::Control control;
@@ -337,8 +337,7 @@ private slots:
     {
         StepsDouble steps;
         steps.engineFails = true;
-        ApplyPipeline pipeline(m_luts, steps);
-        ApplyRunner runner(pipeline);
+        ApplyRunner runner(m_luts, steps);
         Image img(24, 16);
         std::vector<uint8_t> after;
         ApplyPipeline::Control control;
@@ -355,8 +354,7 @@ private slots:
     void cancelledApplyLeavesTheAfterImage()
     {
         StepsDouble steps;
-        ApplyPipeline pipeline(m_luts, steps);
-        ApplyRunner runner(pipeline);
+        ApplyRunner runner(m_luts, steps);
         Image img(24, 16);
         std::vector<uint8_t> after(3, 7);
         std::atomic<bool> busy{true};
@@ -374,6 +372,51 @@ private slots:
         QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
         QCOMPARE(reports.front(), std::make_pair(0, 10));
         QCOMPARE(reports.back(), std::make_pair(10, 10));
+    }
+
+    void resultIsPublishedBeforeTheLastReportAndFailuresEndWithoutIt()
+    {
+        StepsDouble steps;
+        ApplyRunner runner(m_luts, steps);
+        Image img(24, 16);
+        std::vector<uint8_t> after;
+        std::vector<std::pair<int, int>> reports;
+        ApplyPipeline::Control control;
+        control.asynchronous = true;
+        control.progress = [&](int current, int total) {
+            reports.emplace_back(current, total);
+            return false;
+        };
+        // The result is handed on while the last report is still to come.
+        int publishedAfterReports = -1;
+        const auto publish = [&](std::vector<uint8_t> &result, QString *) {
+            publishedAfterReports = int(reports.size());
+            return result.size() == img.bytes.size();
+        };
+        QCOMPARE(runner.run(engineSet(), img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Applied);
+        QVERIFY(publishedAfterReports > 0);
+        QCOMPARE(reports.size(), size_t(publishedAfterReports) + 1);
+        QCOMPARE(reports.back(), std::make_pair(10, 10));
+
+        // A failed step: no last report, and the set is tried again next time.
+        reports.clear();
+        steps.engineFails = true;
+        const ParamSet other = engineSet(false, 60);
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Failed);
+        QVERIFY(!reports.empty());
+        QVERIFY(reports.back().first < reports.back().second);
+
+        // The result could not be handed on: failed, not recorded.
+        steps.engineFails = false;
+        const auto refuse = [](std::vector<uint8_t> &, QString *error) {
+            *error = QStringLiteral("no memory for the after image");
+            return false;
+        };
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, refuse), ApplyRunner::Result::Failed);
+        QVERIFY(runner.failures().contains(QStringLiteral("no memory for the after image")));
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Applied);
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Unchanged);
+        QCOMPARE(reports.back(), std::make_pair(11, 10));
     }
 };
 

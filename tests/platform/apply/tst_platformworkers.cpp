@@ -20,9 +20,9 @@ struct Recorder {
 
     PlatformWorkers::ApplyJob job(std::chrono::milliseconds step = 2ms)
     {
-        return [this, step](const LayerApplySet &set, const ApplyPipeline::Progress &progress,
+        return [this, step](const ParamSet &set, const ApplyPipeline::Progress &progress,
                             const std::atomic<bool> &busy) {
-            const int id = set.layers[0].opacity;
+            const int id = set.block(0).iOpacity;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 started.push_back(id);
@@ -50,10 +50,10 @@ struct Recorder {
     }
 };
 
-LayerApplySet request(int id)
+ParamSet request(int id)
 {
-    LayerApplySet set;
-    set.layers[0].opacity = id;
+    ParamSet set(4);
+    set.block(0).iOpacity = id;
     return set;
 }
 
@@ -70,7 +70,7 @@ private slots:
         {
             PlatformWorkers workers(rec.job(5ms));
             for (int id = 1; id <= 10; ++id) {
-                const LayerApplySet set = request(id);
+                const ParamSet set = request(id);
                 workers.processAsync(&set, nullptr);
             }
             QTRY_VERIFY_WITH_TIMEOUT(!rec.done().empty() && rec.done().back() == 10, 5000);
@@ -87,7 +87,7 @@ private slots:
         Recorder rec;
         PlatformWorkers workers(rec.job(1ms));
         for (int round = 1; round <= 5; ++round) {
-            const LayerApplySet set = request(round);
+            const ParamSet set = request(round);
             workers.processAsync(&set, nullptr);
             QTRY_VERIFY_WITH_TIMEOUT(!rec.done().empty() && rec.done().back() == round, 5000);
         }
@@ -98,14 +98,14 @@ private slots:
     {
         Recorder rec;
         PlatformWorkers workers(rec.job(20ms));
-        const LayerApplySet first = request(1);
+        const ParamSet first = request(1);
         workers.processAsync(&first, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!rec.begun().empty(), 5000);
         workers.processAsync(nullptr, nullptr);
         QVERIFY(workers.busy());
         std::this_thread::sleep_for(100ms);
         QVERIFY(rec.done().empty()); // given up, and nothing new started
-        const LayerApplySet second = request(2);
+        const ParamSet second = request(2);
         workers.processAsync(&second, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(rec.done(), std::vector<int>{2}, 5000);
         QVERIFY(!workers.busy());
@@ -116,7 +116,7 @@ private slots:
         Recorder rec;
         PlatformWorkers workers(rec.job(1ms));
         std::atomic<int> calls{0};
-        const LayerApplySet set = request(1);
+        const ParamSet set = request(1);
         workers.processAsync(&set, [&](int, int) { return ++calls == 5; });
         QTRY_COMPARE(calls.load(), 5);
         workers.waitForWorkers();
@@ -127,13 +127,13 @@ private slots:
     {
         std::atomic<bool> finished{false};
         std::atomic<bool> running{false};
-        auto *workers = new PlatformWorkers([&](const LayerApplySet &, const ApplyPipeline::Progress &,
+        auto *workers = new PlatformWorkers([&](const ParamSet &, const ApplyPipeline::Progress &,
                                                 const std::atomic<bool> &) {
             running = true;
             std::this_thread::sleep_for(200ms); // no checks: it cannot give up early
             finished = true;
         });
-        const LayerApplySet set = request(1);
+        const ParamSet set = request(1);
         workers->processAsync(&set, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(running.load(), 5000);
         delete workers;
@@ -154,14 +154,14 @@ private slots:
         // An apply waits for the analysis before it reads its results.
         std::atomic<bool> secondAnalysed{false};
         std::atomic<bool> analysedBeforeApply{false};
-        PlatformWorkers::ApplyJob job = [&](const LayerApplySet &, const ApplyPipeline::Progress &,
+        PlatformWorkers::ApplyJob job = [&](const ParamSet &, const ApplyPipeline::Progress &,
                                             const std::atomic<bool> &) { analysedBeforeApply = secondAnalysed.load(); };
         PlatformWorkers second(job);
         second.startAnalysis([&] {
             std::this_thread::sleep_for(100ms);
             secondAnalysed = true;
         });
-        const LayerApplySet set = request(1);
+        const ParamSet set = request(1);
         second.processAsync(&set, nullptr);
         workers.waitForAnalysis();
         QVERIFY(analysed.load());
@@ -195,7 +195,7 @@ private slots:
             for (int t = 0; t < 4; ++t)
                 callers.emplace_back([&, t] {
                     for (int i = 0; i < 25; ++i) {
-                        const LayerApplySet set = request(t * 100 + i);
+                        const ParamSet set = request(t * 100 + i);
                         workers.processAsync(&set, nullptr);
                         std::this_thread::sleep_for(std::chrono::microseconds(300));
                     }

@@ -254,13 +254,14 @@ void TestWiredPlatform::tenRapidRequestsLeaveTheLastOneShown()
     // short; what must hold is that no more than the first and the last finish.
     QVERIFY2(completions.load() <= 2, qPrintable(QString::number(completions.load())));
     QVERIFY(starts.load() >= completions.load());
+    // The background apply renders the full-size photo.
     QImage shown;
-    QCOMPARE(platform->image(shown, false, false), 0);
+    QCOMPARE(platform->image(shown, false, true), 0);
     shown = shown.copy();
     // The same correction applied directly gives the same picture.
-    QCOMPARE(platform->process(&params, nullptr, false), 0);
+    QCOMPARE(platform->process(&params, nullptr, true), 0);
     QImage direct;
-    QCOMPARE(platform->image(direct, false, false), 0);
+    QCOMPARE(platform->image(direct, false, true), 0);
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), direct.convertToFormat(QImage::Format_RGB32));
 }
 

@@ -15,20 +15,9 @@
 
 using namespace lumetta::engine;
 using lumetta::test::TestImage;
+using lumetta::test::kernelView;
 
 namespace {
-lumetta::px::PixelView viewOf(TestImage& img)
-{
-    lumetta::px::PixelView v;
-    v.data = img.data();
-    v.width = img.width;
-    v.height = img.height;
-    v.stride = img.stride;
-    v.channels = img.channels;
-    v.sixteenBit = img.sixteenBit;
-    v.rgbOrder = img.rgbOrder;
-    return v;
-}
 struct CastShift {
     float u, v;
 };
@@ -39,7 +28,7 @@ CastShift castShift(CastEstimate (*estimator)(const LinearImage&))
 {
     TestImage img(64, 64);
     img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
-    const LinearImage neutral = downsampleLinear(viewOf(img), 1, 1);
+    const LinearImage neutral = downsampleLinear(kernelView(img), 1, 1);
     LinearImage tinted = neutral;
     for (size_t i = 0; i < tinted.r.size(); ++i) {
         tinted.r[i] *= 0.8f;
@@ -90,7 +79,7 @@ private slots:
         // A 2x2 checker of black and white averages to half the light, not half the code.
         TestImage img(4, 4);
         img.fill([](int x, int y, float& r, float& g, float& b) { r = g = b = ((x + y) & 1) ? 1.0f : 0.0f; });
-        const LinearImage small = downsampleLinear(viewOf(img), 2, 2);
+        const LinearImage small = downsampleLinear(kernelView(img), 2, 2);
         QCOMPARE(small.width, 2);
         QCOMPARE(small.height, 2);
         for (float v : small.g)
@@ -189,10 +178,10 @@ private slots:
         TestImage one(120, 97);
         one.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 120, 97, 0.4f, r, g, b); });
         TestImage eight = one;
-        const LowResFields f1 = buildFields(viewOf(one), plan, 1);
-        const LowResFields f8 = buildFields(viewOf(eight), plan, 8);
-        applyPlanToImage(viewOf(one), plan, f1, 1);
-        applyPlanToImage(viewOf(eight), plan, f8, 8);
+        const LowResFields f1 = buildFields(kernelView(one), plan, 1);
+        const LowResFields f8 = buildFields(kernelView(eight), plan, 8);
+        applyPlanToImage(kernelView(one), plan, f1, 1);
+        applyPlanToImage(kernelView(eight), plan, f8, 8);
         QVERIFY(one.bytes == eight.bytes);
     }
 };
