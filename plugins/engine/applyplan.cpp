@@ -19,6 +19,18 @@ constexpr float kBrightEnd = 0.89f;
 // Encoded levels the darkest and brightest half percent should reach.
 constexpr float kBlackEnd = 0.02f;
 constexpr float kWhiteEnd = 0.98f;
+// Stretch (to the full range) that a well-contrasted photo may still lack
+// and is left without, and the stretch from which a photo is plainly flat
+// and gets all of it: a soft, contrasted photo is not a faded one.
+constexpr float kEnoughStretch = 1.2f;
+constexpr float kFlatStretch = 1.6f;
+// Encoded level of the darkest half percent that already reads as black: the
+// black point moves only darker tones than that, beyond a small deepening.
+constexpr float kBlackEnough = 0.1f;
+// Headroom (EV from the bright end to a well-exposed one) below which a photo
+// counts as exposed right, and above which it gets the whole lift.
+constexpr float kGapNone = 0.5f;
+constexpr float kGapFull = 1.3f;
 
 int tintModeIndex(int mode)
 {
@@ -37,6 +49,13 @@ bool isFinite(float x)
     return std::isfinite(x);
 }
 
+// 0 at or below lo, 1 at or above hi, a smooth step between.
+float need(float x, float lo, float hi)
+{
+    const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
 } // namespace
 
 float levelsStretch(float lo, float hi, float mean, int contrast)
@@ -47,7 +66,8 @@ float levelsStretch(float lo, float hi, float mean, int contrast)
         return 1.0f;
     const float byBlack = lo > kBlackEnd ? (mean - kBlackEnd) / (mean - lo) : 1.0f;
     const float byWhite = hi < kWhiteEnd ? (kWhiteEnd - mean) / (hi - mean) : 1.0f;
-    return std::pow(std::clamp(std::min(byBlack, byWhite), 1.0f, 2.5f), closure);
+    const float full = std::clamp(std::min(byBlack, byWhite), 1.0f, 2.5f);
+    return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
 }
 
 bool castIsAbnormal(const ProfileStats& stats, int tintMode)
@@ -67,7 +87,9 @@ int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
     const float p99Encoded = std::min(1.0f, stats.meanEncoded + stretch * (stats.p99 - stats.meanEncoded));
     const float p99 = std::max(1e-4f, srgbToLinear(p99Encoded));
     const float headroomGap = std::log2(kBrightEnd / p99);
-    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomGap);
+    // A bright end a little short of the target is a dim scene shot right
+    // (dusk, a dark room), not under-exposure: it keeps its mood.
+    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomGap * need(headroomGap, kGapNone, kGapFull));
     // Face-aware: let well-exposed skin steer when there is enough of it; a
     // face may be lifted a little into the highlights' headroom.
     if (block.useFAE && stats.skinFraction > 0.005f) {
@@ -175,11 +197,12 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
         }
     }
     if (block.contrastOn || lift > 0.0f) {
-        // Deeper blacks: the black point moves to the darkest tones (after
-        // lift and levels) and a little past them; the amount sets how far.
+        // Deeper blacks: the black point moves a little, and toward the
+        // darkest tones (after lift and levels) when they stay grey; the
+        // amount sets how far.
         const float black = static_cast<float>(std::clamp(block.blackEnhancement, 0, 25)) / 25.0f;
         const float low = p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : liftedLevel(p, stats.pLow);
-        p.blackPoint = std::min(low + 0.01f * black, 0.08f * black);
+        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black);
     }
 
     // Colour.
