@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 
 namespace lumetta::engine {
@@ -131,19 +132,31 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     ApplyPlan p;
     p.amount = std::clamp(amount, 0.0f, 1.0f);
 
-    // Tint removal.
+    // Tint removal: the light's share of the cast as channel gains in linear
+    // light, the rest as a shift of the encoded levels.
     if (block.tintRemoval && isFinite(block.tintScale) && block.tintScale > 0.0f && stats.castChroma > 0.0f) {
         const int m = tintModeIndex(block.tintMode);
         // The profile's cast is already scaled by how sure the analysis is.
         const float share = std::min(1.5f, block.tintScale) * kTintShare[m]
             * std::max(0.0f, stats.castChroma - kTintKeep[m]) / stats.castChroma;
         if (share > 0.0f) {
-            float r = std::exp(-stats.castU * share), g = 1.0f, b = std::exp(-stats.castV * share);
-            const float y = luminance(r, g, b);
-            p.wb[0] = r / y;
-            p.wb[1] = g / y;
-            p.wb[2] = b / y;
+            const float gainShare = std::clamp(stats.castGainShare, 0.0f, 1.0f);
+            const float a = stats.castA * share, b = stats.castB * share;
+            float u, v;
+            castToLogChroma(a * gainShare, b * gainShare, u, v);
+            const float wr = std::exp(-u), wg = 1.0f, wb = std::exp(-v);
+            const float y = luminance(wr, wg, wb);
+            p.wb[0] = wr / y;
+            p.wb[1] = wg / y;
+            p.wb[2] = wb / y;
             p.whiteBalance = true;
+            if (gainShare < 1.0f) {
+                float grey[3], cast[3];
+                labToLinearRgb({50.0f, 0.0f, 0.0f}, grey[0], grey[1], grey[2]);
+                labToLinearRgb({50.0f, a * (1.0f - gainShare), b * (1.0f - gainShare)}, cast[0], cast[1], cast[2]);
+                for (int c = 0; c < 3; ++c)
+                    p.castShift[c] = linearToSrgb(std::max(0.0f, grey[c])) - linearToSrgb(std::max(0.0f, cast[c]));
+            }
         }
     }
 
@@ -228,7 +241,7 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     const bool tone = p.exposureEv > 0.0f || p.blackPoint > 0.0f || p.contrastSlope != 1.0f || p.biasEv > 0.0f
         || p.localContrast > 0.0f || levels;
     p.any = p.amount > 0.0f
-        && (tone || p.whiteBalance || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f || p.glow > 0.0f
+        && (tone || p.whiteBalance || p.hasCastShift() || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f || p.glow > 0.0f
             || p.sharpen > 0.0f);
     return p;
 }

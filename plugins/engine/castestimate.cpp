@@ -22,6 +22,12 @@ constexpr float kPlausibleCast = 12.0f;
 // entirely, and above which they agree fully.
 constexpr float kDisagree = 0.7f;
 constexpr float kAgree = 0.95f;
+// Reach (a*b* on a mid grey) around the neutral cluster of the pixels that
+// show how a cast varies with lightness, and the lightness spread (L* units)
+// below which that cannot be told and above which the fit is trusted fully.
+constexpr float kShareReach = 8.0f;
+constexpr float kSpreadNone = 6.0f;
+constexpr float kSpreadFull = 12.0f;
 
 // a*b* on a mid grey of light with linear R, G, B in these ratios.
 void ratiosToCast(double r, double g, double b, CastEstimate& est)
@@ -136,6 +142,55 @@ CastEstimate estimateEdgeCast(const LinearImage& image)
     ratiosToCast(sr, sg, sb, est);
     est.support = static_cast<float>(static_cast<double>(used) / static_cast<double>(seen));
     return est;
+}
+
+float castGainShare(const LinearImage& image, const CastEstimate& cluster, const CastEstimate& judged)
+{
+    const float chroma = std::hypot(judged.a, judged.b);
+    if (chroma <= 0.0f)
+        return 0.5f;
+    // Weighted least squares of a and b on lightness x over the pixels near
+    // the neutral cluster (about 80,000 samples).
+    const size_t n = image.r.size();
+    const size_t step = std::max<size_t>(1, n / 80000);
+    double s = 0, sx = 0, sxx = 0, sa = 0, sxa = 0, sb = 0, sxb = 0;
+    for (size_t i = 0; i < n; i += step) {
+        const float r = image.r[i], g = image.g[i], b = image.b[i];
+        if (luminance(r, g, b) < 0.01f || std::max(r, std::max(g, b)) > 0.97f)
+            continue;
+        const Lab lab = linearRgbToLab(r, g, b);
+        const float k = 50.0f / std::max(10.0f, lab.L);
+        const float da = lab.a * k - cluster.a, db = lab.b * k - cluster.b;
+        const float d2 = (da * da + db * db) * (1.0f / (kShareReach * kShareReach));
+        if (d2 > 1.0f)
+            continue;
+        // Under a gain a*b* grow with the cube root of luminance, (L* + 16)
+        // / 116: x is that, 1 on a mid grey.
+        const double w = 1.0 - d2, x = (lab.L + 16.0) / 66.0;
+        s += w;
+        sx += w * x;
+        sxx += w * x * x;
+        sa += w * lab.a;
+        sxa += w * x * lab.a;
+        sb += w * lab.b;
+        sxb += w * x * lab.b;
+    }
+    if (s <= 0.0)
+        return 0.5f;
+    const double mx = sx / s, var = sxx / s - mx * mx;
+    // Spread of the neutrals' lightness, in L* units, and how far it lets
+    // the fit be trusted.
+    const double spread = 66.0 * std::sqrt(std::max(0.0, var));
+    const float trust = std::clamp(static_cast<float>((spread - kSpreadNone) / (kSpreadFull - kSpreadNone)), 0.0f, 1.0f);
+    if (trust <= 0.0f)
+        return 0.5f;
+    const double ga = (sxa / s - mx * sa / s) / var, gb = (sxb / s - mx * sb / s) / var;
+    const double ha = sa / s - ga * mx, hb = sb / s - gb * mx;
+    // Both parts along the judged cast, as they show on a mid grey.
+    const double ua = judged.a / chroma, ub = judged.b / chroma;
+    const double gain = std::max(0.0, ga * ua + gb * ub), shift = std::max(0.0, ha * ua + hb * ub);
+    const float fitted = gain + shift > 0.0 ? static_cast<float>(gain / (gain + shift)) : 0.5f;
+    return 0.5f + trust * (fitted - 0.5f);
 }
 
 CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge)

@@ -36,6 +36,14 @@ CastEstimate estimateEdgeCast(const LinearImage& image);
 // scene's own colour (an orange cat, a brown table, a dusk sky).
 CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge);
 
+// How much of a cast acts as a gain of the light rather than a shift added
+// to every tone (0..1). A gain tints a neutral surface in proportion to its
+// lightness, a shift tints dark and light alike, so the near-neutral
+// surfaces around the cluster are fitted as a*b* = shift + gain x lightness and
+// the two parts compared along the judged cast. Photos whose neutrals span
+// too little lightness to tell get an even split.
+float castGainShare(const LinearImage& image, const CastEstimate& cluster, const CastEstimate& judged);
+
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float& u, float& v);
 

@@ -138,12 +138,14 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     s.skinLogAverage = t.skinW > 0 ? static_cast<float>(t.skinLog / t.skinW) : s.logAverage;
     s.localContrast = t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 
-    const CastEstimate cast = judgeCast(estimateCast(image), estimateEdgeCast(image));
+    const CastEstimate cluster = estimateCast(image);
+    const CastEstimate cast = judgeCast(cluster, estimateEdgeCast(image));
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;
     s.castB = cast.b;
     s.castSupport = cast.support;
+    s.castGainShare = castGainShare(image, cluster, cast);
     const Lab lab{50.0f, cast.a, cast.b};
     s.castChroma = std::hypot(lab.a, lab.b);
 }
