@@ -36,6 +36,19 @@ CastEstimate estimateEdgeCast(const LinearImage& image);
 // scene's own colour (an orange cat, a brown table, a dusk sky).
 CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge);
 
+// The cast as the brightest surfaces of the neutral cluster show it: the
+// mean colour of the brightest twentieth of the unclipped pixels near the
+// cluster. White and pale surfaces carry the light's colour most plainly,
+// so a cast shows there in full, while a scene's own colour (a brown table,
+// an orange cat) that drew the cluster mostly sits in its mid tones.
+CastEstimate estimateBrightCast(const LinearImage& image, const CastEstimate& cluster);
+
+// The judged cast limited by what the brightest surfaces show: only about
+// as much as they carry too, and nothing when they point elsewhere. A shift added
+// to every tone shows on bright surfaces at about 0.6 of its size (they
+// are judged as a gain), which gainShare allows for.
+CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& bright, float gainShare);
+
 // How much of a cast acts as a gain of the light rather than a shift added
 // to every tone (0..1). A gain tints a neutral surface in proportion to its
 // lightness, a shift tints dark and light alike, so the near-neutral

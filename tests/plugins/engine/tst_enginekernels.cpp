@@ -212,6 +212,72 @@ private slots:
         QVERIFY(std::fabs(shift.v - std::log(1.2f)) < 0.02f);
     }
 
+    // The bright surfaces follow the light's gains, and the scene's own
+    // colour in the mid tones does not move them.
+    void brightCastFollowsTheLight()
+    {
+        const CastShift shift = castShift([](const LinearImage& img) { return estimateBrightCast(img, estimateCast(img)); });
+        QVERIFY2(std::fabs(shift.u - std::log(0.8f)) < 0.03f, qPrintable(QString::number(shift.u)));
+        QVERIFY2(std::fabs(shift.v - std::log(1.2f)) < 0.03f, qPrintable(QString::number(shift.v)));
+
+        LinearImage warmScene;
+        warmScene.width = 100;
+        warmScene.height = 10;
+        for (int i = 0; i < 1000; ++i) {
+            const bool white = i % 10 == 0; // a tenth white, the rest orange fur
+            const float t = 0.9f + 0.1f * lumetta::test::hash01(i, 0);
+            warmScene.r.push_back(white ? 0.85f * t : 0.35f * t);
+            warmScene.g.push_back(white ? 0.85f * t : 0.18f * t);
+            warmScene.b.push_back(white ? 0.85f * t : 0.07f * t);
+        }
+        // The cluster drawn toward the fur, as on a photo of a ginger cat.
+        CastEstimate cluster;
+        cluster.a = 6.0f;
+        cluster.b = 9.0f;
+        const CastEstimate bright = estimateBrightCast(warmScene, cluster);
+        QVERIFY2(std::hypot(bright.a, bright.b) < 0.5f, qPrintable(QString("%1, %2").arg(bright.a).arg(bright.b)));
+    }
+
+    // The cast acted on is limited to a little more than the bright surfaces
+    // show (a shift shows there at about 0.6 of its size) and dropped when
+    // they point elsewhere.
+    void brightSurfacesLimitTheCast_data()
+    {
+        QTest::addColumn<float>("ja");
+        QTest::addColumn<float>("jb");
+        QTest::addColumn<float>("ba");
+        QTest::addColumn<float>("bb");
+        QTest::addColumn<float>("gainShare");
+        QTest::addColumn<float>("minChroma");
+        QTest::addColumn<float>("maxChroma");
+        QTest::newRow("bright show more") << 3.0f << 9.0f << 4.0f << 12.0f << 1.0f << 9.4f << 9.5f;
+        QTest::newRow("scene colour in the mid tones") << 6.0f << 10.0f << 3.0f << 5.0f << 1.0f << 7.1f << 7.5f;
+        QTest::newRow("a shift, smaller on bright") << 6.0f << 6.0f << 3.72f << 3.72f << 0.0f << 8.4f << 8.5f;
+        QTest::newRow("bright lamps elsewhere") << 2.0f << -7.0f << 4.0f << 17.0f << 0.5f << 0.0f << 0.0f;
+        QTest::newRow("no bright surfaces") << 3.0f << 9.0f << 0.0f << 0.0f << 1.0f << 0.0f << 0.0f;
+    }
+
+    void brightSurfacesLimitTheCast()
+    {
+        QFETCH(float, ja);
+        QFETCH(float, jb);
+        QFETCH(float, ba);
+        QFETCH(float, bb);
+        QFETCH(float, gainShare);
+        QFETCH(float, minChroma);
+        QFETCH(float, maxChroma);
+        CastEstimate judged, bright;
+        judged.a = ja;
+        judged.b = jb;
+        bright.a = ba;
+        bright.b = bb;
+        const CastEstimate limited = limitByBrightCast(judged, bright, gainShare);
+        const float chroma = std::hypot(limited.a, limited.b);
+        QVERIFY2(chroma >= minChroma && chroma <= maxChroma, qPrintable(QString::number(chroma)));
+        if (chroma > 0.0f) // along the judged direction
+            QVERIFY(std::fabs(limited.a * jb - limited.b * ja) < 1e-3f * chroma * std::hypot(ja, jb));
+    }
+
     // A cast that grows with lightness is the light's gain, one that does
     // not is a shift; neutrals of one lightness cannot tell and split evenly.
     void castGainShareTellsGainFromShift_data()
