@@ -26,6 +26,9 @@ constexpr float kAgree = 0.95f;
 // show how a cast varies with lightness, and the lightness spread (L* units)
 // below which that cannot be told and above which the fit is trusted fully.
 constexpr float kShareReach = 8.0f;
+// Samples of the photo that the checks of the cast (bright surfaces, gain
+// or shift) read: their means need far fewer than the cluster's search.
+constexpr size_t kCheckSamples = 20000;
 // The brightest pixels taken as the bright surfaces: one in this many.
 constexpr size_t kBrightShare = 20;
 // Reach (a*b* on a mid grey) around the neutral cluster of the bright
@@ -175,7 +178,7 @@ CastEstimate estimateBrightCast(const LinearImage& image, const CastEstimate& cl
 {
     CastEstimate est;
     const size_t n = image.r.size();
-    const size_t step = std::max<size_t>(1, n / 80000);
+    const size_t step = std::max<size_t>(1, n / kCheckSamples);
     // Luminance histogram of the unclipped samples, in 1/1024 steps.
     constexpr int kBins = 1024;
     std::vector<unsigned> histogram(kBins, 0);
@@ -239,9 +242,9 @@ float castGainShare(const LinearImage& image, const CastEstimate& cluster, const
     if (chroma <= 0.0f)
         return 0.5f;
     // Weighted least squares of a and b on lightness x over the pixels near
-    // the neutral cluster (about 80,000 samples).
+    // the neutral cluster.
     const size_t n = image.r.size();
-    const size_t step = std::max<size_t>(1, n / 80000);
+    const size_t step = std::max<size_t>(1, n / kCheckSamples);
     double s = 0, sx = 0, sxx = 0, sa = 0, sxa = 0, sb = 0, sxb = 0;
     for (size_t i = 0; i < n; i += step) {
         const float r = image.r[i], g = image.g[i], b = image.b[i];

@@ -278,6 +278,36 @@ private slots:
             QVERIFY(std::fabs(limited.a * jb - limited.b * ja) < 1e-3f * chroma * std::hypot(ja, jb));
     }
 
+    // The cast shift moves every tone's encoded level alike, on 8 and 16
+    // bits, and leaves black and white where they are.
+    void castShiftMovesEveryTone_data()
+    {
+        QTest::addColumn<bool>("sixteen");
+        QTest::newRow("8 bits") << false;
+        QTest::newRow("16 bits") << true;
+    }
+
+    void castShiftMovesEveryTone()
+    {
+        QFETCH(bool, sixteen);
+        ApplyPlan plan;
+        plan.any = true;
+        plan.castShift[0] = -0.03f;
+        plan.castShift[2] = 0.04f;
+        const float levels[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f};
+        TestImage img(5, 16, 3, sixteen, true);
+        img.fill([&](int x, int, float& r, float& g, float& b) { r = g = b = levels[x]; });
+        applyPlanToImage(viewOf(img), plan, LowResFields{}, 2);
+        const float code = sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
+        for (int x = 0; x < 5; ++x) {
+            const float e = levels[x];
+            const bool end = e == 0.0f || e == 1.0f;
+            QVERIFY2(std::fabs(img.get(x, 7, 0) - (end ? e : e - 0.03f)) <= code, qPrintable(QString::number(img.get(x, 7, 0))));
+            QVERIFY2(std::fabs(img.get(x, 7, 1) - e) <= code, qPrintable(QString::number(img.get(x, 7, 1))));
+            QVERIFY2(std::fabs(img.get(x, 7, 2) - (end ? e : e + 0.04f)) <= code, qPrintable(QString::number(img.get(x, 7, 2))));
+        }
+    }
+
     // A cast that grows with lightness is the light's gain, one that does
     // not is a shift; neutrals of one lightness cannot tell and split evenly.
     void castGainShareTellsGainFromShift_data()
