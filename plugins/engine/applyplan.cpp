@@ -241,8 +241,8 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     const bool tone = p.exposureEv > 0.0f || p.blackPoint > 0.0f || p.contrastSlope != 1.0f || p.biasEv > 0.0f
         || p.localContrast > 0.0f || levels;
     p.any = p.amount > 0.0f
-        && (tone || p.whiteBalance || p.hasCastShift() || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f || p.glow > 0.0f
-            || p.sharpen > 0.0f);
+        && (tone || p.whiteBalance || p.hasCastShift() || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f
+            || p.glow > 0.0f || p.sharpen > 0.0f);
     return p;
 }
 

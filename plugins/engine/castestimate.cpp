@@ -26,6 +26,8 @@ constexpr float kAgree = 0.95f;
 // show how a cast varies with lightness, and the lightness spread (L* units)
 // below which that cannot be told and above which the fit is trusted fully.
 constexpr float kShareReach = 8.0f;
+constexpr float kSpreadNone = 6.0f;
+constexpr float kSpreadFull = 12.0f;
 // Samples of the photo that the checks of the cast (bright surfaces, gain
 // or shift) read: their means need far fewer than the cluster's search.
 constexpr size_t kCheckSamples = 20000;
@@ -40,8 +42,6 @@ constexpr float kShiftOnBright = 0.62f;
 // Bright surfaces of a photo under a cast often clip in one channel and lose
 // part of it, so they may show a little less than the cast.
 constexpr float kBrightSlack = 1.25f;
-constexpr float kSpreadNone = 6.0f;
-constexpr float kSpreadFull = 12.0f;
 
 // a*b* of a colour scaled to what they would be on a mid grey (L* 50).
 Lab atMidGrey(float r, float g, float b)
