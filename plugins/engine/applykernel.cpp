@@ -277,9 +277,9 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
                     g += plan.glow * sampleRow(rowGG, ax, x);
                     b += plan.glow * sampleRow(rowGB, ax, x);
                 }
-                er = tone(r);
-                eg = tone(g);
-                eb = tone(b);
+                er = shiftEncoded(tone(r), plan.castShift[0]);
+                eg = shiftEncoded(tone(g), plan.castShift[1]);
+                eb = shiftEncoded(tone(b), plan.castShift[2]);
             }
             if (sharpen) {
                 const size_t k = static_cast<size_t>(x);
@@ -345,9 +345,9 @@ ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool s
         const float gain = std::exp2(t.evPerStep * static_cast<float>(s));
         for (size_t i = 0; i < codes; ++i) {
             const float v = decode[i] * gain;
-            t.r[s * codes + i] = tone(v * plan.wb[0]);
-            t.g[s * codes + i] = tone(v * plan.wb[1]);
-            t.b[s * codes + i] = tone(v * plan.wb[2]);
+            t.r[s * codes + i] = shiftEncoded(tone(v * plan.wb[0]), plan.castShift[0]);
+            t.g[s * codes + i] = shiftEncoded(tone(v * plan.wb[1]), plan.castShift[1]);
+            t.b[s * codes + i] = shiftEncoded(tone(v * plan.wb[2]), plan.castShift[2]);
         }
     }
     return t;

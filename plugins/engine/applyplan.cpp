@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 
 namespace lumetta::engine {
@@ -19,6 +20,18 @@ constexpr float kBrightEnd = 0.89f;
 // Encoded levels the darkest and brightest half percent should reach.
 constexpr float kBlackEnd = 0.02f;
 constexpr float kWhiteEnd = 0.98f;
+// Stretch (to the full range) that a well-contrasted photo may still lack
+// and is left without, and the stretch from which a photo is plainly flat
+// and gets all of it: a soft, contrasted photo is not a faded one.
+constexpr float kEnoughStretch = 1.2f;
+constexpr float kFlatStretch = 1.6f;
+// Encoded level of the darkest half percent that already reads as black: the
+// black point moves only darker tones than that, beyond a small deepening.
+constexpr float kBlackEnough = 0.1f;
+// Headroom (EV from the bright end to a well-exposed one) below which a photo
+// counts as exposed right, and above which it gets the whole lift.
+constexpr float kGapNone = 0.5f;
+constexpr float kGapFull = 1.3f;
 
 int tintModeIndex(int mode)
 {
@@ -37,6 +50,13 @@ bool isFinite(float x)
     return std::isfinite(x);
 }
 
+// 0 at or below lo, 1 at or above hi, a smooth step between.
+float need(float x, float lo, float hi)
+{
+    const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
 } // namespace
 
 float levelsStretch(float lo, float hi, float mean, int contrast)
@@ -47,7 +67,8 @@ float levelsStretch(float lo, float hi, float mean, int contrast)
         return 1.0f;
     const float byBlack = lo > kBlackEnd ? (mean - kBlackEnd) / (mean - lo) : 1.0f;
     const float byWhite = hi < kWhiteEnd ? (kWhiteEnd - mean) / (hi - mean) : 1.0f;
-    return std::pow(std::clamp(std::min(byBlack, byWhite), 1.0f, 2.5f), closure);
+    const float full = std::clamp(std::min(byBlack, byWhite), 1.0f, 2.5f);
+    return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
 }
 
 bool castIsAbnormal(const ProfileStats& stats, int tintMode)
@@ -67,7 +88,9 @@ int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
     const float p99Encoded = std::min(1.0f, stats.meanEncoded + stretch * (stats.p99 - stats.meanEncoded));
     const float p99 = std::max(1e-4f, srgbToLinear(p99Encoded));
     const float headroomGap = std::log2(kBrightEnd / p99);
-    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomGap);
+    // A bright end a little short of the target is a dim scene shot right
+    // (dusk, a dark room), not under-exposure: it keeps its mood.
+    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomGap * need(headroomGap, kGapNone, kGapFull));
     // Face-aware: let well-exposed skin steer when there is enough of it; a
     // face may be lifted a little into the highlights' headroom.
     if (block.useFAE && stats.skinFraction > 0.005f) {
@@ -109,19 +132,31 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     ApplyPlan p;
     p.amount = std::clamp(amount, 0.0f, 1.0f);
 
-    // Tint removal.
+    // Tint removal: the light's share of the cast as channel gains in linear
+    // light, the rest as a shift of the encoded levels.
     if (block.tintRemoval && isFinite(block.tintScale) && block.tintScale > 0.0f && stats.castChroma > 0.0f) {
         const int m = tintModeIndex(block.tintMode);
         // The profile's cast is already scaled by how sure the analysis is.
         const float share = std::min(1.5f, block.tintScale) * kTintShare[m]
             * std::max(0.0f, stats.castChroma - kTintKeep[m]) / stats.castChroma;
         if (share > 0.0f) {
-            float r = std::exp(-stats.castU * share), g = 1.0f, b = std::exp(-stats.castV * share);
-            const float y = luminance(r, g, b);
-            p.wb[0] = r / y;
-            p.wb[1] = g / y;
-            p.wb[2] = b / y;
+            const float gainShare = std::clamp(stats.castGainShare, 0.0f, 1.0f);
+            const float a = stats.castA * share, b = stats.castB * share;
+            float u, v;
+            castToLogChroma(a * gainShare, b * gainShare, u, v);
+            const float wr = std::exp(-u), wg = 1.0f, wb = std::exp(-v);
+            const float y = luminance(wr, wg, wb);
+            p.wb[0] = wr / y;
+            p.wb[1] = wg / y;
+            p.wb[2] = wb / y;
             p.whiteBalance = true;
+            if (gainShare < 1.0f) {
+                float grey[3], cast[3];
+                labToLinearRgb({50.0f, 0.0f, 0.0f}, grey[0], grey[1], grey[2]);
+                labToLinearRgb({50.0f, a * (1.0f - gainShare), b * (1.0f - gainShare)}, cast[0], cast[1], cast[2]);
+                for (int c = 0; c < 3; ++c)
+                    p.castShift[c] = linearToSrgb(std::max(0.0f, grey[c])) - linearToSrgb(std::max(0.0f, cast[c]));
+            }
         }
     }
 
@@ -175,11 +210,12 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
         }
     }
     if (block.contrastOn || lift > 0.0f) {
-        // Deeper blacks: the black point moves to the darkest tones (after
-        // lift and levels) and a little past them; the amount sets how far.
+        // Deeper blacks: the black point moves a little, and toward the
+        // darkest tones (after lift and levels) when they stay grey; the
+        // amount sets how far.
         const float black = static_cast<float>(std::clamp(block.blackEnhancement, 0, 25)) / 25.0f;
         const float low = p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : liftedLevel(p, stats.pLow);
-        p.blackPoint = std::min(low + 0.01f * black, 0.08f * black);
+        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black);
     }
 
     // Colour.
@@ -205,8 +241,8 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     const bool tone = p.exposureEv > 0.0f || p.blackPoint > 0.0f || p.contrastSlope != 1.0f || p.biasEv > 0.0f
         || p.localContrast > 0.0f || levels;
     p.any = p.amount > 0.0f
-        && (tone || p.whiteBalance || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f || p.glow > 0.0f
-            || p.sharpen > 0.0f);
+        && (tone || p.whiteBalance || p.hasCastShift() || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f
+            || p.glow > 0.0f || p.sharpen > 0.0f);
     return p;
 }
 

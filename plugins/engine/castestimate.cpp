@@ -22,6 +22,43 @@ constexpr float kPlausibleCast = 12.0f;
 // entirely, and above which they agree fully.
 constexpr float kDisagree = 0.7f;
 constexpr float kAgree = 0.95f;
+// Reach (a*b* on a mid grey) around the neutral cluster of the pixels that
+// show how a cast varies with lightness, and the lightness spread (L* units)
+// below which that cannot be told and above which the fit is trusted fully.
+constexpr float kShareReach = 8.0f;
+constexpr float kSpreadNone = 6.0f;
+constexpr float kSpreadFull = 12.0f;
+// Samples of the photo that the checks of the cast (bright surfaces, gain
+// or shift) read: their means need far fewer than the cluster's search.
+constexpr size_t kCheckSamples = 20000;
+// The brightest pixels taken as the bright surfaces: one in this many.
+constexpr size_t kBrightShare = 20;
+// Reach (a*b* on a mid grey) around the neutral cluster of the bright
+// surfaces.
+constexpr float kBrightReach = 10.0f;
+// How big a shift added to every tone looks on the bright surfaces when it
+// is read as a gain.
+constexpr float kShiftOnBright = 0.62f;
+// Bright surfaces of a photo under a cast often clip in one channel and lose
+// part of it, so they may show a little less than the cast.
+constexpr float kBrightSlack = 1.25f;
+
+// a*b* of a colour scaled to what they would be on a mid grey (L* 50).
+Lab atMidGrey(float r, float g, float b)
+{
+    Lab lab = linearRgbToLab(r, g, b);
+    const float k = 50.0f / std::max(10.0f, lab.L);
+    lab.a *= k;
+    lab.b *= k;
+    return lab;
+}
+
+// True for a colour within reach of the neutral cluster.
+bool isNear(float r, float g, float b, const CastEstimate& cluster)
+{
+    const Lab lab = atMidGrey(r, g, b);
+    return std::hypot(lab.a - cluster.a, lab.b - cluster.b) <= kBrightReach;
+}
 
 // a*b* on a mid grey of light with linear R, G, B in these ratios.
 void ratiosToCast(double r, double g, double b, CastEstimate& est)
@@ -63,10 +100,9 @@ CastEstimate estimateCast(const LinearImage& image)
         // Very dark pixels carry noise, clipped ones no colour.
         if (y < 0.01f || std::max(r, std::max(g, b)) > 0.97f)
             continue;
-        const Lab lab = linearRgbToLab(r, g, b);
-        // Scale to what the cast would be on a mid grey (L* 50).
-        const float k = 50.0f / std::max(10.0f, lab.L);
-        const float a = lab.a * k, bb = lab.b * k;
+        // Scaled to what the cast would be on a mid grey (L* 50).
+        const Lab lab = atMidGrey(r, g, b);
+        const float a = lab.a, bb = lab.b;
         if (std::hypot(a, bb) > kNeutralReach)
             continue;
         samples.push_back({a, bb, std::min(1.0f, y / 0.05f)});
@@ -136,6 +172,117 @@ CastEstimate estimateEdgeCast(const LinearImage& image)
     ratiosToCast(sr, sg, sb, est);
     est.support = static_cast<float>(static_cast<double>(used) / static_cast<double>(seen));
     return est;
+}
+
+CastEstimate estimateBrightCast(const LinearImage& image, const CastEstimate& cluster)
+{
+    CastEstimate est;
+    const size_t n = image.r.size();
+    const size_t step = std::max<size_t>(1, n / kCheckSamples);
+    // Luminance histogram of the unclipped samples, in 1/1024 steps.
+    constexpr int kBins = 1024;
+    std::vector<unsigned> histogram(kBins, 0);
+    size_t count = 0;
+    auto bin = [&](float y) { return std::min(kBins - 1, static_cast<int>(y * kBins)); };
+    // Surfaces of the neutral cluster only: clipped pixels have lost their
+    // colour, and a bright sky, lamp or face is a colour of its own.
+    std::vector<int> bins;
+    bins.reserve(n / step + 1);
+    for (size_t i = 0; i < n; i += step) {
+        const float r = image.r[i], g = image.g[i], b = image.b[i];
+        int k = -1;
+        if (std::max(r, std::max(g, b)) <= 0.97f && isNear(r, g, b, cluster)) {
+            k = bin(luminance(r, g, b));
+            histogram[static_cast<size_t>(k)]++;
+            ++count;
+        }
+        bins.push_back(k);
+    }
+    if (count < 64)
+        return est;
+    int threshold = kBins - 1;
+    for (size_t above = 0; threshold > 0; --threshold) {
+        above += histogram[static_cast<size_t>(threshold)];
+        if (above * kBrightShare >= count)
+            break;
+    }
+    double sr = 0, sg = 0, sb = 0;
+    for (size_t i = 0, j = 0; i < n; i += step, ++j) {
+        if (bins[j] < threshold)
+            continue;
+        sr += image.r[i];
+        sg += image.g[i];
+        sb += image.b[i];
+    }
+    ratiosToCast(sr, sg, sb, est);
+    est.support = 1.0f / kBrightShare;
+    return est;
+}
+
+CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& bright, float gainShare)
+{
+    CastEstimate out = judged;
+    const float mj = std::hypot(judged.a, judged.b), mb = std::hypot(bright.a, bright.b);
+    if (mj <= 0.0f)
+        return out;
+    const float cosine = mb > 0.0f ? (judged.a * bright.a + judged.b * bright.b) / (mj * mb) : 0.0f;
+    const float confidence = std::clamp((cosine - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    const float share = std::clamp(gainShare, 0.0f, 1.0f);
+    const float shown = kBrightSlack * mb / (share + (1.0f - share) * kShiftOnBright);
+    const float magnitude = confidence * std::min(mj, shown);
+    out.a = judged.a / mj * magnitude;
+    out.b = judged.b / mj * magnitude;
+    castToLogChroma(out.a, out.b, out.u, out.v);
+    return out;
+}
+
+float castGainShare(const LinearImage& image, const CastEstimate& cluster, const CastEstimate& judged)
+{
+    const float chroma = std::hypot(judged.a, judged.b);
+    if (chroma <= 0.0f)
+        return 0.5f;
+    // Weighted least squares of a and b on lightness x over the pixels near
+    // the neutral cluster.
+    const size_t n = image.r.size();
+    const size_t step = std::max<size_t>(1, n / kCheckSamples);
+    double s = 0, sx = 0, sxx = 0, sa = 0, sxa = 0, sb = 0, sxb = 0;
+    for (size_t i = 0; i < n; i += step) {
+        const float r = image.r[i], g = image.g[i], b = image.b[i];
+        if (luminance(r, g, b) < 0.01f || std::max(r, std::max(g, b)) > 0.97f)
+            continue;
+        const Lab lab = linearRgbToLab(r, g, b);
+        const float k = 50.0f / std::max(10.0f, lab.L);
+        const float da = lab.a * k - cluster.a, db = lab.b * k - cluster.b;
+        const float d2 = (da * da + db * db) * (1.0f / (kShareReach * kShareReach));
+        if (d2 > 1.0f)
+            continue;
+        // Under a gain a*b* grow with the cube root of luminance, (L* + 16)
+        // / 116: x is that, 1 on a mid grey.
+        const double w = 1.0 - d2, x = (lab.L + 16.0) / 66.0;
+        s += w;
+        sx += w * x;
+        sxx += w * x * x;
+        sa += w * lab.a;
+        sxa += w * x * lab.a;
+        sb += w * lab.b;
+        sxb += w * x * lab.b;
+    }
+    if (s <= 0.0)
+        return 0.5f;
+    const double mx = sx / s, var = sxx / s - mx * mx;
+    // Spread of the neutrals' lightness, in L* units, and how far it lets
+    // the fit be trusted.
+    const double spread = 66.0 * std::sqrt(std::max(0.0, var));
+    const float trust = std::clamp(static_cast<float>((spread - kSpreadNone) / (kSpreadFull - kSpreadNone)), 0.0f, 1.0f);
+    if (trust <= 0.0f)
+        return 0.5f;
+    const double ga = (sxa / s - mx * sa / s) / var, gb = (sxb / s - mx * sb / s) / var;
+    const double ha = sa / s - ga * mx, hb = sb / s - gb * mx;
+    // Both parts along the judged cast, as they show on a mid grey.
+    const double ua = judged.a / chroma, ub = judged.b / chroma;
+    const double gain = std::max(0.0, ga * ua + gb * ub), shift = std::max(0.0, ha * ua + hb * ub);
+    const float fitted = gain + shift > 0.0 ? static_cast<float>(gain / (gain + shift)) : 0.5f;
+    return 0.5f + trust * (fitted - 0.5f);
 }
 
 CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge)

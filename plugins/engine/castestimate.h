@@ -6,8 +6,9 @@
 // walls, clouds), so the estimate seeks the densest cluster of near-neutral
 // colours closest to neutral (a mean shift in a*b* that starts at neutral),
 // ignoring clearly coloured pixels: a brown table, an orange cat or a blue sky
-// is not taken for the light. The bright end (white patch) is weighed in when
-// it agrees.
+// is not taken for the light. The grey edges must agree with it, the
+// brightest surfaces of the cluster limit it, and how it grows with lightness
+// tells the light's gain from a shift of every tone.
 
 #include "plugins/engine/linearimage.h"
 
@@ -35,6 +36,27 @@ CastEstimate estimateEdgeCast(const LinearImage& image);
 // never more than a light's plausible cast: beyond that the excess is the
 // scene's own colour (an orange cat, a brown table, a dusk sky).
 CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge);
+
+// The cast as the brightest surfaces of the neutral cluster show it: the
+// mean colour of the brightest twentieth of the unclipped pixels near the
+// cluster. White and pale surfaces carry the light's colour most plainly,
+// so a cast shows there in full, while a scene's own colour (a brown table,
+// an orange cat) that drew the cluster mostly sits in its mid tones.
+CastEstimate estimateBrightCast(const LinearImage& image, const CastEstimate& cluster);
+
+// The judged cast limited by what the brightest surfaces show: only about
+// as much as they carry too, and nothing when they point elsewhere. A shift
+// added to every tone shows on bright surfaces at about 0.6 of its size
+// (they are judged as a gain), which gainShare allows for.
+CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& bright, float gainShare);
+
+// How much of a cast acts as a gain of the light rather than a shift added
+// to every tone (0..1). A gain tints a neutral surface in proportion to its
+// lightness, a shift tints dark and light alike, so the near-neutral
+// surfaces around the cluster are fitted as a*b* = shift + gain x lightness
+// and the two parts compared along the judged cast. Photos whose neutrals
+// span too little lightness to tell get an even split.
+float castGainShare(const LinearImage& image, const CastEstimate& cluster, const CastEstimate& judged);
 
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float& u, float& v);

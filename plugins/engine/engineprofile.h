@@ -39,6 +39,7 @@ struct ProfileStats {
     float castB;
     float castChroma;
     float castSupport;         // share of pixels the cast estimate rests on
+    float castGainShare;       // share of the cast that acts as the light's gain (the rest: a shift)
     float localContrast;       // mean absolute fine detail of encoded luma
     float skinFraction;        // share of pixels that look like skin
     float skinLogAverage;      // mean log2 luminance of those pixels

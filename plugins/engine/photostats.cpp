@@ -138,12 +138,16 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     s.skinLogAverage = t.skinW > 0 ? static_cast<float>(t.skinLog / t.skinW) : s.logAverage;
     s.localContrast = t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 
-    const CastEstimate cast = judgeCast(estimateCast(image), estimateEdgeCast(image));
+    const CastEstimate cluster = estimateCast(image);
+    const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image));
+    const float gainShare = castGainShare(image, cluster, agreed);
+    const CastEstimate cast = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;
     s.castB = cast.b;
     s.castSupport = cast.support;
+    s.castGainShare = gainShare;
     const Lab lab{50.0f, cast.a, cast.b};
     s.castChroma = std::hypot(lab.a, lab.b);
 }

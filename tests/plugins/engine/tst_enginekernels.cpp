@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "plugins/engine/applykernel.h"
+#include "plugins/engine/applyplan.h"
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/guidedfilter.h"
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/tonecurve.h"
+#include "tests/plugins/engine/defaultblock.h"
 #include "tests/plugins/testimage.h"
 
 using namespace lumetta::engine;
@@ -36,6 +38,50 @@ CastShift castShift(CastEstimate (*estimator)(const LinearImage&))
     }
     const CastEstimate before = estimator(neutral), after = estimator(tinted);
     return {after.u - before.u, after.v - before.v};
+}
+
+// Near-neutral surfaces (greys with a little texture of their own) from dark
+// to light, as seen through a cast of a*b* (3, 9) on a mid grey: as channel
+// gains of the light (gain) or as the same a*b* added to every tone (shift).
+LinearImage castGreys(bool gain, float lightLow, float lightHigh)
+{
+    constexpr float kCastA = 3.0f, kCastB = 9.0f;
+    float u, v;
+    castToLogChroma(kCastA, kCastB, u, v);
+    LinearImage img;
+    img.width = 64;
+    img.height = 64;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const float light = lightLow + (lightHigh - lightLow) * static_cast<float>(y) / (img.height - 1);
+            // Surfaces of their own faint colour, averaging to neutral.
+            const float ownA = 2.0f * std::sin(static_cast<float>(x) * 0.7f), ownB = 2.0f * std::cos(static_cast<float>(x) * 1.3f);
+            float r, g, b;
+            if (gain) {
+                labToLinearRgb({light, ownA, ownB}, r, g, b);
+                r *= std::exp(u);
+                b *= std::exp(v);
+            } else {
+                labToLinearRgb({light, ownA + kCastA, ownB + kCastB}, r, g, b);
+            }
+            img.r.push_back(std::max(r, 0.0f));
+            img.g.push_back(std::max(g, 0.0f));
+            img.b.push_back(std::max(b, 0.0f));
+        }
+    return img;
+}
+
+// Statistics of a photo by its levels and exposure alone (no cast).
+ProfileStats levelStats(float pLow, float pHigh, float mean, float p99, float logAverage)
+{
+    ProfileStats s{};
+    s.pLow = pLow;
+    s.pHigh = pHigh;
+    s.meanEncoded = mean;
+    s.p99 = p99;
+    s.logAverage = logAverage;
+    s.skinLogAverage = logAverage;
+    return s;
 }
 } // namespace
 
@@ -153,6 +199,214 @@ private slots:
         const CastShift shift = castShift(estimateEdgeCast);
         QVERIFY(std::fabs(shift.u - std::log(0.8f)) < 0.02f);
         QVERIFY(std::fabs(shift.v - std::log(1.2f)) < 0.02f);
+    }
+
+    // The bright surfaces follow the light's gains, and the scene's own
+    // colour in the mid tones does not move them.
+    void brightCastFollowsTheLight()
+    {
+        const CastShift shift = castShift([](const LinearImage& img) { return estimateBrightCast(img, estimateCast(img)); });
+        QVERIFY2(std::fabs(shift.u - std::log(0.8f)) < 0.03f, qPrintable(QString::number(shift.u)));
+        QVERIFY2(std::fabs(shift.v - std::log(1.2f)) < 0.03f, qPrintable(QString::number(shift.v)));
+
+        LinearImage warmScene;
+        warmScene.width = 100;
+        warmScene.height = 10;
+        for (int i = 0; i < 1000; ++i) {
+            const bool white = i % 10 == 0; // a tenth white, the rest orange fur
+            const float t = 0.9f + 0.1f * lumetta::test::hash01(i, 0);
+            warmScene.r.push_back(white ? 0.85f * t : 0.35f * t);
+            warmScene.g.push_back(white ? 0.85f * t : 0.18f * t);
+            warmScene.b.push_back(white ? 0.85f * t : 0.07f * t);
+        }
+        // The cluster drawn toward the fur, as on a photo of a ginger cat.
+        CastEstimate cluster;
+        cluster.a = 6.0f;
+        cluster.b = 9.0f;
+        const CastEstimate bright = estimateBrightCast(warmScene, cluster);
+        QVERIFY2(std::hypot(bright.a, bright.b) < 0.5f, qPrintable(QString("%1, %2").arg(bright.a).arg(bright.b)));
+    }
+
+    // The cast acted on is limited to a little more than the bright surfaces
+    // show (a shift shows there at about 0.6 of its size) and dropped when
+    // they point elsewhere.
+    void brightSurfacesLimitTheCast_data()
+    {
+        QTest::addColumn<float>("ja");
+        QTest::addColumn<float>("jb");
+        QTest::addColumn<float>("ba");
+        QTest::addColumn<float>("bb");
+        QTest::addColumn<float>("gainShare");
+        QTest::addColumn<float>("minChroma");
+        QTest::addColumn<float>("maxChroma");
+        QTest::newRow("bright show more") << 3.0f << 9.0f << 4.0f << 12.0f << 1.0f << 9.4f << 9.5f;
+        QTest::newRow("scene colour in the mid tones") << 6.0f << 10.0f << 3.0f << 5.0f << 1.0f << 7.1f << 7.5f;
+        QTest::newRow("a shift, smaller on bright") << 6.0f << 6.0f << 3.72f << 3.72f << 0.0f << 8.4f << 8.5f;
+        QTest::newRow("bright lamps elsewhere") << 2.0f << -7.0f << 4.0f << 17.0f << 0.5f << 0.0f << 0.0f;
+        QTest::newRow("no bright surfaces") << 3.0f << 9.0f << 0.0f << 0.0f << 1.0f << 0.0f << 0.0f;
+    }
+
+    void brightSurfacesLimitTheCast()
+    {
+        QFETCH(float, ja);
+        QFETCH(float, jb);
+        QFETCH(float, ba);
+        QFETCH(float, bb);
+        QFETCH(float, gainShare);
+        QFETCH(float, minChroma);
+        QFETCH(float, maxChroma);
+        CastEstimate judged, bright;
+        judged.a = ja;
+        judged.b = jb;
+        bright.a = ba;
+        bright.b = bb;
+        const CastEstimate limited = limitByBrightCast(judged, bright, gainShare);
+        const float chroma = std::hypot(limited.a, limited.b);
+        QVERIFY2(chroma >= minChroma && chroma <= maxChroma, qPrintable(QString::number(chroma)));
+        if (chroma > 0.0f) // along the judged direction
+            QVERIFY(std::fabs(limited.a * jb - limited.b * ja) < 1e-3f * chroma * std::hypot(ja, jb));
+    }
+
+    // The cast shift moves every tone's encoded level alike, on 8 and 16
+    // bits, and leaves black and white where they are.
+    void castShiftMovesEveryTone_data()
+    {
+        QTest::addColumn<bool>("sixteen");
+        QTest::newRow("8 bits") << false;
+        QTest::newRow("16 bits") << true;
+    }
+
+    void castShiftMovesEveryTone()
+    {
+        QFETCH(bool, sixteen);
+        ApplyPlan plan;
+        plan.any = true;
+        plan.castShift[0] = -0.03f;
+        plan.castShift[2] = 0.04f;
+        const float levels[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f};
+        TestImage img(5, 16, 3, sixteen, true);
+        img.fill([&](int x, int, float& r, float& g, float& b) { r = g = b = levels[x]; });
+        applyPlanToImage(viewOf(img), plan, LowResFields{}, 2);
+        const float code = sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
+        for (int x = 0; x < 5; ++x) {
+            const float e = levels[x];
+            const bool end = e == 0.0f || e == 1.0f;
+            QVERIFY2(std::fabs(img.get(x, 7, 0) - (end ? e : e - 0.03f)) <= code, qPrintable(QString::number(img.get(x, 7, 0))));
+            QVERIFY2(std::fabs(img.get(x, 7, 1) - e) <= code, qPrintable(QString::number(img.get(x, 7, 1))));
+            QVERIFY2(std::fabs(img.get(x, 7, 2) - (end ? e : e + 0.04f)) <= code, qPrintable(QString::number(img.get(x, 7, 2))));
+        }
+    }
+
+    // A cast that grows with lightness is the light's gain, one that does
+    // not is a shift; neutrals of one lightness cannot tell and split evenly.
+    void castGainShareTellsGainFromShift_data()
+    {
+        QTest::addColumn<bool>("gain");
+        QTest::addColumn<float>("lightLow");
+        QTest::addColumn<float>("lightHigh");
+        QTest::addColumn<float>("minShare");
+        QTest::addColumn<float>("maxShare");
+        QTest::newRow("gain, dark to light") << true << 20.0f << 90.0f << 0.8f << 1.0f;
+        QTest::newRow("shift, dark to light") << false << 20.0f << 90.0f << 0.0f << 0.2f;
+        QTest::newRow("gain, one lightness") << true << 60.0f << 62.0f << 0.49f << 0.51f;
+        QTest::newRow("shift, one lightness") << false << 60.0f << 62.0f << 0.49f << 0.51f;
+    }
+
+    void castGainShareTellsGainFromShift()
+    {
+        QFETCH(bool, gain);
+        QFETCH(float, lightLow);
+        QFETCH(float, lightHigh);
+        QFETCH(float, minShare);
+        QFETCH(float, maxShare);
+        const LinearImage img = castGreys(gain, lightLow, lightHigh);
+        const CastEstimate cluster = estimateCast(img);
+        QVERIFY2(std::hypot(cluster.a - 3.0f, cluster.b - 9.0f) < 2.5f, qPrintable(QString("%1, %2").arg(cluster.a).arg(cluster.b)));
+        const float share = castGainShare(img, cluster, cluster);
+        QVERIFY2(share >= minShare && share <= maxShare, qPrintable(QString::number(share)));
+    }
+
+    // Whatever the split between gain and shift, the plan brings a mid grey
+    // showing the cast back to what the mode keeps of it (the strongest mode
+    // keeps 1 in a*b*), and black and white stay black and white.
+    void castRemovalNeutralisesAMidGrey_data()
+    {
+        QTest::addColumn<float>("gainShare");
+        QTest::newRow("all gain") << 1.0f;
+        QTest::newRow("even") << 0.5f;
+        QTest::newRow("all shift") << 0.0f;
+    }
+
+    void castRemovalNeutralisesAMidGrey()
+    {
+        QFETCH(float, gainShare);
+        ProfileStats stats{};
+        stats.castA = 4.0f;
+        stats.castB = 9.0f;
+        stats.castChroma = std::hypot(stats.castA, stats.castB);
+        stats.castGainShare = gainShare;
+        VEKApplyBlock block{};
+        block.version = 1;
+        block.tintRemoval = 1;
+        block.tintScale = 1.0f;
+        block.tintMode = VEK_TINT_STRONGEST;
+        const ApplyPlan plan = planApply(block, stats, 1.0f);
+        QVERIFY(plan.any);
+        const ToneCurve tone(plan);
+        float lin[3];
+        labToLinearRgb({50.0f, stats.castA, stats.castB}, lin[0], lin[1], lin[2]);
+        float out[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = srgbToLinear(shiftEncoded(tone(lin[c] * plan.wb[c]), plan.castShift[c]));
+        const Lab lab = linearRgbToLab(out[0], out[1], out[2]);
+        const float left = std::hypot(lab.a, lab.b);
+        QVERIFY2(std::fabs(left - 1.0f) < 0.6f, qPrintable(QString("a*b* %1, %2 left").arg(lab.a).arg(lab.b)));
+        QVERIFY2(lab.a * stats.castA + lab.b * stats.castB > 0.0f, "the cast was turned over");
+        for (int c = 0; c < 3; ++c) {
+            QCOMPARE(shiftEncoded(tone(0.0f), plan.castShift[c]), 0.0f);
+            QCOMPARE(shiftEncoded(tone(1.0f), plan.castShift[c]), 1.0f);
+        }
+    }
+
+    // The default correction acts by need: a soft but well-exposed photo and
+    // a dim scene shot right are left nearly alone, a faded or an
+    // under-exposed one is repaired.
+    void defaultCorrectionFollowsNeed_data()
+    {
+        QTest::addColumn<float>("pLow");
+        QTest::addColumn<float>("pHigh");
+        QTest::addColumn<float>("mean");
+        QTest::addColumn<float>("p99");
+        QTest::addColumn<float>("logAverage");
+        QTest::addColumn<float>("minStretch");
+        QTest::addColumn<float>("maxStretch");
+        QTest::addColumn<int>("minStrength");
+        QTest::addColumn<int>("maxStrength");
+        QTest::addColumn<float>("maxBlackPoint");
+        QTest::newRow("soft, well exposed") << 0.08f << 0.72f << 0.47f << 0.70f << -2.6f << 1.0f << 1.01f << 0 << 0 << 0.01f;
+        QTest::newRow("full range") << 0.01f << 0.99f << 0.45f << 0.97f << -3.8f << 1.0f << 1.0f << 0 << 0 << 0.01f;
+        QTest::newRow("dusk, shot right") << 0.04f << 0.83f << 0.24f << 0.75f << -4.6f << 1.0f << 1.01f << 0 << 5 << 0.01f;
+        QTest::newRow("faded to half") << 0.27f << 0.59f << 0.46f << 0.58f << -2.5f << 1.8f << 2.5f << 0 << 0 << 0.03f;
+        QTest::newRow("1.5 EV under") << 0.03f << 0.45f << 0.28f << 0.44f << -4.1f << 1.0f << 1.01f << 30 << 50 << 0.01f;
+    }
+
+    void defaultCorrectionFollowsNeed()
+    {
+        QFETCH(float, pLow);
+        QFETCH(float, pHigh);
+        QFETCH(float, mean);
+        QFETCH(float, p99);
+        QFETCH(float, logAverage);
+        QFETCH(float, minStretch);
+        QFETCH(float, maxStretch);
+        QFETCH(int, minStrength);
+        QFETCH(int, maxStrength);
+        QFETCH(float, maxBlackPoint);
+        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), levelStats(pLow, pHigh, mean, p99, logAverage), 1.0f);
+        const float stretch = (plan.levelsOut[1] - plan.levelsOut[0]) / (plan.levelsIn[1] - plan.levelsIn[0]);
+        QVERIFY2(stretch >= minStretch && stretch <= maxStretch, qPrintable(QString::number(stretch)));
+        QVERIFY2(plan.strength >= minStrength && plan.strength <= maxStrength, qPrintable(QString::number(plan.strength)));
+        QVERIFY2(plan.blackPoint <= maxBlackPoint, qPrintable(QString::number(plan.blackPoint)));
     }
 
     void neutralToneCurveIsTheEncoding()
