@@ -155,7 +155,7 @@ private slots:
     void beforeAnyPhotoThereIsNothingToHandOut();
 
 private:
-    std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {});
+    std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
 
     QTemporaryDir m_dir;
     QString m_plugins;
@@ -175,7 +175,7 @@ void TestPlatformFaces::initTestCase()
     QVERIFY(writePng(m_photo, kWidth, kHeight, texture, PngKind::Rgb8));
 }
 
-std::unique_ptr<QVEKPlatform> TestPlatformFaces::open(bool standIn, const QList<VEK_FACE> &faces)
+std::unique_ptr<QVEKPlatform> TestPlatformFaces::open(bool standIn, const QList<VEK_FACE> &faces, bool settle)
 {
     auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
                                                  m_dir.filePath(QStringLiteral("looks")), 0);
@@ -185,6 +185,10 @@ std::unique_ptr<QVEKPlatform> TestPlatformFaces::open(bool standIn, const QList<
         platformOf(*facade)->setFaceEngineCreator(&FakeFaceEngine::create);
     if (facade->openImage(m_photo, 1200, nullptr, nullptr, nullptr, faces) != 0)
         return nullptr;
+    // Opened on the main thread, the photo is analysed in the background; the
+    // tests change the stand-in's script only once that analysis has read it.
+    if (settle)
+        platformOf(*facade)->analysisSucceeded();
     return facade;
 }
 
@@ -199,7 +203,7 @@ void TestPlatformFaces::foundFacesAreHandedOutWithTheirEyes()
 {
     QFETCH(bool, viaFacade);
     scriptTwoFaces();
-    auto facade = open(true);
+    auto facade = open(true, {}, false); // getFaces itself waits for the background analysis
     QVERIFY(facade);
     int result = -9;
     const std::vector<VEK_FACE> faces = facesOf(*facade, viaFacade, &result);
