@@ -151,6 +151,7 @@ private slots:
     void savedPhotosAreRetouchedOnlyInTheFaces();
     void withoutFacesTheFaceStepChangesNothing();
     void editsWaitForARunningApply();
+    void engineFacesAreHandedOutAsCopies();
     void realEngineOpensAnalysesAndApplies();
     void beforeAnyPhotoThereIsNothingToHandOut();
 
@@ -407,6 +408,32 @@ void TestPlatformFaces::editsWaitForARunningApply()
     QCOMPARE(facade->getFaces(&faces), 0);
     QCOMPARE(faces[0].leftEye.x, 472);
     QVERIFY(!corrected(*facade, true).isNull());
+}
+
+void TestPlatformFaces::engineFacesAreHandedOutAsCopies()
+{
+    // A stand-in correction engine alone in its folder: it reports two faces
+    // measured in a 1000-pixel-wide image, so here they come 1.6 times larger.
+    QVEKPlatform facade("Lumetta", QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/faces"),
+                        m_dir.filePath(QStringLiteral("temp")), m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade.isValid());
+    QCOMPARE(facade.openImage(m_photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<FAEFaceRect> rects;
+    QCOMPARE(facade.getEngineFaces(&rects), 0);
+    QCOMPARE(rects.size(), 2);
+    QCOMPARE(rects[0].face[0], 160);
+    QCOMPARE(rects[0].face[2], 161);
+    QCOMPARE(rects[1].face[0], 640);
+    QCOMPARE(int(rects[0].eyeFlag), 1);
+
+    // Another photo replaces the engine's rectangles; the copies handed out stay.
+    const QString smaller = m_dir.filePath(QStringLiteral("smaller.png"));
+    QVERIFY(writePng(smaller, 800, 600, texture, PngKind::Rgb8));
+    QCOMPARE(facade.openImage(smaller, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<FAEFaceRect> again;
+    QCOMPARE(facade.getEngineFaces(&again), 0);
+    QCOMPARE(again[0].face[0], 80);
+    QCOMPARE(rects[0].face[0], 160);
 }
 
 void TestPlatformFaces::realEngineOpensAnalysesAndApplies()
