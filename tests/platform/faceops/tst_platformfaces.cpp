@@ -151,11 +151,12 @@ private slots:
     void savedPhotosAreRetouchedOnlyInTheFaces();
     void withoutFacesTheFaceStepChangesNothing();
     void editsWaitForARunningApply();
+    void engineFacesAreHandedOutAsCopies();
     void realEngineOpensAnalysesAndApplies();
     void beforeAnyPhotoThereIsNothingToHandOut();
 
 private:
-    std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {});
+    std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
 
     QTemporaryDir m_dir;
     QString m_plugins;
@@ -175,7 +176,7 @@ void TestPlatformFaces::initTestCase()
     QVERIFY(writePng(m_photo, kWidth, kHeight, texture, PngKind::Rgb8));
 }
 
-std::unique_ptr<QVEKPlatform> TestPlatformFaces::open(bool standIn, const QList<VEK_FACE> &faces)
+std::unique_ptr<QVEKPlatform> TestPlatformFaces::open(bool standIn, const QList<VEK_FACE> &faces, bool settle)
 {
     auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
                                                  m_dir.filePath(QStringLiteral("looks")), 0);
@@ -185,6 +186,10 @@ std::unique_ptr<QVEKPlatform> TestPlatformFaces::open(bool standIn, const QList<
         platformOf(*facade)->setFaceEngineCreator(&FakeFaceEngine::create);
     if (facade->openImage(m_photo, 1200, nullptr, nullptr, nullptr, faces) != 0)
         return nullptr;
+    // Opened on the main thread, the photo is analysed in the background; the
+    // tests change the stand-in's script only once that analysis has read it.
+    if (settle)
+        platformOf(*facade)->analysisSucceeded();
     return facade;
 }
 
@@ -199,7 +204,7 @@ void TestPlatformFaces::foundFacesAreHandedOutWithTheirEyes()
 {
     QFETCH(bool, viaFacade);
     scriptTwoFaces();
-    auto facade = open(true);
+    auto facade = open(true, {}, false); // getFaces itself waits for the background analysis
     QVERIFY(facade);
     int result = -9;
     const std::vector<VEK_FACE> faces = facesOf(*facade, viaFacade, &result);
@@ -403,6 +408,32 @@ void TestPlatformFaces::editsWaitForARunningApply()
     QCOMPARE(facade->getFaces(&faces), 0);
     QCOMPARE(faces[0].leftEye.x, 472);
     QVERIFY(!corrected(*facade, true).isNull());
+}
+
+void TestPlatformFaces::engineFacesAreHandedOutAsCopies()
+{
+    // A stand-in correction engine alone in its folder: it reports two faces
+    // measured in a 1000-pixel-wide image, so here they come 1.6 times larger.
+    QVEKPlatform facade("Lumetta", QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/faces"),
+                        m_dir.filePath(QStringLiteral("temp")), m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade.isValid());
+    QCOMPARE(facade.openImage(m_photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<FAEFaceRect> rects;
+    QCOMPARE(facade.getEngineFaces(&rects), 0);
+    QCOMPARE(rects.size(), 2);
+    QCOMPARE(rects[0].face[0], 160);
+    QCOMPARE(rects[0].face[2], 161);
+    QCOMPARE(rects[1].face[0], 640);
+    QCOMPARE(int(rects[0].eyeFlag), 1);
+
+    // Another photo replaces the engine's rectangles; the copies handed out stay.
+    const QString smaller = m_dir.filePath(QStringLiteral("smaller.png"));
+    QVERIFY(writePng(smaller, 800, 600, texture, PngKind::Rgb8));
+    QCOMPARE(facade.openImage(smaller, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<FAEFaceRect> again;
+    QCOMPARE(facade.getEngineFaces(&again), 0);
+    QCOMPARE(again[0].face[0], 80);
+    QCOMPARE(rects[0].face[0], 160);
 }
 
 void TestPlatformFaces::realEngineOpensAnalysesAndApplies()
