@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 
 namespace NoiseBands {
@@ -48,43 +50,43 @@ int run(const PixelView &image, const std::function<int(uint8_t *, int, size_t)>
     if (bands.size() < 2)
         return filter(image.pixels, image.height, image.stride);
     const size_t rowBytes = image.stride;
-    // Each band and its overlap lie one after another in the scratch buffer.
-    std::vector<size_t> offsets;
-    size_t total = 0;
-    for (const Band &b : bands) {
-        offsets.push_back(total);
-        total += size_t(b.rows + b.overlap) * rowBytes;
+    // Each band and its overlap get a buffer of their own. The buffers are not
+    // cleared (the band's rows fill them), and each band's thread fills its own
+    // and writes back the rows no other band filters, so the copying is spread
+    // over the threads like the filtering.
+    std::vector<std::unique_ptr<uint8_t[]>> buffers(bands.size());
+    for (size_t i = 0; i < bands.size(); ++i) {
+        buffers[i].reset(new (std::nothrow) uint8_t[size_t(bands[i].rows + bands[i].overlap) * rowBytes]);
+        if (!buffers[i])
+            return -1; // nothing touched yet
     }
-    std::vector<uint8_t> scratch(total);
-    for (size_t i = 0; i < bands.size(); ++i)
-        std::memcpy(scratch.data() + offsets[i], image.row(bands[i].first),
-                    size_t(bands[i].rows + bands[i].overlap) * rowBytes);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < bands.size(); ++i)
         threads.emplace_back([&, i] {
-            filter(scratch.data() + offsets[i], bands[i].rows + bands[i].overlap, rowBytes);
+            const Band &b = bands[i];
+            uint8_t *band = buffers[i].get();
+            // Reads rows up to the overlap of the band below, which that band's
+            // thread does not write: it keeps its shared rows for the fade.
+            std::memcpy(band, image.row(b.first), size_t(b.rows + b.overlap) * rowBytes);
+            filter(band, b.rows + b.overlap, rowBytes);
+            const int shared = i > 0 ? bands[i - 1].overlap : 0;
+            std::memcpy(image.row(b.first + shared), band + size_t(shared) * rowBytes,
+                        size_t(b.rows - shared) * rowBytes);
         });
     for (auto &t : threads)
         t.join();
+    // Rows shared with the band above fade from it into this one.
     const int samplesPerRow = image.width * image.channels();
-    for (size_t i = 0; i < bands.size(); ++i) {
-        const Band &b = bands[i];
-        const uint8_t *band = scratch.data() + offsets[i];
-        // Rows shared with the band above fade from it into this one.
-        const int shared = i > 0 ? bands[i - 1].overlap : 0;
-        for (int r = 0; r < b.rows; ++r) {
-            uint8_t *dst = image.row(b.first + r);
-            const uint8_t *src = band + size_t(r) * rowBytes;
-            if (r < shared) {
-                const uint8_t *upper = scratch.data() + offsets[i - 1] + size_t(bands[i - 1].rows + r) * rowBytes;
-                std::memcpy(dst, upper, rowBytes);
-                if (image.sixteenBit)
-                    crossFade<uint16_t>(dst, src, samplesPerRow, r);
-                else
-                    crossFade<uint8_t>(dst, src, samplesPerRow, r);
-            } else {
-                std::memcpy(dst, src, rowBytes);
-            }
+    for (size_t i = 1; i < bands.size(); ++i) {
+        const Band &upper = bands[i - 1];
+        for (int r = 0; r < upper.overlap; ++r) {
+            uint8_t *dst = image.row(bands[i].first + r);
+            std::memcpy(dst, buffers[i - 1].get() + size_t(upper.rows + r) * rowBytes, rowBytes);
+            const uint8_t *src = buffers[i].get() + size_t(r) * rowBytes;
+            if (image.sixteenBit)
+                crossFade<uint16_t>(dst, src, samplesPerRow, r);
+            else
+                crossFade<uint8_t>(dst, src, samplesPerRow, r);
         }
     }
     return 0;
