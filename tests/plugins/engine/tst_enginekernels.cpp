@@ -286,7 +286,7 @@ private slots:
         const float levels[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f};
         TestImage img(5, 16, 3, sixteen, true);
         img.fill([&](int x, int, float& r, float& g, float& b) { r = g = b = levels[x]; });
-        applyPlanToImage(viewOf(img), plan, LowResFields{}, 2);
+        applyPlanToImage(kernelView(img), plan, LowResFields{}, 2);
         const float code = sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
         for (int x = 0; x < 5; ++x) {
             const float e = levels[x];
