@@ -136,8 +136,6 @@ void VEKPlatformWin::releaseFullBuffers()
 
 void VEKPlatformWin::createParamSets()
 {
-    m_lastPreviewSet = std::make_unique<ParamSet>(4);
-    m_lastFullSet = std::make_unique<ParamSet>(4);
     m_analysisSet = std::make_unique<ParamSet>(4);
 }
 
@@ -150,9 +148,6 @@ void VEKPlatformWin::releasePhoto()
     for (PlatformBuffer &b : m_buffers)
         b.release();
     m_rawFile.reset();
-    m_lastPreviewSet.reset();
-    m_lastFullSet.reset();
-    m_pendingSet.reset();
     m_analysisSet.reset();
 }
 

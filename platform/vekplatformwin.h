@@ -153,10 +153,8 @@ private:
     QByteArray m_cameraName;
     uint8_t m_loaderSwitch = 1;
 
-    // Last applied at preview and at full size, pending asynchronous, analysis.
-    std::unique_ptr<ParamSet> m_lastPreviewSet;
-    std::unique_ptr<ParamSet> m_lastFullSet;
-    std::unique_ptr<ParamSet> m_pendingSet;
+    // The parameter set the analysis works with. What was last applied and
+    // what waits to be applied belong to the runner and the workers.
     std::unique_ptr<ParamSet> m_analysisSet;
     void createParamSets();
 
