@@ -3,8 +3,10 @@
 // application calls it) should take at most half the decode, the default
 // apply at most twice it.
 //
-// Usage: enginespeed [photo.jpg]   (default: a 6000 x 4000 JPEG made from the
-// photos in tests/data/photos, with fine grain so it compresses like a photo)
+// Usage: enginespeed [--engine library] [photo.jpg]
+//   photo: default a 6000 x 4000 JPEG made from the photos in tests/data/photos,
+//   with fine grain so it compresses like a photo; --engine: another build of
+//   the engine library to time (default the one built beside this program).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,8 +133,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<unsigned char> jpeg;
-    if (argc > 1) {
-        QFile f(QString::fromLocal8Bit(argv[1]));
+    QString enginePath = QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64");
+    QString photoPath;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc)
+            enginePath = QString::fromLocal8Bit(argv[++i]);
+        else
+            photoPath = QString::fromLocal8Bit(argv[i]);
+    }
+    if (!photoPath.isEmpty()) {
+        QFile f(photoPath);
         if (!f.open(QIODevice::ReadOnly))
             return 1;
         const QByteArray bytes = f.readAll();
@@ -141,7 +151,7 @@ int main(int argc, char** argv)
         jpeg = encodeJpeg(makePhoto(), 92);
     }
 
-    QLibrary lib(QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64"));
+    QLibrary lib(enginePath);
     if (!lib.load()) {
         std::fprintf(stderr, "%s\n", qPrintable(lib.errorString()));
         return 1;

@@ -37,10 +37,16 @@ void lumaRowT(const px::PixelView& v, int y, float* out)
         out[x] = (0.2126f * p[ri] + 0.7152f * p[1] + 0.0722f * p[bi]) * scale;
 }
 
-// Where each full-size column or row falls on the field grid.
+// Where each full-size column or row falls on the field grid, with the runs
+// of columns that share a pair of grid points (a field row is widened run by
+// run, without a lookup per pixel).
 struct Axis {
+    struct Run {
+        int begin, end, i0, i1;
+    };
     std::vector<int> i0, i1;
     std::vector<float> f;
+    std::vector<Run> runs;
 };
 
 Axis mapAxis(int length, int factor, int cells)
@@ -53,9 +59,14 @@ Axis mapAxis(int length, int factor, int cells)
         float g = (static_cast<float>(x) + 0.5f) / static_cast<float>(factor) - 0.5f;
         g = std::clamp(g, 0.0f, static_cast<float>(cells - 1));
         const int i = std::min(cells - 1, static_cast<int>(g));
-        a.i0[static_cast<size_t>(x)] = i;
-        a.i1[static_cast<size_t>(x)] = std::min(cells - 1, i + 1);
-        a.f[static_cast<size_t>(x)] = g - static_cast<float>(i);
+        const size_t k = static_cast<size_t>(x);
+        a.i0[k] = i;
+        a.i1[k] = std::min(cells - 1, i + 1);
+        a.f[k] = g - static_cast<float>(i);
+        if (a.runs.empty() || a.runs.back().i0 != i)
+            a.runs.push_back({x, x + 1, i, a.i1[k]});
+        else
+            a.runs.back().end = x + 1;
     }
     return a;
 }
@@ -71,20 +82,24 @@ void fieldRow(const std::vector<float>& plane, int width, int y0, int y1, float 
 }
 
 // A grid row interpolated to every column of the image.
-void widenRow(const std::vector<float>& row, const Axis& ax, int width, float* out)
+void widenRow(const std::vector<float>& row, const Axis& ax, float* out)
 {
-    for (int x = 0; x < width; ++x) {
-        const size_t k = static_cast<size_t>(x);
-        const float a = row[static_cast<size_t>(ax.i0[k])], b = row[static_cast<size_t>(ax.i1[k])];
-        out[k] = a + ax.f[k] * (b - a);
+    const float* f = ax.f.data();
+    for (const Axis::Run& run : ax.runs) {
+        const float a = row[static_cast<size_t>(run.i0)], d = row[static_cast<size_t>(run.i1)] - a;
+        for (int x = run.begin; x < run.end; ++x)
+            out[x] = a + f[x] * d;
     }
 }
 
-inline float sampleRow(const std::vector<float>& row, const Axis& ax, int x)
+// One plane of a field interpolated to one image row.
+void fieldToRow(const std::vector<float>& plane, const LowResFields& fields, const Axis& ax, const Axis& ay, int y,
+                std::vector<float>& gridRow, std::vector<float>& out)
 {
-    const size_t k = static_cast<size_t>(x);
-    const float a = row[static_cast<size_t>(ax.i0[k])], b = row[static_cast<size_t>(ax.i1[k])];
-    return a + ax.f[k] * (b - a);
+    const size_t k = static_cast<size_t>(y);
+    fieldRow(plane, fields.width, ay.i0[k], ay.i1[k], ay.f[k], gridRow);
+    out.resize(ax.f.size());
+    widenRow(gridRow, ax, out.data());
 }
 
 inline float smoothFade(float x, float start, float end)
@@ -104,15 +119,12 @@ public:
     static constexpr float kLow = -17.0f, kHigh = 2.0f;
     static constexpr int kSteps = 2048;
 
-    // evPerStep > 0: the table holds the lift in gain steps of that many EV
-    // instead of the multiplier.
-    explicit GainTable(const ApplyPlan& plan, float evPerStep = 0.0f)
+    explicit GainTable(const ApplyPlan& plan)
         : m_table(static_cast<size_t>(kSteps) + 1)
     {
         for (int i = 0; i <= kSteps; ++i) {
             const float base = kLow + (kHigh - kLow) * static_cast<float>(i) / kSteps;
-            const float ev = plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd);
-            m_table[static_cast<size_t>(i)] = evPerStep > 0.0f ? ev / evPerStep : std::exp2(ev);
+            m_table[static_cast<size_t>(i)] = std::exp2(plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd));
         }
     }
 
@@ -132,184 +144,254 @@ private:
     std::vector<float> m_table;
 };
 
-template <typename Sample>
-void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-                const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow)
+// Luma smoothed 1 2 1 along the row (edge samples repeated): the horizontal
+// half of the sharpening blur, computed once per row instead of per tap.
+void smoothRow(const float* in, int w, float* out)
 {
-    const bool byCode = !tables.empty() && tables.gainSteps == 0;
-    const bool byGainAndCode = !tables.empty() && tables.gainSteps > 0;
-    const GainTable liftSteps(plan, byGainAndCode ? tables.evPerStep : 0.0f);
-    std::vector<float> logRow, wideA, wideB, stepRow;
-    if (byGainAndCode) {
-        logRow.resize(static_cast<size_t>(v.width));
-        wideA.resize(logRow.size());
-        wideB.resize(logRow.size());
-        stepRow.resize(logRow.size());
+    if (w == 1) {
+        out[0] = 4.0f * in[0];
+        return;
     }
-    const float* table = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
-    const float codeMax = maxCode<Sample>();
-    const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
-    const int w = v.width;
-    const bool useFields = !fields.empty();
-    const GainTable lift(plan);
-    Axis ax, ay;
-    if (useFields) {
-        ax = mapAxis(w, fields.factor, fields.width);
-        ay = mapAxis(v.height, fields.factor, fields.height);
+    out[0] = 3.0f * in[0] + in[1];
+    for (int x = 1; x + 1 < w; ++x)
+        out[x] = in[x - 1] + 2.0f * in[x] + in[x + 1];
+    out[w - 1] = in[w - 2] + 3.0f * in[w - 1];
+}
+
+// Scratch rows of one worker, kept from chunk to chunk.
+struct RowScratch {
+    std::vector<float> er, eg, eb;              // encoded result of the row, 0..1
+    std::vector<float> lumCur, lumNext;         // input luma of this row and the next
+    std::vector<float> hPrev, hCur, hNext;      // the same smoothed along the row (and the row above)
+    std::vector<float> logY, steps;             // 8-bit exposure: log2 luminance, gain steps
+    std::vector<float> gridRow;
+    std::vector<float> wideA, wideB, wideDA, wideDB, wideGR, wideGG, wideGB;
+
+    void size(int w)
+    {
+        for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &steps})
+            v->resize(static_cast<size_t>(w));
     }
-    std::vector<float> rowA, rowB, rowDA, rowDB, rowGR, rowGG, rowGB;
-    const bool sharpen = plan.sharpen > 0.0f;
-    std::vector<float> lumPrev, lumCur, lumNext;
-    if (sharpen) {
-        lumPrev.resize(static_cast<size_t>(w));
-        lumCur.resize(static_cast<size_t>(w));
-        lumNext.resize(static_cast<size_t>(w));
-        lumaRow(v, begin, lumCur.data());
-        if (lumaAbove)
-            std::copy(lumaAbove, lumaAbove + w, lumPrev.begin());
-        else
-            lumPrev = lumCur;
-    }
+};
+
+// Unsharp mask of the input's luma detail added to the row's result; the
+// detail follows the brightness change of each pixel.
+void sharpenRow(float* __restrict er, float* __restrict eg, float* __restrict eb, const float* __restrict hp,
+                const float* __restrict hc, const float* __restrict hn, const float* __restrict l, int w, float gain)
+{
     // Below this, fine luma differences are noise and are not sharpened.
     const float coring = 1.5f / 255.0f;
+    for (int x = 0; x < w; ++x) {
+        const float blur = (hp[x] + 2.0f * hc[x] + hn[x]) * (1.0f / 16.0f);
+        float d = l[x] - blur;
+        d -= std::min(std::max(d, -coring), coring);
+        const float outLuma = 0.2126f * er[x] + 0.7152f * eg[x] + 0.0722f * eb[x];
+        const float ratio = std::min(std::max(outLuma / std::max(l[x], 0.02f), 0.5f), 3.0f);
+        const float add = gain * d * ratio;
+        er[x] += add;
+        eg[x] += add;
+        eb[x] += add;
+    }
+}
+
+// Writes the row's result, blended with the input by amount.
+template <typename Sample>
+void storeRow(Sample* p, const RowScratch& s, int w, int ri, int bi, int step, float amount)
+{
+    const float codeMax = maxCode<Sample>();
+    const float* er = s.er.data();
+    const float* eg = s.eg.data();
+    const float* eb = s.eb.data();
+    if (amount == 1.0f) {
+        for (int x = 0; x < w; ++x, p += step) {
+            p[ri] = static_cast<Sample>(clampTo(er[x] * codeMax + 0.5f, codeMax));
+            p[1] = static_cast<Sample>(clampTo(eg[x] * codeMax + 0.5f, codeMax));
+            p[bi] = static_cast<Sample>(clampTo(eb[x] * codeMax + 0.5f, codeMax));
+        }
+        return;
+    }
+    for (int x = 0; x < w; ++x, p += step) {
+        const float inR = p[ri], inG = p[1], inB = p[bi];
+        p[ri] = static_cast<Sample>(clampTo(inR + amount * (er[x] * codeMax - inR) + 0.5f, codeMax));
+        p[1] = static_cast<Sample>(clampTo(inG + amount * (eg[x] * codeMax - inG) + 0.5f, codeMax));
+        p[bi] = static_cast<Sample>(clampTo(inB + amount * (eb[x] * codeMax - inB) + 0.5f, codeMax));
+    }
+}
+
+// Everything one chunk of rows needs that does not change from row to row.
+struct RowContext {
+    const px::PixelView& view;
+    const ApplyPlan& plan;
+    const LowResFields& fields;
+    const ToneCurve& tone;
+    const ChannelTables& tables;
+    const GainTable& lift;
+    const Axis& ax;
+    const Axis& ay;
+};
+
+// Result of white balance and the tone curve alone: one lookup per sample.
+template <typename Sample>
+void codeRow(const RowContext& c, const Sample* p, RowScratch& s)
+{
+    const int ri = c.view.redIndex(), bi = c.view.blueIndex(), step = c.view.channels, w = c.view.width;
+    const float* tr = c.tables.r.data();
+    const float* tg = c.tables.g.data();
+    const float* tb = c.tables.b.data();
+    for (int x = 0; x < w; ++x, p += step) {
+        s.er[static_cast<size_t>(x)] = tr[p[ri]];
+        s.eg[static_cast<size_t>(x)] = tg[p[1]];
+        s.eb[static_cast<size_t>(x)] = tb[p[bi]];
+    }
+}
+
+// 8-bit exposure lift with nothing else per pixel: the gain step of every
+// pixel in stages simple enough to vectorise, then two table rows per sample.
+template <typename Sample>
+void gainRow(const RowContext& c, const Sample* p, RowScratch& s)
+{
+    const ApplyPlan& plan = c.plan;
+    const int ri = c.view.redIndex(), bi = c.view.blueIndex(), step = c.view.channels, w = c.view.width;
+    const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
+    float* logY = s.logY.data();
+    float* steps = s.steps.data();
+    const Sample* q = p;
+    for (int x = 0; x < w; ++x, q += step)
+        logY[x] = std::max(luminance(decode[q[ri]] * plan.wb[0], decode[q[1]] * plan.wb[1], decode[q[bi]] * plan.wb[2]),
+                           1.0f / 65536.0f);
+    for (int x = 0; x < w; ++x)
+        logY[x] = fastLog2(logY[x]);
+    // Lift in gain steps: all of them below the fade's start, none above its
+    // end, a smoothstep between.
+    const float* a = s.wideA.data();
+    const float* b = s.wideB.data();
+    const float start = plan.liftFadeStart, inverseSpan = 1.0f / (plan.liftFadeEnd - plan.liftFadeStart);
+    const float allSteps = static_cast<float>(c.tables.gainSteps);
+    for (int x = 0; x < w; ++x) {
+        const float t = std::min(std::max((a[x] * logY[x] + b[x] - start) * inverseSpan, 0.0f), 1.0f);
+        steps[x] = allSteps * (1.0f - t * t * (3.0f - 2.0f * t));
+    }
+    const int lastRow = c.tables.gainSteps - 1;
+    const float* tr = c.tables.r.data();
+    const float* tg = c.tables.g.data();
+    const float* tb = c.tables.b.data();
+    for (int x = 0; x < w; ++x, p += step) {
+        const int i = std::min(static_cast<int>(steps[x]), lastRow);
+        const float f = steps[x] - static_cast<float>(i);
+        const size_t o = static_cast<size_t>(i) * 256;
+        const size_t cr = o + p[ri], cg = o + p[1], cb = o + p[bi];
+        s.er[static_cast<size_t>(x)] = tr[cr] + f * (tr[cr + 256] - tr[cr]);
+        s.eg[static_cast<size_t>(x)] = tg[cg] + f * (tg[cg + 256] - tg[cg]);
+        s.eb[static_cast<size_t>(x)] = tb[cb] + f * (tb[cb + 256] - tb[cb]);
+    }
+}
+
+// Every stage, pixel by pixel in linear light.
+template <typename Sample>
+void fullRow(const RowContext& c, const Sample* p, RowScratch& s)
+{
+    const ApplyPlan& plan = c.plan;
+    const int ri = c.view.redIndex(), bi = c.view.blueIndex(), step = c.view.channels, w = c.view.width;
+    const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
+    for (int x = 0; x < w; ++x, p += step) {
+        const size_t k = static_cast<size_t>(x);
+        float r = decode[p[ri]] * plan.wb[0];
+        float g = decode[p[1]] * plan.wb[1];
+        float b = decode[p[bi]] * plan.wb[2];
+
+        const float yIn = luminance(r, g, b);
+        float ev = 0.0f;
+        float gain = 1.0f;
+        if (plan.exposureEv > 0.0f || plan.localContrast > 0.0f) {
+            const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
+            if (plan.exposureEv > 0.0f)
+                gain = c.lift(s.wideA[k] * logY + s.wideB[k]);
+            if (plan.localContrast > 0.0f) {
+                const float base = s.wideDA[k] * logY + s.wideDB[k];
+                ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
+            }
+        }
+        if (plan.biasEv > 0.0f)
+            ev += plan.biasEv * skinWeight(r, g, b);
+        if (ev != 0.0f)
+            gain *= fastExp2(ev);
+        if (gain != 1.0f) {
+            r *= gain;
+            g *= gain;
+            b *= gain;
+        }
+        if (plan.skinTone > 0.0f)
+            applySkinTone(r, g, b, plan.skinTone);
+        if (plan.vibrancy > 0.0f)
+            applyVibrancy(r, g, b, plan.vibrancy);
+        if (plan.fidelity > 0.0f)
+            applyFidelity(r, g, b, plan.fidelity, plan.vivid);
+        if (plan.glow > 0.0f) {
+            r += plan.glow * s.wideGR[k];
+            g += plan.glow * s.wideGG[k];
+            b += plan.glow * s.wideGB[k];
+        }
+        s.er[k] = c.tone(r);
+        s.eg[k] = c.tone(g);
+        s.eb[k] = c.tone(b);
+    }
+}
+
+template <typename Sample>
+void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const float* lumaAbove, const float* lumaBelow)
+{
+    const px::PixelView& v = c.view;
+    const ApplyPlan& plan = c.plan;
+    const LowResFields& fields = c.fields;
+    const int w = v.width;
+    s.size(w);
+    const bool byCode = !c.tables.empty() && c.tables.gainSteps == 0;
+    const bool byGainAndCode = !c.tables.empty() && c.tables.gainSteps > 0;
+    const bool sharpen = plan.sharpen > 0.0f;
+    if (sharpen) {
+        lumaRow(v, begin, s.lumCur.data());
+        smoothRow(s.lumCur.data(), w, s.hCur.data());
+        smoothRow(lumaAbove ? lumaAbove : s.lumCur.data(), w, s.hPrev.data());
+    }
 
     for (int y = begin; y < end; ++y) {
-        if (useFields) {
-            const size_t k = static_cast<size_t>(y);
-            const int y0 = ay.i0[k], y1 = ay.i1[k];
-            const float fy = ay.f[k];
+        if (!fields.empty() && !byCode) {
             if (!fields.baseA.empty()) {
-                fieldRow(fields.baseA, fields.width, y0, y1, fy, rowA);
-                fieldRow(fields.baseB, fields.width, y0, y1, fy, rowB);
+                fieldToRow(fields.baseA, fields, c.ax, c.ay, y, s.gridRow, s.wideA);
+                fieldToRow(fields.baseB, fields, c.ax, c.ay, y, s.gridRow, s.wideB);
             }
             if (!fields.detailA.empty()) {
-                fieldRow(fields.detailA, fields.width, y0, y1, fy, rowDA);
-                fieldRow(fields.detailB, fields.width, y0, y1, fy, rowDB);
+                fieldToRow(fields.detailA, fields, c.ax, c.ay, y, s.gridRow, s.wideDA);
+                fieldToRow(fields.detailB, fields, c.ax, c.ay, y, s.gridRow, s.wideDB);
             }
             if (!fields.glowR.empty()) {
-                fieldRow(fields.glowR, fields.width, y0, y1, fy, rowGR);
-                fieldRow(fields.glowG, fields.width, y0, y1, fy, rowGG);
-                fieldRow(fields.glowB, fields.width, y0, y1, fy, rowGB);
+                fieldToRow(fields.glowR, fields, c.ax, c.ay, y, s.gridRow, s.wideGR);
+                fieldToRow(fields.glowG, fields, c.ax, c.ay, y, s.gridRow, s.wideGG);
+                fieldToRow(fields.glowB, fields, c.ax, c.ay, y, s.gridRow, s.wideGB);
             }
         }
+        Sample* p = reinterpret_cast<Sample*>(v.row(y));
+        if (byCode)
+            codeRow<Sample>(c, p, s);
+        else if (byGainAndCode)
+            gainRow<Sample>(c, p, s);
+        else
+            fullRow<Sample>(c, p, s);
         if (sharpen) {
             if (y + 1 < end)
-                lumaRow(v, y + 1, lumNext.data());
+                lumaRow(v, y + 1, s.lumNext.data());
             else if (lumaBelow)
-                std::copy(lumaBelow, lumaBelow + w, lumNext.begin());
+                std::copy(lumaBelow, lumaBelow + w, s.lumNext.begin());
             else
-                lumNext = lumCur;
+                s.lumNext = s.lumCur;
+            smoothRow(s.lumNext.data(), w, s.hNext.data());
+            sharpenRow(s.er.data(), s.eg.data(), s.eb.data(), s.hPrev.data(), s.hCur.data(), s.hNext.data(),
+                       s.lumCur.data(), w, plan.sharpen);
+            std::swap(s.hPrev, s.hCur);
+            std::swap(s.hCur, s.hNext);
+            std::swap(s.lumCur, s.lumNext);
         }
-
-        Sample* p = reinterpret_cast<Sample*>(v.row(y));
-        if (byGainAndCode) {
-            // The gain step of every pixel of the row, in stages simple
-            // enough for the compiler to vectorise.
-            const Sample* q = p;
-            for (int x = 0; x < w; ++x, q += step)
-                logRow[static_cast<size_t>(x)]
-                    = std::max(luminance(table[q[ri]] * plan.wb[0], table[q[1]] * plan.wb[1], table[q[bi]] * plan.wb[2]),
-                               1.0f / 65536.0f);
-            for (int x = 0; x < w; ++x)
-                logRow[static_cast<size_t>(x)] = fastLog2(logRow[static_cast<size_t>(x)]);
-            widenRow(rowA, ax, w, wideA.data());
-            widenRow(rowB, ax, w, wideB.data());
-            for (int x = 0; x < w; ++x) {
-                const size_t k = static_cast<size_t>(x);
-                stepRow[k] = wideA[k] * logRow[k] + wideB[k];
-            }
-            for (int x = 0; x < w; ++x)
-                stepRow[static_cast<size_t>(x)] = liftSteps(stepRow[static_cast<size_t>(x)]);
-        }
-        for (int x = 0; x < w; ++x, p += step) {
-            const float inR = p[ri], inG = p[1], inB = p[bi];
-            float er, eg, eb;
-            if (byCode) {
-                er = tables.r[p[ri]];
-                eg = tables.g[p[1]];
-                eb = tables.b[p[bi]];
-            } else if (byGainAndCode) {
-                const float gainStep = stepRow[static_cast<size_t>(x)];
-                const int i = std::min(static_cast<int>(gainStep), tables.gainSteps - 1);
-                const float f = gainStep - static_cast<float>(i);
-                const size_t o = static_cast<size_t>(i) * 256;
-                const float* tr = tables.r.data() + o;
-                const float* tg = tables.g.data() + o;
-                const float* tb = tables.b.data() + o;
-                const size_t cr = p[ri], cg = p[1], cb = p[bi];
-                er = tr[cr] + f * (tr[cr + 256] - tr[cr]);
-                eg = tg[cg] + f * (tg[cg + 256] - tg[cg]);
-                eb = tb[cb] + f * (tb[cb + 256] - tb[cb]);
-            } else {
-                float r = table[p[ri]] * plan.wb[0];
-                float g = table[p[1]] * plan.wb[1];
-                float b = table[p[bi]] * plan.wb[2];
-
-                const float yIn = luminance(r, g, b);
-                float ev = 0.0f;
-                float gain = 1.0f;
-                if (plan.exposureEv > 0.0f || plan.localContrast > 0.0f) {
-                    const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
-                    if (plan.exposureEv > 0.0f)
-                        gain = lift(sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x));
-                    if (plan.localContrast > 0.0f) {
-                        const float base = sampleRow(rowDA, ax, x) * logY + sampleRow(rowDB, ax, x);
-                        ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
-                    }
-                }
-                if (plan.biasEv > 0.0f)
-                    ev += plan.biasEv * skinWeight(r, g, b);
-                if (ev != 0.0f)
-                    gain *= fastExp2(ev);
-                if (gain != 1.0f) {
-                    r *= gain;
-                    g *= gain;
-                    b *= gain;
-                }
-                if (plan.skinTone > 0.0f)
-                    applySkinTone(r, g, b, plan.skinTone);
-                if (plan.vibrancy > 0.0f)
-                    applyVibrancy(r, g, b, plan.vibrancy);
-                if (plan.fidelity > 0.0f)
-                    applyFidelity(r, g, b, plan.fidelity, plan.vivid);
-                if (plan.glow > 0.0f) {
-                    r += plan.glow * sampleRow(rowGR, ax, x);
-                    g += plan.glow * sampleRow(rowGG, ax, x);
-                    b += plan.glow * sampleRow(rowGB, ax, x);
-                }
-                er = tone(r);
-                eg = tone(g);
-                eb = tone(b);
-            }
-            if (sharpen) {
-                const size_t k = static_cast<size_t>(x);
-                const size_t l = x > 0 ? k - 1 : k, rr = x + 1 < w ? k + 1 : k;
-                const float blur = (lumPrev[l] + 2 * lumPrev[k] + lumPrev[rr] + 2 * (lumCur[l] + 2 * lumCur[k] + lumCur[rr])
-                                    + lumNext[l] + 2 * lumNext[k] + lumNext[rr]) * (1.0f / 16.0f);
-                float d = lumCur[k] - blur;
-                d = d > coring ? d - coring : (d < -coring ? d + coring : 0.0f);
-                if (d != 0.0f) {
-                    // Detail follows the brightness change of the pixel.
-                    const float outLuma = 0.2126f * er + 0.7152f * eg + 0.0722f * eb;
-                    const float ratio = std::min(std::max(outLuma / std::max(lumCur[k], 0.02f), 0.5f), 3.0f);
-                    const float s = plan.sharpen * d * ratio;
-                    er += s;
-                    eg += s;
-                    eb += s;
-                }
-            }
-            const float a = plan.amount;
-            const float outR = inR + a * (er * codeMax - inR);
-            const float outG = inG + a * (eg * codeMax - inG);
-            const float outB = inB + a * (eb * codeMax - inB);
-            p[ri] = static_cast<Sample>(clampTo(outR + 0.5f, codeMax));
-            p[1] = static_cast<Sample>(clampTo(outG + 0.5f, codeMax));
-            p[bi] = static_cast<Sample>(clampTo(outB + 0.5f, codeMax));
-        }
-        if (sharpen) {
-            std::swap(lumPrev, lumCur);
-            std::swap(lumCur, lumNext);
-        }
+        storeRow(p, s, w, v.redIndex(), v.blueIndex(), v.channels, plan.amount);
     }
 }
 
@@ -353,41 +435,45 @@ ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool s
     return t;
 }
 
-void applyRows(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-               const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow)
-{
-    if (view.sixteenBit)
-        applyRowsT<std::uint16_t>(view, plan, fields, tone, tables, begin, end, lumaAbove, lumaBelow);
-    else
-        applyRowsT<std::uint8_t>(view, plan, fields, tone, tables, begin, end, lumaAbove, lumaBelow);
-}
-
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads)
 {
     const ToneCurve tone(plan);
     const ChannelTables tables = channelTables(plan, tone, view.sixteenBit);
-    const int bands = std::max(1, std::min(threads, view.height / 16));
-    // Input luma around every band seam, saved before any band writes.
-    std::vector<std::vector<float>> above(static_cast<size_t>(bands)), below(static_cast<size_t>(bands));
-    auto bandBegin = [&](int b) { return static_cast<int>(static_cast<long long>(view.height) * b / bands); };
-    if (plan.sharpen > 0.0f) {
-        for (int b = 0; b < bands; ++b) {
-            const int s = bandBegin(b), e = bandBegin(b + 1);
-            if (s > 0) {
-                above[static_cast<size_t>(b)].resize(static_cast<size_t>(view.width));
-                lumaRow(view, s - 1, above[static_cast<size_t>(b)].data());
-            }
-            if (e < view.height) {
-                below[static_cast<size_t>(b)].resize(static_cast<size_t>(view.width));
-                lumaRow(view, e, below[static_cast<size_t>(b)].data());
-            }
-        }
+    const GainTable lift(plan);
+    Axis ax, ay;
+    if (!fields.empty()) {
+        ax = mapAxis(view.width, fields.factor, fields.width);
+        ay = mapAxis(view.height, fields.factor, fields.height);
     }
-    px::runRowBands(view.height, bands, 1, [&](int b, int begin, int end) {
-        const auto& a = above[static_cast<size_t>(b)];
-        const auto& l = below[static_cast<size_t>(b)];
-        applyRows(view, plan, fields, tone, tables, begin, end, a.empty() ? nullptr : a.data(),
-                  l.empty() ? nullptr : l.data());
+    const RowContext context{view, plan, fields, tone, tables, lift, ax, ay};
+    // Several chunks per thread, so that threads on busy cores take fewer.
+    threads = std::max(1, threads);
+    const int chunkRows = std::max(16, (view.height + threads * 6 - 1) / (threads * 6));
+    const int chunks = (view.height + chunkRows - 1) / chunkRows;
+    // Input luma around every chunk seam, saved before any chunk writes: row
+    // c * chunkRows - 1 (above chunk c) and row c * chunkRows (below chunk c - 1).
+    const size_t w = static_cast<size_t>(view.width);
+    std::vector<float> seams;
+    if (plan.sharpen > 0.0f && chunks > 1) {
+        seams.resize(static_cast<size_t>(chunks - 1) * 2 * w);
+        px::runRowChunks(chunks - 1, threads, 8, [&](int, int begin, int end) {
+            for (int c = begin; c < end; ++c) {
+                const int row = (c + 1) * chunkRows;
+                lumaRow(view, row - 1, seams.data() + static_cast<size_t>(c) * 2 * w);
+                lumaRow(view, row, seams.data() + (static_cast<size_t>(c) * 2 + 1) * w);
+            }
+        });
+    }
+    std::vector<RowScratch> scratch(static_cast<size_t>(std::min(threads, chunks)));
+    px::runRowChunks(view.height, threads, chunkRows, [&](int worker, int begin, int end) {
+        const int c = begin / chunkRows;
+        const float* above = !seams.empty() && c > 0 ? seams.data() + static_cast<size_t>(c - 1) * 2 * w : nullptr;
+        const float* below = !seams.empty() && end < view.height ? seams.data() + (static_cast<size_t>(c) * 2 + 1) * w : nullptr;
+        RowScratch& s = scratch[static_cast<size_t>(worker)];
+        if (view.sixteenBit)
+            applyRowsT<std::uint16_t>(context, s, begin, end, above, below);
+        else
+            applyRowsT<std::uint8_t>(context, s, begin, end, above, below);
     });
 }
 

@@ -5,8 +5,9 @@
 // where it matters: white balance, exposure lift from the base layer, skin
 // bias, high-definition contrast, colour adjustments, glow, the tone curve,
 // sharpening of the input's luma detail, and the blend with the input.
-// Works by row bands; each band needs the input luma of the row above and
-// below it as it was before any band wrote, which applyPlanToImage saves.
+// Works by chunks of rows handed to the threads in turn; each chunk needs the
+// input luma of the row above and below it as it was before any chunk wrote,
+// which applyPlanToImage saves first.
 
 #include <vector>
 
@@ -35,12 +36,7 @@ struct ChannelTables {
 };
 ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit);
 
-// Applies to rows [begin, end). lumaAbove and lumaBelow hold the input luma of
-// rows begin - 1 and end (null at the image's top or bottom).
-void applyRows(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-               const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow);
-
-// The whole pass over the view on up to threads bands.
+// The whole pass over the view on up to threads threads.
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads);
 
 } // namespace lumetta::engine
