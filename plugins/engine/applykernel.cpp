@@ -27,14 +27,66 @@ constexpr float maxCode()
     return sizeof(Sample) == 1 ? 255.0f : 65535.0f;
 }
 
-template <typename Sample>
-void lumaRowT(const px::PixelView& v, int y, float* out)
+// A pixel layout fixed at compile time: sample type, samples per pixel and
+// where red and blue sit, so that the per-pixel loops step by a constant.
+template <typename S, int Channels, bool Rgb>
+struct Layout {
+    using Sample = S;
+    static constexpr int step = Channels;
+    static constexpr int ri = Rgb ? 0 : 2;
+    static constexpr int bi = Rgb ? 2 : 0;
+};
+
+// Calls f(Layout<...>()) for the view's layout.
+template <typename F>
+void withLayout(const px::PixelView& v, F&& f)
 {
+    const bool four = v.channels == 4;
+    if (v.sixteenBit) {
+        if (v.rgbOrder)
+            four ? f(Layout<std::uint16_t, 4, true>()) : f(Layout<std::uint16_t, 3, true>());
+        else
+            four ? f(Layout<std::uint16_t, 4, false>()) : f(Layout<std::uint16_t, 3, false>());
+    } else {
+        if (v.rgbOrder)
+            four ? f(Layout<std::uint8_t, 4, true>()) : f(Layout<std::uint8_t, 3, true>());
+        else
+            four ? f(Layout<std::uint8_t, 4, false>()) : f(Layout<std::uint8_t, 3, false>());
+    }
+}
+
+// 8-bit codes: each channel's share of the luma per code, looked up instead
+// of converted and multiplied.
+const float* lumaShares8()
+{
+    static const std::vector<float> shares = [] {
+        std::vector<float> t(3 * 256);
+        for (int c = 0; c < 256; ++c) {
+            t[static_cast<size_t>(c)] = 0.2126f * static_cast<float>(c) / 255.0f;
+            t[static_cast<size_t>(256 + c)] = 0.7152f * static_cast<float>(c) / 255.0f;
+            t[static_cast<size_t>(512 + c)] = 0.0722f * static_cast<float>(c) / 255.0f;
+        }
+        return t;
+    }();
+    return shares.data();
+}
+
+template <typename L>
+void lumaRowL(const px::PixelView& v, int y, float* out)
+{
+    using Sample = typename L::Sample;
     const Sample* p = reinterpret_cast<const Sample*>(v.row(y));
-    const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
-    const float scale = 1.0f / maxCode<Sample>();
-    for (int x = 0; x < v.width; ++x, p += step)
-        out[x] = (0.2126f * p[ri] + 0.7152f * p[1] + 0.0722f * p[bi]) * scale;
+    if constexpr (sizeof(Sample) == 1) {
+        const float* sr = lumaShares8();
+        const float* sg = sr + 256;
+        const float* sb = sr + 512;
+        for (int x = 0; x < v.width; ++x, p += L::step)
+            out[x] = sr[p[L::ri]] + sg[p[1]] + sb[p[L::bi]];
+    } else {
+        const float scale = 1.0f / maxCode<Sample>();
+        for (int x = 0; x < v.width; ++x, p += L::step)
+            out[x] = (0.2126f * p[L::ri] + 0.7152f * p[1] + 0.0722f * p[L::bi]) * scale;
+    }
 }
 
 // Where each full-size column or row falls on the field grid, with the runs
@@ -166,10 +218,13 @@ struct RowScratch {
     std::vector<float> logY, steps;             // 8-bit exposure: log2 luminance, gain steps
     std::vector<float> gridRow;
     std::vector<float> wideA, wideB, wideDA, wideDB, wideGR, wideGG, wideGB;
+    std::vector<std::int32_t> codeR, codeG, codeB;    // the result in codes
 
     void size(int w)
     {
         for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &steps})
+            v->resize(static_cast<size_t>(w));
+        for (std::vector<std::int32_t>* v : {&codeR, &codeG, &codeB})
             v->resize(static_cast<size_t>(w));
     }
 };
@@ -195,18 +250,29 @@ void sharpenRow(float* __restrict er, float* __restrict eg, float* __restrict eb
 }
 
 // Writes the row's result, blended with the input by amount.
-template <typename Sample>
-void storeRow(Sample* p, const RowScratch& s, int w, int ri, int bi, int step, float amount)
+template <typename L>
+void storeRow(typename L::Sample* p, RowScratch& s, int w, float amount)
 {
+    using Sample = typename L::Sample;
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
     const float codeMax = maxCode<Sample>();
     const float* er = s.er.data();
     const float* eg = s.eg.data();
     const float* eb = s.eb.data();
     if (amount == 1.0f) {
+        // Rounded to codes plane by plane (vectorised), then interleaved.
+        std::int32_t* cr = s.codeR.data();
+        std::int32_t* cg = s.codeG.data();
+        std::int32_t* cb = s.codeB.data();
+        for (int x = 0; x < w; ++x) {
+            cr[x] = static_cast<std::int32_t>(clampTo(er[x] * codeMax + 0.5f, codeMax));
+            cg[x] = static_cast<std::int32_t>(clampTo(eg[x] * codeMax + 0.5f, codeMax));
+            cb[x] = static_cast<std::int32_t>(clampTo(eb[x] * codeMax + 0.5f, codeMax));
+        }
         for (int x = 0; x < w; ++x, p += step) {
-            p[ri] = static_cast<Sample>(clampTo(er[x] * codeMax + 0.5f, codeMax));
-            p[1] = static_cast<Sample>(clampTo(eg[x] * codeMax + 0.5f, codeMax));
-            p[bi] = static_cast<Sample>(clampTo(eb[x] * codeMax + 0.5f, codeMax));
+            p[ri] = static_cast<Sample>(cr[x]);
+            p[1] = static_cast<Sample>(cg[x]);
+            p[bi] = static_cast<Sample>(cb[x]);
         }
         return;
     }
@@ -231,10 +297,11 @@ struct RowContext {
 };
 
 // Result of white balance and the tone curve alone: one lookup per sample.
-template <typename Sample>
-void codeRow(const RowContext& c, const Sample* p, RowScratch& s)
+template <typename L>
+void codeRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
 {
-    const int ri = c.view.redIndex(), bi = c.view.blueIndex(), step = c.view.channels, w = c.view.width;
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
+    const int w = c.view.width;
     const float* tr = c.tables.r.data();
     const float* tg = c.tables.g.data();
     const float* tb = c.tables.b.data();
@@ -247,18 +314,21 @@ void codeRow(const RowContext& c, const Sample* p, RowScratch& s)
 
 // 8-bit exposure lift with nothing else per pixel: the gain step of every
 // pixel in stages simple enough to vectorise, then two table rows per sample.
-template <typename Sample>
-void gainRow(const RowContext& c, const Sample* p, RowScratch& s)
+template <typename L>
+void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
 {
+    using Sample = typename L::Sample;
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
     const ApplyPlan& plan = c.plan;
-    const int ri = c.view.redIndex(), bi = c.view.blueIndex(), step = c.view.channels, w = c.view.width;
-    const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
+    const int w = c.view.width;
     float* logY = s.logY.data();
     float* steps = s.steps.data();
+    const float* yr = c.tables.lumR.data();
+    const float* yg = c.tables.lumG.data();
+    const float* yb = c.tables.lumB.data();
     const Sample* q = p;
     for (int x = 0; x < w; ++x, q += step)
-        logY[x] = std::max(luminance(decode[q[ri]] * plan.wb[0], decode[q[1]] * plan.wb[1], decode[q[bi]] * plan.wb[2]),
-                           1.0f / 65536.0f);
+        logY[x] = std::max(yr[q[ri]] + yg[q[1]] + yb[q[bi]], 1.0f / 65536.0f);
     for (int x = 0; x < w; ++x)
         logY[x] = fastLog2(logY[x]);
     // Lift in gain steps: all of them below the fade's start, none above its
@@ -287,11 +357,13 @@ void gainRow(const RowContext& c, const Sample* p, RowScratch& s)
 }
 
 // Every stage, pixel by pixel in linear light.
-template <typename Sample>
-void fullRow(const RowContext& c, const Sample* p, RowScratch& s)
+template <typename L>
+void fullRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
 {
+    using Sample = typename L::Sample;
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
     const ApplyPlan& plan = c.plan;
-    const int ri = c.view.redIndex(), bi = c.view.blueIndex(), step = c.view.channels, w = c.view.width;
+    const int w = c.view.width;
     const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
     for (int x = 0; x < w; ++x, p += step) {
         const size_t k = static_cast<size_t>(x);
@@ -337,9 +409,10 @@ void fullRow(const RowContext& c, const Sample* p, RowScratch& s)
     }
 }
 
-template <typename Sample>
+template <typename L>
 void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const float* lumaAbove, const float* lumaBelow)
 {
+    using Sample = typename L::Sample;
     const px::PixelView& v = c.view;
     const ApplyPlan& plan = c.plan;
     const LowResFields& fields = c.fields;
@@ -349,7 +422,7 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
     const bool byGainAndCode = !c.tables.empty() && c.tables.gainSteps > 0;
     const bool sharpen = plan.sharpen > 0.0f;
     if (sharpen) {
-        lumaRow(v, begin, s.lumCur.data());
+        lumaRowL<L>(v, begin, s.lumCur.data());
         smoothRow(s.lumCur.data(), w, s.hCur.data());
         smoothRow(lumaAbove ? lumaAbove : s.lumCur.data(), w, s.hPrev.data());
     }
@@ -372,14 +445,14 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
         }
         Sample* p = reinterpret_cast<Sample*>(v.row(y));
         if (byCode)
-            codeRow<Sample>(c, p, s);
+            codeRow<L>(c, p, s);
         else if (byGainAndCode)
-            gainRow<Sample>(c, p, s);
+            gainRow<L>(c, p, s);
         else
-            fullRow<Sample>(c, p, s);
+            fullRow<L>(c, p, s);
         if (sharpen) {
             if (y + 1 < end)
-                lumaRow(v, y + 1, s.lumNext.data());
+                lumaRowL<L>(v, y + 1, s.lumNext.data());
             else if (lumaBelow)
                 std::copy(lumaBelow, lumaBelow + w, s.lumNext.begin());
             else
@@ -391,7 +464,7 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
             std::swap(s.hCur, s.hNext);
             std::swap(s.lumCur, s.lumNext);
         }
-        storeRow(p, s, w, v.redIndex(), v.blueIndex(), v.channels, plan.amount);
+        storeRow<L>(p, s, w, plan.amount);
     }
 }
 
@@ -399,10 +472,7 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
 
 void lumaRow(const px::PixelView& view, int y, float* out)
 {
-    if (view.sixteenBit)
-        lumaRowT<std::uint16_t>(view, y, out);
-    else
-        lumaRowT<std::uint8_t>(view, y, out);
+    withLayout(view, [&](auto layout) { lumaRowL<decltype(layout)>(view, y, out); });
 }
 
 ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit)
@@ -418,6 +488,13 @@ ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool s
         // Steps of at most 1/40 EV, interpolated: finer than any code step.
         t.gainSteps = std::max(8, static_cast<int>(std::ceil(plan.exposureEv * 40.0f)));
         t.evPerStep = plan.exposureEv / static_cast<float>(t.gainSteps);
+        for (std::vector<float>* v : {&t.lumR, &t.lumG, &t.lumB})
+            v->resize(codes);
+        for (size_t i = 0; i < codes; ++i) {
+            t.lumR[i] = 0.2126f * decode[i] * plan.wb[0];
+            t.lumG[i] = 0.7152f * decode[i] * plan.wb[1];
+            t.lumB[i] = 0.0722f * decode[i] * plan.wb[2];
+        }
     }
     const size_t rows = static_cast<size_t>(t.gainSteps) + 1;
     t.r.resize(rows * codes);
@@ -470,10 +547,7 @@ void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const Lo
         const float* above = !seams.empty() && c > 0 ? seams.data() + static_cast<size_t>(c - 1) * 2 * w : nullptr;
         const float* below = !seams.empty() && end < view.height ? seams.data() + (static_cast<size_t>(c) * 2 + 1) * w : nullptr;
         RowScratch& s = scratch[static_cast<size_t>(worker)];
-        if (view.sixteenBit)
-            applyRowsT<std::uint16_t>(context, s, begin, end, above, below);
-        else
-            applyRowsT<std::uint8_t>(context, s, begin, end, above, below);
+        withLayout(view, [&](auto layout) { applyRowsT<decltype(layout)>(context, s, begin, end, above, below); });
     });
 }
 

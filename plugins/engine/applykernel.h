@@ -30,6 +30,7 @@ void lumaRow(const px::PixelView& view, int y, float* out);
 // Empty when neither applies.
 struct ChannelTables {
     std::vector<float> r, g, b;
+    std::vector<float> lumR, lumG, lumB;  // with gain steps: each channel's share of linear luminance per code
     int gainSteps = 0;        // 0: one row, per code only
     float evPerStep = 0.0f;
     bool empty() const { return r.empty(); }
