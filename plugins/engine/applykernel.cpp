@@ -215,14 +215,14 @@ struct RowScratch {
     std::vector<float> er, eg, eb;              // encoded result of the row, 0..1
     std::vector<float> lumCur, lumNext;         // input luma of this row and the next
     std::vector<float> hPrev, hCur, hNext;      // the same smoothed along the row (and the row above)
-    std::vector<float> logY, steps;             // 8-bit exposure: log2 luminance, gain steps
+    std::vector<float> logY;                    // 8-bit exposure: log2 luminance
     std::vector<float> gridRow;
     std::vector<float> wideA, wideB, wideDA, wideDB, wideGR, wideGG, wideGB;
-    std::vector<std::int32_t> codeR, codeG, codeB;    // the result in codes
+    std::vector<std::int32_t> codeR, codeG, codeB;    // the result in codes (first, the gain rows)
 
     void size(int w)
     {
-        for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &steps})
+        for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY})
             v->resize(static_cast<size_t>(w));
         for (std::vector<std::int32_t>* v : {&codeR, &codeG, &codeB})
             v->resize(static_cast<size_t>(w));
@@ -322,7 +322,6 @@ void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     const ApplyPlan& plan = c.plan;
     const int w = c.view.width;
     float* logY = s.logY.data();
-    float* steps = s.steps.data();
     const float* yr = c.tables.lumR.data();
     const float* yg = c.tables.lumG.data();
     const float* yb = c.tables.lumB.data();
@@ -337,22 +336,19 @@ void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     const float* b = s.wideB.data();
     const float start = plan.liftFadeStart, inverseSpan = 1.0f / (plan.liftFadeEnd - plan.liftFadeStart);
     const float allSteps = static_cast<float>(c.tables.gainSteps);
+    std::int32_t* rows = s.codeR.data();
     for (int x = 0; x < w; ++x) {
         const float t = std::min(std::max((a[x] * logY[x] + b[x] - start) * inverseSpan, 0.0f), 1.0f);
-        steps[x] = allSteps * (1.0f - t * t * (3.0f - 2.0f * t));
+        rows[x] = static_cast<std::int32_t>(allSteps * (1.0f - t * t * (3.0f - 2.0f * t)) + 0.5f) * 256;
     }
-    const int lastRow = c.tables.gainSteps - 1;
     const float* tr = c.tables.r.data();
     const float* tg = c.tables.g.data();
     const float* tb = c.tables.b.data();
     for (int x = 0; x < w; ++x, p += step) {
-        const int i = std::min(static_cast<int>(steps[x]), lastRow);
-        const float f = steps[x] - static_cast<float>(i);
-        const size_t o = static_cast<size_t>(i) * 256;
-        const size_t cr = o + p[ri], cg = o + p[1], cb = o + p[bi];
-        s.er[static_cast<size_t>(x)] = tr[cr] + f * (tr[cr + 256] - tr[cr]);
-        s.eg[static_cast<size_t>(x)] = tg[cg] + f * (tg[cg + 256] - tg[cg]);
-        s.eb[static_cast<size_t>(x)] = tb[cb] + f * (tb[cb + 256] - tb[cb]);
+        const size_t o = static_cast<size_t>(rows[x]);
+        s.er[static_cast<size_t>(x)] = tr[o + p[ri]];
+        s.eg[static_cast<size_t>(x)] = tg[o + p[1]];
+        s.eb[static_cast<size_t>(x)] = tb[o + p[bi]];
     }
 }
 
@@ -475,7 +471,7 @@ void lumaRow(const px::PixelView& view, int y, float* out)
     withLayout(view, [&](auto layout) { lumaRowL<decltype(layout)>(view, y, out); });
 }
 
-ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit)
+ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit, int threads)
 {
     ChannelTables t;
     const bool colour = plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
@@ -485,8 +481,9 @@ ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool s
     const size_t codes = sixteenBit ? 65536 : 256;
     const float* decode = sixteenBit ? decodeTable16() : decodeTable8();
     if (plan.exposureEv > 0.0f) {
-        // Steps of at most 1/40 EV, interpolated: finer than any code step.
-        t.gainSteps = std::max(8, static_cast<int>(std::ceil(plan.exposureEv * 40.0f)));
+        // Steps of 1/256 EV, the nearest taken: off by 1/512 EV at most, a
+        // seventh of an 8-bit code.
+        t.gainSteps = std::max(1, static_cast<int>(std::ceil(plan.exposureEv * 256.0f)));
         t.evPerStep = plan.exposureEv / static_cast<float>(t.gainSteps);
         for (std::vector<float>* v : {&t.lumR, &t.lumG, &t.lumB})
             v->resize(codes);
@@ -497,25 +494,30 @@ ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool s
         }
     }
     const size_t rows = static_cast<size_t>(t.gainSteps) + 1;
+    std::vector<float> gains(rows);
+    for (size_t s = 0; s < rows; ++s)
+        gains[s] = std::exp2(t.evPerStep * static_cast<float>(s));
     t.r.resize(rows * codes);
     t.g.resize(rows * codes);
     t.b.resize(rows * codes);
-    for (size_t s = 0; s < rows; ++s) {
-        const float gain = std::exp2(t.evPerStep * static_cast<float>(s));
-        for (size_t i = 0; i < codes; ++i) {
-            const float v = decode[i] * gain;
-            t.r[s * codes + i] = tone(v * plan.wb[0]);
-            t.g[s * codes + i] = tone(v * plan.wb[1]);
-            t.b[s * codes + i] = tone(v * plan.wb[2]);
+    // Up to a few hundred thousand curve lookups: shared among the threads
+    // in blocks of 256 entries.
+    px::runRowChunks(static_cast<int>(rows * codes / 256), threads, 16, [&](int, int begin, int end) {
+        for (size_t e = static_cast<size_t>(begin) * 256; e < static_cast<size_t>(end) * 256; ++e) {
+            const float v = decode[e % codes] * gains[e / codes];
+            t.r[e] = tone(v * plan.wb[0]);
+            t.g[e] = tone(v * plan.wb[1]);
+            t.b[e] = tone(v * plan.wb[2]);
         }
-    }
+    });
     return t;
 }
 
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads)
 {
+    threads = std::max(1, threads);
     const ToneCurve tone(plan);
-    const ChannelTables tables = channelTables(plan, tone, view.sixteenBit);
+    const ChannelTables tables = channelTables(plan, tone, view.sixteenBit, threads);
     const GainTable lift(plan);
     Axis ax, ay;
     if (!fields.empty()) {
@@ -524,7 +526,6 @@ void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const Lo
     }
     const RowContext context{view, plan, fields, tone, tables, lift, ax, ay};
     // Several chunks per thread, so that threads on busy cores take fewer.
-    threads = std::max(1, threads);
     const int chunkRows = std::max(16, (view.height + threads * 6 - 1) / (threads * 6));
     const int chunks = (view.height + chunkRows - 1) / chunkRows;
     // Input luma around every chunk seam, saved before any chunk writes: row

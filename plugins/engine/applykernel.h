@@ -26,8 +26,8 @@ void lumaRow(const px::PixelView& view, int y, float* out);
 // depends on its input code alone: these tables hold the encoded result per
 // code for R, G and B (256 or 65536 entries each). For 8-bit pixels whose only
 // per-pixel work is the exposure gain, they hold it per gain step and code
-// instead (gainSteps + 1 rows of 256), the gain interpolated between steps.
-// Empty when neither applies.
+// instead (gainSteps + 1 rows of 256, the nearest step taken). Built on up to
+// threads threads. Empty when neither applies.
 struct ChannelTables {
     std::vector<float> r, g, b;
     std::vector<float> lumR, lumG, lumB;  // with gain steps: each channel's share of linear luminance per code
@@ -35,7 +35,7 @@ struct ChannelTables {
     float evPerStep = 0.0f;
     bool empty() const { return r.empty(); }
 };
-ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit);
+ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit, int threads);
 
 // The whole pass over the view on up to threads threads.
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads);
