@@ -27,6 +27,16 @@ constexpr float maxCode()
     return sizeof(Sample) == 1 ? 255.0f : 65535.0f;
 }
 
+// The per-row loops are built twice: for every x86-64 processor and for
+// those with AVX2 (twice as wide, with byte shuffles for interleaved samples
+// and no fused multiply-add, so both give the same numbers); the loader picks
+// one when the library is loaded.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LUMETTA_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMETTA_ROW_LOOP
+#endif
+
 // A pixel layout fixed at compile time: sample type, samples per pixel and
 // where red and blue sit, so that the per-pixel loops step by a constant.
 template <typename S, int Channels, bool Rgb>
@@ -71,17 +81,23 @@ const float* lumaShares8()
     return shares.data();
 }
 
+// Per pixel, the sum of each channel's share looked up by its code.
 template <typename L>
-void lumaRowL(const px::PixelView& v, int y, float* out)
+LUMETTA_ROW_LOOP void shareSumRow(const typename L::Sample* __restrict p, const float* __restrict sr,
+                                  const float* __restrict sg, const float* __restrict sb, float* __restrict out, int w)
+{
+    for (int x = 0; x < w; ++x, p += L::step)
+        out[x] = sr[p[L::ri]] + sg[p[1]] + sb[p[L::bi]];
+}
+
+template <typename L>
+LUMETTA_ROW_LOOP void lumaRowL(const px::PixelView& v, int y, float* __restrict out)
 {
     using Sample = typename L::Sample;
     const Sample* p = reinterpret_cast<const Sample*>(v.row(y));
     if constexpr (sizeof(Sample) == 1) {
         const float* sr = lumaShares8();
-        const float* sg = sr + 256;
-        const float* sb = sr + 512;
-        for (int x = 0; x < v.width; ++x, p += L::step)
-            out[x] = sr[p[L::ri]] + sg[p[1]] + sb[p[L::bi]];
+        shareSumRow<L>(p, sr, sr + 256, sr + 512, out, v.width);
     } else {
         const float scale = 1.0f / maxCode<Sample>();
         for (int x = 0; x < v.width; ++x, p += L::step)
@@ -134,7 +150,7 @@ void fieldRow(const std::vector<float>& plane, int width, int y0, int y1, float 
 }
 
 // A grid row interpolated to every column of the image.
-void widenRow(const std::vector<float>& row, const Axis& ax, float* out)
+LUMETTA_ROW_LOOP void widenRow(const std::vector<float>& row, const Axis& ax, float* out)
 {
     const float* f = ax.f.data();
     for (const Axis::Run& run : ax.runs) {
@@ -198,7 +214,7 @@ private:
 
 // Luma smoothed 1 2 1 along the row (edge samples repeated): the horizontal
 // half of the sharpening blur, computed once per row instead of per tap.
-void smoothRow(const float* in, int w, float* out)
+LUMETTA_ROW_LOOP void smoothRow(const float* in, int w, float* out)
 {
     if (w == 1) {
         out[0] = 4.0f * in[0];
@@ -231,7 +247,7 @@ struct RowScratch {
 
 // Unsharp mask of the input's luma detail added to the row's result; the
 // detail follows the brightness change of each pixel.
-void sharpenRow(float* __restrict er, float* __restrict eg, float* __restrict eb, const float* __restrict hp,
+LUMETTA_ROW_LOOP void sharpenRow(float* __restrict er, float* __restrict eg, float* __restrict eb, const float* __restrict hp,
                 const float* __restrict hc, const float* __restrict hn, const float* __restrict l, int w, float gain)
 {
     // Below this, fine luma differences are noise and are not sharpened.
@@ -251,7 +267,7 @@ void sharpenRow(float* __restrict er, float* __restrict eg, float* __restrict eb
 
 // Writes the row's result, blended with the input by amount.
 template <typename L>
-void storeRow(typename L::Sample* p, RowScratch& s, int w, float amount)
+LUMETTA_ROW_LOOP void storeRow(typename L::Sample* p, RowScratch& s, int w, float amount)
 {
     using Sample = typename L::Sample;
     constexpr int ri = L::ri, bi = L::bi, step = L::step;
@@ -296,60 +312,64 @@ struct RowContext {
     const Axis& ay;
 };
 
+// Per pixel and channel, the table entry of its code, in the table row that
+// starts at rows[x] (or in the only row when rows is null).
+template <typename L>
+LUMETTA_ROW_LOOP void lookupRow(const typename L::Sample* __restrict p, const float* __restrict tr,
+                                const float* __restrict tg, const float* __restrict tb, const std::int32_t* __restrict rows,
+                                float* __restrict er, float* __restrict eg, float* __restrict eb, int w)
+{
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
+    if (!rows) {
+        for (int x = 0; x < w; ++x, p += step) {
+            er[x] = tr[p[ri]];
+            eg[x] = tg[p[1]];
+            eb[x] = tb[p[bi]];
+        }
+        return;
+    }
+    for (int x = 0; x < w; ++x, p += step) {
+        const std::int32_t o = rows[x];
+        er[x] = tr[o + p[ri]];
+        eg[x] = tg[o + p[1]];
+        eb[x] = tb[o + p[bi]];
+    }
+}
+
+// The gain-table row of every pixel from its linear luminance (replaced by
+// its log2) and the exposure base coefficients: all steps below the fade's
+// start, none above its end, a smoothstep between, the nearest step taken.
+LUMETTA_ROW_LOOP void gainRowsOf(float* __restrict y, const float* __restrict a, const float* __restrict b, float start,
+                                 float inverseSpan, float allSteps, std::int32_t* __restrict rows, int w)
+{
+    for (int x = 0; x < w; ++x)
+        y[x] = fastLog2(std::max(y[x], 1.0f / 65536.0f));
+    for (int x = 0; x < w; ++x) {
+        const float t = std::min(std::max((a[x] * y[x] + b[x] - start) * inverseSpan, 0.0f), 1.0f);
+        rows[x] = static_cast<std::int32_t>(allSteps * (1.0f - t * t * (3.0f - 2.0f * t)) + 0.5f) * 256;
+    }
+}
+
 // Result of white balance and the tone curve alone: one lookup per sample.
 template <typename L>
 void codeRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
 {
-    constexpr int ri = L::ri, bi = L::bi, step = L::step;
-    const int w = c.view.width;
-    const float* tr = c.tables.r.data();
-    const float* tg = c.tables.g.data();
-    const float* tb = c.tables.b.data();
-    for (int x = 0; x < w; ++x, p += step) {
-        s.er[static_cast<size_t>(x)] = tr[p[ri]];
-        s.eg[static_cast<size_t>(x)] = tg[p[1]];
-        s.eb[static_cast<size_t>(x)] = tb[p[bi]];
-    }
+    lookupRow<L>(p, c.tables.r.data(), c.tables.g.data(), c.tables.b.data(), nullptr, s.er.data(), s.eg.data(),
+                 s.eb.data(), c.view.width);
 }
 
 // 8-bit exposure lift with nothing else per pixel: the gain step of every
-// pixel in stages simple enough to vectorise, then two table rows per sample.
+// pixel, then one table row per sample.
 template <typename L>
 void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
 {
-    using Sample = typename L::Sample;
-    constexpr int ri = L::ri, bi = L::bi, step = L::step;
     const ApplyPlan& plan = c.plan;
+    const ChannelTables& t = c.tables;
     const int w = c.view.width;
-    float* logY = s.logY.data();
-    const float* yr = c.tables.lumR.data();
-    const float* yg = c.tables.lumG.data();
-    const float* yb = c.tables.lumB.data();
-    const Sample* q = p;
-    for (int x = 0; x < w; ++x, q += step)
-        logY[x] = std::max(yr[q[ri]] + yg[q[1]] + yb[q[bi]], 1.0f / 65536.0f);
-    for (int x = 0; x < w; ++x)
-        logY[x] = fastLog2(logY[x]);
-    // Lift in gain steps: all of them below the fade's start, none above its
-    // end, a smoothstep between.
-    const float* a = s.wideA.data();
-    const float* b = s.wideB.data();
-    const float start = plan.liftFadeStart, inverseSpan = 1.0f / (plan.liftFadeEnd - plan.liftFadeStart);
-    const float allSteps = static_cast<float>(c.tables.gainSteps);
-    std::int32_t* rows = s.codeR.data();
-    for (int x = 0; x < w; ++x) {
-        const float t = std::min(std::max((a[x] * logY[x] + b[x] - start) * inverseSpan, 0.0f), 1.0f);
-        rows[x] = static_cast<std::int32_t>(allSteps * (1.0f - t * t * (3.0f - 2.0f * t)) + 0.5f) * 256;
-    }
-    const float* tr = c.tables.r.data();
-    const float* tg = c.tables.g.data();
-    const float* tb = c.tables.b.data();
-    for (int x = 0; x < w; ++x, p += step) {
-        const size_t o = static_cast<size_t>(rows[x]);
-        s.er[static_cast<size_t>(x)] = tr[o + p[ri]];
-        s.eg[static_cast<size_t>(x)] = tg[o + p[1]];
-        s.eb[static_cast<size_t>(x)] = tb[o + p[bi]];
-    }
+    shareSumRow<L>(p, t.lumR.data(), t.lumG.data(), t.lumB.data(), s.logY.data(), w);
+    gainRowsOf(s.logY.data(), s.wideA.data(), s.wideB.data(), plan.liftFadeStart,
+               1.0f / (plan.liftFadeEnd - plan.liftFadeStart), static_cast<float>(t.gainSteps), s.codeR.data(), w);
+    lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(), w);
 }
 
 // Every stage, pixel by pixel in linear light.
