@@ -139,36 +139,48 @@ Axis mapAxis(int length, int factor, int cells)
     return a;
 }
 
-// A field row interpolated vertically for one image row.
-void fieldRow(const std::vector<float>& plane, int width, int y0, int y1, float fy, std::vector<float>& out)
-{
-    const float* a = plane.data() + static_cast<size_t>(y0) * static_cast<size_t>(width);
-    const float* b = plane.data() + static_cast<size_t>(y1) * static_cast<size_t>(width);
-    out.resize(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
-        out[static_cast<size_t>(x)] = a[x] + fy * (b[x] - a[x]);
-}
-
 // A grid row interpolated to every column of the image.
-LUMETTA_ROW_LOOP void widenRow(const std::vector<float>& row, const Axis& ax, float* out)
+LUMETTA_ROW_LOOP void widenRow(const float* __restrict row, const Axis& ax, float* __restrict out)
 {
     const float* f = ax.f.data();
     for (const Axis::Run& run : ax.runs) {
-        const float a = row[static_cast<size_t>(run.i0)], d = row[static_cast<size_t>(run.i1)] - a;
+        const float a = row[run.i0], d = row[run.i1] - a;
         for (int x = run.begin; x < run.end; ++x)
             out[x] = a + f[x] * d;
     }
 }
 
-// One plane of a field interpolated to one image row.
-void fieldToRow(const std::vector<float>& plane, const LowResFields& fields, const Axis& ax, const Axis& ay, int y,
-                std::vector<float>& gridRow, std::vector<float>& out)
+LUMETTA_ROW_LOOP void blendRows(const float* __restrict lo, const float* __restrict hi, float f, float* __restrict out,
+                                int w)
 {
-    const size_t k = static_cast<size_t>(y);
-    fieldRow(plane, fields.width, ay.i0[k], ay.i1[k], ay.f[k], gridRow);
-    out.resize(ax.f.size());
-    widenRow(gridRow, ax, out.data());
+    for (int x = 0; x < w; ++x)
+        out[x] = lo[x] + f * (hi[x] - lo[x]);
 }
+
+// One plane of a field at full width for successive image rows: the two grid
+// rows around the image row are widened once (again only when the image row
+// passes a grid row) and blended per image row.
+struct WideField {
+    int y0 = -1, y1 = -1;
+    std::vector<float> lo, hi, row;
+
+    const float* at(const std::vector<float>& plane, int gridWidth, const Axis& ax, const Axis& ay, int y)
+    {
+        const size_t k = static_cast<size_t>(y);
+        const size_t w = ax.f.size();
+        if (ay.i0[k] != y0 || ay.i1[k] != y1) {
+            y0 = ay.i0[k];
+            y1 = ay.i1[k];
+            lo.resize(w);
+            hi.resize(w);
+            row.resize(w);
+            widenRow(plane.data() + static_cast<size_t>(y0) * static_cast<size_t>(gridWidth), ax, lo.data());
+            widenRow(plane.data() + static_cast<size_t>(y1) * static_cast<size_t>(gridWidth), ax, hi.data());
+        }
+        blendRows(lo.data(), hi.data(), ay.f[k], row.data(), static_cast<int>(w));
+        return row.data();
+    }
+};
 
 inline float smoothFade(float x, float start, float end)
 {
@@ -232,8 +244,9 @@ struct RowScratch {
     std::vector<float> lumCur, lumNext;         // input luma of this row and the next
     std::vector<float> hPrev, hCur, hNext;      // the same smoothed along the row (and the row above)
     std::vector<float> logY;                    // 8-bit exposure: log2 luminance
-    std::vector<float> gridRow;
-    std::vector<float> wideA, wideB, wideDA, wideDB, wideGR, wideGG, wideGB;
+    WideField baseA, baseB, detailA, detailB, glowR, glowG, glowB;   // the fields at full width
+    const float *wideA = nullptr, *wideB = nullptr, *wideDA = nullptr, *wideDB = nullptr;
+    const float *wideGR = nullptr, *wideGG = nullptr, *wideGB = nullptr;
     std::vector<std::int32_t> codeR, codeG, codeB;    // the result in codes (first, the gain rows)
 
     void size(int w)
@@ -367,7 +380,7 @@ void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     const ChannelTables& t = c.tables;
     const int w = c.view.width;
     shareSumRow<L>(p, t.lumR.data(), t.lumG.data(), t.lumB.data(), s.logY.data(), w);
-    gainRowsOf(s.logY.data(), s.wideA.data(), s.wideB.data(), plan.liftFadeStart,
+    gainRowsOf(s.logY.data(), s.wideA, s.wideB, plan.liftFadeStart,
                1.0f / (plan.liftFadeEnd - plan.liftFadeStart), static_cast<float>(t.gainSteps), s.codeR.data(), w);
     lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(), w);
 }
@@ -445,18 +458,19 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
 
     for (int y = begin; y < end; ++y) {
         if (!fields.empty() && !byCode) {
+            const int gw = fields.width;
             if (!fields.baseA.empty()) {
-                fieldToRow(fields.baseA, fields, c.ax, c.ay, y, s.gridRow, s.wideA);
-                fieldToRow(fields.baseB, fields, c.ax, c.ay, y, s.gridRow, s.wideB);
+                s.wideA = s.baseA.at(fields.baseA, gw, c.ax, c.ay, y);
+                s.wideB = s.baseB.at(fields.baseB, gw, c.ax, c.ay, y);
             }
             if (!fields.detailA.empty()) {
-                fieldToRow(fields.detailA, fields, c.ax, c.ay, y, s.gridRow, s.wideDA);
-                fieldToRow(fields.detailB, fields, c.ax, c.ay, y, s.gridRow, s.wideDB);
+                s.wideDA = s.detailA.at(fields.detailA, gw, c.ax, c.ay, y);
+                s.wideDB = s.detailB.at(fields.detailB, gw, c.ax, c.ay, y);
             }
             if (!fields.glowR.empty()) {
-                fieldToRow(fields.glowR, fields, c.ax, c.ay, y, s.gridRow, s.wideGR);
-                fieldToRow(fields.glowG, fields, c.ax, c.ay, y, s.gridRow, s.wideGG);
-                fieldToRow(fields.glowB, fields, c.ax, c.ay, y, s.gridRow, s.wideGB);
+                s.wideGR = s.glowR.at(fields.glowR, gw, c.ax, c.ay, y);
+                s.wideGG = s.glowG.at(fields.glowG, gw, c.ax, c.ay, y);
+                s.wideGB = s.glowB.at(fields.glowB, gw, c.ax, c.ay, y);
             }
         }
         Sample* p = reinterpret_cast<Sample*>(v.row(y));
