@@ -7,6 +7,7 @@
 
 #include "plugins/engine/colouradjust.h"
 #include "plugins/engine/colourmath.h"
+#include "plugins/engine/pixellayout.h"
 #include "plugins/engine/skinweight.h"
 #include "plugins/shared/rowbands.h"
 
@@ -25,44 +26,6 @@ template <typename Sample>
 constexpr float maxCode()
 {
     return sizeof(Sample) == 1 ? 255.0f : 65535.0f;
-}
-
-// The per-row loops are built twice: for every x86-64 processor and for
-// those with AVX2 (twice as wide, with byte shuffles for interleaved samples
-// and no fused multiply-add, so both give the same numbers); the loader picks
-// one when the library is loaded.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define LUMETTA_ROW_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMETTA_ROW_LOOP
-#endif
-
-// A pixel layout fixed at compile time: sample type, samples per pixel and
-// where red and blue sit, so that the per-pixel loops step by a constant.
-template <typename S, int Channels, bool Rgb>
-struct Layout {
-    using Sample = S;
-    static constexpr int step = Channels;
-    static constexpr int ri = Rgb ? 0 : 2;
-    static constexpr int bi = Rgb ? 2 : 0;
-};
-
-// Calls f(Layout<...>()) for the view's layout.
-template <typename F>
-void withLayout(const px::PixelView& v, F&& f)
-{
-    const bool four = v.channels == 4;
-    if (v.sixteenBit) {
-        if (v.rgbOrder)
-            four ? f(Layout<std::uint16_t, 4, true>()) : f(Layout<std::uint16_t, 3, true>());
-        else
-            four ? f(Layout<std::uint16_t, 4, false>()) : f(Layout<std::uint16_t, 3, false>());
-    } else {
-        if (v.rgbOrder)
-            four ? f(Layout<std::uint8_t, 4, true>()) : f(Layout<std::uint8_t, 3, true>());
-        else
-            four ? f(Layout<std::uint8_t, 4, false>()) : f(Layout<std::uint8_t, 3, false>());
-    }
 }
 
 // 8-bit codes: each channel's share of the luma per code, looked up instead
