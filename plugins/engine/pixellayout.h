@@ -14,8 +14,17 @@ namespace lumetta::engine {
 // The per-row loops are built twice: for every x86-64 processor and for
 // those with AVX2 (twice as wide, with byte shuffles for interleaved samples
 // and no fused multiply-add, so both give the same numbers); the loader picks
-// one when the library is loaded.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// one when the library is loaded. Not under the race detector: the loader
+// makes that choice before the detector's runtime has started.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMETTA_RACE_DETECTOR 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define LUMETTA_RACE_DETECTOR 1
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(LUMETTA_RACE_DETECTOR)
 #define LUMETTA_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMETTA_ROW_LOOP
