@@ -28,6 +28,15 @@ constexpr float maxCode()
     return sizeof(Sample) == 1 ? 255.0f : 65535.0f;
 }
 
+// True when nothing but white balance, the exposure lift and the tone curve
+// acts on a pixel's colour (sharpening aside).
+bool liftIsAllPerPixelWork(const ApplyPlan& plan)
+{
+    const bool colour = plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
+    const bool otherGain = plan.localContrast > 0.0f || plan.biasEv > 0.0f;
+    return !colour && !otherGain;
+}
+
 // 8-bit codes: each channel's share of the luma per code, looked up instead
 // of converted and multiplied.
 const float* lumaShares8()
@@ -183,6 +192,8 @@ public:
         return m_table[static_cast<size_t>(i)] + f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
     }
 
+    const float* table() const { return m_table.data(); }
+
 private:
     std::vector<float> m_table;
 };
@@ -326,6 +337,40 @@ LUMETTA_ROW_LOOP void gainRowsOf(float* __restrict y, const float* __restrict a,
     }
 }
 
+// Linear light of the row (in r, g, b) white-balanced and lifted by the
+// exposure gain, with the per-pixel pipeline's arithmetic; the gain table
+// read without branches.
+LUMETTA_ROW_LOOP void liftRow(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict wb,
+                              const float* __restrict baseA, const float* __restrict baseB,
+                              const float* __restrict gains, int w)
+{
+    constexpr float scale = GainTable::kSteps / (GainTable::kHigh - GainTable::kLow);
+    for (int x = 0; x < w; ++x) {
+        const float rr = r[x] * wb[0], gg = g[x] * wb[1], bb = b[x] * wb[2];
+        const float logY = fastLog2(std::max(luminance(rr, gg, bb), 1.0f / 65536.0f));
+        const float at = std::min(std::max((baseA[x] * logY + baseB[x] - GainTable::kLow) * scale, 0.0f),
+                                  static_cast<float>(GainTable::kSteps));
+        const int i = std::min(static_cast<int>(at), GainTable::kSteps - 1);
+        const float f = at - static_cast<float>(i);
+        const float gain = gains[i] + f * (gains[i + 1] - gains[i]);
+        r[x] = rr * gain;
+        g[x] = gg * gain;
+        b[x] = bb * gain;
+    }
+}
+
+// The tone curve over a row, in place, read without branches.
+LUMETTA_ROW_LOOP void toneRow(float* __restrict v, const float* __restrict curve, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        const float in = std::min(std::max(v[x], 0.0f), ToneCurve::kMaxInput);
+        const float at = std::sqrt(in * (1.0f / ToneCurve::kMaxInput)) * static_cast<float>(ToneCurve::kSteps);
+        const int i = std::min(static_cast<int>(at), ToneCurve::kSteps - 1);
+        const float f = at - static_cast<float>(i);
+        v[x] = curve[i] + f * (curve[i + 1] - curve[i]);
+    }
+}
+
 // Result of white balance and the tone curve alone: one lookup per sample.
 template <typename L>
 void codeRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
@@ -346,6 +391,19 @@ void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     gainRowsOf(s.logY.data(), s.wideA, s.wideB, plan.liftFadeStart,
                1.0f / (plan.liftFadeEnd - plan.liftFadeStart), static_cast<float>(t.gainSteps), s.codeR.data(), w);
     lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(), w);
+}
+
+// 16-bit exposure lift with nothing else per pixel (8-bit takes the tables
+// above): decode, lift and tone curve as loops over the whole row.
+template <typename L>
+void liftedRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+{
+    const int w = c.view.width;
+    const float* decode = sizeof(typename L::Sample) == 1 ? decodeTable8() : decodeTable16();
+    lookupRow<L>(p, decode, decode, decode, nullptr, s.er.data(), s.eg.data(), s.eb.data(), w);
+    liftRow(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, s.wideA, s.wideB, c.lift.table(), w);
+    for (std::vector<float>* v : {&s.er, &s.eg, &s.eb})
+        toneRow(v->data(), c.tone.table(), w);
 }
 
 // Every stage, pixel by pixel in linear light.
@@ -412,6 +470,7 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
     s.size(w);
     const bool byCode = !c.tables.empty() && c.tables.gainSteps == 0;
     const bool byGainAndCode = !c.tables.empty() && c.tables.gainSteps > 0;
+    const bool liftOnly = c.tables.empty() && plan.exposureEv > 0.0f && liftIsAllPerPixelWork(plan);
     const bool sharpen = plan.sharpen > 0.0f;
     if (sharpen) {
         lumaRowL<L>(v, begin, s.lumCur.data());
@@ -441,6 +500,8 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
             codeRow<L>(c, p, s);
         else if (byGainAndCode)
             gainRow<L>(c, p, s);
+        else if (liftOnly)
+            liftedRow<L>(c, p, s);
         else
             fullRow<L>(c, p, s);
         if (sharpen) {
@@ -471,9 +532,7 @@ void lumaRow(const px::PixelView& view, int y, float* out)
 ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit, int threads)
 {
     ChannelTables t;
-    const bool colour = plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
-    const bool otherGain = plan.localContrast > 0.0f || plan.biasEv > 0.0f;
-    if (colour || otherGain || (plan.exposureEv > 0.0f && sixteenBit))
+    if (!liftIsAllPerPixelWork(plan) || (plan.exposureEv > 0.0f && sixteenBit))
         return t;
     const size_t codes = sixteenBit ? 65536 : 256;
     const float* decode = sixteenBit ? decodeTable16() : decodeTable8();
