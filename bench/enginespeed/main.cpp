@@ -3,8 +3,10 @@
 // application calls it) should take at most half the decode, the default
 // apply at most twice it.
 //
-// Usage: enginespeed [photo.jpg]   (default: a 6000 x 4000 JPEG made from the
-// photos in tests/data/photos, with fine grain so it compresses like a photo)
+// Usage: enginespeed [--engine library] [photo.jpg]
+//   photo: default a 6000 x 4000 JPEG made from the photos in tests/data/photos,
+//   with fine grain so it compresses like a photo; --engine: another build of
+//   the engine library to time (default the one built beside this program).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +27,10 @@
 
 #include <jpeglib.h>
 
+#include "plugins/engine/applykernel.h"
+#include "plugins/engine/applyplan.h"
+#include "plugins/engine/engineprofile.h"
+#include "plugins/engine/lowresfields.h"
 #include "plugins/engine/vekengineapi.h"
 #include "tests/plugins/engine/defaultblock.h"
 
@@ -44,6 +50,43 @@ double cpuMs()
     rusage u;
     getrusage(RUSAGE_SELF, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Processor time of the calling thread alone, in ms.
+double threadCpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Where an apply's time goes: its two steps run on the calling thread alone
+// (the kernels the library runs), best of three, in processor ms.
+struct Steps {
+    double fields = 1e30, pass = 1e30;
+};
+
+Steps timeSteps(const std::vector<unsigned char>& px, int w, int h, int stride, const VEKProfile* profile)
+{
+    Steps s;
+    std::vector<unsigned char> work(px.size());
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(work.data(), px.data(), px.size());
+        lumetta::px::PixelView view;
+        view.data = work.data();
+        view.width = w;
+        view.height = h;
+        view.stride = stride;
+        const lumetta::engine::ApplyPlan plan
+            = lumetta::engine::planApply(lumetta::test::defaultApplyBlock(), profile->stats, 1.0f);
+        double c = threadCpuMs();
+        const lumetta::engine::LowResFields fields = lumetta::engine::buildFields(view, plan, 1);
+        s.fields = std::min(s.fields, threadCpuMs() - c);
+        c = threadCpuMs();
+        lumetta::engine::applyPlanToImage(view, plan, fields, 1);
+        s.pass = std::min(s.pass, threadCpuMs() - c);
+    }
+    return s;
 }
 
 std::vector<unsigned char> encodeJpeg(const QImage& rgb, int quality)
@@ -131,8 +174,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<unsigned char> jpeg;
-    if (argc > 1) {
-        QFile f(QString::fromLocal8Bit(argv[1]));
+    QString enginePath = QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64");
+    QString photoPath;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc)
+            enginePath = QString::fromLocal8Bit(argv[++i]);
+        else
+            photoPath = QString::fromLocal8Bit(argv[i]);
+    }
+    if (!photoPath.isEmpty()) {
+        QFile f(photoPath);
         if (!f.open(QIODevice::ReadOnly))
             return 1;
         const QByteArray bytes = f.readAll();
@@ -141,7 +192,7 @@ int main(int argc, char** argv)
         jpeg = encodeJpeg(makePhoto(), 92);
     }
 
-    QLibrary lib(QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64"));
+    QLibrary lib(enginePath);
     if (!lib.load()) {
         std::fprintf(stderr, "%s\n", qPrintable(lib.errorString()));
         return 1;
@@ -214,6 +265,8 @@ int main(int argc, char** argv)
     VEKProfile* darkProfile = nullptr;
     analyse(dark, darkProfile);
     const Timing appliedDark = correct(dark, darkProfile);
+    const Steps steps = timeSteps(pixels, w, h, stride, profile);
+    const Steps darkSteps = timeSteps(dark, w, h, stride, darkProfile);
     release(darkProfile);
     release(profile);
     destroy(engine);
@@ -232,5 +285,9 @@ int main(int argc, char** argv)
                 applied.wall / decode, applied.strength);
     std::printf("%-34s %9.1f %9.1f %12.2f  strength %d\n", "default apply, photo 1.5 EV darker", appliedDark.wall, appliedDark.cpu,
                 appliedDark.wall / decode, appliedDark.strength);
+    const double mp = w * static_cast<double>(h) / 1e6;
+    std::printf("steps of the apply on one thread     fields ms   pass ms   pass ns/pixel\n");
+    std::printf("%-34s %11.1f %9.1f %15.2f\n", "  default apply", steps.fields, steps.pass, steps.pass / mp);
+    std::printf("%-34s %11.1f %9.1f %15.2f\n", "  photo 1.5 EV darker", darkSteps.fields, darkSteps.pass, darkSteps.pass / mp);
     return 0;
 }

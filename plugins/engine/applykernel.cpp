@@ -7,6 +7,7 @@
 
 #include "plugins/engine/colouradjust.h"
 #include "plugins/engine/colourmath.h"
+#include "plugins/engine/pixellayout.h"
 #include "plugins/engine/skinweight.h"
 #include "plugins/shared/rowbands.h"
 
@@ -27,20 +28,65 @@ constexpr float maxCode()
     return sizeof(Sample) == 1 ? 255.0f : 65535.0f;
 }
 
-template <typename Sample>
-void lumaRowT(const px::PixelView& v, int y, float* out)
+// True when nothing but white balance, the exposure lift and the tone curve
+// acts on a pixel's colour (sharpening aside).
+bool liftIsAllPerPixelWork(const ApplyPlan& plan)
 {
-    const Sample* p = reinterpret_cast<const Sample*>(v.row(y));
-    const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
-    const float scale = 1.0f / maxCode<Sample>();
-    for (int x = 0; x < v.width; ++x, p += step)
-        out[x] = (0.2126f * p[ri] + 0.7152f * p[1] + 0.0722f * p[bi]) * scale;
+    const bool colour = plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
+    const bool otherGain = plan.localContrast > 0.0f || plan.biasEv > 0.0f;
+    return !colour && !otherGain;
 }
 
-// Where each full-size column or row falls on the field grid.
+// 8-bit codes: each channel's share of the luma per code, looked up instead
+// of converted and multiplied.
+const float* lumaShares8()
+{
+    static const std::vector<float> shares = [] {
+        std::vector<float> t(3 * 256);
+        for (int c = 0; c < 256; ++c) {
+            t[static_cast<size_t>(c)] = 0.2126f * static_cast<float>(c) / 255.0f;
+            t[static_cast<size_t>(256 + c)] = 0.7152f * static_cast<float>(c) / 255.0f;
+            t[static_cast<size_t>(512 + c)] = 0.0722f * static_cast<float>(c) / 255.0f;
+        }
+        return t;
+    }();
+    return shares.data();
+}
+
+// Per pixel, the sum of each channel's share looked up by its code.
+template <typename L>
+LUMETTA_ROW_LOOP void shareSumRow(const typename L::Sample* __restrict p, const float* __restrict sr,
+                                  const float* __restrict sg, const float* __restrict sb, float* __restrict out, int w)
+{
+    for (int x = 0; x < w; ++x, p += L::step)
+        out[x] = sr[p[L::ri]] + sg[p[1]] + sb[p[L::bi]];
+}
+
+template <typename L>
+LUMETTA_ROW_LOOP void lumaRowL(const px::PixelView& v, int y, float* __restrict out)
+{
+    using Sample = typename L::Sample;
+    const Sample* p = reinterpret_cast<const Sample*>(v.row(y));
+    if constexpr (sizeof(Sample) == 1) {
+        const float* sr = lumaShares8();
+        shareSumRow<L>(p, sr, sr + 256, sr + 512, out, v.width);
+    } else {
+        const float scale = 1.0f / maxCode<Sample>();
+        for (int x = 0; x < v.width; ++x, p += L::step)
+            out[x] = (0.2126f * p[L::ri] + 0.7152f * p[1] + 0.0722f * p[L::bi]) * scale;
+    }
+}
+
+// Where each full-size column or row falls on the field grid, with the runs
+// of columns that share a pair of grid points (a field row is widened run by
+// run, without a lookup per pixel).
 struct Axis {
+    struct Run {
+        int begin, end, i0, i1;
+    };
     std::vector<int> i0, i1;
     std::vector<float> f;
+    std::vector<Run> runs;
 };
 
 Axis mapAxis(int length, int factor, int cells)
@@ -53,39 +99,60 @@ Axis mapAxis(int length, int factor, int cells)
         float g = (static_cast<float>(x) + 0.5f) / static_cast<float>(factor) - 0.5f;
         g = std::clamp(g, 0.0f, static_cast<float>(cells - 1));
         const int i = std::min(cells - 1, static_cast<int>(g));
-        a.i0[static_cast<size_t>(x)] = i;
-        a.i1[static_cast<size_t>(x)] = std::min(cells - 1, i + 1);
-        a.f[static_cast<size_t>(x)] = g - static_cast<float>(i);
+        const size_t k = static_cast<size_t>(x);
+        a.i0[k] = i;
+        a.i1[k] = std::min(cells - 1, i + 1);
+        a.f[k] = g - static_cast<float>(i);
+        if (a.runs.empty() || a.runs.back().i0 != i)
+            a.runs.push_back({x, x + 1, i, a.i1[k]});
+        else
+            a.runs.back().end = x + 1;
     }
     return a;
 }
 
-// A field row interpolated vertically for one image row.
-void fieldRow(const std::vector<float>& plane, int width, int y0, int y1, float fy, std::vector<float>& out)
-{
-    const float* a = plane.data() + static_cast<size_t>(y0) * static_cast<size_t>(width);
-    const float* b = plane.data() + static_cast<size_t>(y1) * static_cast<size_t>(width);
-    out.resize(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
-        out[static_cast<size_t>(x)] = a[x] + fy * (b[x] - a[x]);
-}
-
 // A grid row interpolated to every column of the image.
-void widenRow(const std::vector<float>& row, const Axis& ax, int width, float* out)
+LUMETTA_ROW_LOOP void widenRow(const float* __restrict row, const Axis& ax, float* __restrict out)
 {
-    for (int x = 0; x < width; ++x) {
-        const size_t k = static_cast<size_t>(x);
-        const float a = row[static_cast<size_t>(ax.i0[k])], b = row[static_cast<size_t>(ax.i1[k])];
-        out[k] = a + ax.f[k] * (b - a);
+    const float* f = ax.f.data();
+    for (const Axis::Run& run : ax.runs) {
+        const float a = row[run.i0], d = row[run.i1] - a;
+        for (int x = run.begin; x < run.end; ++x)
+            out[x] = a + f[x] * d;
     }
 }
 
-inline float sampleRow(const std::vector<float>& row, const Axis& ax, int x)
+LUMETTA_ROW_LOOP void blendRows(const float* __restrict lo, const float* __restrict hi, float f, float* __restrict out,
+                                int w)
 {
-    const size_t k = static_cast<size_t>(x);
-    const float a = row[static_cast<size_t>(ax.i0[k])], b = row[static_cast<size_t>(ax.i1[k])];
-    return a + ax.f[k] * (b - a);
+    for (int x = 0; x < w; ++x)
+        out[x] = lo[x] + f * (hi[x] - lo[x]);
 }
+
+// One plane of a field at full width for successive image rows: the two grid
+// rows around the image row are widened once (again only when the image row
+// passes a grid row) and blended per image row.
+struct WideField {
+    int y0 = -1, y1 = -1;
+    std::vector<float> lo, hi, row;
+
+    const float* at(const std::vector<float>& plane, int gridWidth, const Axis& ax, const Axis& ay, int y)
+    {
+        const size_t k = static_cast<size_t>(y);
+        const size_t w = ax.f.size();
+        if (ay.i0[k] != y0 || ay.i1[k] != y1) {
+            y0 = ay.i0[k];
+            y1 = ay.i1[k];
+            lo.resize(w);
+            hi.resize(w);
+            row.resize(w);
+            widenRow(plane.data() + static_cast<size_t>(y0) * static_cast<size_t>(gridWidth), ax, lo.data());
+            widenRow(plane.data() + static_cast<size_t>(y1) * static_cast<size_t>(gridWidth), ax, hi.data());
+        }
+        blendRows(lo.data(), hi.data(), ay.f[k], row.data(), static_cast<int>(w));
+        return row.data();
+    }
+};
 
 inline float smoothFade(float x, float start, float end)
 {
@@ -104,15 +171,12 @@ public:
     static constexpr float kLow = -17.0f, kHigh = 2.0f;
     static constexpr int kSteps = 2048;
 
-    // evPerStep > 0: the table holds the lift in gain steps of that many EV
-    // instead of the multiplier.
-    explicit GainTable(const ApplyPlan& plan, float evPerStep = 0.0f)
+    explicit GainTable(const ApplyPlan& plan)
         : m_table(static_cast<size_t>(kSteps) + 1)
     {
         for (int i = 0; i <= kSteps; ++i) {
             const float base = kLow + (kHigh - kLow) * static_cast<float>(i) / kSteps;
-            const float ev = plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd);
-            m_table[static_cast<size_t>(i)] = evPerStep > 0.0f ? ev / evPerStep : std::exp2(ev);
+            m_table[static_cast<size_t>(i)] = std::exp2(plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd));
         }
     }
 
@@ -128,188 +192,344 @@ public:
         return m_table[static_cast<size_t>(i)] + f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
     }
 
+    const float* table() const { return m_table.data(); }
+
 private:
     std::vector<float> m_table;
 };
 
-template <typename Sample>
-void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-                const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow)
+// Luma smoothed 1 2 1 along the row (edge samples repeated): the horizontal
+// half of the sharpening blur, computed once per row instead of per tap.
+LUMETTA_ROW_LOOP void smoothRow(const float* in, int w, float* out)
 {
-    const bool byCode = !tables.empty() && tables.gainSteps == 0;
-    const bool byGainAndCode = !tables.empty() && tables.gainSteps > 0;
-    const GainTable liftSteps(plan, byGainAndCode ? tables.evPerStep : 0.0f);
-    std::vector<float> logRow, wideA, wideB, stepRow;
-    if (byGainAndCode) {
-        logRow.resize(static_cast<size_t>(v.width));
-        wideA.resize(logRow.size());
-        wideB.resize(logRow.size());
-        stepRow.resize(logRow.size());
+    if (w == 1) {
+        out[0] = 4.0f * in[0];
+        return;
     }
-    const float* table = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
-    const float codeMax = maxCode<Sample>();
-    const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
-    const int w = v.width;
-    const bool useFields = !fields.empty();
-    const GainTable lift(plan);
-    Axis ax, ay;
-    if (useFields) {
-        ax = mapAxis(w, fields.factor, fields.width);
-        ay = mapAxis(v.height, fields.factor, fields.height);
+    out[0] = 3.0f * in[0] + in[1];
+    for (int x = 1; x + 1 < w; ++x)
+        out[x] = in[x - 1] + 2.0f * in[x] + in[x + 1];
+    out[w - 1] = in[w - 2] + 3.0f * in[w - 1];
+}
+
+// Scratch rows of one worker, kept from chunk to chunk.
+struct RowScratch {
+    std::vector<float> er, eg, eb;              // encoded result of the row, 0..1
+    std::vector<float> lumCur, lumNext;         // input luma of this row and the next
+    std::vector<float> hPrev, hCur, hNext;      // the same smoothed along the row (and the row above)
+    std::vector<float> logY;                    // 8-bit exposure: log2 luminance
+    WideField baseA, baseB, detailA, detailB, glowR, glowG, glowB;   // the fields at full width
+    const float *wideA = nullptr, *wideB = nullptr, *wideDA = nullptr, *wideDB = nullptr;
+    const float *wideGR = nullptr, *wideGG = nullptr, *wideGB = nullptr;
+    std::vector<std::int32_t> codeR, codeG, codeB;    // the result in codes (first, the gain rows)
+
+    void size(int w)
+    {
+        for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY})
+            v->resize(static_cast<size_t>(w));
+        for (std::vector<std::int32_t>* v : {&codeR, &codeG, &codeB})
+            v->resize(static_cast<size_t>(w));
     }
-    std::vector<float> rowA, rowB, rowDA, rowDB, rowGR, rowGG, rowGB;
-    const bool sharpen = plan.sharpen > 0.0f;
-    std::vector<float> lumPrev, lumCur, lumNext;
-    if (sharpen) {
-        lumPrev.resize(static_cast<size_t>(w));
-        lumCur.resize(static_cast<size_t>(w));
-        lumNext.resize(static_cast<size_t>(w));
-        lumaRow(v, begin, lumCur.data());
-        if (lumaAbove)
-            std::copy(lumaAbove, lumaAbove + w, lumPrev.begin());
-        else
-            lumPrev = lumCur;
-    }
+};
+
+// Unsharp mask of the input's luma detail added to the row's result; the
+// detail follows the brightness change of each pixel.
+LUMETTA_ROW_LOOP void sharpenRow(float* __restrict er, float* __restrict eg, float* __restrict eb, const float* __restrict hp,
+                const float* __restrict hc, const float* __restrict hn, const float* __restrict l, int w, float gain)
+{
     // Below this, fine luma differences are noise and are not sharpened.
     const float coring = 1.5f / 255.0f;
+    for (int x = 0; x < w; ++x) {
+        const float blur = (hp[x] + 2.0f * hc[x] + hn[x]) * (1.0f / 16.0f);
+        float d = l[x] - blur;
+        d -= std::min(std::max(d, -coring), coring);
+        const float outLuma = 0.2126f * er[x] + 0.7152f * eg[x] + 0.0722f * eb[x];
+        const float ratio = std::min(std::max(outLuma / std::max(l[x], 0.02f), 0.5f), 3.0f);
+        const float add = gain * d * ratio;
+        er[x] += add;
+        eg[x] += add;
+        eb[x] += add;
+    }
+}
 
-    for (int y = begin; y < end; ++y) {
-        if (useFields) {
-            const size_t k = static_cast<size_t>(y);
-            const int y0 = ay.i0[k], y1 = ay.i1[k];
-            const float fy = ay.f[k];
-            if (!fields.baseA.empty()) {
-                fieldRow(fields.baseA, fields.width, y0, y1, fy, rowA);
-                fieldRow(fields.baseB, fields.width, y0, y1, fy, rowB);
-            }
-            if (!fields.detailA.empty()) {
-                fieldRow(fields.detailA, fields.width, y0, y1, fy, rowDA);
-                fieldRow(fields.detailB, fields.width, y0, y1, fy, rowDB);
-            }
-            if (!fields.glowR.empty()) {
-                fieldRow(fields.glowR, fields.width, y0, y1, fy, rowGR);
-                fieldRow(fields.glowG, fields.width, y0, y1, fy, rowGG);
-                fieldRow(fields.glowB, fields.width, y0, y1, fy, rowGB);
-            }
-        }
-        if (sharpen) {
-            if (y + 1 < end)
-                lumaRow(v, y + 1, lumNext.data());
-            else if (lumaBelow)
-                std::copy(lumaBelow, lumaBelow + w, lumNext.begin());
-            else
-                lumNext = lumCur;
-        }
-
-        Sample* p = reinterpret_cast<Sample*>(v.row(y));
-        if (byGainAndCode) {
-            // The gain step of every pixel of the row, in stages simple
-            // enough for the compiler to vectorise.
-            const Sample* q = p;
-            for (int x = 0; x < w; ++x, q += step)
-                logRow[static_cast<size_t>(x)]
-                    = std::max(luminance(table[q[ri]] * plan.wb[0], table[q[1]] * plan.wb[1], table[q[bi]] * plan.wb[2]),
-                               1.0f / 65536.0f);
-            for (int x = 0; x < w; ++x)
-                logRow[static_cast<size_t>(x)] = fastLog2(logRow[static_cast<size_t>(x)]);
-            widenRow(rowA, ax, w, wideA.data());
-            widenRow(rowB, ax, w, wideB.data());
-            for (int x = 0; x < w; ++x) {
-                const size_t k = static_cast<size_t>(x);
-                stepRow[k] = wideA[k] * logRow[k] + wideB[k];
-            }
-            for (int x = 0; x < w; ++x)
-                stepRow[static_cast<size_t>(x)] = liftSteps(stepRow[static_cast<size_t>(x)]);
+// Writes the row's result, blended with the input by amount.
+template <typename L>
+LUMETTA_ROW_LOOP void storeRow(typename L::Sample* p, RowScratch& s, int w, float amount)
+{
+    using Sample = typename L::Sample;
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
+    const float codeMax = maxCode<Sample>();
+    const float* er = s.er.data();
+    const float* eg = s.eg.data();
+    const float* eb = s.eb.data();
+    if (amount == 1.0f) {
+        // Rounded to codes plane by plane (vectorised), then interleaved.
+        std::int32_t* cr = s.codeR.data();
+        std::int32_t* cg = s.codeG.data();
+        std::int32_t* cb = s.codeB.data();
+        for (int x = 0; x < w; ++x) {
+            cr[x] = static_cast<std::int32_t>(clampTo(er[x] * codeMax + 0.5f, codeMax));
+            cg[x] = static_cast<std::int32_t>(clampTo(eg[x] * codeMax + 0.5f, codeMax));
+            cb[x] = static_cast<std::int32_t>(clampTo(eb[x] * codeMax + 0.5f, codeMax));
         }
         for (int x = 0; x < w; ++x, p += step) {
-            const float inR = p[ri], inG = p[1], inB = p[bi];
-            float er, eg, eb;
-            if (byCode) {
-                er = tables.r[p[ri]];
-                eg = tables.g[p[1]];
-                eb = tables.b[p[bi]];
-            } else if (byGainAndCode) {
-                const float gainStep = stepRow[static_cast<size_t>(x)];
-                const int i = std::min(static_cast<int>(gainStep), tables.gainSteps - 1);
-                const float f = gainStep - static_cast<float>(i);
-                const size_t o = static_cast<size_t>(i) * 256;
-                const float* tr = tables.r.data() + o;
-                const float* tg = tables.g.data() + o;
-                const float* tb = tables.b.data() + o;
-                const size_t cr = p[ri], cg = p[1], cb = p[bi];
-                er = tr[cr] + f * (tr[cr + 256] - tr[cr]);
-                eg = tg[cg] + f * (tg[cg + 256] - tg[cg]);
-                eb = tb[cb] + f * (tb[cb + 256] - tb[cb]);
-            } else {
-                float r = table[p[ri]] * plan.wb[0];
-                float g = table[p[1]] * plan.wb[1];
-                float b = table[p[bi]] * plan.wb[2];
+            p[ri] = static_cast<Sample>(cr[x]);
+            p[1] = static_cast<Sample>(cg[x]);
+            p[bi] = static_cast<Sample>(cb[x]);
+        }
+        return;
+    }
+    for (int x = 0; x < w; ++x, p += step) {
+        const float inR = p[ri], inG = p[1], inB = p[bi];
+        p[ri] = static_cast<Sample>(clampTo(inR + amount * (er[x] * codeMax - inR) + 0.5f, codeMax));
+        p[1] = static_cast<Sample>(clampTo(inG + amount * (eg[x] * codeMax - inG) + 0.5f, codeMax));
+        p[bi] = static_cast<Sample>(clampTo(inB + amount * (eb[x] * codeMax - inB) + 0.5f, codeMax));
+    }
+}
 
-                const float yIn = luminance(r, g, b);
-                float ev = 0.0f;
-                float gain = 1.0f;
-                if (plan.exposureEv > 0.0f || plan.localContrast > 0.0f) {
-                    const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
-                    if (plan.exposureEv > 0.0f)
-                        gain = lift(sampleRow(rowA, ax, x) * logY + sampleRow(rowB, ax, x));
-                    if (plan.localContrast > 0.0f) {
-                        const float base = sampleRow(rowDA, ax, x) * logY + sampleRow(rowDB, ax, x);
-                        ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
-                    }
-                }
-                if (plan.biasEv > 0.0f)
-                    ev += plan.biasEv * skinWeight(r, g, b);
-                if (ev != 0.0f)
-                    gain *= fastExp2(ev);
-                if (gain != 1.0f) {
-                    r *= gain;
-                    g *= gain;
-                    b *= gain;
-                }
-                if (plan.skinTone > 0.0f)
-                    applySkinTone(r, g, b, plan.skinTone);
-                if (plan.vibrancy > 0.0f)
-                    applyVibrancy(r, g, b, plan.vibrancy);
-                if (plan.fidelity > 0.0f)
-                    applyFidelity(r, g, b, plan.fidelity, plan.vivid);
-                if (plan.glow > 0.0f) {
-                    r += plan.glow * sampleRow(rowGR, ax, x);
-                    g += plan.glow * sampleRow(rowGG, ax, x);
-                    b += plan.glow * sampleRow(rowGB, ax, x);
-                }
-                er = shiftEncoded(tone(r), plan.castShift[0]);
-                eg = shiftEncoded(tone(g), plan.castShift[1]);
-                eb = shiftEncoded(tone(b), plan.castShift[2]);
-            }
-            if (sharpen) {
-                const size_t k = static_cast<size_t>(x);
-                const size_t l = x > 0 ? k - 1 : k, rr = x + 1 < w ? k + 1 : k;
-                const float blur = (lumPrev[l] + 2 * lumPrev[k] + lumPrev[rr] + 2 * (lumCur[l] + 2 * lumCur[k] + lumCur[rr])
-                                    + lumNext[l] + 2 * lumNext[k] + lumNext[rr]) * (1.0f / 16.0f);
-                float d = lumCur[k] - blur;
-                d = d > coring ? d - coring : (d < -coring ? d + coring : 0.0f);
-                if (d != 0.0f) {
-                    // Detail follows the brightness change of the pixel.
-                    const float outLuma = 0.2126f * er + 0.7152f * eg + 0.0722f * eb;
-                    const float ratio = std::min(std::max(outLuma / std::max(lumCur[k], 0.02f), 0.5f), 3.0f);
-                    const float s = plan.sharpen * d * ratio;
-                    er += s;
-                    eg += s;
-                    eb += s;
-                }
-            }
-            const float a = plan.amount;
-            const float outR = inR + a * (er * codeMax - inR);
-            const float outG = inG + a * (eg * codeMax - inG);
-            const float outB = inB + a * (eb * codeMax - inB);
-            p[ri] = static_cast<Sample>(clampTo(outR + 0.5f, codeMax));
-            p[1] = static_cast<Sample>(clampTo(outG + 0.5f, codeMax));
-            p[bi] = static_cast<Sample>(clampTo(outB + 0.5f, codeMax));
+// Everything one chunk of rows needs that does not change from row to row.
+struct RowContext {
+    const px::PixelView& view;
+    const ApplyPlan& plan;
+    const LowResFields& fields;
+    const ToneCurve& tone;
+    const ChannelTables& tables;
+    const GainTable& lift;
+    const Axis& ax;
+    const Axis& ay;
+};
+
+// Per pixel and channel, the table entry of its code, in the table row that
+// starts at rows[x] (or in the only row when rows is null).
+template <typename L>
+LUMETTA_ROW_LOOP void lookupRow(const typename L::Sample* __restrict p, const float* __restrict tr,
+                                const float* __restrict tg, const float* __restrict tb, const std::int32_t* __restrict rows,
+                                float* __restrict er, float* __restrict eg, float* __restrict eb, int w)
+{
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
+    if (!rows) {
+        for (int x = 0; x < w; ++x, p += step) {
+            er[x] = tr[p[ri]];
+            eg[x] = tg[p[1]];
+            eb[x] = tb[p[bi]];
         }
+        return;
+    }
+    for (int x = 0; x < w; ++x, p += step) {
+        const std::int32_t o = rows[x];
+        er[x] = tr[o + p[ri]];
+        eg[x] = tg[o + p[1]];
+        eb[x] = tb[o + p[bi]];
+    }
+}
+
+// The gain-table row of every pixel from its linear luminance (replaced by
+// its log2) and the exposure base coefficients: all steps below the fade's
+// start, none above its end, a smoothstep between, the nearest step taken.
+LUMETTA_ROW_LOOP void gainRowsOf(float* __restrict y, const float* __restrict a, const float* __restrict b, float start,
+                                 float inverseSpan, float allSteps, std::int32_t* __restrict rows, int w)
+{
+    for (int x = 0; x < w; ++x)
+        y[x] = fastLog2(std::max(y[x], 1.0f / 65536.0f));
+    for (int x = 0; x < w; ++x) {
+        const float t = std::min(std::max((a[x] * y[x] + b[x] - start) * inverseSpan, 0.0f), 1.0f);
+        rows[x] = static_cast<std::int32_t>(allSteps * (1.0f - t * t * (3.0f - 2.0f * t)) + 0.5f) * 256;
+    }
+}
+
+// Linear light of the row (in r, g, b) white-balanced and lifted by the
+// exposure gain, with the per-pixel pipeline's arithmetic; the gain table
+// read without branches.
+LUMETTA_ROW_LOOP void liftRow(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict wb,
+                              const float* __restrict baseA, const float* __restrict baseB,
+                              const float* __restrict gains, int w)
+{
+    constexpr float scale = GainTable::kSteps / (GainTable::kHigh - GainTable::kLow);
+    for (int x = 0; x < w; ++x) {
+        const float rr = r[x] * wb[0], gg = g[x] * wb[1], bb = b[x] * wb[2];
+        const float logY = fastLog2(std::max(luminance(rr, gg, bb), 1.0f / 65536.0f));
+        const float at = std::min(std::max((baseA[x] * logY + baseB[x] - GainTable::kLow) * scale, 0.0f),
+                                  static_cast<float>(GainTable::kSteps));
+        const int i = std::min(static_cast<int>(at), GainTable::kSteps - 1);
+        const float f = at - static_cast<float>(i);
+        const float gain = gains[i] + f * (gains[i + 1] - gains[i]);
+        r[x] = rr * gain;
+        g[x] = gg * gain;
+        b[x] = bb * gain;
+    }
+}
+
+// The tone curve over a row, in place, read without branches.
+LUMETTA_ROW_LOOP void toneRow(float* __restrict v, const float* __restrict curve, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        const float in = std::min(std::max(v[x], 0.0f), ToneCurve::kMaxInput);
+        const float at = std::sqrt(in * (1.0f / ToneCurve::kMaxInput)) * static_cast<float>(ToneCurve::kSteps);
+        const int i = std::min(static_cast<int>(at), ToneCurve::kSteps - 1);
+        const float f = at - static_cast<float>(i);
+        v[x] = curve[i] + f * (curve[i + 1] - curve[i]);
+    }
+}
+
+// A cast shift over a row of encoded levels, in place.
+LUMETTA_ROW_LOOP void shiftRow(float* __restrict v, float shift, int w)
+{
+    for (int x = 0; x < w; ++x)
+        v[x] = shiftEncoded(v[x], shift);
+}
+
+// Result of white balance and the tone curve alone: one lookup per sample.
+template <typename L>
+void codeRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+{
+    lookupRow<L>(p, c.tables.r.data(), c.tables.g.data(), c.tables.b.data(), nullptr, s.er.data(), s.eg.data(),
+                 s.eb.data(), c.view.width);
+}
+
+// 8-bit exposure lift with nothing else per pixel: the gain step of every
+// pixel, then one table row per sample.
+template <typename L>
+void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+{
+    const ApplyPlan& plan = c.plan;
+    const ChannelTables& t = c.tables;
+    const int w = c.view.width;
+    shareSumRow<L>(p, t.lumR.data(), t.lumG.data(), t.lumB.data(), s.logY.data(), w);
+    gainRowsOf(s.logY.data(), s.wideA, s.wideB, plan.liftFadeStart,
+               1.0f / (plan.liftFadeEnd - plan.liftFadeStart), static_cast<float>(t.gainSteps), s.codeR.data(), w);
+    lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(), w);
+}
+
+// 16-bit exposure lift with nothing else per pixel (8-bit takes the tables
+// above): decode, lift and tone curve as loops over the whole row.
+template <typename L>
+void liftedRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+{
+    const int w = c.view.width;
+    const float* decode = sizeof(typename L::Sample) == 1 ? decodeTable8() : decodeTable16();
+    lookupRow<L>(p, decode, decode, decode, nullptr, s.er.data(), s.eg.data(), s.eb.data(), w);
+    liftRow(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, s.wideA, s.wideB, c.lift.table(), w);
+    for (std::vector<float>* v : {&s.er, &s.eg, &s.eb})
+        toneRow(v->data(), c.tone.table(), w);
+    float* rows[3] = {s.er.data(), s.eg.data(), s.eb.data()};
+    for (int ch = 0; ch < 3; ++ch)
+        if (c.plan.castShift[ch] != 0.0f)
+            shiftRow(rows[ch], c.plan.castShift[ch], w);
+}
+
+// Every stage, pixel by pixel in linear light.
+template <typename L>
+void fullRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+{
+    using Sample = typename L::Sample;
+    constexpr int ri = L::ri, bi = L::bi, step = L::step;
+    const ApplyPlan& plan = c.plan;
+    const int w = c.view.width;
+    const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
+    for (int x = 0; x < w; ++x, p += step) {
+        const size_t k = static_cast<size_t>(x);
+        float r = decode[p[ri]] * plan.wb[0];
+        float g = decode[p[1]] * plan.wb[1];
+        float b = decode[p[bi]] * plan.wb[2];
+
+        const float yIn = luminance(r, g, b);
+        float ev = 0.0f;
+        float gain = 1.0f;
+        if (plan.exposureEv > 0.0f || plan.localContrast > 0.0f) {
+            const float logY = fastLog2(std::max(yIn, 1.0f / 65536.0f));
+            if (plan.exposureEv > 0.0f)
+                gain = c.lift(s.wideA[k] * logY + s.wideB[k]);
+            if (plan.localContrast > 0.0f) {
+                const float base = s.wideDA[k] * logY + s.wideDB[k];
+                ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
+            }
+        }
+        if (plan.biasEv > 0.0f)
+            ev += plan.biasEv * skinWeight(r, g, b);
+        if (ev != 0.0f)
+            gain *= fastExp2(ev);
+        if (gain != 1.0f) {
+            r *= gain;
+            g *= gain;
+            b *= gain;
+        }
+        if (plan.skinTone > 0.0f)
+            applySkinTone(r, g, b, plan.skinTone);
+        if (plan.vibrancy > 0.0f)
+            applyVibrancy(r, g, b, plan.vibrancy);
+        if (plan.fidelity > 0.0f)
+            applyFidelity(r, g, b, plan.fidelity, plan.vivid);
+        if (plan.glow > 0.0f) {
+            r += plan.glow * s.wideGR[k];
+            g += plan.glow * s.wideGG[k];
+            b += plan.glow * s.wideGB[k];
+        }
+        s.er[k] = shiftEncoded(c.tone(r), plan.castShift[0]);
+        s.eg[k] = shiftEncoded(c.tone(g), plan.castShift[1]);
+        s.eb[k] = shiftEncoded(c.tone(b), plan.castShift[2]);
+    }
+}
+
+template <typename L>
+void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const float* lumaAbove, const float* lumaBelow)
+{
+    using Sample = typename L::Sample;
+    const px::PixelView& v = c.view;
+    const ApplyPlan& plan = c.plan;
+    const LowResFields& fields = c.fields;
+    const int w = v.width;
+    s.size(w);
+    const bool byCode = !c.tables.empty() && c.tables.gainSteps == 0;
+    const bool byGainAndCode = !c.tables.empty() && c.tables.gainSteps > 0;
+    const bool liftOnly = c.tables.empty() && plan.exposureEv > 0.0f && liftIsAllPerPixelWork(plan);
+    const bool sharpen = plan.sharpen > 0.0f;
+    if (sharpen) {
+        lumaRowL<L>(v, begin, s.lumCur.data());
+        smoothRow(s.lumCur.data(), w, s.hCur.data());
+        smoothRow(lumaAbove ? lumaAbove : s.lumCur.data(), w, s.hPrev.data());
+    }
+
+    for (int y = begin; y < end; ++y) {
+        if (!fields.empty() && !byCode) {
+            const int gw = fields.width;
+            if (!fields.baseA.empty()) {
+                s.wideA = s.baseA.at(fields.baseA, gw, c.ax, c.ay, y);
+                s.wideB = s.baseB.at(fields.baseB, gw, c.ax, c.ay, y);
+            }
+            if (!fields.detailA.empty()) {
+                s.wideDA = s.detailA.at(fields.detailA, gw, c.ax, c.ay, y);
+                s.wideDB = s.detailB.at(fields.detailB, gw, c.ax, c.ay, y);
+            }
+            if (!fields.glowR.empty()) {
+                s.wideGR = s.glowR.at(fields.glowR, gw, c.ax, c.ay, y);
+                s.wideGG = s.glowG.at(fields.glowG, gw, c.ax, c.ay, y);
+                s.wideGB = s.glowB.at(fields.glowB, gw, c.ax, c.ay, y);
+            }
+        }
+        Sample* p = reinterpret_cast<Sample*>(v.row(y));
+        if (byCode)
+            codeRow<L>(c, p, s);
+        else if (byGainAndCode)
+            gainRow<L>(c, p, s);
+        else if (liftOnly)
+            liftedRow<L>(c, p, s);
+        else
+            fullRow<L>(c, p, s);
         if (sharpen) {
-            std::swap(lumPrev, lumCur);
-            std::swap(lumCur, lumNext);
+            if (y + 1 < end)
+                lumaRowL<L>(v, y + 1, s.lumNext.data());
+            else if (lumaBelow)
+                std::copy(lumaBelow, lumaBelow + w, s.lumNext.begin());
+            else
+                s.lumNext = s.lumCur;
+            smoothRow(s.lumNext.data(), w, s.hNext.data());
+            sharpenRow(s.er.data(), s.eg.data(), s.eb.data(), s.hPrev.data(), s.hCur.data(), s.hNext.data(),
+                       s.lumCur.data(), w, plan.sharpen);
+            std::swap(s.hPrev, s.hCur);
+            std::swap(s.hCur, s.hNext);
+            std::swap(s.lumCur, s.lumNext);
         }
+        storeRow<L>(p, s, w, plan.amount);
     }
 }
 
@@ -317,77 +537,85 @@ void applyRowsT(const px::PixelView& v, const ApplyPlan& plan, const LowResField
 
 void lumaRow(const px::PixelView& view, int y, float* out)
 {
-    if (view.sixteenBit)
-        lumaRowT<std::uint16_t>(view, y, out);
-    else
-        lumaRowT<std::uint8_t>(view, y, out);
+    withLayout(view, [&](auto layout) { lumaRowL<decltype(layout)>(view, y, out); });
 }
 
-ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit)
+ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit, int threads)
 {
     ChannelTables t;
-    const bool colour = plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
-    const bool otherGain = plan.localContrast > 0.0f || plan.biasEv > 0.0f;
-    if (colour || otherGain || (plan.exposureEv > 0.0f && sixteenBit))
+    if (!liftIsAllPerPixelWork(plan) || (plan.exposureEv > 0.0f && sixteenBit))
         return t;
     const size_t codes = sixteenBit ? 65536 : 256;
     const float* decode = sixteenBit ? decodeTable16() : decodeTable8();
     if (plan.exposureEv > 0.0f) {
-        // Steps of at most 1/40 EV, interpolated: finer than any code step.
-        t.gainSteps = std::max(8, static_cast<int>(std::ceil(plan.exposureEv * 40.0f)));
+        // Steps of 1/256 EV, the nearest taken: off by 1/512 EV at most, a
+        // seventh of an 8-bit code.
+        t.gainSteps = std::max(1, static_cast<int>(std::ceil(plan.exposureEv * 256.0f)));
         t.evPerStep = plan.exposureEv / static_cast<float>(t.gainSteps);
+        for (std::vector<float>* v : {&t.lumR, &t.lumG, &t.lumB})
+            v->resize(codes);
+        for (size_t i = 0; i < codes; ++i) {
+            t.lumR[i] = 0.2126f * decode[i] * plan.wb[0];
+            t.lumG[i] = 0.7152f * decode[i] * plan.wb[1];
+            t.lumB[i] = 0.0722f * decode[i] * plan.wb[2];
+        }
     }
     const size_t rows = static_cast<size_t>(t.gainSteps) + 1;
+    std::vector<float> gains(rows);
+    for (size_t s = 0; s < rows; ++s)
+        gains[s] = std::exp2(t.evPerStep * static_cast<float>(s));
     t.r.resize(rows * codes);
     t.g.resize(rows * codes);
     t.b.resize(rows * codes);
-    for (size_t s = 0; s < rows; ++s) {
-        const float gain = std::exp2(t.evPerStep * static_cast<float>(s));
-        for (size_t i = 0; i < codes; ++i) {
-            const float v = decode[i] * gain;
-            t.r[s * codes + i] = shiftEncoded(tone(v * plan.wb[0]), plan.castShift[0]);
-            t.g[s * codes + i] = shiftEncoded(tone(v * plan.wb[1]), plan.castShift[1]);
-            t.b[s * codes + i] = shiftEncoded(tone(v * plan.wb[2]), plan.castShift[2]);
+    // Up to a few hundred thousand curve lookups: shared among the threads
+    // in blocks of 256 entries.
+    px::runRowChunks(static_cast<int>(rows * codes / 256), threads, 16, [&](int, int begin, int end) {
+        for (size_t e = static_cast<size_t>(begin) * 256; e < static_cast<size_t>(end) * 256; ++e) {
+            const float v = decode[e % codes] * gains[e / codes];
+            t.r[e] = shiftEncoded(tone(v * plan.wb[0]), plan.castShift[0]);
+            t.g[e] = shiftEncoded(tone(v * plan.wb[1]), plan.castShift[1]);
+            t.b[e] = shiftEncoded(tone(v * plan.wb[2]), plan.castShift[2]);
         }
-    }
+    });
     return t;
-}
-
-void applyRows(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-               const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow)
-{
-    if (view.sixteenBit)
-        applyRowsT<std::uint16_t>(view, plan, fields, tone, tables, begin, end, lumaAbove, lumaBelow);
-    else
-        applyRowsT<std::uint8_t>(view, plan, fields, tone, tables, begin, end, lumaAbove, lumaBelow);
 }
 
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads)
 {
+    threads = std::max(1, threads);
     const ToneCurve tone(plan);
-    const ChannelTables tables = channelTables(plan, tone, view.sixteenBit);
-    const int bands = std::max(1, std::min(threads, view.height / 16));
-    // Input luma around every band seam, saved before any band writes.
-    std::vector<std::vector<float>> above(static_cast<size_t>(bands)), below(static_cast<size_t>(bands));
-    auto bandBegin = [&](int b) { return static_cast<int>(static_cast<long long>(view.height) * b / bands); };
-    if (plan.sharpen > 0.0f) {
-        for (int b = 0; b < bands; ++b) {
-            const int s = bandBegin(b), e = bandBegin(b + 1);
-            if (s > 0) {
-                above[static_cast<size_t>(b)].resize(static_cast<size_t>(view.width));
-                lumaRow(view, s - 1, above[static_cast<size_t>(b)].data());
-            }
-            if (e < view.height) {
-                below[static_cast<size_t>(b)].resize(static_cast<size_t>(view.width));
-                lumaRow(view, e, below[static_cast<size_t>(b)].data());
-            }
-        }
+    const ChannelTables tables = channelTables(plan, tone, view.sixteenBit, threads);
+    const GainTable lift(plan);
+    Axis ax, ay;
+    if (!fields.empty()) {
+        ax = mapAxis(view.width, fields.factor, fields.width);
+        ay = mapAxis(view.height, fields.factor, fields.height);
     }
-    px::runRowBands(view.height, bands, 1, [&](int b, int begin, int end) {
-        const auto& a = above[static_cast<size_t>(b)];
-        const auto& l = below[static_cast<size_t>(b)];
-        applyRows(view, plan, fields, tone, tables, begin, end, a.empty() ? nullptr : a.data(),
-                  l.empty() ? nullptr : l.data());
+    const RowContext context{view, plan, fields, tone, tables, lift, ax, ay};
+    // Several chunks per thread, so that threads on busy cores take fewer.
+    const int chunkRows = std::max(16, (view.height + threads * 6 - 1) / (threads * 6));
+    const int chunks = (view.height + chunkRows - 1) / chunkRows;
+    // Input luma around every chunk seam, saved before any chunk writes: row
+    // c * chunkRows - 1 (above chunk c) and row c * chunkRows (below chunk c - 1).
+    const size_t w = static_cast<size_t>(view.width);
+    std::vector<float> seams;
+    if (plan.sharpen > 0.0f && chunks > 1) {
+        seams.resize(static_cast<size_t>(chunks - 1) * 2 * w);
+        px::runRowChunks(chunks - 1, threads, 8, [&](int, int begin, int end) {
+            for (int c = begin; c < end; ++c) {
+                const int row = (c + 1) * chunkRows;
+                lumaRow(view, row - 1, seams.data() + static_cast<size_t>(c) * 2 * w);
+                lumaRow(view, row, seams.data() + (static_cast<size_t>(c) * 2 + 1) * w);
+            }
+        });
+    }
+    std::vector<RowScratch> scratch(static_cast<size_t>(std::min(threads, chunks)));
+    px::runRowChunks(view.height, threads, chunkRows, [&](int worker, int begin, int end) {
+        const int c = begin / chunkRows;
+        const float* above = !seams.empty() && c > 0 ? seams.data() + static_cast<size_t>(c - 1) * 2 * w : nullptr;
+        const float* below = !seams.empty() && end < view.height ? seams.data() + (static_cast<size_t>(c) * 2 + 1) * w : nullptr;
+        RowScratch& s = scratch[static_cast<size_t>(worker)];
+        withLayout(view, [&](auto layout) { applyRowsT<decltype(layout)>(context, s, begin, end, above, below); });
     });
 }
 

@@ -5,8 +5,9 @@
 // where it matters: white balance, exposure lift from the base layer, skin
 // bias, high-definition contrast, colour adjustments, glow, the tone curve,
 // sharpening of the input's luma detail, and the blend with the input.
-// Works by row bands; each band needs the input luma of the row above and
-// below it as it was before any band wrote, which applyPlanToImage saves.
+// Works by chunks of rows handed to the threads in turn; each chunk needs the
+// input luma of the row above and below it as it was before any chunk wrote,
+// which applyPlanToImage saves first.
 
 #include <vector>
 
@@ -25,22 +26,18 @@ void lumaRow(const px::PixelView& view, int y, float* out);
 // depends on its input code alone: these tables hold the encoded result per
 // code for R, G and B (256 or 65536 entries each). For 8-bit pixels whose only
 // per-pixel work is the exposure gain, they hold it per gain step and code
-// instead (gainSteps + 1 rows of 256), the gain interpolated between steps.
-// Empty when neither applies.
+// instead (gainSteps + 1 rows of 256, the nearest step taken). Built on up to
+// threads threads. Empty when neither applies.
 struct ChannelTables {
     std::vector<float> r, g, b;
+    std::vector<float> lumR, lumG, lumB;  // with gain steps: each channel's share of linear luminance per code
     int gainSteps = 0;        // 0: one row, per code only
     float evPerStep = 0.0f;
     bool empty() const { return r.empty(); }
 };
-ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit);
+ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit, int threads);
 
-// Applies to rows [begin, end). lumaAbove and lumaBelow hold the input luma of
-// rows begin - 1 and end (null at the image's top or bottom).
-void applyRows(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, const ToneCurve& tone,
-               const ChannelTables& tables, int begin, int end, const float* lumaAbove, const float* lumaBelow);
-
-// The whole pass over the view on up to threads bands.
+// The whole pass over the view on up to threads threads.
 void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads);
 
 } // namespace lumetta::engine

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "plugins/engine/colourmath.h"
+#include "plugins/engine/pixellayout.h"
 #include "plugins/shared/rowbands.h"
 
 namespace lumetta::engine {
@@ -24,12 +25,12 @@ int reductionFactor(int width, int height, long long maxPixels, int maxSide)
 
 namespace {
 
-template <typename Sample>
+template <typename L>
 void averageRows(const px::PixelView& v, int factor, int sampleStep, const float* table, LinearImage& out, int yBegin,
                  int yEnd)
 {
-    const int step = v.channels;
-    const int ri = v.redIndex(), bi = v.blueIndex();
+    using Sample = typename L::Sample;
+    constexpr int step = L::step, ri = L::ri, bi = L::bi;
     std::vector<float> sr(static_cast<size_t>(out.width)), sg(sr.size()), sb(sr.size());
     for (int oy = yBegin; oy < yEnd; ++oy) {
         std::fill(sr.begin(), sr.end(), 0.0f);
@@ -79,10 +80,8 @@ LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads,
     out.g.resize(n);
     out.b.resize(n);
     px::runRowBands(out.height, threads, 4, [&](int, int begin, int end) {
-        if (view.sixteenBit)
-            averageRows<std::uint16_t>(view, factor, sampleStep, decodeTable16(), out, begin, end);
-        else
-            averageRows<std::uint8_t>(view, factor, sampleStep, decodeTable8(), out, begin, end);
+        const float* table = view.sixteenBit ? decodeTable16() : decodeTable8();
+        withLayout(view, [&](auto layout) { averageRows<decltype(layout)>(view, factor, sampleStep, table, out, begin, end); });
     });
     return out;
 }

@@ -34,6 +34,9 @@ public:
         return m_table[static_cast<size_t>(i)] + f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
     }
 
+    // The sampled curve: kSteps + 1 entries over sqrt(v / kMaxInput).
+    const float* table() const { return m_table.data(); }
+
     // The curve without sampling (what the table holds).
     static float exact(const ApplyPlan& plan, float v);
 

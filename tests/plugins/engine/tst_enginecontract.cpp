@@ -518,17 +518,33 @@ private slots:
         QVERIFY2(img.maxDifference(before) <= 3.0 / 255.0, qPrintable(QString("changed by %1 codes").arg(img.maxDifference(before) * 255)));
     }
 
+    void formatsAgree_data()
+    {
+        // Each case takes a different route through the pass at 8 bits
+        // (per-code tables with exposure steps, or every stage per pixel)
+        // than at 16 bits, where every case goes through every stage.
+        QTest::addColumn<bool>("vibrancy");
+        QTest::addColumn<float>("brightness");
+        QTest::newRow("vibrancy") << true << 0.5f;
+        QTest::newRow("dark photo, default block") << false << 0.15f;
+    }
+
     void formatsAgree()
     {
         // The same photo in every layout gives the same corrected colours.
+        QFETCH(bool, vibrancy);
+        QFETCH(float, brightness);
         VEKApplyBlock b = defaultBlock();
-        b.vibrancyOn = 1;
-        b.vibrancy = 80;
-        TestImage reference = sceneImage(50, 40, 0.5f, kFormats[0]);
+        if (vibrancy) {
+            b.vibrancyOn = 1;
+            b.vibrancy = 80;
+        }
+        TestImage reference = sceneImage(50, 40, brightness, kFormats[0]);
         VEKApplyBlock rb = b;
         QCOMPARE(correct(reference, VEK_FORMAT_BGR24, rb), int(VEK_OK));
+        QVERIFY(vibrancy || rb.strength > 20);
         for (const Format& f : kFormats) {
-            TestImage img = sceneImage(50, 40, 0.5f, f);
+            TestImage img = sceneImage(50, 40, brightness, f);
             const TestImage before = img;
             VEKApplyBlock copy = b;
             QCOMPARE(correct(img, f.code, copy), int(VEK_OK));

@@ -2,7 +2,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <new>
 
 #include "plugins/engine/applykernel.h"
 #include "plugins/engine/applyplan.h"
@@ -13,6 +15,7 @@
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/tonecurve.h"
 #include "tests/plugins/engine/defaultblock.h"
+#include "plugins/shared/rowbands.h"
 #include "tests/plugins/testimage.h"
 
 using namespace lumetta::engine;
@@ -419,24 +422,103 @@ private slots:
         }
     }
 
+    void bandsDoNotShow_data()
+    {
+        // Each route a pixel can take through the pass: per-code tables,
+        // per gain step and code (8-bit exposure alone), and the full
+        // per-pixel pipeline; all with sharpening across the chunk seams.
+        QTest::addColumn<bool>("sixteen");
+        QTest::addColumn<bool>("exposure");
+        QTest::addColumn<bool>("colour");
+        for (bool sixteen : {false, true}) {
+            const char* depth = sixteen ? "16-bit" : "8-bit";
+            QTest::addRow("%s tone curve and sharpening", depth) << sixteen << false << false;
+            QTest::addRow("%s exposure and sharpening", depth) << sixteen << true << false;
+            QTest::addRow("%s every stage", depth) << sixteen << true << true;
+        }
+    }
+
     void bandsDoNotShow()
     {
-        // The same pass on one band and on eight bands gives the same pixels.
+        // The same pass on one thread and on eight gives the same pixels.
+        QFETCH(bool, sixteen);
+        QFETCH(bool, exposure);
+        QFETCH(bool, colour);
         ApplyPlan plan;
         plan.any = true;
-        plan.exposureEv = 0.8f;
-        plan.localContrast = 0.4f;
         plan.sharpen = 1.0f;
-        plan.glow = 0.5f;
-        plan.vibrancy = 0.5f;
-        TestImage one(120, 97);
-        one.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 120, 97, 0.4f, r, g, b); });
+        plan.blackPoint = 0.03f;
+        plan.wb[0] = 1.1f;
+        plan.wb[2] = 0.9f;
+        if (exposure)
+            plan.exposureEv = 0.8f;
+        if (colour) {
+            plan.localContrast = 0.4f;
+            plan.glow = 0.5f;
+            plan.vibrancy = 0.5f;
+        }
+        TestImage one(120, 197, 3, sixteen);
+        one.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 120, 197, 0.3f, r, g, b); });
         TestImage eight = one;
+        const TestImage before = one;
         const LowResFields f1 = buildFields(kernelView(one), plan, 1);
         const LowResFields f8 = buildFields(kernelView(eight), plan, 8);
         applyPlanToImage(kernelView(one), plan, f1, 1);
         applyPlanToImage(kernelView(eight), plan, f8, 8);
         QVERIFY(one.bytes == eight.bytes);
+        QVERIFY(one.maxDifference(before) > 0.02);
+    }
+
+    void chunksCoverEveryRowOnce_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("chunkRows");
+        QTest::newRow("more chunks than workers") << 1000 << 8 << 16;
+        QTest::newRow("last chunk short") << 37 << 3 << 10;
+        QTest::newRow("fewer chunks than workers") << 5 << 8 << 2;
+        QTest::newRow("one row") << 1 << 8 << 16;
+    }
+
+    void chunksCoverEveryRowOnce()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, workers);
+        QFETCH(int, chunkRows);
+        std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+        std::vector<std::atomic<int>> busy(static_cast<size_t>(workers));
+        std::atomic<bool> shared{false};
+        lumetta::px::runRowChunks(rows, workers, chunkRows, [&](int worker, int begin, int end) {
+            // One worker never runs two chunks at once: its scratch is its own.
+            if (busy[static_cast<size_t>(worker)].fetch_add(1) != 0)
+                shared = true;
+            for (int y = begin; y < end; ++y)
+                seen[static_cast<size_t>(y)].fetch_add(1);
+            busy[static_cast<size_t>(worker)].fetch_sub(1);
+        });
+        QVERIFY(!shared);
+        for (const auto& s : seen)
+            QCOMPARE(s.load(), 1);
+    }
+
+    void chunkFailureReachesTheCaller()
+    {
+        // Out of memory in one chunk on a worker thread is thrown to the
+        // caller once every worker has stopped, not ended the process.
+        std::atomic<int> running{0};
+        bool thrown = false;
+        try {
+            lumetta::px::runRowChunks(400, 4, 10, [&](int, int begin, int) {
+                running.fetch_add(1);
+                if (begin == 200)
+                    throw std::bad_alloc();
+                running.fetch_sub(1);
+            });
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(running.load(), 1);
     }
 };
 
