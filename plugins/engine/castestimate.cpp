@@ -43,6 +43,30 @@ constexpr float kShiftOnBright = 0.62f;
 // part of it, so they may show a little less than the cast.
 constexpr float kBrightSlack = 1.25f;
 
+// The blackest pixels read for a shift: one in this many.
+constexpr size_t kShadowShare = 50;
+// Mean L* of the blackest pixels up to which they are taken for black, and
+// beyond which they are dark tones of the scene that say nothing of a shift.
+constexpr float kBlackFull = 6.0f;
+constexpr float kBlackNone = 10.0f;
+// Chroma (a*b*) the blacks of a photo without a shift show (noise, dark
+// coloured things), and from which on they plainly show a shift.
+constexpr float kBlackChromaNone = 5.0f;
+constexpr float kBlackChromaFull = 8.0f;
+// Cosine of the angle between the blacks' reading and the cast at or below
+// which the blacks overrule the cast, and from which on the cast stands.
+// Looser than the agreement asked between the other estimates: a shift that
+// pushes a channel of a near-black pixel below 0 is clipped there, so the
+// blacks read its direction only roughly.
+constexpr float kBlacksOverrule = 0.55f;
+constexpr float kBlacksAgree = 0.8f;
+
+// 0 at or below lo, 1 at or above hi, linear between.
+float ramp(float x, float lo, float hi)
+{
+    return std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+}
+
 // a*b* of a colour scaled to what they would be on a mid grey (L* 50).
 Lab atMidGrey(float r, float g, float b)
 {
@@ -283,6 +307,66 @@ float castGainShare(const LinearImage& image, const CastEstimate& cluster, const
     const double gain = std::max(0.0, ga * ua + gb * ub), shift = std::max(0.0, ha * ua + hb * ub);
     const float fitted = gain + shift > 0.0 ? static_cast<float>(gain / (gain + shift)) : 0.5f;
     return 0.5f + trust * (fitted - 0.5f);
+}
+
+ShadowShift estimateShadowShift(const LinearImage& image)
+{
+    ShadowShift out;
+    const size_t n = image.r.size();
+    const size_t step = std::max<size_t>(1, n / kCheckSamples);
+    // Luminance histogram of the samples, finer toward black where the
+    // blackest fiftieth sits.
+    constexpr int kBins = 4096;
+    std::vector<unsigned> histogram(kBins, 0);
+    auto bin = [&](float y) { return std::clamp(static_cast<int>(std::sqrt(std::max(0.0f, y)) * kBins), 0, kBins - 1); };
+    size_t count = 0;
+    for (size_t i = 0; i < n; i += step, ++count)
+        histogram[static_cast<size_t>(bin(luminance(image.r[i], image.g[i], image.b[i])))]++;
+    if (count < 64)
+        return out;
+    int threshold = 0;
+    for (size_t below = 0; threshold < kBins - 1; ++threshold) {
+        below += histogram[static_cast<size_t>(threshold)];
+        if (below * kShadowShare >= count)
+            break;
+    }
+    double sl = 0, sa = 0, sb = 0;
+    size_t used = 0;
+    for (size_t i = 0; i < n; i += step) {
+        const float r = image.r[i], g = image.g[i], b = image.b[i];
+        if (bin(luminance(r, g, b)) > threshold)
+            continue;
+        const Lab lab = linearRgbToLab(r, g, b);
+        sl += lab.L;
+        sa += lab.a;
+        sb += lab.b;
+        ++used;
+    }
+    if (used == 0)
+        return out;
+    const float k = 1.0f / static_cast<float>(used);
+    out.a = static_cast<float>(sa) * k;
+    out.b = static_cast<float>(sb) * k;
+    const float lightness = static_cast<float>(sl) * k;
+    out.trust = (1.0f - ramp(lightness, kBlackFull, kBlackNone))
+        * ramp(std::hypot(out.a, out.b), kBlackChromaNone, kBlackChromaFull);
+    return out;
+}
+
+CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadows, float& gainShare)
+{
+    if (shadows.trust <= 0.0f)
+        return cast;
+    const float mc = std::hypot(cast.a, cast.b), ms = std::hypot(shadows.a, shadows.b);
+    const float cosine = mc > 0.0f ? (cast.a * shadows.a + cast.b * shadows.b) / (mc * ms) : 0.0f;
+    const float agreement = ramp(cosine, kBlacksOverrule, kBlacksAgree);
+    const float w = shadows.trust * (1.0f - agreement);
+    CastEstimate out = cast;
+    out.a = (1.0f - w) * cast.a + w * shadows.a;
+    out.b = (1.0f - w) * cast.b + w * shadows.b;
+    castToLogChroma(out.a, out.b, out.u, out.v);
+    gainShare *= 1.0f - w;
+    return out;
 }
 
 CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge)

@@ -58,6 +58,29 @@ CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& b
 // span too little lightness to tell get an even split.
 float castGainShare(const LinearImage& image, const CastEstimate& cluster, const CastEstimate& judged);
 
+// What the blackest pixels of a photo say about a shift added to every
+// tone. In a natural photo the deepest shadows are close to neutral, and a
+// cast of the light barely tints them (a gain scales near-black to almost
+// nothing), but a shift moves them as much as any tone: their mean a*b* is a
+// reading of such a shift independent of the scene's pale surfaces. Blacks
+// show some colour of their own (noise, a dark coloured object), so only a
+// reading well beyond that counts, and only where the darkest pixels are
+// near black at all (a photo without real shadows says nothing here).
+struct ShadowShift {
+    float a = 0.0f;     // mean a*b* of the blackest pixels (not scaled to a mid grey)
+    float b = 0.0f;
+    float trust = 0.0f; // 0..1: how plainly they show a shift
+};
+
+ShadowShift estimateShadowShift(const LinearImage& image);
+
+// The cast to act on once the blacks have their vote: where they show a
+// plain shift that the cast from the pale surfaces does not point to (the
+// cluster was drawn to a large coloured region such as a dusk sky), the
+// shift the blacks read replaces it, acted on as a shift of every tone
+// (gainShare falls with it). Where the two agree, the cast stands.
+CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadows, float& gainShare);
+
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float& u, float& v);
 

@@ -140,8 +140,9 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
 
     const CastEstimate cluster = estimateCast(image);
     const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image));
-    const float gainShare = castGainShare(image, cluster, agreed);
-    const CastEstimate cast = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
+    float gainShare = castGainShare(image, cluster, agreed);
+    const CastEstimate limited = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
+    const CastEstimate cast = voteWithShadows(limited, estimateShadowShift(image), gainShare);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

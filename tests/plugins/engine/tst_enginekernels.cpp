@@ -329,6 +329,87 @@ private slots:
         QVERIFY2(share >= minShare && share <= maxShare, qPrintable(QString::number(share)));
     }
 
+    // The blacks read a shift added to every tone, not the light's gain
+    // (which scales them to almost nothing), and only where there are real
+    // blacks.
+    void shadowsReadAShiftNotALight_data()
+    {
+        QTest::addColumn<bool>("gain");
+        QTest::addColumn<float>("lightLow");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("shift, real blacks") << false << 3.0f << true;
+        QTest::newRow("gain, real blacks") << true << 3.0f << false;
+        QTest::newRow("shift, darkest tone a dark grey") << false << 30.0f << false;
+        QTest::newRow("gain, darkest tone a dark grey") << true << 30.0f << false;
+    }
+
+    void shadowsReadAShiftNotALight()
+    {
+        QFETCH(bool, gain);
+        QFETCH(float, lightLow);
+        QFETCH(bool, shows);
+        const ShadowShift blacks = estimateShadowShift(castGreys(gain, lightLow, 90.0f));
+        const QString got = QString("%1, %2, trust %3").arg(blacks.a).arg(blacks.b).arg(blacks.trust);
+        if (!shows) {
+            QVERIFY2(blacks.trust == 0.0f, qPrintable(got));
+            return;
+        }
+        // The shift of (3, 9), part of it lost where blue is clipped at 0:
+        // about its direction, more than blacks show by themselves.
+        const float chroma = std::hypot(blacks.a, blacks.b);
+        QVERIFY2(blacks.trust >= 0.5f && chroma <= 10.0f, qPrintable(got));
+        QVERIFY2((blacks.a * 3.0f + blacks.b * 9.0f) / (chroma * std::hypot(3.0f, 9.0f)) > 0.9f, qPrintable(got));
+    }
+
+    // Blacks that plainly show a shift overrule a cast pointing elsewhere
+    // (acted on as a shift), leave an agreeing cast alone, and say nothing
+    // when they show no shift.
+    void blacksOverruleADisagreeingCast_data()
+    {
+        QTest::addColumn<float>("ca");
+        QTest::addColumn<float>("cb");
+        QTest::addColumn<float>("sa");
+        QTest::addColumn<float>("sb");
+        QTest::addColumn<float>("trust");
+        QTest::addColumn<float>("wantA");
+        QTest::addColumn<float>("wantB");
+        QTest::addColumn<float>("wantShare");
+        QTest::newRow("cast elsewhere") << 4.0f << -8.0f << 10.0f << 3.0f << 1.0f << 10.0f << 3.0f << 0.0f;
+        QTest::newRow("cast elsewhere, half trust") << 4.0f << -8.0f << 10.0f << 3.0f << 0.5f << 7.0f << -2.5f << 0.4f;
+        QTest::newRow("no cast") << 0.0f << 0.0f << 10.0f << 3.0f << 1.0f << 10.0f << 3.0f << 0.0f;
+        QTest::newRow("cast agrees") << 7.0f << 7.0f << 8.0f << 5.0f << 1.0f << 7.0f << 7.0f << 0.8f;
+        QTest::newRow("blacks show nothing") << 6.0f << -5.0f << 3.0f << 2.0f << 0.0f << 6.0f << -5.0f << 0.8f;
+    }
+
+    void blacksOverruleADisagreeingCast()
+    {
+        QFETCH(float, ca);
+        QFETCH(float, cb);
+        QFETCH(float, sa);
+        QFETCH(float, sb);
+        QFETCH(float, trust);
+        QFETCH(float, wantA);
+        QFETCH(float, wantB);
+        QFETCH(float, wantShare);
+        CastEstimate cast;
+        cast.a = ca;
+        cast.b = cb;
+        castToLogChroma(ca, cb, cast.u, cast.v);
+        ShadowShift blacks;
+        blacks.a = sa;
+        blacks.b = sb;
+        blacks.trust = trust;
+        float share = 0.8f;
+        const CastEstimate out = voteWithShadows(cast, blacks, share);
+        const QString got = QString("%1, %2, share %3").arg(out.a).arg(out.b).arg(share);
+        QVERIFY2(std::fabs(out.a - wantA) < 1e-3f && std::fabs(out.b - wantB) < 1e-3f, qPrintable(got));
+        QVERIFY2(std::fabs(share - wantShare) < 1e-3f, qPrintable(got));
+        // The log chroma the plan acts on follows the a*b*.
+        float u, v;
+        castToLogChroma(out.a, out.b, u, v);
+        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
+    }
+
     // Whatever the split between gain and shift, the plan brings a mid grey
     // showing the cast back to what the mode keeps of it (the strongest mode
     // keeps 1 in a*b*), and black and white stay black and white.
