@@ -362,6 +362,17 @@ LUMETTA_ROW_LOOP void liftRow(float* __restrict r, float* __restrict g, float* _
     }
 }
 
+// White balance over a row of linear R, G, B, in place.
+LUMETTA_ROW_LOOP void scaleRows(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict wb,
+                                int w)
+{
+    for (int x = 0; x < w; ++x) {
+        r[x] *= wb[0];
+        g[x] *= wb[1];
+        b[x] *= wb[2];
+    }
+}
+
 // The tone curve over a row, in place, read without branches.
 LUMETTA_ROW_LOOP void toneRow(float* __restrict v, const float* __restrict curve, int w)
 {
@@ -396,6 +407,37 @@ void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(), w);
 }
 
+// A cast shift removed from the row's colours as they came, before the
+// light's gain and the tone curve (it was added on top of them): the result
+// in linear light.
+template <typename L>
+void castInputRow(const RowContext& c, const typename L::Sample* p, float* r, float* g, float* b)
+{
+    using Sample = typename L::Sample;
+    constexpr float toLevel = 1.0f / maxCode<Sample>();
+    for (int x = 0; x < c.view.width; ++x, p += L::step) {
+        r[x] = static_cast<float>(p[L::ri]) * toLevel;
+        g[x] = static_cast<float>(p[1]) * toLevel;
+        b[x] = static_cast<float>(p[L::bi]) * toLevel;
+    }
+    c.cast.applyRow(r, g, b, c.view.width);
+}
+
+// A cast shift, then white balance, the exposure lift (if any) and the tone
+// curve, with nothing else per pixel: loops over the whole row.
+template <typename L>
+void castRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+{
+    const int w = c.view.width;
+    castInputRow<L>(c, p, s.er.data(), s.eg.data(), s.eb.data());
+    if (c.plan.exposureEv > 0.0f)
+        liftRow(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, s.wideA, s.wideB, c.lift.table(), w);
+    else
+        scaleRows(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, w);
+    for (std::vector<float>* v : {&s.er, &s.eg, &s.eb})
+        toneRow(v->data(), c.tone.table(), w);
+}
+
 // 16-bit exposure lift with nothing else per pixel (8-bit takes the tables
 // above): decode, lift and tone curve as loops over the whole row.
 template <typename L>
@@ -418,19 +460,9 @@ void fullRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     const ApplyPlan& plan = c.plan;
     const int w = c.view.width;
     const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
-    // A cast shift is removed from the colours as they came, before the
-    // light's gain and the tone curve: it was added on top of them.
     const bool cast = !c.cast.empty();
-    if (cast) {
-        const Sample* q = p;
-        for (int x = 0; x < w; ++x, q += step) {
-            const size_t k = static_cast<size_t>(x);
-            s.lr[k] = static_cast<float>(q[ri]) * (1.0f / maxCode<Sample>());
-            s.lg[k] = static_cast<float>(q[1]) * (1.0f / maxCode<Sample>());
-            s.lb[k] = static_cast<float>(q[bi]) * (1.0f / maxCode<Sample>());
-        }
-        c.cast.applyRow(s.lr.data(), s.lg.data(), s.lb.data(), w);
-    }
+    if (cast)
+        castInputRow<L>(c, p, s.lr.data(), s.lg.data(), s.lb.data());
     for (int x = 0; x < w; ++x, p += step) {
         const size_t k = static_cast<size_t>(x);
         float r = (cast ? s.lr[k] : decode[p[ri]]) * plan.wb[0];
@@ -487,6 +519,7 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
     const bool byCode = !c.tables.empty() && c.tables.gainSteps == 0;
     const bool byGainAndCode = !c.tables.empty() && c.tables.gainSteps > 0;
     const bool liftOnly = c.tables.empty() && c.cast.empty() && plan.exposureEv > 0.0f && liftIsAllPerPixelWork(plan);
+    const bool castOnly = !c.cast.empty() && liftIsAllPerPixelWork(plan);
     const bool sharpen = plan.sharpen > 0.0f;
     if (sharpen) {
         lumaRowL<L>(v, begin, s.lumCur.data());
@@ -518,6 +551,8 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
             gainRow<L>(c, p, s);
         else if (liftOnly)
             liftedRow<L>(c, p, s);
+        else if (castOnly)
+            castRow<L>(c, p, s);
         else
             fullRow<L>(c, p, s);
         if (sharpen) {
