@@ -19,11 +19,6 @@ constexpr float kFadeW = 10.0f;
 constexpr int kSide = CastShiftTable::kSide;
 constexpr size_t kStride = 4;  // floats per node: R, G, B and padding
 
-inline float lerp(float a, float b, float t)
-{
-    return a + t * (b - a);
-}
-
 } // namespace
 
 void CastShiftTable::removeShift(float a, float b, float& r, float& g, float& bl)
@@ -87,14 +82,27 @@ void CastShiftTable::applyRow(float* r, float* g, float* b, int w) const
         const int ib = std::min(static_cast<int>(fb), kSide - 2);
         const float tr = fr - static_cast<float>(ir), tg = fg - static_cast<float>(ig), tb = fb - static_cast<float>(ib);
         const float* c = nodes + static_cast<size_t>(ir) * dr + static_cast<size_t>(ig) * dg + static_cast<size_t>(ib) * kStride;
-        float out[3];
-        for (int ch = 0; ch < 3; ++ch) {
-            const float c00 = lerp(c[ch], c[kStride + ch], tb);
-            const float c01 = lerp(c[dg + ch], c[dg + kStride + ch], tb);
-            const float c10 = lerp(c[dr + ch], c[dr + kStride + ch], tb);
-            const float c11 = lerp(c[dr + dg + ch], c[dr + dg + kStride + ch], tb);
-            out[ch] = lerp(lerp(c00, c01, tg), lerp(c10, c11, tg), tr);
+        // Tetrahedral: the corner, the nearest edge's end, the nearest
+        // face's far corner and the opposite corner, weighted by the sorted
+        // fractions (four nodes instead of eight).
+        size_t o1 = dr, o2 = dr + dg;
+        float w1 = tr, w2 = tg, w3 = tb;
+        if (tr >= tg) {
+            if (tg < tb) {
+                if (tr >= tb) { o2 = dr + kStride; w2 = tb; w3 = tg; }
+                else { o1 = kStride; o2 = dr + kStride; w1 = tb; w2 = tr; w3 = tg; }
+            }
+        } else if (tb >= tg) {
+            o1 = kStride; o2 = dg + kStride; w1 = tb; w2 = tg; w3 = tr;
+        } else if (tb >= tr) {
+            o1 = dg; o2 = dg + kStride; w1 = tg; w2 = tb; w3 = tr;
+        } else {
+            o1 = dg; o2 = dr + dg; w1 = tg; w2 = tr; w3 = tb;
         }
+        const size_t o3 = dr + dg + kStride;
+        float out[3];
+        for (int ch = 0; ch < 3; ++ch)
+            out[ch] = c[ch] * (1.0f - w1) + c[o1 + ch] * (w1 - w2) + c[o2 + ch] * (w2 - w3) + c[o3 + ch] * w3;
         r[x] = out[0];
         g[x] = out[1];
         b[x] = out[2];

@@ -10,7 +10,7 @@
 // colour shows along the shift, and the shift fades out toward white.
 //
 // Built once per apply as a table over the encoded RGB cube and read with
-// trilinear interpolation in the row pass, so a pixel costs eight table
+// tetrahedral interpolation in the row pass, so a pixel costs four table
 // reads instead of two colour conversions.
 
 #include <vector>
