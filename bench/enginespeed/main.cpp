@@ -66,17 +66,25 @@ struct Steps {
     double fields = 1e30, pass = 1e30;
 };
 
+// work made a copy of the 24-bit B G R pixels px again, as a view.
+lumetta::px::PixelView freshCopy(const std::vector<unsigned char>& px, std::vector<unsigned char>& work, int w, int h,
+                                 int stride)
+{
+    std::memcpy(work.data(), px.data(), px.size());
+    lumetta::px::PixelView view;
+    view.data = work.data();
+    view.width = w;
+    view.height = h;
+    view.stride = stride;
+    return view;
+}
+
 Steps timeSteps(const std::vector<unsigned char>& px, int w, int h, int stride, const VEKProfile* profile)
 {
     Steps s;
     std::vector<unsigned char> work(px.size());
     for (int i = 0; i < 3; ++i) {
-        std::memcpy(work.data(), px.data(), px.size());
-        lumetta::px::PixelView view;
-        view.data = work.data();
-        view.width = w;
-        view.height = h;
-        view.stride = stride;
+        const lumetta::px::PixelView view = freshCopy(px, work, w, h, stride);
         const lumetta::engine::ApplyPlan plan
             = lumetta::engine::planApply(lumetta::test::defaultApplyBlock(), profile->stats, 1.0f);
         double c = threadCpuMs();
@@ -87,6 +95,28 @@ Steps timeSteps(const std::vector<unsigned char>& px, int w, int h, int stride, 
         s.pass = std::min(s.pass, threadCpuMs() - c);
     }
     return s;
+}
+
+// The default apply with a cast shift of a*b* (5, 5) to remove as well (the
+// table over the colour cube and the per-pixel route it needs), straight on
+// the kernels with up to 8 threads: best of five, wall ms.
+double timeCastShift(const std::vector<unsigned char>& px, int w, int h, int stride, const VEKProfile* profile)
+{
+    double best = 1e30;
+    std::vector<unsigned char> work(px.size());
+    for (int i = 0; i < 5; ++i) {
+        const lumetta::px::PixelView view = freshCopy(px, work, w, h, stride);
+        lumetta::engine::ApplyPlan plan
+            = lumetta::engine::planApply(lumetta::test::defaultApplyBlock(), profile->stats, 1.0f);
+        plan.castShift[0] = 5.0f;
+        plan.castShift[1] = 5.0f;
+        plan.any = true;
+        const auto a = Clock::now();
+        const lumetta::engine::LowResFields fields = lumetta::engine::buildFields(view, plan, 8);
+        lumetta::engine::applyPlanToImage(view, plan, fields, 8);
+        best = std::min(best, ms(a, Clock::now()));
+    }
+    return best;
 }
 
 std::vector<unsigned char> encodeJpeg(const QImage& rgb, int quality)
@@ -267,6 +297,7 @@ int main(int argc, char** argv)
     const Timing appliedDark = correct(dark, darkProfile);
     const Steps steps = timeSteps(pixels, w, h, stride, profile);
     const Steps darkSteps = timeSteps(dark, w, h, stride, darkProfile);
+    const double castShift = timeCastShift(pixels, w, h, stride, profile);
     release(darkProfile);
     release(profile);
     destroy(engine);
@@ -285,6 +316,8 @@ int main(int argc, char** argv)
                 applied.wall / decode, applied.strength);
     std::printf("%-34s %9.1f %9.1f %12.2f  strength %d\n", "default apply, photo 1.5 EV darker", appliedDark.wall, appliedDark.cpu,
                 appliedDark.wall / decode, appliedDark.strength);
+    std::printf("%-34s %9.1f %9s %12.2f  (kernels, 8 threads)\n", "default apply, a*b* shift removed", castShift, "-",
+                castShift / decode);
     const double mp = w * static_cast<double>(h) / 1e6;
     std::printf("steps of the apply on one thread     fields ms   pass ms   pass ns/pixel\n");
     std::printf("%-34s %11.1f %9.1f %15.2f\n", "  default apply", steps.fields, steps.pass, steps.pass / mp);

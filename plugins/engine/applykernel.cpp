@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plugins/engine/castshifttable.h"
 #include "plugins/engine/colouradjust.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/pixellayout.h"
@@ -218,6 +219,7 @@ struct RowScratch {
     std::vector<float> lumCur, lumNext;         // input luma of this row and the next
     std::vector<float> hPrev, hCur, hNext;      // the same smoothed along the row (and the row above)
     std::vector<float> logY;                    // 8-bit exposure: log2 luminance
+    std::vector<float> lr, lg, lb;              // linear input with a cast shift removed
     WideField baseA, baseB, detailA, detailB, glowR, glowG, glowB;   // the fields at full width
     const float *wideA = nullptr, *wideB = nullptr, *wideDA = nullptr, *wideDB = nullptr;
     const float *wideGR = nullptr, *wideGG = nullptr, *wideGB = nullptr;
@@ -225,7 +227,7 @@ struct RowScratch {
 
     void size(int w)
     {
-        for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY})
+        for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &lr, &lg, &lb})
             v->resize(static_cast<size_t>(w));
         for (std::vector<std::int32_t>* v : {&codeR, &codeG, &codeB})
             v->resize(static_cast<size_t>(w));
@@ -295,6 +297,7 @@ struct RowContext {
     const ToneCurve& tone;
     const ChannelTables& tables;
     const GainTable& lift;
+    const CastShiftTable& cast;   // empty when the plan removes no shift
     const Axis& ax;
     const Axis& ay;
 };
@@ -359,6 +362,17 @@ LUMETTA_ROW_LOOP void liftRow(float* __restrict r, float* __restrict g, float* _
     }
 }
 
+// White balance over a row of linear R, G, B, in place.
+LUMETTA_ROW_LOOP void scaleRows(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict wb,
+                                int w)
+{
+    for (int x = 0; x < w; ++x) {
+        r[x] *= wb[0];
+        g[x] *= wb[1];
+        b[x] *= wb[2];
+    }
+}
+
 // The tone curve over a row, in place, read without branches.
 LUMETTA_ROW_LOOP void toneRow(float* __restrict v, const float* __restrict curve, int w)
 {
@@ -369,13 +383,6 @@ LUMETTA_ROW_LOOP void toneRow(float* __restrict v, const float* __restrict curve
         const float f = at - static_cast<float>(i);
         v[x] = curve[i] + f * (curve[i + 1] - curve[i]);
     }
-}
-
-// A cast shift over a row of encoded levels, in place.
-LUMETTA_ROW_LOOP void shiftRow(float* __restrict v, float shift, int w)
-{
-    for (int x = 0; x < w; ++x)
-        v[x] = shiftEncoded(v[x], shift);
 }
 
 // Result of white balance and the tone curve alone: one lookup per sample.
@@ -400,6 +407,37 @@ void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(), w);
 }
 
+// A cast shift removed from the row's colours as they came, before the
+// light's gain and the tone curve (it was added on top of them): the result
+// in linear light.
+template <typename L>
+void castInputRow(const RowContext& c, const typename L::Sample* p, float* r, float* g, float* b)
+{
+    using Sample = typename L::Sample;
+    constexpr float toLevel = 1.0f / maxCode<Sample>();
+    for (int x = 0; x < c.view.width; ++x, p += L::step) {
+        r[x] = static_cast<float>(p[L::ri]) * toLevel;
+        g[x] = static_cast<float>(p[1]) * toLevel;
+        b[x] = static_cast<float>(p[L::bi]) * toLevel;
+    }
+    c.cast.applyRow(r, g, b, c.view.width);
+}
+
+// A cast shift, then white balance, the exposure lift (if any) and the tone
+// curve, with nothing else per pixel: loops over the whole row.
+template <typename L>
+void castRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+{
+    const int w = c.view.width;
+    castInputRow<L>(c, p, s.er.data(), s.eg.data(), s.eb.data());
+    if (c.plan.exposureEv > 0.0f)
+        liftRow(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, s.wideA, s.wideB, c.lift.table(), w);
+    else
+        scaleRows(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, w);
+    for (std::vector<float>* v : {&s.er, &s.eg, &s.eb})
+        toneRow(v->data(), c.tone.table(), w);
+}
+
 // 16-bit exposure lift with nothing else per pixel (8-bit takes the tables
 // above): decode, lift and tone curve as loops over the whole row.
 template <typename L>
@@ -411,10 +449,6 @@ void liftedRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     liftRow(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, s.wideA, s.wideB, c.lift.table(), w);
     for (std::vector<float>* v : {&s.er, &s.eg, &s.eb})
         toneRow(v->data(), c.tone.table(), w);
-    float* rows[3] = {s.er.data(), s.eg.data(), s.eb.data()};
-    for (int ch = 0; ch < 3; ++ch)
-        if (c.plan.castShift[ch] != 0.0f)
-            shiftRow(rows[ch], c.plan.castShift[ch], w);
 }
 
 // Every stage, pixel by pixel in linear light.
@@ -426,11 +460,14 @@ void fullRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
     const ApplyPlan& plan = c.plan;
     const int w = c.view.width;
     const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
+    const bool cast = !c.cast.empty();
+    if (cast)
+        castInputRow<L>(c, p, s.lr.data(), s.lg.data(), s.lb.data());
     for (int x = 0; x < w; ++x, p += step) {
         const size_t k = static_cast<size_t>(x);
-        float r = decode[p[ri]] * plan.wb[0];
-        float g = decode[p[1]] * plan.wb[1];
-        float b = decode[p[bi]] * plan.wb[2];
+        float r = (cast ? s.lr[k] : decode[p[ri]]) * plan.wb[0];
+        float g = (cast ? s.lg[k] : decode[p[1]]) * plan.wb[1];
+        float b = (cast ? s.lb[k] : decode[p[bi]]) * plan.wb[2];
 
         const float yIn = luminance(r, g, b);
         float ev = 0.0f;
@@ -464,9 +501,9 @@ void fullRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
             g += plan.glow * s.wideGG[k];
             b += plan.glow * s.wideGB[k];
         }
-        s.er[k] = shiftEncoded(c.tone(r), plan.castShift[0]);
-        s.eg[k] = shiftEncoded(c.tone(g), plan.castShift[1]);
-        s.eb[k] = shiftEncoded(c.tone(b), plan.castShift[2]);
+        s.er[k] = c.tone(r);
+        s.eg[k] = c.tone(g);
+        s.eb[k] = c.tone(b);
     }
 }
 
@@ -481,7 +518,8 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
     s.size(w);
     const bool byCode = !c.tables.empty() && c.tables.gainSteps == 0;
     const bool byGainAndCode = !c.tables.empty() && c.tables.gainSteps > 0;
-    const bool liftOnly = c.tables.empty() && plan.exposureEv > 0.0f && liftIsAllPerPixelWork(plan);
+    const bool liftOnly = c.tables.empty() && c.cast.empty() && plan.exposureEv > 0.0f && liftIsAllPerPixelWork(plan);
+    const bool castOnly = !c.cast.empty() && liftIsAllPerPixelWork(plan);
     const bool sharpen = plan.sharpen > 0.0f;
     if (sharpen) {
         lumaRowL<L>(v, begin, s.lumCur.data());
@@ -513,6 +551,8 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
             gainRow<L>(c, p, s);
         else if (liftOnly)
             liftedRow<L>(c, p, s);
+        else if (castOnly)
+            castRow<L>(c, p, s);
         else
             fullRow<L>(c, p, s);
         if (sharpen) {
@@ -572,9 +612,9 @@ ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool s
     px::runRowChunks(static_cast<int>(rows * codes / 256), threads, 16, [&](int, int begin, int end) {
         for (size_t e = static_cast<size_t>(begin) * 256; e < static_cast<size_t>(end) * 256; ++e) {
             const float v = decode[e % codes] * gains[e / codes];
-            t.r[e] = shiftEncoded(tone(v * plan.wb[0]), plan.castShift[0]);
-            t.g[e] = shiftEncoded(tone(v * plan.wb[1]), plan.castShift[1]);
-            t.b[e] = shiftEncoded(tone(v * plan.wb[2]), plan.castShift[2]);
+            t.r[e] = tone(v * plan.wb[0]);
+            t.g[e] = tone(v * plan.wb[1]);
+            t.b[e] = tone(v * plan.wb[2]);
         }
     });
     return t;
@@ -584,14 +624,17 @@ void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const Lo
 {
     threads = std::max(1, threads);
     const ToneCurve tone(plan);
-    const ChannelTables tables = channelTables(plan, tone, view.sixteenBit, threads);
+    // Per-code tables cannot hold a shift that depends on all three channels.
+    const ChannelTables tables = plan.hasCastShift() ? ChannelTables{} : channelTables(plan, tone, view.sixteenBit, threads);
     const GainTable lift(plan);
     Axis ax, ay;
     if (!fields.empty()) {
         ax = mapAxis(view.width, fields.factor, fields.width);
         ay = mapAxis(view.height, fields.factor, fields.height);
     }
-    const RowContext context{view, plan, fields, tone, tables, lift, ax, ay};
+    const CastShiftTable cast = plan.hasCastShift() ? CastShiftTable(plan.castShift[0], plan.castShift[1], threads)
+                                                    : CastShiftTable();
+    const RowContext context{view, plan, fields, tone, tables, lift, cast, ax, ay};
     // Several chunks per thread, so that threads on busy cores take fewer.
     const int chunkRows = std::max(16, (view.height + threads * 6 - 1) / (threads * 6));
     const int chunks = (view.height + chunkRows - 1) / chunkRows;

@@ -4,6 +4,7 @@
 // The full-size pass of an apply: every pixel once, in place, in linear light
 // where it matters: white balance, exposure lift from the base layer, skin
 // bias, high-definition contrast, colour adjustments, glow, the tone curve,
+// the removal of a cast shift (in L*a*b*),
 // sharpening of the input's luma detail, and the blend with the input.
 // Works by chunks of rows handed to the threads in turn; each chunk needs the
 // input luma of the row above and below it as it was before any chunk wrote,

@@ -133,7 +133,7 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     p.amount = std::clamp(amount, 0.0f, 1.0f);
 
     // Tint removal: the light's share of the cast as channel gains in linear
-    // light, the rest as a shift of the encoded levels.
+    // light, the rest as a shift of a*b*.
     if (block.tintRemoval && isFinite(block.tintScale) && block.tintScale > 0.0f && stats.castChroma > 0.0f) {
         const int m = tintModeIndex(block.tintMode);
         // The profile's cast is already scaled by how sure the analysis is.
@@ -150,13 +150,8 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
             p.wb[1] = wg / y;
             p.wb[2] = wb / y;
             p.whiteBalance = true;
-            if (gainShare < 1.0f) {
-                float grey[3], cast[3];
-                labToLinearRgb({50.0f, 0.0f, 0.0f}, grey[0], grey[1], grey[2]);
-                labToLinearRgb({50.0f, a * (1.0f - gainShare), b * (1.0f - gainShare)}, cast[0], cast[1], cast[2]);
-                for (int c = 0; c < 3; ++c)
-                    p.castShift[c] = linearToSrgb(std::max(0.0f, grey[c])) - linearToSrgb(std::max(0.0f, cast[c]));
-            }
+            p.castShift[0] = a * (1.0f - gainShare);
+            p.castShift[1] = b * (1.0f - gainShare);
         }
     }
 

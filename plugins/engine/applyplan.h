@@ -20,11 +20,11 @@ struct ApplyPlan {
 
     bool whiteBalance = false;
     float wb[3] = {1, 1, 1};      // multipliers of linear R, G, B
-    // The part of the cast removed as a shift of the encoded R, G, B (what a
-    // cast added after the light shows as: the same tint on dark and bright
-    // tones), tapered to nothing at black and white.
-    float castShift[3] = {0, 0, 0};
-    bool hasCastShift() const { return castShift[0] != 0.0f || castShift[1] != 0.0f || castShift[2] != 0.0f; }
+    // The part of the cast removed as a shift of a* and b* (what a cast added
+    // after the light shows as: the same tint on dark and bright tones),
+    // undone in L*a*b* per colour; black and white stay.
+    float castShift[2] = {0, 0};
+    bool hasCastShift() const { return castShift[0] != 0.0f || castShift[1] != 0.0f; }
 
     int strength = 0;             // exposure strength used (chosen, with automatic selection)
     float exposureEv = 0.0f;      // lift of the darkest regions, in EV
@@ -69,14 +69,6 @@ float levelsStretch(float lo, float hi, float mean, int contrast);
 float liftedLevel(const ApplyPlan& plan, float encoded);
 
 ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float amount);
-
-// Encoded level e of one channel moved by a cast shift; black and white stay.
-inline float shiftEncoded(float e, float shift)
-{
-    constexpr float kTaper = 0.05f;
-    const float t = e < kTaper ? e / kTaper : (e > 1.0f - kTaper ? (1.0f - e) / kTaper : 1.0f);
-    return e + shift * (t > 0.0f ? t : 0.0f);
-}
 
 // True when VEK_AbnormalTintDetected should report the profile's cast for
 // the tint mode.

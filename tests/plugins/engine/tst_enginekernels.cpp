@@ -9,6 +9,7 @@
 #include "plugins/engine/applykernel.h"
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/castestimate.h"
+#include "plugins/engine/castshifttable.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/guidedfilter.h"
 #include "plugins/engine/linearimage.h"
@@ -270,33 +271,59 @@ private slots:
             QVERIFY(std::fabs(limited.a * jb - limited.b * ja) < 1e-3f * chroma * std::hypot(ja, jb));
     }
 
-    // The cast shift moves every tone's encoded level alike, on 8 and 16
-    // bits, and leaves black and white where they are.
-    void castShiftMovesEveryTone_data()
+    // A shift of a*b* added to every colour is undone per colour in L*a*b*:
+    // greys of every lightness and saturated colours alike come back to
+    // where they were, on 8 and 16 bits; black and white stay. One offset of
+    // the encoded channels, sized on a mid grey, misses the coloured patches
+    // by up to 6 and the dark grey by more than 1.
+    void castShiftIsUndoneInLab_data()
     {
         QTest::addColumn<bool>("sixteen");
-        QTest::newRow("8 bits") << false;
-        QTest::newRow("16 bits") << true;
+        QTest::addColumn<float>("shiftA");
+        QTest::addColumn<float>("shiftB");
+        QTest::newRow("8 bits, warm") << false << 7.0f << 7.0f;
+        QTest::newRow("16 bits, warm") << true << 7.0f << 7.0f;
+        QTest::newRow("8 bits, green-blue") << false << -6.0f << -8.0f;
+        QTest::newRow("16 bits, magenta") << true << 9.0f << -4.0f;
     }
 
-    void castShiftMovesEveryTone()
+    void castShiftIsUndoneInLab()
     {
         QFETCH(bool, sixteen);
+        QFETCH(float, shiftA);
+        QFETCH(float, shiftB);
+        // Greys, then coffee brown, foliage, sky, skin, a deep red.
+        const Lab patches[] = {{20, 0, 0}, {50, 0, 0}, {85, 0, 0}, {35, 18, 28}, {55, -30, 35},
+                               {65, -8, -28}, {70, 16, 20}, {45, 45, 25}};
+        constexpr int n = sizeof patches / sizeof patches[0];
         ApplyPlan plan;
         plan.any = true;
-        plan.castShift[0] = -0.03f;
-        plan.castShift[2] = 0.04f;
-        const float levels[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.0f};
-        TestImage img(5, 16, 3, sixteen, true);
-        img.fill([&](int x, int, float& r, float& g, float& b) { r = g = b = levels[x]; });
-        applyPlanToImage(kernelView(img), plan, LowResFields{}, 2);
-        const float code = sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
-        for (int x = 0; x < 5; ++x) {
-            const float e = levels[x];
-            const bool end = e == 0.0f || e == 1.0f;
-            QVERIFY2(std::fabs(img.get(x, 7, 0) - (end ? e : e - 0.03f)) <= code, qPrintable(QString::number(img.get(x, 7, 0))));
-            QVERIFY2(std::fabs(img.get(x, 7, 1) - e) <= code, qPrintable(QString::number(img.get(x, 7, 1))));
-            QVERIFY2(std::fabs(img.get(x, 7, 2) - (end ? e : e + 0.04f)) <= code, qPrintable(QString::number(img.get(x, 7, 2))));
+        plan.castShift[0] = shiftA;
+        plan.castShift[1] = shiftB;
+        TestImage img(n + 2, 16, 3, sixteen, true);
+        img.fill([&](int x, int, float& r, float& g, float& b) {
+            if (x >= n) { // black, then white
+                r = g = b = x == n ? 0.0f : 1.0f;
+                return;
+            }
+            const Lab p = patches[x];
+            labToLinearRgb({p.L, p.a + shiftA, p.b + shiftB}, r, g, b);
+            r = linearToSrgb(r);
+            g = linearToSrgb(g);
+            b = linearToSrgb(b);
+        });
+        applyPlanToImage(kernelView(img), plan, LowResFields{}, 3);
+        for (int x = 0; x < n; ++x) {
+            const Lab got = linearRgbToLab(srgbToLinear(img.get(x, 9, 0)), srgbToLinear(img.get(x, 9, 1)),
+                                           srgbToLinear(img.get(x, 9, 2)));
+            const Lab& want = patches[x];
+            const float error = std::sqrt((got.L - want.L) * (got.L - want.L) + (got.a - want.a) * (got.a - want.a)
+                                          + (got.b - want.b) * (got.b - want.b));
+            QVERIFY2(error < 1.0f, qPrintable(QString("patch %1: L*a*b* %2, %3, %4").arg(x).arg(got.L).arg(got.a).arg(got.b)));
+        }
+        for (int c = 0; c < 3; ++c) {
+            QCOMPARE(img.get(n, 9, c), 0.0f);
+            QCOMPARE(img.get(n + 1, 9, c), 1.0f);
         }
     }
 
@@ -439,16 +466,24 @@ private slots:
         const ToneCurve tone(plan);
         float lin[3];
         labToLinearRgb({50.0f, stats.castA, stats.castB}, lin[0], lin[1], lin[2]);
+        // The shift comes off the colour as it came, then the light's gain
+        // and the tone curve act.
+        float in[3];
+        for (int c = 0; c < 3; ++c)
+            in[c] = linearToSrgb(lin[c]);
+        CastShiftTable::removeShift(plan.castShift[0], plan.castShift[1], in[0], in[1], in[2]);
         float out[3];
         for (int c = 0; c < 3; ++c)
-            out[c] = srgbToLinear(shiftEncoded(tone(lin[c] * plan.wb[c]), plan.castShift[c]));
+            out[c] = srgbToLinear(tone(srgbToLinear(in[c]) * plan.wb[c]));
         const Lab lab = linearRgbToLab(out[0], out[1], out[2]);
         const float left = std::hypot(lab.a, lab.b);
         QVERIFY2(std::fabs(left - 1.0f) < 0.6f, qPrintable(QString("a*b* %1, %2 left").arg(lab.a).arg(lab.b)));
         QVERIFY2(lab.a * stats.castA + lab.b * stats.castB > 0.0f, "the cast was turned over");
-        for (int c = 0; c < 3; ++c) {
-            QCOMPARE(shiftEncoded(tone(0.0f), plan.castShift[c]), 0.0f);
-            QCOMPARE(shiftEncoded(tone(1.0f), plan.castShift[c]), 1.0f);
+        for (float end : {0.0f, 1.0f}) {
+            float rgb[3] = {end, end, end};
+            CastShiftTable::removeShift(plan.castShift[0], plan.castShift[1], rgb[0], rgb[1], rgb[2]);
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(tone(srgbToLinear(rgb[c])), end);
         }
     }
 
