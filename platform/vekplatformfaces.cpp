@@ -59,23 +59,7 @@ int32_t VEKPlatformWin::imageSignature(QByteArray *out)
 // Each edit first stops the workers, so no analysis or apply of this photo
 // runs beside it; the face state is locked while the list changes.
 
-int32_t VEKPlatformWin::addFaces(const VEK_FACE *faces, int count)
-{
-    stopWorkers();
-    EngineContext *context = analysedContext();
-    if (!context || !faces || count <= 0)
-        return -1;
-    FaceEngineState &state = context->faceState();
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (!FaceRetouching::addEyeFaces(state, faces, count))
-            return -1;
-    }
-    const PlatformImage source = faceSource();
-    return FaceRetouching::analyseFaces(state, source, source.bgr != 0) ? 0 : -1;
-}
-
-int32_t VEKPlatformWin::updateFace(const VEK_FACE &face)
+int32_t VEKPlatformWin::editFaces(const std::function<bool(FaceEngineState &)> &edit)
 {
     stopWorkers();
     EngineContext *context = analysedContext();
@@ -84,11 +68,23 @@ int32_t VEKPlatformWin::updateFace(const VEK_FACE &face)
     FaceEngineState &state = context->faceState();
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (!FaceRetouching::replaceFace(state, face))
+        if (!edit(state))
             return -1;
     }
     const PlatformImage source = faceSource();
     return FaceRetouching::analyseFaces(state, source, source.bgr != 0) ? 0 : -1;
+}
+
+int32_t VEKPlatformWin::addFaces(const VEK_FACE *faces, int count)
+{
+    if (!faces || count <= 0)
+        return -1;
+    return editFaces([&](FaceEngineState &state) { return FaceRetouching::addEyeFaces(state, faces, count); });
+}
+
+int32_t VEKPlatformWin::updateFace(const VEK_FACE &face)
+{
+    return editFaces([&](FaceEngineState &state) { return FaceRetouching::replaceFace(state, face); });
 }
 
 int32_t VEKPlatformWin::redetectFaces()

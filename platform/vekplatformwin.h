@@ -136,6 +136,9 @@ private:
     // context once an analysis of the open photo has run (null otherwise).
     PlatformImage faceSource() const;
     EngineContext *analysedContext();
+    // Stops the workers, changes the face list under the face state's lock and
+    // analyses the faces again; -1 when there is no analysed photo or a step fails.
+    int32_t editFaces(const std::function<bool(FaceEngineState &)> &edit);
 
     EngineLibraries m_libraries;
     QString m_applicationName;
