@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "plugins/engine/colourmath.h"
+#include "plugins/engine/pixellayout.h"
 #include "plugins/shared/rowbands.h"
 
 namespace lumetta::engine {
@@ -68,45 +70,47 @@ CastShiftTable::CastShiftTable(float a, float b, int threads)
     });
 }
 
-void CastShiftTable::applyRow(float* r, float* g, float* b, int w) const
+namespace {
+
+// Tetrahedral reading of the table over a row, without branches so that the
+// loop vectorises: the corner, the end of the edge along the largest
+// fraction, the far corner of the face along the two largest, and the
+// opposite corner, weighted by the sorted fractions (four nodes instead of
+// eight).
+LUMETTA_ROW_LOOP void readTableRow(const float* __restrict nodes, float* __restrict r, float* __restrict g,
+                                   float* __restrict b, int w)
 {
     constexpr float top = static_cast<float>(kSide - 1);
-    constexpr size_t dg = kSide * kStride, dr = kSide * dg;
-    const float* nodes = nodes_.data();
+    constexpr std::int32_t ds = static_cast<std::int32_t>(kStride), dg = kSide * ds, dr = kSide * dg;
     for (int x = 0; x < w; ++x) {
-        const float fr = std::clamp(r[x], 0.0f, 1.0f) * top;
-        const float fg = std::clamp(g[x], 0.0f, 1.0f) * top;
-        const float fb = std::clamp(b[x], 0.0f, 1.0f) * top;
-        const int ir = std::min(static_cast<int>(fr), kSide - 2);
-        const int ig = std::min(static_cast<int>(fg), kSide - 2);
-        const int ib = std::min(static_cast<int>(fb), kSide - 2);
+        const float fr = std::min(std::max(r[x], 0.0f), 1.0f) * top;
+        const float fg = std::min(std::max(g[x], 0.0f), 1.0f) * top;
+        const float fb = std::min(std::max(b[x], 0.0f), 1.0f) * top;
+        const std::int32_t ir = std::min(static_cast<std::int32_t>(fr), kSide - 2);
+        const std::int32_t ig = std::min(static_cast<std::int32_t>(fg), kSide - 2);
+        const std::int32_t ib = std::min(static_cast<std::int32_t>(fb), kSide - 2);
         const float tr = fr - static_cast<float>(ir), tg = fg - static_cast<float>(ig), tb = fb - static_cast<float>(ib);
-        const float* c = nodes + static_cast<size_t>(ir) * dr + static_cast<size_t>(ig) * dg + static_cast<size_t>(ib) * kStride;
-        // Tetrahedral: the corner, the nearest edge's end, the nearest
-        // face's far corner and the opposite corner, weighted by the sorted
-        // fractions (four nodes instead of eight).
-        size_t o1 = dr, o2 = dr + dg;
-        float w1 = tr, w2 = tg, w3 = tb;
-        if (tr >= tg) {
-            if (tg < tb) {
-                if (tr >= tb) { o2 = dr + kStride; w2 = tb; w3 = tg; }
-                else { o1 = kStride; o2 = dr + kStride; w1 = tb; w2 = tr; w3 = tg; }
-            }
-        } else if (tb >= tg) {
-            o1 = kStride; o2 = dg + kStride; w1 = tb; w2 = tg; w3 = tr;
-        } else if (tb >= tr) {
-            o1 = dg; o2 = dg + kStride; w1 = tg; w2 = tb; w3 = tr;
-        } else {
-            o1 = dg; o2 = dr + dg; w1 = tg; w2 = tr; w3 = tb;
-        }
-        const size_t o3 = dr + dg + kStride;
-        float out[3];
-        for (int ch = 0; ch < 3; ++ch)
-            out[ch] = c[ch] * (1.0f - w1) + c[o1 + ch] * (w1 - w2) + c[o2 + ch] * (w2 - w3) + c[o3 + ch] * w3;
-        r[x] = out[0];
-        g[x] = out[1];
-        b[x] = out[2];
+        // Largest fraction first (red wins ties, then green), smallest last
+        // (blue loses ties, then green).
+        const bool rg = tr >= tg, gb = tg >= tb, rb = tr >= tb;
+        const std::int32_t first = rg && rb ? dr : (gb ? dg : ds);
+        const std::int32_t last = rb && gb ? ds : (rg ? dg : dr);
+        const float w1 = std::max(tr, std::max(tg, tb)), w3 = std::min(tr, std::min(tg, tb));
+        const float w2 = tr + tg + tb - w1 - w3;
+        const std::int32_t c = ir * dr + ig * dg + ib * ds;
+        const std::int32_t o1 = c + first, o2 = c + dr + dg + ds - last, o3 = c + dr + dg + ds;
+        const float k0 = 1.0f - w1, k1 = w1 - w2, k2 = w2 - w3;
+        r[x] = nodes[c] * k0 + nodes[o1] * k1 + nodes[o2] * k2 + nodes[o3] * w3;
+        g[x] = nodes[c + 1] * k0 + nodes[o1 + 1] * k1 + nodes[o2 + 1] * k2 + nodes[o3 + 1] * w3;
+        b[x] = nodes[c + 2] * k0 + nodes[o1 + 2] * k1 + nodes[o2 + 2] * k2 + nodes[o3 + 2] * w3;
     }
+}
+
+} // namespace
+
+void CastShiftTable::applyRow(float* r, float* g, float* b, int w) const
+{
+    readTableRow(nodes_.data(), r, g, b, w);
 }
 
 } // namespace lumetta::engine

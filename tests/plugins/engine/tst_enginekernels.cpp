@@ -327,6 +327,40 @@ private slots:
         }
     }
 
+    // The table read over a row agrees with the exact removal for colours
+    // off the table's nodes in every order of R, G and B (each order reads
+    // another tetrahedron of the cube) and on its greys, where orders tie.
+    void castShiftTableMatchesTheExactRemoval()
+    {
+        const float shiftA = 8.0f, shiftB = -5.0f;
+        const CastShiftTable table(shiftA, shiftB, 2);
+        QVERIFY(!table.empty());
+        std::vector<float> r, g, b;
+        const float levels[] = {0.0f, 0.13f, 0.29f, 0.5f, 0.61f, 0.77f, 0.9f, 1.0f};
+        for (float lr : levels)
+            for (float lg : levels)
+                for (float lb : levels) {
+                    r.push_back(lr);
+                    g.push_back(lg);
+                    b.push_back(lb);
+                }
+        const int n = static_cast<int>(r.size());
+        std::vector<float> tr = r, tg = g, tb = b;
+        table.applyRow(tr.data(), tg.data(), tb.data(), n);
+        float worst = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            float er = r[i], eg = g[i], eb = b[i];
+            CastShiftTable::removeShift(shiftA, shiftB, er, eg, eb);
+            const Lab want = linearRgbToLab(srgbToLinear(er), srgbToLinear(eg), srgbToLinear(eb));
+            const Lab got = linearRgbToLab(tr[i], tg[i], tb[i]);
+            const float error = std::sqrt((got.L - want.L) * (got.L - want.L) + (got.a - want.a) * (got.a - want.a)
+                                          + (got.b - want.b) * (got.b - want.b));
+            QVERIFY2(error < 0.6f, qPrintable(QString("R G B %1 %2 %3: off by %4").arg(r[i]).arg(g[i]).arg(b[i]).arg(error)));
+            worst = std::max(worst, error);
+        }
+        qInfo("largest difference: %.3f", static_cast<double>(worst));
+    }
+
     // A cast that grows with lightness is the light's gain, one that does
     // not is a shift; neutrals of one lightness cannot tell and split evenly.
     void castGainShareTellsGainFromShift_data()
