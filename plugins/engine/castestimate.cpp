@@ -366,6 +366,19 @@ CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadow
     out.b = (1.0f - w) * cast.b + w * shadows.b;
     castToLogChroma(out.a, out.b, out.u, out.v);
     gainShare *= 1.0f - w;
+    const float mo = std::hypot(out.a, out.b);
+    if (mo > 0.0f && ms > mo) {
+        // Blacks along the cast that show more of it than the pale surfaces
+        // do: those under-read a shift (the edges do not see it at all, and
+        // on bright tones it shows scaled down), while the blacks read it
+        // at full size. The excess is acted on as a shift.
+        const float t = shadows.trust * agreement;
+        const float k = 1.0f + t * (ms / mo - 1.0f);
+        out.a *= k;
+        out.b *= k;
+        gainShare /= k;
+        castToLogChroma(out.a, out.b, out.u, out.v);
+    }
     return out;
 }
 

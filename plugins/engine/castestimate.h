@@ -78,7 +78,9 @@ ShadowShift estimateShadowShift(const LinearImage& image);
 // plain shift that the cast from the pale surfaces does not point to (the
 // cluster was drawn to a large coloured region such as a dusk sky), the
 // shift the blacks read replaces it, acted on as a shift of every tone
-// (gainShare falls with it). Where the two agree, the cast stands.
+// (gainShare falls with it). Where the two agree, the cast stands, unless
+// the blacks show more of it: the pale surfaces under-read a shift, so the
+// cast grows toward the blacks' size and the excess is a shift.
 CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadows, float& gainShare);
 
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.

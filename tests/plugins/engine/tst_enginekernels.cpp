@@ -423,8 +423,9 @@ private slots:
     }
 
     // Blacks that plainly show a shift overrule a cast pointing elsewhere
-    // (acted on as a shift), leave an agreeing cast alone, and say nothing
-    // when they show no shift.
+    // (acted on as a shift), leave an agreeing cast alone unless they show
+    // more of it (the excess is a shift), and say nothing when they show no
+    // shift.
     void blacksOverruleADisagreeingCast_data()
     {
         QTest::addColumn<float>("ca");
@@ -439,6 +440,8 @@ private slots:
         QTest::newRow("cast elsewhere, half trust") << 4.0f << -8.0f << 10.0f << 3.0f << 0.5f << 7.0f << -2.5f << 0.4f;
         QTest::newRow("no cast") << 0.0f << 0.0f << 10.0f << 3.0f << 1.0f << 10.0f << 3.0f << 0.0f;
         QTest::newRow("cast agrees") << 7.0f << 7.0f << 8.0f << 5.0f << 1.0f << 7.0f << 7.0f << 0.8f;
+        QTest::newRow("blacks show more of the cast") << 3.0f << 3.0f << 8.0f << 7.0f << 1.0f << 7.51665f << 7.51665f << 0.319291f;
+        QTest::newRow("blacks show more, half trust") << 3.0f << 3.0f << 8.0f << 7.0f << 0.5f << 5.25832f << 5.25832f << 0.456419f;
         QTest::newRow("blacks show nothing") << 6.0f << -5.0f << 3.0f << 2.0f << 0.0f << 6.0f << -5.0f << 0.8f;
     }
 
