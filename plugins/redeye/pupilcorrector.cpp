@@ -15,10 +15,13 @@ void correctT(const px::PixelView& v, float cx, float cy, float radius)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
     const float outer = 1.5f * radius + 1.0f;
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx - outer)));
-    const int x1 = std::min(v.width - 1, static_cast<int>(std::ceil(cx + outer)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy - outer)));
-    const int y1 = std::min(v.height - 1, static_cast<int>(std::ceil(cy + outer)));
+    // The disc's box is clipped to the image before it becomes pixel
+    // numbers: a region far off the image or larger than it (from another
+    // reference size, or the caller's own) has bounds beyond any int.
+    auto first = [](float edge, int size) { return static_cast<int>(std::clamp(std::floor(edge), 0.0f, static_cast<float>(size))); };
+    auto last = [](float edge, int size) { return static_cast<int>(std::clamp(std::ceil(edge), -1.0f, static_cast<float>(size - 1))); };
+    const int x0 = first(cx - outer, v.width), x1 = last(cx + outer, v.width);
+    const int y0 = first(cy - outer, v.height), y1 = last(cy + outer, v.height);
     const int ri = v.redIndex(), bi = v.blueIndex();
     for (int y = y0; y <= y1; ++y) {
         Sample* row = reinterpret_cast<Sample*>(v.row(y));

@@ -63,7 +63,10 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc* image, const RedEyeSettings
                               uint32_t options, ReListHead* regions)
 {
     lumetta::px::PixelView view;
-    if (!toView(image, view) || !isList(regions) || image->referenceWidth < 0 || image->referenceHeight < 0)
+    // A reference size is that of a photo the library could work on.
+    auto referenceOk = [](int32_t side) { return side >= 0 && side <= RE_MAX_SIDE; };
+    if (!toView(image, view) || !isList(regions) || !referenceOk(image->referenceWidth)
+        || !referenceOk(image->referenceHeight))
         return RE_ERR_ARGUMENT;
     if (settings && settings->size != static_cast<int32_t>(sizeof(RedEyeSettings)))
         return RE_ERR_ARGUMENT;

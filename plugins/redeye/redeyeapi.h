@@ -67,7 +67,7 @@ typedef struct RedEyeImageDesc {
     int32_t reserved0;         /* 20 */
     void* pixels;              /* 24: first pixel of the top row */
     uint8_t reserved1[40];     /* 32 */
-    int32_t referenceWidth;    /* 72: space the regions are reported in; 0 x 0: this image's pixels */
+    int32_t referenceWidth;    /* 72: space the regions are reported in (at most RE_MAX_SIDE); 0 x 0: this image's pixels */
     int32_t referenceHeight;   /* 76 */
     uint8_t reserved2[16];     /* 80 */
 } RedEyeImageDesc;

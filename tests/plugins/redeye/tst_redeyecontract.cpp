@@ -162,6 +162,55 @@ private slots:
         m_empty(&small);
     }
 
+    // Regions come from the caller's list as well as from detection: a disc
+    // larger than the photo corrects every red pixel of it, one far off the
+    // photo touches nothing, whatever the size of the numbers.
+    void regionsBeyondThePhotoAreClipped_data()
+    {
+        QTest::addColumn<int>("centreX");
+        QTest::addColumn<int>("centreY");
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<bool>("corrects");
+        QTest::newRow("disc wider than any photo") << 200 << 150 << INT32_MAX << 0 << true;
+        QTest::newRow("measured on one pixel") << 0 << 0 << 20000000 << 1 << true;
+        QTest::newRow("far to the left") << INT32_MIN << 150 << 5 << 0 << false;
+        QTest::newRow("far below") << 200 << INT32_MAX << 5 << 0 << false;
+        QTest::newRow("far above, measured on one pixel") << 0 << -20000000 << 5 << 1 << false;
+    }
+
+    void regionsBeyondThePhotoAreClipped()
+    {
+        QFETCH(int, centreX);
+        QFETCH(int, centreY);
+        QFETCH(int, radius);
+        QFETCH(int, reference);
+        QFETCH(bool, corrects);
+        TestImage img = portraitImage(400, 300);
+        const TestImage before = img;
+        ReListHead list;
+        ReListInit(&list);
+        ReRegion r{};
+        r.centreX = centreX;
+        r.centreY = centreY;
+        r.radius = radius;
+        r.referenceWidth = r.referenceHeight = reference;
+        QCOMPARE(m_insert(&list, &r), int(RE_OK));
+        RedEyeImageDesc d = describe(img, RE_FORMAT_BGR24);
+        QCOMPARE(m_correct(&d, &list, 0, 0, 0), int(RE_OK));
+        m_empty(&list);
+        if (!corrects) {
+            QVERIFY(img.bytes == before.bytes);
+            return;
+        }
+        // Both pupils and the red card.
+        for (const auto& [x, y] : {std::pair{int(kEyeX[0] * 400), int(kEyeY * 300)},
+                                   std::pair{int(kEyeX[1] * 400), int(kEyeY * 300)}, std::pair{60, 240}}) {
+            QVERIFY(rednessAt(before, x, y) > 150);
+            QVERIFY2(rednessAt(img, x, y) < 20, qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(rednessAt(img, x, y))));
+        }
+    }
+
     void aRedCardAloneIsNoEye()
     {
         TestImage img(300, 200);
@@ -220,12 +269,16 @@ private slots:
             {"short stride", [](RedEyeImageDesc& x) { x.stride = x.width * 3 - 1; }},
             {"huge", [](RedEyeImageDesc& x) { x.width = 70000; x.stride = 210000; }},
             {"negative reference", [](RedEyeImageDesc& x) { x.referenceWidth = -5; }},
+            // No photo is larger than the library takes, so no region is reported in such a space.
+            {"reference wider than any image", [](RedEyeImageDesc& x) { x.referenceWidth = RE_MAX_SIDE + 1; }},
+            {"reference taller than any image", [](RedEyeImageDesc& x) { x.referenceHeight = INT32_MAX; }},
         };
         for (const Case& c : cases) {
             RedEyeImageDesc bad = d;
             c.spoil(bad);
             QVERIFY2(detect(&bad, &list) == RE_ERR_ARGUMENT, c.name);
-            if (std::strcmp(c.name, "negative reference") != 0)
+            // Correction reads the reference size of each region, not of the image.
+            if (bad.referenceWidth == d.referenceWidth && bad.referenceHeight == d.referenceHeight)
                 QVERIFY2(m_correct(&bad, &list, 0, 0, 0) == RE_ERR_ARGUMENT, c.name);
         }
         QVERIFY(img.bytes == before.bytes);
