@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace NoiseBands {
@@ -60,19 +61,32 @@ int run(const PixelView &image, const std::function<int(uint8_t *, int, size_t)>
         if (!buffers[i])
             return -1; // nothing touched yet
     }
+    std::vector<int> results(bands.size(), 0);
+    auto filterBand = [&](size_t i) {
+        const Band &b = bands[i];
+        uint8_t *band = buffers[i].get();
+        // Reads rows up to the overlap of the band below, which that band's
+        // thread does not write: it keeps its shared rows for the fade. So the
+        // bands may run in any order, on any thread.
+        std::memcpy(band, image.row(b.first), size_t(b.rows + b.overlap) * rowBytes);
+        results[i] = filter(band, b.rows + b.overlap, rowBytes);
+        const int shared = i > 0 ? bands[i - 1].overlap : 0;
+        std::memcpy(image.row(b.first + shared), band + size_t(shared) * rowBytes,
+                    size_t(b.rows - shared) * rowBytes);
+    };
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < bands.size(); ++i)
-        threads.emplace_back([&, i] {
-            const Band &b = bands[i];
-            uint8_t *band = buffers[i].get();
-            // Reads rows up to the overlap of the band below, which that band's
-            // thread does not write: it keeps its shared rows for the fade.
-            std::memcpy(band, image.row(b.first), size_t(b.rows + b.overlap) * rowBytes);
-            filter(band, b.rows + b.overlap, rowBytes);
-            const int shared = i > 0 ? bands[i - 1].overlap : 0;
-            std::memcpy(image.row(b.first + shared), band + size_t(shared) * rowBytes,
-                        size_t(b.rows - shared) * rowBytes);
-        });
+    threads.reserve(bands.size());
+    std::vector<size_t> onThisThread;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        try {
+            threads.emplace_back(filterBand, i);
+        } catch (const std::system_error &) {
+            // No thread to be had: the band is filtered here once the others run.
+            onThisThread.push_back(i);
+        }
+    }
+    for (size_t i : onThisThread)
+        filterBand(i);
     for (auto &t : threads)
         t.join();
     // Rows shared with the band above fade from it into this one.
@@ -89,6 +103,9 @@ int run(const PixelView &image, const std::function<int(uint8_t *, int, size_t)>
                 crossFade<uint8_t>(dst, src, samplesPerRow, r);
         }
     }
+    for (int r : results)
+        if (r != 0)
+            return r;
     return 0;
 }
 

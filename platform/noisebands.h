@@ -24,8 +24,9 @@ std::vector<Band> layout(int height);
 // success and must be re-entrant. One call on the whole image when the layout
 // has fewer than two bands (its result is returned); otherwise one thread per
 // band on a copy of its own, then the bands are copied back with their overlaps
-// cross-faded, and the result is 0 (-1, with the image untouched, when the
-// copies cannot be had).
+// cross-faded, and the result is 0, or the first failing band's result (the
+// image is then partly filtered and must not be used); -1, with the image
+// untouched, when the copies cannot be had.
 int run(const PixelView &image, const std::function<int(uint8_t *, int, size_t)> &filter);
 
 } // namespace NoiseBands

@@ -167,6 +167,11 @@ private slots:
         // A single call reports the filter's own result.
         Image small = solid(8, 100, 0);
         QCOMPARE(NoiseBands::run(small.view, [](uint8_t *, int, size_t) { return 7; }), 7);
+        // So does a banded call when one band fails, whichever band it is.
+        for (const int failing : {240, 32}) {
+            Image banded = solid(8, 256, 0);
+            QCOMPARE(NoiseBands::run(banded.view, [&](uint8_t *, int rows, size_t) { return rows == failing ? 5 : 0; }), 5);
+        }
     }
 
     void quarterTurns_data()
