@@ -1,6 +1,7 @@
 #include "plugins/engine/photoanalysis.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "plugins/engine/linearimage.h"
@@ -17,10 +18,12 @@ bool stopRequested(const VEKProgress* progress, int done, int total)
 
 VEKProfile* analysePhoto(const px::PixelView& view, int options, int maxSide, int threads, const VEKProgress* progress)
 {
-    auto* profile = new (std::nothrow) VEKProfile;
+    // Owned here until it is handed out, so a failure part way (out of
+    // memory while measuring) does not leak it.
+    std::unique_ptr<VEKProfile> profile(new (std::nothrow) VEKProfile);
     if (!profile)
         return nullptr;
-    std::memset(profile, 0, sizeof *profile);
+    std::memset(profile.get(), 0, sizeof *profile);
     profile->magic = kProfileMagic;
     profile->version = 1;
     profile->sourceWidth = view.width;
@@ -32,7 +35,7 @@ VEKProfile* analysePhoto(const px::PixelView& view, int options, int maxSide, in
     constexpr int kSteps = 2;
     if (stopRequested(progress, 0, kSteps)) {
         profile->status |= VEK_STATUS_FAILED;
-        return profile;
+        return profile.release();
     }
     const int factor = maxSide > 0 ? reductionFactor(view.width, view.height, 0, maxSide)
                                    : reductionFactor(view.width, view.height, kAnalysisPixels, 0);
@@ -42,14 +45,14 @@ VEKProfile* analysePhoto(const px::PixelView& view, int options, int maxSide, in
     profile->analysedHeight = small.height;
     if (stopRequested(progress, 1, kSteps)) {
         profile->status |= VEK_STATUS_FAILED;
-        return profile;
+        return profile.release();
     }
     measurePhoto(small, profile->stats);
     if (static_cast<long long>(small.width) * small.height < 64 * 64)
         profile->status |= VEK_STATUS_FEW_PIXELS;
     if (stopRequested(progress, kSteps, kSteps))
         profile->status |= VEK_STATUS_FAILED;
-    return profile;
+    return profile.release();
 }
 
 } // namespace lumetta::engine
