@@ -42,6 +42,12 @@ int tintModeIndex(int mode)
 // photo's own colour, per tint mode.
 constexpr float kTintShare[4] = {0.95f, 0.9f, 0.6f, 1.0f};
 constexpr float kTintKeep[4] = {2.0f, 2.5f, 4.0f, 1.0f};
+// Share of the photo the cast estimate rests on (its near-neutral surfaces)
+// up to which the chroma above is kept in full, and from which on none is:
+// where much of the photo is near neutral, its cast is the light's, not a
+// colour of the scene.
+constexpr float kSupportNone = 0.25f;
+constexpr float kSupportFull = 0.6f;
 // Cast chroma above which a cast counts as abnormal, per tint mode.
 constexpr float kAbnormalChroma[4] = {5.0f, 7.0f, 10.0f, 3.5f};
 
@@ -137,8 +143,9 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     if (block.tintRemoval && isFinite(block.tintScale) && block.tintScale > 0.0f && stats.castChroma > 0.0f) {
         const int m = tintModeIndex(block.tintMode);
         // The profile's cast is already scaled by how sure the analysis is.
+        const float keep = kTintKeep[m] * (1.0f - need(stats.castSupport, kSupportNone, kSupportFull));
         const float share = std::min(1.5f, block.tintScale) * kTintShare[m]
-            * std::max(0.0f, stats.castChroma - kTintKeep[m]) / stats.castChroma;
+            * std::max(0.0f, stats.castChroma - keep) / stats.castChroma;
         if (share > 0.0f) {
             const float gainShare = std::clamp(stats.castGainShare, 0.0f, 1.0f);
             const float a = stats.castA * share, b = stats.castB * share;

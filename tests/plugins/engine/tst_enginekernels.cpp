@@ -524,6 +524,48 @@ private slots:
         }
     }
 
+    // The more of the photo the cast estimate rests on, the less of it is
+    // kept as the scene's own colour: a photo with few near-neutral surfaces
+    // keeps the mode's margin, one that is mostly near neutral loses the
+    // whole cast the mode removes (here all shift, so the plan's shift is
+    // the removed share of the cast).
+    void wellSupportedCastKeepsLessOfItself_data()
+    {
+        QTest::addColumn<float>("castA");
+        QTest::addColumn<float>("castB");
+        QTest::addColumn<float>("support");
+        QTest::addColumn<float>("removed");
+        QTest::newRow("few neutrals") << 2.0f << 4.0f << 0.1f << 0.39688f;
+        QTest::newRow("some neutrals") << 2.0f << 4.0f << 0.4f << 0.5949f;
+        QTest::newRow("mostly neutral") << 2.0f << 4.0f << 0.9f << 0.9f;
+        QTest::newRow("faint cast, few neutrals") << 1.2f << 1.6f << 0.1f << 0.0f;
+        QTest::newRow("faint cast, some neutrals") << 1.2f << 1.6f << 0.4f << 0.21778f;
+        QTest::newRow("faint cast, mostly neutral") << 1.2f << 1.6f << 0.9f << 0.9f;
+    }
+
+    void wellSupportedCastKeepsLessOfItself()
+    {
+        QFETCH(float, castA);
+        QFETCH(float, castB);
+        QFETCH(float, support);
+        QFETCH(float, removed);
+        ProfileStats stats{};
+        stats.castA = castA;
+        stats.castB = castB;
+        stats.castChroma = std::hypot(castA, castB);
+        stats.castSupport = support;
+        stats.castGainShare = 0.0f;
+        VEKApplyBlock block{};
+        block.version = 1;
+        block.tintRemoval = 1;
+        block.tintScale = 1.0f;
+        block.tintMode = VEK_TINT_DEFAULT;
+        const ApplyPlan plan = planApply(block, stats, 1.0f);
+        const QString got = QString("shift %1, %2").arg(plan.castShift[0]).arg(plan.castShift[1]);
+        QVERIFY2(std::fabs(plan.castShift[0] - removed * castA) < 1e-4f, qPrintable(got));
+        QVERIFY2(std::fabs(plan.castShift[1] - removed * castB) < 1e-4f, qPrintable(got));
+    }
+
     // The default correction acts by need: a soft but well-exposed photo and
     // a dim scene shot right are left nearly alone, a faded or an
     // under-exposed one is repaired.
