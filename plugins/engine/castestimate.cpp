@@ -364,7 +364,6 @@ CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadow
     CastEstimate out = cast;
     out.a = (1.0f - w) * cast.a + w * shadows.a;
     out.b = (1.0f - w) * cast.b + w * shadows.b;
-    castToLogChroma(out.a, out.b, out.u, out.v);
     gainShare *= 1.0f - w;
     const float mo = std::hypot(out.a, out.b);
     if (mo > 0.0f && ms > mo) {
@@ -377,8 +376,8 @@ CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadow
         out.a *= k;
         out.b *= k;
         gainShare /= k;
-        castToLogChroma(out.a, out.b, out.u, out.v);
     }
+    castToLogChroma(out.a, out.b, out.u, out.v);
     return out;
 }
 
