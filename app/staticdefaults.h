@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/veklayermask.h"
-#include "model/vekparams.h"
+#include "model/params/veklayermask.h"
+#include "model/params/vekparams.h"
 
 // Default records that panels compare against and reset to. Built on first use
 // (thread-safe) and never changed afterwards.

@@ -10,6 +10,8 @@ case "$flavour" in
   tsan)     dir=build-tsan;  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_TSAN=ON -DLUMETTA_BUILD_BENCH=OFF) ;;
   *) echo "unknown build flavour: $flavour" >&2; exit 2 ;;
 esac
+# Paths below the work tree are hashed relative to it, so work trees share cached objects.
+export CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$root/$dir" "${opts[@]}" >&2
 cmake --build "$root/$dir" -j"$(nproc)" >&2
 echo "$root/$dir"

@@ -5,11 +5,11 @@
 // The default apply: layer 0 of the default correction, converted as the platform
 // converts it (engine steps, noise filter, red-eye, skin smoothing), on a photo
 // without faces or red eyes.
-#include "model/vekparams.h"
-#include "platform/applypipeline.h"
-#include "platform/layerapplyset.h"
-#include "platform/layerengineparams.h"
-#include "platform/noisebands.h"
+#include "model/params/vekparams.h"
+#include "platform/apply/applypipeline.h"
+#include "platform/apply/layerapplyset.h"
+#include "platform/apply/layerengineparams.h"
+#include "platform/apply/noisebands.h"
 #include "plugins/engine/vekengineapi.h"
 #include "plugins/noise/noiseapi.h"
 

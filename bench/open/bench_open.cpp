@@ -2,8 +2,8 @@
 // libjpeg-turbo alone decoding the same file on one core.
 // Usage: bench_open [runs]   (target: opening at most 1.5 x the bare decode)
 
-#include "platform/photoloader.h"
-#include "platform/vekplatformwin.h"
+#include "platform/photoio/photoloader.h"
+#include "platform/facade/vekplatformwin.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QCoreApplication>

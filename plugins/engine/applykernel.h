@@ -15,7 +15,7 @@
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/tonecurve.h"
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::engine {
 

@@ -5,7 +5,7 @@
 
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/pixellayout.h"
-#include "plugins/shared/rowbands.h"
+#include "base/rowbands.h"
 
 namespace lumetta::engine {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::engine {
 

@@ -10,7 +10,7 @@
 
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/linearimage.h"
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::engine {
 

@@ -7,7 +7,7 @@
 // cost well under what decoding the photo does.
 
 #include "plugins/engine/engineprofile.h"
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::engine {
 

@@ -8,7 +8,7 @@
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/skinweight.h"
-#include "plugins/shared/rowbands.h"
+#include "base/rowbands.h"
 
 namespace lumetta::engine {
 

@@ -10,7 +10,7 @@
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/photoanalysis.h"
 #include "plugins/engine/vekengineapi.h"
-#include "plugins/shared/rowbands.h"
+#include "base/rowbands.h"
 
 struct VEKEngine {
     std::uint32_t magic;

@@ -8,7 +8,7 @@
 // per channel, overall and per brightness bin.
 
 #include "plugins/noise/noiseapi.h"
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::noise {
 

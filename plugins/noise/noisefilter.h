@@ -10,7 +10,7 @@
 // whole image except within 6 rows of their edges.
 
 #include "plugins/noise/noiseapi.h"
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::noise {
 

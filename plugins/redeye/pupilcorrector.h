@@ -6,7 +6,7 @@
 // proportion to how red they are, so the iris and skin around stay as they
 // were.
 
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::redeye {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::redeye {
 

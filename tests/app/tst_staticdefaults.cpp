@@ -1,4 +1,4 @@
-#include "app/sharedconstants.h"
+#include "base/sharedconstants.h"
 #include "app/staticdefaults.h"
 
 #include <QtTest>

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugins/shared/pixelview.h"
+#include "base/pixelview.h"
 
 namespace lumetta::test {
 

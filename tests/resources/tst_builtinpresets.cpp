@@ -1,7 +1,7 @@
-#include "model/preset.h"
-#include "model/presetgroup.h"
-#include "model/preseticonresource.h"
-#include "model/svgicon.h"
+#include "model/presets/preset.h"
+#include "model/presets/presetgroup.h"
+#include "model/presets/preseticonresource.h"
+#include "model/presets/svgicon.h"
 #include "resources/presetresources.h"
 
 #include <QDir>

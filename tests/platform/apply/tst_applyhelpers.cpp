@@ -1,6 +1,6 @@
-#include "platform/noisebands.h"
-#include "platform/outputorientation.h"
-#include "platform/strengthblend.h"
+#include "platform/apply/noisebands.h"
+#include "platform/apply/outputorientation.h"
+#include "platform/apply/strengthblend.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "model/platformparams.h"
-#include "model/vekparams.h"
-#include "platform/applypipeline.h"
-#include "platform/applyrunner.h"
-#include "platform/builtinluts.h"
+#include "model/params/platformparams.h"
+#include "model/params/vekparams.h"
+#include "platform/apply/applypipeline.h"
+#include "platform/apply/applyrunner.h"
+#include "platform/looks/builtinluts.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

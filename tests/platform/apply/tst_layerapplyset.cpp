@@ -1,9 +1,9 @@
-#include "model/platformparams.h"
-#include "model/vekcropparams.h"
-#include "model/veklayermask.h"
-#include "model/vekparams.h"
-#include "platform/layerapplyset.h"
-#include "platform/paramset.h"
+#include "model/params/platformparams.h"
+#include "model/params/vekcropparams.h"
+#include "model/params/veklayermask.h"
+#include "model/params/vekparams.h"
+#include "platform/apply/layerapplyset.h"
+#include "platform/apply/paramset.h"
 
 #include <QtTest>
 

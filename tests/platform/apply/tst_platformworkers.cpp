@@ -1,4 +1,4 @@
-#include "platform/platformworkers.h"
+#include "platform/apply/platformworkers.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "model/platformparams.h"
-#include "model/qvekparams.h"
-#include "platform/facegeometry.h"
-#include "platform/facelist.h"
-#include "platform/platformimage.h"
-#include "platform/qvekplatform.h"
+#include "model/params/platformparams.h"
+#include "model/params/qvekparams.h"
+#include "platform/faces/facegeometry.h"
+#include "platform/faces/facelist.h"
+#include "platform/facade/platformimage.h"
+#include "platform/facade/qvekplatform.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

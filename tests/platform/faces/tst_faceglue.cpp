@@ -1,9 +1,9 @@
-#include "model/vekparams.h"
-#include "platform/faceconfiguration.h"
-#include "platform/facegeometry.h"
-#include "platform/faceimage.h"
-#include "platform/faceretouching.h"
-#include "platform/platformimage.h"
+#include "model/params/vekparams.h"
+#include "platform/faces/faceconfiguration.h"
+#include "platform/faces/facegeometry.h"
+#include "platform/faces/faceimage.h"
+#include "platform/faces/faceretouching.h"
+#include "platform/facade/platformimage.h"
 #include "tests/platform/faces/fakefaceengine.h"
 
 #include <QtTest>

@@ -16,7 +16,7 @@
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/tonecurve.h"
 #include "tests/plugins/engine/defaultblock.h"
-#include "plugins/shared/rowbands.h"
+#include "base/rowbands.h"
 #include "tests/plugins/testimage.h"
 
 using namespace lumetta::engine;

@@ -1,4 +1,4 @@
-#include "platform/vekrawengine.h"
+#include "platform/photoio/vekrawengine.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QLibrary>

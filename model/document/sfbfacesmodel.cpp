@@ -1,0 +1,6 @@
+#include "model/document/sfbfacesmodel.h"
+
+SFBFacesModel::SFBFacesModel(QObject *parent)
+    : QObject(parent)
+{
+}

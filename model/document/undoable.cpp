@@ -1,0 +1,6 @@
+#include "model/document/undoable.h"
+
+Undoable::Undoable(QObject *parent)
+    : QObject(parent)
+{
+}

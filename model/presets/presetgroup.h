@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/presets/preset.h"
+#include "ui/panels/expandablegroup.h"
+
+#include <QList>
+#include <QMap>
+#include <QMultiHash>
+#include <QSharedPointer>
+#include <QString>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+// A named list of presets, shown as a collapsible section of the browsers. The
+// groups of the embedded files and the favourites are read-only. The group
+// holds a shared handle per member and forwards each member's changed() as
+// presetChanged(); a member may stand in several groups.
+class PresetGroup : public ExpandableGroup {
+    Q_OBJECT
+
+public:
+    // An empty group; a non-empty name becomes its "user" name.
+    explicit PresetGroup(const QString &name = QString());
+    ~PresetGroup() override;
+
+    // The name for the language (used as given), then "user", then "en", then
+    // the first entry; not trimmed.
+    QString name(QString language) const override;
+    QMap<QString, QString> names() const { return m_names; }
+    void setName(const QString &name, const QString &language);
+
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    // The origin flag the reader received (true for the embedded files).
+    bool isBuiltIn = false;
+
+    QList<QSharedPointer<Preset>> presets() const { return m_presets; }
+    // Replaces the list without signals; every new member's group becomes this
+    // group. The previous members are left as they are.
+    void setPresets(const QList<QSharedPointer<Preset>> &presets);
+
+    // Inserts at the index (-1: at the end; others clamped to 0..count) and
+    // emits presetAdded. A member keeps the group it already had.
+    void insertPreset(const QSharedPointer<Preset> &preset, int index = -1);
+    void addPreset(const QSharedPointer<Preset> &preset);
+
+    // The first member equal in content, or -1.
+    int indexOf(const QSharedPointer<Preset> &preset) const;
+    // The first member whose name for the language equals the text; null when none.
+    QSharedPointer<Preset> findPreset(const QString &name, const QString &language = QString()) const;
+
+    // Removes that very object (not an equal copy) with both removal signals.
+    void removePreset(const QSharedPointer<Preset> &preset);
+    // Emits presetAboutToBeRemoved, removes the member, emits presetRemoved. The
+    // member keeps its group and its change forwarding. An index outside the
+    // list does nothing.
+    void removeAt(int index);
+    // Removes that very object without signals, clears its group and stops
+    // forwarding its changes.
+    void takePreset(const QSharedPointer<Preset> &preset);
+
+    // The "group" element: names, readonly, then each member's profile.
+    void write(QXmlStreamWriter &writer) const;
+
+signals:
+    void presetAdded(QSharedPointer<Preset> preset);
+    void presetAboutToBeRemoved(QSharedPointer<Preset> preset);
+    void presetRemoved(QSharedPointer<Preset> preset);
+    void presetChanged(QSharedPointer<Preset> preset);
+
+private:
+    void forwardChanges(const QSharedPointer<Preset> &preset);
+    int indexOfObject(const Preset *preset) const;
+
+    QMap<QString, QString> m_names;
+    QList<QSharedPointer<Preset>> m_presets;
+    bool m_readOnly = false;
+    QMultiHash<const Preset *, QMetaObject::Connection> m_forwardings;
+
+    friend PresetGroup *readGroup(QXmlStreamReader &, bool, bool);
+};
+
+// Same names, readonly flag and members (presetsEqual, position by position).
+bool presetGroupsEqual(const PresetGroup &a, const PresetGroup &b);
+
+// Reads the "group" element the reader stands on into a new group that the
+// caller owns. Child names are compared in lower case ("readOnly" is
+// "readonly"). A profile that leaves the reader in error is dropped; the caller
+// checks the reader afterwards and drops the group when there is an error.
+PresetGroup *readGroup(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons);

@@ -1,6 +1,0 @@
-#include "model/sfbfacesmodel.h"
-
-SFBFacesModel::SFBFacesModel(QObject *parent)
-    : QObject(parent)
-{
-}

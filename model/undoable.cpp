@@ -1,6 +1,0 @@
-#include "model/undoable.h"
-
-Undoable::Undoable(QObject *parent)
-    : QObject(parent)
-{
-}

@@ -1,7 +1,0 @@
-#include "model/vekcropparams.h"
-
-bool VEKCropParams::operator==(const VEKCropParams &other) const
-{
-    return flipHorizontal == other.flipHorizontal && flipVertical == other.flipVertical && angle == other.angle
-        && centerX == other.centerX && centerY == other.centerY && width == other.width && height == other.height;
-}

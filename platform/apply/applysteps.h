@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/faces/faceregion.h"
+#include "platform/apply/layerapplyblock.h"
+#include "platform/apply/pixelview.h"
+
+#include <QRect>
+
+#include <vector>
+
+// The steps of an apply done by the libraries of the plug-in folder (noise
+// filter, correction engine, red-eye) and the face retouching. The platform object
+// binds them to the loaded libraries and its analysis; tests use doubles. Each
+// returns false when it failed; the image must then be as it was before the step.
+class ApplySteps
+{
+public:
+    virtual ~ApplySteps() = default;
+
+    virtual bool filterNoise(const PixelView &image, const LayerApplyBlock &block) = 0;
+    // `automaticStrength` receives the strength the engine chose, when it chose one.
+    virtual bool applyEngine(const PixelView &image, const LayerApplyBlock &block, int *automaticStrength) = 0;
+    virtual bool correctRedEye(const PixelView &image) = 0;
+
+    // Face retouching works face by face: the regions (in image pixels) the
+    // faces occupy, with room for their retouching; none when no face was found.
+    virtual std::vector<FaceRegion> faceRegions(const PixelView &image) = 0;
+    // Retouches the face of `where` in `region`, a copy of where.area of the
+    // image only, so nothing else of the photo can change.
+    virtual bool retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block) = 0;
+};

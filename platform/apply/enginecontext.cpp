@@ -1,0 +1,248 @@
+#include "platform/apply/enginecontext.h"
+
+#include "platform/apply/enginelibraries.h"
+#include "platform/faces/faceretouching.h"
+#include "platform/facade/imagesignature.h"
+#include "platform/apply/libraryformats.h"
+#include "platform/facade/vekplatformwin.h"
+
+#include <cmath>
+
+namespace {
+
+template <typename Fn>
+Fn bound(const VEKPlatformWin *platform, EngineLibraries::Export e)
+{
+    return platform ? reinterpret_cast<Fn>(platform->libraries().function(e)) : nullptr;
+}
+
+} // namespace
+
+EngineContext::EngineContext(const VEKPlatformWin *platform)
+    : m_platform(platform)
+{
+    m_face.create = platform ? platform->faceEngineCreator() : &SFB_Create;
+}
+
+void EngineContext::setFaceEngineCreator(FaceEngineCreator create)
+{
+    std::lock_guard<std::mutex> lock(m_face.mutex);
+    m_face.create = create;
+}
+
+void EngineContext::resetFaces(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(m_face.mutex);
+    FaceRetouching::resetFaceEngine(m_face);
+    m_face.faceRetouchingEnabled = enabled;
+}
+
+void EngineContext::clear()
+{
+    reset();
+    resetFaces(false);
+    m_faceRetouchingEnabled = false;
+    m_analysedWidth = m_analysedHeight = m_analysisWidth = 0;
+    m_signature = QByteArray("00000000000000000000000000000000");
+}
+
+EngineContext::~EngineContext()
+{
+    releaseProfile();
+    emptyRedEyeLists();
+}
+
+void EngineContext::releaseProfile()
+{
+    if (!m_profile)
+        return;
+    if (auto release = bound<VEK_ReleaseProfileFn>(m_platform, EngineLibraries::ReleaseProfile))
+        release(m_profile);
+    m_profile = nullptr;
+}
+
+void EngineContext::emptyRedEyeLists()
+{
+    if (!m_redEyeListsValid)
+        return;
+    if (auto empty = bound<ReListEmptyFn>(m_platform, EngineLibraries::ReListEmpty)) {
+        empty(&m_redEyeRegionsFull);
+        empty(&m_redEyeRegionsPreview);
+    }
+    m_redEyeListsValid = false;
+}
+
+void EngineContext::computeSignature(const PlatformImage &image)
+{
+    m_signature = ImageSignature::text(image);
+}
+
+bool EngineContext::signaturesMatch(const QByteArray &other) const
+{
+    return ImageSignature::matches(m_signature, other);
+}
+
+void EngineContext::reset()
+{
+    // A context analysed twice gives back what it held before.
+    releaseProfile();
+    emptyRedEyeLists();
+    m_analysisWidth = m_analysedWidth;
+    m_noiseResult0 = m_noiseResult5 = false;
+    m_redEyeDetected = false;
+    m_engineFaces.clear();
+}
+
+bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &preview,
+                                const PlatformImage *faceThumbnail, int isoSpeed, const QByteArray &cameraName,
+                                bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
+                                int faceCount, const QByteArray &previousSignature)
+{
+    // Nothing reads the face-detection library's detections, so the small
+    // thumbnail it would be given is not used.
+    (void)faceThumbnail;
+    m_redEyeEnabled = steps.redEye;
+    m_noiseEnabled = steps.noise;
+    m_faceRetouchingEnabled = steps.face;
+    m_faceLibraryEnabled = steps.faceLibrary;
+    m_isoSpeed = isoSpeed;
+    m_cameraName = cameraName;
+    m_noFlash = noFlash;
+    m_hostRecord = hostRecord;
+    m_analysedWidth = full.width;
+    m_analysedHeight = full.height;
+
+    computeSignature(full);
+    const bool sameImage = hostRecord ? signaturesMatch(previousSignature) : true;
+    reset();
+    resetFaces(steps.face);
+
+    if (steps.engine) {
+        runEngine(full, bgr);
+        if (!m_profile)
+            return false;
+    }
+    if (steps.noise)
+        runNoise(full, bgr);
+    if (steps.redEye && !noFlash)
+        runRedEye(full, preview, bgr);
+    // The known faces belong to this photo only when it is the image they were found on.
+    if (steps.face)
+        FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr, sameImage ? faceCount : 0);
+    return true;
+}
+
+void EngineContext::runEngine(const PlatformImage &full, bool bgr)
+{
+    auto calc = bound<VEK_CalcFn>(m_platform, EngineLibraries::Calc);
+    void *engine = m_platform ? m_platform->libraries().engineHandle() : nullptr;
+    if (!calc)
+        return;
+    const EngineImageDesc desc{full.width, full.height, full.stride, LibraryFormats::engineFormatCode(full, bgr),
+                               full.channels[0]};
+    m_profile = calc(&desc, nullptr, static_cast<VEKEngineHandle>(engine), 65, -1, nullptr, nullptr, nullptr, 0);
+    if (m_profile && (VEKProfileStatus(m_profile) & 1)) {
+        releaseProfile();
+        return;
+    }
+    if (!m_profile)
+        return;
+    auto count = bound<VEK_FAEFaceCountFn>(m_platform, EngineLibraries::FaeFaceCount);
+    auto next = bound<VEK_EnumFAEFaceRectFn>(m_platform, EngineLibraries::EnumFaeFaceRect);
+    const int n = count ? count(m_profile) : 0;
+    if (n < 1 || !next)
+        return;
+    m_engineFaces.reserve(size_t(n));
+    for (const VEKFaeFace *f = next(m_profile, nullptr); f && int(m_engineFaces.size()) < n; f = next(m_profile, f)) {
+        // Rectangles come in the engine's own measuring width.
+        const double scale = f->measuredWidth > 0 ? double(full.width) / f->measuredWidth : 1.0;
+        FAEFaceRect r = {};
+        for (int i = 0; i < 4; ++i) {
+            r.face[i] = int32_t(std::trunc(f->face[i] * scale));
+            r.eye1[i] = int32_t(std::trunc(f->eye1[i] * scale));
+            r.eye2[i] = int32_t(std::trunc(f->eye2[i] * scale));
+        }
+        r.eyeFlag = f->eyeScore > 50;
+        r.faceFlag = f->faceScore > 50;
+        m_engineFaces.push_back(r);
+    }
+}
+
+void EngineContext::runNoise(const PlatformImage &full, bool bgr)
+{
+    auto prefill = bound<PrefillParamsFn>(m_platform, EngineLibraries::PrefillParams);
+    auto detect = bound<NoiseDetectFn>(m_platform, EngineLibraries::NoiseDetect);
+    if (!prefill || !detect)
+        return;
+    const QByteArray camera = m_cameraName; // a zero-terminated copy for the call
+    NoiseParams params = {m_isoSpeed, 0, 0, 0, camera.isEmpty() ? nullptr : camera.constData()};
+    prefill(&params, 0);
+    const int32_t flags = LibraryFormats::noiseFormatFlags(full, bgr);
+    params.mode = NOISE_MODE_FINE;
+    m_noiseResult0 = detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr,
+                            m_hostRecord, &m_noiseProfile0) == NOISE_OK;
+    params.mode = NOISE_MODE_COARSE;
+    m_noiseResult5 = detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr,
+                            m_hostRecord, &m_noiseProfile5) == NOISE_OK;
+}
+
+void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr)
+{
+    auto detect = bound<ReDetectAutoExFn>(m_platform, EngineLibraries::ReDetectAutoEx);
+    if (!detect)
+        return;
+    ReListInit(&m_redEyeRegionsFull);
+    ReListInit(&m_redEyeRegionsPreview);
+    m_redEyeListsValid = true;
+
+    auto describe = [bgr](const PlatformImage &image) {
+        RedEyeImageDesc d = {};
+        d.size = sizeof d;
+        d.width = image.width;
+        d.height = image.height;
+        d.format = LibraryFormats::redEyeFormatCode(image, bgr);
+        d.stride = image.stride;
+        d.pixels = image.channels[0];
+        return d;
+    };
+    const RedEyeImageDesc fullRecord = describe(full);
+    RedEyeImageDesc previewRecord = describe(preview);
+    const RedEyeSettings settings = {16, 0, &fullRecord};
+    // The library reads 16-bit four-channel pixels in R, G, B order.
+    const bool swapFull = bgr && LibraryFormats::swapRedBlue16(full);
+    const bool swapPreview = bgr && preview.channels[0] != full.channels[0] && LibraryFormats::swapRedBlue16(preview);
+    previewRecord.referenceWidth = full.width;
+    previewRecord.referenceHeight = full.height;
+    detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsFull);
+    previewRecord.referenceWidth = preview.width;
+    previewRecord.referenceHeight = preview.height;
+    const int32_t second
+        = detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsPreview);
+    m_redEyePreviewWidth = preview.width;
+    if (swapFull)
+        LibraryFormats::swapRedBlue16(full);
+    if (swapPreview)
+        LibraryFormats::swapRedBlue16(preview);
+    m_redEyeDetected = second == RE_OK;
+}
+
+bool EngineContext::noiseDetectedForMode(int noisePreset) const
+{
+    auto prefill = bound<PrefillParamsFn>(m_platform, EngineLibraries::PrefillParams);
+    if (!prefill)
+        return false;
+    NoiseParams params = {-1, 0, 0, 0, nullptr};
+    prefill(&params, noisePreset);
+    return params.mode == NOISE_MODE_COARSE ? m_noiseResult5 : m_noiseResult0;
+}
+
+bool EngineContext::abnormalTint(int tintMode) const
+{
+    auto tint = bound<VEK_AbnormalTintDetectedFn>(m_platform, EngineLibraries::AbnormalTintDetected);
+    return m_profile && tint && tint(m_profile, tintMode) != 0;
+}
+
+const ReListHead *EngineContext::redEyeRegions(int imageWidth) const
+{
+    return imageWidth == m_redEyePreviewWidth ? &m_redEyeRegionsPreview : &m_redEyeRegionsFull;
+}

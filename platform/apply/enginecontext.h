@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/faces/faceenginestate.h"
+#include "platform/facade/platformimage.h"
+#include "plugins/engine/vekengineapi.h"
+#include "plugins/noise/noiseapi.h"
+#include "plugins/redeye/redeyeapi.h"
+
+#include <QByteArray>
+
+#include <mutex>
+#include <vector>
+
+class VEKPlatformWin;
+struct VEK_FACE;
+
+// The analysis of one photo: the engine's profile and face rectangles, the
+// noise profiles of the two noise modes, the red-eye regions in full-image
+// and preview coordinates, the face engine with the faces to retouch, and the
+// photo's signature. Made by the analysis
+// run, read by the apply and the face operations, released with the photo.
+class EngineContext
+{
+public:
+    // Which steps of the analysis run (each already combined with the test
+    // that its library is loaded, except face retouching, which needs none).
+    struct Steps {
+        bool engine = false;
+        bool noise = false;
+        bool redEye = false;
+        bool face = false;
+        bool faceLibrary = false;
+    };
+
+    // The libraries are those of platform, which outlives the context. The
+    // face engine comes from the platform's creator (SFB_Create without a platform).
+    explicit EngineContext(const VEKPlatformWin *platform);
+    ~EngineContext();
+    EngineContext(const EngineContext &) = delete;
+    EngineContext &operator=(const EngineContext &) = delete;
+
+    // Analyses full (and preview, for red-eye). False when the engine's
+    // profile reports failure; every result is reset first. The face step
+    // works with the given faces (when the image is the one they belong to)
+    // or detects them.
+    bool runAnalysis(const PlatformImage &full, const PlatformImage &preview, const PlatformImage *faceThumbnail,
+                     int isoSpeed, const QByteArray &cameraName, bool noFlash, void *hostRecord, const Steps &steps,
+                     bool bgr, const VEK_FACE *faces, int faceCount, const QByteArray &previousSignature);
+
+    // Forgets every result, as a new context would have none.
+    void clear();
+    // Replaces the face engine's creator for the next analysis.
+    void setFaceEngineCreator(FaceEngineCreator create);
+
+    // The signature of image into the context; whether another belongs to it.
+    void computeSignature(const PlatformImage &image);
+    bool signaturesMatch(const QByteArray &other) const;
+
+    // Read accessors.
+    bool faceRetouchingEnabled() const { return m_faceRetouchingEnabled; }
+    void *hostRecord() const { return m_hostRecord; }
+    const VEKProfile *profile() const { return m_profile; }
+    int analysisWidth() const { return m_analysisWidth; }
+    int analysedWidth() const { return m_analysedWidth; }
+    int analysedHeight() const { return m_analysedHeight; }
+    const NoiseProfile &noiseProfile(bool modeFive) const { return modeFive ? m_noiseProfile5 : m_noiseProfile0; }
+    bool noiseResult(int mode) const { return mode == NOISE_MODE_COARSE ? m_noiseResult5 : m_noiseResult0; }
+    bool noiseDetectedForMode(int noisePreset) const;
+    bool abnormalTint(int tintMode) const;
+    const ReListHead *redEyeRegions(int imageWidth) const;
+    bool redEyeListsValid() const { return m_redEyeListsValid; }
+    bool redEyeDetected() const { return m_redEyeDetected; }
+    int redEyePreviewWidth() const { return m_redEyePreviewWidth; }
+    QByteArray signature() const { return m_signature; }
+    const std::vector<FAEFaceRect> &engineFaces() const { return m_engineFaces; }
+    int engineFaceCount() const { return int(m_engineFaces.size()); }
+    int isoSpeed() const { return m_isoSpeed; }
+    QByteArray cameraName() const { return m_cameraName; }
+    bool noFlash() const { return m_noFlash; }
+    // The face engine, its faces and recommendations, locked by the face glue.
+    FaceEngineState &faceState() { return m_face; }
+    // The context mutex, held around every use of the face engine.
+    std::mutex &mutex() { return m_face.mutex; }
+
+private:
+    void reset();
+    void releaseProfile();
+    void emptyRedEyeLists();
+    void runEngine(const PlatformImage &full, bool bgr);
+    void runNoise(const PlatformImage &full, bool bgr);
+    void runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr);
+    void resetFaces(bool enabled);
+
+    const VEKPlatformWin *m_platform;
+    std::vector<FAEFaceRect> m_engineFaces;
+    int m_isoSpeed = -1;
+    QByteArray m_cameraName;
+    FaceEngineState m_face;
+    int m_analysedWidth = 0;
+    int m_analysedHeight = 0;
+    bool m_noFlash = false;
+    void *m_hostRecord = nullptr;
+    VEKProfile *m_profile = nullptr;
+    int m_analysisWidth = 0;
+    bool m_noiseResult0 = false;
+    bool m_noiseResult5 = false;
+    NoiseProfile m_noiseProfile0 = {};
+    NoiseProfile m_noiseProfile5 = {};
+    ReListHead m_redEyeRegionsFull = {&m_redEyeRegionsFull, &m_redEyeRegionsFull};
+    ReListHead m_redEyeRegionsPreview = {&m_redEyeRegionsPreview, &m_redEyeRegionsPreview};
+    bool m_redEyeListsValid = false;
+    bool m_redEyeDetected = false;
+    int m_redEyePreviewWidth = 0;
+    bool m_redEyeEnabled = false;
+    bool m_noiseEnabled = false;
+    bool m_faceRetouchingEnabled = false;
+    bool m_faceLibraryEnabled = false;
+    QByteArray m_signature = QByteArray("00000000000000000000000000000000");
+};

@@ -1,0 +1,80 @@
+#include "platform/apply/enginelibraries.h"
+
+#include <QDir>
+
+namespace {
+
+struct ExportEntry {
+    EngineLibraries::Library library;
+    const char *symbol;
+};
+
+#define PLATFORM_EXPORT_ENTRY(library, name, symbol) {EngineLibraries::library, symbol},
+constexpr ExportEntry kExports[] = {PLATFORM_EXPORTS(PLATFORM_EXPORT_ENTRY)};
+#undef PLATFORM_EXPORT_ENTRY
+
+using CreateEngineFn = void *(*)();
+using DestroyEngineFn = void (*)(void *);
+
+} // namespace
+
+EngineLibraries::~EngineLibraries()
+{
+    unload();
+}
+
+const char *EngineLibraries::baseName(Library library)
+{
+    static const char *const names[LibraryCount] = {"VEKNoise18", "LumettaPro64", "Face", "redeye"};
+    return names[library];
+}
+
+const char *EngineLibraries::exportName(Export function)
+{
+    return kExports[function].symbol;
+}
+
+bool EngineLibraries::load(const QString &pluginFolder)
+{
+    unload();
+    const QDir folder(pluginFolder);
+    for (int i = 0; i < LibraryCount; ++i) {
+        // QLibrary adds the platform's prefix and suffix to the base name; a
+        // missing file simply does not load.
+        auto library = std::make_unique<QLibrary>(folder.absoluteFilePath(QLatin1String(baseName(Library(i)))));
+        if (library->load())
+            m_libraries[i] = std::move(library);
+    }
+    for (int f = 0; f < ExportCount; ++f) {
+        const QLibrary *library = m_libraries[kExports[f].library].get();
+        m_functions[f] = library ? const_cast<QLibrary *>(library)->resolve(kExports[f].symbol) : nullptr;
+    }
+    if (auto create = reinterpret_cast<CreateEngineFn>(m_functions[CreateEngine]))
+        m_engine = create();
+    return loadedCount() > 0;
+}
+
+void EngineLibraries::unload()
+{
+    if (m_engine) {
+        if (auto destroy = reinterpret_cast<DestroyEngineFn>(m_functions[DestroyEngine]))
+            destroy(m_engine);
+        m_engine = nullptr;
+    }
+    for (QFunctionPointer &f : m_functions)
+        f = nullptr;
+    for (Library library : {Engine, RedEye, Noise, FaceDetection}) {
+        if (m_libraries[library]) {
+            m_libraries[library]->unload();
+            m_libraries[library].reset();
+        }
+    }
+}
+
+int EngineLibraries::loadedCount() const
+{
+    int count = 0;
+    for (const auto &library : m_libraries)
+        count += library ? 1 : 0;
+    return count;
+}

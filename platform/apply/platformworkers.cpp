@@ -1,0 +1,109 @@
+#include "platform/apply/platformworkers.h"
+
+namespace {
+
+// Static initialisation runs on the process's first thread.
+const std::thread::id kFirstThread = std::this_thread::get_id();
+
+} // namespace
+
+PlatformWorkers::PlatformWorkers(ApplyJob job) : m_job(std::move(job)) {}
+
+PlatformWorkers::~PlatformWorkers()
+{
+    waitForWorkers();
+    std::lock_guard<std::mutex> lock(m_analysisMutex);
+    if (m_analysis.joinable())
+        m_analysis.join();
+}
+
+bool PlatformWorkers::isFirstThread()
+{
+    return std::this_thread::get_id() == kFirstThread;
+}
+
+void PlatformWorkers::processAsync(const ParamSet *set, ApplyPipeline::Progress progress)
+{
+    m_busy = true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.reset();
+    if (!set)
+        return;
+    m_pending = std::make_unique<ParamSet>(*set);
+    m_progress = std::move(progress);
+    if (m_dispatcherRunning)
+        return; // the running dispatcher picks up the newest request
+    if (m_dispatcher.joinable())
+        m_dispatcher.join(); // it has left its loop; nothing of ours is held by it
+    m_dispatcherRunning = true;
+    m_dispatcher = std::thread([this] { dispatch(); });
+}
+
+void PlatformWorkers::dispatch()
+{
+    for (;;) {
+        if (m_apply.joinable())
+            m_apply.join();
+        std::unique_ptr<ParamSet> set;
+        ApplyPipeline::Progress progress;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_pending) {
+                // Leaving under the lock: a request after this starts a new dispatcher.
+                m_dispatcherRunning = false;
+                return;
+            }
+            set = std::move(m_pending);
+            progress = m_progress;
+            m_busy = false;
+        }
+        m_apply = std::thread([this, s = std::shared_ptr<ParamSet>(std::move(set)), progress] {
+            waitForAnalysis();
+            m_job(*s, progress, m_busy);
+        });
+    }
+}
+
+void PlatformWorkers::startAnalysis(std::function<void()> analysis)
+{
+    if (!isFirstThread()) {
+        waitForAnalysis();
+        analysis();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_analysisMutex);
+    m_analysisDone.wait(lock, [this] { return !m_analysisRunning; });
+    if (m_analysis.joinable())
+        m_analysis.join();
+    m_analysisRunning = true;
+    m_analysis = std::thread([this, analysis = std::move(analysis)] {
+        analysis();
+        std::lock_guard<std::mutex> done(m_analysisMutex);
+        m_analysisRunning = false;
+        m_analysisDone.notify_all();
+    });
+}
+
+void PlatformWorkers::waitForAnalysis()
+{
+    std::unique_lock<std::mutex> lock(m_analysisMutex);
+    m_analysisDone.wait(lock, [this] { return !m_analysisRunning; });
+}
+
+void PlatformWorkers::waitForWorkers()
+{
+    m_busy = true;
+    waitForAnalysis();
+    std::thread dispatcher;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.reset();
+        dispatcher = std::move(m_dispatcher);
+    }
+    // The dispatcher waits for the running apply, finds nothing pending and ends.
+    if (dispatcher.joinable())
+        dispatcher.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_dispatcherRunning && m_apply.joinable())
+        m_apply.join();
+}

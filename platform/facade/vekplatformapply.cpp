@@ -1,0 +1,347 @@
+// The analysis of an open photo and the apply of a correction to it, at
+// preview size, at full size, in the background and into a saved file.
+
+#include "platform/facade/vekplatformwin.h"
+
+#include "model/params/platformparams.h"
+#include "model/document/vekdetector.h"
+#include "model/document/vekface.h"
+#include "platform/apply/applypipeline.h"
+#include "platform/apply/applyrunner.h"
+#include "platform/facade/displaycopy.h"
+#include "platform/apply/enginecontext.h"
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/profilefiles.h"
+#include "platform/imaging/resampler.h"
+#include "platform/apply/layerapplyset.h"
+#include "platform/apply/librarysteps.h"
+#include "platform/looks/lutlibrary.h"
+#include "platform/apply/paramset.h"
+#include "platform/photoio/photosaver.h"
+#include "platform/facade/platformimageview.h"
+#include "platform/apply/platformworkers.h"
+
+#include <QDir>
+#include <QDebug>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The faces a parameter set carries, as face records.
+std::vector<VEK_FACE> knownFaces(const ParamSet *set)
+{
+    std::vector<VEK_FACE> faces;
+    for (size_t i = 0; set && i < set->faces().size(); ++i) {
+        VEK_FACE f;
+        std::memcpy(&f, set->faces()[i].data(), sizeof f);
+        f.landmarks = nullptr; // never a pointer from another owner
+        f.landmarkCount = 0;
+        f.analysis = nullptr;
+        faces.push_back(f);
+    }
+    return faces;
+}
+
+} // namespace
+
+void VEKPlatformWin::createApplyParts()
+{
+    destroyApplyParts();
+    ProfileFiles::install(m_pluginFolder);
+    m_proPhotoProfile = ProfileFiles::readWholeFile(ProfileFiles::path(m_pluginFolder, 1));
+    m_adobeProfile = ProfileFiles::readWholeFile(ProfileFiles::path(m_pluginFolder, 2));
+
+    m_luts = std::make_unique<LutLibrary>(QDir(m_pluginFolder).filePath(QStringLiteral("lut")), m_looksFolder);
+    m_luts->scanLuts(false);
+    m_luts->scanLuts(true);
+    m_analysis = std::make_unique<EngineContext>(this);
+    m_analysisOk = false;
+    m_steps = std::make_unique<LibrarySteps>(m_libraries, *m_analysis);
+    m_runner = std::make_unique<ApplyRunner>(*m_luts, *m_steps);
+    m_workers = std::make_unique<PlatformWorkers>(
+        [this](const ParamSet &set, const ApplyPipeline::Progress &progress, const std::atomic<bool> &busy) {
+            runAsyncApply(set, progress, busy);
+        });
+}
+
+void VEKPlatformWin::destroyApplyParts()
+{
+    // The workers first: they use everything else.
+    m_workers.reset();
+    m_runner.reset();
+    m_steps.reset();
+    m_analysis.reset(); // gives its profile back to the engine library, still loaded
+    m_luts.reset();
+}
+
+void VEKPlatformWin::stopWorkers()
+{
+    if (m_workers)
+        m_workers->waitForWorkers();
+    if (m_runner)
+        m_runner->reset();
+}
+
+bool VEKPlatformWin::analysisSucceeded()
+{
+    if (m_workers)
+        m_workers->waitForAnalysis();
+    return m_analysisOk.load();
+}
+
+void VEKPlatformWin::startPhotoAnalysis()
+{
+    m_analysisOk = false;
+    m_analysisRan = false;
+    if (m_steps)
+        m_steps->setAnalysed(false);
+    if (!m_workers) {
+        if (m_lowResOnly)
+            releaseFullBuffers();
+        return;
+    }
+    // Called with the image mutex held; the analysis itself takes no lock: the
+    // photo does not change until the workers were stopped (stopWorkers).
+    m_workers->startAnalysis([this] { runPhotoAnalysis(); });
+}
+
+void VEKPlatformWin::runPhotoAnalysis()
+{
+    const ImageBuffer &full = m_buffers[FullSource].hasPixels() ? m_buffers[FullSource].pixels
+                                                                 : m_buffers[PreviewSource].pixels;
+    const PlatformImage fullView = PlatformImageView::of(full);
+    const PlatformImage previewView = PlatformImageView::of(m_buffers[PreviewSource].pixels);
+    EngineContext::Steps steps;
+    steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
+    steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
+    steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
+    steps.faceLibrary = m_libraries.isLoaded(EngineLibraries::FaceDetection);
+    steps.face = m_features[FaceRetouchStep] != 0;
+    const std::vector<VEK_FACE> faces = knownFaces(m_analysisSet.get());
+    const bool ok = !fullView.channels[0]
+                        ? false
+                        : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed, m_cameraName, m_noFlash,
+                                                  nullptr, steps, fullView.bgr != 0, faces.data(), int(faces.size()),
+                                                  QByteArray());
+    if (!ok)
+        qWarning().noquote() << "VEKPlatformWin : the analysis of" << m_imagePath << "failed";
+    m_steps->setAnalysed(ok);
+    m_analysisOk = ok;
+    m_analysisRan = fullView.channels[0] != nullptr;
+    // A low-resolution-only object keeps no full-size pixels once the photo has
+    // been analysed; the analysis is their only reader.
+    if (m_lowResOnly)
+        releaseFullBuffers();
+}
+
+bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
+                                     QString *error)
+{
+    ImageBuffer corrected;
+    if (!corrected.allocateForWriting(layout.width(), layout.height(), layout.bitsPerChannel(), error,
+                                      layout.channels()))
+        return false;
+    const size_t rowBytes = layout.width() * layout.bytesPerPixel();
+    if (after.size() < layout.stride() * (layout.height() - 1) + rowBytes) {
+        if (error)
+            *error = QStringLiteral("The corrected image is incomplete.");
+        return false;
+    }
+    for (size_t y = 0; y < layout.height(); ++y)
+        std::memcpy(corrected.row(y), after.data() + y * layout.stride(), rowBytes);
+    return copyToDisplayBuffer(corrected, m_buffers[display].pixels, error);
+}
+
+ApplyRunner::Result VEKPlatformWin::runApply(const ParamSet &set, bool fullSize, ApplyPipeline::Control &control,
+                                             ApplyRunner::Detection *found, bool *analysed)
+{
+    *analysed = analysisSucceeded(); // the apply reads the analysis: wait for it
+    std::unique_lock<std::mutex> lock(m_imageMutex);
+    if (!m_runner)
+        return ApplyRunner::Result::Failed;
+    const bool full = fullSize && !m_lowResOnly && m_buffers[FullSource].hasPixels();
+    ImageBuffer &source = m_buffers[full ? FullSource : PreviewSource].pixels;
+    if (source.isNull()) {
+        setError(QStringLiteral("No photo is open."));
+        return ApplyRunner::Result::Failed;
+    }
+    // The apply worker lets go of the photo while it works (every change of the
+    // source buffers stops the workers first), so views and histograms stay
+    // quick; in low-resolution-only mode, and on the caller's thread, the photo
+    // stays locked until the result is in.
+    if (control.asynchronous && !m_lowResOnly)
+        lock.unlock();
+    const Buffer display = full ? FullAfter : PreviewAfter;
+    const ApplyRunner::Publish publish = [&](std::vector<uint8_t> &after, QString *error) {
+        std::unique_lock<std::mutex> relock(m_imageMutex, std::defer_lock);
+        if (!lock.owns_lock())
+            relock.lock();
+        return storeAfterImage(display, after, source, error);
+    };
+    std::vector<uint8_t> after;
+    return m_runner->run(set, PlatformImageView::pixelsOf(source), after, full, control, found, publish);
+}
+
+int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize)
+{
+    ApplyPipeline::Control control;
+    ApplyRunner::Detection found;
+    bool analysed = false;
+    const ApplyRunner::Result result = runApply(set, fullSize, control, &found, &analysed);
+    if (detector) {
+        detector->reset();
+        // Only a photo the analysis understood counts as corrected.
+        detector->processed = analysed && (result == ApplyRunner::Result::Applied
+                                           || result == ApplyRunner::Result::Unchanged);
+        detector->noiseDetected = analysed && m_analysis->noiseDetectedForMode(set.block(0).nrPreset);
+        detector->abnormalTintDetected = analysed && m_analysis->abnormalTint(set.block(0).eTintMode);
+        detector->autoStrengthAvailable = detector->processed && found.automaticStrengthValid;
+        detector->autoStrength = found.automaticStrength;
+    }
+    if (result == ApplyRunner::Result::Failed) {
+        if (m_runner && !m_runner->failures().isEmpty())
+            setError(QStringLiteral("The correction failed: %1").arg(m_runner->failures().join(QStringLiteral("; "))));
+        return -1;
+    }
+    return result == ApplyRunner::Result::Cancelled ? -1 : 0;
+}
+
+int32_t VEKPlatformWin::process(const PlatformParams *params, VEKDetector *detector, bool fullSize)
+{
+    if (detector)
+        detector->reset();
+    if (!params)
+        return -1;
+    ParamSet set(4);
+    set.fill(*params);
+    return applyAtSize(set, detector, fullSize);
+}
+
+int32_t VEKPlatformWin::refreshAfterImage(bool)
+{
+    // Every apply, synchronous or not, leaves its result in the after image
+    // itself; only an image-editing host would need it copied again.
+    return 0;
+}
+
+int32_t VEKPlatformWin::processAsync(const PlatformParams *params, PlatformProgress progress, void *context)
+{
+    if (!m_workers)
+        return -1;
+    if (!params) {
+        m_workers->processAsync(nullptr, {});
+        return 0;
+    }
+    ParamSet set(4);
+    set.fill(*params);
+    ApplyPipeline::Progress report;
+    if (progress)
+        report = [progress, context](int current, int total) { return progress(current, total, context) != 0; };
+    m_workers->processAsync(&set, report);
+    return 0;
+}
+
+void VEKPlatformWin::runAsyncApply(const ParamSet &set, const std::function<bool(int, int)> &progress,
+                                   const std::atomic<bool> &busy)
+{
+    ApplyPipeline::Control control;
+    control.asynchronous = true;
+    control.progress = progress;
+    control.busy = &busy;
+    bool analysed = false;
+    // At full size: the preview after image is the synchronous applies' (and in
+    // low-resolution-only mode the full size is the preview).
+    if (runApply(set, true, control, nullptr, &analysed) == ApplyRunner::Result::Failed) {
+        const QStringList failures = m_runner ? m_runner->failures() : QStringList();
+        setError(QStringLiteral("The correction failed: %1")
+                     .arg(failures.isEmpty() ? QStringLiteral("no photo to correct")
+                                             : failures.join(QStringLiteral("; "))));
+    }
+}
+
+bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error)
+{
+    // The saved photo is analysed on its own: it may be another file, or the
+    // open one at another size or depth. Red-eye detection looks at a preview
+    // of it, as it does for an opened photo (on the whole photo it takes seconds).
+    size_t previewWidth = 0, previewHeight = 0;
+    Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &previewWidth, &previewHeight);
+    ImageBuffer preview;
+    if (!Resampler::resize(pixels, previewWidth, previewHeight, preview, error))
+        return false;
+    EngineContext analysis(this);
+    const PlatformImage view = PlatformImageView::of(pixels);
+    EngineContext::Steps steps;
+    steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
+    steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
+    steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
+    steps.face = m_features[FaceRetouchStep] != 0;
+    const std::vector<VEK_FACE> faces = knownFaces(&set);
+    const bool analysed = analysis.runAnalysis(view, PlatformImageView::of(preview), nullptr, m_isoSpeed,
+                                               m_cameraName, m_noFlash, nullptr, steps, view.bgr != 0, faces.data(),
+                                               int(faces.size()), QByteArray());
+    preview.reset();
+    LibrarySteps librarySteps(m_libraries, analysis);
+    librarySteps.setAnalysed(analysed);
+    ApplyPipeline pipeline(*m_luts, librarySteps);
+    const LayerApplySet layers = LayerApplyConversion::fromParamSet(set);
+    // The untouched photo is kept only when a layer that runs fades back to it.
+    bool fades = false;
+    for (int i = 0; i < 4; ++i)
+        fades = fades || ((i == 0 || layers.masks[i].type != MASK_NONE) && layers.layers[i].opacity < 100);
+    ImageBuffer source;
+    if (fades) {
+        source = pixels.clone(error);
+        if (source.isNull())
+            return false;
+    }
+    ApplyPipeline::Control control;
+    pipeline.applyLayers(PlatformImageView::pixelsOf(pixels), layers,
+                         PlatformImageView::pixelsOf(fades ? source : pixels), control);
+    const QStringList failures = pipeline.takeFailures();
+    if (!failures.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The correction failed: %1").arg(failures.join(QStringLiteral("; ")));
+        return false;
+    }
+    return true;
+}
+
+int32_t VEKPlatformWin::processFile(const char *source, const char *destination, const PlatformParams *params,
+                                    const SaveImageOptions *options, const VEKCropParams *crop, const char *software,
+                                    PlatformProgress progress, void *context, QLibrary *rawLibrary,
+                                    VEKRAWParams *raw)
+{
+    if (!source || !destination || !params || !m_luts) {
+        setError(QStringLiteral("Nothing to save."));
+        return -1;
+    }
+    ParamSet set(4);
+    set.fill(*params);
+    PhotoSaver::Job job;
+    job.source = QString::fromUtf8(source);
+    job.destination = QString::fromUtf8(destination);
+    if (options)
+        job.options = *options;
+    if (crop)
+        job.crop = *crop;
+    job.software = software ? QByteArray(software) : QByteArray();
+    job.rawLibrary = rawLibrary;
+    job.raw = raw;
+    job.proPhotoProfile = m_proPhotoProfile;
+    job.adobeProfile = m_adobeProfile;
+    if (progress)
+        progress(0, 2, context);
+    QString error;
+    const bool saved = PhotoSaver::save(
+        job, [&](ImageBuffer &pixels, QString *why) { return applyToSavedPixels(set, pixels, why); }, &error);
+    if (!saved) {
+        setError(QStringLiteral("%1: %2").arg(job.destination, error));
+        return -1;
+    }
+    if (progress)
+        progress(2, 2, context);
+    return 0;
+}

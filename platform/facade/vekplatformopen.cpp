@@ -1,0 +1,81 @@
+// Opening a photo into a platform object.
+
+#include "platform/facade/vekplatformwin.h"
+
+#include "platform/imaging/resampler.h"
+#include "platform/photoio/photoloader.h"
+#include "platform/facade/platformtext.h"
+#include "platform/photoio/vekrawengine.h"
+
+int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params, int previewSize, const float *,
+                                  QLibrary *rawLibrary, VEKRAWParams *raw)
+{
+    if (!path) {
+        setError(QStringLiteral("No photo was given."));
+        return -1;
+    }
+    // The analysis and apply of the previous photo end before its pixels go.
+    stopWorkers();
+    std::lock_guard<std::mutex> guard(m_imageMutex);
+    // The previous photo goes first, whatever becomes of this one.
+    releasePhoto();
+    createParamSets();
+    if (params)
+        m_analysisSet->fill(*params);
+    const QString file = QString::fromUtf8(path);
+    if (!loadImageFile(file, previewSize, rawLibrary, raw))
+        return -1;
+    startPhotoAnalysis();
+    return 0;
+}
+
+bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary, VEKRAWParams *raw)
+{
+    m_imagePath = path;
+    m_fullWidth = m_fullHeight = 0;
+    m_previewSize = previewSize;
+    m_isoSpeed = -1;
+    m_noFlash = false;
+    m_cameraName.clear();
+    if (rawLibrary && PlatformText::isRawCandidate(path))
+        m_rawFile = std::make_unique<VEKRawEngine>(rawLibrary);
+
+    PhotoLoader::Request request;
+    request.path = path;
+    request.previewSize = previewSize;
+    request.keepFull = !(m_lowResOnly && m_lowResPrecalc);
+    request.previewDevelop = m_lowResPrecalc;
+    request.skipColourManagement = m_buffers[FullSource].skipColourManagement != 0;
+    request.raw = raw;
+    request.rawEngine = m_rawFile.get();
+    PhotoLoader::Result result;
+    if (!PhotoLoader::load(request, result)) {
+        setError(QStringLiteral("%1: %2").arg(path, result.error));
+        return false;
+    }
+    m_fullWidth = int(result.fullWidth);
+    m_fullHeight = int(result.fullHeight);
+    m_isoSpeed = result.isoSpeed;
+    m_noFlash = result.noFlash;
+    m_cameraName = result.cameraName;
+    m_buffers[FullSource].pixels = std::move(result.full);
+    m_buffers[PreviewSource].pixels = std::move(result.preview);
+
+    QString error;
+    const ImageBuffer &preview = m_buffers[PreviewSource].pixels;
+    if (m_features[FaceDetectionStep] && m_libraries.isLoaded(EngineLibraries::FaceDetection)) {
+        const size_t height = std::max<size_t>(1, size_t(double(preview.height()) * 320.0 / double(preview.width())));
+        if (!Resampler::resize(preview, 320, height, m_buffers[FaceThumbnail].pixels, &error)) {
+            setError(error);
+            releasePhoto();
+            return false;
+        }
+    }
+    if (!makeDisplayCopies(&error)) {
+        setError(error);
+        releasePhoto();
+        return false;
+    }
+    setError(QString());
+    return true;
+}

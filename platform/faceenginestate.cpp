@@ -1,8 +1,0 @@
-#include "platform/faceenginestate.h"
-
-#include "platform/faceretouching.h"
-
-FaceEngineState::~FaceEngineState()
-{
-    FaceRetouching::resetFaceEngine(*this);
-}

@@ -1,0 +1,287 @@
+#include "platform/faces/faceimage.h"
+
+#include "platform/imaging/parallelrows.h"
+#include "platform/facade/platformimage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+inline uint8_t clampByte(int v)
+{
+    return uint8_t(std::clamp(v, 0, 255));
+}
+
+// The high byte of each sample: 8-bit views as they are, 16-bit ones shifted.
+template <typename Sample>
+inline int high(Sample s)
+{
+    return sizeof(Sample) == 1 ? int(s) : int(s >> 8);
+}
+
+inline uint8_t lumaOf(int r, int g, int b)
+{
+    return uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+inline uint8_t blueDifference(int r, int g, int b)
+{
+    return uint8_t(((112 * b - 74 * g - 38 * r + 128) >> 8) + 128);
+}
+
+inline uint8_t redDifference(int r, int g, int b)
+{
+    return uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
+
+// R, G, B (8 bits) of one luma and chroma sample.
+struct Rgb {
+    int r, g, b;
+};
+
+// Not clamped: a difference of two conversions is then the engine's change
+// even where a colour lies outside what 8 bits can hold.
+inline Rgb unclampedRgbOf(int luma, int cb, int cr)
+{
+    const int yy = luma - 16, u = cb - 128, v = cr - 128;
+    return {(298 * yy + 409 * v + 128) >> 8, (298 * yy - 100 * u - 208 * v + 128) >> 8, (298 * yy + 516 * u + 128) >> 8};
+}
+
+inline Rgb rgbOf(int luma, int cb, int cr)
+{
+    const Rgb c = unclampedRgbOf(luma, cb, cr);
+    return {clampByte(c.r), clampByte(c.g), clampByte(c.b)};
+}
+
+// Chroma of each 2 x 2 block from the mean of the block's pixels (one or two
+// of them at an odd right or bottom edge).
+template <typename Sample>
+void averagedChroma(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
+{
+    const int w = img.width, h = img.height;
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    parallelRows(size_t((h + 1) / 2), [&](size_t first, size_t end) {
+        for (size_t cy = first; cy < end; ++cy) {
+            const int y0 = int(cy) * 2, rows = std::min(2, h - y0);
+            uint8_t *cbRow = img.planes[1].data + cy * size_t(img.planes[1].stride);
+            uint8_t *crRow = img.planes[2].data + cy * size_t(img.planes[2].stride);
+            for (int cx = 0; cx < (w + 1) / 2; ++cx) {
+                const int x0 = cx * 2, cols = std::min(2, w - x0);
+                int r = 0, g = 0, b = 0;
+                for (int dy = 0; dy < rows; ++dy) {
+                    const Sample *p = reinterpret_cast<const Sample *>(src.channels[0] + size_t(y0 + dy) * size_t(src.stride))
+                                      + size_t(x0) * size_t(pixelSamples);
+                    for (int dx = 0; dx < cols; ++dx, p += pixelSamples) {
+                        r += high(p[ri]);
+                        g += high(p[1]);
+                        b += high(p[bi]);
+                    }
+                }
+                const int n = rows * cols;
+                r = (r + n / 2) / n;
+                g = (g + n / 2) / n;
+                b = (b + n / 2) / n;
+                cbRow[cx] = blueDifference(r, g, b);
+                crRow[cx] = redDifference(r, g, b);
+            }
+        }
+    });
+}
+
+template <typename Sample>
+void toPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img, bool sampleChroma)
+{
+    const int w = img.width;
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    parallelRows(size_t(img.height), [&](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y) {
+            const Sample *p = reinterpret_cast<const Sample *>(src.channels[0] + y * size_t(src.stride));
+            uint8_t *yRow = img.planes[0].data + y * size_t(img.planes[0].stride);
+            const bool chromaRow = (y & 1) == 0;
+            uint8_t *cbRow = img.planes[1].data + (y / 2) * size_t(img.planes[1].stride);
+            uint8_t *crRow = img.planes[2].data + (y / 2) * size_t(img.planes[2].stride);
+            for (int x = 0; x < w; ++x, p += pixelSamples) {
+                const int r = high(p[ri]), g = high(p[1]), b = high(p[bi]);
+                yRow[x] = lumaOf(r, g, b);
+                if (sampleChroma && chromaRow && (x & 1) == 0) {
+                    cbRow[x / 2] = blueDifference(r, g, b);
+                    crRow[x / 2] = redDifference(r, g, b);
+                }
+            }
+        }
+    });
+}
+
+inline void store(uint8_t &sample, int value)
+{
+    sample = uint8_t(value);
+}
+
+inline void store(uint16_t &sample, int value)
+{
+    if ((sample >> 8) != value)
+        sample = uint16_t(value << 8);
+}
+
+template <typename Sample>
+void fromPlanes(const SFBImage &img, const PlatformImage &dst, bool bgr, int pixelSamples)
+{
+    const int w = img.width, h = img.height;
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    if (h <= 6)
+        return;
+    // The first six rows are never written back.
+    parallelRows(size_t(h - 6), [&](size_t first, size_t end) {
+        for (size_t row = first; row < end; ++row) {
+            const size_t y = row + 6;
+            Sample *p = reinterpret_cast<Sample *>(dst.channels[0] + y * size_t(dst.stride));
+            const uint8_t *yRow = img.planes[0].data + y * size_t(img.planes[0].stride);
+            const uint8_t *cbRow = img.planes[1].data + (y / 2) * size_t(img.planes[1].stride);
+            const uint8_t *crRow = img.planes[2].data + (y / 2) * size_t(img.planes[2].stride);
+            for (int x = 0; x < w; ++x, p += pixelSamples) {
+                const Rgb c = rgbOf(yRow[x], cbRow[x / 2], crRow[x / 2]);
+                store(p[ri], c.r);
+                store(p[1], c.g);
+                store(p[bi], c.b);
+            }
+        }
+    });
+}
+
+inline void addDifference(uint8_t &sample, int difference)
+{
+    sample = clampByte(sample + difference);
+}
+
+inline void addDifference(uint16_t &sample, int difference)
+{
+    sample = uint16_t(std::clamp(int(sample) + difference * 256, 0, 65535));
+}
+
+template <typename Sample>
+void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformImage &dst, bool bgr, int pixelSamples,
+                  int firstRow)
+{
+    const int w = after.width, h = after.height;
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    const int top = std::clamp(firstRow, 0, h);
+    parallelRows(size_t(h - top), [&](size_t first, size_t end) {
+        for (size_t row = first; row < end; ++row) {
+            const size_t y = row + size_t(top);
+            Sample *p = reinterpret_cast<Sample *>(dst.channels[0] + y * size_t(dst.stride));
+            auto planeRow = [&](const SFBImage &img, int plane, size_t r) {
+                return img.planes[plane].data + r * size_t(img.planes[plane].stride);
+            };
+            const uint8_t *y0 = planeRow(before, 0, y), *y1 = planeRow(after, 0, y);
+            const uint8_t *cb0 = planeRow(before, 1, y / 2), *cb1 = planeRow(after, 1, y / 2);
+            const uint8_t *cr0 = planeRow(before, 2, y / 2), *cr1 = planeRow(after, 2, y / 2);
+            for (int x = 0; x < w; ++x, p += pixelSamples) {
+                const int c = x / 2;
+                if (y0[x] == y1[x] && cb0[c] == cb1[c] && cr0[c] == cr1[c])
+                    continue;
+                const Rgb was = unclampedRgbOf(y0[x], cb0[c], cr0[c]), now = unclampedRgbOf(y1[x], cb1[c], cr1[c]);
+                addDifference(p[ri], now.r - was.r);
+                addDifference(p[1], now.g - was.g);
+                addDifference(p[bi], now.b - was.b);
+            }
+        }
+    });
+}
+
+bool validView(const PlatformImage &v)
+{
+    if (!v.channels[0] || v.width <= 0 || v.height <= 0 || (v.depth != 0 && v.depth != 1))
+        return false;
+    const int bytes = FaceImage::pixelBytes(v);
+    return int64_t(v.stride) >= int64_t(v.width) * bytes;
+}
+
+} // namespace
+
+int FaceImage::pixelBytes(const PlatformImage &view)
+{
+    const int sample = view.depth == 1 ? 2 : 1;
+    if (view.bytesPerPixel == 3 * sample || view.bytesPerPixel == 4 * sample)
+        return view.bytesPerPixel;
+    return int64_t(view.stride) >= int64_t(view.width) * 4 * sample ? 4 * sample : 3 * sample;
+}
+
+bool FaceImage::fromRgb(const PlatformImage &source, bool bgr, Chroma chroma)
+{
+    m_pixels.reset();
+    m_image = SFBImage{};
+    if (!validView(source))
+        return false;
+    const size_t w = size_t(source.width), h = size_t(source.height);
+    const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    m_pixels.reset(new (std::nothrow) uint8_t[w * h + 2 * cw * ch]);
+    if (!m_pixels)
+        return false;
+    m_image.format = SFB_FORMAT_YCBCR420_PLANAR;
+    m_image.width = source.width;
+    m_image.height = source.height;
+    m_image.planes[0] = {int32_t(w), m_pixels.get()};
+    m_image.planes[1] = {int32_t(cw), m_pixels.get() + w * h};
+    m_image.planes[2] = {int32_t(cw), m_pixels.get() + w * h + cw * ch};
+    const int samples = pixelBytes(source) / (source.depth == 1 ? 2 : 1);
+    const bool sampled = chroma == Chroma::Sampled;
+    if (source.depth == 1)
+        toPlanes<uint16_t>(source, bgr, samples, m_image, sampled);
+    else
+        toPlanes<uint8_t>(source, bgr, samples, m_image, sampled);
+    if (!sampled && source.depth == 1)
+        averagedChroma<uint16_t>(source, bgr, samples, m_image);
+    else if (!sampled)
+        averagedChroma<uint8_t>(source, bgr, samples, m_image);
+    return true;
+}
+
+size_t FaceImage::byteCount() const
+{
+    const size_t w = size_t(m_image.width), h = size_t(m_image.height);
+    return m_pixels ? w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2) : 0;
+}
+
+bool FaceImage::copyOf(const FaceImage &other)
+{
+    m_pixels.reset();
+    m_image = SFBImage{};
+    if (!other.m_pixels)
+        return false;
+    const size_t bytes = other.byteCount();
+    m_pixels.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!m_pixels)
+        return false;
+    std::memcpy(m_pixels.get(), other.m_pixels.get(), bytes);
+    m_image = other.m_image;
+    uint8_t *const base = other.m_pixels.get();
+    for (int i = 0; i < 3; ++i)
+        m_image.planes[i].data = m_pixels.get() + (other.m_image.planes[i].data - base);
+    return true;
+}
+
+void FaceImage::addChanges(const FaceImage &before, const PlatformImage &destination, bool bgr, int firstRow) const
+{
+    if (!m_pixels || !before.m_pixels || before.width() != width() || before.height() != height()
+        || !validView(destination) || destination.width != m_image.width || destination.height != m_image.height)
+        return;
+    const int samples = pixelBytes(destination) / (destination.depth == 1 ? 2 : 1);
+    if (destination.depth == 1)
+        changesToRgb<uint16_t>(before.m_image, m_image, destination, bgr, samples, firstRow);
+    else
+        changesToRgb<uint8_t>(before.m_image, m_image, destination, bgr, samples, firstRow);
+}
+
+void FaceImage::toRgb(const PlatformImage &destination, bool bgr) const
+{
+    if (!m_pixels || !validView(destination) || destination.width != m_image.width
+        || destination.height != m_image.height)
+        return;
+    const int samples = pixelBytes(destination) / (destination.depth == 1 ? 2 : 1);
+    if (destination.depth == 1)
+        fromPlanes<uint16_t>(m_image, destination, bgr, samples);
+    else
+        fromPlanes<uint8_t>(m_image, destination, bgr, samples);
+}

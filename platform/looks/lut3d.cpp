@@ -1,0 +1,244 @@
+#include "platform/looks/lut3d.h"
+
+#include "platform/imaging/parallelrows.h"
+
+#include <algorithm>
+#include <cmath>
+
+void Lut3D::resize(int n)
+{
+    size = n;
+    grid.assign(size_t(n) * n * n * 3, 0.0f);
+}
+
+void identityLut3D(Lut3D &lut, int n)
+{
+    lut.resize(n);
+    const float step = 1.0f / float(n - 1);
+    for (int r = 0; r < n; ++r)
+        for (int g = 0; g < n; ++g)
+            for (int b = 0; b < n; ++b) {
+                float *e = lut.entry(r, g, b);
+                e[0] = r * step;
+                e[1] = g * step;
+                e[2] = b * step;
+            }
+}
+
+namespace {
+
+// Grid coordinates of a point: base index, upper neighbour (clamped) and fraction.
+struct Cell {
+    int i0[3];
+    int i1[3];
+    float f[3];
+};
+
+inline Cell cellAt(const Lut3D &lut, const float scaled[3])
+{
+    Cell c;
+    const int last = lut.size - 1;
+    for (int k = 0; k < 3; ++k) {
+        const float v = std::min(std::max(scaled[k], 0.0f), float(last));
+        const int base = std::min(int(v), last);
+        c.i0[k] = base;
+        c.i1[k] = std::min(base + 1, last);
+        c.f[k] = v - float(base);
+    }
+    return c;
+}
+
+template <LutInterpolation Method>
+inline void interpolate(const Lut3D &lut, const float scaled[3], float out[3])
+{
+    if (Method == LutInterpolation::Nearest) {
+        const int last = lut.size - 1;
+        int idx[3];
+        for (int k = 0; k < 3; ++k)
+            idx[k] = std::min(std::max(int(scaled[k] + 0.5f), 0), last);
+        const float *e = lut.entry(idx[0], idx[1], idx[2]);
+        out[0] = e[0];
+        out[1] = e[1];
+        out[2] = e[2];
+        return;
+    }
+    const Cell c = cellAt(lut, scaled);
+    const float fr = c.f[0], fg = c.f[1], fb = c.f[2];
+    const float *c000 = lut.entry(c.i0[0], c.i0[1], c.i0[2]);
+    const float *c111 = lut.entry(c.i1[0], c.i1[1], c.i1[2]);
+    if (Method == LutInterpolation::Trilinear) {
+        const float *c001 = lut.entry(c.i0[0], c.i0[1], c.i1[2]);
+        const float *c010 = lut.entry(c.i0[0], c.i1[1], c.i0[2]);
+        const float *c011 = lut.entry(c.i0[0], c.i1[1], c.i1[2]);
+        const float *c100 = lut.entry(c.i1[0], c.i0[1], c.i0[2]);
+        const float *c101 = lut.entry(c.i1[0], c.i0[1], c.i1[2]);
+        const float *c110 = lut.entry(c.i1[0], c.i1[1], c.i0[2]);
+        for (int k = 0; k < 3; ++k) {
+            const float x00 = c000[k] + (c001[k] - c000[k]) * fb;
+            const float x01 = c010[k] + (c011[k] - c010[k]) * fb;
+            const float x10 = c100[k] + (c101[k] - c100[k]) * fb;
+            const float x11 = c110[k] + (c111[k] - c110[k]) * fb;
+            const float y0 = x00 + (x01 - x00) * fg;
+            const float y1 = x10 + (x11 - x10) * fg;
+            out[k] = y0 + (y1 - y0) * fr;
+        }
+        return;
+    }
+    // Tetrahedral: the cube is cut into six tetrahedra along its main diagonal;
+    // the point is a weighted sum of the four corners of the one it lies in.
+    const float *a;
+    const float *b;
+    float w0, w1, w2, w3;
+    if (fr > fg) {
+        if (fg > fb) {
+            a = lut.entry(c.i1[0], c.i0[1], c.i0[2]);
+            b = lut.entry(c.i1[0], c.i1[1], c.i0[2]);
+            w0 = 1 - fr; w1 = fr - fg; w2 = fg - fb; w3 = fb;
+        } else if (fr > fb) {
+            a = lut.entry(c.i1[0], c.i0[1], c.i0[2]);
+            b = lut.entry(c.i1[0], c.i0[1], c.i1[2]);
+            w0 = 1 - fr; w1 = fr - fb; w2 = fb - fg; w3 = fg;
+        } else {
+            a = lut.entry(c.i0[0], c.i0[1], c.i1[2]);
+            b = lut.entry(c.i1[0], c.i0[1], c.i1[2]);
+            w0 = 1 - fb; w1 = fb - fr; w2 = fr - fg; w3 = fg;
+        }
+    } else {
+        if (fb > fg) {
+            a = lut.entry(c.i0[0], c.i0[1], c.i1[2]);
+            b = lut.entry(c.i0[0], c.i1[1], c.i1[2]);
+            w0 = 1 - fb; w1 = fb - fg; w2 = fg - fr; w3 = fr;
+        } else if (fb > fr) {
+            a = lut.entry(c.i0[0], c.i1[1], c.i0[2]);
+            b = lut.entry(c.i0[0], c.i1[1], c.i1[2]);
+            w0 = 1 - fg; w1 = fg - fb; w2 = fb - fr; w3 = fr;
+        } else {
+            a = lut.entry(c.i0[0], c.i1[1], c.i0[2]);
+            b = lut.entry(c.i1[0], c.i1[1], c.i0[2]);
+            w0 = 1 - fg; w1 = fg - fr; w2 = fr - fb; w3 = fb;
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        out[k] = w0 * c000[k] + w1 * a[k] + w2 * b[k] + w3 * c111[k];
+}
+
+// The strength rule shared by the apply and the composition: below 100 a blend
+// from the input, at 100 the table, above it the table once more for the rest.
+template <LutInterpolation Method>
+inline void lookUpWithStrength(const Lut3D &lut, const float x[3], float strength, float out[3])
+{
+    const float scale = float(lut.size - 1);
+    const float p[3] = {x[0] * scale, x[1] * scale, x[2] * scale};
+    float l[3];
+    interpolate<Method>(lut, p, l);
+    if (strength < 100.0f) {
+        const float t = strength / 100.0f;
+        for (int k = 0; k < 3; ++k)
+            out[k] = x[k] + (l[k] - x[k]) * t;
+    } else if (strength == 100.0f) {
+        out[0] = l[0];
+        out[1] = l[1];
+        out[2] = l[2];
+    } else {
+        const float q[3] = {l[0] * scale, l[1] * scale, l[2] * scale};
+        float ll[3];
+        interpolate<Method>(lut, q, ll);
+        const float t = (strength - 100.0f) / 100.0f;
+        for (int k = 0; k < 3; ++k)
+            out[k] = l[k] + (ll[k] - l[k]) * t;
+    }
+}
+
+template <typename Sample, LutInterpolation Method>
+void applyRows(const Lut3D &lut, const LutImage &image, float strength, size_t first, size_t end)
+{
+    constexpr float maxValue = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
+    constexpr float toUnit = 1.0f / maxValue;
+    const int step = image.alpha ? 4 : 3;
+    const int ri = image.bgr ? 2 : 0;
+    const int bi = image.bgr ? 0 : 2;
+    for (size_t y = first; y < end; ++y) {
+        Sample *px = reinterpret_cast<Sample *>(image.pixels + y * image.stride);
+        for (int x = 0; x < image.width; ++x, px += step) {
+            const float in[3] = {px[ri] * toUnit, px[1] * toUnit, px[bi] * toUnit};
+            float out[3];
+            lookUpWithStrength<Method>(lut, in, strength, out);
+            // Rounded, not truncated: an identity table must give back every level.
+            const float r = std::min(std::max(out[0] * maxValue + 0.5f, 0.0f), maxValue);
+            const float g = std::min(std::max(out[1] * maxValue + 0.5f, 0.0f), maxValue);
+            const float b = std::min(std::max(out[2] * maxValue + 0.5f, 0.0f), maxValue);
+            px[ri] = Sample(r);
+            px[1] = Sample(g);
+            px[bi] = Sample(b);
+        }
+    }
+}
+
+template <typename Sample>
+void applyAll(const Lut3D &lut, const LutImage &image, LutInterpolation method, float strength)
+{
+    parallelRows(size_t(image.height), [&](size_t first, size_t end) {
+        switch (method) {
+        case LutInterpolation::Nearest:
+            applyRows<Sample, LutInterpolation::Nearest>(lut, image, strength, first, end);
+            break;
+        case LutInterpolation::Trilinear:
+            applyRows<Sample, LutInterpolation::Trilinear>(lut, image, strength, first, end);
+            break;
+        case LutInterpolation::Tetrahedral:
+            applyRows<Sample, LutInterpolation::Tetrahedral>(lut, image, strength, first, end);
+            break;
+        }
+    });
+}
+
+} // namespace
+
+void sampleLut3D(const Lut3D &lut, const float p[3], LutInterpolation interpolation, float out[3])
+{
+    switch (interpolation) {
+    case LutInterpolation::Nearest:
+        lookUpWithStrength<LutInterpolation::Nearest>(lut, p, 100.0f, out);
+        break;
+    case LutInterpolation::Trilinear:
+        lookUpWithStrength<LutInterpolation::Trilinear>(lut, p, 100.0f, out);
+        break;
+    case LutInterpolation::Tetrahedral:
+        lookUpWithStrength<LutInterpolation::Tetrahedral>(lut, p, 100.0f, out);
+        break;
+    }
+}
+
+void applyLut3D(const Lut3D *lut, const LutImage &image, LutInterpolation interpolation, int strength)
+{
+    if (!lut || lut->isEmpty() || strength <= 0 || !image.pixels || image.width <= 0 || image.height <= 0)
+        return;
+    const float s = float(std::min(strength, 200));
+    if (image.bitsPerSample == 16)
+        applyAll<uint16_t>(*lut, image, interpolation, s);
+    else
+        applyAll<uint8_t>(*lut, image, interpolation, s);
+}
+
+bool composeLut3D(Lut3D &destination, const Lut3D *source, int strength)
+{
+    if (!source || strength <= 0)
+        return true;
+    if (source->size < 1 || (destination.size != 0 && destination.size != source->size))
+        return false;
+    if (destination.size == 0)
+        identityLut3D(destination, source->size);
+    const float s = float(strength);
+    const size_t entries = destination.grid.size() / 3;
+    for (size_t i = 0; i < entries; ++i) {
+        float *d = &destination.grid[i * 3];
+        const float in[3] = {std::min(std::max(d[0], 0.0f), 1.0f), std::min(std::max(d[1], 0.0f), 1.0f),
+                             std::min(std::max(d[2], 0.0f), 1.0f)};
+        float out[3];
+        lookUpWithStrength<LutInterpolation::Tetrahedral>(*source, in, s, out);
+        d[0] = out[0];
+        d[1] = out[1];
+        d[2] = out[2];
+    }
+    return true;
+}

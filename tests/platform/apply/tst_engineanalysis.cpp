@@ -1,0 +1,272 @@
+// Photo analysis: the signature of an image, and the analysis run over the
+// engine, noise and red-eye libraries of a platform object's plug-in folder.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/apply/enginecontext.h"
+#include "platform/facade/imagesignature.h"
+#include "platform/facade/ivekplatform.h"
+#include "platform/facade/vekplatformwin.h"
+#include "tests/plugins/redeye/portrait.h"
+#include "tests/plugins/testimage.h"
+
+using lumetta::test::TestImage;
+
+namespace {
+
+struct PlatformDeleter {
+    void operator()(VEKPlatformWin* p) const
+    {
+        if (p)
+            p->destroy();
+    }
+};
+using PlatformPtr = std::unique_ptr<VEKPlatformWin, PlatformDeleter>;
+
+PlatformPtr createPlatform(const QString& folder)
+{
+    const QByteArray f = folder.toUtf8();
+    return PlatformPtr(static_cast<VEKPlatformWin*>(VEKPlatformCreate("Lumetta", f.constData(), "/tmp", "", 0, 0)));
+}
+
+// A plug-in folder holding copies of some of our libraries.
+bool copyPlugins(const QString& folder, const QStringList& bases)
+{
+    for (const QString& base : bases) {
+        const QString name = QStringLiteral("lib%1.so").arg(base);
+        if (!QFile::copy(QStringLiteral(LUMETTA_PLUGIN_DIR "/") + name, folder + '/' + name))
+            return false;
+    }
+    return true;
+}
+
+PlatformImage viewOf(TestImage& img)
+{
+    PlatformImage v;
+    v.depth = img.sixteenBit ? 1 : 0;
+    v.width = img.width;
+    v.height = img.height;
+    v.stride = int32_t(img.stride);
+    v.bytesPerPixel = img.channels * (img.sixteenBit ? 2 : 1);
+    v.hasAlpha = img.channels == 4;
+    v.bgr = !img.rgbOrder;
+    for (int c = 0; c < 3; ++c)
+        v.channels[c] = img.data() + c * (img.sixteenBit ? 2 : 1);
+    return v;
+}
+
+QByteArray signatureText(unsigned w, unsigned h, unsigned long long hash)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%08x%08x%16llx", w, h, hash);
+    return b;
+}
+
+EngineContext::Steps allSteps()
+{
+    EngineContext::Steps s;
+    s.engine = s.noise = s.redEye = true;
+    return s;
+}
+
+} // namespace
+
+class EngineAnalysis : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signatureStartsWithTheSize()
+    {
+        TestImage big(4000, 3000);
+        big.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 4000, 3000, 1.0f, r, g, b); });
+        const QByteArray text = ImageSignature::text(viewOf(big));
+        QCOMPARE(text.size(), 32);
+        QVERIFY(text.startsWith("00000fa000000bb8"));
+        QVERIFY(ImageSignature::hash(viewOf(big)) != 0);
+    }
+
+    void tooNarrowAnImageHasNoHash()
+    {
+        TestImage narrow(8, 100);
+        narrow.fill([](int x, int y, float& r, float& g, float& b) { r = g = b = (x + y) % 7 / 7.0f; });
+        QCOMPARE(ImageSignature::hash(viewOf(narrow)), 0ull);
+        QCOMPARE(ImageSignature::text(viewOf(narrow)), QByteArray("0000000800000064") + QByteArray(15, ' ') + "0");
+    }
+
+    void uniformImagesHashToTheFirstComparison_data()
+    {
+        QTest::addColumn<bool>("sixteen");
+        QTest::addColumn<float>("grey");
+        QTest::addColumn<qulonglong>("hash");
+        QTest::newRow("grey, 8 bits") << false << 0.5f << qulonglong(0x8000000000000000ull);
+        QTest::newRow("grey, 16 bits") << true << 0.5f << qulonglong(0x8000000000000000ull);
+        QTest::newRow("black") << false << 0.0f << qulonglong(0);
+    }
+
+    void uniformImagesHashToTheFirstComparison()
+    {
+        QFETCH(bool, sixteen);
+        QFETCH(float, grey);
+        QFETCH(qulonglong, hash);
+        TestImage img(90, 90, 3, sixteen);
+        img.fill([grey](int, int, float& r, float& g, float& b) { r = g = b = grey; });
+        QCOMPARE(qulonglong(ImageSignature::hash(viewOf(img))), hash);
+    }
+
+    void signaturesMatchUpToTwoBits_data()
+    {
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<bool>("match");
+        const unsigned long long h = 0x8123456789abcdefull;
+        QTest::newRow("same") << signatureText(640, 480, h) << true;
+        QTest::newRow("two bits") << signatureText(640, 480, h ^ 0x11ull) << true;
+        QTest::newRow("three bits") << signatureText(640, 480, h ^ 0x111ull) << false;
+        QTest::newRow("other width") << signatureText(641, 480, h) << false;
+        QTest::newRow("31 characters") << signatureText(640, 480, h).left(31) << false;
+        QTest::newRow("garbage") << QByteArray(32, 'z') << false;
+    }
+
+    void signaturesMatchUpToTwoBits()
+    {
+        QFETCH(QByteArray, other);
+        QFETCH(bool, match);
+        QCOMPARE(ImageSignature::matches(signatureText(640, 480, 0x8123456789abcdefull), other), match);
+    }
+
+    void engineFacesAreScaledToTheAnalysedImage()
+    {
+        // The stand-in engine measures in a 1000-pixel-wide image and lists
+        // one record more than it announces.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/faces"));
+        QVERIFY(platform);
+        TestImage img(4000, 40);
+        EngineContext context(platform.get());
+        QCOMPARE(context.signature(), QByteArray(32, '0'));
+        EngineContext::Steps steps;
+        steps.engine = true;
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, steps, true, nullptr, 0, {}));
+        QVERIFY(context.profile());
+        QCOMPARE(context.engineFaceCount(), 2);
+        const FAEFaceRect& first = context.engineFaces()[0];
+        QCOMPARE(first.face[0], 400);
+        QCOMPARE(first.face[2], 404);
+        QCOMPARE(first.face[3], 412);
+        QCOMPARE(first.eye1[0], 440);
+        QCOMPARE(first.eye2[3], 36);
+        QCOMPARE(int(first.eyeFlag), 1);
+        QCOMPARE(int(first.faceFlag), 1);
+        QCOMPARE(int(context.engineFaces()[1].eyeFlag), 0); // a score of 50 is not above 50
+        QCOMPARE(int(context.engineFaces()[1].faceFlag), 0);
+        QVERIFY(context.abnormalTint(1));
+    }
+
+    void aFailedProfileEndsTheAnalysis()
+    {
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/failing"));
+        QVERIFY(platform);
+        TestImage img(200, 100);
+        EngineContext context(platform.get());
+        QVERIFY(!context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(), true,
+                                     nullptr, 0, {}));
+        QVERIFY(!context.profile());
+        QCOMPARE(context.engineFaceCount(), 0);
+        QVERIFY(!context.noiseResult(0));
+        QVERIFY(!context.redEyeListsValid());
+        QVERIFY(!context.abnormalTint(1));
+        QCOMPARE(context.signature(), ImageSignature::text(viewOf(img)));
+    }
+
+    void ourLibrariesAnalyseAPortrait()
+    {
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = lumetta::test::portraitImage(1600, 1200, 4);
+        TestImage preview = lumetta::test::portraitImage(400, 300, 4);
+        // Grain on the full image, so that noise shows.
+        for (size_t i = 0; i < full.bytes.size(); i += 3)
+            full.bytes[i] = static_cast<std::uint8_t>(std::clamp(full.bytes[i] + int(lumetta::test::hash01(int(i), 1) * 24) - 12, 0, 255));
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
+        QVERIFY(context.profile());
+        QCOMPARE(context.analysisWidth(), 1600);
+        QVERIFY(context.noiseResult(0));
+        QVERIFY(context.redEyeDetected());
+        QCOMPARE(context.redEyePreviewWidth(), 400);
+        int inPreview = 0, inFull = 0;
+        for (const ReListEntry* e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400); e = e->next) {
+            QCOMPARE(reinterpret_cast<const ReRegion*>(e)->referenceWidth, 400);
+            ++inPreview;
+        }
+        for (const ReListEntry* e = context.redEyeRegions(1600)->next; e != context.redEyeRegions(1600); e = e->next) {
+            QCOMPARE(reinterpret_cast<const ReRegion*>(e)->referenceWidth, 1600);
+            ++inFull;
+        }
+        QCOMPARE(inPreview, 2);
+        QCOMPARE(inFull, 2);
+
+        // Analysed again, the context gives back what it held and starts afresh.
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
+        QVERIFY(context.redEyeDetected());
+    }
+
+    void sixteenBitPixelsAreHandedOverInTheLibrariesOrder()
+    {
+        // The red-eye library reads 16-bit four-channel pixels as R, G, B:
+        // the analysis exchanges red and blue for it and back again.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = lumetta::test::portraitImage(800, 600, 4, true);
+        TestImage preview = lumetta::test::portraitImage(400, 300, 4, true);
+        const TestImage fullBefore = full, previewBefore = preview;
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
+        QVERIFY(full.bytes == fullBefore.bytes);
+        QVERIFY(preview.bytes == previewBefore.bytes);
+        int regions = 0;
+        for (const ReListEntry* e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400); e = e->next)
+            ++regions;
+        QCOMPARE(regions, 2);
+    }
+
+    void noFlashMeansNoRedEye()
+    {
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = lumetta::test::portraitImage(800, 600);
+        TestImage preview = lumetta::test::portraitImage(400, 300);
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, true, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
+        QVERIFY(!context.redEyeDetected());
+        QVERIFY(!context.redEyeListsValid());
+    }
+
+    void aMissingLibraryLeavesItsResultsEmpty()
+    {
+        QTemporaryDir folder;
+        QVERIFY(copyPlugins(folder.path(), {"LumettaPro64"}));
+        PlatformPtr platform = createPlatform(folder.path());
+        QVERIFY(platform);
+        TestImage img = lumetta::test::portraitImage(400, 300);
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
+        QVERIFY(context.profile());
+        QVERIFY(!context.noiseResult(0) && !context.noiseResult(5));
+        QCOMPARE(context.noiseProfile(false).magic, 0u);
+        QVERIFY(!context.noiseDetectedForMode(0));
+        QVERIFY(!context.redEyeListsValid());
+        QVERIFY(!context.redEyeDetected());
+    }
+};
+
+QTEST_APPLESS_MAIN(EngineAnalysis)
+#include "tst_engineanalysis.moc"

@@ -1,0 +1,310 @@
+// The platform end to end through its facade, with the real correction
+// engine, noise and red-eye libraries of the plug-in folder: open, analyse,
+// correct, save and read back; and the background work of the platform.
+
+#include "model/params/qvekparams.h"
+#include "model/document/vekdetector.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/saveimageoptions.h"
+#include "platform/facade/qvekplatform.h"
+#include "platform/facade/vekplatformwin.h"
+#include "tests/platform/fixturewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+using namespace FixtureWriter;
+
+namespace {
+
+// The mean of every colour sample of a decoded photo, on the 8-bit scale.
+double meanLevel(const ImageBuffer &image)
+{
+    double sum = 0;
+    const bool deep = image.bitsPerChannel() == 16;
+    for (size_t y = 0; y < image.height(); ++y) {
+        const uint8_t *row = image.row(y);
+        for (size_t x = 0; x < image.width() * 3; ++x)
+            sum += deep ? reinterpret_cast<const uint16_t *>(row)[x] / 257.0 : row[x];
+    }
+    return sum / double(image.width() * image.height() * 3);
+}
+
+double meanLevel(const QImage &image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += qRed(p) + qGreen(p) + qBlue(p);
+        }
+    return sum / (double(image.width()) * image.height() * 3);
+}
+
+} // namespace
+
+class TestWiredPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void darkPhotoIsCorrectedAndSaved_data();
+    void darkPhotoIsCorrectedAndSaved();
+    void rawPhotoIsCorrectedAndSaved();
+    void failedAnalysisIsReportedAsFailure();
+    void tenRapidRequestsLeaveTheLastOneShown();
+    void destroyingDuringAnApplyWaitsForIt();
+    void openingAnalysesInTheBackgroundOnTheMainThreadOnly();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    std::unique_ptr<QVEKPlatform> create(const QString &plugins = QString());
+    bool writeDarkPhoto(const QString &path, const QString &kind);
+
+    QTemporaryDir m_dir;
+    QString m_plugins;
+    QImage m_photo;
+};
+
+void TestWiredPlatform::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A plug-in folder of our own: the platform installs its profiles there.
+    m_plugins = file(QStringLiteral("plugins"));
+    QVERIFY(QDir().mkpath(m_plugins));
+    for (const QFileInfo &entry : QDir(QStringLiteral(LUMETTA_PLUGIN_DIR)).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry.fileName() != QLatin1String("supportfiles"))
+            QVERIFY(QFile::link(entry.absoluteFilePath(), QDir(m_plugins).filePath(entry.fileName())));
+    QVERIFY(m_photo.load(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/rocket.jpg")));
+    m_photo = m_photo.convertToFormat(QImage::Format_RGB32);
+}
+
+std::unique_ptr<QVEKPlatform> TestWiredPlatform::create(const QString &plugins)
+{
+    return std::make_unique<QVEKPlatform>("Lumetta", plugins.isEmpty() ? m_plugins : plugins,
+                                          file(QStringLiteral("temp")), file(QStringLiteral("looks")), 0);
+}
+
+bool TestWiredPlatform::writeDarkPhoto(const QString &path, const QString &kind)
+{
+    // 1.5 stops darker than the photo (a third of its levels, roughly).
+    const QImage &photo = m_photo;
+    const Pattern dark = [&photo](int x, int y, uint8_t rgb[3]) {
+        const QRgb p = photo.pixel(x, y);
+        rgb[0] = uint8_t(qRed(p) * 0.35);
+        rgb[1] = uint8_t(qGreen(p) * 0.35);
+        rgb[2] = uint8_t(qBlue(p) * 0.35);
+    };
+    if (kind == QLatin1String("jpeg"))
+        return writeJpeg(path, photo.width(), photo.height(), dark);
+    if (kind == QLatin1String("tiff16"))
+        return writeTiff(path, photo.width(), photo.height(), dark, TiffKind::Rgb16);
+    return writePng(path, photo.width(), photo.height(), dark, PngKind::Rgb8);
+}
+
+void TestWiredPlatform::darkPhotoIsCorrectedAndSaved_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("jpeg to jpeg") << "jpeg" << "out.jpg" << 8;
+    QTest::newRow("16-bit tiff to tiff") << "tiff16" << "out.tif" << 16;
+    QTest::newRow("jpeg to png") << "jpeg" << "out.png" << 8;
+    QTest::newRow("png to 8-bit tiff") << "png" << "out8.tif" << 8;
+}
+
+void TestWiredPlatform::darkPhotoIsCorrectedAndSaved()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(int, bits);
+    const QString input = file(QStringLiteral("dark.") + source);
+    QVERIFY(writeDarkPhoto(input, source));
+    auto platform = create();
+    QVERIFY(platform->isValid());
+    float factor = 1.0f;
+    QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
+
+    QVEKParams params;
+    VEKDetector detector;
+    QCOMPARE(platform->process(&params, &detector, false), 0);
+    QVERIFY(detector.processed);
+    QVERIFY(detector.autoStrengthAvailable);
+    QVERIFY(detector.autoStrength > 0); // a dark photo needs exposure
+    QImage before, after;
+    QCOMPARE(platform->image(before, true, false), 0);
+    QCOMPARE(platform->image(after, false, false), 0);
+    QCOMPARE(after.size(), before.size());
+    QVERIFY2(meanLevel(after) > meanLevel(before) + 8,
+             qPrintable(QStringLiteral("%1 -> %2").arg(meanLevel(before)).arg(meanLevel(after))));
+
+    const QString output = file(destination);
+    SaveImageOptions options;
+    VEKCropParams crop;
+    QString error;
+    QCOMPARE(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("Lumetta test"), nullptr,
+                                 nullptr, {}, &error),
+             0);
+    DecodedImage saved, original;
+    QVERIFY2(ImageDecoder::decode(output, saved, &error), qPrintable(error));
+    QVERIFY2(ImageDecoder::decode(input, original, &error), qPrintable(error));
+    QCOMPARE(saved.pixels.width(), size_t(m_photo.width()));
+    QCOMPARE(saved.pixels.height(), size_t(m_photo.height()));
+    QCOMPARE(saved.pixels.bitsPerChannel(), bits);
+    // The saved photo got the correction the preview showed.
+    QVERIFY2(meanLevel(saved.pixels) > meanLevel(original.pixels) + 8,
+             qPrintable(QStringLiteral("%1 -> %2").arg(meanLevel(original.pixels)).arg(meanLevel(saved.pixels))));
+    QVERIFY(std::abs(meanLevel(saved.pixels) - meanLevel(after)) < 8);
+}
+
+void TestWiredPlatform::rawPhotoIsCorrectedAndSaved()
+{
+    QLibrary *raw = VEKPlatformLoadRawLibrary(LUMETTA_PLUGIN_DIR "/zendlesdk", L"", L"", nullptr);
+    QVERIFY(raw);
+    const QString input = file(QStringLiteral("camera.dng"));
+    const QImage &photo = m_photo;
+    QVERIFY(writeDng(input, 300, 200, [&photo](int x, int y, uint8_t rgb[3]) {
+        const QRgb p = photo.pixel(x * 2, y * 2);
+        rgb[0] = uint8_t(qRed(p) / 3);
+        rgb[1] = uint8_t(qGreen(p) / 3);
+        rgb[2] = uint8_t(qBlue(p) / 3);
+    }, "Lumetta", "Test DNG"));
+    auto platform = create();
+    float factor = 1.0f;
+    QCOMPARE(platform->openImage(input, 1200, &factor, raw, nullptr, {}), 0);
+    QVEKParams params;
+    VEKDetector detector;
+    QCOMPARE(platform->process(&params, &detector, true), 0);
+    QVERIFY(detector.processed);
+    const QString output = file(QStringLiteral("camera.jpg"));
+    SaveImageOptions options;
+    VEKCropParams crop;
+    QString error;
+    const int saved = platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("Lumetta test"),
+                                          raw, nullptr, {}, &error);
+    platform.reset();
+    VEKPlatformUnloadRawLibrary(raw);
+    QCOMPARE(saved, 0);
+    DecodedImage decoded;
+    QVERIFY2(ImageDecoder::decode(output, decoded, &error), qPrintable(error));
+    QVERIFY(decoded.pixels.width() >= 280);
+    QVERIFY(meanLevel(decoded.pixels) > 20);
+}
+
+void TestWiredPlatform::failedAnalysisIsReportedAsFailure()
+{
+    // The stand-in engine's analysis gives no profile and its apply fails.
+    const QString input = file(QStringLiteral("stub.jpg"));
+    QVERIFY(writeDarkPhoto(input, QStringLiteral("jpeg")));
+    auto platform = create(QStringLiteral(LUMETTA_STUB_PLUGIN_DIR "/complete"));
+    QVERIFY(platform->isValid());
+    float factor = 1.0f;
+    QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
+    QVEKParams params;
+    VEKDetector detector;
+    detector.processed = true;
+    QVERIFY(platform->process(&params, &detector, false) < 0);
+    QVERIFY(!detector.processed);
+    // Nothing is written for a photo that could not be corrected.
+    const QString output = file(QStringLiteral("stub-out.jpg"));
+    SaveImageOptions options;
+    VEKCropParams crop;
+    QVERIFY(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("t"), nullptr, nullptr, {})
+            < 0);
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestWiredPlatform::tenRapidRequestsLeaveTheLastOneShown()
+{
+    const QString input = file(QStringLiteral("rapid.jpg"));
+    QVERIFY(writeDarkPhoto(input, QStringLiteral("jpeg")));
+    std::atomic<int> starts{0}, completions{0}; // outlive the platform, which reports into them
+    auto platform = create();
+    float factor = 1.0f;
+    QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
+    // The first apply is held at its start until all ten requests are in, so
+    // "rapid" holds however slowly this machine (or a sanitizer) runs.
+    std::promise<void> allQueued;
+    std::shared_future<void> queued = allQueued.get_future().share();
+    connect(platform.get(), &QVEKPlatform::progress, this,
+            [&, queued](int current, int total) {
+                if (current == 0 && ++starts == 1)
+                    queued.wait_for(std::chrono::seconds(20));
+                if (total > 0 && current == total)
+                    ++completions;
+            },
+            Qt::DirectConnection);
+    QVEKParams params;
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(platform->processAsync(&params), 0);
+    allQueued.set_value();
+    QTRY_VERIFY_WITH_TIMEOUT(completions.load() >= 1, 60000);
+    QTest::qWait(300);
+    // A request the dispatcher picks up between two others may start and be cut
+    // short; what must hold is that no more than the first and the last finish.
+    QVERIFY2(completions.load() <= 2, qPrintable(QString::number(completions.load())));
+    QVERIFY(starts.load() >= completions.load());
+    // The background apply renders the full-size photo.
+    QImage shown;
+    QCOMPARE(platform->image(shown, false, true), 0);
+    shown = shown.copy();
+    // The same correction applied directly gives the same picture.
+    QCOMPARE(platform->process(&params, nullptr, true), 0);
+    QImage direct;
+    QCOMPARE(platform->image(direct, false, true), 0);
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), direct.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestWiredPlatform::destroyingDuringAnApplyWaitsForIt()
+{
+    const QString input = file(QStringLiteral("destroy.jpg"));
+    QVERIFY(writeDarkPhoto(input, QStringLiteral("jpeg")));
+    for (int round = 0; round < 3; ++round) {
+        auto platform = create();
+        float factor = 1.0f;
+        QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
+        std::atomic<int> started{0};
+        connect(platform.get(), &QVEKPlatform::progress, this, [&](int, int) { ++started; }, Qt::DirectConnection);
+        QVEKParams params;
+        QCOMPARE(platform->processAsync(&params), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(started.load() > round, 30000); // inside the apply from round 1 on
+        platform.reset(); // must wait for the apply; the sanitizers see any use after release
+    }
+}
+
+void TestWiredPlatform::openingAnalysesInTheBackgroundOnTheMainThreadOnly()
+{
+    const QString input = file(QStringLiteral("analyse.jpg"));
+    QVERIFY(writeDarkPhoto(input, QStringLiteral("jpeg")));
+    auto platform = create();
+    auto *win = dynamic_cast<VEKPlatformWin *>(platform->platform());
+    QVERIFY(win);
+    float factor = 1.0f;
+    // On the main thread the open returns and the analysis follows; the first
+    // apply waits for it.
+    QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
+    QVERIFY(win->analysisSucceeded());
+    // On another thread the analysis is done when the open returns.
+    int opened = -1;
+    std::thread worker([&] { opened = win->openImage(input.toUtf8().constData(), nullptr, 1200, &factor, nullptr, nullptr); });
+    worker.join();
+    QCOMPARE(opened, 0);
+    QVERIFY(win->analysisSucceeded());
+    QVEKParams params;
+    VEKDetector detector;
+    QCOMPARE(platform->process(&params, &detector, false), 0);
+    QVERIFY(detector.processed);
+}
+
+QTEST_GUILESS_MAIN(TestWiredPlatform)
+#include "tst_wiredplatform.moc"

@@ -1,0 +1,499 @@
+// The face operations of a platform object and of its facade, with a stand-in
+// face engine and with the real one: faces found when a photo is analysed,
+// handed out as copies, added, moved and found again, and retouched region by
+// region when a correction is applied.
+
+#include "model/params/qvekparams.h"
+#include "model/document/vekdetector.h"
+#include "platform/faces/facelist.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/saveimageoptions.h"
+#include "platform/facade/imagesignature.h"
+#include "platform/facade/qvekplatform.h"
+#include "platform/facade/vekplatformwin.h"
+#include "plugins/engine/vekengineapi.h"
+#include "tests/platform/faces/fakefaceengine.h"
+#include "tests/platform/fixturewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace FixtureWriter;
+
+namespace {
+
+constexpr int kWidth = 1600, kHeight = 1200; // the preview is 1200 x 900: faces scale by 3/4
+
+// Mid-level colours with fine texture, far from 0 and 255 so a darkened face shows.
+void texture(int x, int y, uint8_t rgb[3])
+{
+    rgb[0] = uint8_t(100 + (x * 7 + y * 3) % 100);
+    rgb[1] = uint8_t(80 + (x * 5 + y * 11) % 120);
+    rgb[2] = uint8_t(120 + (x * 13 + y * 2) % 90);
+}
+
+SFBFaceRecord detected(int x, int y, int side, VEK_POINT left, VEK_POINT right)
+{
+    SFBFaceRecord f{};
+    f.x = x;
+    f.y = y;
+    f.width = f.height = side;
+    f.leftEyeX = left.x;
+    f.leftEyeY = left.y;
+    f.rightEyeX = right.x;
+    f.rightEyeY = right.y;
+    return f;
+}
+
+// Two faces in photo pixels: the first with its eyes, the second without.
+void scriptTwoFaces()
+{
+    FakeFaceEngine::script().detected = {detected(400, 300, 240, {470, 380}, {570, 380}),
+                                         detected(1000, 500, 200, {0, 0}, {0, 0})};
+    FakeFaceEngine::script().detected[0].id = 1;
+    FakeFaceEngine::script().detected[1].id = 2;
+}
+
+QRect scaledBox(const SFBFaceRecord &f)
+{
+    return QRect(f.x * 3 / 4, f.y * 3 / 4, f.width * 3 / 4, f.height * 3 / 4);
+}
+
+VEKPlatformWin *platformOf(QVEKPlatform &facade)
+{
+    return dynamic_cast<VEKPlatformWin *>(facade.platform());
+}
+
+// The faces as a caller sees them, through the platform object or the facade.
+std::vector<VEK_FACE> facesOf(QVEKPlatform &facade, bool viaFacade, int *result)
+{
+    std::vector<VEK_FACE> out;
+    if (viaFacade) {
+        QList<VEK_FACE> list;
+        *result = facade.getFaces(&list);
+        out.assign(list.begin(), list.end());
+    } else {
+        FaceList list;
+        *result = facade.platform()->getFaces(&list);
+        out.assign(list.faces(), list.faces() + list.count());
+    }
+    return out;
+}
+
+// A correction whose only face feature is skin smoothing (on with its group) or none.
+QVEKParams correction(bool smoothSkin)
+{
+    QVEKParams params;
+    params.layerParams(0).bGroupSkin = smoothSkin;
+    params.layerParams(0).fbSmoothOn = smoothSkin;
+    params.layerParams(0).fbSmooth = 60;
+    return params;
+}
+
+// Where two corrections of one photo differ: nowhere outside the boxes, and
+// inside them every channel lower by the 46 or 47 levels of the stand-in
+// engine's luma drop (or down to 0), so each pixel keeps its own detail and
+// colour. Empty when that holds, else the first pixel that breaks it.
+QString onlyFacesDarkened(int width, int height, int pixelBytes, const std::function<const uint8_t *(int)> &plain,
+                          const std::function<const uint8_t *(int)> &retouched, const QRect (&boxes)[2])
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *a = plain(y), *b = retouched(y);
+        for (int x = 0; x < width; ++x) {
+            const bool inFace = boxes[0].contains(x, y) || boxes[1].contains(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int was = a[x * pixelBytes + c], now = b[x * pixelBytes + c], d = now - was;
+                const bool dropped = (d >= -48 && d <= -44) || (now == 0 && d >= -48 && d <= 0);
+                if (inFace ? !dropped : d != 0)
+                    return QStringLiteral("pixel (%1, %2) channel %3 went from %4 to %5").arg(x).arg(y).arg(c).arg(was).arg(now);
+            }
+        }
+    }
+    return QString();
+}
+
+QImage corrected(QVEKPlatform &facade, bool smoothSkin)
+{
+    QVEKParams params = correction(smoothSkin);
+    VEKDetector detector;
+    if (facade.process(&params, &detector, false) != 0)
+        return QImage();
+    QImage out;
+    facade.image(out, false, false);
+    return out.convertToFormat(QImage::Format_RGB888);
+}
+
+} // namespace
+
+class TestPlatformFaces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { FakeFaceEngine::reset(); }
+    void foundFacesAreHandedOutWithTheirEyes_data();
+    void foundFacesAreHandedOutWithTheirEyes();
+    void givenFacesReplaceDetection();
+    void copiesSurviveRedetection();
+    void editsChangeTheNextList_data();
+    void editsChangeTheNextList();
+    void redetectionWithoutFacesFails();
+    void retouchingChangesOnlyTheFaces();
+    void savedPhotosAreRetouchedOnlyInTheFaces();
+    void withoutFacesTheFaceStepChangesNothing();
+    void editsWaitForARunningApply();
+    void engineFacesAreHandedOutAsCopies();
+    void realEngineOpensAnalysesAndApplies();
+    void beforeAnyPhotoThereIsNothingToHandOut();
+
+private:
+    std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
+
+    QTemporaryDir m_dir;
+    QString m_plugins;
+    QString m_photo;
+};
+
+void TestPlatformFaces::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_plugins = m_dir.filePath(QStringLiteral("plugins"));
+    QVERIFY(QDir().mkpath(m_plugins));
+    for (const QFileInfo &entry :
+         QDir(QStringLiteral(LUMETTA_PLUGIN_DIR)).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry.fileName() != QLatin1String("supportfiles"))
+            QVERIFY(QFile::link(entry.absoluteFilePath(), QDir(m_plugins).filePath(entry.fileName())));
+    m_photo = m_dir.filePath(QStringLiteral("people.png"));
+    QVERIFY(writePng(m_photo, kWidth, kHeight, texture, PngKind::Rgb8));
+}
+
+std::unique_ptr<QVEKPlatform> TestPlatformFaces::open(bool standIn, const QList<VEK_FACE> &faces, bool settle)
+{
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    if (!facade->isValid())
+        return nullptr;
+    if (standIn)
+        platformOf(*facade)->setFaceEngineCreator(&FakeFaceEngine::create);
+    if (facade->openImage(m_photo, 1200, nullptr, nullptr, nullptr, faces) != 0)
+        return nullptr;
+    // Opened on the main thread, the photo is analysed in the background; the
+    // tests change the stand-in's script only once that analysis has read it.
+    if (settle)
+        platformOf(*facade)->analysisSucceeded();
+    return facade;
+}
+
+void TestPlatformFaces::foundFacesAreHandedOutWithTheirEyes_data()
+{
+    QTest::addColumn<bool>("viaFacade");
+    QTest::newRow("platform object") << false;
+    QTest::newRow("facade") << true;
+}
+
+void TestPlatformFaces::foundFacesAreHandedOutWithTheirEyes()
+{
+    QFETCH(bool, viaFacade);
+    scriptTwoFaces();
+    auto facade = open(true, {}, false); // getFaces itself waits for the background analysis
+    QVERIFY(facade);
+    int result = -9;
+    const std::vector<VEK_FACE> faces = facesOf(*facade, viaFacade, &result);
+    QCOMPARE(result, 0);
+    QCOMPARE(int(faces.size()), 2);
+    QCOMPARE(faces[0].id, 1u);
+    QCOMPARE(faces[0].leftEye.x, 470);
+    QCOMPARE(faces[0].rightEye.x, 570);
+    // The second face had no eyes: estimated inside its box (x + 0.3 w, y + 0.3 h; x + 0.7 w).
+    QCOMPARE(faces[1].leftEye.x, 1060);
+    QCOMPARE(faces[1].leftEye.y, 560);
+    QCOMPARE(faces[1].rightEye.x, 1140);
+    QCOMPARE(faces[1].x, 1000); // boxes as found
+    QCOMPARE(faces[1].width, 200);
+    // The analysis analysed and got recommendations for both.
+    QVERIFY(FakeFaceEngine::log().analyses >= 1);
+}
+
+void TestPlatformFaces::givenFacesReplaceDetection()
+{
+    scriptTwoFaces();
+    VEK_FACE known;
+    std::memset(&known, 0, sizeof known);
+    known.id = 7;
+    known.leftEye = {200, 200};
+    known.rightEye = {300, 200};
+    auto facade = open(true, {known});
+    QVERIFY(facade);
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QCOMPARE(faces.size(), 1); // nothing detected: the photo's own face came with it
+    QCOMPARE(FakeFaceEngine::log().detects, 0);
+    QCOMPARE(faces[0].leftEye.x, 200);
+    QCOMPARE(faces[0].width, 220); // its box derived from the eyes
+}
+
+void TestPlatformFaces::copiesSurviveRedetection()
+{
+    scriptTwoFaces();
+    FakeFaceEngine::script().landmarks = 24;
+    auto facade = open(true);
+    QVERIFY(facade);
+    FaceList before;
+    QCOMPARE(facade->platform()->getFaces(&before), 0);
+    QCOMPARE(before.count(), 2);
+    QList<VEK_FACE> facadeCopies;
+    QCOMPARE(facade->getFaces(&facadeCopies), 0);
+
+    FakeFaceEngine::script().detected.resize(1);
+    QCOMPARE(facade->redetectFaces(), 0);
+    FaceList after;
+    QCOMPARE(facade->platform()->getFaces(&after), 0);
+    QCOMPARE(after.count(), 1);
+
+    // The first copy is untouched by the new detection and its landmarks still read.
+    QCOMPARE(before.count(), 2);
+    QCOMPARE(before.at(1).x, 1000);
+    QCOMPARE(int(before.at(1).landmarkCount), 24);
+    QCOMPARE(before.at(1).landmarks[23].x, 1000 + 23);
+    QVERIFY(before.at(1).analysis == nullptr);
+    QCOMPARE(facadeCopies.size(), 2);
+    QVERIFY(facadeCopies.at(0).landmarks == nullptr);
+}
+
+void TestPlatformFaces::editsChangeTheNextList_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::newRow("add a face") << true;
+    QTest::newRow("move a face's eyes") << false;
+}
+
+void TestPlatformFaces::editsChangeTheNextList()
+{
+    QFETCH(bool, add);
+    scriptTwoFaces();
+    auto facade = open(true);
+    QVERIFY(facade);
+    VEK_FACE edited;
+    std::memset(&edited, 0, sizeof edited);
+    edited.leftEye = {700, 800};
+    edited.rightEye = {800, 800};
+    if (add) {
+        QCOMPARE(facade->addFace(&edited, 1), 0);
+        QCOMPARE(edited.id, 3u); // after the highest present
+    } else {
+        edited.id = 1;
+        QCOMPARE(facade->updateFace(&edited), 0);
+    }
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QCOMPARE(faces.size(), add ? 3 : 2);
+    const VEK_FACE &moved = add ? faces[2] : faces[0];
+    QCOMPARE(moved.id, add ? 3u : 1u);
+    QCOMPARE(moved.leftEye.x, 700);
+    QCOMPARE(moved.rightEye.y, 800);
+    // A box derived from the eyes: side 2.2 eye distances, centred half a distance below them.
+    QCOMPARE(moved.width, 220);
+    QCOMPARE(moved.x, 640);
+    QCOMPARE(moved.y, 740);
+    if (!add) {
+        // A replaced face renumbers the list and derives every box from its eyes.
+        QCOMPARE(faces[1].id, 2u);
+        QCOMPARE(faces[1].leftEye.x, 1060);
+        QCOMPARE(faces[1].width, int(80 * 2.2f));
+    } else {
+        QCOMPARE(faces[1].width, 200); // the others as they were
+    }
+}
+
+void TestPlatformFaces::redetectionWithoutFacesFails()
+{
+    scriptTwoFaces();
+    auto facade = open(true);
+    QVERIFY(facade);
+    FakeFaceEngine::script().detected.clear();
+    QCOMPARE(facade->redetectFaces(), -1); // nothing found: nothing to analyse
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QVERIFY(faces.isEmpty());
+}
+
+void TestPlatformFaces::retouchingChangesOnlyTheFaces()
+{
+    scriptTwoFaces();
+    const QRect boxes[2] = {scaledBox(FakeFaceEngine::script().detected[0]),
+                            scaledBox(FakeFaceEngine::script().detected[1])};
+    auto facade = open(true);
+    QVERIFY(facade);
+    const QImage plain = corrected(*facade, false);
+    QVERIFY(FakeFaceEngine::log().applies.empty());
+    const QImage retouched = corrected(*facade, true);
+    QVERIFY(!plain.isNull() && !retouched.isNull());
+    QCOMPARE(retouched.size(), QSize(1200, 900));
+    QCOMPARE(int(FakeFaceEngine::log().applies.size()), 2); // one call per face
+    for (const FakeFaceEngine::ApplyCall &call : FakeFaceEngine::log().applies) {
+        QCOMPARE(int(call.faces.size()), 1);
+        QVERIFY(call.width < 1200 && call.height < 900); // a region, not the whole photo
+    }
+
+    const QString fault = onlyFacesDarkened(
+        plain.width(), plain.height(), 3, [&](int y) { return plain.constScanLine(y); },
+        [&](int y) { return retouched.constScanLine(y); }, boxes);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestPlatformFaces::savedPhotosAreRetouchedOnlyInTheFaces()
+{
+    scriptTwoFaces();
+    const QRect boxes[2] = {QRect(400, 300, 240, 240), QRect(1000, 500, 200, 200)};
+    auto facade = open(true);
+    QVERIFY(facade);
+    DecodedImage saved[2];
+    for (bool smooth : {false, true}) {
+        const QString output = m_dir.filePath(smooth ? QStringLiteral("smooth.png") : QStringLiteral("plain.png"));
+        QVEKParams params = correction(smooth);
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade->saveImage(m_photo, output, &params, &options, &crop, QStringLiteral("Lumetta test"), nullptr,
+                                   nullptr, {}, &error),
+                 0);
+        QVERIFY2(ImageDecoder::decode(output, saved[smooth], &error), qPrintable(error));
+    }
+    const ImageBuffer &plain = saved[0].pixels, &retouched = saved[1].pixels;
+    QCOMPARE(int(retouched.width()), kWidth);
+    QCOMPARE(retouched.bitsPerChannel(), 8);
+    // The save found the faces again on its own full-size pixels and retouched them there.
+    const QString fault = onlyFacesDarkened(
+        kWidth, kHeight, int(plain.bytesPerPixel()), [&](int y) { return plain.row(size_t(y)); },
+        [&](int y) { return retouched.row(size_t(y)); }, boxes);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestPlatformFaces::withoutFacesTheFaceStepChangesNothing()
+{
+    auto facade = open(true); // the stand-in finds no face
+    QVERIFY(facade);
+    const QImage plain = corrected(*facade, false);
+    const QImage retouched = corrected(*facade, true);
+    QVERIFY(!plain.isNull());
+    QCOMPARE(retouched, plain);
+    QVERIFY(FakeFaceEngine::log().applies.empty());
+}
+
+void TestPlatformFaces::editsWaitForARunningApply()
+{
+    scriptTwoFaces();
+    auto facade = open(true);
+    QVERIFY(facade);
+    QVEKParams params = correction(true);
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(facade->processAsync(&params), 0);
+        VEK_FACE edited;
+        std::memset(&edited, 0, sizeof edited);
+        edited.id = 1;
+        edited.leftEye = {470 + round, 380};
+        edited.rightEye = {570 + round, 380};
+        QCOMPARE(facade->updateFace(&edited), 0);
+    }
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QCOMPARE(faces[0].leftEye.x, 472);
+    QVERIFY(!corrected(*facade, true).isNull());
+}
+
+void TestPlatformFaces::engineFacesAreHandedOutAsCopies()
+{
+    // A stand-in correction engine alone in its folder: it reports two faces
+    // measured in a 1000-pixel-wide image, so here they come 1.6 times larger.
+    QVEKPlatform facade("Lumetta", QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/faces"),
+                        m_dir.filePath(QStringLiteral("temp")), m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade.isValid());
+    QCOMPARE(facade.openImage(m_photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<FAEFaceRect> rects;
+    QCOMPARE(facade.getEngineFaces(&rects), 0);
+    QCOMPARE(rects.size(), 2);
+    QCOMPARE(rects[0].face[0], 160);
+    QCOMPARE(rects[0].face[2], 161);
+    QCOMPARE(rects[1].face[0], 640);
+    QCOMPARE(int(rects[0].eyeFlag), 1);
+
+    // Another photo replaces the engine's rectangles; the copies handed out stay.
+    const QString smaller = m_dir.filePath(QStringLiteral("smaller.png"));
+    QVERIFY(writePng(smaller, 800, 600, texture, PngKind::Rgb8));
+    QCOMPARE(facade.openImage(smaller, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<FAEFaceRect> again;
+    QCOMPARE(facade.getEngineFaces(&again), 0);
+    QCOMPARE(again[0].face[0], 80);
+    QCOMPARE(rects[0].face[0], 160);
+}
+
+void TestPlatformFaces::realEngineOpensAnalysesAndApplies()
+{
+    auto facade = open(false);
+    QVERIFY(facade);
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0); // analysed, and no face in the pattern
+    QVERIFY(faces.isEmpty());
+    QList<FAEFaceRect> engineFaces;
+    QCOMPARE(facade->getEngineFaces(&engineFaces), 0);
+    const QImage plain = corrected(*facade, false);
+    QVERIFY(!plain.isNull());
+    QCOMPARE(corrected(*facade, true), plain);
+
+    // The signature of the photo as opened: its size, then the hash of its grey grid.
+    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            texture(x, y, &rgb[(size_t(y) * kWidth + x) * 3]);
+    PlatformImage view;
+    view.width = kWidth;
+    view.height = kHeight;
+    view.stride = kWidth * 3;
+    view.bytesPerPixel = 3;
+    for (int c = 0; c < 3; ++c)
+        view.channels[c] = rgb.data() + c;
+    QByteArray signature("kept ");
+    QCOMPARE(facade->platform()->imageSignature(&signature), 0);
+    QCOMPARE(signature, QByteArray("kept ") + ImageSignature::text(view));
+    QVERIFY(signature.startsWith("kept 00000640000004b0"));
+    QCOMPARE(signature.size(), 5 + 32);
+}
+
+void TestPlatformFaces::beforeAnyPhotoThereIsNothingToHandOut()
+{
+    QVEKPlatform facade("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                        m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade.isValid());
+    IVEKPlatform *platform = facade.platform();
+    QByteArray signature;
+    QCOMPARE(platform->imageSignature(&signature), -1);
+    QVERIFY(signature.isEmpty());
+    QCOMPARE(platform->imageSignature(nullptr), -1);
+    FaceList faces;
+    QCOMPARE(platform->getFaces(&faces), -1);
+    std::vector<FAEFaceRect> rects;
+    QCOMPARE(platform->getEngineFaces(&rects), -1);
+    VEK_FACE face;
+    std::memset(&face, 0, sizeof face);
+    QCOMPARE(platform->addFaces(&face, 1), -1);
+    QCOMPARE(platform->updateFace(face), -1);
+    QCOMPARE(platform->redetectFaces(), -1);
+    QList<VEK_FACE> list;
+    QCOMPARE(facade.getFaces(&list), -3);
+
+    // A photo that cannot be opened leaves nothing behind either.
+    QVERIFY(facade.openImage(m_dir.filePath(QStringLiteral("missing.png")), 1200, nullptr, nullptr, nullptr, {}) != 0);
+    QCOMPARE(platform->imageSignature(&signature), -1);
+}
+
+QTEST_MAIN(TestPlatformFaces)
+#include "tst_platformfaces.moc"
