@@ -5,10 +5,11 @@
 // The face-tool display state shared by the main window, the face selection
 // panel and the page grid. One instance for the whole application; main thread
 // only.
-class AppStateManager : public QObject {
+class AppStateManager : public QObject
+{
     Q_OBJECT
 
-public:
+  public:
     static AppStateManager *instance();
 
     // Each setter emits faceStateChanged, also when nothing changed.
@@ -19,10 +20,10 @@ public:
     bool controlPointsEnabled() const { return m_controlPointsEnabled; }
     bool faceDetectionEnabled() const { return m_faceDetectionEnabled; }
 
-signals:
+  signals:
     void faceStateChanged();
 
-private:
+  private:
     AppStateManager() = default;
 
     bool m_faceToolActive = false;

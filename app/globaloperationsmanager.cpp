@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 // An operation missing a callback simply has nothing to do for that event.
 void call(const std::function<void()> &callback)
 {
@@ -11,10 +12,7 @@ void call(const std::function<void()> &callback)
 }
 } // namespace
 
-GlobalOperationsManager::GlobalOperationsManager(QObject *parent)
-    : QObject(parent)
-{
-}
+GlobalOperationsManager::GlobalOperationsManager(QObject *parent) : QObject(parent) {}
 
 void GlobalOperationsManager::push(GlobalOperation *op)
 {

@@ -11,10 +11,11 @@
 // is open suspends it, and the suspended one resumes when the newer one ends.
 // Apply and cancel only call the callbacks: the tool removes its operation when
 // it ends. Main thread only.
-class GlobalOperationsManager : public QObject {
+class GlobalOperationsManager : public QObject
+{
     Q_OBJECT
 
-public:
+  public:
     explicit GlobalOperationsManager(QObject *parent = nullptr);
 
     // Suspends the current operation, if any, and makes op current (its resume
@@ -29,10 +30,10 @@ public:
     // The current operation, or null.
     GlobalOperation *current() const;
 
-public slots:
+  public slots:
     void applyCurrent();
     void cancelCurrent();
 
-private:
+  private:
     std::vector<GlobalOperation *> m_operations;
 };

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 quint16 headChecksum(const uchar *bytes)
 {

@@ -4,7 +4,8 @@
 #include <QDebug>
 #include <QIODevice>
 
-namespace InstanceMessage {
+namespace InstanceMessage
+{
 
 QByteArray encodePaths(const QStringList &paths)
 {
@@ -16,7 +17,8 @@ QByteArray encodePaths(const QStringList &paths)
     return bytes;
 }
 
-namespace {
+namespace
+{
 
 bool corrupt(const char *why, int size)
 {

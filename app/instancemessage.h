@@ -5,7 +5,8 @@
 
 // The hand-off message a second start sends to the running instance: a Qt data
 // stream (big-endian) of the number of paths (32-bit) and each path as a Qt string.
-namespace InstanceMessage {
+namespace InstanceMessage
+{
 
 QByteArray encodePaths(const QStringList &paths);
 

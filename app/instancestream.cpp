@@ -39,8 +39,8 @@ bool InstanceStream::parseHandshake()
     if (m_buffer.size() < nameSize + 1)
         return false;
     const char type = m_buffer.at(nameSize);
-    if (type != InstanceWire::NewInstance && type != InstanceWire::SecondaryInstance
-        && type != InstanceWire::Reconnect) {
+    if (type != InstanceWire::NewInstance && type != InstanceWire::SecondaryInstance &&
+        type != InstanceWire::Reconnect) {
         reject(QStringLiteral("unknown connection type %1").arg(int(uchar(type))));
         return false;
     }

@@ -8,8 +8,9 @@
 // the hand-shake (when one is expected) and cuts the rest into whole messages
 // (see InstanceWire). Once rejected, a stream takes nothing more; the owner closes
 // the connection and logs error().
-class InstanceStream {
-public:
+class InstanceStream
+{
+  public:
     enum class State { AwaitingHandshake, Open, Rejected };
 
     // The primary's side of a connection: the hand-shake for this name comes first.
@@ -30,7 +31,7 @@ public:
     // Bytes are buffered that do not make up a whole hand-shake or message yet.
     bool hasPartialData() const { return !m_buffer.isEmpty(); }
 
-private:
+  private:
     InstanceStream() = default;
     bool parseHandshake();
     bool parseMessage();

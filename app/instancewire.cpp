@@ -2,7 +2,8 @@
 
 #include <QtEndian>
 
-namespace InstanceWire {
+namespace InstanceWire
+{
 
 QByteArray checksumText(quint16 value)
 {

@@ -10,7 +10,8 @@
 // checksumText). Every message after it travels in a frame: its length as a
 // big-endian u32, then the bytes, so a message split across reads, or several
 // messages in one read, arrive exactly as they were sent.
-namespace InstanceWire {
+namespace InstanceWire
+{
 
 enum ConnectionType : char {
     NewInstance = 'N',       // a start that will end without sending

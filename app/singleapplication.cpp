@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary, int options, int timeout)
-    : QApplication(argc, argv)
-    , d(new SingleApplicationPrivate(this, options))
+    : QApplication(argc, argv), d(new SingleApplicationPrivate(this, options))
 {
     if (!d->openBlock()) {
         delete d;

@@ -16,10 +16,11 @@ class SingleApplicationPrivate;
 // The constructor may end the process: with code 1 when the shared block can be
 // neither created nor attached, with code 0 for a secondary start when
 // secondaries are not allowed (after announcing itself to the primary).
-class SingleApplication : public QApplication {
+class SingleApplication : public QApplication
+{
     Q_OBJECT
 
-public:
+  public:
     enum Option {
         User = 1,                  // per-user name; the server admits this user only
         SecondaryNotification = 4, // a secondary announces itself while constructed
@@ -41,13 +42,13 @@ public:
     // in the primary and when the primary cannot be reached.
     bool sendMessage(const QByteArray &message, int timeout = 100);
 
-signals:
+  signals:
     void instanceStarted();
     // One whole message from the instance numbered instanceId (0 for a reply the
     // primary sent to this secondary).
     void receivedMessage(quint32 instanceId, QByteArray message, QLocalSocket *socket);
 
-private:
+  private:
     friend class SingleApplicationPrivate;
     SingleApplicationPrivate *d;
 };

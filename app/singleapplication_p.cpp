@@ -18,7 +18,8 @@
 #include <cerrno>
 #include <csignal>
 
-namespace {
+namespace
+{
 
 Q_LOGGING_CATEGORY(lcInstance, "lumetta.instance")
 
@@ -41,9 +42,7 @@ QString socketPathFor(const QString &name)
 
 } // namespace
 
-SingleApplicationPrivate::SingleApplicationPrivate(SingleApplication *q, int options)
-    : q(q)
-    , options(options)
+SingleApplicationPrivate::SingleApplicationPrivate(SingleApplication *q, int options) : q(q), options(options)
 {
     name = instanceName(InstanceIdentity::current(), options);
     serverPath = socketPathFor(name);
@@ -215,8 +214,8 @@ bool SingleApplicationPrivate::sendMessage(const QByteArray &message, int timeou
         return false;
     socket->flush();
     const QDeadlineTimer deadline(timeout);
-    while (socket->bytesToWrite() > 0 && !deadline.hasExpired()
-           && socket->waitForBytesWritten(int(deadline.remainingTime()))) {
+    while (socket->bytesToWrite() > 0 && !deadline.hasExpired() &&
+           socket->waitForBytesWritten(int(deadline.remainingTime()))) {
     }
     return socket->state() == QLocalSocket::ConnectedState;
 }
@@ -225,10 +224,12 @@ void SingleApplicationPrivate::slotConnectionEstablished()
 {
     while (QLocalSocket *connection = server->nextPendingConnection()) {
         m_connections.insert(connection, InstanceStream::withHandshake(name.toLatin1()));
-        connect(connection, &QLocalSocket::readyRead, this, [this, connection] { slotDataAvailable(connection); });
+        connect(connection, &QLocalSocket::readyRead, this,
+                [this, connection] { slotDataAvailable(connection); });
         connect(connection, &QLocalSocket::disconnected, this,
                 [this, connection] { slotClientConnectionClosed(connection); });
-        QTimer::singleShot(kHandshakeTimeoutMs, connection, [this, connection] { slotHandshakeTimeout(connection); });
+        QTimer::singleShot(kHandshakeTimeoutMs, connection,
+                           [this, connection] { slotHandshakeTimeout(connection); });
         if (connection->bytesAvailable() > 0)
             slotDataAvailable(connection);
     }
@@ -250,10 +251,9 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket *connection)
     if (it->state() != InstanceStream::State::Open)
         return;
     const quint32 id = it->instanceNumber();
-    if (!wasOpen
-        && (it->connectionType() == InstanceWire::NewInstance
-            || (it->connectionType() == InstanceWire::SecondaryInstance
-                && (options & SingleApplication::SecondaryNotification))))
+    if (!wasOpen && (it->connectionType() == InstanceWire::NewInstance ||
+                     (it->connectionType() == InstanceWire::SecondaryInstance &&
+                      (options & SingleApplication::SecondaryNotification))))
         emit q->instanceStarted();
     // Receivers may run the event loop; look the stream up again after each one.
     while ((it = m_connections.find(connection)) != m_connections.end() && it->hasMessage())
@@ -270,7 +270,8 @@ void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket *connecti
     if (it == m_connections.end())
         return;
     if (it->hasPartialData())
-        qCWarning(lcInstance) << "Instance connection closed in the middle of a message; the message is dropped";
+        qCWarning(lcInstance)
+            << "Instance connection closed in the middle of a message; the message is dropped";
     m_connections.erase(it);
     connection->deleteLater();
 }

@@ -13,10 +13,11 @@ class SingleApplication;
 
 // The private part of SingleApplication: the shared block, the server of the
 // primary, the client socket of a secondary, and one stream per connection.
-class SingleApplicationPrivate : public QObject {
+class SingleApplicationPrivate : public QObject
+{
     Q_OBJECT
 
-public:
+  public:
     SingleApplicationPrivate(SingleApplication *q, int options);
     ~SingleApplicationPrivate() override;
 
@@ -38,10 +39,10 @@ public:
     QString serverPath; // the socket file in the user's runtime folder
     int options;
 
-private slots:
+  private slots:
     void slotConnectionEstablished();
 
-private:
+  private:
     void slotDataAvailable(QLocalSocket *connection);
     void slotClientConnectionClosed(QLocalSocket *connection);
     void slotHandshakeTimeout(QLocalSocket *connection);

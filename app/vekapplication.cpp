@@ -2,10 +2,7 @@
 
 #include <QFileOpenEvent>
 
-VEKApplication::VEKApplication(int &argc, char **argv)
-    : SingleApplication(argc, argv, true, User, 1000)
-{
-}
+VEKApplication::VEKApplication(int &argc, char **argv) : SingleApplication(argc, argv, true, User, 1000) {}
 
 bool VEKApplication::event(QEvent *event)
 {

@@ -5,14 +5,15 @@
 // This program's application object: one instance per user, secondaries allowed
 // (they hand their files to the primary and end), and files the desktop asks us to
 // open announced as requestOpenFile.
-class VEKApplication : public SingleApplication {
+class VEKApplication : public SingleApplication
+{
     Q_OBJECT
 
-public:
+  public:
     VEKApplication(int &argc, char **argv);
 
     bool event(QEvent *event) override;
 
-signals:
+  signals:
     void requestOpenFile(const QString &fileName);
 };

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Process-wide values: written during start-up on the main thread, read-only after.
 struct ProcessValues {
@@ -55,7 +56,8 @@ QString editionPage(const QString &tessaro, const QString &family)
 
 } // namespace
 
-namespace Environment {
+namespace Environment
+{
 
 QString appDataPath()
 {
@@ -69,7 +71,8 @@ QString genericCachePath()
 
 QString appTrackFolder()
 {
-    return genericCachePath() + QLatin1Char('/') + QCoreApplication::organizationName() + QStringLiteral("/apptrack/");
+    return genericCachePath() + QLatin1Char('/') + QCoreApplication::organizationName() +
+           QStringLiteral("/apptrack/");
 }
 
 QString logFilePath()
@@ -77,10 +80,22 @@ QString logFilePath()
     return sharedPath(QLatin1String(SharedConstants::kLogBaseName) + QStringLiteral(".log"));
 }
 
-QString presetsFolder() { return sharedPath(QStringLiteral("presets-v3/")); }
-QString looksFolder() { return sharedPath(QStringLiteral("Looks/")); }
-QString uploadsFolder() { return sharedPath(QStringLiteral("PendingUploads/")); }
-QString rawEngineFolder() { return sharedPath(QStringLiteral("rawengine")); }
+QString presetsFolder()
+{
+    return sharedPath(QStringLiteral("presets-v3/"));
+}
+QString looksFolder()
+{
+    return sharedPath(QStringLiteral("Looks/"));
+}
+QString uploadsFolder()
+{
+    return sharedPath(QStringLiteral("PendingUploads/"));
+}
+QString rawEngineFolder()
+{
+    return sharedPath(QStringLiteral("rawengine"));
+}
 
 QString lastUsedPresetPath()
 {
@@ -156,14 +171,32 @@ QString appNameString()
     return name ? QString::fromUtf8(name) : QStringLiteral("unsupported");
 }
 
-void setPluginPath(const QString &path) { values().pluginPath = path; }
-QString pluginPath() { return values().pluginPath; }
+void setPluginPath(const QString &path)
+{
+    values().pluginPath = path;
+}
+QString pluginPath()
+{
+    return values().pluginPath;
+}
 
-void setRawEnginePath(void *handle) { values().rawEngine = handle; }
-void *rawEnginePath() { return values().rawEngine; }
+void setRawEnginePath(void *handle)
+{
+    values().rawEngine = handle;
+}
+void *rawEnginePath()
+{
+    return values().rawEngine;
+}
 
-void setSupportedExtensions(const QStringList &extensions) { values().supportedExtensions = extensions; }
-QStringList supportedExtensions() { return values().supportedExtensions; }
+void setSupportedExtensions(const QStringList &extensions)
+{
+    values().supportedExtensions = extensions;
+}
+QStringList supportedExtensions()
+{
+    return values().supportedExtensions;
+}
 
 QString lastSaveFolder()
 {
@@ -180,7 +213,8 @@ QString companionExecutablePath(const QString &productName)
     for (const Companion &companion : kCompanions) {
         if (productName == QLatin1String(companion.productName)) {
             const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                                     QLatin1String(kMakerOrganisation), QLatin1String(companion.settingsName));
+                                     QLatin1String(kMakerOrganisation),
+                                     QLatin1String(companion.settingsName));
             return settings.value(QStringLiteral("exePath")).toString();
         }
     }

@@ -10,7 +10,8 @@ class QTranslator;
 // Stateless helpers and the few process-wide values that start-up sets once on
 // the main thread, before any background work, and everything else only reads:
 // folders, identity, the log, languages, extension lists, a few settings.
-namespace Environment {
+namespace Environment
+{
 
 // Per-user locations (XDG on Linux).
 QString appDataPath();
@@ -20,11 +21,11 @@ QString appTrackFolder();
 
 // The shared folder of the product family is the organisation's folder (the
 // parent of the application-data folder) + "/Lumetta Shared/".
-QString logFilePath();     // shared + "LumettaBrisvelV3.log"
-QString presetsFolder();   // shared + "presets-v3/"
-QString looksFolder();     // shared + "Looks/"
-QString uploadsFolder();   // shared + "PendingUploads/"
-QString rawEngineFolder(); // shared + "rawengine"
+QString logFilePath();        // shared + "LumettaBrisvelV3.log"
+QString presetsFolder();      // shared + "presets-v3/"
+QString looksFolder();        // shared + "Looks/"
+QString uploadsFolder();      // shared + "PendingUploads/"
+QString rawEngineFolder();    // shared + "rawengine"
 QString lastUsedPresetPath(); // application data + "/lastused.preset"
 
 // The system temporary folder, created when missing; kept after the first call.

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 // The maker's application manager keeps the user's language choice.
 const char kLanguageSettingsOrganisation[] = "Korvane";
 const char kLanguageSettingsApplication[] = "Application Manager";
@@ -30,7 +31,8 @@ QString Environment::uiLanguage()
     return language.isEmpty() ? QStringLiteral("en") : language;
 }
 
-QTranslator *Environment::loadTranslator(const QLocale &locale, const QString &fileName, const QString &folder)
+QTranslator *Environment::loadTranslator(const QLocale &locale, const QString &fileName,
+                                         const QString &folder)
 {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(locale, fileName, QStringLiteral("_"), folder, QStringLiteral(".qm")))
@@ -42,10 +44,11 @@ QTranslator *Environment::qtTranslator(const QLocale &locale)
 {
     // Beside the executable first, as an installed copy would carry them; on
     // Linux Qt's own translations normally live in the system's Qt folder.
-    if (QTranslator *own = loadTranslator(locale, QStringLiteral("translations/qt"),
-                                          QCoreApplication::applicationDirPath()))
+    if (QTranslator *own =
+            loadTranslator(locale, QStringLiteral("translations/qt"), QCoreApplication::applicationDirPath()))
         return own;
-    return loadTranslator(locale, QStringLiteral("qt"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    return loadTranslator(locale, QStringLiteral("qt"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 }
 
 QTranslator *Environment::appTranslator(const QLocale &locale)

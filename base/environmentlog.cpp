@@ -7,18 +7,24 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 // A log past this size is deleted at the next start, never truncated while running.
 constexpr qint64 kMaxLogBytes = 1000000;
 
 const char *levelWord(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "Debug";
-    case QtWarningMsg: return "Warning";
-    case QtCriticalMsg: return "Critical";
-    case QtFatalMsg: return "Fatal";
-    case QtInfoMsg: return "Info";
+    case QtDebugMsg:
+        return "Debug";
+    case QtWarningMsg:
+        return "Warning";
+    case QtCriticalMsg:
+        return "Critical";
+    case QtFatalMsg:
+        return "Fatal";
+    case QtInfoMsg:
+        return "Info";
     }
     return nullptr;
 }

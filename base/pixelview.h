@@ -8,22 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace lumetta::px {
+namespace lumetta::px
+{
 
 struct PixelView {
-    std::uint8_t* data = nullptr;
+    std::uint8_t *data = nullptr;
     int width = 0;
     int height = 0;
-    std::ptrdiff_t stride = 0;   // bytes from one row to the next
-    int channels = 3;            // 3 or 4; a fourth sample is never changed
+    std::ptrdiff_t stride = 0; // bytes from one row to the next
+    int channels = 3;          // 3 or 4; a fourth sample is never changed
     bool sixteenBit = false;
-    bool rgbOrder = false;       // samples R G B (else B G R)
+    bool rgbOrder = false; // samples R G B (else B G R)
 
     int bytesPerSample() const { return sixteenBit ? 2 : 1; }
     int pixelBytes() const { return channels * bytesPerSample(); }
     int redIndex() const { return rgbOrder ? 0 : 2; }
     int blueIndex() const { return rgbOrder ? 2 : 0; }
-    std::uint8_t* row(int y) const { return data + stride * static_cast<std::ptrdiff_t>(y); }
+    std::uint8_t *row(int y) const { return data + stride * static_cast<std::ptrdiff_t>(y); }
 
     // The rows [begin, end) of this view as a view of their own.
     PixelView rows(int begin, int end) const
@@ -38,7 +39,7 @@ struct PixelView {
 // True when the view can be read and written in full without touching memory
 // outside it: pixels present, a positive size within the limits, and a stride
 // that holds a row. The caller vouches only for the memory behind the pointer.
-inline bool isUsable(const PixelView& v, int maxSide, long long maxPixels)
+inline bool isUsable(const PixelView &v, int maxSide, long long maxPixels)
 {
     if (!v.data || v.width <= 0 || v.height <= 0)
         return false;
@@ -51,7 +52,8 @@ inline bool isUsable(const PixelView& v, int maxSide, long long maxPixels)
     if (v.stride < static_cast<std::ptrdiff_t>(v.width) * v.pixelBytes())
         return false;
     // Rows of 16-bit samples must be aligned for 16-bit access.
-    if (v.sixteenBit && ((reinterpret_cast<std::uintptr_t>(v.data) | static_cast<std::uintptr_t>(v.stride)) & 1))
+    if (v.sixteenBit &&
+        ((reinterpret_cast<std::uintptr_t>(v.data) | static_cast<std::uintptr_t>(v.stride)) & 1))
         return false;
     return true;
 }

@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-namespace lumetta::px {
+namespace lumetta::px
+{
 
 inline int defaultThreadCount()
 {
@@ -21,18 +22,17 @@ inline int defaultThreadCount()
 }
 
 // Waits for every thread, then passes on the first failure of a job.
-inline void joinAndRethrow(std::vector<std::thread>& threads, const std::vector<std::exception_ptr>& failures)
+inline void joinAndRethrow(std::vector<std::thread> &threads, const std::vector<std::exception_ptr> &failures)
 {
-    for (auto& t : threads)
+    for (auto &t : threads)
         t.join();
-    for (const auto& f : failures)
+    for (const auto &f : failures)
         if (f)
             std::rethrow_exception(f);
 }
 
 // Calls job(band, begin, end) for up to maxBands bands of at least minRows rows.
-template <typename Job>
-void runRowBands(int rows, int maxBands, int minRows, Job&& job)
+template <typename Job> void runRowBands(int rows, int maxBands, int minRows, Job &&job)
 {
     if (rows <= 0)
         return;
@@ -46,7 +46,9 @@ void runRowBands(int rows, int maxBands, int minRows, Job&& job)
     // A job that throws (out of memory) must not end the process from a
     // worker thread: the first failure is passed on after every band ended.
     std::vector<std::exception_ptr> failures(static_cast<size_t>(bands));
-    auto bandBegin = [rows, bands](int b) { return static_cast<int>(static_cast<long long>(rows) * b / bands); };
+    auto bandBegin = [rows, bands](int b) {
+        return static_cast<int>(static_cast<long long>(rows) * b / bands);
+    };
     auto run = [&job, &bandBegin, &failures](int b) {
         try {
             job(b, bandBegin(b), bandBegin(b + 1));
@@ -57,7 +59,7 @@ void runRowBands(int rows, int maxBands, int minRows, Job&& job)
     for (int b = 1; b < bands; ++b) {
         try {
             threads.emplace_back(run, b);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error &) {
             // No thread to be had: this band runs here instead.
             run(b);
         }
@@ -72,8 +74,7 @@ void runRowBands(int rows, int maxBands, int minRows, Job&& job)
 // chunks instead of holding up the others. worker (0 .. maxWorkers - 1) tells
 // a job whose scratch memory it may use; one worker runs one chunk at a time.
 // Chunks depend only on the row count and chunkRows.
-template <typename Job>
-void runRowChunks(int rows, int maxWorkers, int chunkRows, Job&& job)
+template <typename Job> void runRowChunks(int rows, int maxWorkers, int chunkRows, Job &&job)
 {
     if (rows <= 0)
         return;
@@ -99,7 +100,7 @@ void runRowChunks(int rows, int maxWorkers, int chunkRows, Job&& job)
     for (int w = 1; w < workers; ++w) {
         try {
             threads.emplace_back(run, w);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error &) {
             // No thread to be had: the others share the chunks.
             break;
         }

@@ -9,7 +9,8 @@
 #include <array>
 #include <limits>
 
-namespace SharedConstants {
+namespace SharedConstants
+{
 
 // Base name of the log file in the shared folder.
 constexpr char kLogBaseName[] = "LumettaBrisvelV3";
@@ -47,7 +48,7 @@ constexpr QSize kPresetIconSize(36, 36);
 constexpr double kAspectRatioUpperBound = std::numeric_limits<double>::infinity();
 
 // Zoom factors of the image display, smallest first.
-constexpr std::array<double, 17> kZoomSteps = {0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8,
+constexpr std::array<double, 17> kZoomSteps = {0.05, 0.1, 0.2,  0.3, 0.4,  0.5, 0.6, 0.7, 0.8,
                                                0.9,  1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 
 } // namespace SharedConstants

@@ -13,7 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Flushes a folder's entries, so a rename into it survives a power loss
 // before the store forgets what the file holds.
@@ -68,10 +69,7 @@ int writeFileWhole(const std::string &path, const std::string &text)
 
 AppTrackWriter::AppTrackWriter(const std::string &folder, const std::string &appName,
                                const std::string &appVersion, const std::string &appBuild)
-    : folder_(folder)
-    , appName_(appName)
-    , appVersion_(appVersion)
-    , appBuild_(appBuild)
+    : folder_(folder), appName_(appName), appVersion_(appVersion), appBuild_(appBuild)
 {
 }
 
@@ -163,9 +161,8 @@ bool AppTrackWriter::persist(KVApp *tracker, bool removeWritten)
     if (removeWritten) {
         for (const std::string &session : writtenSessions_) {
             const auto skipped = skippedRows.find(session);
-            tracker->store().removeSession(session, skipped == skippedRows.end()
-                                                        ? std::vector<std::int64_t>()
-                                                        : skipped->second);
+            tracker->store().removeSession(session, skipped == skippedRows.end() ? std::vector<std::int64_t>()
+                                                                                 : skipped->second);
         }
     }
     return true;

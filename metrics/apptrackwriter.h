@@ -18,9 +18,9 @@ class KVApp;
 // unwritable folder loses nothing. Main thread only.
 class AppTrackWriter
 {
-public:
-    AppTrackWriter(const std::string &folder, const std::string &appName,
-                   const std::string &appVersion, const std::string &appBuild);
+  public:
+    AppTrackWriter(const std::string &folder, const std::string &appName, const std::string &appVersion,
+                   const std::string &appBuild);
 
     // Writes the session file; with removeWritten, then deletes the written
     // sessions from the tracker's store. Returns true only when the file is
@@ -41,7 +41,7 @@ public:
     // The session file's full name: folder, client id, "_", ts, ".json".
     std::string sessionFilePath(const std::string &clientId, const std::string &ts) const;
 
-private:
+  private:
     std::string folder_;
     std::string appName_;
     std::string appVersion_;

@@ -2,7 +2,8 @@
 
 #include <iostream>
 
-namespace {
+namespace
+{
 
 void writeLine(const std::string &line)
 {

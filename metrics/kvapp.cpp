@@ -5,8 +5,7 @@
 
 #include <json/json.h>
 
-KVApp::KVApp(const std::string &storePath)
-    : store_(storePath)
+KVApp::KVApp(const std::string &storePath) : store_(storePath)
 {
     debugLog("KVApp", "construct");
     sessionId_ = newMetricsIdentifier();
@@ -45,8 +44,8 @@ void KVApp::EventTrack(const std::string &category, const std::string &name, con
     storeEvent(WithText, category, name, 0.0, text, false);
 }
 
-void KVApp::storeEvent(EventType type, const std::string &category, const std::string &name,
-                       double value, const std::string &text, bool logSteps)
+void KVApp::storeEvent(EventType type, const std::string &category, const std::string &name, double value,
+                       const std::string &text, bool logSteps)
 {
     const auto step = [logSteps](const char *what) {
         if (logSteps)

@@ -10,7 +10,7 @@
 // once as a small JSON document. Sends nothing anywhere. Main thread only.
 class KVApp
 {
-public:
+  public:
     // Opens the store at storePath (UTF-8), makes the identifiers and
     // collects the system information. A store that cannot be opened leaves
     // a working tracker whose events are dropped.
@@ -35,10 +35,10 @@ public:
     void collectSysInfo() { sysInfo_.collect(); }
     Persister &store() { return store_; }
 
-private:
+  private:
     enum EventType { Plain = 1, WithValue = 2, WithText = 3 };
-    void storeEvent(EventType type, const std::string &category, const std::string &name,
-                    double value, const std::string &text, bool logSteps);
+    void storeEvent(EventType type, const std::string &category, const std::string &name, double value,
+                    const std::string &text, bool logSteps);
 
     Persister store_;
     std::string sessionId_;

@@ -4,14 +4,15 @@
 
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 // The schema as it has always been created; older stores were made by this
 // very text, so it stays as it is, odd type words included.
-const char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS metrics(id INTEGER PRIMARY KEY, session_id TEXT NOT NULL, eventdata TEXT NOT_NULL);"
-    "                                     "
-    "CREATE TABLE IF NOT EXISTS config(id INTEGER PRIMARY KEY, client_id TEST NOT NULL);";
+const char kSchema[] = "CREATE TABLE IF NOT EXISTS metrics(id INTEGER PRIMARY KEY, session_id TEXT NOT NULL, "
+                       "eventdata TEXT NOT_NULL);"
+                       "                                     "
+                       "CREATE TABLE IF NOT EXISTS config(id INTEGER PRIMARY KEY, client_id TEST NOT NULL);";
 
 const char kInsertEvent[] = "INSERT INTO metrics (session_id, eventdata) VALUES (?,?);";
 static_assert(sizeof(kInsertEvent) - 1 == 57, "the insert is prepared with its exact length");
@@ -44,7 +45,7 @@ std::string columnText(sqlite3_stmt *stmt, int column)
 // A statement prepared for one use and finalized when it goes out of scope.
 class OneUseStatement
 {
-public:
+  public:
     OneUseStatement(sqlite3 *db, const std::string &sql)
     {
         result_ = db ? sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr)
@@ -57,7 +58,7 @@ public:
     int prepareResult() const { return result_; }
     sqlite3_stmt *get() const { return stmt_; }
 
-private:
+  private:
     sqlite3_stmt *stmt_ = nullptr;
     int result_ = SQLITE_OK;
 };
@@ -66,7 +67,8 @@ private:
 
 Persister::Persister(const std::string &path)
 {
-    const int openResult = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int openResult =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (openResult != SQLITE_OK)
         debugLog("Persister", "Database creation failed", openResult);
     if (!db_)

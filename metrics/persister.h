@@ -8,8 +8,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // One stored usage event as it is read back for a session file.
-struct StoredEvent
-{
+struct StoredEvent {
     std::int64_t rowId = 0;
     std::string sessionId;
     std::string eventdata;
@@ -23,7 +22,7 @@ struct StoredEvent
 // nothing.
 class Persister
 {
-public:
+  public:
     // About this many events are kept; older sessions are dropped to make room.
     static constexpr int kEventCap = 1000;
 
@@ -59,7 +58,7 @@ public:
     // The number of stored events as last counted or updated.
     int eventCount() const { return eventCount_; }
 
-private:
+  private:
     void refreshCount();
 
     sqlite3 *db_ = nullptr;

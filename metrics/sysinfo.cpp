@@ -13,7 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 std::string readWholeFile(const char *path, bool *ok)
 {
@@ -99,8 +100,8 @@ std::string SysInfo::osVersionFrom(const std::map<std::string, std::string> &osR
 
 std::uint32_t SysInfo::osBitsFrom(const std::string &machine)
 {
-    const bool wide = (machine.size() >= 2 && machine.compare(machine.size() - 2, 2, "64") == 0)
-        || machine == "s390x";
+    const bool wide =
+        (machine.size() >= 2 && machine.compare(machine.size() - 2, 2, "64") == 0) || machine == "s390x";
     return wide ? 64u : 32u;
 }
 
@@ -131,7 +132,8 @@ void SysInfo::collect()
     if (pages > 0 && pageSize > 0)
         ramTotal = (static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)) >> 20;
 
-    struct utsname system{};
+    struct utsname system {
+    };
     const bool haveUname = uname(&system) == 0;
     const std::map<std::string, std::string> osRelease = systemOsRelease();
     osName = osNameFrom(osRelease, haveUname ? system.sysname : "");

@@ -11,8 +11,7 @@
 // One display as the metrics report it: the far right and bottom edges of
 // its rectangle on the virtual desktop (so a display to the right of another
 // reports the sum of both widths), as the format has always carried them.
-struct DisplayGeometry
-{
+struct DisplayGeometry {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
@@ -20,12 +19,11 @@ struct DisplayGeometry
 // What the usage metrics say about this machine. Collecting reads system
 // facts only, writes nothing and fails soft: a fact that cannot be read keeps
 // its earlier value. Every field has a value, so none is written unset.
-struct SysInfo
-{
+struct SysInfo {
     std::uint32_t cpuCount = 0;
-    std::string cpuName;   // not collected
-    std::string cpuVendor; // not collected
-    std::uint32_t cpuBits = 0; // not collected
+    std::string cpuName;        // not collected
+    std::string cpuVendor;      // not collected
+    std::uint32_t cpuBits = 0;  // not collected
     std::uint64_t ramTotal = 0; // MiB
     std::string osName;
     std::string osVersion;

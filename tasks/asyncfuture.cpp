@@ -1,6 +1,7 @@
 #include "tasks/asyncfuture.h"
 
-namespace AsyncFuture {
+namespace AsyncFuture
+{
 
 QFuture<void> completed()
 {

@@ -9,7 +9,8 @@
 
 #include <QFuture>
 
-namespace AsyncFuture {
+namespace AsyncFuture
+{
 
 // A future that has already finished, for chains that have nothing to wait for.
 QFuture<void> completed();

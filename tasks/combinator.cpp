@@ -1,8 +1,10 @@
 #include "tasks/combinator.h"
 
-namespace AsyncFuture {
+namespace AsyncFuture
+{
 
-namespace {
+namespace
+{
 
 // The last copy is gone: a combination still waiting for members settles when
 // they do; one that can never settle any more is canceled.

@@ -6,18 +6,19 @@
 #include <QFuture>
 #include <QSharedPointer>
 
-namespace AsyncFuture {
+namespace AsyncFuture
+{
 
 // Waits for all the futures added to it; its future is canceled, once every
 // member has settled, if any member was canceled. Copies share one state.
 class Combinator : public Observable<void>
 {
-public:
+  public:
     Combinator();
 
     Combinator &operator<<(const QFuture<void> &member);
 
-private:
+  private:
     QSharedPointer<Private::CombinedFuture> d;
 };
 

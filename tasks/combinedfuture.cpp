@@ -1,7 +1,9 @@
 #include "tasks/combinedfuture.h"
 
-namespace AsyncFuture {
-namespace Private {
+namespace AsyncFuture
+{
+namespace Private
+{
 
 void CombinedFuture::add(const QFuture<void> &member)
 {

@@ -4,22 +4,24 @@
 
 #include <QFuture>
 
-namespace AsyncFuture {
-namespace Private {
+namespace AsyncFuture
+{
+namespace Private
+{
 
 // A future that settles once every member has settled: finished when all of them
 // finished, canceled when any of them was canceled. Members added after it
 // settled are ignored.
 class CombinedFuture : public DeferredFuture<void>
 {
-public:
+  public:
     void add(const QFuture<void> &member);
 
     int settledCount = 0;
     int count = 0;
     bool anyCanceled = false;
 
-private:
+  private:
     void memberSettled(bool canceled);
 };
 

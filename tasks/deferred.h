@@ -7,28 +7,23 @@
 
 #include <type_traits>
 
-namespace AsyncFuture {
+namespace AsyncFuture
+{
 
 // A future settled by hand. Copies share one state. When the last copy is gone
 // an unsettled future is canceled, unless it still follows another future, in
 // which case it settles with that one and then goes away.
-template <typename T>
-class Deferred : public Observable<T>
+template <typename T> class Deferred : public Observable<T>
 {
-public:
+  public:
     Deferred() : d(new Private::DeferredFuture<T>(), &Deferred::releaseLastCopy)
     {
         this->m_future = d->future();
     }
 
-    template <typename U = T, typename = std::enable_if_t<std::is_void_v<U>>>
-    void complete()
-    {
-        d->finish();
-    }
+    template <typename U = T, typename = std::enable_if_t<std::is_void_v<U>>> void complete() { d->finish(); }
 
-    template <typename U = T>
-    void complete(const std::enable_if_t<!std::is_void_v<U>, U> &value)
+    template <typename U = T> void complete(const std::enable_if_t<!std::is_void_v<U>, U> &value)
     {
         d->finish(value);
     }
@@ -38,7 +33,7 @@ public:
 
     void cancel() { d->cancel(); }
 
-private:
+  private:
     static void releaseLastCopy(Private::DeferredFuture<T> *state)
     {
         if (state->resolved) {
@@ -52,8 +47,7 @@ private:
     QSharedPointer<Private::DeferredFuture<T>> d;
 };
 
-template <typename T = void>
-Deferred<T> deferred()
+template <typename T = void> Deferred<T> deferred()
 {
     return Deferred<T>();
 }

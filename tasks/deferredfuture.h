@@ -8,8 +8,10 @@
 
 #include <type_traits>
 
-namespace AsyncFuture {
-namespace Private {
+namespace AsyncFuture
+{
+namespace Private
+{
 
 // The state behind a future that is settled by hand: finished (with one result
 // for a non-void T) or canceled, once; later attempts do nothing. It lives on the
@@ -17,14 +19,10 @@ namespace Private {
 // to come back (the creator, a followed future, members of a combination); when
 // the last one is gone an unsettled future is canceled, so nothing is left
 // running on behalf of a vanished owner.
-template <typename T>
-class DeferredFuture : public QObject, public QFutureInterface<T>
+template <typename T> class DeferredFuture : public QObject, public QFutureInterface<T>
 {
-public:
-    DeferredFuture() : QFutureInterface<T>(QFutureInterfaceBase::Running)
-    {
-        moveToApplicationThread(this);
-    }
+  public:
+    DeferredFuture() : QFutureInterface<T>(QFutureInterfaceBase::Running) { moveToApplicationThread(this); }
 
     ~DeferredFuture() override
     {
@@ -44,8 +42,7 @@ public:
         disposeIfAuto();
     }
 
-    template <typename U = T>
-    void finish(const std::enable_if_t<!std::is_void_v<U>, U> &value)
+    template <typename U = T> void finish(const std::enable_if_t<!std::is_void_v<U>, U> &value)
     {
         if (resolved)
             return;
@@ -120,7 +117,7 @@ public:
     bool resolved = false;
     int refCount = 1;
 
-private:
+  private:
     void disposeIfAuto()
     {
         if (autoDelete)

@@ -14,7 +14,7 @@
 // can withdraw a task through it; every task can be withdrawn through its future.
 class Executor
 {
-public:
+  public:
     template <typename F, typename T = std::invoke_result_t<F>>
     static QFuture<T> run(QThreadPool *pool, int priority, CancelFlag cancelFlag, F fn)
     {
@@ -28,14 +28,12 @@ public:
         return run(QThreadPool::globalInstance(), priority, std::move(cancelFlag), std::move(fn));
     }
 
-    template <typename F, typename T = std::invoke_result_t<F>>
-    static QFuture<T> run(int priority, F fn)
+    template <typename F, typename T = std::invoke_result_t<F>> static QFuture<T> run(int priority, F fn)
     {
         return run(QThreadPool::globalInstance(), priority, makeCancelFlag(), std::move(fn));
     }
 
-    template <typename F, typename T = std::invoke_result_t<F>>
-    static QFuture<T> run(F fn)
+    template <typename F, typename T = std::invoke_result_t<F>> static QFuture<T> run(F fn)
     {
         return run(QThreadPool::globalInstance(), 0, makeCancelFlag(), std::move(fn));
     }

@@ -11,10 +11,9 @@
 
 // A task running a function without arguments; a non-void result becomes the
 // future's only result.
-template <typename T>
-class ExecutorTask : public ExecutorTaskBase<T>
+template <typename T> class ExecutorTask : public ExecutorTaskBase<T>
 {
-public:
+  public:
     explicit ExecutorTask(std::function<T()> fn) : function(std::move(fn)) {}
 
     // Hands the task to the pool and returns its future at once. The future is
@@ -42,6 +41,6 @@ public:
         }
     }
 
-private:
+  private:
     std::function<T()> function;
 };

@@ -9,10 +9,9 @@
 // One unit of background work that is at once the shared state of its QFuture
 // and the runnable the thread pool executes. The pool deletes it once run()
 // returns; the future's state outlives it for as long as anyone holds the future.
-template <typename T>
-class ExecutorTaskBase : public QFutureInterface<T>, public QRunnable
+template <typename T> class ExecutorTaskBase : public QFutureInterface<T>, public QRunnable
 {
-public:
+  public:
     ExecutorTaskBase() : cancelFlag(makeCancelFlag()) {}
     ~ExecutorTaskBase() override = default;
 
@@ -39,6 +38,6 @@ public:
         this->reportFinished();
     }
 
-protected:
+  protected:
     CancelFlag cancelFlag;
 };

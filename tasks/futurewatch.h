@@ -10,8 +10,10 @@
 
 #include <functional>
 
-namespace AsyncFuture {
-namespace Private {
+namespace AsyncFuture
+{
+namespace Private
+{
 
 // Hands an object made on a worker thread over to the application thread, where
 // every continuation runs and where its deferred deletion will be carried out.
@@ -29,8 +31,8 @@ inline void moveToApplicationThread(QObject *object)
 // context (or, failing that, with the owner), so they never run on behalf of a
 // destroyed object.
 template <typename T>
-void watchFuture(const QFuture<T> &future, QObject *owner, QObject *context,
-                 std::function<void()> onFinished, std::function<void()> onCanceled)
+void watchFuture(const QFuture<T> &future, QObject *owner, QObject *context, std::function<void()> onFinished,
+                 std::function<void()> onCanceled)
 {
     auto *watcher = new QFutureWatcher<T>();
     if (owner)

@@ -10,16 +10,16 @@
 #include <functional>
 #include <utility>
 
-namespace AsyncFuture {
+namespace AsyncFuture
+{
 
 // A future to which continuations are attached. Every continuation runs on the
 // application thread from its event loop, on a turn after the observed future
 // settled; subscribe returns the future of what the continuation produces, which
 // is canceled when the observed one is, so cancellation runs down a whole chain.
-template <typename T>
-class Observable
+template <typename T> class Observable
 {
-public:
+  public:
     Observable() = default;
     explicit Observable(QFuture<T> future) : m_future(std::move(future)) {}
 
@@ -30,8 +30,7 @@ public:
     // canceled.
     template <typename F, typename Traits = Private::CallbackTraits<F, T>,
               typename = std::enable_if_t<Traits::valid>>
-    Observable<typename Traits::Value> subscribe(F onFinished,
-                                                 std::function<void()> onCanceled = {}) const
+    Observable<typename Traits::Value> subscribe(F onFinished, std::function<void()> onCanceled = {}) const
     {
         return subscribeTo<Traits>(nullptr, std::move(onFinished), std::move(onCanceled));
     }
@@ -45,10 +44,10 @@ public:
         return subscribeTo<Traits>(context, std::move(onFinished), {});
     }
 
-protected:
+  protected:
     QFuture<T> m_future;
 
-private:
+  private:
     template <typename Traits, typename F>
     Observable<typename Traits::Value> subscribeTo(QObject *context, F onFinished,
                                                    std::function<void()> onCanceled) const
@@ -74,8 +73,8 @@ private:
     }
 
     template <typename Traits, typename F>
-    static void continueWith(Private::DeferredFuture<typename Traits::Value> *next,
-                             const QFuture<T> &source, F &fn)
+    static void continueWith(Private::DeferredFuture<typename Traits::Value> *next, const QFuture<T> &source,
+                             F &fn)
     {
         if constexpr (Traits::takesValue) {
             // A future finished without a result cannot feed the continuation.
@@ -101,8 +100,7 @@ private:
 };
 
 // Starts a chain on a future.
-template <typename T>
-Observable<T> observe(QFuture<T> future)
+template <typename T> Observable<T> observe(QFuture<T> future)
 {
     return Observable<T>(std::move(future));
 }

@@ -9,7 +9,8 @@
 // settle through locks inside the Qt library. The ThreadSanitizer build cannot
 // see those locks, so these marks state the same hand-overs to it; in every other
 // build they compile to nothing.
-namespace RaceDetector {
+namespace RaceDetector
+{
 
 #if defined(__SANITIZE_THREAD__)
 
@@ -35,24 +36,21 @@ inline const void *keyOf(const QFutureInterfaceBase &state)
     return &state.resultStoreBase();
 }
 
-namespace Detail {
+namespace Detail
+{
 // QFuture<void> keeps its state private; an explicit instantiation may name a
 // private member, which is how the key of a void future is reached.
-struct VoidFutureState
-{
+struct VoidFutureState {
     using Member = QFutureInterfaceBase QFuture<void>::*;
     friend Member stateMember(VoidFutureState);
 };
-template <typename Tag, typename Tag::Member member>
-struct ExposeMember
-{
+template <typename Tag, typename Tag::Member member> struct ExposeMember {
     friend typename Tag::Member stateMember(Tag) { return member; }
 };
 template struct ExposeMember<VoidFutureState, &QFuture<void>::d>;
 } // namespace Detail
 
-template <typename T>
-const void *keyOf(const QFuture<T> &future)
+template <typename T> const void *keyOf(const QFuture<T> &future)
 {
     if constexpr (std::is_void_v<T>)
         return keyOf(future.*stateMember(Detail::VoidFutureState()));
@@ -64,9 +62,14 @@ const void *keyOf(const QFuture<T> &future)
 
 inline void handOver(const void *) {}
 inline void takeOver(const void *) {}
-inline const void *keyOf(const QFutureInterfaceBase &) { return nullptr; }
-template <typename T>
-const void *keyOf(const QFuture<T> &) { return nullptr; }
+inline const void *keyOf(const QFutureInterfaceBase &)
+{
+    return nullptr;
+}
+template <typename T> const void *keyOf(const QFuture<T> &)
+{
+    return nullptr;
+}
 
 #endif
 

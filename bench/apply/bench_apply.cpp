@@ -24,7 +24,8 @@
 #include <map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Photo {
     std::vector<uint8_t> bytes;
@@ -96,13 +97,14 @@ struct Libraries {
 
 EngineImageDesc describe(const PixelView &v)
 {
-    return EngineImageDesc{v.width, v.height, int32_t(v.stride), 0 /* 8-bit, three channels, BGR */, v.pixels};
+    return EngineImageDesc{v.width, v.height, int32_t(v.stride), 0 /* 8-bit, three channels, BGR */,
+                           v.pixels};
 }
 
 // The library steps over the analysis of the preview.
 class PluginSteps : public ApplySteps
 {
-public:
+  public:
     PluginSteps(Libraries &libs, VEKEngineHandle engine, const VEKProfile *profile, const NoiseProfile &noise,
                 int analysedWidth, const VEKApplyBlock &block)
         : m_libs(libs), m_engine(engine), m_profile(profile), m_noise(noise), m_analysedWidth(analysedWidth),
@@ -118,7 +120,8 @@ public:
         m_libs.scaledown(&scaled, &m_noise, double(image.width) / m_analysedWidth);
         const int w = image.width;
         return NoiseBands::run(image, [&](uint8_t *pixels, int rows, size_t stride) {
-                   return m_libs.filter(&params, 0, pixels, 0, w, rows, int(stride), 0.0, 0, nullptr, &scaled);
+                   return m_libs.filter(&params, 0, pixels, 0, w, rows, int(stride), 0.0, 0, nullptr,
+                                        &scaled);
                }) == 0;
     }
     bool applyEngine(const PixelView &image, const LayerApplyBlock &, int *automaticStrength) override
@@ -133,7 +136,7 @@ public:
     std::vector<FaceRegion> faceRegions(const PixelView &) override { return {}; }
     bool retouchFace(const PixelView &, const FaceRegion &, const LayerApplyBlock &) override { return true; }
 
-private:
+  private:
     Libraries &m_libs;
     VEKEngineHandle m_engine;
     const VEKProfile *m_profile;
@@ -142,7 +145,8 @@ private:
     VEKApplyBlock m_block;
 };
 
-void run(const char *label, const Photo &photo, ApplyPipeline &pipeline, const LayerApplyBlock &block, int rounds)
+void run(const char *label, const Photo &photo, ApplyPipeline &pipeline, const LayerApplyBlock &block,
+         int rounds)
 {
     std::map<std::string, std::vector<double>> steps;
     std::vector<double> totals;
@@ -154,7 +158,8 @@ void run(const char *label, const Photo &photo, ApplyPipeline &pipeline, const L
         control.timings = &timings;
         const auto start = std::chrono::steady_clock::now();
         pipeline.applyLayer(work.view, block, photo.view, control);
-        totals.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        totals.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         for (const auto &t : timings)
             steps[t.first].push_back(t.second);
     }
@@ -178,7 +183,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Libraries libs;
     if (!libs.load()) {
-        std::fprintf(stderr, "bench_apply: the engine or noise plug-in is missing from %s\n", LUMETTA_PLUGIN_DIR);
+        std::fprintf(stderr, "bench_apply: the engine or noise plug-in is missing from %s\n",
+                     LUMETTA_PLUGIN_DIR);
         return 1;
     }
     const Photo full = makePhoto(6000, 4000);
@@ -190,8 +196,8 @@ int main(int argc, char **argv)
     NoiseParams params{-1, 0, 0, 0, nullptr};
     libs.prefill(&params, 0);
     NoiseProfile noise{};
-    libs.detect(&params, preview.view.pixels, 0, preview.view.width, preview.view.height, int(preview.view.stride),
-                nullptr, nullptr, &noise);
+    libs.detect(&params, preview.view.pixels, 0, preview.view.width, preview.view.height,
+                int(preview.view.stride), nullptr, nullptr, &noise);
     if (!profile) {
         std::fprintf(stderr, "bench_apply: the analysis failed\n");
         return 1;
@@ -204,8 +210,8 @@ int main(int argc, char **argv)
     PluginSteps steps(libs, engine, profile, noise, preview.view.width, defaults.applyBlock());
     ApplyPipeline pipeline(luts, steps);
     const LayerApplyBlock block = LayerApplyConversion::fromEngineParams(defaults);
-    std::printf("default layer: engine %d, noise %d, red-eye %d, faces %d, output vibrancy %d\n", block.engineOn,
-                block.noiseOn, block.redEyeOn, block.faceRetouchOn, block.outputVibrancyOn);
+    std::printf("default layer: engine %d, noise %d, red-eye %d, faces %d, output vibrancy %d\n",
+                block.engineOn, block.noiseOn, block.redEyeOn, block.faceRetouchOn, block.outputVibrancyOn);
 
     run("preview", preview, pipeline, block, 15);
     run("24-megapixel photo", full, pipeline, block, 3);

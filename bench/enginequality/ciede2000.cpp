@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-namespace lumetta::bench {
+namespace lumetta::bench
+{
 
-namespace {
+namespace
+{
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kXn = 0.95047, kZn = 1.08883;
 
@@ -51,7 +53,7 @@ LabColour srgb8ToLab(int r8, int g8, int b8)
     return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
 }
 
-void labToSrgb(const LabColour& lab, double& r, double& g, double& b)
+void labToSrgb(const LabColour &lab, double &r, double &g, double &b)
 {
     const double fy = (lab.L + 16.0) / 116.0, fx = fy + lab.a / 500.0, fz = fy - lab.b / 200.0;
     const double x = fInverse(fx) * kXn, y = fInverse(fy), z = fInverse(fz) * kZn;
@@ -60,7 +62,7 @@ void labToSrgb(const LabColour& lab, double& r, double& g, double& b)
     b = toEncoded(0.0556434 * x - 0.2040259 * y + 1.0572252 * z);
 }
 
-double ciede2000(const LabColour& x, const LabColour& y)
+double ciede2000(const LabColour &x, const LabColour &y)
 {
     const double c1 = std::hypot(x.a, x.b), c2 = std::hypot(y.a, y.b);
     const double cm = 0.5 * (c1 + c2);
@@ -93,8 +95,8 @@ double ciede2000(const LabColour& x, const LabColour& y)
         else
             hm = (h1 + h2 < 360.0) ? 0.5 * (h1 + h2 + 360.0) : 0.5 * (h1 + h2 - 360.0);
     }
-    const double t = 1.0 - 0.17 * std::cos(radians(hm - 30.0)) + 0.24 * std::cos(radians(2.0 * hm))
-        + 0.32 * std::cos(radians(3.0 * hm + 6.0)) - 0.20 * std::cos(radians(4.0 * hm - 63.0));
+    const double t = 1.0 - 0.17 * std::cos(radians(hm - 30.0)) + 0.24 * std::cos(radians(2.0 * hm)) +
+                     0.32 * std::cos(radians(3.0 * hm + 6.0)) - 0.20 * std::cos(radians(4.0 * hm - 63.0));
     const double dTheta = 30.0 * std::exp(-((hm - 275.0) / 25.0) * ((hm - 275.0) / 25.0));
     const double cmp7 = std::pow(cmp, 7.0);
     const double rc = 2.0 * std::sqrt(cmp7 / (cmp7 + std::pow(25.0, 7.0)));

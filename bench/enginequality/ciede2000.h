@@ -4,15 +4,16 @@
 // CIEDE2000 colour difference (kL = kC = kH = 1) and the sRGB to L*a*b*
 // conversion the quality benchmark measures with.
 
-namespace lumetta::bench {
+namespace lumetta::bench
+{
 
 struct LabColour {
     double L, a, b;
 };
 
 LabColour srgb8ToLab(int r, int g, int b);
-void labToSrgb(const LabColour& lab, double& r, double& g, double& b); // encoded 0..1, unclipped
-double ciede2000(const LabColour& x, const LabColour& y);
+void labToSrgb(const LabColour &lab, double &r, double &g, double &b); // encoded 0..1, unclipped
+double ciede2000(const LabColour &x, const LabColour &y);
 
 } // namespace lumetta::bench
 

@@ -23,7 +23,8 @@
 
 using lumetta::bench::LabColour;
 
-namespace {
+namespace
+{
 
 struct Rgb8 {
     int width = 0, height = 0;
@@ -46,7 +47,7 @@ unsigned char code(double e)
     return static_cast<unsigned char>(std::lround(std::clamp(e, 0.0, 1.0) * 255.0));
 }
 
-double meanDeltaE(const Rgb8& a, const Rgb8& b)
+double meanDeltaE(const Rgb8 &a, const Rgb8 &b)
 {
     double sum = 0;
     const size_t n = a.px.size() / 3;
@@ -58,25 +59,26 @@ double meanDeltaE(const Rgb8& a, const Rgb8& b)
     return sum / static_cast<double>(n);
 }
 
-Rgb8 darker(const Rgb8& in, double ev)
+Rgb8 darker(const Rgb8 &in, double ev)
 {
     Rgb8 out = in;
     const double k = std::exp2(-ev);
-    for (auto& v : out.px)
+    for (auto &v : out.px)
         v = code(toEncoded(toLinear(v / 255.0) * k));
     return out;
 }
 
 // Channel gains that move a mid grey by `chroma` in a*b* toward the warm
 // (yellow-orange) side: a white-balance error.
-Rgb8 whiteBalanceCast(const Rgb8& in, double chroma)
+Rgb8 whiteBalanceCast(const Rgb8 &in, double chroma)
 {
     double lo = 0, hi = 1, t = 0;
     for (int i = 0; i < 50; ++i) {
         t = 0.5 * (lo + hi);
         const double r = std::exp(t), b = std::exp(-1.2 * t);
         const double y = 0.2126 * r + 0.7152 + 0.0722 * b;
-        const int cr = code(toEncoded(0.18 * r / y)), cg = code(toEncoded(0.18 / y)), cb = code(toEncoded(0.18 * b / y));
+        const int cr = code(toEncoded(0.18 * r / y)), cg = code(toEncoded(0.18 / y)),
+                  cb = code(toEncoded(0.18 * b / y));
         const LabColour lab = lumetta::bench::srgb8ToLab(cr, cg, cb);
         (std::hypot(lab.a, lab.b) < chroma ? lo : hi) = t;
     }
@@ -91,7 +93,7 @@ Rgb8 whiteBalanceCast(const Rgb8& in, double chroma)
 }
 
 // The same shift of a*b* on every pixel.
-Rgb8 uniformShift(const Rgb8& in, double da, double db)
+Rgb8 uniformShift(const Rgb8 &in, double da, double db)
 {
     Rgb8 out = in;
     for (size_t i = 0; i < out.px.size(); i += 3) {
@@ -109,7 +111,7 @@ Rgb8 uniformShift(const Rgb8& in, double da, double db)
 
 // Every sample pulled halfway to the photo's mean level (one mean for all
 // channels, so contrast and saturation halve and no cast is added).
-Rgb8 flatter(const Rgb8& in)
+Rgb8 flatter(const Rgb8 &in)
 {
     double mean = 0;
     for (unsigned char v : in.px)
@@ -132,11 +134,11 @@ struct Engine {
 
 // tintOnly: tint removal alone (exposure, contrast, black point and
 // sharpening off), to tell the cast removal from the rest of the correction.
-Rgb8 correct(const Engine& e, const Rgb8& in, bool tint, int* strength, bool tintOnly = false)
+Rgb8 correct(const Engine &e, const Rgb8 &in, bool tint, int *strength, bool tintOnly = false)
 {
     Rgb8 out = in;
     EngineImageDesc d{in.width, in.height, in.width * 3, VEK_FORMAT_RGB24, out.px.data()};
-    VEKProfile* p = e.calc(&d, nullptr, e.handle, 65, -1, nullptr, nullptr, nullptr, 0);
+    VEKProfile *p = e.calc(&d, nullptr, e.handle, 65, -1, nullptr, nullptr, nullptr, 0);
     VEKApplyBlock b = lumetta::test::defaultApplyBlock();
     if (tintOnly) {
         b.autoStrength = 0;
@@ -160,7 +162,7 @@ Rgb8 correct(const Engine& e, const Rgb8& in, bool tint, int* strength, bool tin
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // Self-check against a published CIEDE2000 pair.
@@ -174,7 +176,7 @@ int main(int argc, char** argv)
         photos << QString::fromLocal8Bit(argv[i]);
     if (photos.isEmpty()) {
         QDir dir(QStringLiteral(LUMETTA_PHOTO_DIR));
-        for (const QString& f : dir.entryList({"*.png", "*.jpg"}, QDir::Files, QDir::Name))
+        for (const QString &f : dir.entryList({"*.png", "*.jpg"}, QDir::Files, QDir::Name))
             photos << dir.filePath(f);
     }
     QLibrary lib(QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64"));
@@ -186,26 +188,27 @@ int main(int argc, char** argv)
              reinterpret_cast<VEK_CalcFn>(lib.resolve("VEK_Calc")),
              reinterpret_cast<VEK_ApplyFn>(lib.resolve("VEK_Apply")),
              reinterpret_cast<VEK_ReleaseProfileFn>(lib.resolve("VEK_ReleaseProfile")),
-             reinterpret_cast<VEK_DestroyEngineFn>(lib.resolve("VEK_DestroyEngine")), nullptr};
+             reinterpret_cast<VEK_DestroyEngineFn>(lib.resolve("VEK_DestroyEngine")),
+             nullptr};
     e.handle = e.create();
 
     struct Case {
-        const char* name;
-        std::function<Rgb8(const Rgb8&)> damage;
+        const char *name;
+        std::function<Rgb8(const Rgb8 &)> damage;
         bool tint;
     };
     const double shift = 10.0 / std::sqrt(2.0);
     const std::vector<Case> cases = {
-        {"1.5 EV darker", [](const Rgb8& x) { return darker(x, 1.5); }, false},
-        {"white-balance cast 10", [](const Rgb8& x) { return whiteBalanceCast(x, 10.0); }, true},
-        {"uniform a*b* shift 10", [shift](const Rgb8& x) { return uniformShift(x, shift, shift); }, true},
-        {"contrast halved", [](const Rgb8& x) { return flatter(x); }, false},
+        {"1.5 EV darker", [](const Rgb8 &x) { return darker(x, 1.5); }, false},
+        {"white-balance cast 10", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0); }, true},
+        {"uniform a*b* shift 10", [shift](const Rgb8 &x) { return uniformShift(x, shift, shift); }, true},
+        {"contrast halved", [](const Rgb8 &x) { return flatter(x); }, false},
     };
 
     std::printf("%-14s %-24s %8s %8s %8s %5s   %s\n", "photo", "case", "before", "after", "removed", "str",
                 "tint removal alone: after, removed");
     bool allMet = true;
-    for (const QString& path : photos) {
+    for (const QString &path : photos) {
         QImage img(path);
         if (img.isNull()) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
@@ -222,12 +225,14 @@ int main(int argc, char** argv)
         const QString name = QFileInfo(path).fileName();
         int strength = 0;
         const double untouched = meanDeltaE(original, correct(e, original, false, &strength));
-        std::printf("%-14s %-24s %8s %8.2f %8s %5d\n", qPrintable(name), "good photo, default", "-", untouched, "-", strength);
+        std::printf("%-14s %-24s %8s %8.2f %8s %5d\n", qPrintable(name), "good photo, default", "-",
+                    untouched, "-", strength);
         allMet &= untouched < 4.0;
         // What tint removal alone does to a photo without a cast.
         const double tintAlone = meanDeltaE(original, correct(e, original, true, nullptr, true));
-        std::printf("%-14s %-24s %8s %8s %8s %5s   %8.2f\n", qPrintable(name), "good photo, tint removal", "-", "-", "-", "-", tintAlone);
-        for (const Case& c : cases) {
+        std::printf("%-14s %-24s %8s %8s %8s %5s   %8.2f\n", qPrintable(name), "good photo, tint removal",
+                    "-", "-", "-", "-", tintAlone);
+        for (const Case &c : cases) {
             const Rgb8 damaged = c.damage(original);
             const double before = meanDeltaE(original, damaged);
             const Rgb8 fixed = correct(e, damaged, c.tint, &strength);
@@ -235,12 +240,17 @@ int main(int argc, char** argv)
             if (qEnvironmentVariableIsSet("LUMETTA_BENCH_SAVE")) {
                 // Keep the images for a look: damaged and corrected.
                 const QString dir = qEnvironmentVariable("LUMETTA_BENCH_SAVE");
-                const QString stem = dir + "/" + QFileInfo(path).baseName() + "-" + QString(c.name).replace(' ', '_').replace('*', 'x');
-                QImage(damaged.px.data(), damaged.width, damaged.height, damaged.width * 3, QImage::Format_RGB888).save(stem + "-damaged.png");
-                QImage(fixed.px.data(), fixed.width, fixed.height, fixed.width * 3, QImage::Format_RGB888).save(stem + "-fixed.png");
+                const QString stem = dir + "/" + QFileInfo(path).baseName() + "-" +
+                                     QString(c.name).replace(' ', '_').replace('*', 'x');
+                QImage(damaged.px.data(), damaged.width, damaged.height, damaged.width * 3,
+                       QImage::Format_RGB888)
+                    .save(stem + "-damaged.png");
+                QImage(fixed.px.data(), fixed.width, fixed.height, fixed.width * 3, QImage::Format_RGB888)
+                    .save(stem + "-fixed.png");
             }
             const double removed = 100.0 * (1.0 - after / before);
-            std::printf("%-14s %-24s %8.2f %8.2f %7.0f%% %5d", qPrintable(name), c.name, before, after, removed, strength);
+            std::printf("%-14s %-24s %8.2f %8.2f %7.0f%% %5d", qPrintable(name), c.name, before, after,
+                        removed, strength);
             if (c.tint) {
                 const double alone = meanDeltaE(original, correct(e, damaged, true, nullptr, true));
                 std::printf("   %8.2f %7.0f%%", alone, 100.0 * (1.0 - alone / before));
@@ -249,7 +259,8 @@ int main(int argc, char** argv)
             allMet &= removed >= 50.0;
         }
     }
-    std::printf("targets (half the damage removed in every case, good photo changed by < 4): %s\n", allMet ? "met" : "NOT met");
+    std::printf("targets (half the damage removed in every case, good photo changed by < 4): %s\n",
+                allMet ? "met" : "NOT met");
     e.destroy(e.handle);
     return 0;
 }

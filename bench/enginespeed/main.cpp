@@ -34,7 +34,8 @@
 #include "plugins/engine/vekengineapi.h"
 #include "tests/plugins/engine/defaultblock.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,8 +68,8 @@ struct Steps {
 };
 
 // work made a copy of the 24-bit B G R pixels px again, as a view.
-lumetta::px::PixelView freshCopy(const std::vector<unsigned char>& px, std::vector<unsigned char>& work, int w, int h,
-                                 int stride)
+lumetta::px::PixelView freshCopy(const std::vector<unsigned char> &px, std::vector<unsigned char> &work,
+                                 int w, int h, int stride)
 {
     std::memcpy(work.data(), px.data(), px.size());
     lumetta::px::PixelView view;
@@ -79,14 +80,14 @@ lumetta::px::PixelView freshCopy(const std::vector<unsigned char>& px, std::vect
     return view;
 }
 
-Steps timeSteps(const std::vector<unsigned char>& px, int w, int h, int stride, const VEKProfile* profile)
+Steps timeSteps(const std::vector<unsigned char> &px, int w, int h, int stride, const VEKProfile *profile)
 {
     Steps s;
     std::vector<unsigned char> work(px.size());
     for (int i = 0; i < 3; ++i) {
         const lumetta::px::PixelView view = freshCopy(px, work, w, h, stride);
-        const lumetta::engine::ApplyPlan plan
-            = lumetta::engine::planApply(lumetta::test::defaultApplyBlock(), profile->stats, 1.0f);
+        const lumetta::engine::ApplyPlan plan =
+            lumetta::engine::planApply(lumetta::test::defaultApplyBlock(), profile->stats, 1.0f);
         double c = threadCpuMs();
         const lumetta::engine::LowResFields fields = lumetta::engine::buildFields(view, plan, 1);
         s.fields = std::min(s.fields, threadCpuMs() - c);
@@ -100,14 +101,15 @@ Steps timeSteps(const std::vector<unsigned char>& px, int w, int h, int stride, 
 // The default apply with a cast shift of a*b* (5, 5) to remove as well (the
 // table over the colour cube and the per-pixel route it needs), straight on
 // the kernels with up to 8 threads: best of five, wall ms.
-double timeCastShift(const std::vector<unsigned char>& px, int w, int h, int stride, const VEKProfile* profile)
+double timeCastShift(const std::vector<unsigned char> &px, int w, int h, int stride,
+                     const VEKProfile *profile)
 {
     double best = 1e30;
     std::vector<unsigned char> work(px.size());
     for (int i = 0; i < 5; ++i) {
         const lumetta::px::PixelView view = freshCopy(px, work, w, h, stride);
-        lumetta::engine::ApplyPlan plan
-            = lumetta::engine::planApply(lumetta::test::defaultApplyBlock(), profile->stats, 1.0f);
+        lumetta::engine::ApplyPlan plan =
+            lumetta::engine::planApply(lumetta::test::defaultApplyBlock(), profile->stats, 1.0f);
         plan.castShift[0] = 5.0f;
         plan.castShift[1] = 5.0f;
         plan.any = true;
@@ -119,13 +121,13 @@ double timeCastShift(const std::vector<unsigned char>& px, int w, int h, int str
     return best;
 }
 
-std::vector<unsigned char> encodeJpeg(const QImage& rgb, int quality)
+std::vector<unsigned char> encodeJpeg(const QImage &rgb, int quality)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
+    unsigned char *out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &out, &size);
     c.image_width = static_cast<JDIMENSION>(rgb.width());
@@ -147,7 +149,8 @@ std::vector<unsigned char> encodeJpeg(const QImage& rgb, int quality)
 }
 
 // Decodes to 24-bit B G R rows padded to 4 bytes, as the platform holds them.
-bool decodeJpeg(const std::vector<unsigned char>& data, std::vector<unsigned char>& pixels, int& w, int& h, int& stride)
+bool decodeJpeg(const std::vector<unsigned char> &data, std::vector<unsigned char> &pixels, int &w, int &h,
+                int &stride)
 {
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
@@ -188,7 +191,7 @@ QImage makePhoto()
     // Fine grain, as a real sensor leaves it.
     unsigned state = 12345;
     for (int y = 0; y < canvas.height(); ++y) {
-        unsigned char* p = canvas.scanLine(y);
+        unsigned char *p = canvas.scanLine(y);
         for (int x = 0; x < canvas.width() * 3; ++x) {
             state = state * 1664525u + 1013904223u;
             const int n = static_cast<int>((state >> 24) % 7) - 3;
@@ -200,7 +203,7 @@ QImage makePhoto()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<unsigned char> jpeg;
@@ -249,7 +252,7 @@ int main(int argc, char** argv)
         double wall = 1e30, cpu = 1e30;
         int strength = 0;
     };
-    auto analyse = [&](std::vector<unsigned char>& px, VEKProfile*& profile) {
+    auto analyse = [&](std::vector<unsigned char> &px, VEKProfile *&profile) {
         Timing t;
         EngineImageDesc d{w, h, stride, VEK_FORMAT_BGR24, px.data()};
         for (int i = 0; i < kRuns; ++i) {
@@ -263,7 +266,7 @@ int main(int argc, char** argv)
         }
         return t;
     };
-    auto correct = [&](const std::vector<unsigned char>& px, const VEKProfile* profile) {
+    auto correct = [&](const std::vector<unsigned char> &px, const VEKProfile *profile) {
         Timing t;
         std::vector<unsigned char> work(px.size());
         for (int i = 0; i < kRuns; ++i) {
@@ -279,20 +282,22 @@ int main(int argc, char** argv)
         }
         return t;
     };
-    VEKProfile* profile = nullptr;
+    VEKProfile *profile = nullptr;
     const Timing analysis = analyse(pixels, profile);
     const Timing applied = correct(pixels, profile);
     // The same photo 1.5 EV darker, so that the exposure correction works too.
     std::vector<unsigned char> dark = pixels;
     unsigned char table[256];
     for (int v = 0; v < 256; ++v) {
-        const double lin = v / 255.0 <= 0.04045 ? v / 255.0 / 12.92 : std::pow((v / 255.0 + 0.055) / 1.055, 2.4);
+        const double lin =
+            v / 255.0 <= 0.04045 ? v / 255.0 / 12.92 : std::pow((v / 255.0 + 0.055) / 1.055, 2.4);
         const double l2 = lin * std::exp2(-1.5);
-        table[v] = static_cast<unsigned char>(std::lround(255.0 * (l2 <= 0.0031308 ? 12.92 * l2 : 1.055 * std::pow(l2, 1 / 2.4) - 0.055)));
+        table[v] = static_cast<unsigned char>(
+            std::lround(255.0 * (l2 <= 0.0031308 ? 12.92 * l2 : 1.055 * std::pow(l2, 1 / 2.4) - 0.055)));
     }
-    for (auto& v : dark)
+    for (auto &v : dark)
         v = table[v];
-    VEKProfile* darkProfile = nullptr;
+    VEKProfile *darkProfile = nullptr;
     analyse(dark, darkProfile);
     const Timing appliedDark = correct(dark, darkProfile);
     const Steps steps = timeSteps(pixels, w, h, stride, profile);
@@ -307,20 +312,24 @@ int main(int argc, char** argv)
     if (getloadavg(load, 1) < 1)
         load[0] = -1;
 
-    std::printf("photo %d x %d (%.1f MP), JPEG %zu bytes; %u hardware threads (engine uses up to 8), load average %.1f\n", w, h,
-                w * static_cast<double>(h) / 1e6, jpeg.size(), std::thread::hardware_concurrency(), load[0]);
+    std::printf("photo %d x %d (%.1f MP), JPEG %zu bytes; %u hardware threads (engine uses up to 8), load "
+                "average %.1f\n",
+                w, h, w * static_cast<double>(h) / 1e6, jpeg.size(), std::thread::hardware_concurrency(),
+                load[0]);
     std::printf("%-34s %9s %9s %12s\n", "", "wall ms", "cpu ms", "wall/decode");
     std::printf("%-34s %9.1f %9.1f %12s\n", "libjpeg-turbo decode, one core", decode, decodeCpu, "1.00");
-    std::printf("%-34s %9.1f %9.1f %12.2f  (target <= 0.5)\n", "analysis (VEK_Calc)", analysis.wall, analysis.cpu, analysis.wall / decode);
-    std::printf("%-34s %9.1f %9.1f %12.2f  (target <= 2.0), strength %d\n", "default apply (VEK_Apply)", applied.wall, applied.cpu,
-                applied.wall / decode, applied.strength);
-    std::printf("%-34s %9.1f %9.1f %12.2f  strength %d\n", "default apply, photo 1.5 EV darker", appliedDark.wall, appliedDark.cpu,
-                appliedDark.wall / decode, appliedDark.strength);
-    std::printf("%-34s %9.1f %9s %12.2f  (kernels, 8 threads)\n", "default apply, a*b* shift removed", castShift, "-",
-                castShift / decode);
+    std::printf("%-34s %9.1f %9.1f %12.2f  (target <= 0.5)\n", "analysis (VEK_Calc)", analysis.wall,
+                analysis.cpu, analysis.wall / decode);
+    std::printf("%-34s %9.1f %9.1f %12.2f  (target <= 2.0), strength %d\n", "default apply (VEK_Apply)",
+                applied.wall, applied.cpu, applied.wall / decode, applied.strength);
+    std::printf("%-34s %9.1f %9.1f %12.2f  strength %d\n", "default apply, photo 1.5 EV darker",
+                appliedDark.wall, appliedDark.cpu, appliedDark.wall / decode, appliedDark.strength);
+    std::printf("%-34s %9.1f %9s %12.2f  (kernels, 8 threads)\n", "default apply, a*b* shift removed",
+                castShift, "-", castShift / decode);
     const double mp = w * static_cast<double>(h) / 1e6;
     std::printf("steps of the apply on one thread     fields ms   pass ms   pass ns/pixel\n");
     std::printf("%-34s %11.1f %9.1f %15.2f\n", "  default apply", steps.fields, steps.pass, steps.pass / mp);
-    std::printf("%-34s %11.1f %9.1f %15.2f\n", "  photo 1.5 EV darker", darkSteps.fields, darkSteps.pass, darkSteps.pass / mp);
+    std::printf("%-34s %11.1f %9.1f %15.2f\n", "  photo 1.5 EV darker", darkSteps.fields, darkSteps.pass,
+                darkSteps.pass / mp);
     return 0;
 }

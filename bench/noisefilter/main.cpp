@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,7 +23,8 @@
 using lumetta::test::TestImage;
 namespace nz = lumetta::noise;
 
-namespace {
+namespace
+{
 
 double threadCpuMs()
 {
@@ -41,7 +42,8 @@ double processCpuMs()
 
 double wallMs()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 float gauss(int x, int y, int seed)
@@ -54,14 +56,15 @@ float gauss(int x, int y, int seed)
 TestImage cleanScene(int w, int h)
 {
     TestImage img(w, h);
-    img.fill([&](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, w, h, 1.0f, r, g, b); });
+    img.fill(
+        [&](int x, int y, float &r, float &g, float &b) { lumetta::test::scene(x, y, w, h, 1.0f, r, g, b); });
     return img;
 }
 
-TestImage noisy(const TestImage& clean, float sigma)
+TestImage noisy(const TestImage &clean, float sigma)
 {
     TestImage img = clean;
-    img.fill([&](int x, int y, float& r, float& g, float& b) {
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
         const float n = gauss(x, y, 1) * sigma;
         r = clean.get(x, y, 0) + (n + 0.6f * sigma * gauss(x, y, 2)) / 255.0f;
         g = clean.get(x, y, 1) + n / 255.0f;
@@ -70,7 +73,7 @@ TestImage noisy(const TestImage& clean, float sigma)
     return img;
 }
 
-double rmse(const TestImage& a, const TestImage& b)
+double rmse(const TestImage &a, const TestImage &b)
 {
     double s = 0;
     for (int y = 0; y < a.height; ++y)
@@ -96,7 +99,7 @@ nz::FilterSettings settingsOf(int preset)
     return s;
 }
 
-lumetta::px::PixelView viewOf(TestImage& img, int first, int rows)
+lumetta::px::PixelView viewOf(TestImage &img, int first, int rows)
 {
     lumetta::px::PixelView v;
     v.data = img.data() + img.stride * first;
@@ -107,7 +110,7 @@ lumetta::px::PixelView viewOf(TestImage& img, int first, int rows)
 }
 
 // Eight bands of 1/8 of the rows plus 16 overlap rows, each on its own thread.
-void filterBands(TestImage& img, const nz::FilterSettings& s, const NoiseProfile& profile)
+void filterBands(TestImage &img, const nz::FilterSettings &s, const NoiseProfile &profile)
 {
     const int n = 8, band = (img.height + n - 1) / n;
     std::vector<std::thread> threads;
@@ -115,17 +118,18 @@ void filterBands(TestImage& img, const nz::FilterSettings& s, const NoiseProfile
         const int first = i * band, rows = std::min(img.height - first, band + 16);
         threads.emplace_back([&, first, rows] { nz::filterNoise(viewOf(img, first, rows), s, profile); });
     }
-    for (auto& t : threads)
+    for (auto &t : threads)
         t.join();
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     g_plain = argc > 2 && std::string(argv[2]) == "plain";
-    std::printf("cores: %u, %s loops\n", std::thread::hardware_concurrency(), g_plain ? "plain" : "vector (where available)");
+    std::printf("cores: %u, %s loops\n", std::thread::hardware_concurrency(),
+                g_plain ? "plain" : "vector (where available)");
 
     const TestImage clean = cleanScene(1200, 800);
     const TestImage source = noisy(clean, 6.0f);
@@ -161,17 +165,20 @@ int main(int argc, char** argv)
         }
         TestImage cleanOut = clean;
         nz::filterNoise(viewOf(cleanOut, 0, cleanOut.height), s, cleanProfile);
-        std::printf("preset %d (mode %d, strength %d, detail %d), 1200x800:\n", preset, s.mode, s.strength, s.detail);
+        std::printf("preset %d (mode %d, strength %d, detail %d), 1200x800:\n", preset, s.mode, s.strength,
+                    s.detail);
         std::printf("  one band 1200x116: %.2f ms cpu\n", bandCpu);
-        std::printf("  whole image, one thread: %.2f ms cpu (%.1f ns/pixel)\n", wholeCpu, wholeCpu * 1e6 / (1200.0 * 800.0));
+        std::printf("  whole image, one thread: %.2f ms cpu (%.1f ns/pixel)\n", wholeCpu,
+                    wholeCpu * 1e6 / (1200.0 * 800.0));
         std::printf("  8 bands on 8 threads: %.2f ms wall\n", bandsWall);
-        std::printf("  rmse to the clean scene: noisy %.3f, filtered %.3f; clean scene changed by rmse %.3f\n",
-                    rmse(source, clean), rmse(out, clean), rmse(cleanOut, clean));
+        std::printf(
+            "  rmse to the clean scene: noisy %.3f, filtered %.3f; clean scene changed by rmse %.3f\n",
+            rmse(source, clean), rmse(out, clean), rmse(cleanOut, clean));
     }
 
     // 24 megapixels in eight concurrent bands.
     TestImage big(6000, 4000);
-    big.fill([&](int x, int y, float& r, float& g, float& b) {
+    big.fill([&](int x, int y, float &r, float &g, float &b) {
         r = source.get(x % 1200, y % 800, 0);
         g = source.get(x % 1200, y % 800, 1);
         b = source.get(x % 1200, y % 800, 2);

@@ -2,8 +2,8 @@
 // libjpeg-turbo alone decoding the same file on one core.
 // Usage: bench_open [runs]   (target: opening at most 1.5 x the bare decode)
 
-#include "platform/photoio/photoloader.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/photoio/photoloader.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // `pixels` empty: a fresh buffer as a simple program would take; otherwise the
 // same, already touched buffer every run (pure decoding, no page faults).
@@ -70,8 +71,7 @@ double platformOpen(IVEKPlatform *platform, const QString &path)
     return timer.nsecsElapsed() / 1e6;
 }
 
-template <typename F>
-double best(int runs, F f)
+template <typename F> double best(int runs, F f)
 {
     double b = 1e30;
     for (int i = 0; i < runs; ++i)
@@ -89,13 +89,16 @@ int main(int argc, char **argv)
     const QString path = dir.filePath("24mp.jpg");
     // A gradient with texture, so the file has the entropy of a real photo.
     uint32_t seed = 12345;
-    FixtureWriter::writeJpeg(path, 6000, 4000, [&seed](int x, int y, uint8_t rgb[3]) {
-        seed = seed * 1664525u + 1013904223u;
-        const int noise = int(seed >> 27) - 16;
-        rgb[0] = uint8_t(std::clamp(x * 255 / 5999 + noise, 0, 255));
-        rgb[1] = uint8_t(std::clamp(y * 255 / 3999 + noise, 0, 255));
-        rgb[2] = uint8_t(std::clamp(((x ^ y) & 255) + noise, 0, 255));
-    }, FixtureWriter::JpegKind::Rgb, 90);
+    FixtureWriter::writeJpeg(
+        path, 6000, 4000,
+        [&seed](int x, int y, uint8_t rgb[3]) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 27) - 16;
+            rgb[0] = uint8_t(std::clamp(x * 255 / 5999 + noise, 0, 255));
+            rgb[1] = uint8_t(std::clamp(y * 255 / 3999 + noise, 0, 255));
+            rgb[2] = uint8_t(std::clamp(((x ^ y) & 255) + noise, 0, 255));
+        },
+        FixtureWriter::JpegKind::Rgb, 90);
     std::printf("file: 6000 x 4000 JPEG, %.1f MB; best of %d runs\n", QFile(path).size() / 1e6, runs);
 
     std::vector<uint8_t> none, warm(size_t(6000 * 3) * 4000);
@@ -105,7 +108,8 @@ int main(int argc, char **argv)
     const double open = best(runs, [&] { return loaderOpen(path); });
     std::printf("libjpeg-turbo decode alone, one core, fresh buffer:   %8.1f ms\n", bareFresh);
     std::printf("libjpeg-turbo decode alone, one core, touched buffer: %8.1f ms  (the yardstick)\n", bare);
-    std::printf("open to full and preview pixels:                      %8.1f ms  (%.2f x)\n", open, open / bare);
+    std::printf("open to full and preview pixels:                      %8.1f ms  (%.2f x)\n", open,
+                open / bare);
 
     IVEKPlatform *platform = VEKPlatformCreate("bench", LUMETTA_PLUGIN_DIR, "/tmp", "", 0, 0);
     if (platform) {
@@ -116,6 +120,7 @@ int main(int argc, char **argv)
     } else {
         std::printf("platform openImage: skipped (no engine library in %s)\n", LUMETTA_PLUGIN_DIR);
     }
-    std::printf("target: opening at most 1.5 x the bare decode: %s\n", open <= 1.5 * bare ? "met" : "NOT met");
+    std::printf("target: opening at most 1.5 x the bare decode: %s\n",
+                open <= 1.5 * bare ? "met" : "NOT met");
     return 0;
 }

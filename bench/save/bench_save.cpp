@@ -9,19 +9,19 @@
 //   and noise plug-ins, analysed on a 1200-pixel preview, inside the save path
 //   (metadata, colour, temporary file and rename).
 // Target: at most 3.5 times the bare decode + encode, peak memory under 1 GB.
-#include "model/params/qvekparams.h"
 #include "model/document/vekdetector.h"
+#include "model/params/qvekparams.h"
 #include "model/params/vekparams.h"
 #include "platform/apply/applypipeline.h"
-#include "platform/imaging/imagebuffer.h"
-#include "platform/imaging/jpegencoder.h"
-#include "platform/imaging/resampler.h"
 #include "platform/apply/layerapplyset.h"
 #include "platform/apply/layerengineparams.h"
 #include "platform/apply/noisebands.h"
-#include "platform/photoio/photosaver.h"
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/jpegencoder.h"
+#include "platform/imaging/resampler.h"
+#include "platform/photoio/photosaver.h"
 #include "plugins/engine/vekengineapi.h"
 #include "plugins/noise/noiseapi.h"
 
@@ -37,10 +37,11 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <sys/resource.h>
 #include <memory>
+#include <sys/resource.h>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -138,19 +139,18 @@ struct Plugins {
     NoiseFilterFn filter = nullptr;
     ScaledownNoiseProfileFn scaledown = nullptr;
 
-    template <typename Fn>
-    bool get(QLibrary &lib, const char *name, Fn &fn)
+    template <typename Fn> bool get(QLibrary &lib, const char *name, Fn &fn)
     {
         fn = reinterpret_cast<Fn>(lib.resolve(name));
         return fn != nullptr;
     }
     bool load()
     {
-        return get(engine, "VEK_CreateEngine", createEngine) && get(engine, "VEK_Calc", calc)
-               && get(engine, "VEK_Apply", apply) && get(engine, "VEK_ReleaseProfile", release)
-               && get(engine, "VEK_DestroyEngine", destroy) && get(noise, "PrefillParams", prefill)
-               && get(noise, "NoiseDetect", detect) && get(noise, "NoiseFilter", filter)
-               && get(noise, "ScaledownNoiseProfile", scaledown);
+        return get(engine, "VEK_CreateEngine", createEngine) && get(engine, "VEK_Calc", calc) &&
+               get(engine, "VEK_Apply", apply) && get(engine, "VEK_ReleaseProfile", release) &&
+               get(engine, "VEK_DestroyEngine", destroy) && get(noise, "PrefillParams", prefill) &&
+               get(noise, "NoiseDetect", detect) && get(noise, "NoiseFilter", filter) &&
+               get(noise, "ScaledownNoiseProfile", scaledown);
     }
 };
 
@@ -163,7 +163,7 @@ EngineImageDesc engineImage(const ImageBuffer &image)
 // The default correction of a whole photo: analysed on its preview, applied at full size.
 class DefaultCorrection : public ApplySteps
 {
-public:
+  public:
     DefaultCorrection(Plugins &plugins, const QString &lutFolder, const QString &looks)
         : m_plugins(plugins), m_luts(lutFolder, looks), m_pipeline(m_luts, *this),
           m_params(LayerEngineParams::fromParams(defaultParams())),
@@ -188,16 +188,18 @@ public:
         m_profile = m_plugins.calc(&desc, nullptr, m_engine, 65, -1, nullptr, nullptr, nullptr, 0);
         NoiseParams params{-1, 0, 0, 0, nullptr};
         m_plugins.prefill(&params, 0);
-        m_plugins.detect(&params, preview.data(), 0, int32_t(pw), int32_t(ph), int32_t(preview.stride()), nullptr,
-                         nullptr, &m_noise);
+        m_plugins.detect(&params, preview.data(), 0, int32_t(pw), int32_t(ph), int32_t(preview.stride()),
+                         nullptr, nullptr, &m_noise);
         m_analysedWidth = int(pw);
         bool ok = m_profile != nullptr;
         if (ok) {
             ImageBuffer source = pixels.clone(error); // the opacity fades from the untouched photo
-            const PixelView view{pixels.data(), pixels.stride(), int(pixels.width()), int(pixels.height()),
-                                 false, false, true};
-            const PixelView from{source.data(), source.stride(), int(source.width()), int(source.height()),
-                                 false, false, true};
+            const PixelView view{
+                pixels.data(), pixels.stride(), int(pixels.width()), int(pixels.height()), false, false,
+                true};
+            const PixelView from{
+                source.data(), source.stride(), int(source.width()), int(source.height()), false, false,
+                true};
             ApplyPipeline::Control control;
             m_pipeline.applyLayer(view, m_block, from, control);
             ok = m_pipeline.takeFailures().isEmpty();
@@ -217,7 +219,8 @@ public:
         m_plugins.scaledown(&scaled, &m_noise, double(image.width) / m_analysedWidth);
         const int w = image.width;
         return NoiseBands::run(image, [&](uint8_t *pixels, int rows, size_t stride) {
-                   return m_plugins.filter(&params, 0, pixels, 0, w, rows, int(stride), 0.0, 0, nullptr, &scaled);
+                   return m_plugins.filter(&params, 0, pixels, 0, w, rows, int(stride), 0.0, 0, nullptr,
+                                           &scaled);
                }) == 0;
     }
     bool applyEngine(const PixelView &image, const LayerApplyBlock &, int *automaticStrength) override
@@ -232,7 +235,7 @@ public:
     std::vector<FaceRegion> faceRegions(const PixelView &) override { return {}; }
     bool retouchFace(const PixelView &, const FaceRegion &, const LayerApplyBlock &) override { return true; }
 
-private:
+  private:
     Plugins &m_plugins;
     LutLibrary m_luts;
     ApplyPipeline m_pipeline;
@@ -261,7 +264,8 @@ bool facadeRound(const QString &source, const QString &destination, const QStrin
                  FacadeRound &round)
 {
     auto start = Clock::now();
-    auto platform = std::make_unique<QVEKPlatform>("Lumetta", QStringLiteral(LUMETTA_PLUGIN_DIR), temp, looks, 0);
+    auto platform =
+        std::make_unique<QVEKPlatform>("Lumetta", QStringLiteral(LUMETTA_PLUGIN_DIR), temp, looks, 0);
     float factor = 1.0f;
     if (!platform->isValid() || platform->openImage(source, 1200, &factor, nullptr, nullptr, {}) != 0) {
         std::fprintf(stderr, "bench_save: the facade could not open the photo\n");
@@ -287,9 +291,8 @@ bool facadeRound(const QString &source, const QString &destination, const QStrin
     SaveImageOptions options;
     QString error;
     QFile::remove(destination);
-    if (platform->saveImage(source, destination, &params, &options, nullptr, QStringLiteral("Lumetta 3.6.1.1299"),
-                            nullptr, nullptr, {}, &error)
-        != 0) {
+    if (platform->saveImage(source, destination, &params, &options, nullptr,
+                            QStringLiteral("Lumetta 3.6.1.1299"), nullptr, nullptr, {}, &error) != 0) {
         std::fprintf(stderr, "bench_save: the facade save failed: %s\n", qPrintable(error));
         return false;
     }
@@ -307,7 +310,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Plugins plugins;
     if (!plugins.load()) {
-        std::fprintf(stderr, "bench_save: the engine or noise plug-in is missing from %s\n", LUMETTA_PLUGIN_DIR);
+        std::fprintf(stderr, "bench_save: the engine or noise plug-in is missing from %s\n",
+                     LUMETTA_PLUGIN_DIR);
         return 1;
     }
     QTemporaryDir dir;
@@ -378,7 +382,8 @@ int main(int argc, char **argv)
     std::printf("  peak memory of the process      %8.1f MB (target < 1024)\n", facadePeak);
     std::printf("directly through the apply pipeline and the save path\n");
     std::printf("  open + correct + save           %8.1f ms\n", oursMs);
-    std::printf("    of which the correction       %8.1f ms (analysis, noise filter, engine)\n", median(corrections));
+    std::printf("    of which the correction       %8.1f ms (analysis, noise filter, engine)\n",
+                median(corrections));
     std::printf("    of which open and save        %8.1f ms\n", oursMs - median(corrections));
     std::printf("  ratio                           %8.2f (target <= 3.5)\n", oursMs / bareMs);
     std::printf("  peak memory of the process      %8.1f MB (both paths)\n", peakMegabytes());

@@ -10,18 +10,18 @@ int32_t BFB_DefaultProgress(intptr_t, int32_t, int32_t)
     return 0;
 }
 
-void BFB_FreeWorkImages(BFBCore* core)
+void BFB_FreeWorkImages(BFBCore *core)
 {
-    SFBAllocator* a = core->allocator;
-    for (SFBImage& img : core->scratch)
+    SFBAllocator *a = core->allocator;
+    for (SFBImage &img : core->scratch)
         BFB_FreeImage(a, &img);
     if (core->entries) {
         // Only the entries made from faces own a landmark block; the spare ones
         // that hold region entries may own images.
         const int32_t capacity = core->runFaceCount + BFB_SPARE_FACE_ENTRIES;
         for (int32_t i = 0; i < capacity; ++i) {
-            BFBFaceEntry& e = core->entries[i];
-            for (SFBImage& img : e.images)
+            BFBFaceEntry &e = core->entries[i];
+            for (SFBImage &img : e.images)
                 BFB_FreeImage(a, &img);
             if (i < core->entryCount && e.face.size == BFB_FACE_SIZE) {
                 a->ops->free(a, e.face.landmarks);
@@ -42,11 +42,11 @@ void BFB_FreeWorkImages(BFBCore* core)
     core->rowBuffer = nullptr;
 }
 
-void BFB_Destroy(BFBCore* core)
+void BFB_Destroy(BFBCore *core)
 {
     if (!core)
         return;
-    SFBAllocator* a = core->allocator;
+    SFBAllocator *a = core->allocator;
     const int32_t ownsAllocator = core->ownsAllocator;
     BFB_FreeWorkImages(core);
     BFB_FreeFaceData(a, core->faceData, core->faceDataCount);
@@ -78,15 +78,15 @@ static void storeColour(uint8_t out[3], const uint8_t rgb[3])
 }
 
 // Stores one feature's level and options. Returns false on an option out of range.
-static bool storeFeature(BFBCore* c, const BFBParams* p, int index)
+static bool storeFeature(BFBCore *c, const BFBParams *p, int index)
 {
-    auto on = [](const auto& rec) { return rec.size != 0 && rec.level != 0; };
+    auto on = [](const auto &rec) { return rec.size != 0 && rec.level != 0; };
     auto setBit = [c](uint32_t bit, bool set) {
         c->features = set ? (c->features | bit) : (c->features & ~bit);
     };
     switch (index) {
     case 0: {
-        const BFBSmoothingRecord& r = p->smoothing;
+        const BFBSmoothingRecord &r = p->smoothing;
         if (!on(r)) {
             c->smoothingLevel = 0;
             setBit(BFB_FEATURE_SKIN_SMOOTHING, false);
@@ -103,7 +103,7 @@ static bool storeFeature(BFBCore* c, const BFBParams* p, int index)
         return true;
     }
     case 1: {
-        const BFBToningRecord& r = p->toning;
+        const BFBToningRecord &r = p->toning;
         if (!on(r)) {
             c->toningLevel = 0;
             setBit(BFB_FEATURE_SKIN_TONING, false);
@@ -120,7 +120,7 @@ static bool storeFeature(BFBCore* c, const BFBParams* p, int index)
         return true;
     }
     case 7: {
-        const BFBCatchlightRecord& r = p->catchlight;
+        const BFBCatchlightRecord &r = p->catchlight;
         if (!on(r)) {
             c->catchlightLevel = 0;
             setBit(BFB_FEATURE_CATCHLIGHT, false);
@@ -138,25 +138,82 @@ static bool storeFeature(BFBCore* c, const BFBParams* p, int index)
     }
 
     // The remaining features store a level and options that are clamped, never refused.
-    int32_t* level = nullptr;
+    int32_t *level = nullptr;
     uint32_t bit = 0;
     bool active = false;
     switch (index) {
-    case 2: level = &c->teethLevel; bit = BFB_FEATURE_TEETH_WHITENING; active = on(p->teethWhitening); break;
-    case 3: level = &c->eyeEnhancementLevel; bit = BFB_FEATURE_EYE_ENHANCEMENT; active = on(p->eyeEnhancement); break;
-    case 4: level = &c->enlargementLevel; bit = BFB_FEATURE_EYE_ENLARGEMENT; active = on(p->eyeEnlargement); break;
-    case 5: level = &c->deflashLevel; bit = BFB_FEATURE_DEFLASH; active = on(p->deflash); break;
-    case 6: level = &c->slimmingLevel; bit = BFB_FEATURE_FACE_SLIMMING; active = on(p->faceSlimming); break;
-    case 8: level = &c->blushLevel; bit = BFB_FEATURE_BLUSH; active = on(p->blush); break;
-    case 9: level = &c->mascaraLevel; bit = BFB_FEATURE_MASCARA; active = on(p->mascara); break;
-    case 10: level = &c->eyeshadowLevel; bit = BFB_FEATURE_EYESHADOW; active = on(p->eyeshadow); break;
-    case 11: level = &c->lipstickLevel; bit = BFB_FEATURE_LIPSTICK; active = on(p->lipstick); break;
-    case 12: level = &c->eyelinerLevel; bit = BFB_FEATURE_EYELINER; active = on(p->eyeliner); break;
-    case 13: level = &c->liplinerLevel; bit = BFB_FEATURE_LIPLINER; active = on(p->lipliner); break;
-    case 14: level = &c->lipSharpeningLevel; bit = BFB_FEATURE_LIP_SHARPENING; active = on(p->lipSharpening); break;
-    case 15: level = &c->eyeCirclesLevel; bit = BFB_FEATURE_EYE_CIRCLES; active = on(p->eyeCircles); break;
-    case 16: level = &c->blemishLevel; bit = BFB_FEATURE_BLEMISH_REMOVAL; active = on(p->blemishRemoval); break;
-    default: return true;
+    case 2:
+        level = &c->teethLevel;
+        bit = BFB_FEATURE_TEETH_WHITENING;
+        active = on(p->teethWhitening);
+        break;
+    case 3:
+        level = &c->eyeEnhancementLevel;
+        bit = BFB_FEATURE_EYE_ENHANCEMENT;
+        active = on(p->eyeEnhancement);
+        break;
+    case 4:
+        level = &c->enlargementLevel;
+        bit = BFB_FEATURE_EYE_ENLARGEMENT;
+        active = on(p->eyeEnlargement);
+        break;
+    case 5:
+        level = &c->deflashLevel;
+        bit = BFB_FEATURE_DEFLASH;
+        active = on(p->deflash);
+        break;
+    case 6:
+        level = &c->slimmingLevel;
+        bit = BFB_FEATURE_FACE_SLIMMING;
+        active = on(p->faceSlimming);
+        break;
+    case 8:
+        level = &c->blushLevel;
+        bit = BFB_FEATURE_BLUSH;
+        active = on(p->blush);
+        break;
+    case 9:
+        level = &c->mascaraLevel;
+        bit = BFB_FEATURE_MASCARA;
+        active = on(p->mascara);
+        break;
+    case 10:
+        level = &c->eyeshadowLevel;
+        bit = BFB_FEATURE_EYESHADOW;
+        active = on(p->eyeshadow);
+        break;
+    case 11:
+        level = &c->lipstickLevel;
+        bit = BFB_FEATURE_LIPSTICK;
+        active = on(p->lipstick);
+        break;
+    case 12:
+        level = &c->eyelinerLevel;
+        bit = BFB_FEATURE_EYELINER;
+        active = on(p->eyeliner);
+        break;
+    case 13:
+        level = &c->liplinerLevel;
+        bit = BFB_FEATURE_LIPLINER;
+        active = on(p->lipliner);
+        break;
+    case 14:
+        level = &c->lipSharpeningLevel;
+        bit = BFB_FEATURE_LIP_SHARPENING;
+        active = on(p->lipSharpening);
+        break;
+    case 15:
+        level = &c->eyeCirclesLevel;
+        bit = BFB_FEATURE_EYE_CIRCLES;
+        active = on(p->eyeCircles);
+        break;
+    case 16:
+        level = &c->blemishLevel;
+        bit = BFB_FEATURE_BLEMISH_REMOVAL;
+        active = on(p->blemishRemoval);
+        break;
+    default:
+        return true;
     }
     setBit(bit, active);
     if (!active) {
@@ -164,12 +221,25 @@ static bool storeFeature(BFBCore* c, const BFBParams* p, int index)
         return true;
     }
     switch (index) {
-    case 2: *level = p->teethWhitening.level; break;
-    case 3: *level = p->eyeEnhancement.level; break;
-    case 4: *level = p->eyeEnlargement.level; break;
-    case 5: *level = p->deflash.level; break;
-    case 6: *level = p->faceSlimming.level; break;
-    case 8: *level = p->blush.level; storeColour(c->blushColour, p->blush.rgb); break;
+    case 2:
+        *level = p->teethWhitening.level;
+        break;
+    case 3:
+        *level = p->eyeEnhancement.level;
+        break;
+    case 4:
+        *level = p->eyeEnlargement.level;
+        break;
+    case 5:
+        *level = p->deflash.level;
+        break;
+    case 6:
+        *level = p->faceSlimming.level;
+        break;
+    case 8:
+        *level = p->blush.level;
+        storeColour(c->blushColour, p->blush.rgb);
+        break;
     case 9:
         *level = p->mascara.level;
         c->mascaraOptions[0] = clampOption(p->mascara.option1, 6);
@@ -186,7 +256,10 @@ static bool storeFeature(BFBCore* c, const BFBParams* p, int index)
         c->lipstickOption = p->lipstick.option;
         storeColour(c->lipstickColour, p->lipstick.rgb);
         break;
-    case 12: *level = p->eyeliner.level; c->eyelinerOption = clampOption(p->eyeliner.option, 6); break;
+    case 12:
+        *level = p->eyeliner.level;
+        c->eyelinerOption = clampOption(p->eyeliner.option, 6);
+        break;
     case 13:
         *level = p->lipliner.level;
         c->liplinerOption = p->lipliner.option;
@@ -196,14 +269,19 @@ static bool storeFeature(BFBCore* c, const BFBParams* p, int index)
         *level = p->lipSharpening.level;
         c->lipSharpeningType = clampOption(p->lipSharpening.option, 3);
         break;
-    case 15: *level = p->eyeCircles.level; break;
-    case 16: *level = p->blemishRemoval.level; break;
-    default: break;
+    case 15:
+        *level = p->eyeCircles.level;
+        break;
+    case 16:
+        *level = p->blemishRemoval.level;
+        break;
+    default:
+        break;
     }
     return true;
 }
 
-SFBResult BFB_SetParams(BFBCore* core, const BFBParams* p)
+SFBResult BFB_SetParams(BFBCore *core, const BFBParams *p)
 {
     if (!core || !p)
         return SFB_INVALID_ARGUMENT;
@@ -241,7 +319,7 @@ SFBResult BFB_SetParams(BFBCore* core, const BFBParams* p)
     return SFB_OK;
 }
 
-SFBResult BFB_GetFaceValue(BFBCore* core, int32_t faceId, int32_t* value)
+SFBResult BFB_GetFaceValue(BFBCore *core, int32_t faceId, int32_t *value)
 {
     if (value)
         *value = 0;
@@ -264,8 +342,8 @@ SFBResult BFB_GetFaceValue(BFBCore* core, int32_t faceId, int32_t* value)
 // ---- Operations that arrive with the analysis and retouching steps ---------------
 // Until then they check their arguments, record their use and answer "nothing to do".
 
-static SFBResult processStub(BFBCore* core, void*, const SFBImage*, const SFBImage* image, BFBFace*,
-                             int32_t, BFBStatus** status, BFBProgress, intptr_t)
+static SFBResult processStub(BFBCore *core, void *, const SFBImage *, const SFBImage *image, BFBFace *,
+                             int32_t, BFBStatus **status, BFBProgress, intptr_t)
 {
     if (status)
         *status = nullptr;
@@ -275,8 +353,8 @@ static SFBResult processStub(BFBCore* core, void*, const SFBImage*, const SFBIma
     return image ? SFB_NOTHING_TO_DO : SFB_INVALID_ARGUMENT;
 }
 
-static SFBResult analyseStub(BFBCore* core, const SFBImage* image, BFBFace* faces, int32_t count,
-                             int32_t* value)
+static SFBResult analyseStub(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
+                             int32_t *value)
 {
     if (!core || !image || !faces || !value || count <= 0)
         return SFB_INVALID_ARGUMENT;
@@ -284,8 +362,7 @@ static SFBResult analyseStub(BFBCore* core, const SFBImage* image, BFBFace* face
     return SFB_NOTHING_TO_DO;
 }
 
-static SFBResult defaultParamsStub(BFBCore* core, const SFBImage* image, BFBFace*, int32_t,
-                                   BFBParams* out)
+static SFBResult defaultParamsStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, BFBParams *out)
 {
     if (!core || !image || !out)
         return SFB_INVALID_ARGUMENT;
@@ -293,8 +370,7 @@ static SFBResult defaultParamsStub(BFBCore* core, const SFBImage* image, BFBFace
     return SFB_NOTHING_TO_DO;
 }
 
-static SFBResult passAStub(BFBCore* core, const SFBImage* image, BFBFace*, int32_t,
-                           BFBPassOptions* options)
+static SFBResult passAStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, BFBPassOptions *options)
 {
     if (!core || !image || !options)
         return SFB_INVALID_ARGUMENT;
@@ -302,7 +378,7 @@ static SFBResult passAStub(BFBCore* core, const SFBImage* image, BFBFace*, int32
     return SFB_NOTHING_TO_DO;
 }
 
-static SFBResult passBStub(BFBCore* core, const SFBImage* image, BFBFace*, int32_t, uint8_t* values)
+static SFBResult passBStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, uint8_t *values)
 {
     if (!core || !image || !values)
         return SFB_INVALID_ARGUMENT;
@@ -310,7 +386,7 @@ static SFBResult passBStub(BFBCore* core, const SFBImage* image, BFBFace*, int32
     return SFB_NOTHING_TO_DO;
 }
 
-static SFBResult setImageStub(BFBCore* core, const SFBImage* image, uint32_t)
+static SFBResult setImageStub(BFBCore *core, const SFBImage *image, uint32_t)
 {
     if (!core || !image)
         return SFB_INVALID_ARGUMENT;
@@ -319,11 +395,11 @@ static SFBResult setImageStub(BFBCore* core, const SFBImage* image, uint32_t)
 }
 
 static const BFBCoreOps coreOps = {
-    BFB_Destroy, processStub,  analyseStub, BFB_SetParams, BFB_GetFaceValue,
-    defaultParamsStub, passAStub, passBStub, setImageStub,
+    BFB_Destroy,       processStub, analyseStub, BFB_SetParams, BFB_GetFaceValue,
+    defaultParamsStub, passAStub,   passBStub,   setImageStub,
 };
 
-const BFBCoreOps* BFB_CoreOps()
+const BFBCoreOps *BFB_CoreOps()
 {
     return &coreOps;
 }

@@ -16,26 +16,25 @@ using BFBProgress = int32_t (*)(intptr_t user, int32_t phase, int32_t amount);
 int32_t BFB_DefaultProgress(intptr_t user, int32_t phase, int32_t amount);
 
 struct BFBPassOptions {
-    uint32_t size;  // 12
+    uint32_t size; // 12
     int32_t values[2];
 };
 
 struct BFBCoreOps {
-    void (*destroy)(BFBCore* core);
-    SFBResult (*process)(BFBCore* core, void* reserved, const SFBImage* analysisImage,
-                         const SFBImage* image, BFBFace* faces, int32_t count, BFBStatus** status,
-                         BFBProgress progress, intptr_t user);
-    SFBResult (*analyse)(BFBCore* core, const SFBImage* image, BFBFace* faces, int32_t count,
-                         int32_t* value);
-    SFBResult (*setParams)(BFBCore* core, const BFBParams* params);
-    SFBResult (*getFaceValue)(BFBCore* core, int32_t faceId, int32_t* value);
-    SFBResult (*defaultParams)(BFBCore* core, const SFBImage* image, BFBFace* faces, int32_t count,
-                               BFBParams* out);
-    SFBResult (*imagePassA)(BFBCore* core, const SFBImage* image, BFBFace* faces, int32_t count,
-                            BFBPassOptions* options);
-    SFBResult (*imagePassB)(BFBCore* core, const SFBImage* image, BFBFace* faces, int32_t count,
-                            uint8_t* values /* two bytes out */);
-    SFBResult (*setImage)(BFBCore* core, const SFBImage* image, uint32_t mode);
+    void (*destroy)(BFBCore *core);
+    SFBResult (*process)(BFBCore *core, void *reserved, const SFBImage *analysisImage, const SFBImage *image,
+                         BFBFace *faces, int32_t count, BFBStatus **status, BFBProgress progress,
+                         intptr_t user);
+    SFBResult (*analyse)(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count, int32_t *value);
+    SFBResult (*setParams)(BFBCore *core, const BFBParams *params);
+    SFBResult (*getFaceValue)(BFBCore *core, int32_t faceId, int32_t *value);
+    SFBResult (*defaultParams)(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
+                               BFBParams *out);
+    SFBResult (*imagePassA)(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
+                            BFBPassOptions *options);
+    SFBResult (*imagePassB)(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
+                            uint8_t *values /* two bytes out */);
+    SFBResult (*setImage)(BFBCore *core, const SFBImage *image, uint32_t mode);
 };
 
 // Core usage bits.
@@ -51,39 +50,39 @@ constexpr uint32_t BFB_USAGE_SET_IMAGE = 0x400;
 constexpr int32_t BFB_DEFAULT_TUNING = 15;
 
 struct BFBCore {
-    const BFBCoreOps* ops;
-    SFBAllocator* allocator;
-    int32_t ownsAllocator;  // 0 for every core the engine makes
+    const BFBCoreOps *ops;
+    SFBAllocator *allocator;
+    int32_t ownsAllocator; // 0 for every core the engine makes
 
     // Working state of one processing call.
-    SFBImage scratch[3];         // skin, shine and blush steps
-    BFBFaceEntry* entries;       // face count + spare region entries
+    SFBImage scratch[3];   // skin, shine and blush steps
+    BFBFaceEntry *entries; // face count + spare region entries
     int32_t entryCount;
     int32_t runFaceCount;
-    uint32_t flags;              // parameter flags
-    SFBImage analysisImage;      // the caller's analysis (second) image, borrowed
+    uint32_t flags;         // parameter flags
+    SFBImage analysisImage; // the caller's analysis (second) image, borrowed
     int32_t noAnalysisImage;
     int32_t ownsAnalysisImage;
-    uint32_t analysisWidth, analysisHeight;  // the work size: longer side at most 1024, even
-    SFBImage small;              // reduced copy, longer side at most 320
+    uint32_t analysisWidth, analysisHeight; // the work size: longer side at most 1024, even
+    SFBImage small;                         // reduced copy, longer side at most 320
     int32_t ownsSmall;
-    SFBImage image;              // the caller's image, borrowed
+    SFBImage image; // the caller's image, borrowed
     int32_t width, height;
     int32_t imageWidth, imageHeight, smallWidth, smallHeight;
-    uint32_t scale[6];           // image/analysis, image/small and inverses, 1/1024
+    uint32_t scale[6]; // image/analysis, image/small and inverses, 1/1024
     BFBProgress progress;
     intptr_t progressUser;
 
     // Settings, first block.
     int32_t smoothingLevel;
-    int32_t mode;                // blend mode 1..3
-    int32_t smoothingType;       // 1..3
+    int32_t mode;          // blend mode 1..3
+    int32_t smoothingType; // 1..3
     int32_t deflashLevel;
     int32_t slimmingLevel;
     int32_t catchlightLevel;
     int32_t catchlightMode;
     int32_t blushLevel;
-    uint8_t blushColour[3];      // Y, Cb, Cr
+    uint8_t blushColour[3]; // Y, Cb, Cr
     int32_t mascaraLevel;
     uint8_t mascaraOptions[2];
     int32_t eyeshadowLevel;
@@ -99,33 +98,33 @@ struct BFBCore {
     uint8_t liplinerColour[3];
     int32_t lipSharpeningLevel;
     int32_t lipSharpeningType;
-    uint32_t features;           // BFBFeature bits of the requested features
-    int32_t tuning;              // shared skin-mask tuning word, 15 after creation
+    uint32_t features; // BFBFeature bits of the requested features
+    int32_t tuning;    // shared skin-mask tuning word, 15 after creation
 
     // Settings, second block.
-    int32_t smoothingMode;       // 1..2
+    int32_t smoothingMode; // 1..2
     int32_t toningMode;
     int32_t toningLevel;
     int32_t toningType;
-    uint8_t toningColour[2];     // Cb, Cr
+    uint8_t toningColour[2]; // Cb, Cr
     int32_t enlargementLevel;
     int32_t teethLevel;
     int32_t eyeEnhancementLevel;
     int32_t eyeCirclesLevel;
     int32_t blemishLevel;
-    uint64_t paramsExtra;        // the 200-byte record's tail
+    uint64_t paramsExtra; // the 200-byte record's tail
 
-    int32_t imageConverted;      // chroma order swapped on entry (NV21 worked as NV12)
+    int32_t imageConverted; // chroma order swapped on entry (NV21 worked as NV12)
     int32_t analysisImageConverted;
-    int32_t imageState;          // 1 once an image has been taken
+    int32_t imageState; // 1 once an image has been taken
     int32_t pipelineRunning;
-    int32_t regionThreshold;     // small width x small height x 75 / 76800
+    int32_t regionThreshold; // small width x small height x 75 / 76800
     int32_t skinCoefficients[2];
-    uint8_t* rowBuffer;
-    BFBStatus* status;           // during a processing call only
+    uint8_t *rowBuffer;
+    BFBStatus *status; // during a processing call only
     int32_t warpReach;
 
-    BFBFaceData* faceData;
+    BFBFaceData *faceData;
     int32_t faceDataCount;
     int32_t faceDataValid;
     int32_t faceDataMadeByRun;
@@ -135,11 +134,11 @@ struct BFBCore {
 };
 
 // Core operations of this half of the engine (the others come with their steps).
-void BFB_Destroy(BFBCore* core);
-SFBResult BFB_SetParams(BFBCore* core, const BFBParams* params);
-SFBResult BFB_GetFaceValue(BFBCore* core, int32_t faceId, int32_t* value);
+void BFB_Destroy(BFBCore *core);
+SFBResult BFB_SetParams(BFBCore *core, const BFBParams *params);
+SFBResult BFB_GetFaceValue(BFBCore *core, int32_t faceId, int32_t *value);
 // Releases the working images and face entries of a processing call.
-void BFB_FreeWorkImages(BFBCore* core);
+void BFB_FreeWorkImages(BFBCore *core);
 
 // The table every core is created with.
-const BFBCoreOps* BFB_CoreOps();
+const BFBCoreOps *BFB_CoreOps();

@@ -12,40 +12,40 @@
 // One face for one core call, built from an SFBFaceRecord and rescaled between
 // the image and the core's working sizes.
 struct BFBFace {
-    uint32_t size;  // 104
+    uint32_t size; // 104
     int32_t id;
-    BFBRect rect;   // face box
+    BFBRect rect; // face box
     union {
-        int32_t angle;  // roll, degrees
+        int32_t angle; // roll, degrees
         int32_t rollAngle;
     };
-    int32_t secondAngle;  // carried through rescaling; 0 in records built from face records
+    int32_t secondAngle; // carried through rescaling; 0 in records built from face records
     BFBRect leftEyeBox;
     BFBRect rightEyeBox;
     union {
-        BFBRect mouthBox;  // filled by the processing; 0 in records built from face records
+        BFBRect mouthBox; // filled by the processing; 0 in records built from face records
         BFBRect furtherBox;
     };
-    BFBPoint* landmarks;  // the face record's analysis block (251 entries)
+    BFBPoint *landmarks; // the face record's analysis block (251 entries)
     uint32_t landmarkCount;
-    int32_t classValueA;  // the analysis block's entry after the last landmark: (0, class value)
+    int32_t classValueA; // the analysis block's entry after the last landmark: (0, class value)
     int32_t classValueB;
     int32_t reserved;
 };
 constexpr uint32_t BFB_FACE_SIZE = 104;
 static_assert(sizeof(BFBFace) == BFB_FACE_SIZE, "core face record is 104 bytes");
-static_assert(offsetof(BFBFace, angle) == 24 && offsetof(BFBFace, leftEyeBox) == 32
-                  && offsetof(BFBFace, mouthBox) == 64 && offsetof(BFBFace, landmarks) == 80
-                  && offsetof(BFBFace, classValueB) == 96,
+static_assert(offsetof(BFBFace, angle) == 24 && offsetof(BFBFace, leftEyeBox) == 32 &&
+                  offsetof(BFBFace, mouthBox) == 64 && offsetof(BFBFace, landmarks) == 80 &&
+                  offsetof(BFBFace, classValueB) == 96,
               "core face record layout");
 
 // The pipeline's working entry, one per kept face, followed in the same array
 // by the region entries skin smoothing appends (whose face.size reads 520).
 struct BFBFaceEntry {
-    BFBFace face;            // landmarks name the entry's own 250-point block
-    BFBRect faceBoxCopy;     // the face box as the entry was made
-    uint32_t skinMeanY, skinMeanCb, skinMeanCr, shineFound;  // deflash
-    int32_t landmarksValid;  // answer of the landmark check
+    BFBFace face;                                           // landmarks name the entry's own 250-point block
+    BFBRect faceBoxCopy;                                    // the face box as the entry was made
+    uint32_t skinMeanY, skinMeanCb, skinMeanCr, shineFound; // deflash
+    int32_t landmarksValid;                                 // answer of the landmark check
     uint8_t shineBlurSize;
     uint8_t reserved[3];
     union {
@@ -53,35 +53,35 @@ struct BFBFaceEntry {
         int32_t brightnessRef; // skin smoothing
     };
     union {
-        int32_t active;  // 1 for every entry made from a face
+        int32_t active; // 1 for every entry made from a face
         int32_t valid;
     };
-    int32_t faceLinked;      // 1 in region entries that belong to a face
-    int32_t chromaRms;       // skin smoothing
+    int32_t faceLinked; // 1 in region entries that belong to a face
+    int32_t chromaRms;  // skin smoothing
     union {
-        BFBRect workBox;     // the face in small-image coordinates
+        BFBRect workBox; // the face in small-image coordinates
         BFBRect smallBox;
     };
-    SFBImage images[2];      // per-face images released with the entry
-    int32_t stepWords[46];   // working words of the retouching steps
+    SFBImage images[2];    // per-face images released with the entry
+    int32_t stepWords[46]; // working words of the retouching steps
 };
 using BFBFaceWork = BFBFaceEntry;
 constexpr uint32_t BFB_FACE_ENTRY_SIZE = 520;
 constexpr int BFB_SPARE_FACE_ENTRIES = 100;
 static_assert(sizeof(BFBFaceEntry) == BFB_FACE_ENTRY_SIZE, "face entry is 520 bytes");
-static_assert(offsetof(BFBFaceEntry, landmarksValid) == 136 && offsetof(BFBFaceEntry, active) == 148
-                  && offsetof(BFBFaceEntry, workBox) == 160,
+static_assert(offsetof(BFBFaceEntry, landmarksValid) == 136 && offsetof(BFBFaceEntry, active) == 148 &&
+                  offsetof(BFBFaceEntry, workBox) == 160,
               "face entry layout");
 
 // Mouth limits per column, measured on the upright mouth.
 struct BFBLipTrace {
-    int32_t* limits[3];
+    int32_t *limits[3];
     int32_t columnStart;
     int32_t columnEnd;
-    int32_t length;        // entries of each limits array
+    int32_t length; // entries of each limits array
     int32_t widthUnit;
-    int32_t contourValid;  // 1 when the trace is present
-    int32_t faceWidth;     // reference width of the upright landmarks
+    int32_t contourValid; // 1 when the trace is present
+    int32_t faceWidth;    // reference width of the upright landmarks
 };
 
 struct BFBEyeRecord {
@@ -110,7 +110,7 @@ struct BFBFaceData {
     int32_t catchReady;
     int32_t leftHighlightX, leftHighlightY;
     int32_t rightHighlightX, rightHighlightY;
-    BFBFaceGeometry geometry;  // face slimming
+    BFBFaceGeometry geometry; // face slimming
     int32_t blushReady;
     int32_t blushFaceWidth;
     BFBRect leftCheekBox;
@@ -118,15 +118,15 @@ struct BFBFaceData {
     int32_t mascaraReady, mascaraFaceWidth;
     int32_t eyeshadowReady, eyeshadowFaceWidth;
     int32_t lipstickReady, lipstickFaceWidth;
-    uint32_t preparedFeatures;  // BFBFeature bits; the core's per-face result word
+    uint32_t preparedFeatures; // BFBFeature bits; the core's per-face result word
 };
 
 // Builds the core's record of a face for an image of width x height: box, angle,
 // analysis block and class values copied, eye boxes as squares around the eye centres.
-void BFB_FaceFromRecord(const SFBFaceRecord* record, int32_t width, int32_t height, BFBFace* out);
+void BFB_FaceFromRecord(const SFBFaceRecord *record, int32_t width, int32_t height, BFBFace *out);
 // Rescales boxes by sx, sy (1/1024), rounding to nearest.
-void BFB_MakeCoreFace(const BFBFace* src, BFBFace* dst, int32_t sx, int32_t sy);
+void BFB_MakeCoreFace(const BFBFace *src, BFBFace *dst, int32_t sx, int32_t sy);
 // The power of two nearest to n (ties to the lower one); 1 below 1.
 int32_t BFB_Pow2Step(int32_t n);
 // Releases the entries' lip-trace arrays and the array itself.
-void BFB_FreeFaceData(SFBAllocator* allocator, BFBFaceData* data, int32_t count);
+void BFB_FreeFaceData(SFBAllocator *allocator, BFBFaceData *data, int32_t count);

@@ -15,9 +15,9 @@ int BFB_ParamsCarriedCount(uint32_t recordSize)
 {
     switch (recordSize) {
     case 80:
-    case 88:  // the same six features, then 8 reserved bytes
+    case 88: // the same six features, then 8 reserved bytes
         return 6;
-    case 96:  // face slimming as well, then 8 reserved bytes
+    case 96: // face slimming as well, then 8 reserved bytes
         return 7;
     case BFB_PARAMS_FULL_SIZE:
         return BFB_PARAMS_FEATURE_COUNT;

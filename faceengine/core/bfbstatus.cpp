@@ -4,29 +4,29 @@
 
 static const BFBStatusOps statusOps = {BFBStatus_Destroy, BFBStatus_GetCode, BFBStatus_FindCode};
 
-SFBResult BFBStatus_Create(SFBAllocator* allocator, BFBStatus** out)
+SFBResult BFBStatus_Create(SFBAllocator *allocator, BFBStatus **out)
 {
     if (!allocator || !out)
         return SFB_INVALID_ARGUMENT;
     *out = nullptr;
-    auto* s = static_cast<BFBStatus*>(allocator->ops->allocate(allocator, sizeof(BFBStatus)));
+    auto *s = static_cast<BFBStatus *>(allocator->ops->allocate(allocator, sizeof(BFBStatus)));
     if (!s)
         return SFB_OUT_OF_MEMORY;
     s->ops = &statusOps;
     s->allocator = allocator;
-    for (int32_t& c : s->codes)
+    for (int32_t &c : s->codes)
         c = SFB_NOT_REQUESTED;
     *out = s;
     return SFB_OK;
 }
 
-void BFBStatus_Destroy(BFBStatus* status)
+void BFBStatus_Destroy(BFBStatus *status)
 {
     if (status && status->allocator)
         status->allocator->ops->free(status->allocator, status);
 }
 
-int32_t BFBStatus_GetCode(BFBStatus* status, uint32_t featureBits)
+int32_t BFBStatus_GetCode(BFBStatus *status, uint32_t featureBits)
 {
     const int bit = BFB_Log2Floor(featureBits);
     if (!status || bit < 0 || bit >= BFB_FEATURE_COUNT)
@@ -34,7 +34,7 @@ int32_t BFBStatus_GetCode(BFBStatus* status, uint32_t featureBits)
     return status->codes[bit];
 }
 
-uint32_t BFBStatus_FindCode(BFBStatus* status, int32_t code)
+uint32_t BFBStatus_FindCode(BFBStatus *status, int32_t code)
 {
     uint32_t mask = 0;
     if (!status)
@@ -50,7 +50,7 @@ uint32_t BFBStatus_FindCode(BFBStatus* status, int32_t code)
     return mask;
 }
 
-SFBResult BFBStatus_Overall(const BFBStatus* status)
+SFBResult BFBStatus_Overall(const BFBStatus *status)
 {
     bool cancelled = false;
     bool partly = false;

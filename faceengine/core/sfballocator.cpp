@@ -2,11 +2,12 @@
 
 #include "faceengine/sfbengine.h"
 
-namespace {
+namespace
+{
 
-void defaultDestroy(SFBAllocator*) {}
+void defaultDestroy(SFBAllocator *) {}
 
-void* defaultAllocate(SFBAllocator*, uint32_t size)
+void *defaultAllocate(SFBAllocator *, uint32_t size)
 {
     if (size == 0)
         return nullptr;
@@ -15,7 +16,7 @@ void* defaultAllocate(SFBAllocator*, uint32_t size)
     return padded == 0 ? nullptr : std::malloc(padded);
 }
 
-void defaultFree(SFBAllocator*, void* block)
+void defaultFree(SFBAllocator *, void *block)
 {
     std::free(block);
 }
@@ -28,7 +29,7 @@ SFBAllocator defaultAllocator = {&defaultOps};
 
 } // namespace
 
-SFBAllocator* SFB_DefaultAllocator()
+SFBAllocator *SFB_DefaultAllocator()
 {
     return &defaultAllocator;
 }

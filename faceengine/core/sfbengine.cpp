@@ -6,23 +6,26 @@
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/sfbengineops.h"
 
-namespace {
+namespace
+{
 
 // Module records: an opaque identifier and the version text, in constant data
 // after each operation table. Nothing reads them.
 struct ModuleRecord {
     uint8_t id[16];
     uint32_t idLength;
-    const char* version;
+    const char *version;
 };
 
 const char engineVersion[] = "Lumetta Face Win32 generic v.2.4.21.0";
 const char coreVersion[] = "Lumetta Face core v.2.4.21.0";
 [[maybe_unused]] const ModuleRecord engineModule = {
-    {0x4c, 0x75, 0x6d, 0x65, 0x74, 0x74, 0x61, 0x46, 0x61, 0x63, 0x65, 0x45, 0x6e, 0x67, 0x69, 0x6e}, 16,
+    {0x4c, 0x75, 0x6d, 0x65, 0x74, 0x74, 0x61, 0x46, 0x61, 0x63, 0x65, 0x45, 0x6e, 0x67, 0x69, 0x6e},
+    16,
     engineVersion};
 [[maybe_unused]] const ModuleRecord coreModule = {
-    {0x4c, 0x75, 0x6d, 0x65, 0x74, 0x74, 0x61, 0x46, 0x61, 0x63, 0x65, 0x43, 0x6f, 0x72, 0x65, 0x00}, 16,
+    {0x4c, 0x75, 0x6d, 0x65, 0x74, 0x74, 0x61, 0x46, 0x61, 0x63, 0x65, 0x43, 0x6f, 0x72, 0x65, 0x00},
+    16,
     coreVersion};
 
 bool validCount(int32_t count)
@@ -34,16 +37,16 @@ bool validCount(int32_t count)
 // Until then they check their arguments as the finished operation will, record
 // their use and answer "nothing to do", leaving every out value untouched.
 
-SFBResult detectFaces(SFBEngine* engine, const SFBImage* image, SFBFaceRecord** faces, int32_t* count)
+SFBResult detectFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord **faces, int32_t *count)
 {
     if (!engine || !faces || !count || !SFB_ImageLargeEnough(image))
         return SFB_INVALID_ARGUMENT;
     engine->usageBits |= SFB_USAGE_DETECT;
-    return SFB_NOTHING_TO_DO;  // no face found
+    return SFB_NOTHING_TO_DO; // no face found
 }
 
-SFBResult processImageA(SFBEngine* engine, const SFBImage* image, SFBFaceRecord* faces, int32_t count,
-                        int32_t* options)
+SFBResult processImageA(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
+                        int32_t *options)
 {
     if (!engine || !faces || !options || !validCount(count) || !SFB_ImageLargeEnough(image))
         return SFB_INVALID_ARGUMENT;
@@ -51,7 +54,7 @@ SFBResult processImageA(SFBEngine* engine, const SFBImage* image, SFBFaceRecord*
     return SFB_NOTHING_TO_DO;
 }
 
-SFBResult analyseFaces(SFBEngine* engine, const SFBImage* image, SFBFaceRecord* faces, int32_t count)
+SFBResult analyseFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count)
 {
     if (!engine || !engine->core || !faces || count <= 0 || !SFB_ImageLargeEnough(image))
         return SFB_INVALID_ARGUMENT;
@@ -59,46 +62,45 @@ SFBResult analyseFaces(SFBEngine* engine, const SFBImage* image, SFBFaceRecord* 
     return SFB_NOTHING_TO_DO;
 }
 
-SFBResult recommend(SFBEngine* engine, const SFBImage* image, SFBFaceRecord* faces, int32_t count,
-                    SFBConfiguration* configurations)
+SFBResult recommend(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
+                    SFBConfiguration *configurations)
 {
-    if (!engine || !validCount(count) || (count > 0 && (!faces || !configurations))
-        || !SFB_ImageLargeEnough(image))
+    if (!engine || !validCount(count) || (count > 0 && (!faces || !configurations)) ||
+        !SFB_ImageLargeEnough(image))
         return SFB_INVALID_ARGUMENT;
     engine->usageBits |= SFB_USAGE_RECOMMEND;
     return count == 0 ? SFB_OK : SFB_NOTHING_TO_DO;
 }
 
-SFBResult applyConfigurations(SFBEngine* engine, const SFBImage* image, SFBFaceRecord* faces,
-                              int32_t count, const SFBConfiguration* configuration)
+SFBResult applyConfigurations(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
+                              const SFBConfiguration *configuration)
 {
-    if (!engine || !configuration || !validCount(count) || count > SFB_MAX_APPLY_FACES
-        || (count > 0 && !faces) || !SFB_ImageLargeEnough(image))
+    if (!engine || !configuration || !validCount(count) || count > SFB_MAX_APPLY_FACES ||
+        (count > 0 && !faces) || !SFB_ImageLargeEnough(image))
         return SFB_INVALID_ARGUMENT;
     engine->usageBits |= SFB_USAGE_APPLY;
     return SFB_NOTHING_TO_DO;
 }
 
-SFBResult processImageB(SFBEngine* engine, const SFBImage* image, SFBFaceRecord* faces, int32_t count,
-                        int32_t* values)
+SFBResult processImageB(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
+                        int32_t *values)
 {
-    if (!engine || !values || !validCount(count) || (count > 0 && !faces)
-        || !SFB_ImageLargeEnough(image))
+    if (!engine || !values || !validCount(count) || (count > 0 && !faces) || !SFB_ImageLargeEnough(image))
         return SFB_INVALID_ARGUMENT;
     engine->usageBits |= SFB_USAGE_PROCESS_B;
     return SFB_NOTHING_TO_DO;
 }
 
-SFBResult exportFaces(SFBEngine* engine, uint32_t, const SFBFaceRecord*, int32_t, uint8_t*,
-                      uint32_t* length)
+SFBResult exportFaces(SFBEngine *engine, uint32_t, const SFBFaceRecord *, int32_t, uint8_t *,
+                      uint32_t *length)
 {
     if (!engine || !length)
         return SFB_INVALID_ARGUMENT;
     return SFB_NOTHING_TO_DO;
 }
 
-SFBResult importFaces(SFBEngine* engine, const uint8_t*, uint32_t, uint32_t, SFBFaceRecord** faces,
-                      int32_t* count)
+SFBResult importFaces(SFBEngine *engine, const uint8_t *, uint32_t, uint32_t, SFBFaceRecord **faces,
+                      int32_t *count)
 {
     if (!engine || !faces || !count)
         return SFB_INVALID_ARGUMENT;
@@ -106,25 +108,25 @@ SFBResult importFaces(SFBEngine* engine, const uint8_t*, uint32_t, uint32_t, SFB
 }
 
 const SFBEngineOps engineOps = {
-    SFB_Destroy,         SFB_FreeFaces,  detectFaces,   processImageA,
-    analyseFaces,        recommend,      applyConfigurations,
-    SFB_SetRotationAngle, processImageB, SFB_SetImage,  SFB_GetFaceClassValue,
-    exportFaces,         importFaces,    SFB_ReplaceFace, SFB_AddFaces,
+    SFB_Destroy,   SFB_FreeFaces,   detectFaces,           processImageA,
+    analyseFaces,  recommend,       applyConfigurations,   SFB_SetRotationAngle,
+    processImageB, SFB_SetImage,    SFB_GetFaceClassValue, exportFaces,
+    importFaces,   SFB_ReplaceFace, SFB_AddFaces,
 };
 
-void freeBlock(SFBAllocator* a, void* block)
+void freeBlock(SFBAllocator *a, void *block)
 {
     a->ops->free(a, block);
 }
 
 } // namespace
 
-bool SFB_ImageLargeEnough(const SFBImage* image)
+bool SFB_ImageLargeEnough(const SFBImage *image)
 {
     return image && image->width >= SFB_MIN_IMAGE_SIDE && image->height >= SFB_MIN_IMAGE_SIDE;
 }
 
-SFBResult SFB_CreateWithAllocator(SFBAllocator* allocator, SFBEngine** out)
+SFBResult SFB_CreateWithAllocator(SFBAllocator *allocator, SFBEngine **out)
 {
     if (!out)
         return SFB_INVALID_ARGUMENT;
@@ -135,7 +137,7 @@ SFBResult SFB_CreateWithAllocator(SFBAllocator* allocator, SFBEngine** out)
         ownsAllocator = 1;
     }
 
-    auto* engine = static_cast<SFBEngine*>(allocator->ops->allocate(allocator, sizeof(SFBEngine)));
+    auto *engine = static_cast<SFBEngine *>(allocator->ops->allocate(allocator, sizeof(SFBEngine)));
     if (!engine) {
         if (ownsAllocator)
             allocator->ops->destroy(allocator);
@@ -147,7 +149,7 @@ SFBResult SFB_CreateWithAllocator(SFBAllocator* allocator, SFBEngine** out)
     engine->params = BFB_DefaultParamsRecord();
     engine->ownsAllocator = ownsAllocator;
 
-    auto* core = static_cast<BFBCore*>(allocator->ops->allocate(allocator, sizeof(BFBCore)));
+    auto *core = static_cast<BFBCore *>(allocator->ops->allocate(allocator, sizeof(BFBCore)));
     SFBResult result = SFB_OUT_OF_MEMORY;
     if (core) {
         std::memset(core, 0, sizeof *core);
@@ -172,21 +174,21 @@ SFBResult SFB_CreateWithAllocator(SFBAllocator* allocator, SFBEngine** out)
     return SFB_OK;
 }
 
-SFBResult SFB_Create(SFBEngine** out)
+SFBResult SFB_Create(SFBEngine **out)
 {
     return SFB_CreateWithAllocator(nullptr, out);
 }
 
-const char* SFB_GetVersion()
+const char *SFB_GetVersion()
 {
     return engineVersion;
 }
 
-void SFB_Destroy(SFBEngine* engine)
+void SFB_Destroy(SFBEngine *engine)
 {
     if (!engine)
         return;
-    SFBAllocator* a = engine->allocator;
+    SFBAllocator *a = engine->allocator;
     const int32_t ownsAllocator = engine->ownsAllocator;
     if (engine->core)
         engine->core->ops->destroy(engine->core);
@@ -195,13 +197,13 @@ void SFB_Destroy(SFBEngine* engine)
         a->ops->destroy(a);
 }
 
-void SFB_FreeFaces(SFBEngine* engine, SFBFaceRecord* faces, int32_t count)
+void SFB_FreeFaces(SFBEngine *engine, SFBFaceRecord *faces, int32_t count)
 {
     if (!engine || !faces)
         return;
-    SFBAllocator* a = engine->allocator;
+    SFBAllocator *a = engine->allocator;
     for (int32_t i = 0; i < count; ++i) {
-        SFBFaceRecord& f = faces[i];
+        SFBFaceRecord &f = faces[i];
         freeBlock(a, f.analysis);
         f.analysis = nullptr;
         freeBlock(a, f.landmarks);
@@ -212,7 +214,7 @@ void SFB_FreeFaces(SFBEngine* engine, SFBFaceRecord* faces, int32_t count)
     engine->usageBits |= SFB_USAGE_FREE_FACES;
 }
 
-SFBResult SFB_SetRotationAngle(SFBEngine* engine, int32_t degrees)
+SFBResult SFB_SetRotationAngle(SFBEngine *engine, int32_t degrees)
 {
     if (!engine)
         return SFB_INVALID_ARGUMENT;
@@ -223,7 +225,7 @@ SFBResult SFB_SetRotationAngle(SFBEngine* engine, int32_t degrees)
     return SFB_OK;
 }
 
-SFBResult SFB_SetImage(SFBEngine* engine, const SFBImage* image, uint32_t mode)
+SFBResult SFB_SetImage(SFBEngine *engine, const SFBImage *image, uint32_t mode)
 {
     // Negative sizes are refused with the small ones.
     if (!engine || !engine->core || !SFB_ImageLargeEnough(image))
@@ -232,14 +234,14 @@ SFBResult SFB_SetImage(SFBEngine* engine, const SFBImage* image, uint32_t mode)
     return engine->core->ops->setImage(engine->core, image, mode);
 }
 
-int32_t SFB_GetFaceClassValue(SFBEngine*, const SFBFaceRecord* face)
+int32_t SFB_GetFaceClassValue(SFBEngine *, const SFBFaceRecord *face)
 {
     if (!face || !face->analysis || face->landmarkCount >= uint32_t(SFB_ANALYSIS_ENTRY_COUNT))
         return 0;
     return face->analysis[face->landmarkCount].y;
 }
 
-SFBResult SFB_ReplaceFace(SFBEngine*, const SFBFaceRecord* face, SFBFaceRecord* faces, int32_t count)
+SFBResult SFB_ReplaceFace(SFBEngine *, const SFBFaceRecord *face, SFBFaceRecord *faces, int32_t count)
 {
     if (!faces || count == 0 || !face)
         return SFB_INVALID_ARGUMENT;
@@ -254,8 +256,8 @@ SFBResult SFB_ReplaceFace(SFBEngine*, const SFBFaceRecord* face, SFBFaceRecord* 
     return SFB_FACE_NOT_FOUND;
 }
 
-SFBResult SFB_AddFaces(SFBEngine* engine, const SFBFaceRecord* newFaces, int32_t newCount,
-                       SFBFaceRecord** faces, int32_t* count)
+SFBResult SFB_AddFaces(SFBEngine *engine, const SFBFaceRecord *newFaces, int32_t newCount,
+                       SFBFaceRecord **faces, int32_t *count)
 {
     if (!engine || !newFaces || newCount <= 0 || !faces || !count)
         return SFB_INVALID_ARGUMENT;
@@ -270,8 +272,8 @@ SFBResult SFB_AddFaces(SFBEngine* engine, const SFBFaceRecord* newFaces, int32_t
     if (total > INT32_MAX || bytes > 0xFFFFFFFFu || largest + newCount > INT32_MAX)
         return SFB_INVALID_ARGUMENT;
 
-    SFBAllocator* a = engine->allocator;
-    auto* list = static_cast<SFBFaceRecord*>(a->ops->allocate(a, uint32_t(bytes)));
+    SFBAllocator *a = engine->allocator;
+    auto *list = static_cast<SFBFaceRecord *>(a->ops->allocate(a, uint32_t(bytes)));
     if (!list)
         return SFB_OUT_OF_MEMORY;
     if (existing > 0)

@@ -4,17 +4,16 @@
 
 #include "faceengine/sfbengine.h"
 
-void SFB_Destroy(SFBEngine* engine);
-void SFB_FreeFaces(SFBEngine* engine, SFBFaceRecord* faces, int32_t count);
-SFBResult SFB_SetRotationAngle(SFBEngine* engine, int32_t degrees);
-SFBResult SFB_SetImage(SFBEngine* engine, const SFBImage* image, uint32_t mode);
-int32_t SFB_GetFaceClassValue(SFBEngine* engine, const SFBFaceRecord* face);
-SFBResult SFB_ReplaceFace(SFBEngine* engine, const SFBFaceRecord* face, SFBFaceRecord* faces,
-                          int32_t count);
-SFBResult SFB_AddFaces(SFBEngine* engine, const SFBFaceRecord* newFaces, int32_t newCount,
-                       SFBFaceRecord** faces, int32_t* count);
+void SFB_Destroy(SFBEngine *engine);
+void SFB_FreeFaces(SFBEngine *engine, SFBFaceRecord *faces, int32_t count);
+SFBResult SFB_SetRotationAngle(SFBEngine *engine, int32_t degrees);
+SFBResult SFB_SetImage(SFBEngine *engine, const SFBImage *image, uint32_t mode);
+int32_t SFB_GetFaceClassValue(SFBEngine *engine, const SFBFaceRecord *face);
+SFBResult SFB_ReplaceFace(SFBEngine *engine, const SFBFaceRecord *face, SFBFaceRecord *faces, int32_t count);
+SFBResult SFB_AddFaces(SFBEngine *engine, const SFBFaceRecord *newFaces, int32_t newCount,
+                       SFBFaceRecord **faces, int32_t *count);
 
 // An image the entry points accept: present and at least 64 x 64.
-bool SFB_ImageLargeEnough(const SFBImage* image);
+bool SFB_ImageLargeEnough(const SFBImage *image);
 constexpr int32_t SFB_MIN_IMAGE_SIDE = 64;
 constexpr int32_t SFB_MAX_APPLY_FACES = 100;

@@ -12,7 +12,7 @@ struct BFBPlacedImage {
     SFBImage image;
     int32_t originX;
     int32_t originY;
-    int32_t userWords[2];  // further fields of its users, cleared by whoever fills the record
+    int32_t userWords[2]; // further fields of its users, cleared by whoever fills the record
 };
 static_assert(sizeof(BFBPlacedImage) == 96, "placed image record is 96 bytes");
 
@@ -22,9 +22,9 @@ static_assert(sizeof(BFBPlacedImage) == 96, "placed image record is 96 bytes");
 struct BFBMakeupTemplate {
     SFBImage image;
     SFBImage second;
-    BFBPoint* points;
-    uint8_t* indices;
-    uint32_t* triangles;
+    BFBPoint *points;
+    uint8_t *indices;
+    uint32_t *triangles;
     uint8_t indexCount;
     uint8_t triangleCount;
 };
@@ -37,21 +37,21 @@ struct BFBPlaneGeometry {
     uint64_t stride0, rows0;
     uint64_t strideC, rowsC;
 };
-bool BFB_PlaneGeometry(SFBPixelFormat format, int32_t width, int32_t height, BFBPlaneGeometry* out);
+bool BFB_PlaneGeometry(SFBPixelFormat format, int32_t width, int32_t height, BFBPlaneGeometry *out);
 
 int BFB_BytesPerPixel(SFBPixelFormat format);
-int BFB_ImageIsValid(const SFBImage* image);
+int BFB_ImageIsValid(const SFBImage *image);
 // 0; -4 for a null image, a size of 0 or less, a byte count beyond 32 bits, or a
 // format outside the geometry table (descriptor untouched); -3 out of memory
 // (descriptor all zero).
-SFBResult BFB_AllocImage(SFBAllocator* allocator, SFBImage* image, int32_t width, int32_t height,
+SFBResult BFB_AllocImage(SFBAllocator *allocator, SFBImage *image, int32_t width, int32_t height,
                          SFBPixelFormat format);
-SFBResult BFB_FreeImage(SFBAllocator* allocator, SFBImage* image);
-SFBResult BFB_AllocGrayImage(SFBAllocator* allocator, SFBImage* image, int32_t width, int32_t height);
-SFBResult BFB_AllocGrayImage96(SFBAllocator* allocator, BFBPlacedImage* record, int32_t width,
+SFBResult BFB_FreeImage(SFBAllocator *allocator, SFBImage *image);
+SFBResult BFB_AllocGrayImage(SFBAllocator *allocator, SFBImage *image, int32_t width, int32_t height);
+SFBResult BFB_AllocGrayImage96(SFBAllocator *allocator, BFBPlacedImage *record, int32_t width,
                                int32_t height);
-SFBResult BFB_FreeMakeupTemplate(SFBAllocator** allocatorRef, BFBMakeupTemplate* record);
+SFBResult BFB_FreeMakeupTemplate(SFBAllocator **allocatorRef, BFBMakeupTemplate *record);
 // Fill plane 0 inside the rectangle; a rectangle not wholly inside the image
 // (or an image of another format) is left alone.
-void BFB_FillImage(SFBImage* image, const BFBRect* rect, uint8_t value);
-void BFB_FillRect(const BFBRect* rect, SFBImage* image, uint8_t value);
+void BFB_FillImage(SFBImage *image, const BFBRect *rect, uint8_t value);
+void BFB_FillRect(const BFBRect *rect, SFBImage *image, uint8_t value);

@@ -7,7 +7,8 @@
 
 #include "faceengine/util/bfbmath.h"
 
-namespace {
+namespace
+{
 
 struct Fixed {
     int s;
@@ -26,13 +27,16 @@ struct Fixed {
     int64_t hypot(int64_t a, int64_t b) const { return BFB_Hypot64(a, b, s); }
 };
 
-inline int64_t absq(int64_t v) { return v < 0 ? -v : v; }
+inline int64_t absq(int64_t v)
+{
+    return v < 0 ? -v : v;
+}
 
 constexpr int n = 3;
 // Guard against a matrix that never converges in fixed point.
 constexpr int maxIterations = 64;
 
-void tridiagonalise(const Fixed& q, int64_t V[3][3], int64_t d[3], int64_t e[3])
+void tridiagonalise(const Fixed &q, int64_t V[3][3], int64_t d[3], int64_t e[3])
 {
     for (int j = 0; j < n; ++j)
         d[j] = V[n - 1][j];
@@ -117,7 +121,7 @@ void tridiagonalise(const Fixed& q, int64_t V[3][3], int64_t d[3], int64_t e[3])
     e[0] = 0;
 }
 
-void diagonalise(const Fixed& q, int64_t V[3][3], int64_t d[3], int64_t e[3])
+void diagonalise(const Fixed &q, int64_t V[3][3], int64_t d[3], int64_t e[3])
 {
     for (int i = 1; i < n; ++i)
         e[i - 1] = e[i];
@@ -129,8 +133,7 @@ void diagonalise(const Fixed& q, int64_t V[3][3], int64_t d[3], int64_t e[3])
         int m = l;
         while (m < n - 1 && absq(e[m]) > (tst1 >> q.s))
             ++m;
-        for (int iter = 0; m > l && absq(e[l]) > (tst1 >> q.s) && iter < maxIterations;
-             ++iter) {
+        for (int iter = 0; m > l && absq(e[l]) > (tst1 >> q.s) && iter < maxIterations; ++iter) {
             int64_t g = d[l];
             int64_t p = q.div(d[l + 1] - g, 2 * e[l]);
             int64_t r = q.hypot(p, q.one());
@@ -188,7 +191,7 @@ void BFB_Eigen3x3(const int64_t A[9], int64_t Vout[9], int64_t d[3], int s)
     const Fixed q{s};
     int64_t V[3][3];
     for (int i = 0; i < 9; ++i)
-        V[i / 3][i % 3] = A[i];  // a local copy, so A and Vout may share storage
+        V[i / 3][i % 3] = A[i]; // a local copy, so A and Vout may share storage
     int64_t e[3] = {0, 0, 0};
     tridiagonalise(q, V, d, e);
     diagonalise(q, V, d, e);

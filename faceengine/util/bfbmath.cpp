@@ -7,7 +7,7 @@
 
 uint32_t BFB_ISqrt(uint32_t x)
 {
-    const uint8_t* t = BFB_SqrtSeedTable;
+    const uint8_t *t = BFB_SqrtSeedTable;
     uint32_t r;
     if (x < 256)
         return t[x] >> 4;
@@ -121,7 +121,7 @@ static int32_t asinOfRatio(int32_t c, uint32_t len2)
     return BFB_AsinDegrees(int32_t(BFB_ISqrt(uint32_t(ratio)) << 8));
 }
 
-void BFB_VectorAngle(BFBPoint from, BFBPoint to, int32_t* degrees)
+void BFB_VectorAngle(BFBPoint from, BFBPoint to, int32_t *degrees)
 {
     const int32_t dx = from.x - to.x;
     const int32_t dy = from.y - to.y;
@@ -140,7 +140,7 @@ void BFB_VectorAngle(BFBPoint from, BFBPoint to, int32_t* degrees)
         *degrees = asinOfRatio(dx, len2) - 90;
 }
 
-void BFB_RotatePoint(BFBPoint p, BFBPoint centre, BFBPoint* out, int32_t degrees)
+void BFB_RotatePoint(BFBPoint p, BFBPoint centre, BFBPoint *out, int32_t degrees)
 {
     // Angles above 362 degrees would index past the tables; reduce them first.
     const int k = (((362 - int64_t(degrees)) % 360 + 360) % 360) / 5;
@@ -152,8 +152,8 @@ void BFB_RotatePoint(BFBPoint p, BFBPoint centre, BFBPoint* out, int32_t degrees
     out->y = centre.y + int32_t(BFB_RoundShift64(dy * c + s * dx, 16));
 }
 
-int BFB_TriangleBarycentric(BFBPoint c0, BFBPoint c1, BFBPoint c2, BFBPoint t0, BFBPoint t1,
-                            BFBPoint t2, BFBPoint q, int32_t* outX, int32_t* outY)
+int BFB_TriangleBarycentric(BFBPoint c0, BFBPoint c1, BFBPoint c2, BFBPoint t0, BFBPoint t1, BFBPoint t2,
+                            BFBPoint q, int32_t *outX, int32_t *outY)
 {
     const int64_t x0 = c0.x, y0 = c0.y, x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y;
     const int64_t det = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
@@ -181,11 +181,11 @@ int BFB_TriangleBarycentric(BFBPoint c0, BFBPoint c1, BFBPoint c2, BFBPoint t0, 
         te = t2;
     }
     if (c0.x != e.x)
-        *outX = int32_t(int64_t(t0.x) * unit
-                        + int64_t(q.x - c0.x) * (t0.x - te.x) * unit / (int64_t(c0.x) - e.x));
+        *outX = int32_t(int64_t(t0.x) * unit +
+                        int64_t(q.x - c0.x) * (t0.x - te.x) * unit / (int64_t(c0.x) - e.x));
     if (c0.y != e.y)
-        *outY = int32_t(int64_t(t0.y) * unit
-                        + int64_t(q.y - c0.y) * (t0.y - te.y) * unit / (int64_t(c0.y) - e.y));
+        *outY = int32_t(int64_t(t0.y) * unit +
+                        int64_t(q.y - c0.y) * (t0.y - te.y) * unit / (int64_t(c0.y) - e.y));
     return 1;
 }
 
@@ -194,7 +194,7 @@ static int32_t scaleQ10(int32_t v, int32_t f)
     return int32_t(BFB_RoundShift64(int64_t(v) * f, 10));
 }
 
-void BFB_ScaleRect(const BFBRect* src, BFBRect* dst, int32_t sx, int32_t sy)
+void BFB_ScaleRect(const BFBRect *src, BFBRect *dst, int32_t sx, int32_t sy)
 {
     const BFBRect s = *src;
     dst->x = scaleQ10(s.x, sx);
@@ -203,7 +203,7 @@ void BFB_ScaleRect(const BFBRect* src, BFBRect* dst, int32_t sx, int32_t sy)
     dst->height = scaleQ10(s.height, sy);
 }
 
-void BFB_ScaleGeometry(const BFBFaceGeometry* src, BFBFaceGeometry* dst)
+void BFB_ScaleGeometry(const BFBFaceGeometry *src, BFBFaceGeometry *dst)
 {
     // A source box without extent cannot be scaled from; keep the scale at one.
     const int32_t sx = src->boxWidth != 0 ? int32_t(int64_t(dst->boxWidth) * 1024 / src->boxWidth) : 1024;
@@ -218,7 +218,7 @@ void BFB_ScaleGeometry(const BFBFaceGeometry* src, BFBFaceGeometry* dst)
     }
 }
 
-void BFB_ClampRect(BFBRect* dst, const BFBRect* src, int32_t dTop, int32_t dLeft, int32_t dBottom,
+void BFB_ClampRect(BFBRect *dst, const BFBRect *src, int32_t dTop, int32_t dLeft, int32_t dBottom,
                    int32_t dRight, int32_t width, int32_t height, SFBPixelFormat format)
 {
     const BFBRect s = *src;

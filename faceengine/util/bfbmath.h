@@ -31,7 +31,7 @@ struct BFBFaceGeometry {
     int32_t centreX;
     int32_t centreY;
     BFBPoint points[4];
-    uint32_t valid;  // the warp steps test for 1
+    uint32_t valid; // the warp steps test for 1
     uint32_t extra;
 };
 static_assert(sizeof(BFBFaceGeometry) == 64, "face geometry is sixteen words");
@@ -43,13 +43,13 @@ int BFB_Log2Floor(uint32_t x);
 int32_t BFB_AsinDegrees(int32_t sineQ16);
 // Direction from one point to the other in whole degrees, -180..180, +y downward.
 // Coincident points give 0.
-void BFB_VectorAngle(BFBPoint from, BFBPoint to, int32_t* degrees);
-void BFB_RotatePoint(BFBPoint p, BFBPoint centre, BFBPoint* out, int32_t degrees);
-int BFB_TriangleBarycentric(BFBPoint c0, BFBPoint c1, BFBPoint c2, BFBPoint t0, BFBPoint t1,
-                            BFBPoint t2, BFBPoint q, int32_t* outX, int32_t* outY);
-void BFB_ScaleRect(const BFBRect* src, BFBRect* dst, int32_t sx, int32_t sy);
-void BFB_ScaleGeometry(const BFBFaceGeometry* src, BFBFaceGeometry* dst);
-void BFB_ClampRect(BFBRect* dst, const BFBRect* src, int32_t dTop, int32_t dLeft, int32_t dBottom,
+void BFB_VectorAngle(BFBPoint from, BFBPoint to, int32_t *degrees);
+void BFB_RotatePoint(BFBPoint p, BFBPoint centre, BFBPoint *out, int32_t degrees);
+int BFB_TriangleBarycentric(BFBPoint c0, BFBPoint c1, BFBPoint c2, BFBPoint t0, BFBPoint t1, BFBPoint t2,
+                            BFBPoint q, int32_t *outX, int32_t *outY);
+void BFB_ScaleRect(const BFBRect *src, BFBRect *dst, int32_t sx, int32_t sy);
+void BFB_ScaleGeometry(const BFBFaceGeometry *src, BFBFaceGeometry *dst);
+void BFB_ClampRect(BFBRect *dst, const BFBRect *src, int32_t dTop, int32_t dLeft, int32_t dBottom,
                    int32_t dRight, int32_t width, int32_t height, SFBPixelFormat format);
 
 // Eigen decomposition of a symmetric 3 x 3 matrix in Qs (row-major): V gets the

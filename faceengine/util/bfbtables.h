@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-extern const uint8_t BFB_SqrtSeedTable[256];      // floor(16 sqrt(i))
-extern const int32_t BFB_AsinTable[92];           // 65536 sin(d degrees), d = 0..90, then 0
-extern const int32_t BFB_CosTable5[80];           // 65536 cos(5k degrees), k = 0..72
-extern const int32_t BFB_SinTable5[80];           // 65536 sin(5k degrees), k = 0..72
-extern const int32_t BFB_CosTable5Percent[80];    // 100 cos(5k degrees)
-extern const int32_t BFB_SinTable5Percent[80];    // 100 sin(5k degrees)
+extern const uint8_t BFB_SqrtSeedTable[256];   // floor(16 sqrt(i))
+extern const int32_t BFB_AsinTable[92];        // 65536 sin(d degrees), d = 0..90, then 0
+extern const int32_t BFB_CosTable5[80];        // 65536 cos(5k degrees), k = 0..72
+extern const int32_t BFB_SinTable5[80];        // 65536 sin(5k degrees), k = 0..72
+extern const int32_t BFB_CosTable5Percent[80]; // 100 cos(5k degrees)
+extern const int32_t BFB_SinTable5Percent[80]; // 100 sin(5k degrees)
 
 // Index of the percent tables for an angle in degrees, rounding the angle up to
 // a multiple of five.

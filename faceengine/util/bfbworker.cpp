@@ -6,15 +6,16 @@
 #include <new>
 #include <system_error>
 
-namespace {
+namespace
+{
 
-SFBResult startStdThread(BFBThreadStarter*, std::thread* thread, void (*body)(void*), void* arg)
+SFBResult startStdThread(BFBThreadStarter *, std::thread *thread, void (*body)(void *), void *arg)
 {
     try {
         *thread = std::thread(body, arg);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error &) {
         return SFB_ERROR;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return SFB_OUT_OF_MEMORY;
     }
     return SFB_OK;
@@ -22,15 +23,13 @@ SFBResult startStdThread(BFBThreadStarter*, std::thread* thread, void (*body)(vo
 
 BFBThreadStarter defaultStarter = {startStdThread};
 
-template <typename T>
-T* allocateObject(SFBAllocator* a)
+template <typename T> T *allocateObject(SFBAllocator *a)
 {
-    void* block = a->ops->allocate(a, uint32_t(sizeof(T)));
+    void *block = a->ops->allocate(a, uint32_t(sizeof(T)));
     return block ? new (block) T() : nullptr;
 }
 
-template <typename T>
-void freeObject(SFBAllocator* a, T* object)
+template <typename T> void freeObject(SFBAllocator *a, T *object)
 {
     object->~T();
     a->ops->free(a, object);
@@ -38,7 +37,7 @@ void freeObject(SFBAllocator* a, T* object)
 
 } // namespace
 
-BFBThreadStarter* BFB_DefaultThreadStarter()
+BFBThreadStarter *BFB_DefaultThreadStarter()
 {
     return &defaultStarter;
 }
@@ -46,26 +45,26 @@ BFBThreadStarter* BFB_DefaultThreadStarter()
 // ---- Single-job worker -------------------------------------------------------------------
 
 struct BFBWorker {
-    SFBAllocator* allocator = nullptr;
+    SFBAllocator *allocator = nullptr;
     std::thread thread;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     BFBJobRoutine routine = nullptr;
-    void* argument = nullptr;
+    void *argument = nullptr;
     bool pending = false;
     bool stopping = false;
 };
 
-static void workerLoop(void* self)
+static void workerLoop(void *self)
 {
-    auto* w = static_cast<BFBWorker*>(self);
+    auto *w = static_cast<BFBWorker *>(self);
     std::unique_lock<std::mutex> lock(w->mutex);
     for (;;) {
         w->wake.wait(lock, [w] { return w->pending || w->stopping; });
         if (w->pending) {
             const BFBJobRoutine routine = w->routine;
-            void* argument = w->argument;
+            void *argument = w->argument;
             lock.unlock();
             routine(argument);
             lock.lock();
@@ -77,14 +76,14 @@ static void workerLoop(void* self)
     }
 }
 
-SFBResult BFB_WorkerCreate(SFBAllocator* allocator, BFBWorker** out, BFBThreadStarter* starter)
+SFBResult BFB_WorkerCreate(SFBAllocator *allocator, BFBWorker **out, BFBThreadStarter *starter)
 {
     if (!allocator || !out)
         return SFB_INVALID_ARGUMENT;
     *out = nullptr;
     if (!starter)
         starter = BFB_DefaultThreadStarter();
-    BFBWorker* w = allocateObject<BFBWorker>(allocator);
+    BFBWorker *w = allocateObject<BFBWorker>(allocator);
     if (!w)
         return SFB_OUT_OF_MEMORY;
     w->allocator = allocator;
@@ -97,7 +96,7 @@ SFBResult BFB_WorkerCreate(SFBAllocator* allocator, BFBWorker** out, BFBThreadSt
     return SFB_OK;
 }
 
-SFBResult BFB_WorkerPost(BFBWorker* worker, BFBJobRoutine routine, void* argument)
+SFBResult BFB_WorkerPost(BFBWorker *worker, BFBJobRoutine routine, void *argument)
 {
     if (!worker || !routine)
         return SFB_INVALID_ARGUMENT;
@@ -111,7 +110,7 @@ SFBResult BFB_WorkerPost(BFBWorker* worker, BFBJobRoutine routine, void* argumen
     return SFB_OK;
 }
 
-void BFB_WorkerWait(BFBWorker* worker)
+void BFB_WorkerWait(BFBWorker *worker)
 {
     if (!worker)
         return;
@@ -119,7 +118,7 @@ void BFB_WorkerWait(BFBWorker* worker)
     worker->done.wait(lock, [worker] { return !worker->pending; });
 }
 
-void BFB_WorkerStop(BFBWorker* worker)
+void BFB_WorkerStop(BFBWorker *worker)
 {
     if (!worker)
         return;
@@ -136,45 +135,46 @@ void BFB_WorkerStop(BFBWorker* worker)
 
 // ---- Pool ------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 struct QueueEntry {
-    QueueEntry* next;
+    QueueEntry *next;
     BFBJobRoutine routine;
-    void* argument;  // the job's private copy
+    void *argument; // the job's private copy
 };
 
 } // namespace
 
 struct BFBWorkerPool {
-    SFBAllocator* allocator = nullptr;
+    SFBAllocator *allocator = nullptr;
     std::thread threads[BFB_POOL_THREADS];
     int threadCount = 0;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
-    QueueEntry* head = nullptr;
-    QueueEntry* tail = nullptr;
+    QueueEntry *head = nullptr;
+    QueueEntry *tail = nullptr;
     int busy = 0;
     bool started = false;
     bool stopping = false;
 };
 
-static void releaseEntry(SFBAllocator* a, QueueEntry* e)
+static void releaseEntry(SFBAllocator *a, QueueEntry *e)
 {
     a->ops->free(a, e->argument);
     a->ops->free(a, e);
 }
 
-static void poolLoop(void* self)
+static void poolLoop(void *self)
 {
-    auto* p = static_cast<BFBWorkerPool*>(self);
+    auto *p = static_cast<BFBWorkerPool *>(self);
     std::unique_lock<std::mutex> lock(p->mutex);
     for (;;) {
         p->wake.wait(lock, [p] { return p->stopping || (p->started && p->head); });
         if (p->stopping)
             return;
-        QueueEntry* e = p->head;
+        QueueEntry *e = p->head;
         p->head = e->next;
         if (!p->head)
             p->tail = nullptr;
@@ -189,7 +189,7 @@ static void poolLoop(void* self)
     }
 }
 
-static void stopThreads(BFBWorkerPool* p)
+static void stopThreads(BFBWorkerPool *p)
 {
     {
         std::lock_guard<std::mutex> lock(p->mutex);
@@ -202,14 +202,14 @@ static void stopThreads(BFBWorkerPool* p)
     p->threadCount = 0;
 }
 
-SFBResult BFB_PoolCreate(SFBAllocator* allocator, BFBWorkerPool** out, BFBThreadStarter* starter)
+SFBResult BFB_PoolCreate(SFBAllocator *allocator, BFBWorkerPool **out, BFBThreadStarter *starter)
 {
     if (!allocator || !out)
         return SFB_INVALID_ARGUMENT;
     *out = nullptr;
     if (!starter)
         starter = BFB_DefaultThreadStarter();
-    BFBWorkerPool* p = allocateObject<BFBWorkerPool>(allocator);
+    BFBWorkerPool *p = allocateObject<BFBWorkerPool>(allocator);
     if (!p)
         return SFB_OUT_OF_MEMORY;
     p->allocator = allocator;
@@ -226,13 +226,12 @@ SFBResult BFB_PoolCreate(SFBAllocator* allocator, BFBWorkerPool** out, BFBThread
     return SFB_OK;
 }
 
-SFBResult BFB_QueueJobCopy(BFBWorkerPool* pool, BFBJobRoutine routine, const void* argument,
-                           uint32_t size)
+SFBResult BFB_QueueJobCopy(BFBWorkerPool *pool, BFBJobRoutine routine, const void *argument, uint32_t size)
 {
     if (!pool || !routine || (size > 0 && !argument))
         return SFB_INVALID_ARGUMENT;
-    SFBAllocator* a = pool->allocator;
-    auto* e = static_cast<QueueEntry*>(a->ops->allocate(a, uint32_t(sizeof(QueueEntry))));
+    SFBAllocator *a = pool->allocator;
+    auto *e = static_cast<QueueEntry *>(a->ops->allocate(a, uint32_t(sizeof(QueueEntry))));
     if (!e)
         return SFB_OUT_OF_MEMORY;
     e->next = nullptr;
@@ -257,7 +256,7 @@ SFBResult BFB_QueueJobCopy(BFBWorkerPool* pool, BFBJobRoutine routine, const voi
     return SFB_OK;
 }
 
-void BFB_PoolStart(BFBWorkerPool* pool)
+void BFB_PoolStart(BFBWorkerPool *pool)
 {
     if (!pool)
         return;
@@ -266,23 +265,23 @@ void BFB_PoolStart(BFBWorkerPool* pool)
     pool->wake.notify_all();
 }
 
-void BFB_PoolWait(BFBWorkerPool* pool)
+void BFB_PoolWait(BFBWorkerPool *pool)
 {
     if (!pool)
         return;
     std::unique_lock<std::mutex> lock(pool->mutex);
     if (!pool->started)
-        return;  // nothing would ever run
+        return; // nothing would ever run
     pool->idle.wait(lock, [pool] { return pool->busy == 0 && !pool->head; });
 }
 
-void BFB_PoolDestroy(BFBWorkerPool* pool)
+void BFB_PoolDestroy(BFBWorkerPool *pool)
 {
     if (!pool)
         return;
     stopThreads(pool);
-    for (QueueEntry* e = pool->head; e;) {
-        QueueEntry* next = e->next;
+    for (QueueEntry *e = pool->head; e;) {
+        QueueEntry *next = e->next;
         releaseEntry(pool->allocator, e);
         e = next;
     }

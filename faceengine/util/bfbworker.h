@@ -11,28 +11,27 @@
 
 #include "faceengine/sfbengine.h"
 
-using BFBJobRoutine = void (*)(void* argument);
+using BFBJobRoutine = void (*)(void *argument);
 
 // How worker threads are started. The default one uses std::thread; a failure
 // to start is answered with a code instead of an exception.
 struct BFBThreadStarter {
-    SFBResult (*start)(BFBThreadStarter* self, std::thread* thread, void (*body)(void*), void* arg);
+    SFBResult (*start)(BFBThreadStarter *self, std::thread *thread, void (*body)(void *), void *arg);
 };
-BFBThreadStarter* BFB_DefaultThreadStarter();
+BFBThreadStarter *BFB_DefaultThreadStarter();
 
 // ---- Single-job worker ---------------------------------------------------------------
 struct BFBWorker;
 
 // 0; -4 for null arguments; -3 out of memory; the starter's code when the thread
 // cannot start (nothing is left allocated or running).
-SFBResult BFB_WorkerCreate(SFBAllocator* allocator, BFBWorker** out,
-                           BFBThreadStarter* starter = nullptr);
+SFBResult BFB_WorkerCreate(SFBAllocator *allocator, BFBWorker **out, BFBThreadStarter *starter = nullptr);
 // Hands the worker its one job; -4 for a null worker or routine or while a job is pending.
-SFBResult BFB_WorkerPost(BFBWorker* worker, BFBJobRoutine routine, void* argument);
+SFBResult BFB_WorkerPost(BFBWorker *worker, BFBJobRoutine routine, void *argument);
 // Returns once the posted job has finished (at once when none is pending).
-void BFB_WorkerWait(BFBWorker* worker);
+void BFB_WorkerWait(BFBWorker *worker);
 // Waits for a pending job, ends the thread and frees the worker.
-void BFB_WorkerStop(BFBWorker* worker);
+void BFB_WorkerStop(BFBWorker *worker);
 
 // ---- Pool of four threads ------------------------------------------------------------------
 constexpr int BFB_POOL_THREADS = 4;
@@ -41,14 +40,12 @@ struct BFBWorkerPool;
 // Creates the pool with its four threads, which take no job until the pool is
 // started. On a thread that cannot start, the threads already made are ended and
 // joined, everything is freed and the starter's code is returned.
-SFBResult BFB_PoolCreate(SFBAllocator* allocator, BFBWorkerPool** out,
-                         BFBThreadStarter* starter = nullptr);
+SFBResult BFB_PoolCreate(SFBAllocator *allocator, BFBWorkerPool **out, BFBThreadStarter *starter = nullptr);
 // Queues a job with its own copy of the argument record (size bytes). -4 without a
 // pool or routine, -3 when the entry or the copy cannot be allocated (nothing queued).
-SFBResult BFB_QueueJobCopy(BFBWorkerPool* pool, BFBJobRoutine routine, const void* argument,
-                           uint32_t size);
-void BFB_PoolStart(BFBWorkerPool* pool);
+SFBResult BFB_QueueJobCopy(BFBWorkerPool *pool, BFBJobRoutine routine, const void *argument, uint32_t size);
+void BFB_PoolStart(BFBWorkerPool *pool);
 // Returns once the queue is empty and every thread is idle.
-void BFB_PoolWait(BFBWorkerPool* pool);
+void BFB_PoolWait(BFBWorkerPool *pool);
 // Ends the threads (jobs still queued are dropped), frees the queue and the pool.
-void BFB_PoolDestroy(BFBWorkerPool* pool);
+void BFB_PoolDestroy(BFBWorkerPool *pool);

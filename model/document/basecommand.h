@@ -19,23 +19,18 @@
 // later one came at most kMergeWindowMs after the earlier; the merged step keeps
 // its old state and takes the later step's new state and time, so a continuous
 // drag slides the window on and stays one step.
-template <typename State>
-class BaseCommand : public QUndoCommand {
-public:
+template <typename State> class BaseCommand : public QUndoCommand
+{
+  public:
     using SharedState = QSharedPointer<State>;
 
     static constexpr qint64 kMergeWindowMs = 700;
 
-    BaseCommand(UndoState<State> *target, SharedState newState, SharedState oldState,
-                const QString &name, PushOption option, QUndoCommand *parent = nullptr)
-        : QUndoCommand(parent)
-        , m_name(name)
-        , m_option(option)
-        , m_timestamp(UndoClock::now())
-        , m_id(undoCommandId(name))
-        , m_target(target)
-        , m_newState(std::move(newState))
-        , m_oldState(std::move(oldState))
+    BaseCommand(UndoState<State> *target, SharedState newState, SharedState oldState, const QString &name,
+                PushOption option, QUndoCommand *parent = nullptr)
+        : QUndoCommand(parent), m_name(name), m_option(option), m_timestamp(UndoClock::now()),
+          m_id(undoCommandId(name)), m_target(target), m_newState(std::move(newState)),
+          m_oldState(std::move(oldState))
     {
     }
 
@@ -70,7 +65,7 @@ public:
     SharedState newState() const { return m_newState; }
     SharedState oldState() const { return m_oldState; }
 
-private:
+  private:
     QString m_name;
     bool m_skipNextRedo = true;
     PushOption m_option;

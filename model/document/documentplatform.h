@@ -5,8 +5,9 @@ class QImage;
 // The operations of a photo's platform facade that the photo document uses. The
 // platform facade implements it; the document holds one by pointer while the
 // photo is loaded and owns nothing of it.
-class DocumentPlatform {
-public:
+class DocumentPlatform
+{
+  public:
     virtual ~DocumentPlatform() = default;
 
     // Fills out with the photo's image, uncorrected or corrected, at full or

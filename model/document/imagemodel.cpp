@@ -3,10 +3,7 @@
 #include "model/params/cropsettings.h"
 #include "model/params/imageorientation.h"
 
-ImageModel::ImageModel(QObject *parent)
-    : QObject(parent)
-{
-}
+ImageModel::ImageModel(QObject *parent) : QObject(parent) {}
 
 void ImageModel::setSize(QSize lowRes, QSize fullRes)
 {

@@ -15,10 +15,11 @@ struct CropSettings;
 // the normalising transform and emits requestTransformChange; then (after any
 // change, the crop's too) the pixel rectangles are recomputed while both sizes
 // are non-empty, and requestCropChange is emitted.
-class ImageModel : public QObject {
+class ImageModel : public QObject
+{
     Q_OBJECT
 
-public:
+  public:
     explicit ImageModel(QObject *parent = nullptr);
 
     // Orientation and crop from a photo's crop settings; inactive settings mean
@@ -33,18 +34,18 @@ public:
     QRectF fullResCropRect() const { return m_fullResCropRect; }
     bool hasCrop() const { return m_cropRect.isValid(); }
 
-public slots:
+  public slots:
     // Sizes as loaded, before orientation.
     void setSize(QSize lowRes, QSize fullRes);
     void setTransform(QTransform transform);
     // Normalised to the oriented image; a null or invalid rectangle is the whole image.
     void setCrop(QRectF cropRect);
 
-signals:
+  signals:
     void requestTransformChange();
     void requestCropChange();
 
-private:
+  private:
     void transformChanged();
     void cropChanged();
 

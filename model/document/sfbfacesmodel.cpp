@@ -1,6 +1,3 @@
 #include "model/document/sfbfacesmodel.h"
 
-SFBFacesModel::SFBFacesModel(QObject *parent)
-    : QObject(parent)
-{
-}
+SFBFacesModel::SFBFacesModel(QObject *parent) : QObject(parent) {}

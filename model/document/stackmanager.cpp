@@ -4,9 +4,7 @@
 
 #include <QUndoStack>
 
-StackManager::StackManager(Undoable *photo)
-    : QObject(photo)
-    , m_stack(new QUndoStack(photo))
+StackManager::StackManager(Undoable *photo) : QObject(photo), m_stack(new QUndoStack(photo))
 {
     m_stack->setUndoLimit(kUndoLimit);
     connect(photo, &Undoable::stateChanged, this, &StackManager::record);

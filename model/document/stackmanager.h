@@ -11,10 +11,11 @@ class Undoable;
 // Owns one photo's undo history: records every command the photo announces,
 // except those announced with PushNoRecord, which are discarded. Keeps at most
 // kUndoLimit steps; the oldest goes first.
-class StackManager : public QObject {
+class StackManager : public QObject
+{
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kUndoLimit = 99;
 
     // A child of the photo; the undo stack is the photo's child too.
@@ -22,9 +23,9 @@ public:
 
     QUndoStack *undoStack() const { return m_stack; }
 
-private slots:
+  private slots:
     void record(QUndoCommand *cmd, PushOption opt);
 
-private:
+  private:
     QUndoStack *m_stack;
 };

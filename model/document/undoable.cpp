@@ -1,6 +1,3 @@
 #include "model/document/undoable.h"
 
-Undoable::Undoable(QObject *parent)
-    : QObject(parent)
-{
-}
+Undoable::Undoable(QObject *parent) : QObject(parent) {}

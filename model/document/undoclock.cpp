@@ -2,7 +2,8 @@
 
 #include <QDateTime>
 
-namespace {
+namespace
+{
 
 UndoClock::Source &source()
 {

@@ -6,8 +6,9 @@
 
 // The time undo steps are stamped with, in milliseconds since the epoch. Merging
 // depends on it, so tests put their own clock in place of the system's.
-class UndoClock {
-public:
+class UndoClock
+{
+  public:
     using Source = std::function<qint64()>;
 
     static qint64 now();

@@ -33,9 +33,9 @@ struct VEK_FACE {
     void *analysis;            // the engine's analysis block, carried unchanged
 };
 static_assert(sizeof(VEK_FACE) == 80, "the face record is 80 bytes");
-static_assert(offsetof(VEK_FACE, angle) == 20 && offsetof(VEK_FACE, leftEye) == 28
-                  && offsetof(VEK_FACE, rightEye) == 36 && offsetof(VEK_FACE, mouth) == 44
-                  && offsetof(VEK_FACE, landmarks) == 56 && offsetof(VEK_FACE, landmarkCount) == 64
-                  && offsetof(VEK_FACE, engineValue) == 68 && offsetof(VEK_FACE, analysis) == 72,
+static_assert(offsetof(VEK_FACE, angle) == 20 && offsetof(VEK_FACE, leftEye) == 28 &&
+                  offsetof(VEK_FACE, rightEye) == 36 && offsetof(VEK_FACE, mouth) == 44 &&
+                  offsetof(VEK_FACE, landmarks) == 56 && offsetof(VEK_FACE, landmarkCount) == 64 &&
+                  offsetof(VEK_FACE, engineValue) == 68 && offsetof(VEK_FACE, analysis) == 72,
               "face record layout");
 Q_DECLARE_METATYPE(VEK_FACE)

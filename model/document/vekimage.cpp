@@ -1,17 +1,18 @@
 #include "model/document/vekimage.h"
 
 #include "model/document/basecommand.h"
-#include "model/presets/preset.h"
-#include "model/presets/presetgroup.h"
 #include "model/document/imagemodel.h"
 #include "model/document/sfbfacesmodel.h"
 #include "model/document/stackmanager.h"
 #include "model/document/vekdetector.h"
 #include "model/params/vekrawparams.h"
+#include "model/presets/preset.h"
+#include "model/presets/presetgroup.h"
 
 #include <QUndoStack>
 
-namespace {
+namespace
+{
 
 const QString kUberCommand = QStringLiteral("uber");
 const QString kRawCommand = QStringLiteral("RAWParams");
@@ -43,10 +44,8 @@ bool holdsUnmodified(const Preset &held, const QSharedPointer<Preset> &given)
 } // namespace
 
 VekImage::VekImage(const QString &filePath, QObject *parent)
-    : Undoable(parent)
-    , m_filePath(filePath)
-    , m_stackManager(new StackManager(this))
-    , m_state(SharedVekImageState::create())
+    : Undoable(parent), m_filePath(filePath), m_stackManager(new StackManager(this)),
+      m_state(SharedVekImageState::create())
 {
     qRegisterMetaType<SharedVekImageState>("SharedVekImageState");
     qRegisterMetaType<QSharedPointer<Preset>>("QSharedPointer<Preset>");

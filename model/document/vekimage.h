@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/params/cropsettings.h"
 #include "model/document/pushoption.h"
-#include "model/params/qvekparams.h"
 #include "model/document/undoable.h"
 #include "model/document/undostate.h"
 #include "model/document/vekface.h"
 #include "model/document/vekimagestate.h"
+#include "model/params/cropsettings.h"
+#include "model/params/qvekparams.h"
 
 #include <QImage>
 #include <QList>
@@ -40,10 +40,11 @@ struct VEKRAWParams;
 // history and a state a background task is reading stay as they are.
 //
 // Main thread only.
-class VekImage : public Undoable, public UndoState<VekImageState> {
+class VekImage : public Undoable, public UndoState<VekImageState>
+{
     Q_OBJECT
 
-public:
+  public:
     enum StateProperty {
         RAW = 1,         // RAW settings differ
         UBER = 2,        // uber block, strength or offset differ
@@ -72,7 +73,7 @@ public:
     Q_ENUM(LoadStatus)
 
     enum VisibilityStatus {
-        NotOnPage = 1,    // initial: not on the shown page
+        NotOnPage = 1, // initial: not on the shown page
         LoadingForPage = 2,
         PageLoadEnded = 3, // the load for the shown page or the preload ended
     };
@@ -124,7 +125,7 @@ public:
     // shared object is touched.
     void storeEffectiveStrength();
 
-public slots:
+  public slots:
     void setCorrectionParams(VEKParams params, QString cmdId, PushOption opt = PushRecord);
     void setCorrectionParamsGF(QVEKParams paramsStack, QString id, PushOption opt = PushRecord);
     void setCorrectionParamsRaw(QSharedPointer<VEKRAWParams> params);
@@ -149,7 +150,7 @@ public slots:
     bool createAndCacheThumbnail();
     void setLoadPriority(int iLoadPriority) { m_loadPriority = iLoadPriority; }
 
-signals:
+  signals:
     void requestIndexChange(int newIndex);
     void requestStateChange(SharedVekImageState state, VekImage::StateProperties props);
     void requestLatestPersistentPresetChange(QSharedPointer<Preset> preset);
@@ -166,10 +167,9 @@ signals:
     void hideMask();
     void requestThumbChanged(QString filepath);
 
-private:
+  private:
     // Stores the value and emits the signal with it, only when it changed.
-    template <typename T>
-    void assignAndAnnounce(T &member, T value, void (VekImage::*signal)(T))
+    template <typename T> void assignAndAnnounce(T &member, T value, void (VekImage::*signal)(T))
     {
         if (member == value)
             return;

@@ -10,7 +10,8 @@
 #include <QPixmap>
 #include <QPixmapCache>
 
-namespace {
+namespace
+{
 
 // Fetch and caching order of the images.
 const VekImage::ImageType kImageOrder[] = {VekImage::UncorrectedFullRes, VekImage::UncorrectedLowRes,
@@ -120,8 +121,8 @@ bool VekImage::createAndCacheThumbnail()
         painter.setTransform(m_imageModel->transform(), true);
         painter.drawImage(0, 0, corrected);
     }
-    const QPixmap thumbnail =
-        pixmap.scaledToWidth(target.width() * kThumbnailWidthPer200 / kThumbnailBox, Qt::SmoothTransformation);
+    const QPixmap thumbnail = pixmap.scaledToWidth(target.width() * kThumbnailWidthPer200 / kThumbnailBox,
+                                                   Qt::SmoothTransformation);
     const QString key = QDir::toNativeSeparators(m_filePath);
     if (QPixmapCache::insert(key, thumbnail))
         emit requestThumbChanged(key);

@@ -34,8 +34,9 @@ struct VekImageState {
     // touching the recorded one.
     QSharedPointer<VekImageState> sharingWithOwnUber() const;
 
-private:
-    struct Shallow {};
+  private:
+    struct Shallow {
+    };
     VekImageState(const VekImageState &other, Shallow);
 };
 

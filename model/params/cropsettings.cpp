@@ -12,8 +12,8 @@ bool fuzzyEqual(double p, double q)
 
 bool rectsFuzzyEqual(const QRectF &a, const QRectF &b)
 {
-    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()) && fuzzyEqual(a.width(), b.width())
-        && fuzzyEqual(a.height(), b.height());
+    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()) && fuzzyEqual(a.width(), b.width()) &&
+           fuzzyEqual(a.height(), b.height());
 }
 
 bool rectsDiffer(const QRectF &a, const QRectF &b)
@@ -23,8 +23,9 @@ bool rectsDiffer(const QRectF &a, const QRectF &b)
 
 bool CropSettings::operator==(const CropSettings &other) const
 {
-    return active == other.active && flipHorizontal == other.flipHorizontal && flipVertical == other.flipVertical
-        && fuzzyEqual(angle, other.angle) && rectsFuzzyEqual(rect, other.rect);
+    return active == other.active && flipHorizontal == other.flipHorizontal &&
+           flipVertical == other.flipVertical && fuzzyEqual(angle, other.angle) &&
+           rectsFuzzyEqual(rect, other.rect);
 }
 
 VEKCropParams CropSettings::toCropParams() const

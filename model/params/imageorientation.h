@@ -6,8 +6,9 @@ struct CropSettings;
 
 // Two mirror flags and a rotation, turned into a transform: the crop panel's
 // working state and the source of ImageModel's orientation transform.
-class ImageOrientation {
-public:
+class ImageOrientation
+{
+  public:
     ImageOrientation() = default;
 
     // The settings' flips and angle (wrapped once into (-360, 360)).
@@ -31,7 +32,7 @@ public:
     // Horizontal mirror, then vertical mirror, then the rotation.
     QTransform transform() const;
 
-private:
+  private:
     bool turnedByQuarter() const { return m_rotation > 0.0f && m_rotation < 180.0f; }
 
     bool m_flipHorizontal = false;

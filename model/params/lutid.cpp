@@ -28,9 +28,9 @@ LutId guidFromHex(const QByteArray &text)
     unsigned int v[16];
     const QByteArray terminated = text; // QByteArray data is always null-terminated
     const int converted = std::sscanf(terminated.constData(),
-        "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x",
-        &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-        &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14], &v[15]);
+                                      "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x",
+                                      &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],
+                                      &v[10], &v[11], &v[12], &v[13], &v[14], &v[15]);
     LutId id;
     if (converted != 16)
         return id;

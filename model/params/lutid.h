@@ -13,7 +13,10 @@ struct LutId {
 static_assert(sizeof(LutId) == 16 && alignof(LutId) == 1, "LutId is 16 plain bytes");
 
 // The all-zero identifier.
-constexpr LutId zeroGuid() { return LutId{}; }
+constexpr LutId zeroGuid()
+{
+    return LutId{};
+}
 
 // True when all sixteen bytes are equal.
 bool guidEqual(const LutId &a, const LutId &b);
@@ -27,20 +30,20 @@ QByteArray guidToHex(const LutId &id);
 LutId guidFromHex(const QByteArray &text);
 LutId guidFromHex(const QString &text);
 
-namespace lutid_detail {
+namespace lutid_detail
+{
 constexpr int hexDigit(char c)
 {
-    return (c >= '0' && c <= '9') ? c - '0'
-         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-         : -1;
+    return (c >= '0' && c <= '9')   ? c - '0'
+           : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+           : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                    : -1;
 }
 } // namespace lutid_detail
 
 // Compile-time identifier from a 32-digit literal, for the defaults of the
 // parameter table. A malformed literal fails to compile.
-template <std::size_t N>
-constexpr LutId lutIdLiteral(const char (&hex)[N])
+template <std::size_t N> constexpr LutId lutIdLiteral(const char (&hex)[N])
 {
     static_assert(N == 33, "a LUT identifier literal has 32 hexadecimal digits");
     LutId id{};

@@ -2,7 +2,8 @@
 
 #include "model/presets/preset.h"
 
-namespace {
+namespace
+{
 
 // g(x): a switch counts only while its tool group is on too.
 bool g(const VEKParams &p, bool on, VekGroup group)
@@ -10,17 +11,21 @@ bool g(const VEKParams &p, bool on, VekGroup group)
     return on && groupSwitch(p, group);
 }
 
-class Payload {
-public:
+class Payload
+{
+  public:
     void text(const QByteArray &field) { m_text += field + '|'; }
     void number(int value) { text(QByteArray::number(value)); }
-    void bucket(float level, bool on, const char *engineName) { text(strengthBucket(level, on, defaultParamValue(engineName))); }
+    void bucket(float level, bool on, const char *engineName)
+    {
+        text(strengthBucket(level, on, defaultParamValue(engineName)));
+    }
     void bucket(float level, bool on, float reference) { text(strengthBucket(level, on, reference)); }
     void id(const LutId &lut, bool on) { text(on ? guidToHex(lut) : QByteArray("off")); }
     void onOff(bool on) { text(on ? "on" : "off"); }
     QByteArray result() const { return m_text; }
 
-private:
+  private:
     QByteArray m_text;
 };
 
@@ -79,7 +84,8 @@ QByteArray metricsPresetPayload(const QSharedPointer<Preset> &preset, bool cropO
     out.number(b.fbSkinToningMode);
     out.number(b.fbSkinToningType);
     out.bucket(float(b.fbBlush), g(b, b.fbBlushOn, G::Makeup), "fbBlush");
-    out.bucket(float(b.iBuiltinOutLutVibrancy), g(b, b.bBuiltinOutLutVibrancy, G::Color), "iBuiltinOutLutVibrancy");
+    out.bucket(float(b.iBuiltinOutLutVibrancy), g(b, b.bBuiltinOutLutVibrancy, G::Color),
+               "iBuiltinOutLutVibrancy");
     const bool sky = g(b, b.bBuiltinInLutSky, G::Color);
     out.bucket(float(b.iBuiltinInLutSky), sky, "iBuiltinInLutSky");
     out.id(b.guidBuiltinInlutSky, sky);

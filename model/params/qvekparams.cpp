@@ -6,11 +6,12 @@
 #include <utility>
 
 QVEKParams::QVEKParams(int layerCount)
-    : m_layers(static_cast<std::size_t>(std::max(1, layerCount)), defaultParams())
-    , m_masks(static_cast<std::size_t>(std::max(1, layerCount)))
+    : m_layers(static_cast<std::size_t>(std::max(1, layerCount)), defaultParams()),
+      m_masks(static_cast<std::size_t>(std::max(1, layerCount)))
 {
     m_masks[0].type = MASK_ALL;
-    m_layersEnabled = this->layerCount() >= 3 && (m_masks[1].type != MASK_NONE || m_masks[2].type != MASK_NONE);
+    m_layersEnabled =
+        this->layerCount() >= 3 && (m_masks[1].type != MASK_NONE || m_masks[2].type != MASK_NONE);
 }
 
 QVEKParams QVEKParams::fromParams(const VEKParams &params)
@@ -92,8 +93,8 @@ void QVEKParams::toEngineBundle(PlatformParams &bundle)
 bool QVEKParams::operator==(const QVEKParams &other) const
 {
     const int active = activeLayerCount();
-    if (active != other.activeLayerCount() || layerCount() != other.layerCount()
-        || m_layersEnabled != other.m_layersEnabled)
+    if (active != other.activeLayerCount() || layerCount() != other.layerCount() ||
+        m_layersEnabled != other.m_layersEnabled)
         return false;
     for (std::size_t i = 0; i < m_layers.size(); ++i) {
         if (!paramsEqual(m_layers[i], other.m_layers[i]) || m_masks[i] != other.m_masks[i])

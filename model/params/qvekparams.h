@@ -14,8 +14,9 @@
 // record. Layer 0 is the main correction over the whole photo, layers 1 and 2 the
 // gradient layers (switched together by layersEnabled), layer 3 the finishing
 // layer. A plain value: copying copies every array.
-class QVEKParams {
-public:
+class QVEKParams
+{
+  public:
     static constexpr int kLayerCount = 4;
 
     // Every block gets the defaults, every mask the default mask with layer 0 of
@@ -68,7 +69,7 @@ public:
     bool operator==(const QVEKParams &other) const;
     bool operator!=(const QVEKParams &other) const { return !(*this == other); }
 
-private:
+  private:
     std::vector<VEKParams> m_layers;
     std::vector<VEKLayerMask> m_masks;
     VEKCropParams m_crop;

@@ -4,7 +4,8 @@
 
 #include <type_traits>
 
-namespace {
+namespace
+{
 
 // Single-precision result to int, truncated toward zero and kept in range so a
 // stray stored value cannot overflow.
@@ -19,8 +20,7 @@ int truncateToInt(float v)
     return static_cast<int>(v);
 }
 
-template <typename T>
-void scaleLevel(T &value, const VekScale &scale, int s)
+template <typename T> void scaleLevel(T &value, const VekScale &scale, int s)
 {
     if constexpr (std::is_same<T, int>::value || std::is_same<T, float>::value) {
         if (scale.kind == VekScale::None)
@@ -58,7 +58,7 @@ VEKParams applyUberStrength(const UberParams &uber)
         result.ASSOn = false;
     const int s = static_cast<int>(qBound(-100LL, scale, 100LL));
 
-#define VEKPARAMS_SCALE(name, type, def, group, compare, scale, xml, engine) \
+#define VEKPARAMS_SCALE(name, type, def, group, compare, scale, xml, engine)                                 \
     scaleLevel<type>(result.name, VekScale::scale, s);
     VEKPARAMS_FIELDS(VEKPARAMS_SCALE)
 #undef VEKPARAMS_SCALE

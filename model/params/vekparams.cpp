@@ -3,14 +3,30 @@
 #include <cstring>
 #include <type_traits>
 
-namespace {
+namespace
+{
 
 template <typename T> constexpr VekFieldType fieldTypeOf();
-template <> constexpr VekFieldType fieldTypeOf<bool>() { return VekFieldType::Bool; }
-template <> constexpr VekFieldType fieldTypeOf<int>() { return VekFieldType::Int; }
-template <> constexpr VekFieldType fieldTypeOf<float>() { return VekFieldType::Float; }
-template <> constexpr VekFieldType fieldTypeOf<VekArgb>() { return VekFieldType::Argb; }
-template <> constexpr VekFieldType fieldTypeOf<LutId>() { return VekFieldType::Lut; }
+template <> constexpr VekFieldType fieldTypeOf<bool>()
+{
+    return VekFieldType::Bool;
+}
+template <> constexpr VekFieldType fieldTypeOf<int>()
+{
+    return VekFieldType::Int;
+}
+template <> constexpr VekFieldType fieldTypeOf<float>()
+{
+    return VekFieldType::Float;
+}
+template <> constexpr VekFieldType fieldTypeOf<VekArgb>()
+{
+    return VekFieldType::Argb;
+}
+template <> constexpr VekFieldType fieldTypeOf<LutId>()
+{
+    return VekFieldType::Lut;
+}
 
 // Where each field must lie: packed in order, each at the next multiple of its
 // own alignment. This pins the record to the widths and order of the table.
@@ -43,15 +59,15 @@ enum FieldIndex : std::size_t {
 #undef VEKPARAMS_INDEX
 };
 
-#define VEKPARAMS_CHECK(name, type, def, group, compare, scale, xml, engine)                          \
-    static_assert(offsetof(VEKParams, name) == packedOffset(idx_##name),                             \
-                  "field " #name " is out of place");                                                 \
-    static_assert(VekScale::scale.kind == VekScale::None                                              \
-                      || std::is_same<type, int>::value || std::is_same<type, float>::value,          \
-                  "only levels scale: " #name);                                                       \
-    static_assert((VekCompare::compare != VekCompare::Gated && VekCompare::compare != VekCompare::GatedOne) \
-                      || VekGroup::group != VekGroup::None,                                           \
-                  "a gated field needs its group: " #name);
+#define VEKPARAMS_CHECK(name, type, def, group, compare, scale, xml, engine)                                 \
+    static_assert(offsetof(VEKParams, name) == packedOffset(idx_##name), "field " #name " is out of place"); \
+    static_assert(VekScale::scale.kind == VekScale::None || std::is_same<type, int>::value ||                \
+                      std::is_same<type, float>::value,                                                      \
+                  "only levels scale: " #name);                                                              \
+    static_assert(                                                                                           \
+        (VekCompare::compare != VekCompare::Gated && VekCompare::compare != VekCompare::GatedOne) ||         \
+            VekGroup::group != VekGroup::None,                                                               \
+        "a gated field needs its group: " #name);
 VEKPARAMS_FIELDS(VEKPARAMS_CHECK)
 #undef VEKPARAMS_CHECK
 
@@ -62,23 +78,53 @@ static_assert(offsetof(VEKParams, guidBuiltinInlutFoliageGreen) == 437, "foliage
 static_assert(offsetof(VEKParams, bFinishContrast) == 549, "last field");
 
 const VekFieldInfo kFields[] = {
-#define VEKPARAMS_INFO(name, type, def, group, compare, scale, xml, engine)                             \
-    {#name, fieldTypeOf<type>(), offsetof(VEKParams, name), VekGroup::group, VekCompare::compare,        \
-     VekScale::scale, xml, engine},
+#define VEKPARAMS_INFO(name, type, def, group, compare, scale, xml, engine)                                  \
+    {#name,                                                                                                  \
+     fieldTypeOf<type>(),                                                                                    \
+     offsetof(VEKParams, name),                                                                              \
+     VekGroup::group,                                                                                        \
+     VekCompare::compare,                                                                                    \
+     VekScale::scale,                                                                                        \
+     xml,                                                                                                    \
+     engine},
     VEKPARAMS_FIELDS(VEKPARAMS_INFO)
 #undef VEKPARAMS_INFO
 };
 
-bool rawEqual(bool a, bool b) { return a == b; }
-bool rawEqual(int a, int b) { return a == b; }
-bool rawEqual(VekArgb a, VekArgb b) { return a == b; }
-bool rawEqual(float a, float b) { return a == b; } // exact; a NaN equals nothing
-bool rawEqual(const LutId &a, const LutId &b) { return guidEqual(a, b); }
+bool rawEqual(bool a, bool b)
+{
+    return a == b;
+}
+bool rawEqual(int a, int b)
+{
+    return a == b;
+}
+bool rawEqual(VekArgb a, VekArgb b)
+{
+    return a == b;
+}
+bool rawEqual(float a, float b)
+{
+    return a == b;
+} // exact; a NaN equals nothing
+bool rawEqual(const LutId &a, const LutId &b)
+{
+    return guidEqual(a, b);
+}
 
 // Whether a gating field counts as on for its group's derived state.
-bool countsAsOn(bool v, VekCompare) { return v; }
-bool countsAsOn(int v, VekCompare compare) { return compare == VekCompare::GatedOne ? v == 1 : v != 0; }
-template <typename T> bool countsAsOn(const T &, VekCompare) { return false; }
+bool countsAsOn(bool v, VekCompare)
+{
+    return v;
+}
+bool countsAsOn(int v, VekCompare compare)
+{
+    return compare == VekCompare::GatedOne ? v == 1 : v != 0;
+}
+template <typename T> bool countsAsOn(const T &, VekCompare)
+{
+    return false;
+}
 
 template <typename T>
 bool fieldEqual(const VEKParams &a, const VEKParams &b, const T &va, const T &vb, VekGroup group,
@@ -89,8 +135,8 @@ bool fieldEqual(const VEKParams &a, const VEKParams &b, const T &va, const T &vb
         return rawEqual(va, vb);
     case VekCompare::Gated:
     case VekCompare::GatedOne:
-        return (countsAsOn(va, compare) && groupSwitch(a, group))
-            == (countsAsOn(vb, compare) && groupSwitch(b, group));
+        return (countsAsOn(va, compare) && groupSwitch(a, group)) ==
+               (countsAsOn(vb, compare) && groupSwitch(b, group));
     case VekCompare::WhenAsso:
         return !a.ASSOn || rawEqual(va, vb);
     case VekCompare::WhenNotAsso:
@@ -109,35 +155,53 @@ struct ToolName {
 };
 // In the order the defaults derive them.
 const ToolName kToolNames[] = {
-    {"Tone", VekGroup::Tone},       {"Color", VekGroup::Color},       {"Details", VekGroup::Details},
-    {"Face", VekGroup::Face},       {"Eyes", VekGroup::Eyes},         {"Skin", VekGroup::Skin},
-    {"Makeup", VekGroup::Makeup},   {"Looks", VekGroup::Looks},       {"Preprocess", VekGroup::Preprocess},
+    {"Tone", VekGroup::Tone},
+    {"Color", VekGroup::Color},
+    {"Details", VekGroup::Details},
+    {"Face", VekGroup::Face},
+    {"Eyes", VekGroup::Eyes},
+    {"Skin", VekGroup::Skin},
+    {"Makeup", VekGroup::Makeup},
+    {"Looks", VekGroup::Looks},
+    {"Preprocess", VekGroup::Preprocess},
     {"QuickCorrect", VekGroup::QuickCorrect},
 };
 
 bool &groupSwitchRef(VEKParams &p, VekGroup group)
 {
     switch (group) {
-    case VekGroup::Tone: return p.bGroupTone;
-    case VekGroup::Color: return p.bGroupColor;
-    case VekGroup::Details: return p.bGroupDetails;
-    case VekGroup::Face: return p.bGroupFace;
-    case VekGroup::Eyes: return p.bGroupEyes;
-    case VekGroup::Skin: return p.bGroupSkin;
-    case VekGroup::Makeup: return p.bGroupMakeup;
-    case VekGroup::Looks: return p.bGroupLooks;
-    case VekGroup::Preprocess: return p.bGroupPreprocess;
-    case VekGroup::QuickCorrect: return p.bGroupQuickCorrect;
-    case VekGroup::Finishing: return p.bGroupFinishing;
-    case VekGroup::None: break;
+    case VekGroup::Tone:
+        return p.bGroupTone;
+    case VekGroup::Color:
+        return p.bGroupColor;
+    case VekGroup::Details:
+        return p.bGroupDetails;
+    case VekGroup::Face:
+        return p.bGroupFace;
+    case VekGroup::Eyes:
+        return p.bGroupEyes;
+    case VekGroup::Skin:
+        return p.bGroupSkin;
+    case VekGroup::Makeup:
+        return p.bGroupMakeup;
+    case VekGroup::Looks:
+        return p.bGroupLooks;
+    case VekGroup::Preprocess:
+        return p.bGroupPreprocess;
+    case VekGroup::QuickCorrect:
+        return p.bGroupQuickCorrect;
+    case VekGroup::Finishing:
+        return p.bGroupFinishing;
+    case VekGroup::None:
+        break;
     }
     Q_UNREACHABLE();
 }
 
 bool groupActive(VekGroup group, const VEKParams &p)
 {
-#define VEKPARAMS_ACTIVE(name, type, def, grp, compare, scale, xml, engine)                             \
-    if (VekGroup::grp == group && countsAsOn(p.name, VekCompare::compare))                              \
+#define VEKPARAMS_ACTIVE(name, type, def, grp, compare, scale, xml, engine)                                  \
+    if (VekGroup::grp == group && countsAsOn(p.name, VekCompare::compare))                                   \
         return true;
     VEKPARAMS_FIELDS(VEKPARAMS_ACTIVE)
 #undef VEKPARAMS_ACTIVE
@@ -146,8 +210,14 @@ bool groupActive(VekGroup group, const VEKParams &p)
 
 } // namespace
 
-const VekFieldInfo *vekParamsFields() { return kFields; }
-int vekParamsFieldCount() { return static_cast<int>(kFieldCount); }
+const VekFieldInfo *vekParamsFields()
+{
+    return kFields;
+}
+int vekParamsFieldCount()
+{
+    return static_cast<int>(kFieldCount);
+}
 
 bool groupSwitch(const VEKParams &params, VekGroup group)
 {
@@ -175,15 +245,18 @@ VEKParams defaultParams()
 
 bool paramsEqual(const VEKParams &a, const VEKParams &b)
 {
-#define VEKPARAMS_EQUAL(name, type, def, group, compare, scale, xml, engine)                            \
-    if (!fieldEqual<type>(a, b, a.name, b.name, VekGroup::group, VekCompare::compare))                  \
+#define VEKPARAMS_EQUAL(name, type, def, group, compare, scale, xml, engine)                                 \
+    if (!fieldEqual<type>(a, b, a.name, b.name, VekGroup::group, VekCompare::compare))                       \
         return false;
     VEKPARAMS_FIELDS(VEKPARAMS_EQUAL)
 #undef VEKPARAMS_EQUAL
     return true;
 }
 
-bool paramsDiffer(const VEKParams &a, const VEKParams &b) { return !paramsEqual(a, b); }
+bool paramsDiffer(const VEKParams &a, const VEKParams &b)
+{
+    return !paramsEqual(a, b);
+}
 
 void clearTonePreprocessFinishingGroups(VEKParams &params)
 {
@@ -215,10 +288,10 @@ float defaultParamValue(const char *engineName)
         float value;
     };
     static const Max maxima[] = {
-        {"iStrength", kMaxStrength},         {"iTCC", kMaxTCC},
-        {"fTintScale", kMaxTintScale},       {"iNoiseSensitivity", kMaxNoiseSensitivity},
+        {"iStrength", kMaxStrength},           {"iTCC", kMaxTCC},
+        {"fTintScale", kMaxTintScale},         {"iNoiseSensitivity", kMaxNoiseSensitivity},
         {"fSkinToneScale", kMaxSkinToneScale}, {"fContrast", kMaxContrast},
-        {"shrp_scal_1", kMaxSharpenScale},   {"iBlackEnhance", kMaxBlackEnhance},
+        {"shrp_scal_1", kMaxSharpenScale},     {"iBlackEnhance", kMaxBlackEnhance},
     };
     if (engineName) {
         for (const Max &m : maxima) {

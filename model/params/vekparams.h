@@ -25,7 +25,18 @@ constexpr float kMaxLevel = 100.0f;
 
 // The tool group whose switch gates a field.
 enum class VekGroup : std::uint8_t {
-    None, Tone, Color, Details, Face, Eyes, Skin, Makeup, Looks, Preprocess, QuickCorrect, Finishing
+    None,
+    Tone,
+    Color,
+    Details,
+    Face,
+    Eyes,
+    Skin,
+    Makeup,
+    Looks,
+    Preprocess,
+    QuickCorrect,
+    Finishing
 };
 
 // How paramsEqual compares a field.

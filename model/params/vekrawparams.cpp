@@ -47,8 +47,8 @@ bool rawParamsEqual(const VEKRAWParams &a, const VEKRAWParams &b)
         /* InTintMode */ a.whiteBalanceMode == VEKRAWParams::kTintAndTemperature,
     };
     enum { Always, Never, InCustomMode, InTintMode };
-#define VEKRAWPARAMS_EQUAL(name, type, appDefault, wrapperDefault, compare) \
-    if (compared[compare] && !(a.name == b.name)) \
+#define VEKRAWPARAMS_EQUAL(name, type, appDefault, wrapperDefault, compare)                                  \
+    if (compared[compare] && !(a.name == b.name))                                                            \
         return false;
     VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_EQUAL)
 #undef VEKRAWPARAMS_EQUAL

@@ -19,28 +19,28 @@ using VEKRAWWhiteBalancePair = std::array<int32_t, 2>;
 // Comparison kinds: Always; Never (the output depth is a delivery choice, not a
 // development setting); InCustomMode (only with white-balance mode 128);
 // InTintMode (only with mode 129).
-#define VEKRAWPARAMS_FIELDS(X) \
-    X(valid,              bool,                   false,  true,   Always) \
-    X(lensCorrection,     bool,                   true,   true,   Always) \
-    X(blacks,             double,                 0.0,    0.0,    Always) \
-    X(exposureOn,         bool,                   true,   false,  Always) \
-    X(exposure,           float,                  0.0f,   0.0f,   Always) \
-    X(highlightsOn,       bool,                   true,   false,  Always) \
-    X(highlights,         int32_t,                0,      0,      Always) \
-    X(highlightRange,     int32_t,                25,     25,     Always) \
-    X(fillLightOn,        bool,                   true,   false,  Always) \
-    X(fillLight,          double,                 0.0,    0.0,    Always) \
-    X(fillRange,          double,                 0.25,   0.25,   Always) \
-    X(contrast,           int32_t,                0,      0,      Always) \
-    X(sharpen,            int32_t,                3,      3,      Always) \
-    X(whiteBalanceOn,     bool,                   true,   false,  Always) \
-    X(whiteBalanceMode,   int32_t,                0,      0,      Always) \
-    X(profile,            int32_t,                1,      1,      Always) \
-    X(customWhiteBalance, VEKRAWWhiteBalancePair, {},     {},     InCustomMode) \
-    X(tint,               int32_t,                0,      0,      InTintMode) \
-    X(temperature,        int32_t,                6500,   6500,   InTintMode) \
-    X(outputDepth,        int32_t,                0,      0,      Never) \
-    X(previewDevelop,     bool,                   false,  false,  Always)
+#define VEKRAWPARAMS_FIELDS(X)                                                                               \
+    X(valid, bool, false, true, Always)                                                                      \
+    X(lensCorrection, bool, true, true, Always)                                                              \
+    X(blacks, double, 0.0, 0.0, Always)                                                                      \
+    X(exposureOn, bool, true, false, Always)                                                                 \
+    X(exposure, float, 0.0f, 0.0f, Always)                                                                   \
+    X(highlightsOn, bool, true, false, Always)                                                               \
+    X(highlights, int32_t, 0, 0, Always)                                                                     \
+    X(highlightRange, int32_t, 25, 25, Always)                                                               \
+    X(fillLightOn, bool, true, false, Always)                                                                \
+    X(fillLight, double, 0.0, 0.0, Always)                                                                   \
+    X(fillRange, double, 0.25, 0.25, Always)                                                                 \
+    X(contrast, int32_t, 0, 0, Always)                                                                       \
+    X(sharpen, int32_t, 3, 3, Always)                                                                        \
+    X(whiteBalanceOn, bool, true, false, Always)                                                             \
+    X(whiteBalanceMode, int32_t, 0, 0, Always)                                                               \
+    X(profile, int32_t, 1, 1, Always)                                                                        \
+    X(customWhiteBalance, VEKRAWWhiteBalancePair, {}, {}, InCustomMode)                                      \
+    X(tint, int32_t, 0, 0, InTintMode)                                                                       \
+    X(temperature, int32_t, 6500, 6500, InTintMode)                                                          \
+    X(outputDepth, int32_t, 0, 0, Never)                                                                     \
+    X(previewDevelop, bool, false, false, Always)
 
 // valid: when clear, the RAW engine wrapper develops with its own defaults and
 // takes only the output depth from this record. The *On switches: when clear the

@@ -7,7 +7,8 @@
 #include <QPixmap>
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 QPixmap paintInitials(const QString &initials, const QSize &size, const QColor &colour)
 {
@@ -26,8 +27,7 @@ QPixmap paintInitials(const QString &initials, const QSize &size, const QColor &
 } // namespace
 
 InitialsIcon::InitialsIcon(const QString &text, const QSize &size)
-    : m_text(text)
-    , m_size(size.isValid() ? size : QSize(32, 32))
+    : m_text(text), m_size(size.isValid() ? size : QSize(32, 32))
 {
 }
 

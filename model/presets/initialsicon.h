@@ -6,15 +6,16 @@
 
 // The icon of a preset without a drawing: the initials of its name, white in the
 // off state and in the accent colour in the on state.
-class InitialsIcon {
-public:
+class InitialsIcon
+{
+  public:
     // An invalid size becomes 32 x 32.
     InitialsIcon(const QString &text, const QSize &size);
 
     // Built on the first call.
     QIcon icon();
 
-private:
+  private:
     QString m_text;
     QSize m_size;
     QIcon m_icon;

@@ -1,18 +1,19 @@
 #include "model/presets/paramsgating.h"
 
-#include "model/presets/presetvaluecodec.h"
 #include "model/params/qvekparams.h"
+#include "model/presets/presetvaluecodec.h"
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Neutral density is gated by Preprocess in the panels but has always reached
 // the engine and the text export on its own switch.
 bool combinedInGatedCopy(const VekFieldInfo &field)
 {
-    return field.type == VekFieldType::Bool && field.compare == VekCompare::Gated
-        && std::strcmp(field.name, "bNeutralDensity") != 0;
+    return field.type == VekFieldType::Bool && field.compare == VekCompare::Gated &&
+           std::strcmp(field.name, "bNeutralDensity") != 0;
 }
 
 struct FacePair {
@@ -85,8 +86,8 @@ bool apiGatedParams(VEKParams &gated, const VEKParams &source)
         if (!(gated.*pair.on))
             gated.*pair.value = 0;
     }
-    return !gated.bPreprocessEV && !gated.binLUT && !gated.boutLUT && !gated.bBuiltinOutLutVibrancy
-        && !gated.bBuiltinInLutSky && !gated.bBuiltinInLutFoliage;
+    return !gated.bPreprocessEV && !gated.binLUT && !gated.boutLUT && !gated.bBuiltinOutLutVibrancy &&
+           !gated.bBuiltinInLutSky && !gated.bBuiltinInLutFoliage;
 }
 
 bool faceFeaturesActive(const VEKParams &params)

@@ -2,8 +2,8 @@
 
 #include "model/presets/initialsicon.h"
 #include "model/presets/presetcorrectionxml.h"
-#include "model/presets/preseticonresource.h"
 #include "model/presets/presetgroup.h"
+#include "model/presets/preseticonresource.h"
 #include "model/presets/svgicon.h"
 #include "model/presets/uilanguage.h"
 #include "model/presets/vignettepreset.h"
@@ -12,7 +12,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-namespace {
+namespace
+{
 
 // Name lookup shared by names and descriptions.
 QString lookup(const QMap<QString, QString> &map, const QString &language)
@@ -61,8 +62,8 @@ void readLanguageMap(QXmlStreamReader &reader, const QString &child, QMap<QStrin
 void readIcons(QXmlStreamReader &reader, bool keep, QList<PresetIcon> &icons)
 {
     while (reader.readNextStartElement()) {
-        if (keep && reader.name() == QLatin1String("icon")
-            && reader.attributes().hasAttribute(QStringLiteral("format"))) {
+        if (keep && reader.name() == QLatin1String("icon") &&
+            reader.attributes().hasAttribute(QStringLiteral("format"))) {
             const QString format = reader.attributes().value(QStringLiteral("format")).toString();
             const QString text = reader.readElementText();
             if (!reader.hasError())
@@ -82,8 +83,7 @@ int readInt(QXmlStreamReader &reader)
 
 } // namespace
 
-Preset::Preset()
-    : m_params(std::make_unique<QVEKParams>(QVEKParams::kLayerCount))
+Preset::Preset() : m_params(std::make_unique<QVEKParams>(QVEKParams::kLayerCount))
 {
     applyVignettePreset(vignettePresets(), *m_params,
                         QCoreApplication::translate("QObject", "Light Portrait Vignette"));
@@ -142,8 +142,9 @@ QIcon Preset::icon()
             // Only the application's own icon resources, never a file the
             // preset names on disk.
             QByteArray svg;
-            cachedIcon = readPresetIconResource(QString::fromUtf8(record.data), svg) ? SvgIcon(svg, QSize()).icon()
-                                                                                      : QIcon();
+            cachedIcon = readPresetIconResource(QString::fromUtf8(record.data), svg)
+                             ? SvgIcon(svg, QSize()).icon()
+                             : QIcon();
             break;
         }
     }
@@ -220,8 +221,9 @@ void Preset::writeProfileV2(QXmlStreamWriter &writer) const
     writer.writeTextElement(QStringLiteral("description"), description());
     writer.writeTextElement(QStringLiteral("uid"), QString::number(uid));
     writer.writeTextElement(QStringLiteral("current"), boolText(current));
-    writer.writeTextElement(QStringLiteral("redeye"),
-                            block.redeye != 0 && block.bGroupEyes ? QStringLiteral("1") : QStringLiteral("0"));
+    writer.writeTextElement(QStringLiteral("redeye"), block.redeye != 0 && block.bGroupEyes
+                                                          ? QStringLiteral("1")
+                                                          : QStringLiteral("0"));
     writer.writeTextElement(QStringLiteral("readonly"), boolText(readOnly));
     writer.writeTextElement(QStringLiteral("LXVersion"), QString::number(version));
     writeCorrectionV2(writer, *this);
@@ -230,9 +232,9 @@ void Preset::writeProfileV2(QXmlStreamWriter &writer) const
 
 bool presetsEqual(const Preset &a, const Preset &b)
 {
-    return *a.params() == *b.params() && a.names == b.names && a.icons == b.icons
-        && a.descriptions == b.descriptions && a.readOnly == b.readOnly && a.current == b.current
-        && a.version == b.version && a.uid == b.uid;
+    return *a.params() == *b.params() && a.names == b.names && a.icons == b.icons &&
+           a.descriptions == b.descriptions && a.readOnly == b.readOnly && a.current == b.current &&
+           a.version == b.version && a.uid == b.uid;
 }
 
 bool presetDiffers(const Preset &a, const Preset &b)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/presets/presetvaluecodec.h"
 #include "model/params/qvekparams.h"
+#include "model/presets/presetvaluecodec.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -35,10 +35,11 @@ struct PresetIcon {
 // version (3 current, 2 older), flags and icon records. Always handled through
 // QSharedPointer<Preset>. Its own operations never emit changed(); code that
 // edits a preset in place emits it afterwards.
-class Preset : public QObject {
+class Preset : public QObject
+{
     Q_OBJECT
 
-public:
+  public:
     // Default parameters with the "Light Portrait Vignette" prepared in layers 1
     // and 2, the gradient layers switched off and their finishing switches off.
     Preset();
@@ -86,10 +87,10 @@ public:
     // writes nothing.
     void write(QXmlStreamWriter &writer) const;
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     void writeProfileV3(QXmlStreamWriter &writer) const;
     void writeProfileV2(QXmlStreamWriter &writer) const;
 

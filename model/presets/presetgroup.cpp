@@ -4,8 +4,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-PresetGroup::PresetGroup(const QString &name)
-    : ExpandableGroup(nullptr)
+PresetGroup::PresetGroup(const QString &name) : ExpandableGroup(nullptr)
 {
     qRegisterMetaType<QSharedPointer<Preset>>();
     if (!name.isEmpty())
@@ -134,7 +133,8 @@ void PresetGroup::forwardChanges(const QSharedPointer<Preset> &preset)
 {
     const QSharedPointer<Preset> handle = preset;
     const QMetaObject::Connection connection = connect(
-        preset.data(), &Preset::changed, this, [this, handle] { emit presetChanged(handle); }, Qt::DirectConnection);
+        preset.data(), &Preset::changed, this, [this, handle] { emit presetChanged(handle); },
+        Qt::DirectConnection);
     m_forwardings.insert(preset.data(), connection);
 }
 
@@ -177,7 +177,8 @@ PresetGroup *readGroup(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons)
         if (name == QLatin1String("names")) {
             QMap<QString, QString> names;
             while (reader.readNextStartElement()) {
-                if (reader.name() == QLatin1String("name") && reader.attributes().hasAttribute(QStringLiteral("lang"))) {
+                if (reader.name() == QLatin1String("name") &&
+                    reader.attributes().hasAttribute(QStringLiteral("lang"))) {
                     const QString lang = reader.attributes().value(QStringLiteral("lang")).toString();
                     const QString text = reader.readElementText();
                     if (!reader.hasError())

@@ -16,10 +16,11 @@ class QXmlStreamWriter;
 // groups of the embedded files and the favourites are read-only. The group
 // holds a shared handle per member and forwards each member's changed() as
 // presetChanged(); a member may stand in several groups.
-class PresetGroup : public ExpandableGroup {
+class PresetGroup : public ExpandableGroup
+{
     Q_OBJECT
 
-public:
+  public:
     // An empty group; a non-empty name becomes its "user" name.
     explicit PresetGroup(const QString &name = QString());
     ~PresetGroup() override;
@@ -64,13 +65,13 @@ public:
     // The "group" element: names, readonly, then each member's profile.
     void write(QXmlStreamWriter &writer) const;
 
-signals:
+  signals:
     void presetAdded(QSharedPointer<Preset> preset);
     void presetAboutToBeRemoved(QSharedPointer<Preset> preset);
     void presetRemoved(QSharedPointer<Preset> preset);
     void presetChanged(QSharedPointer<Preset> preset);
 
-private:
+  private:
     void forwardChanges(const QSharedPointer<Preset> &preset);
     int indexOfObject(const Preset *preset) const;
 

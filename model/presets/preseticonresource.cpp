@@ -16,7 +16,8 @@ bool readPresetIconResource(const QString &path, QByteArray &data)
     const QString folder = presetIconResourceFolder();
     const QString clean = QDir::cleanPath(path);
     if (!path.startsWith(folder) || !clean.startsWith(folder) || clean.contains(QLatin1String("/../"))) {
-        qWarning().noquote() << "Preset::icon : not an embedded preset icon, showing initials:" << path.left(200);
+        qWarning().noquote() << "Preset::icon : not an embedded preset icon, showing initials:"
+                             << path.left(200);
         return false;
     }
     QFile file(clean);
@@ -45,7 +46,8 @@ bool svgIsSelfContained(const QByteArray &svg)
             if (attribute.name() != QLatin1String("href"))
                 continue;
             const QStringRef value = attribute.value().trimmed();
-            if (!value.startsWith(QLatin1Char('#')) && !value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+            if (!value.startsWith(QLatin1Char('#')) &&
+                !value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
                 return false;
         }
     }

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace
+{
 
 struct Range {
     const char *field;
@@ -19,15 +20,31 @@ struct Range {
 // Ranges the panels work in, for fields whose range the overall-strength
 // scaling does not already give (see rangeOf).
 const Range kRanges[] = {
-    {"governor", 0, 150},       {"presetNumber", 0, 4},         {"tintMethod", 0, 3},
-    {"aggressive", 0, 2},       {"skinDepthBias", 0, 3},        {"lxOpacity", 0, 100},
-    {"iOutLUTstrength", 0, 100}, {"iInLUTstrength", 0, 100},    {"iBuiltinInLutSky", 0, 100},
-    {"iBuiltinInLutFoliageGreen", 0, 100}, {"iBuiltinInLutFoliageBrown", 0, 100},
-    {"iNeutralDensity", 0, 100}, {"iDeltaR", -255, 255},        {"iDeltaG", -255, 255},
-    {"iDeltaB", -255, 255},     {"iFinishTemp", -100, 100},     {"iFinishTint", -100, 100},
-    {"iFinishExposure", -100, 100}, {"iFinishBlacks", -100, 100}, {"iFinishShadows", -100, 100},
-    {"iFinishHighlights", -100, 100}, {"iFinishWhites", -100, 100}, {"iFinishSaturation", -100, 100},
-    {"iFinishVibrancy", -100, 100}, {"iFinishContrast", -100, 100},
+    {"governor", 0, 150},
+    {"presetNumber", 0, 4},
+    {"tintMethod", 0, 3},
+    {"aggressive", 0, 2},
+    {"skinDepthBias", 0, 3},
+    {"lxOpacity", 0, 100},
+    {"iOutLUTstrength", 0, 100},
+    {"iInLUTstrength", 0, 100},
+    {"iBuiltinInLutSky", 0, 100},
+    {"iBuiltinInLutFoliageGreen", 0, 100},
+    {"iBuiltinInLutFoliageBrown", 0, 100},
+    {"iNeutralDensity", 0, 100},
+    {"iDeltaR", -255, 255},
+    {"iDeltaG", -255, 255},
+    {"iDeltaB", -255, 255},
+    {"iFinishTemp", -100, 100},
+    {"iFinishTint", -100, 100},
+    {"iFinishExposure", -100, 100},
+    {"iFinishBlacks", -100, 100},
+    {"iFinishShadows", -100, 100},
+    {"iFinishHighlights", -100, 100},
+    {"iFinishWhites", -100, 100},
+    {"iFinishSaturation", -100, 100},
+    {"iFinishVibrancy", -100, 100},
+    {"iFinishContrast", -100, 100},
 };
 
 // The range of a field: the levels' own range from the field table, else the
@@ -67,7 +84,8 @@ bool parseInteger(const QString &text, qint64 &value, bool &huge)
             return false;
     }
     huge = true;
-    value = t.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    value = t.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
+                                           : std::numeric_limits<qint64>::max();
     return true;
 }
 
@@ -128,8 +146,9 @@ QString encodePresetValue(const VEKParams &block, const VekFieldInfo &field, Pre
         // Rounded, not truncated: 0.29 is stored as 0.28999999 and must come back as 0.29.
         const double scaled = static_cast<double>(presetFieldRef<float>(block, field) * 100.0f);
         const double bounded = std::isfinite(scaled)
-            ? qBound<double>(std::numeric_limits<int>::min(), std::round(scaled), std::numeric_limits<int>::max())
-            : 0.0;
+                                   ? qBound<double>(std::numeric_limits<int>::min(), std::round(scaled),
+                                                    std::numeric_limits<int>::max())
+                                   : 0.0;
         return QString::number(static_cast<int>(bounded));
     }
     case PresetValueCode::Real:
@@ -176,7 +195,8 @@ void decodePresetValue(VEKParams &block, const VekFieldInfo &field, PresetValueC
         }
         if (code == PresetValueCode::PlusOne && value > std::numeric_limits<qint64>::min())
             value -= 1;
-        qint64 result = qBound<qint64>(std::numeric_limits<int>::min(), value, std::numeric_limits<int>::max());
+        qint64 result =
+            qBound<qint64>(std::numeric_limits<int>::min(), value, std::numeric_limits<int>::max());
         if (ranged)
             result = qBound<qint64>(static_cast<qint64>(lo), result, static_cast<qint64>(hi));
         if (huge || result != value)

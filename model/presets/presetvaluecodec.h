@@ -20,12 +20,13 @@ QString boolText(bool value);
 
 // Collects where a decoded value came from, so that a clamped value is logged
 // with its element.
-class PresetValueReport {
-public:
+class PresetValueReport
+{
+  public:
     explicit PresetValueReport(QString element) : m_element(std::move(element)) {}
     void clamped(const QByteArray &name, const QString &text, const QString &result) const;
 
-private:
+  private:
     QString m_element;
 };
 

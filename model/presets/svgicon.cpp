@@ -9,7 +9,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-namespace {
+namespace
+{
 
 QPixmap render(const QByteArray &data, const QSize &size)
 {
@@ -24,13 +25,11 @@ QPixmap render(const QByteArray &data, const QSize &size)
 } // namespace
 
 SvgIcon::SvgIcon(const QByteArray &data, const QSize &size)
-    : m_size(size.isValid() ? size : defaultSize())
-    , m_data(data)
+    : m_size(size.isValid() ? size : defaultSize()), m_data(data)
 {
 }
 
-SvgIcon::SvgIcon(const QString &path, const QSize &size)
-    : m_size(size.isValid() ? size : defaultSize())
+SvgIcon::SvgIcon(const QString &path, const QSize &size) : m_size(size.isValid() ? size : defaultSize())
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -7,8 +7,9 @@
 
 // A preset icon drawn from an SVG document: white as drawn in the off state,
 // and with every "#FFFFFF" turned into the accent colour in the on state.
-class SvgIcon {
-public:
+class SvgIcon
+{
+  public:
     // An invalid size becomes 64 x 64.
     SvgIcon(const QByteArray &data, const QSize &size);
     // Reads the file (a resource path works too); an unreadable file, or one
@@ -21,7 +22,7 @@ public:
 
     static QSize defaultSize() { return QSize(64, 64); }
 
-private:
+  private:
     QSize m_size;
     QByteArray m_data;
     QIcon m_icon;

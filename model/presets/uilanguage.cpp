@@ -2,7 +2,8 @@
 
 #include <QLocale>
 
-namespace {
+namespace
+{
 // Written on the main thread during start-up, only read afterwards.
 QString &chosenLanguage()
 {

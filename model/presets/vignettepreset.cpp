@@ -7,7 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The ten finishing adjustments, in the order of their switches and values.
 enum Finish { Temp, Tint, Exposure, Blacks, Shadows, Highlights, Whites, Saturation, Vibrancy, Contrast };
@@ -84,21 +85,39 @@ const std::vector<Entry> &entries()
 {
     static const std::vector<Entry> list = {
         {QT_TRANSLATE_NOOP("QObject", "Heavy Portrait Vignette"), true, 0, 165, 80, LayerSettings(),
-         finishingOnly({{Exposure, -50}, {Contrast, -50}, {Highlights, 25}, {Shadows, -50}, {Saturation, -40}})},
+         finishingOnly(
+             {{Exposure, -50}, {Contrast, -50}, {Highlights, 25}, {Shadows, -50}, {Saturation, -40}})},
         {QT_TRANSLATE_NOOP("QObject", "Light Portrait Vignette"), true, 0, 165, 80, LayerSettings(),
-         finishingOnly({{Exposure, -25}, {Contrast, -25}, {Highlights, 15}, {Shadows, 0}, {Whites, 0},
+         finishingOnly({{Exposure, -25},
+                        {Contrast, -25},
+                        {Highlights, 15},
+                        {Shadows, 0},
+                        {Whites, 0},
                         {Saturation, -20}})},
         {QT_TRANSLATE_NOOP("QObject", "Brighten Edges Vignette"), true, -25, 160, 75, LayerSettings(),
-         finishingOnly({{Exposure, 30}, {Contrast, -40}, {Highlights, 70}, {Shadows, -60}, {Whites, 70},
-                        {Blacks, -30}, {Vibrancy, -30}, {Saturation, -25}})},
+         finishingOnly({{Exposure, 30},
+                        {Contrast, -40},
+                        {Highlights, 70},
+                        {Shadows, -60},
+                        {Whites, 70},
+                        {Blacks, -30},
+                        {Vibrancy, -30},
+                        {Saturation, -25}})},
         {QT_TRANSLATE_NOOP("QObject", "Edge Depth Vignette"), true, -30, 190, 70, LayerSettings(),
-         finishingOnly({{Exposure, -100}, {Contrast, 100}, {Highlights, -75, false}, {Shadows, 50}, {Whites, -40},
-                        {Vibrancy, -100}, {Saturation, -20}})},
+         finishingOnly({{Exposure, -100},
+                        {Contrast, 100},
+                        {Highlights, -75, false},
+                        {Shadows, 50},
+                        {Whites, -40},
+                        {Vibrancy, -100},
+                        {Saturation, -20}})},
         {QT_TRANSLATE_NOOP("QObject", "Center Boost Vignette"), true, 0, 140, 60,
-         finishingOnly({{Contrast, 30}, {Highlights, -15}, {Whites, 70}, {Vibrancy, 50}, {Saturation, 25}}), LayerSettings()},
+         finishingOnly({{Contrast, 30}, {Highlights, -15}, {Whites, 70}, {Vibrancy, 50}, {Saturation, 25}}),
+         LayerSettings()},
         {QT_TRANSLATE_NOOP("QObject", "Reset Vignette"), true, 0, 150, 30, LayerSettings(), LayerSettings()},
         {QT_TRANSLATE_NOOP("QObject", "Blue Sky Field Gradient"), false, 0, 100, 75,
-         withSky(finishingOnly({{Exposure, -15}, {Contrast, 20}, {Highlights, -20}, {Whites, 20}, {Vibrancy, -25}}),
+         withSky(finishingOnly(
+                     {{Exposure, -15}, {Contrast, 20}, {Highlights, -20}, {Whites, 20}, {Vibrancy, -25}}),
                  51, kSkyBlue),
          withFoliage(finishingOnly({{Exposure, -5}, {Highlights, -10}, {Vibrancy, 20}}), 100, 0,
                      "acbcb87325e4eeab427daab1ddb6bda3", "")},
@@ -107,18 +126,31 @@ const std::vector<Entry> &entries()
          withFoliage(finishingOnly({{Contrast, 30}, {Vibrancy, -25}, {Saturation, 5}}), 0, 40, "",
                      "c38430dc8256b608db843e07b649dd98")},
         {QT_TRANSLATE_NOOP("QObject", "Amber Field Gradient"), false, 0, 200, 50,
-         withSky(finishingOnly({{Exposure, -30}, {Contrast, 35}, {Highlights, -50}, {Shadows, -100, false},
-                                {Whites, -25}, {Blacks, 100, false}, {Vibrancy, 50}, {Saturation, 25}}),
+         withSky(finishingOnly({{Exposure, -30},
+                                {Contrast, 35},
+                                {Highlights, -50},
+                                {Shadows, -100, false},
+                                {Whites, -25},
+                                {Blacks, 100, false},
+                                {Vibrancy, 50},
+                                {Saturation, 25}}),
                  60, kSkyBlue),
          withFoliage(finishingOnly({{Contrast, 25}, {Highlights, 10}, {Saturation, -15}}), 30, 60,
                      "a150dd7b4dd12da3fa540df95dde938f", "a5dc5b180d3e730407cdf780dd7e3a8c")},
         {QT_TRANSLATE_NOOP("QObject", "Waterfront Gradient"), false, 0, 100, 80,
-         finishingOnly({{Temp, -20}, {Exposure, -15}, {Contrast, 25}, {Shadows, 30}, {Whites, 30}, {Blacks, -10}}),
+         finishingOnly(
+             {{Temp, -20}, {Exposure, -15}, {Contrast, 25}, {Shadows, 30}, {Whites, 30}, {Blacks, -10}}),
          withSky(finishingOnly({{Exposure, -5}, {Highlights, -30}, {Whites, 30}}), 75, kSkyBlue)},
         {QT_TRANSLATE_NOOP("QObject", "Shadow Floor Gradient"), false, 0, 30, 100, LayerSettings(),
-         finishingOnly({{Exposure, -20}, {Contrast, 40}, {Highlights, 35}, {Shadows, -10}, {Whites, 30},
-                        {Blacks, -30}, {Vibrancy, -60}})},
-        {QT_TRANSLATE_NOOP("QObject", "Reset Linear Gradient"), false, 0, 200, 40, LayerSettings(), LayerSettings()},
+         finishingOnly({{Exposure, -20},
+                        {Contrast, 40},
+                        {Highlights, 35},
+                        {Shadows, -10},
+                        {Whites, 30},
+                        {Blacks, -30},
+                        {Vibrancy, -60}})},
+        {QT_TRANSLATE_NOOP("QObject", "Reset Linear Gradient"), false, 0, 200, 40, LayerSettings(),
+         LayerSettings()},
     };
     return list;
 }
@@ -156,8 +188,10 @@ void applyEntry(const Entry &entry, QVEKParams &params)
     t.layerMask(0) = params.layerMask(0);
     t.layerParams(0) = params.layerParams(0);
 
-    setMaskGeometry(t.layerMask(1), 1, entry.radial, entry.aspect, entry.size, entry.feather, 0, 0.5f, 0.5f, 100);
-    setMaskGeometry(t.layerMask(2), 2, entry.radial, entry.aspect, entry.size, entry.feather, 0, 0.5f, 0.5f, 100);
+    setMaskGeometry(t.layerMask(1), 1, entry.radial, entry.aspect, entry.size, entry.feather, 0, 0.5f, 0.5f,
+                    100);
+    setMaskGeometry(t.layerMask(2), 2, entry.radial, entry.aspect, entry.size, entry.feather, 0, 0.5f, 0.5f,
+                    100);
     applyLayerSettings(t.layerParams(1), entry.layer1);
     applyLayerSettings(t.layerParams(2), entry.layer2);
     params = t;
@@ -246,18 +280,19 @@ void clearParamBlock(VEKParams &params)
 
 bool vignetteMasksEqual(const VEKLayerMask &a, const VEKLayerMask &b)
 {
-    return a.type == b.type && a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width
-        && a.height == b.height && a.radius == b.radius && a.feather == b.feather && a.angle == b.angle
-        && a.transparency == b.transparency && a.invert == b.invert;
+    return a.type == b.type && a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
+           a.height == b.height && a.radius == b.radius && a.feather == b.feather && a.angle == b.angle &&
+           a.transparency == b.transparency && a.invert == b.invert;
 }
 
 bool vignetteParamsEqual(const QVEKParams &a, const QVEKParams &b)
 {
-    if (a.activeLayerCount() != b.activeLayerCount() || a.layerCount() != b.layerCount() || a.layerCount() < 3)
+    if (a.activeLayerCount() != b.activeLayerCount() || a.layerCount() != b.layerCount() ||
+        a.layerCount() < 3)
         return false;
     for (int layer = 1; layer <= 2; ++layer) {
-        if (!paramsEqual(a.layerParams(layer), b.layerParams(layer))
-            || !vignetteMasksEqual(a.layerMask(layer), b.layerMask(layer)))
+        if (!paramsEqual(a.layerParams(layer), b.layerParams(layer)) ||
+            !vignetteMasksEqual(a.layerMask(layer), b.layerMask(layer)))
             return false;
     }
     return true;

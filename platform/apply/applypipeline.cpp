@@ -1,14 +1,15 @@
 #include "platform/apply/applypipeline.h"
 
+#include "platform/apply/strengthblend.h"
 #include "platform/looks/builtinluts.h"
 #include "platform/looks/layermask.h"
-#include "platform/apply/strengthblend.h"
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // An owned copy of a view's pixels, same layout.
 struct OwnedPixels {
@@ -23,7 +24,10 @@ struct OwnedPixels {
     void copyFrom(const PixelView &from) { std::memcpy(bytes.data(), from.pixels, bytes.size()); }
 };
 
-bool isZero(const LutId &id) { return guidEqual(id, zeroGuid()); }
+bool isZero(const LutId &id)
+{
+    return guidEqual(id, zeroGuid());
+}
 
 } // namespace
 
@@ -123,7 +127,8 @@ void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &
 }
 
 ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const LayerApplyBlock &b,
-                                                 const PixelView &source, Control &control, int *automaticStrength)
+                                                 const PixelView &source, Control &control,
+                                                 int *automaticStrength)
 {
     auto last = std::chrono::steady_clock::now();
     auto mark = [&](const char *step) {
@@ -151,8 +156,11 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
     mark("exposure preprocessing");
     // 4. Input LUTs.
     if (going) {
-        applyChain(image, {{density, b.neutralDensity}, {inputCorrective, b.inputCorrectiveStrength},
-                           {sky, b.skyStrength}, {green, b.foliageGreenStrength}, {brown, b.foliageBrownStrength}});
+        applyChain(image, {{density, b.neutralDensity},
+                           {inputCorrective, b.inputCorrectiveStrength},
+                           {sky, b.skyStrength},
+                           {green, b.foliageGreenStrength},
+                           {brown, b.foliageBrownStrength}});
         going = check(control);
         mark("input LUTs");
     }
@@ -208,8 +216,9 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
         anyTone = anyTone || tone.on[i];
     if (anyTone) {
         auto v = [&](FinishingTone::Adjustment a) { return tone.on[a] ? tone.value[a] : 0; };
-        ToneCurves::applyFinishingCurve(image.toneImage(), v(FinishingTone::Exposure), v(FinishingTone::Contrast),
-                                        v(FinishingTone::Shadows), v(FinishingTone::Blacks), v(FinishingTone::Whites),
+        ToneCurves::applyFinishingCurve(image.toneImage(), v(FinishingTone::Exposure),
+                                        v(FinishingTone::Contrast), v(FinishingTone::Shadows),
+                                        v(FinishingTone::Blacks), v(FinishingTone::Whites),
                                         v(FinishingTone::Highlights));
     }
     mark("finishing tone");
@@ -228,7 +237,8 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
 }
 
 ApplyPipeline::Outcome ApplyPipeline::applyLayers(const PixelView &image, const LayerApplySet &set,
-                                                  const PixelView &source, Control &control, int *automaticStrength)
+                                                  const PixelView &source, Control &control,
+                                                  int *automaticStrength)
 {
     if (applyLayer(image, set.layers[0], source, control, automaticStrength) == Outcome::Cancelled)
         return Outcome::Cancelled;

@@ -2,8 +2,8 @@
 
 #include "platform/apply/applysteps.h"
 #include "platform/apply/layerapplyblock.h"
-#include "platform/looks/lutlibrary.h"
 #include "platform/apply/pixelview.h"
+#include "platform/looks/lutlibrary.h"
 
 #include <QStringList>
 
@@ -18,7 +18,7 @@
 // LUTs; layers 1 to 3 are blended back through their masks.
 class ApplyPipeline
 {
-public:
+  public:
     // Progress of an asynchronous apply; returning true cancels it.
     using Progress = std::function<bool(int current, int total)>;
 
@@ -39,8 +39,8 @@ public:
     // The whole layered apply. `source` is the untouched photo the opacity fades
     // from. Step failures are collected in failures(); the image then holds what
     // the other steps made of it.
-    Outcome applyLayers(const PixelView &image, const LayerApplySet &set, const PixelView &source, Control &control,
-                        int *automaticStrength = nullptr);
+    Outcome applyLayers(const PixelView &image, const LayerApplySet &set, const PixelView &source,
+                        Control &control, int *automaticStrength = nullptr);
 
     // One layer's steps.
     Outcome applyLayer(const PixelView &image, const LayerApplyBlock &block, const PixelView &source,
@@ -53,7 +53,7 @@ public:
     // Layers 1 to 3 whose mask type is not 0, plus layer 0.
     static int activeLayerCount(const LayerApplySet &set);
 
-private:
+  private:
     bool check(Control &control);
     Lut3DHandle lut(const LutId &id, bool builtin);
     Lut3DHandle lut(const char *idText);

@@ -18,14 +18,17 @@ void ApplyRunner::reset()
     m_cache = Detection();
 }
 
-ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &source, std::vector<uint8_t> &after,
-                                     bool fullSize, ApplyPipeline::Control &control, Detection *detection,
+ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &source,
+                                     std::vector<uint8_t> &after, bool fullSize,
+                                     ApplyPipeline::Control &control, Detection *detection,
                                      const Publish &publish)
 {
     const int total = 10 * set.activeLayerCount();
     control.total = total;
     control.counter = 0;
-    auto report = [&](int current) { return control.asynchronous && control.progress && control.progress(current, total); };
+    auto report = [&](int current) {
+        return control.asynchronous && control.progress && control.progress(current, total);
+    };
     auto cancelled = [&] { return control.asynchronous && control.busy && control.busy->load(); };
     if (report(0) || cancelled())
         return Result::Cancelled;
@@ -54,14 +57,16 @@ ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &sourc
     ApplyPipeline pipeline(m_luts, m_steps);
     const LayerApplySet layers = LayerApplyConversion::fromParamSet(set);
     int automaticStrength = 0;
-    const ApplyPipeline::Outcome outcome = pipeline.applyLayers(view, layers, source, control, &automaticStrength);
+    const ApplyPipeline::Outcome outcome =
+        pipeline.applyLayers(view, layers, source, control, &automaticStrength);
     QStringList failures = pipeline.takeFailures();
     if (outcome == ApplyPipeline::Outcome::Cancelled)
         return Result::Cancelled;
     after.swap(working);
     QString publishError;
     if (publish && !publish(after, &publishError))
-        failures << (publishError.isEmpty() ? QStringLiteral("the corrected image could not be kept") : publishError);
+        failures << (publishError.isEmpty() ? QStringLiteral("the corrected image could not be kept")
+                                            : publishError);
 
     {
         std::lock_guard<std::mutex> lock(m_mutex);

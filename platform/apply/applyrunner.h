@@ -18,7 +18,7 @@
 // record of the last sets and the detection cache are locked.
 class ApplyRunner
 {
-public:
+  public:
     struct Detection {
         bool processed = false;
         bool noiseDetected = false;
@@ -52,7 +52,7 @@ public:
     // Forgets the last applied sets and the detection (the workers were stopped).
     void reset();
 
-private:
+  private:
     LutLibrary &m_luts;
     ApplySteps &m_steps;
     mutable std::mutex m_mutex;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/faces/faceregion.h"
 #include "platform/apply/layerapplyblock.h"
 #include "platform/apply/pixelview.h"
+#include "platform/faces/faceregion.h"
 
 #include <QRect>
 
@@ -14,12 +14,13 @@
 // returns false when it failed; the image must then be as it was before the step.
 class ApplySteps
 {
-public:
+  public:
     virtual ~ApplySteps() = default;
 
     virtual bool filterNoise(const PixelView &image, const LayerApplyBlock &block) = 0;
     // `automaticStrength` receives the strength the engine chose, when it chose one.
-    virtual bool applyEngine(const PixelView &image, const LayerApplyBlock &block, int *automaticStrength) = 0;
+    virtual bool applyEngine(const PixelView &image, const LayerApplyBlock &block,
+                             int *automaticStrength) = 0;
     virtual bool correctRedEye(const PixelView &image) = 0;
 
     // Face retouching works face by face: the regions (in image pixels) the
@@ -27,5 +28,6 @@ public:
     virtual std::vector<FaceRegion> faceRegions(const PixelView &image) = 0;
     // Retouches the face of `where` in `region`, a copy of where.area of the
     // image only, so nothing else of the photo can change.
-    virtual bool retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block) = 0;
+    virtual bool retouchFace(const PixelView &region, const FaceRegion &where,
+                             const LayerApplyBlock &block) = 0;
 };

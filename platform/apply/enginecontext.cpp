@@ -1,25 +1,24 @@
 #include "platform/apply/enginecontext.h"
 
 #include "platform/apply/enginelibraries.h"
-#include "platform/faces/faceretouching.h"
-#include "platform/facade/imagesignature.h"
 #include "platform/apply/libraryformats.h"
+#include "platform/facade/imagesignature.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/faces/faceretouching.h"
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
-template <typename Fn>
-Fn bound(const VEKPlatformWin *platform, EngineLibraries::Export e)
+template <typename Fn> Fn bound(const VEKPlatformWin *platform, EngineLibraries::Export e)
 {
     return platform ? reinterpret_cast<Fn>(platform->libraries().function(e)) : nullptr;
 }
 
 } // namespace
 
-EngineContext::EngineContext(const VEKPlatformWin *platform)
-    : m_platform(platform)
+EngineContext::EngineContext(const VEKPlatformWin *platform) : m_platform(platform)
 {
     m_face.create = platform ? platform->faceEngineCreator() : &SFB_Create;
 }
@@ -94,9 +93,10 @@ void EngineContext::reset()
 }
 
 bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &preview,
-                                const PlatformImage *faceThumbnail, int isoSpeed, const QByteArray &cameraName,
-                                bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
-                                int faceCount, const QByteArray &previousSignature)
+                                const PlatformImage *faceThumbnail, int isoSpeed,
+                                const QByteArray &cameraName, bool noFlash, void *hostRecord,
+                                const Steps &steps, bool bgr, const VEK_FACE *faces, int faceCount,
+                                const QByteArray &previousSignature)
 {
     // Nothing reads the face-detection library's detections, so the small
     // thumbnail it would be given is not used.
@@ -128,7 +128,8 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
         runRedEye(full, preview, bgr);
     // The known faces belong to this photo only when it is the image they were found on.
     if (steps.face)
-        FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr, sameImage ? faceCount : 0);
+        FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr,
+                                        sameImage ? faceCount : 0);
     return true;
 }
 
@@ -138,9 +139,10 @@ void EngineContext::runEngine(const PlatformImage &full, bool bgr)
     void *engine = m_platform ? m_platform->libraries().engineHandle() : nullptr;
     if (!calc)
         return;
-    const EngineImageDesc desc{full.width, full.height, full.stride, LibraryFormats::engineFormatCode(full, bgr),
-                               full.channels[0]};
-    m_profile = calc(&desc, nullptr, static_cast<VEKEngineHandle>(engine), 65, -1, nullptr, nullptr, nullptr, 0);
+    const EngineImageDesc desc{full.width, full.height, full.stride,
+                               LibraryFormats::engineFormatCode(full, bgr), full.channels[0]};
+    m_profile =
+        calc(&desc, nullptr, static_cast<VEKEngineHandle>(engine), 65, -1, nullptr, nullptr, nullptr, 0);
     if (m_profile && (VEKProfileStatus(m_profile) & 1)) {
         releaseProfile();
         return;
@@ -153,7 +155,8 @@ void EngineContext::runEngine(const PlatformImage &full, bool bgr)
     if (n < 1 || !next)
         return;
     m_engineFaces.reserve(size_t(n));
-    for (const VEKFaeFace *f = next(m_profile, nullptr); f && int(m_engineFaces.size()) < n; f = next(m_profile, f)) {
+    for (const VEKFaeFace *f = next(m_profile, nullptr); f && int(m_engineFaces.size()) < n;
+         f = next(m_profile, f)) {
         // Rectangles come in the engine's own measuring width.
         const double scale = f->measuredWidth > 0 ? double(full.width) / f->measuredWidth : 1.0;
         FAEFaceRect r = {};
@@ -210,14 +213,15 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     const RedEyeSettings settings = {16, 0, &fullRecord};
     // The library reads 16-bit four-channel pixels in R, G, B order.
     const bool swapFull = bgr && LibraryFormats::swapRedBlue16(full);
-    const bool swapPreview = bgr && preview.channels[0] != full.channels[0] && LibraryFormats::swapRedBlue16(preview);
+    const bool swapPreview =
+        bgr && preview.channels[0] != full.channels[0] && LibraryFormats::swapRedBlue16(preview);
     previewRecord.referenceWidth = full.width;
     previewRecord.referenceHeight = full.height;
     detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsFull);
     previewRecord.referenceWidth = preview.width;
     previewRecord.referenceHeight = preview.height;
-    const int32_t second
-        = detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsPreview);
+    const int32_t second =
+        detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsPreview);
     m_redEyePreviewWidth = preview.width;
     if (swapFull)
         LibraryFormats::swapRedBlue16(full);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/faces/faceenginestate.h"
 #include "platform/facade/platformimage.h"
+#include "platform/faces/faceenginestate.h"
 #include "plugins/engine/vekengineapi.h"
 #include "plugins/noise/noiseapi.h"
 #include "plugins/redeye/redeyeapi.h"
@@ -21,7 +21,7 @@ struct VEK_FACE;
 // run, read by the apply and the face operations, released with the photo.
 class EngineContext
 {
-public:
+  public:
     // Which steps of the analysis run (each already combined with the test
     // that its library is loaded, except face retouching, which needs none).
     struct Steps {
@@ -43,9 +43,10 @@ public:
     // profile reports failure; every result is reset first. The face step
     // works with the given faces (when the image is the one they belong to)
     // or detects them.
-    bool runAnalysis(const PlatformImage &full, const PlatformImage &preview, const PlatformImage *faceThumbnail,
-                     int isoSpeed, const QByteArray &cameraName, bool noFlash, void *hostRecord, const Steps &steps,
-                     bool bgr, const VEK_FACE *faces, int faceCount, const QByteArray &previousSignature);
+    bool runAnalysis(const PlatformImage &full, const PlatformImage &preview,
+                     const PlatformImage *faceThumbnail, int isoSpeed, const QByteArray &cameraName,
+                     bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
+                     int faceCount, const QByteArray &previousSignature);
 
     // Forgets every result, as a new context would have none.
     void clear();
@@ -63,7 +64,10 @@ public:
     int analysisWidth() const { return m_analysisWidth; }
     int analysedWidth() const { return m_analysedWidth; }
     int analysedHeight() const { return m_analysedHeight; }
-    const NoiseProfile &noiseProfile(bool modeFive) const { return modeFive ? m_noiseProfile5 : m_noiseProfile0; }
+    const NoiseProfile &noiseProfile(bool modeFive) const
+    {
+        return modeFive ? m_noiseProfile5 : m_noiseProfile0;
+    }
     bool noiseResult(int mode) const { return mode == NOISE_MODE_COARSE ? m_noiseResult5 : m_noiseResult0; }
     bool noiseDetectedForMode(int noisePreset) const;
     bool abnormalTint(int tintMode) const;
@@ -82,7 +86,7 @@ public:
     // The context mutex, held around every use of the face engine.
     std::mutex &mutex() { return m_face.mutex; }
 
-private:
+  private:
     void reset();
     void releaseProfile();
     void emptyRedEyeLists();

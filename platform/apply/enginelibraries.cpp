@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 
 struct ExportEntry {
     EngineLibraries::Library library;
@@ -41,7 +42,8 @@ bool EngineLibraries::load(const QString &pluginFolder)
     for (int i = 0; i < LibraryCount; ++i) {
         // QLibrary adds the platform's prefix and suffix to the base name; a
         // missing file simply does not load.
-        auto library = std::make_unique<QLibrary>(folder.absoluteFilePath(QLatin1String(baseName(Library(i)))));
+        auto library =
+            std::make_unique<QLibrary>(folder.absoluteFilePath(QLatin1String(baseName(Library(i)))));
         if (library->load())
             m_libraries[i] = std::move(library);
     }

@@ -11,31 +11,31 @@
 // needs one is skipped.
 class EngineLibraries
 {
-public:
+  public:
     // In load order.
     enum Library { Noise, Engine, FaceDetection, RedEye, LibraryCount };
 
-#define PLATFORM_EXPORTS(X) \
-    X(Engine, SetFilterRecord, "_SetFilterRecord") \
-    X(Engine, SetParam, "VEK_SetParam") \
-    X(Engine, Apply, "VEK_Apply") \
-    X(Engine, Calc, "VEK_Calc") \
-    X(Engine, CreateEngine, "VEK_CreateEngine") \
-    X(Engine, DestroyEngine, "VEK_DestroyEngine") \
-    X(Engine, ReleaseProfile, "VEK_ReleaseProfile") \
-    X(Engine, AbnormalTintDetected, "VEK_AbnormalTintDetected") \
-    X(Engine, FaeFaceCount, "VEK_FAEFaceCount") \
-    X(Engine, EnumFaeFaceRect, "VEK_EnumFAEFaceRect") \
-    X(Noise, NoiseDetect, "NoiseDetect") \
-    X(Noise, NoiseFilter, "NoiseFilter") \
-    X(Noise, PrefillParams, "PrefillParams") \
-    X(Noise, ScaledownNoiseProfile, "ScaledownNoiseProfile") \
-    X(FaceDetection, FdDetectorCreate, "FdDetectorCreate") \
-    X(RedEye, ReCorrectAuto, "ReCorrectAuto") \
-    X(RedEye, ReDetectAutoEx, "ReDetectAutoEx") \
-    X(RedEye, ReCorrectRegions, "ReCorrectRegions") \
-    X(RedEye, ReListNext, "ReListNext") \
-    X(RedEye, ReListInsert, "ReListInsert") \
+#define PLATFORM_EXPORTS(X)                                                                                  \
+    X(Engine, SetFilterRecord, "_SetFilterRecord")                                                           \
+    X(Engine, SetParam, "VEK_SetParam")                                                                      \
+    X(Engine, Apply, "VEK_Apply")                                                                            \
+    X(Engine, Calc, "VEK_Calc")                                                                              \
+    X(Engine, CreateEngine, "VEK_CreateEngine")                                                              \
+    X(Engine, DestroyEngine, "VEK_DestroyEngine")                                                            \
+    X(Engine, ReleaseProfile, "VEK_ReleaseProfile")                                                          \
+    X(Engine, AbnormalTintDetected, "VEK_AbnormalTintDetected")                                              \
+    X(Engine, FaeFaceCount, "VEK_FAEFaceCount")                                                              \
+    X(Engine, EnumFaeFaceRect, "VEK_EnumFAEFaceRect")                                                        \
+    X(Noise, NoiseDetect, "NoiseDetect")                                                                     \
+    X(Noise, NoiseFilter, "NoiseFilter")                                                                     \
+    X(Noise, PrefillParams, "PrefillParams")                                                                 \
+    X(Noise, ScaledownNoiseProfile, "ScaledownNoiseProfile")                                                 \
+    X(FaceDetection, FdDetectorCreate, "FdDetectorCreate")                                                   \
+    X(RedEye, ReCorrectAuto, "ReCorrectAuto")                                                                \
+    X(RedEye, ReDetectAutoEx, "ReDetectAutoEx")                                                              \
+    X(RedEye, ReCorrectRegions, "ReCorrectRegions")                                                          \
+    X(RedEye, ReListNext, "ReListNext")                                                                      \
+    X(RedEye, ReListInsert, "ReListInsert")                                                                  \
     X(RedEye, ReListEmpty, "ReListEmpty")
 
 #define PLATFORM_EXPORT_ENUM(library, name, symbol) name,
@@ -55,12 +55,21 @@ public:
 
     static const char *baseName(Library library);
     static const char *exportName(Export function);
-    bool isLoaded(Library library) const { return m_libraries[library] != nullptr; }
+    bool isLoaded(Library library) const
+    {
+        return m_libraries[library] != nullptr;
+    }
     int loadedCount() const;
-    QFunctionPointer function(Export function) const { return m_functions[function]; }
-    void *engineHandle() const { return m_engine; }
+    QFunctionPointer function(Export function) const
+    {
+        return m_functions[function];
+    }
+    void *engineHandle() const
+    {
+        return m_engine;
+    }
 
-private:
+  private:
     std::unique_ptr<QLibrary> m_libraries[LibraryCount];
     QFunctionPointer m_functions[ExportCount] = {};
     void *m_engine = nullptr;

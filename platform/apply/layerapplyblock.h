@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/params/lutid.h"
-#include "model/params/veklayermask.h"
 #include "model/params/vekcropparams.h"
+#include "model/params/veklayermask.h"
 #include "model/params/vekparams.h"
 #include "platform/looks/tonecurve.h"
 #include "plugins/engine/vekengineapi.h"
@@ -25,24 +25,24 @@ struct LayerApplyBlock {
     LutId foliageBrownLut;
     int foliageBrownStrength = 10;
     bool outputVibrancyOn = false;
-    int colorVibrancy = 10;      // v3.iColorVibrancy
+    int colorVibrancy = 10; // v3.iColorVibrancy
     bool neutralDensityOn = false;
     int neutralDensity = 70;     // v3.iNeutralDensity
     bool preprocessEvOn = false; // v3.bPreprocessEV
     int preprocessEv = 0;
 
     // The steps of the libraries (the block tests of the parameter set).
-    bool noiseOn = false;      // nr.bEnabled
-    bool engineOn = false;     // the core-engine test
-    bool redEyeOn = false;     // re.bEnabled
+    bool noiseOn = false;       // nr.bEnabled
+    bool engineOn = false;      // the core-engine test
+    bool redEyeOn = false;      // re.bEnabled
     bool faceRetouchOn = false; // the face-retouching test
     // The face settings the face engine's configurations are made from (every
     // face switch already combined with its tool group, the groups on).
     VEKParams faceParams = {};
-    int opacity = 100;         // iOpacity
+    int opacity = 100; // iOpacity
     // What the engine and noise steps receive for this layer.
     VEKApplyBlock engine = {};
-    int noisePreset = 0;       // nr.iPreset
+    int noisePreset = 0;         // nr.iPreset
     int noiseStrengthOffset = 0; // nr.iStrengthOffset, added to the preset's strength (0..100)
     int noiseDetailOffset = 0;   // nr.iDetailOffset, added to the preset's detail (0..10)
 

@@ -4,7 +4,8 @@
 #include "platform/apply/paramset.h"
 #include "plugins/engine/vekengineapi.h"
 
-namespace LayerApplyConversion {
+namespace LayerApplyConversion
+{
 
 LayerApplyBlock fromEngineParams(const LayerEngineParams &p)
 {
@@ -56,8 +57,10 @@ LayerApplyBlock fromEngineParams(const LayerEngineParams &p)
         t.value[i] = tone[i].second;
     }
     const std::pair<int, int> colour[LayerApplyBlock::ColourCount] = {
-        {p.finishSaturationOn, p.finishSaturation}, {p.finishTempOn, p.finishTemp},
-        {p.finishTintOn, p.finishTint}, {p.finishVibrancyOn, p.finishVibrancy}};
+        {p.finishSaturationOn, p.finishSaturation},
+        {p.finishTempOn, p.finishTemp},
+        {p.finishTintOn, p.finishTint},
+        {p.finishVibrancyOn, p.finishVibrancy}};
     for (int i = 0; i < LayerApplyBlock::ColourCount; ++i) {
         b.colourOn[i] = colour[i].first != 0;
         b.colourValue[i] = colour[i].second;

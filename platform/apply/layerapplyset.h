@@ -6,7 +6,8 @@ struct LayerEngineParams;
 class ParamSet;
 
 // What the apply reads of the platform's parameter set.
-namespace LayerApplyConversion {
+namespace LayerApplyConversion
+{
 
 LayerApplyBlock fromEngineParams(const LayerEngineParams &block);
 // Layers beyond the set's own count stay off (mask type 0).

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // How each conversion rule of the field table reads the VEKParams block `in`.
 #define CONVERT_Copy(n, t, s, g, gate) out.n = static_cast<t>(in.s);
@@ -22,8 +23,7 @@ bool same(const LutId &a, const LutId &b)
     return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
 }
 
-template <typename T>
-bool same(const T &a, const T &b)
+template <typename T> bool same(const T &a, const T &b)
 {
     return a == b; // floats as numbers: a NaN is never equal
 }
@@ -56,11 +56,9 @@ bool LayerEngineParams::sameAs(const LayerEngineParams &newer) const
     if (fresh)
         return false;
     const bool automatic = bUseAutomaticStrengthSelection != 0;
-#define COMPARE_FIELD(n, t, rule, s, g, gate, def) \
-    if (std::strcmp(#n, "eAggressiveness") == 0 ? automatic \
-        : strengthField(#n)                      ? !automatic \
-                                                 : true) \
-        if (!same(n, newer.n)) \
+#define COMPARE_FIELD(n, t, rule, s, g, gate, def)                                                           \
+    if (std::strcmp(#n, "eAggressiveness") == 0 ? automatic : strengthField(#n) ? !automatic : true)         \
+        if (!same(n, newer.n))                                                                               \
             return false;
     LAYER_ENGINE_FIELDS(COMPARE_FIELD)
 #undef COMPARE_FIELD
@@ -109,19 +107,19 @@ VEKApplyBlock LayerEngineParams::applyBlock() const
 
 bool LayerEngineParams::needsCoreEngine() const
 {
-    return bAbnormalTintRemoval || bEnabled || bContrast || bVibrancy || bDCF || bSharpen || bLightDiffusion
-           || bInfrared || bBias;
+    return bAbnormalTintRemoval || bEnabled || bContrast || bVibrancy || bDCF || bSharpen ||
+           bLightDiffusion || bInfrared || bBias;
 }
 
 bool LayerEngineParams::needsFaceRetouching() const
 {
     const std::pair<int, int> features[] = {
-        {fbSmooth, fbSmoothLevel}, {fbSkinToning, fbSkinToningLevel}, {fbBlush, fbBlushLevel},
-        {fbLipSharpen, fbLipSharpenLevel}, {fbTeeth, fbTeethLevel}, {fbSlim, fbSlimLevel},
-        {fbEnhance, fbEnhanceLevel}, {fbEnlarge, fbEnlargeLevel}, {fbEyeCirc, fbEyeCircLevel},
-        {fbCatchLight, fbCatchLightLevel}, {fbBlemish, fbBlemishLevel}, {fbDeFlash, fbDeFlashLevel},
-        {mascaraOn, mascaraLevel}, {eyeshadowOn, eyeshadowLevel}, {eyelinerOn, eyelinerLevel},
-        {lipstickOn, lipstickLevel}, {liplinerOn, liplinerLevel}};
+        {fbSmooth, fbSmoothLevel},         {fbSkinToning, fbSkinToningLevel}, {fbBlush, fbBlushLevel},
+        {fbLipSharpen, fbLipSharpenLevel}, {fbTeeth, fbTeethLevel},           {fbSlim, fbSlimLevel},
+        {fbEnhance, fbEnhanceLevel},       {fbEnlarge, fbEnlargeLevel},       {fbEyeCirc, fbEyeCircLevel},
+        {fbCatchLight, fbCatchLightLevel}, {fbBlemish, fbBlemishLevel},       {fbDeFlash, fbDeFlashLevel},
+        {mascaraOn, mascaraLevel},         {eyeshadowOn, eyeshadowLevel},     {eyelinerOn, eyelinerLevel},
+        {lipstickOn, lipstickLevel},       {liplinerOn, liplinerLevel}};
     for (const auto &f : features)
         if (f.first && f.second >= 1)
             return true;

@@ -13,8 +13,7 @@ struct VEKApplyBlock;
 // The platform's per-layer block: every switch of a correction layer already
 // combined with the switch of its tool group. The fields and their conversion
 // rules are declared once in layerengineparamsfields.h.
-struct LayerEngineParams
-{
+struct LayerEngineParams {
 
 #define LAYER_ENGINE_DECLARE(name, type, rule, source, group, gate, def) type name = def;
     LAYER_ENGINE_FIELDS(LAYER_ENGINE_DECLARE)

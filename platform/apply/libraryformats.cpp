@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <utility>
 
-namespace LibraryFormats {
+namespace LibraryFormats
+{
 
 bool isSixteenBit(const PlatformImage &image)
 {

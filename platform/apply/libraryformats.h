@@ -8,7 +8,8 @@
 // red-eye pixel-format codes, the noise format flags, and the red/blue
 // exchange the red-eye library needs for 16-bit four-channel images in B, G, R
 // order.
-namespace LibraryFormats {
+namespace LibraryFormats
+{
 
 bool isSixteenBit(const PlatformImage &image);
 // Four samples per pixel: by the view's pixel size when it gives one, else by

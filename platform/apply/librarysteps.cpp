@@ -2,10 +2,10 @@
 
 #include "platform/apply/enginecontext.h"
 #include "platform/apply/enginelibraries.h"
-#include "platform/faces/faceretouching.h"
 #include "platform/apply/libraryformats.h"
 #include "platform/apply/noisebands.h"
 #include "platform/facade/platformimageview.h"
+#include "platform/faces/faceretouching.h"
 
 #include <algorithm>
 
@@ -18,8 +18,8 @@ bool LibrarySteps::filterNoise(const PixelView &image, const LayerApplyBlock &bl
 {
     auto prefill = reinterpret_cast<PrefillParamsFn>(m_libraries.function(EngineLibraries::PrefillParams));
     auto filter = reinterpret_cast<NoiseFilterFn>(m_libraries.function(EngineLibraries::NoiseFilter));
-    auto scaledown
-        = reinterpret_cast<ScaledownNoiseProfileFn>(m_libraries.function(EngineLibraries::ScaledownNoiseProfile));
+    auto scaledown = reinterpret_cast<ScaledownNoiseProfileFn>(
+        m_libraries.function(EngineLibraries::ScaledownNoiseProfile));
     if (!prefill || !filter || !scaledown)
         return true;
     if (!m_analysed || m_analysis.analysedWidth() <= 0)
@@ -40,7 +40,8 @@ bool LibrarySteps::filterNoise(const PixelView &image, const LayerApplyBlock &bl
     const int width = image.width;
     const int preset = block.noisePreset;
     return NoiseBands::run(image, [&](uint8_t *pixels, int rows, size_t stride) {
-               return filter(&params, preset, pixels, flags, width, rows, int(stride), 0.0, 0, nullptr, &scaled);
+               return filter(&params, preset, pixels, flags, width, rows, int(stride), 0.0, 0, nullptr,
+                             &scaled);
            }) == 0;
 }
 
@@ -56,9 +57,8 @@ bool LibrarySteps::applyEngine(const PixelView &image, const LayerApplyBlock &bl
     const EngineImageDesc desc{view.width, view.height, view.stride,
                                LibraryFormats::engineFormatCode(view, image.bgr), view.channels[0]};
     VEKApplyBlock engineBlock = block.engine;
-    const bool ok = apply(&desc, static_cast<VEKEngineHandle>(m_libraries.engineHandle()), m_analysis.profile(),
-                          &engineBlock, nullptr, 100)
-                    == 0;
+    const bool ok = apply(&desc, static_cast<VEKEngineHandle>(m_libraries.engineHandle()),
+                          m_analysis.profile(), &engineBlock, nullptr, 100) == 0;
     if (ok && automaticStrength)
         *automaticStrength = engineBlock.strength;
     return ok;
@@ -66,7 +66,8 @@ bool LibrarySteps::applyEngine(const PixelView &image, const LayerApplyBlock &bl
 
 bool LibrarySteps::correctRedEye(const PixelView &image)
 {
-    auto correct = reinterpret_cast<ReCorrectRegionsFn>(m_libraries.function(EngineLibraries::ReCorrectRegions));
+    auto correct =
+        reinterpret_cast<ReCorrectRegionsFn>(m_libraries.function(EngineLibraries::ReCorrectRegions));
     if (!correct || !m_analysed || !m_analysis.redEyeListsValid())
         return true;
     const PlatformImage view = PlatformImageView::of(image);
@@ -94,6 +95,6 @@ std::vector<FaceRegion> LibrarySteps::faceRegions(const PixelView &image)
 
 bool LibrarySteps::retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block)
 {
-    return FaceRetouching::retouchFaceRegion(block.faceParams, PlatformImageView::of(region), where, region.bgr,
-                                             m_analysis.faceState());
+    return FaceRetouching::retouchFaceRegion(block.faceParams, PlatformImageView::of(region), where,
+                                             region.bgr, m_analysis.faceState());
 }

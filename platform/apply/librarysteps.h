@@ -11,7 +11,7 @@ class EngineLibraries;
 // analysis to work from, an error code) fails.
 class LibrarySteps : public ApplySteps
 {
-public:
+  public:
     // The analysis is not const: its face state is locked while faces are retouched.
     LibrarySteps(const EngineLibraries &libraries, EngineContext &analysis);
 
@@ -25,7 +25,7 @@ public:
     std::vector<FaceRegion> faceRegions(const PixelView &image) override;
     bool retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block) override;
 
-private:
+  private:
     const EngineLibraries &m_libraries;
     EngineContext &m_analysis;
     bool m_analysed = false;

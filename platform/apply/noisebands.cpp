@@ -7,7 +7,8 @@
 #include <system_error>
 #include <thread>
 
-namespace NoiseBands {
+namespace NoiseBands
+{
 
 std::vector<Band> layout(int height)
 {
@@ -31,7 +32,8 @@ std::vector<Band> layout(int height)
     return out;
 }
 
-namespace {
+namespace
+{
 
 template <typename Sample>
 void crossFade(uint8_t *upperRow, const uint8_t *lowerRow, int samplesPerRow, int k)

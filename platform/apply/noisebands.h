@@ -7,7 +7,8 @@
 
 // The noise filter runs on row bands of its own threads: bands overlap by 16 rows
 // below, and the overlaps are cross-faded so no seam shows.
-namespace NoiseBands {
+namespace NoiseBands
+{
 
 constexpr int kOverlap = 16;
 

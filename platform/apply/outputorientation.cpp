@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // An integer 2 x 2 matrix acting on (x, y) with y pointing down: x' = a x + b y,
 // y' = c x + d y. Every matrix here is a quarter turn or a mirror, so its inverse
@@ -14,7 +15,8 @@ struct Turn {
     // This turn followed by `next`.
     Turn then(const Turn &next) const
     {
-        return {next.a * a + next.b * c, next.a * b + next.b * d, next.c * a + next.d * c, next.c * b + next.d * d};
+        return {next.a * a + next.b * c, next.a * b + next.b * d, next.c * a + next.d * c,
+                next.c * b + next.d * d};
     }
     Turn inverse() const { return {a, c, b, d}; }
     bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1; }
@@ -28,21 +30,37 @@ Turn forCode(int code)
 {
     Turn t;
     switch (std::abs(code)) {
-    case 2: t = kMirrorX; break;
-    case 3: t = kQuarter.then(kQuarter); break;
-    case 4: t = kMirrorY; break;
-    case 5: t = kQuarter.then(kMirrorX); break;
-    case 6: t = kQuarter; break;
-    case 7: t = kQuarter.then(kQuarter).then(kQuarter).then(kMirrorX); break;
-    case 8: t = kQuarter.then(kQuarter).then(kQuarter); break;
-    default: break;
+    case 2:
+        t = kMirrorX;
+        break;
+    case 3:
+        t = kQuarter.then(kQuarter);
+        break;
+    case 4:
+        t = kMirrorY;
+        break;
+    case 5:
+        t = kQuarter.then(kMirrorX);
+        break;
+    case 6:
+        t = kQuarter;
+        break;
+    case 7:
+        t = kQuarter.then(kQuarter).then(kQuarter).then(kMirrorX);
+        break;
+    case 8:
+        t = kQuarter.then(kQuarter).then(kQuarter);
+        break;
+    default:
+        break;
     }
     return code < 0 ? t.inverse() : t;
 }
 
 } // namespace
 
-namespace OutputOrientation {
+namespace OutputOrientation
+{
 
 int quarterTurns(double angle)
 {
@@ -54,10 +72,11 @@ int quarterTurns(double angle)
     return a / 90;
 }
 
-bool orientBuffer(const uint8_t *pixels, size_t byteCount, int width, int height, size_t stride, int bytesPerPixel,
-                  int orientation, const CropSettings *crop, QRectF *rect, Pixels *out)
+bool orientBuffer(const uint8_t *pixels, size_t byteCount, int width, int height, size_t stride,
+                  int bytesPerPixel, int orientation, const CropSettings *crop, QRectF *rect, Pixels *out)
 {
-    if (width <= 0 || height <= 0 || stride < size_t(width) * bytesPerPixel || byteCount < stride * size_t(height))
+    if (width <= 0 || height <= 0 || stride < size_t(width) * bytesPerPixel ||
+        byteCount < stride * size_t(height))
         return false;
     Turn t = forCode(orientation);
     if (crop) {
@@ -73,7 +92,8 @@ bool orientBuffer(const uint8_t *pixels, size_t byteCount, int width, int height
     const int h2 = swap ? width : height;
     if (rect) {
         // The rectangle's corners, about the centre, into the turned image.
-        const QPointF corners[4] = {rect->topLeft(), rect->topRight(), rect->bottomLeft(), rect->bottomRight()};
+        const QPointF corners[4] = {rect->topLeft(), rect->topRight(), rect->bottomLeft(),
+                                    rect->bottomRight()};
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
         for (const QPointF &p : corners) {
             const double u = p.x() - width / 2.0, v = p.y() - height / 2.0;
@@ -118,10 +138,20 @@ QRectF cropRectInPixels(const CropSettings &crop, int width, int height, double 
     }
     double tx = ox, ty = oy;
     switch (q) {
-    case 1: tx = -oy; ty = ox; break;
-    case 2: tx = -ox; ty = -oy; break;
-    case 3: tx = oy; ty = -ox; break;
-    default: break;
+    case 1:
+        tx = -oy;
+        ty = ox;
+        break;
+    case 2:
+        tx = -ox;
+        ty = -oy;
+        break;
+    case 3:
+        tx = oy;
+        ty = -ox;
+        break;
+    default:
+        break;
     }
     return QRectF(imageW / 2 + tx - w / 2, imageH / 2 + ty - h / 2, w, h);
 }

@@ -11,7 +11,8 @@
 
 // Turning and flipping of finished pixels for writing, and the crop rectangle in
 // pixels.
-namespace OutputOrientation {
+namespace OutputOrientation
+{
 
 // The angle in whole quarter turns: truncated, negative angles raised into
 // 0..359, angles above 360 reduced into 1..360.
@@ -29,8 +30,8 @@ struct Pixels {
 // the crop's flips and quarter turns. `bytesPerPixel` is 3, 4, 6 or 8. When
 // `rect` is given it is moved into the turned image. False only when the buffer
 // is smaller than its rows.
-bool orientBuffer(const uint8_t *pixels, size_t byteCount, int width, int height, size_t stride, int bytesPerPixel,
-                  int orientation, const CropSettings *crop, QRectF *rect, Pixels *out);
+bool orientBuffer(const uint8_t *pixels, size_t byteCount, int width, int height, size_t stride,
+                  int bytesPerPixel, int orientation, const CropSettings *crop, QRectF *rect, Pixels *out);
 
 // The crop rectangle of a width x height photo at scale s, in the turned image.
 QRectF cropRectInPixels(const CropSettings &crop, int width, int height, double scale);

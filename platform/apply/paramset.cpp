@@ -7,8 +7,7 @@
 #include <cstring>
 
 ParamSet::ParamSet(int layerCount)
-    : m_blocks(size_t(std::max(0, layerCount)))
-    , m_masks(size_t(std::max(0, layerCount)))
+    : m_blocks(size_t(std::max(0, layerCount))), m_masks(size_t(std::max(0, layerCount)))
 {
     for (size_t i = 0; i < m_masks.size(); ++i) {
         VEKLayerMask mask;

@@ -15,7 +15,7 @@ struct PlatformParams;
 // applied, so an apply whose parameters did not change can be skipped.
 class ParamSet
 {
-public:
+  public:
     static constexpr size_t kFaceRecordBytes = 80;
     using FaceRecord = std::array<uint8_t, kFaceRecordBytes>;
 
@@ -44,7 +44,7 @@ public:
     // a mask layer is active. Faces are not compared.
     bool sameAs(const ParamSet &newer) const;
 
-private:
+  private:
     std::vector<LayerEngineParams> m_blocks;
     std::vector<VEKLayerMask> m_masks;
     VEKCropParams m_crop;

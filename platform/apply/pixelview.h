@@ -23,6 +23,9 @@ struct PixelView {
     uint8_t *row(int y) const { return pixels + size_t(y) * stride; }
     bool isNull() const { return !pixels || width <= 0 || height <= 0; }
 
-    LutImage lutImage() const { return LutImage{pixels, stride, width, height, sixteenBit ? 16 : 8, bgr, alpha}; }
+    LutImage lutImage() const
+    {
+        return LutImage{pixels, stride, width, height, sixteenBit ? 16 : 8, bgr, alpha};
+    }
     ToneImage toneImage() const { return ToneImage{pixels, stride, width, height, sixteenBit, alpha}; }
 };

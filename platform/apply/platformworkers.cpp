@@ -1,6 +1,7 @@
 #include "platform/apply/platformworkers.h"
 
-namespace {
+namespace
+{
 
 // Static initialisation runs on the process's first thread.
 const std::thread::id kFirstThread = std::this_thread::get_id();

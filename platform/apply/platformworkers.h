@@ -17,7 +17,7 @@
 // its next check. Every piece of state the threads share is atomic or locked.
 class PlatformWorkers
 {
-public:
+  public:
     // Runs one asynchronous apply; it polls `busy` and `progress` at its checks.
     using ApplyJob = std::function<void(const ParamSet &set, const ApplyPipeline::Progress &progress,
                                         const std::atomic<bool> &busy)>;
@@ -47,7 +47,7 @@ public:
     // True on the thread that started the process.
     static bool isFirstThread();
 
-private:
+  private:
     void dispatch();
 
     ApplyJob m_job;

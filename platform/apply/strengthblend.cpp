@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <thread>
 
-namespace StrengthBlend {
+namespace StrengthBlend
+{
 
 std::vector<RowBand> bands(int height)
 {
@@ -16,10 +17,12 @@ std::vector<RowBand> bands(int height)
     return out;
 }
 
-namespace {
+namespace
+{
 
 template <typename Sample>
-void blendRows(const PixelView &s, const PixelView &d, int opacity, const uint8_t *mask, bool invert, RowBand band)
+void blendRows(const PixelView &s, const PixelView &d, int opacity, const uint8_t *mask, bool invert,
+               RowBand band)
 {
     const int step = d.channels();
     const int fixedWeight = 255 - opacity * 255 / 100;
@@ -38,7 +41,8 @@ void blendRows(const PixelView &s, const PixelView &d, int opacity, const uint8_
 
 } // namespace
 
-void blend(const PixelView &source, const PixelView &destination, int opacity, const uint8_t *mask, bool invert)
+void blend(const PixelView &source, const PixelView &destination, int opacity, const uint8_t *mask,
+           bool invert)
 {
     if ((opacity >= 100 && !mask) || destination.isNull() || source.isNull())
         return;
@@ -56,10 +60,10 @@ void blend(const PixelView &source, const PixelView &destination, int opacity, c
         t.join();
 }
 
-namespace {
+namespace
+{
 
-template <typename Sample>
-void addDeltas(const PixelView &image, const int deltas[3], int maxValue)
+template <typename Sample> void addDeltas(const PixelView &image, const int deltas[3], int maxValue)
 {
     const int step = image.channels();
     for (int y = 0; y < image.height; ++y) {

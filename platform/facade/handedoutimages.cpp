@@ -33,7 +33,7 @@ bool HandedOutImages::release(const PlatformImage &view)
     auto it = std::find(m_blocks.begin(), m_blocks.end(), start);
     if (it == m_blocks.end())
         return false;
-    delete[] *it;
+    delete[] * it;
     m_blocks.erase(it);
     return true;
 }

@@ -13,7 +13,7 @@ struct PlatformImage;
 // so releasing twice frees once.
 class HandedOutImages
 {
-public:
+  public:
     HandedOutImages() = default;
     ~HandedOutImages();
     HandedOutImages(const HandedOutImages &) = delete;
@@ -26,7 +26,7 @@ public:
     void releaseAll();
     size_t count() const;
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::vector<uint8_t *> m_blocks;
 };

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // The largest mean of four consecutive bins.
 double peakOf(const double *bins)
@@ -39,7 +40,8 @@ void smooth(const double *in, double *out)
 
 } // namespace
 
-void Histogram::clipRectToImage(const PlatformRect *rect, int width, int height, int *x0, int *y0, int *x1, int *y1)
+void Histogram::clipRectToImage(const PlatformRect *rect, int width, int height, int *x0, int *y0, int *x1,
+                                int *y1)
 {
     *x0 = 0;
     *y0 = 0;

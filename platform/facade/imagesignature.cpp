@@ -3,7 +3,8 @@
 #include <bitset>
 #include <cstdio>
 
-namespace ImageSignature {
+namespace ImageSignature
+{
 
 uint64_t hash(const PlatformImage &image)
 {
@@ -14,8 +15,8 @@ uint64_t hash(const PlatformImage &image)
     unsigned previous = 0;
     for (int j = 0; j < 8; ++j) {
         for (int i = 0; i < 8; ++i) {
-            const uint8_t *p = image.channels[0] + size_t(j * stepY) * size_t(image.stride)
-                + size_t(i * stepX) * size_t(image.bytesPerPixel);
+            const uint8_t *p = image.channels[0] + size_t(j * stepY) * size_t(image.stride) +
+                               size_t(i * stepX) * size_t(image.bytesPerPixel);
             unsigned grey;
             if (image.depth == 1) {
                 const uint16_t *s = reinterpret_cast<const uint16_t *>(p);
@@ -44,8 +45,8 @@ bool matches(const QByteArray &signature, const QByteArray &other)
         return false;
     unsigned w1, h1, w2, h2;
     unsigned long long a, b;
-    if (std::sscanf(signature.constData(), "%08x%08x%16llx", &w1, &h1, &a) != 3
-        || std::sscanf(other.constData(), "%08x%08x%16llx", &w2, &h2, &b) != 3)
+    if (std::sscanf(signature.constData(), "%08x%08x%16llx", &w1, &h1, &a) != 3 ||
+        std::sscanf(other.constData(), "%08x%08x%16llx", &w2, &h2, &b) != 3)
         return false;
     return w1 == w2 && h1 == h2 && std::bitset<64>(a ^ b).count() < 3;
 }

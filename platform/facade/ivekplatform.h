@@ -23,8 +23,7 @@ struct VEKParams;
 using PlatformProgress = uint8_t (*)(int current, int total, void *context);
 
 // A rectangle of the preview, for the histogram.
-struct PlatformRect
-{
+struct PlatformRect {
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
@@ -37,18 +36,18 @@ struct PlatformRect
 // unless its comment says otherwise; none throws. Paths are UTF-8.
 class IVEKPlatform
 {
-public:
-    virtual int32_t openImage(const char *path, const PlatformParams *params, int previewSize, const float *unused,
-                              QLibrary *rawLibrary, VEKRAWParams *raw) = 0;
+  public:
+    virtual int32_t openImage(const char *path, const PlatformParams *params, int previewSize,
+                              const float *unused, QLibrary *rawLibrary, VEKRAWParams *raw) = 0;
     virtual int32_t openHostImage(void *hostRecord, const PlatformParams *params) = 0;
     virtual int32_t getImage(PlatformImage *out, bool before, bool fullSize) = 0;
     virtual int32_t process(const PlatformParams *params, VEKDetector *detector, bool fullSize) = 0;
     virtual int32_t processAsync(const PlatformParams *params, PlatformProgress progress, void *context) = 0;
     virtual int32_t refreshAfterImage(bool fullSize) = 0;
     virtual int32_t processFile(const char *source, const char *destination, const PlatformParams *params,
-                                const SaveImageOptions *options, const VEKCropParams *crop, const char *software,
-                                PlatformProgress progress, void *context, QLibrary *rawLibrary,
-                                VEKRAWParams *raw) = 0;
+                                const SaveImageOptions *options, const VEKCropParams *crop,
+                                const char *software, PlatformProgress progress, void *context,
+                                QLibrary *rawLibrary, VEKRAWParams *raw) = 0;
     virtual int32_t processHostImage(void *hostRecord, const PlatformParams *params) = 0;
     // The relative names of the user's LUTs ("Input/<category>/<file>.cube", and
     // "Output/..."), in the order of their identifiers; the looks folder is
@@ -62,7 +61,8 @@ public:
     virtual int32_t addFaces(const VEK_FACE *faces, int count) = 0;
     virtual int32_t redetectFaces() = 0;
     virtual int32_t histogram(uint8_t *out1024, const PlatformRect *rect, bool before, int smoothing) = 0;
-    virtual int32_t rawInfo(bool *lensFound, QByteArray *lens, QByteArray *third, int *width, int *height) = 0;
+    virtual int32_t rawInfo(bool *lensFound, QByteArray *lens, QByteArray *third, int *width,
+                            int *height) = 0;
     virtual int32_t loadThumbnail(const char *path, int longestSide, PlatformImage *out, int *orientation,
                                   QLibrary *rawLibrary) = 0;
     virtual int32_t maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *params,
@@ -79,7 +79,7 @@ public:
     // Releases everything and deletes the object.
     virtual void destroy() = 0;
 
-protected:
+  protected:
     virtual ~IVEKPlatform() = default;
 };
 
@@ -87,7 +87,8 @@ protected:
 // A new object, or null when none of the four libraries of the plug-in folder
 // loads. Low-resolution precalculation counts only with low-resolution-only.
 IVEKPlatform *VEKPlatformCreate(const char *applicationName, const char *pluginFolder, const char *tempFolder,
-                                const char *looksFolder, uint8_t lowResolutionOnly, uint8_t lowResolutionPrecalc);
+                                const char *looksFolder, uint8_t lowResolutionOnly,
+                                uint8_t lowResolutionPrecalc);
 // A new object over copies of the source's photo, or null. A low-resolution-only
 // source gives a low-resolution-only clone.
 IVEKPlatform *VEKPlatformClone(IVEKPlatform *source, int previewSize, uint8_t lowResolutionOnly,

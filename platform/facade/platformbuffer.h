@@ -6,8 +6,7 @@
 
 // One pixel buffer of a platform object. The record lives as long as its
 // object; its pixels come and go with the photo.
-struct PlatformBuffer
-{
+struct PlatformBuffer {
     ImageBuffer pixels;
     // Set by nothing in this system; the loader skips colour management and the
     // writer ignores the source colour when they are set.

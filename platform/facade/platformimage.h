@@ -5,8 +5,7 @@
 // The image view the platform hands out: interleaved pixels described by
 // depth (0: 8 bits per channel, 1: 16 bits), size, stride and three channel
 // pointers. A view never owns its pixels.
-struct PlatformImage
-{
+struct PlatformImage {
     int32_t depth = 0;
     int32_t width = 0;
     int32_t height = 0;

@@ -2,7 +2,8 @@
 
 #include "platform/imaging/imagebuffer.h"
 
-namespace PlatformImageView {
+namespace PlatformImageView
+{
 
 PlatformImage of(const ImageBuffer &buffer)
 {

@@ -7,7 +7,8 @@ class ImageBuffer;
 
 // The views the libraries and the apply take of the platform's own pixel
 // buffers (8-bit B, G, R or 16-bit R, G, B; four channels for display copies).
-namespace PlatformImageView {
+namespace PlatformImageView
+{
 
 PlatformImage of(const ImageBuffer &buffer);
 PixelView pixelsOf(ImageBuffer &buffer);

@@ -1,6 +1,7 @@
 #include "platform/facade/platformtext.h"
 
-namespace PlatformText {
+namespace PlatformText
+{
 
 bool isRawCandidate(const QString &path)
 {

@@ -5,7 +5,8 @@
 #include <string>
 
 // Text helpers every platform entry uses.
-namespace PlatformText {
+namespace PlatformText
+{
 
 // True when the lower-cased text after the last "." (the whole path when it has
 // none) is none of jpg, jpeg, tif, tiff, bmp, png, gif: the RAW engine gets the

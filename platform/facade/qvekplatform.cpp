@@ -3,10 +3,10 @@
 #include "base/environment.h"
 #include "model/params/platformparams.h"
 #include "model/params/qvekparams.h"
+#include "platform/facade/platformimage.h"
 #include "platform/faces/facegeometry.h"
 #include "platform/faces/facelist.h"
 #include "plugins/engine/vekengineapi.h"
-#include "platform/facade/platformimage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,13 +15,15 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const char *kOwned = "owned";
 
 QImage wrapView(const PlatformImage &view)
 {
-    const QImage::Format format = view.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+    const QImage::Format format =
+        view.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
     return QImage(view.channels[0], view.width, view.height, view.stride, format);
 }
 
@@ -50,8 +52,8 @@ int sizeOf(IVEKPlatform *platform, bool fullSize, QSize *size)
 
 } // namespace
 
-QVEKPlatform::QVEKPlatform(const char *applicationName, const QString &pluginFolder, const QString &tempFolder,
-                           const QString &looksFolder, int modes, QObject *parent)
+QVEKPlatform::QVEKPlatform(const char *applicationName, const QString &pluginFolder,
+                           const QString &tempFolder, const QString &looksFolder, int modes, QObject *parent)
     : QObject(parent)
 {
     m_platform = VEKPlatformCreate(applicationName, pluginFolder.toUtf8().constData(),
@@ -77,7 +79,8 @@ QVEKPlatform *QVEKPlatform::clone(int modes)
 {
     if (!m_platform)
         return nullptr;
-    IVEKPlatform *copy = VEKPlatformClone(m_platform, 1200, (modes & LOWRES_ONLY) != 0, (modes & LOWRES_PRECALC) != 0);
+    IVEKPlatform *copy =
+        VEKPlatformClone(m_platform, 1200, (modes & LOWRES_ONLY) != 0, (modes & LOWRES_PRECALC) != 0);
     return copy ? new QVEKPlatform(copy) : nullptr;
 }
 
@@ -89,8 +92,8 @@ int QVEKPlatform::openImage(const QString &path, int previewSize, float *factor,
     QVEKParams fresh;
     Bundle bundle(&fresh, faces);
     const float one = 1.0f;
-    return m_platform->openImage(path.toUtf8().constData(), &bundle.params, previewSize, factor ? factor : &one,
-                                 rawEngine, raw);
+    return m_platform->openImage(path.toUtf8().constData(), &bundle.params, previewSize,
+                                 factor ? factor : &one, rawEngine, raw);
 }
 
 int QVEKPlatform::process(QVEKParams *params, VEKDetector *detector, bool fullSize)
@@ -131,13 +134,15 @@ QString QVEKPlatform::saveDestination(const QString &destination)
 }
 
 int QVEKPlatform::saveImage(const QString &source, const QString &destination, QVEKParams *params,
-                            const SaveImageOptions *options, const VEKCropParams *crop, const QString &softwareName,
-                            QLibrary *rawEngine, VEKRAWParams *raw, const QList<VEK_FACE> &faces, QString *error)
+                            const SaveImageOptions *options, const VEKCropParams *crop,
+                            const QString &softwareName, QLibrary *rawEngine, VEKRAWParams *raw,
+                            const QList<VEK_FACE> &faces, QString *error)
 {
     const QString target = saveDestination(destination);
     // The name was changed for the file type: never write over another file
     // that happens to carry the new name.
-    if (QDir::cleanPath(target) != QDir::cleanPath(QDir::toNativeSeparators(destination)) && QFileInfo::exists(target)) {
+    if (QDir::cleanPath(target) != QDir::cleanPath(QDir::toNativeSeparators(destination)) &&
+        QFileInfo::exists(target)) {
         if (error)
             *error = tr("\"%1\" is saved as \"%2\", which already exists; nothing was written.")
                          .arg(QDir::toNativeSeparators(destination), target);
@@ -147,7 +152,8 @@ int QVEKPlatform::saveImage(const QString &source, const QString &destination, Q
         return -1;
     Bundle bundle(params, faces);
     return m_platform->processFile(source.toUtf8().constData(), target.toUtf8().constData(), &bundle.params,
-                                   options, crop, softwareName.toUtf8().constData(), nullptr, nullptr, rawEngine, raw);
+                                   options, crop, softwareName.toUtf8().constData(), nullptr, nullptr,
+                                   rawEngine, raw);
 }
 
 int QVEKPlatform::image(QImage &out, bool uncorrected, bool fullSize)
@@ -191,15 +197,16 @@ bool QVEKPlatform::hasImage()
     return size.width() >= 1 && size.height() >= 1;
 }
 
-int QVEKPlatform::maskOverlays(QImage &first, QImage &second, int firstLayer, int secondLayer, QSize imageSize,
-                               QVEKParams *params)
+int QVEKPlatform::maskOverlays(QImage &first, QImage &second, int firstLayer, int secondLayer,
+                               QSize imageSize, QVEKParams *params)
 {
     if (!m_platform || imageSize.height() <= 0)
         return -1;
     PlatformImage a, b;
     Bundle bundle(params, {});
     const float aspect = float(imageSize.width()) / float(imageSize.height());
-    const int result = m_platform->maskOverlays(&a, &b, &bundle.params, firstLayer, secondLayer, aspect, 128, 1);
+    const int result =
+        m_platform->maskOverlays(&a, &b, &bundle.params, firstLayer, secondLayer, aspect, 128, 1);
     if (result != 0)
         return result;
     first = QImage(a.channels[0], a.width, a.height, a.stride, QImage::Format_ARGB32_Premultiplied).copy();
@@ -228,17 +235,46 @@ int QVEKPlatform::loadThumbnail(QImage &out, const QString &path, QSize size)
     const qreal w = view.width, h = view.height;
     QTransform t;
     switch (o) {
-    case 2: t.translate(w, 0); t.scale(-1, 1); break;
-    case 3: t.translate(w, 0); t.scale(-1, 1); t.translate(0, h); t.scale(1, -1); break;
-    case 4: t.translate(0, h); t.scale(1, -1); break;
-    case 5: t.rotate(90); t.translate(-h, 0); t.translate(h, 0); t.scale(-1, 1); break;
-    case 6: t.rotate(90); t.translate(-h, 0); break;
-    case 7: t.rotate(90); t.translate(-h, 0); t.translate(0, w); t.scale(1, -1); break;
-    case 8: t.rotate(-90); t.translate(0, -w); break;
-    default: break;
+    case 2:
+        t.translate(w, 0);
+        t.scale(-1, 1);
+        break;
+    case 3:
+        t.translate(w, 0);
+        t.scale(-1, 1);
+        t.translate(0, h);
+        t.scale(1, -1);
+        break;
+    case 4:
+        t.translate(0, h);
+        t.scale(1, -1);
+        break;
+    case 5:
+        t.rotate(90);
+        t.translate(-h, 0);
+        t.translate(h, 0);
+        t.scale(-1, 1);
+        break;
+    case 6:
+        t.rotate(90);
+        t.translate(-h, 0);
+        break;
+    case 7:
+        t.rotate(90);
+        t.translate(-h, 0);
+        t.translate(0, w);
+        t.scale(1, -1);
+        break;
+    case 8:
+        t.rotate(-90);
+        t.translate(0, -w);
+        break;
+    default:
+        break;
     }
     // transformed() copies, so the platform's block can go right after.
-    out = image.transformed(t, Qt::FastTransformation).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
+    out = image.transformed(t, Qt::FastTransformation)
+              .scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
     out.setText(QLatin1String(kOwned), QStringLiteral("app"));
     m_platform->releaseImage(&view);
     return 0;

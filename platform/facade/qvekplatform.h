@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/facade/ivekplatform.h"
 #include "model/document/vekface.h"
+#include "platform/facade/ivekplatform.h"
 
 #include <QImage>
 #include <QList>
@@ -23,7 +23,7 @@ class QVEKPlatform : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     enum Mode { LOWRES_ONLY = 2, LOWRES_PRECALC = 4 };
 
     QVEKPlatform(const char *applicationName, const QString &pluginFolder, const QString &tempFolder,
@@ -51,7 +51,8 @@ public:
     // not exist already (no file is silently replaced under another name).
     int saveImage(const QString &source, const QString &destination, QVEKParams *params,
                   const SaveImageOptions *options, const VEKCropParams *crop, const QString &softwareName,
-                  QLibrary *rawEngine, VEKRAWParams *raw, const QList<VEK_FACE> &faces, QString *error = nullptr);
+                  QLibrary *rawEngine, VEKRAWParams *raw, const QList<VEK_FACE> &faces,
+                  QString *error = nullptr);
     // The destination saveImage writes for `destination`, with native separators.
     static QString saveDestination(const QString &destination);
 
@@ -87,9 +88,9 @@ public:
     // each face), or empty for an empty list.
     static std::vector<VEK_FACE> facesToArray(const QList<VEK_FACE> &faces);
 
-signals:
+  signals:
     void progress(int current, int total);
 
-private:
+  private:
     IVEKPlatform *m_platform = nullptr;
 };

@@ -3,31 +3,32 @@
 
 #include "platform/facade/vekplatformwin.h"
 
-#include "model/params/platformparams.h"
 #include "model/document/vekdetector.h"
 #include "model/document/vekface.h"
+#include "model/params/platformparams.h"
 #include "platform/apply/applypipeline.h"
 #include "platform/apply/applyrunner.h"
-#include "platform/facade/displaycopy.h"
 #include "platform/apply/enginecontext.h"
+#include "platform/apply/layerapplyset.h"
+#include "platform/apply/librarysteps.h"
+#include "platform/apply/paramset.h"
+#include "platform/apply/platformworkers.h"
+#include "platform/facade/displaycopy.h"
+#include "platform/facade/platformimageview.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/profilefiles.h"
 #include "platform/imaging/resampler.h"
-#include "platform/apply/layerapplyset.h"
-#include "platform/apply/librarysteps.h"
 #include "platform/looks/lutlibrary.h"
-#include "platform/apply/paramset.h"
 #include "platform/photoio/photosaver.h"
-#include "platform/facade/platformimageview.h"
-#include "platform/apply/platformworkers.h"
 
-#include <QDir>
 #include <QDebug>
+#include <QDir>
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // The faces a parameter set carries, as face records.
 std::vector<VEK_FACE> knownFaces(const ParamSet *set)
@@ -53,7 +54,8 @@ void VEKPlatformWin::createApplyParts()
     m_proPhotoProfile = ProfileFiles::readWholeFile(ProfileFiles::path(m_pluginFolder, 1));
     m_adobeProfile = ProfileFiles::readWholeFile(ProfileFiles::path(m_pluginFolder, 2));
 
-    m_luts = std::make_unique<LutLibrary>(QDir(m_pluginFolder).filePath(QStringLiteral("lut")), m_looksFolder);
+    m_luts =
+        std::make_unique<LutLibrary>(QDir(m_pluginFolder).filePath(QStringLiteral("lut")), m_looksFolder);
     m_luts->scanLuts(false);
     m_luts->scanLuts(true);
     m_analysis = std::make_unique<EngineContext>(this);
@@ -109,8 +111,8 @@ void VEKPlatformWin::startPhotoAnalysis()
 
 void VEKPlatformWin::runPhotoAnalysis()
 {
-    const ImageBuffer &full = m_buffers[FullSource].hasPixels() ? m_buffers[FullSource].pixels
-                                                                 : m_buffers[PreviewSource].pixels;
+    const ImageBuffer &full =
+        m_buffers[FullSource].hasPixels() ? m_buffers[FullSource].pixels : m_buffers[PreviewSource].pixels;
     const PlatformImage fullView = PlatformImageView::of(full);
     const PlatformImage previewView = PlatformImageView::of(m_buffers[PreviewSource].pixels);
     EngineContext::Steps steps;
@@ -122,9 +124,9 @@ void VEKPlatformWin::runPhotoAnalysis()
     const std::vector<VEK_FACE> faces = knownFaces(m_analysisSet.get());
     const bool ok = !fullView.channels[0]
                         ? false
-                        : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed, m_cameraName, m_noFlash,
-                                                  nullptr, steps, fullView.bgr != 0, faces.data(), int(faces.size()),
-                                                  QByteArray());
+                        : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed, m_cameraName,
+                                                  m_noFlash, nullptr, steps, fullView.bgr != 0, faces.data(),
+                                                  int(faces.size()), QByteArray());
     if (!ok)
         qWarning().noquote() << "VEKPlatformWin : the analysis of" << m_imagePath << "failed";
     m_steps->setAnalysed(ok);
@@ -136,8 +138,8 @@ void VEKPlatformWin::runPhotoAnalysis()
         releaseFullBuffers();
 }
 
-bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
-                                     QString *error)
+bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> &after,
+                                     const ImageBuffer &layout, QString *error)
 {
     ImageBuffer corrected;
     if (!corrected.allocateForWriting(layout.width(), layout.height(), layout.bitsPerChannel(), error,
@@ -154,8 +156,9 @@ bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> 
     return copyToDisplayBuffer(corrected, m_buffers[display].pixels, error);
 }
 
-ApplyRunner::Result VEKPlatformWin::runApply(const ParamSet &set, bool fullSize, ApplyPipeline::Control &control,
-                                             ApplyRunner::Detection *found, bool *analysed)
+ApplyRunner::Result VEKPlatformWin::runApply(const ParamSet &set, bool fullSize,
+                                             ApplyPipeline::Control &control, ApplyRunner::Detection *found,
+                                             bool *analysed)
 {
     *analysed = analysisSucceeded(); // the apply reads the analysis: wait for it
     std::unique_lock<std::mutex> lock(m_imageMutex);
@@ -193,8 +196,8 @@ int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, 
     if (detector) {
         detector->reset();
         // Only a photo the analysis understood counts as corrected.
-        detector->processed = analysed && (result == ApplyRunner::Result::Applied
-                                           || result == ApplyRunner::Result::Unchanged);
+        detector->processed =
+            analysed && (result == ApplyRunner::Result::Applied || result == ApplyRunner::Result::Unchanged);
         detector->noiseDetected = analysed && m_analysis->noiseDetectedForMode(set.block(0).nrPreset);
         detector->abnormalTintDetected = analysed && m_analysis->abnormalTint(set.block(0).eTintMode);
         detector->autoStrengthAvailable = detector->processed && found.automaticStrengthValid;
@@ -202,7 +205,8 @@ int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, 
     }
     if (result == ApplyRunner::Result::Failed) {
         if (m_runner && !m_runner->failures().isEmpty())
-            setError(QStringLiteral("The correction failed: %1").arg(m_runner->failures().join(QStringLiteral("; "))));
+            setError(QStringLiteral("The correction failed: %1")
+                         .arg(m_runner->failures().join(QStringLiteral("; "))));
         return -1;
     }
     return result == ApplyRunner::Result::Cancelled ? -1 : 0;
@@ -238,7 +242,9 @@ int32_t VEKPlatformWin::processAsync(const PlatformParams *params, PlatformProgr
     set.fill(*params);
     ApplyPipeline::Progress report;
     if (progress)
-        report = [progress, context](int current, int total) { return progress(current, total, context) != 0; };
+        report = [progress, context](int current, int total) {
+            return progress(current, total, context) != 0;
+        };
     m_workers->processAsync(&set, report);
     return 0;
 }
@@ -280,8 +286,8 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
     steps.face = m_features[FaceRetouchStep] != 0;
     const std::vector<VEK_FACE> faces = knownFaces(&set);
     const bool analysed = analysis.runAnalysis(view, PlatformImageView::of(preview), nullptr, m_isoSpeed,
-                                               m_cameraName, m_noFlash, nullptr, steps, view.bgr != 0, faces.data(),
-                                               int(faces.size()), QByteArray());
+                                               m_cameraName, m_noFlash, nullptr, steps, view.bgr != 0,
+                                               faces.data(), int(faces.size()), QByteArray());
     preview.reset();
     LibrarySteps librarySteps(m_libraries, analysis);
     librarySteps.setAnalysed(analysed);
@@ -310,9 +316,9 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
 }
 
 int32_t VEKPlatformWin::processFile(const char *source, const char *destination, const PlatformParams *params,
-                                    const SaveImageOptions *options, const VEKCropParams *crop, const char *software,
-                                    PlatformProgress progress, void *context, QLibrary *rawLibrary,
-                                    VEKRAWParams *raw)
+                                    const SaveImageOptions *options, const VEKCropParams *crop,
+                                    const char *software, PlatformProgress progress, void *context,
+                                    QLibrary *rawLibrary, VEKRAWParams *raw)
 {
     if (!source || !destination || !params || !m_luts) {
         setError(QStringLiteral("Nothing to save."));

@@ -4,9 +4,9 @@
 #include "platform/facade/vekplatformwin.h"
 
 #include "platform/apply/enginecontext.h"
-#include "platform/faces/faceretouching.h"
-#include "platform/facade/platformimageview.h"
 #include "platform/apply/platformworkers.h"
+#include "platform/facade/platformimageview.h"
+#include "platform/faces/faceretouching.h"
 
 void VEKPlatformWin::setFaceEngineCreator(FaceEngineCreator create)
 {
@@ -79,7 +79,8 @@ int32_t VEKPlatformWin::addFaces(const VEK_FACE *faces, int count)
 {
     if (!faces || count <= 0)
         return -1;
-    return editFaces([&](FaceEngineState &state) { return FaceRetouching::addEyeFaces(state, faces, count); });
+    return editFaces(
+        [&](FaceEngineState &state) { return FaceRetouching::addEyeFaces(state, faces, count); });
 }
 
 int32_t VEKPlatformWin::updateFace(const VEK_FACE &face)
@@ -96,8 +97,9 @@ int32_t VEKPlatformWin::redetectFaces()
     FaceEngineState &state = context->faceState();
     const PlatformImage source = faceSource();
     // A photo in which no face is found has nothing to analyse: that is a failure here.
-    return FaceRetouching::renewEngine(state) && FaceRetouching::detectFaces(state, source, source.bgr != 0)
-                   && FaceRetouching::analyseFaces(state, source, source.bgr != 0)
+    return FaceRetouching::renewEngine(state) &&
+                   FaceRetouching::detectFaces(state, source, source.bgr != 0) &&
+                   FaceRetouching::analyseFaces(state, source, source.bgr != 0)
                ? 0
                : -1;
 }

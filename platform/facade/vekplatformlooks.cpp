@@ -34,9 +34,12 @@ int32_t VEKPlatformWin::toneCurve(uint8_t *table, const VEKParams *block, int ki
         FinishingTone tone;
         tone.group = block->bGroupFinishing;
         const std::pair<bool, int> values[FinishingTone::Count] = {
-            {block->bFinishExposure, block->iFinishExposure}, {block->bFinishContrast, block->iFinishContrast},
-            {block->bFinishShadows, block->iFinishShadows},   {block->bFinishBlacks, block->iFinishBlacks},
-            {block->bFinishWhites, block->iFinishWhites},     {block->bFinishHighlights, block->iFinishHighlights}};
+            {block->bFinishExposure, block->iFinishExposure},
+            {block->bFinishContrast, block->iFinishContrast},
+            {block->bFinishShadows, block->iFinishShadows},
+            {block->bFinishBlacks, block->iFinishBlacks},
+            {block->bFinishWhites, block->iFinishWhites},
+            {block->bFinishHighlights, block->iFinishHighlights}};
         for (int i = 0; i < FinishingTone::Count; ++i) {
             tone.on[i] = values[i].first;
             tone.value[i] = values[i].second;

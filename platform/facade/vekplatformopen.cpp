@@ -2,13 +2,13 @@
 
 #include "platform/facade/vekplatformwin.h"
 
+#include "platform/facade/platformtext.h"
 #include "platform/imaging/resampler.h"
 #include "platform/photoio/photoloader.h"
-#include "platform/facade/platformtext.h"
 #include "platform/photoio/vekrawengine.h"
 
-int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params, int previewSize, const float *,
-                                  QLibrary *rawLibrary, VEKRAWParams *raw)
+int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params, int previewSize,
+                                  const float *, QLibrary *rawLibrary, VEKRAWParams *raw)
 {
     if (!path) {
         setError(QStringLiteral("No photo was given."));
@@ -29,7 +29,8 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
     return 0;
 }
 
-bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary, VEKRAWParams *raw)
+bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary,
+                                   VEKRAWParams *raw)
 {
     m_imagePath = path;
     m_fullWidth = m_fullHeight = 0;
@@ -64,7 +65,8 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
     QString error;
     const ImageBuffer &preview = m_buffers[PreviewSource].pixels;
     if (m_features[FaceDetectionStep] && m_libraries.isLoaded(EngineLibraries::FaceDetection)) {
-        const size_t height = std::max<size_t>(1, size_t(double(preview.height()) * 320.0 / double(preview.width())));
+        const size_t height =
+            std::max<size_t>(1, size_t(double(preview.height()) * 320.0 / double(preview.width())));
         if (!Resampler::resize(preview, 320, height, m_buffers[FaceThumbnail].pixels, &error)) {
             setError(error);
             releasePhoto();

@@ -4,10 +4,10 @@
 #include "model/params/platformparams.h"
 #include "model/params/veklayermask.h"
 #include "platform/facade/histogram.h"
-#include "platform/looks/layermask.h"
-#include "platform/photoio/photoloader.h"
 #include "platform/facade/platformimage.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/looks/layermask.h"
+#include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 
 #include <QFileInfo>
@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Copies 8-bit B, G, R pixels into a block handed out to the caller.
 bool handOutCopy(HandedOutImages &list, const ImageBuffer &pixels, PlatformImage *out)
@@ -55,8 +56,8 @@ bool rawThumbnail(const QString &path, int longestSide, QLibrary *library, Hande
     params.outputDepth = 0;
     PlatformImage image;
     std::vector<uint8_t> storage;
-    if (!raw.develop(VEKRawEngine::Thumbnail, longestSide, image, storage, params) || image.depth != 0
-        || !image.channels[0] || image.width <= 0 || image.height <= 0)
+    if (!raw.develop(VEKRawEngine::Thumbnail, longestSide, image, storage, params) || image.depth != 0 ||
+        !image.channels[0] || image.width <= 0 || image.height <= 0)
         return false;
     const size_t bytes = size_t(image.stride) * size_t(image.height);
     uint8_t *block = list.allocate(bytes);
@@ -105,11 +106,13 @@ bool overlayView(HandedOutImages &list, const GreyRaster &raster, const VEKLayer
 
 } // namespace
 
-int32_t VEKPlatformWin::maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *params,
-                                     int firstLayer, int secondLayer, float aspect, int size, int mode)
+int32_t VEKPlatformWin::maskOverlays(PlatformImage *first, PlatformImage *second,
+                                     const PlatformParams *params, int firstLayer, int secondLayer,
+                                     float aspect, int size, int mode)
 {
-    if (!first || !second || !params || !params->masks || firstLayer < 0 || secondLayer < 0
-        || firstLayer > params->layerCount - 1 || secondLayer > params->layerCount - 1 || firstLayer == secondLayer)
+    if (!first || !second || !params || !params->masks || firstLayer < 0 || secondLayer < 0 ||
+        firstLayer > params->layerCount - 1 || secondLayer > params->layerCount - 1 ||
+        firstLayer == secondLayer)
         return -1;
     size = std::clamp(size, 64, 1024);
     double r = aspect;

@@ -2,13 +2,13 @@
 
 #include "platform/apply/applypipeline.h"
 #include "platform/apply/applyrunner.h"
-#include "platform/facade/displaycopy.h"
 #include "platform/apply/enginecontext.h"
 #include "platform/apply/librarysteps.h"
-#include "platform/looks/lutlibrary.h"
 #include "platform/apply/platformworkers.h"
+#include "platform/facade/displaycopy.h"
 #include "platform/facade/platformimage.h"
 #include "platform/facade/platformtext.h"
+#include "platform/looks/lutlibrary.h"
 #include "platform/photoio/vekrawengine.h"
 
 #include <QDebug>
@@ -74,14 +74,14 @@ bool VEKPlatformWin::loadEngineLibraries(const QString &applicationName, const Q
     return true;
 }
 
-bool VEKPlatformWin::initPlatform(const char *applicationName, const char *pluginFolder, const char *tempFolder,
-                                  const char *looksFolder, bool lowResolutionOnly, bool lowResolutionPrecalc)
+bool VEKPlatformWin::initPlatform(const char *applicationName, const char *pluginFolder,
+                                  const char *tempFolder, const char *looksFolder, bool lowResolutionOnly,
+                                  bool lowResolutionPrecalc)
 {
-    return loadEngineLibraries(QString::fromUtf8(applicationName ? applicationName : ""),
-                               QString::fromUtf8(pluginFolder ? pluginFolder : ""),
-                               QString::fromUtf8(tempFolder ? tempFolder : ""),
-                               QString::fromUtf8(looksFolder ? looksFolder : ""), lowResolutionOnly,
-                               lowResolutionPrecalc);
+    return loadEngineLibraries(
+        QString::fromUtf8(applicationName ? applicationName : ""),
+        QString::fromUtf8(pluginFolder ? pluginFolder : ""), QString::fromUtf8(tempFolder ? tempFolder : ""),
+        QString::fromUtf8(looksFolder ? looksFolder : ""), lowResolutionOnly, lowResolutionPrecalc);
 }
 
 bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, bool lowResolutionPrecalc)
@@ -103,7 +103,8 @@ bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, b
     m_buffers[PreviewSource].pixels = source.m_buffers[PreviewSource].pixels.clone(&error);
     if (!m_lowResOnly && source.m_buffers[FullSource].hasPixels())
         m_buffers[FullSource].pixels = source.m_buffers[FullSource].pixels.clone(&error);
-    if (!error.isEmpty() || (source.m_buffers[PreviewSource].hasPixels() && !m_buffers[PreviewSource].hasPixels())) {
+    if (!error.isEmpty() ||
+        (source.m_buffers[PreviewSource].hasPixels() && !m_buffers[PreviewSource].hasPixels())) {
         setError(error);
         return false;
     }
@@ -118,12 +119,12 @@ bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, b
 
 bool VEKPlatformWin::makeDisplayCopies(QString *error)
 {
-    if (!copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewBefore].pixels, error)
-        || !copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewAfter].pixels, error))
+    if (!copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewBefore].pixels, error) ||
+        !copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewAfter].pixels, error))
         return false;
-    if (m_buffers[FullSource].hasPixels()
-        && (!copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullBefore].pixels, error)
-            || !copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullAfter].pixels, error)))
+    if (m_buffers[FullSource].hasPixels() &&
+        (!copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullBefore].pixels, error) ||
+         !copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullAfter].pixels, error)))
         return false;
     return true;
 }
@@ -234,24 +235,32 @@ int32_t VEKPlatformWin::rawInfo(bool *lensFound, QByteArray *lens, QByteArray *t
 
 // The host operations serve an image-editing host's filter record, which this
 // application never hands over; they report failure rather than pretend to work.
-int32_t VEKPlatformWin::openHostImage(void *, const PlatformParams *) { return -1; }
-int32_t VEKPlatformWin::processHostImage(void *, const PlatformParams *) { return -1; }
+int32_t VEKPlatformWin::openHostImage(void *, const PlatformParams *)
+{
+    return -1;
+}
+int32_t VEKPlatformWin::processHostImage(void *, const PlatformParams *)
+{
+    return -1;
+}
 
 // Entry functions.
 
 IVEKPlatform *VEKPlatformCreate(const char *applicationName, const char *pluginFolder, const char *tempFolder,
-                                const char *looksFolder, uint8_t lowResolutionOnly, uint8_t lowResolutionPrecalc)
+                                const char *looksFolder, uint8_t lowResolutionOnly,
+                                uint8_t lowResolutionPrecalc)
 {
     auto *platform = new VEKPlatformWin;
-    if (!platform->initPlatform(applicationName, pluginFolder, tempFolder, looksFolder, lowResolutionOnly != 0,
-                                lowResolutionPrecalc != 0)) {
+    if (!platform->initPlatform(applicationName, pluginFolder, tempFolder, looksFolder,
+                                lowResolutionOnly != 0, lowResolutionPrecalc != 0)) {
         platform->destroy();
         return nullptr;
     }
     return platform;
 }
 
-IVEKPlatform *VEKPlatformClone(IVEKPlatform *source, int, uint8_t lowResolutionOnly, uint8_t lowResolutionPrecalc)
+IVEKPlatform *VEKPlatformClone(IVEKPlatform *source, int, uint8_t lowResolutionOnly,
+                               uint8_t lowResolutionPrecalc)
 {
     auto *from = dynamic_cast<VEKPlatformWin *>(source);
     if (!from)

@@ -2,20 +2,20 @@
 
 #include "platform/apply/applyrunner.h"
 #include "platform/apply/enginelibraries.h"
-#include "platform/faces/faceenginestate.h"
-#include "platform/facade/handedoutimages.h"
 #include "platform/apply/paramset.h"
+#include "platform/facade/handedoutimages.h"
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/platformbuffer.h"
+#include "platform/faces/faceenginestate.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class VEKRawEngine;
 class ImageBuffer;
@@ -29,9 +29,17 @@ class PlatformWorkers;
 // VEKPlatformCreate or VEKPlatformClone, released by destroy().
 class VEKPlatformWin : public IVEKPlatform
 {
-public:
-    enum Buffer { FullSource, PreviewSource, FullBefore, PreviewBefore, FullAfter, PreviewAfter, FaceThumbnail,
-                  BufferCount };
+  public:
+    enum Buffer {
+        FullSource,
+        PreviewSource,
+        FullBefore,
+        PreviewBefore,
+        FullAfter,
+        PreviewAfter,
+        FaceThumbnail,
+        BufferCount
+    };
     enum Feature { EngineStep, NoiseStep, FaceRetouchStep, RedEyeStep, FaceDetectionStep, FeatureCount };
 
     VEKPlatformWin();
@@ -82,7 +90,8 @@ public:
     int32_t refreshAfterImage(bool fullSize) override;
     int32_t processFile(const char *source, const char *destination, const PlatformParams *params,
                         const SaveImageOptions *options, const VEKCropParams *crop, const char *software,
-                        PlatformProgress progress, void *context, QLibrary *rawLibrary, VEKRAWParams *raw) override;
+                        PlatformProgress progress, void *context, QLibrary *rawLibrary,
+                        VEKRAWParams *raw) override;
     int32_t processHostImage(void *hostRecord, const PlatformParams *params) override;
     std::vector<std::string> lutNames() override;
     int32_t getFaces(FaceList *faces) override;
@@ -94,8 +103,8 @@ public:
     int32_t rawInfo(bool *lensFound, QByteArray *lens, QByteArray *third, int *width, int *height) override;
     int32_t loadThumbnail(const char *path, int longestSide, PlatformImage *out, int *orientation,
                           QLibrary *rawLibrary) override;
-    int32_t maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *params, int firstLayer,
-                         int secondLayer, float aspect, int size, int mode) override;
+    int32_t maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *params,
+                         int firstLayer, int secondLayer, float aspect, int size, int mode) override;
     int32_t releaseImage(PlatformImage *image) override;
     int32_t toneCurve(uint8_t *table, const VEKParams *block, int kind, int amount, int shape) override;
     int32_t imageSignature(QByteArray *out) override;
@@ -103,12 +112,13 @@ public:
     int32_t reloadImage(QLibrary *rawLibrary, VEKRAWParams *raw) override;
     void destroy() override;
 
-protected:
+  protected:
     ~VEKPlatformWin() override;
 
-private:
-    bool loadEngineLibraries(const QString &applicationName, const QString &pluginFolder, const QString &tempFolder,
-                             const QString &looksFolder, bool lowResolutionOnly, bool lowResolutionPrecalc);
+  private:
+    bool loadEngineLibraries(const QString &applicationName, const QString &pluginFolder,
+                             const QString &tempFolder, const QString &looksFolder, bool lowResolutionOnly,
+                             bool lowResolutionPrecalc);
     // Platform load of `path` into this object's buffers and fields.
     bool loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary, VEKRAWParams *raw);
     bool makeDisplayCopies(QString *error);

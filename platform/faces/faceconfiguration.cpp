@@ -8,26 +8,27 @@
 // Every level of the face engine's settings with the switch, slider and tool
 // group it comes from and whether it is relative to the recommendation.
 // Make-up features have no tool group: `true` stands in for the group switch.
-#define FACE_LEVELS(X)                                                                     \
-    X(skinSmoothingLevel,   fbSmoothOn,      fbSmooth,      p.bGroupSkin,   Relative, Any) \
-    X(eyesEnhancementLevel, fbEyeEnhanceOn,  fbEyeEnhance,  p.bGroupEyes,   Relative, Any) \
-    X(teethWhiteningLevel,  fbTeethOn,       fbTeeth,       p.bGroupFace,   Relative, Any) \
-    X(skinToningLevel,      fbSkinToningOn,  fbSkinToning,  p.bGroupMakeup, Relative, Any) \
-    X(eyesEnlargementLevel, fbEyeEnlargeOn,  fbEyeEnlarge,  p.bGroupEyes,   Relative, Any) \
-    X(deflashLevel,         fbDeflashOn,     fbDeflash,     p.bGroupSkin,   Relative, Any) \
-    X(faceSlimmingLevel,    fbFaceSlimOn,    fbFaceSlim,    p.bGroupFace,   Relative, Any) \
-    X(catchlightLevel,      fbCatchlightOn,  fbCatchlight,  p.bGroupEyes,   Absolute, Any) \
-    X(blushLevel,           fbBlushOn,       fbBlush,       p.bGroupMakeup, Absolute, Any) \
-    X(lipSharpeningLevel,   fbLipSharpOn,    fbLipSharp,    p.bGroupFace,   Absolute, Any) \
-    X(eyeCirclesLevel,      fbEyeCirclesOn,  fbEyeCircles,  p.bGroupEyes,   Relative, Any) \
-    X(blemishLevel,         fbBlemishOn,     fbBlemish,     p.bGroupSkin,   Relative, Any) \
-    X(mascaraLevel,         bMascara,        iMascara,      true,           Absolute, PerFace) \
-    X(eyeshadowLevel,       bEyeshadow,      iEyeshadow,    true,           Absolute, PerFace) \
-    X(eyelinerLevel,        bEyeliner,       iEyeliner,     true,           Absolute, PerFace) \
-    X(lipstickLevel,        bLipstick,       iLipstick,     true,           Absolute, PerFace) \
-    X(liplinerLevel,        bLipliner,       iLipliner,     true,           Absolute, PerFace)
+#define FACE_LEVELS(X)                                                                                       \
+    X(skinSmoothingLevel, fbSmoothOn, fbSmooth, p.bGroupSkin, Relative, Any)                                 \
+    X(eyesEnhancementLevel, fbEyeEnhanceOn, fbEyeEnhance, p.bGroupEyes, Relative, Any)                       \
+    X(teethWhiteningLevel, fbTeethOn, fbTeeth, p.bGroupFace, Relative, Any)                                  \
+    X(skinToningLevel, fbSkinToningOn, fbSkinToning, p.bGroupMakeup, Relative, Any)                          \
+    X(eyesEnlargementLevel, fbEyeEnlargeOn, fbEyeEnlarge, p.bGroupEyes, Relative, Any)                       \
+    X(deflashLevel, fbDeflashOn, fbDeflash, p.bGroupSkin, Relative, Any)                                     \
+    X(faceSlimmingLevel, fbFaceSlimOn, fbFaceSlim, p.bGroupFace, Relative, Any)                              \
+    X(catchlightLevel, fbCatchlightOn, fbCatchlight, p.bGroupEyes, Absolute, Any)                            \
+    X(blushLevel, fbBlushOn, fbBlush, p.bGroupMakeup, Absolute, Any)                                         \
+    X(lipSharpeningLevel, fbLipSharpOn, fbLipSharp, p.bGroupFace, Absolute, Any)                             \
+    X(eyeCirclesLevel, fbEyeCirclesOn, fbEyeCircles, p.bGroupEyes, Relative, Any)                            \
+    X(blemishLevel, fbBlemishOn, fbBlemish, p.bGroupSkin, Relative, Any)                                     \
+    X(mascaraLevel, bMascara, iMascara, true, Absolute, PerFace)                                             \
+    X(eyeshadowLevel, bEyeshadow, iEyeshadow, true, Absolute, PerFace)                                       \
+    X(eyelinerLevel, bEyeliner, iEyeliner, true, Absolute, PerFace)                                          \
+    X(lipstickLevel, bLipstick, iLipstick, true, Absolute, PerFace)                                          \
+    X(liplinerLevel, bLipliner, iLipliner, true, Absolute, PerFace)
 
-namespace {
+namespace
+{
 
 enum Combine { Absolute, Relative };
 enum Scope { Any, PerFace };
@@ -78,8 +79,8 @@ uint32_t FaceConfiguration::relativeLevel(uint32_t r, uint32_t v)
 
 bool FaceConfiguration::anyFeatureOn(const VEKParams &p)
 {
-#define FACE_ANY_ON(field, on, value, group, combine, scope) \
-    if (level(p.on && (group), p.value) >= 1)                \
+#define FACE_ANY_ON(field, on, value, group, combine, scope)                                                 \
+    if (level(p.on && (group), p.value) >= 1)                                                                \
         return true;
     FACE_LEVELS(FACE_ANY_ON)
 #undef FACE_ANY_ON
@@ -89,8 +90,8 @@ bool FaceConfiguration::anyFeatureOn(const VEKParams &p)
 SFBConfiguration FaceConfiguration::base(const VEKParams &p)
 {
     SFBConfiguration c{};
-#define FACE_BASE(field, on, value, group, combine, scope) \
-    if (scope == Any)                                      \
+#define FACE_BASE(field, on, value, group, combine, scope)                                                   \
+    if (scope == Any)                                                                                        \
         c.field = level(p.on && (group), p.value);
     FACE_LEVELS(FACE_BASE)
 #undef FACE_BASE
@@ -101,8 +102,8 @@ SFBConfiguration FaceConfiguration::base(const VEKParams &p)
 SFBConfiguration FaceConfiguration::forFace(const VEKParams &p, const SFBConfiguration &start)
 {
     SFBConfiguration c = start;
-#define FACE_ONE(field, on, value, group, combine, scope)                                  \
-    c.field = combine == Relative ? relativeLevel(start.field, level(p.on && (group), p.value)) \
+#define FACE_ONE(field, on, value, group, combine, scope)                                                    \
+    c.field = combine == Relative ? relativeLevel(start.field, level(p.on && (group), p.value))              \
                                   : level(p.on && (group), p.value);
     FACE_LEVELS(FACE_ONE)
 #undef FACE_ONE

@@ -7,7 +7,7 @@ struct VEKParams;
 // The face engine's per-face settings made from a correction's face fields.
 class FaceConfiguration
 {
-public:
+  public:
     // Level 0..255 of a slider value 0..100: trunc(value x 255 / 100) when the
     // switch is on, else 0.
     static uint32_t level(bool on, int value);

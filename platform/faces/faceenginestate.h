@@ -13,17 +13,16 @@ using FaceEngineCreator = SFBResult (*)(SFBEngine **engine);
 // The face-engine part of a photo's analysis context: the engine, its face
 // list, one recommended configuration per face and the 4:2:0 image the faces
 // were found on.
-struct FaceEngineState
-{
+struct FaceEngineState {
     FaceEngineCreator create = nullptr;
     SFBEngine *engine = nullptr;
     SFBFaceRecord *faces = nullptr; // the engine's list, released through the engine
     int32_t faceCount = 0;
     std::unique_ptr<SFBConfiguration[]> recommendations;
-    int32_t analysisSide = 0;       // longer side of the analysed image: the unit of face coordinates
+    int32_t analysisSide = 0; // longer side of the analysed image: the unit of face coordinates
     std::unique_ptr<FaceImage> faceImage;
     bool faceRetouchingEnabled = false;
-    std::mutex mutex;               // held while the engine works
+    std::mutex mutex; // held while the engine works
 
     FaceEngineState() = default;
     FaceEngineState(const FaceEngineState &) = delete;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Keeps an estimate only when it lies strictly inside the face box.
 bool storeInside(const VEK_FACE &f, float ex, float ey, VEK_POINT &eye)

@@ -7,7 +7,7 @@
 // Face boxes and eye positions in the units of the analysed image.
 class FaceGeometry
 {
-public:
+  public:
     // Roll angle and a square box from the two eyes: side 2.2 eye distances,
     // centred half an eye distance below the eyes' midpoint, towards the mouth.
     static void fromEyes(VEK_FACE &face);
@@ -21,14 +21,14 @@ public:
     // analysisSide, truncating) that owns copies of the landmark arrays.
     class Scaled
     {
-    public:
+      public:
         Scaled(const VEK_FACE *faces, int count, int newSide, int analysisSide);
         Scaled(const Scaled &) = delete;
         Scaled &operator=(const Scaled &) = delete;
         VEK_FACE *faces() { return m_faces.data(); }
         int count() const { return int(m_faces.size()); }
 
-    private:
+      private:
         std::vector<VEK_FACE> m_faces;
         std::vector<std::vector<VEK_POINT>> m_landmarks;
     };

@@ -1,13 +1,14 @@
 #include "platform/faces/faceimage.h"
 
-#include "platform/imaging/parallelrows.h"
 #include "platform/facade/platformimage.h"
+#include "platform/imaging/parallelrows.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 inline uint8_t clampByte(int v)
 {
@@ -15,8 +16,7 @@ inline uint8_t clampByte(int v)
 }
 
 // The high byte of each sample: 8-bit views as they are, 16-bit ones shifted.
-template <typename Sample>
-inline int high(Sample s)
+template <typename Sample> inline int high(Sample s)
 {
     return sizeof(Sample) == 1 ? int(s) : int(s >> 8);
 }
@@ -46,7 +46,8 @@ struct Rgb {
 inline Rgb unclampedRgbOf(int luma, int cb, int cr)
 {
     const int yy = luma - 16, u = cb - 128, v = cr - 128;
-    return {(298 * yy + 409 * v + 128) >> 8, (298 * yy - 100 * u - 208 * v + 128) >> 8, (298 * yy + 516 * u + 128) >> 8};
+    return {(298 * yy + 409 * v + 128) >> 8, (298 * yy - 100 * u - 208 * v + 128) >> 8,
+            (298 * yy + 516 * u + 128) >> 8};
 }
 
 inline Rgb rgbOf(int luma, int cb, int cr)
@@ -71,8 +72,9 @@ void averagedChroma(const PlatformImage &src, bool bgr, int pixelSamples, SFBIma
                 const int x0 = cx * 2, cols = std::min(2, w - x0);
                 int r = 0, g = 0, b = 0;
                 for (int dy = 0; dy < rows; ++dy) {
-                    const Sample *p = reinterpret_cast<const Sample *>(src.channels[0] + size_t(y0 + dy) * size_t(src.stride))
-                                      + size_t(x0) * size_t(pixelSamples);
+                    const Sample *p = reinterpret_cast<const Sample *>(src.channels[0] +
+                                                                       size_t(y0 + dy) * size_t(src.stride)) +
+                                      size_t(x0) * size_t(pixelSamples);
                     for (int dx = 0; dx < cols; ++dx, p += pixelSamples) {
                         r += high(p[ri]);
                         g += high(p[1]);
@@ -161,8 +163,8 @@ inline void addDifference(uint16_t &sample, int difference)
 }
 
 template <typename Sample>
-void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformImage &dst, bool bgr, int pixelSamples,
-                  int firstRow)
+void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformImage &dst, bool bgr,
+                  int pixelSamples, int firstRow)
 {
     const int w = after.width, h = after.height;
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
@@ -181,7 +183,8 @@ void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformI
                 const int c = x / 2;
                 if (y0[x] == y1[x] && cb0[c] == cb1[c] && cr0[c] == cr1[c])
                     continue;
-                const Rgb was = unclampedRgbOf(y0[x], cb0[c], cr0[c]), now = unclampedRgbOf(y1[x], cb1[c], cr1[c]);
+                const Rgb was = unclampedRgbOf(y0[x], cb0[c], cr0[c]),
+                          now = unclampedRgbOf(y1[x], cb1[c], cr1[c]);
                 addDifference(p[ri], now.r - was.r);
                 addDifference(p[1], now.g - was.g);
                 addDifference(p[bi], now.b - was.b);
@@ -262,10 +265,11 @@ bool FaceImage::copyOf(const FaceImage &other)
     return true;
 }
 
-void FaceImage::addChanges(const FaceImage &before, const PlatformImage &destination, bool bgr, int firstRow) const
+void FaceImage::addChanges(const FaceImage &before, const PlatformImage &destination, bool bgr,
+                           int firstRow) const
 {
-    if (!m_pixels || !before.m_pixels || before.width() != width() || before.height() != height()
-        || !validView(destination) || destination.width != m_image.width || destination.height != m_image.height)
+    if (!m_pixels || !before.m_pixels || before.width() != width() || before.height() != height() ||
+        !validView(destination) || destination.width != m_image.width || destination.height != m_image.height)
         return;
     const int samples = pixelBytes(destination) / (destination.depth == 1 ? 2 : 1);
     if (destination.depth == 1)
@@ -276,8 +280,8 @@ void FaceImage::addChanges(const FaceImage &before, const PlatformImage &destina
 
 void FaceImage::toRgb(const PlatformImage &destination, bool bgr) const
 {
-    if (!m_pixels || !validView(destination) || destination.width != m_image.width
-        || destination.height != m_image.height)
+    if (!m_pixels || !validView(destination) || destination.width != m_image.width ||
+        destination.height != m_image.height)
         return;
     const int samples = pixelBytes(destination) / (destination.depth == 1 ? 2 : 1);
     if (destination.depth == 1)

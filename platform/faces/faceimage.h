@@ -11,7 +11,7 @@ struct PlatformImage;
 // and Cr with stride (w+1)/2 and (h+1)/2 rows, in one block.
 class FaceImage
 {
-public:
+  public:
     // How the chroma of a 2 x 2 block is made: from its pixel at even column
     // and row, or from the mean of its pixels (no colour of a thin edge is lost).
     enum class Chroma { Sampled, Averaged };
@@ -42,7 +42,7 @@ public:
     // fourth channel when the stride holds four samples per pixel).
     static int pixelBytes(const PlatformImage &view);
 
-private:
+  private:
     size_t byteCount() const;
 
     SFBImage m_image{};

@@ -10,7 +10,7 @@
 // analysis block is not carried into a copy.
 class FaceList
 {
-public:
+  public:
     FaceList() = default;
     FaceList(const FaceList &other);
     FaceList &operator=(const FaceList &other);
@@ -21,7 +21,7 @@ public:
     int count() const { return int(m_faces.size()); }
     const VEK_FACE &at(int i) const { return m_faces[size_t(i)]; }
 
-private:
+  private:
     // One 80-byte face record (either kind: they are one layout).
     void append(const void *record);
     void relink();

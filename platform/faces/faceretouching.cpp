@@ -1,8 +1,8 @@
 #include "platform/faces/faceretouching.h"
 
+#include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
 #include "platform/faces/facegeometry.h"
-#include "platform/facade/platformimage.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,25 +13,26 @@
 // Faces cross between the application and the face engine by plain copies, so
 // the two records must be one layout.
 static_assert(sizeof(VEK_FACE) == sizeof(SFBFaceRecord), "the two face records are one layout");
-static_assert(offsetof(VEK_FACE, id) == offsetof(SFBFaceRecord, id)
-                  && offsetof(VEK_FACE, x) == offsetof(SFBFaceRecord, x)
-                  && offsetof(VEK_FACE, y) == offsetof(SFBFaceRecord, y)
-                  && offsetof(VEK_FACE, width) == offsetof(SFBFaceRecord, width)
-                  && offsetof(VEK_FACE, height) == offsetof(SFBFaceRecord, height)
-                  && offsetof(VEK_FACE, angle) == offsetof(SFBFaceRecord, angle)
-                  && offsetof(VEK_FACE, score) == offsetof(SFBFaceRecord, score)
-                  && offsetof(VEK_FACE, leftEye) == offsetof(SFBFaceRecord, leftEyeX)
-                  && offsetof(VEK_FACE, rightEye) == offsetof(SFBFaceRecord, rightEyeX)
-                  && offsetof(VEK_FACE, mouth) == offsetof(SFBFaceRecord, mouthX)
-                  && offsetof(VEK_FACE, reserved) == offsetof(SFBFaceRecord, reserved)
-                  && offsetof(VEK_FACE, landmarks) == offsetof(SFBFaceRecord, landmarks)
-                  && offsetof(VEK_FACE, landmarkCount) == offsetof(SFBFaceRecord, landmarkCount)
-                  && offsetof(VEK_FACE, engineValue) == offsetof(SFBFaceRecord, featureMask)
-                  && offsetof(VEK_FACE, analysis) == offsetof(SFBFaceRecord, analysis),
+static_assert(offsetof(VEK_FACE, id) == offsetof(SFBFaceRecord, id) &&
+                  offsetof(VEK_FACE, x) == offsetof(SFBFaceRecord, x) &&
+                  offsetof(VEK_FACE, y) == offsetof(SFBFaceRecord, y) &&
+                  offsetof(VEK_FACE, width) == offsetof(SFBFaceRecord, width) &&
+                  offsetof(VEK_FACE, height) == offsetof(SFBFaceRecord, height) &&
+                  offsetof(VEK_FACE, angle) == offsetof(SFBFaceRecord, angle) &&
+                  offsetof(VEK_FACE, score) == offsetof(SFBFaceRecord, score) &&
+                  offsetof(VEK_FACE, leftEye) == offsetof(SFBFaceRecord, leftEyeX) &&
+                  offsetof(VEK_FACE, rightEye) == offsetof(SFBFaceRecord, rightEyeX) &&
+                  offsetof(VEK_FACE, mouth) == offsetof(SFBFaceRecord, mouthX) &&
+                  offsetof(VEK_FACE, reserved) == offsetof(SFBFaceRecord, reserved) &&
+                  offsetof(VEK_FACE, landmarks) == offsetof(SFBFaceRecord, landmarks) &&
+                  offsetof(VEK_FACE, landmarkCount) == offsetof(SFBFaceRecord, landmarkCount) &&
+                  offsetof(VEK_FACE, engineValue) == offsetof(SFBFaceRecord, featureMask) &&
+                  offsetof(VEK_FACE, analysis) == offsetof(SFBFaceRecord, analysis),
               "the two face records are one layout");
 static_assert(sizeof(VEK_POINT) == sizeof(BFBPoint), "a landmark point is two int32");
 
-namespace {
+namespace
+{
 
 VEK_FACE toVek(const SFBFaceRecord &r)
 {
@@ -112,8 +113,8 @@ bool analyseAndRecommend(FaceEngineState &s)
     std::unique_ptr<SFBConfiguration[]> rec(new (std::nothrow) SFBConfiguration[size_t(s.faceCount)]());
     if (!rec)
         return false;
-    if (e->ops->getRecommendedConfigurations(e, s.faceImage->descriptor(), s.faces, s.faceCount, rec.get())
-        != SFB_OK)
+    if (e->ops->getRecommendedConfigurations(e, s.faceImage->descriptor(), s.faces, s.faceCount, rec.get()) !=
+        SFB_OK)
         return false;
     s.recommendations = std::move(rec);
     return true;
@@ -145,21 +146,23 @@ bool FaceRetouching::prepareFaces(FaceEngineState &state, const VEK_FACE *given,
         addEyeFaces(state, given, givenCount);
     } else {
         SFBEngine *e = state.engine;
-        const SFBResult found = e->ops->detectFaces(e, state.faceImage->descriptor(), &state.faces, &state.faceCount);
+        const SFBResult found =
+            e->ops->detectFaces(e, state.faceImage->descriptor(), &state.faces, &state.faceCount);
         if (found != SFB_OK && found != SFB_NOTHING_TO_DO)
             return false;
         fillEngineEyes(state);
     }
     if (!state.faces || state.faceCount <= 0)
         return true;
-    if (state.engine->ops->analyseFaces(state.engine, state.faceImage->descriptor(), state.faces, state.faceCount)
-        != SFB_OK) {
+    if (state.engine->ops->analyseFaces(state.engine, state.faceImage->descriptor(), state.faces,
+                                        state.faceCount) != SFB_OK) {
         freeFaceList(state);
         return true;
     }
     std::unique_ptr<SFBConfiguration[]> rec(new (std::nothrow) SFBConfiguration[size_t(state.faceCount)]());
-    if (rec && state.engine->ops->getRecommendedConfigurations(state.engine, state.faceImage->descriptor(),
-                                                               state.faces, state.faceCount, rec.get()) == SFB_OK)
+    if (rec &&
+        state.engine->ops->getRecommendedConfigurations(state.engine, state.faceImage->descriptor(),
+                                                        state.faces, state.faceCount, rec.get()) == SFB_OK)
         state.recommendations = std::move(rec);
     return true;
 }
@@ -214,7 +217,8 @@ bool FaceRetouching::detectFaces(FaceEngineState &state, const PlatformImage &im
         return false;
     freeFaceList(state);
     SFBEngine *e = state.engine;
-    const SFBResult found = e->ops->detectFaces(e, state.faceImage->descriptor(), &state.faces, &state.faceCount);
+    const SFBResult found =
+        e->ops->detectFaces(e, state.faceImage->descriptor(), &state.faces, &state.faceCount);
     return found == SFB_OK || found == SFB_NOTHING_TO_DO;
 }
 
@@ -288,8 +292,8 @@ std::vector<FaceRegion> FaceRetouching::faceRegions(FaceEngineState &state, int 
 {
     std::vector<FaceRegion> regions;
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || state.faceCount <= 0 || width <= 0
-        || height <= 0 || state.analysisSide <= 0)
+    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || state.faceCount <= 0 || width <= 0 ||
+        height <= 0 || state.analysisSide <= 0)
         return regions;
     const int64_t side = std::max(width, height);
     auto scaled = [&](int32_t v) { return int(int64_t(v) * side / state.analysisSide); };
@@ -302,7 +306,8 @@ std::vector<FaceRegion> FaceRetouching::faceRegions(FaceEngineState &state, int 
         // Room for what reaches past the box: make-up, slimming, the blend edges.
         const int margin = std::max(w, h) / 2;
         QRect area(scaled(f.x) - margin, scaled(f.y) - margin, w + 2 * margin, h + 2 * margin);
-        const int wider = std::max(0, kMinRegion - area.width()), taller = std::max(0, kMinRegion - area.height());
+        const int wider = std::max(0, kMinRegion - area.width()),
+                  taller = std::max(0, kMinRegion - area.height());
         area.adjust(-wider / 2, -taller / 2, wider - wider / 2, taller - taller / 2);
         area = area.intersected(bounds);
         if (!area.isEmpty())
@@ -317,15 +322,15 @@ bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformIm
     if (region.depth != 0 && region.depth != 1)
         return false;
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || where.face < 0
-        || where.face >= state.faceCount || state.analysisSide <= 0 || !FaceConfiguration::anyFeatureOn(params))
+    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || where.face < 0 ||
+        where.face >= state.faceCount || state.analysisSide <= 0 || !FaceConfiguration::anyFeatureOn(params))
         return true;
     FaceImage before, work;
     if (!before.fromRgb(region, bgr, FaceImage::Chroma::Averaged) || !work.copyOf(before))
         return false; // nothing was touched
     const VEK_FACE face = toVek(state.faces[where.face]);
-    FaceGeometry::Scaled scaled(&face, 1,
-                                std::max(where.imageSize.width(), where.imageSize.height()), state.analysisSide);
+    FaceGeometry::Scaled scaled(&face, 1, std::max(where.imageSize.width(), where.imageSize.height()),
+                                state.analysisSide);
     if (scaled.count() != 1)
         return true;
     // Into the region's coordinates; a point (0, 0) stays "not set".
@@ -338,8 +343,8 @@ bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformIm
             *p = {p->x - dx, p->y - dy};
     for (uint32_t k = 0; moved.landmarks && k < moved.landmarkCount; ++k)
         moved.landmarks[k] = {moved.landmarks[k].x - dx, moved.landmarks[k].y - dy};
-    const SFBConfiguration start
-        = state.recommendations ? state.recommendations[size_t(where.face)] : FaceConfiguration::base(params);
+    const SFBConfiguration start =
+        state.recommendations ? state.recommendations[size_t(where.face)] : FaceConfiguration::base(params);
     const SFBConfiguration config = FaceConfiguration::forFace(params, start);
     SFBFaceRecord one = toEngine(moved);
     SFBEngine *e = state.engine;

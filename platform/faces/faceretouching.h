@@ -14,7 +14,7 @@ struct VEKParams;
 // re-detecting, and retouching every face during an apply.
 class FaceRetouching
 {
-public:
+  public:
     // Rebuilds the face state from the analysed image (with the given faces,
     // or by detection). False when face retouching is disabled for the photo
     // or the faces could not be prepared.
@@ -51,8 +51,8 @@ public:
     // coordinates, and only what the engine changed written back (image rows
     // 0 to 5 never). True also when there was nothing to do; false for a bad
     // view or when memory runs out (the region is then unchanged).
-    static bool retouchFaceRegion(const VEKParams &params, const PlatformImage &region, const FaceRegion &where,
-                                  bool bgr, FaceEngineState &state);
+    static bool retouchFaceRegion(const VEKParams &params, const PlatformImage &region,
+                                  const FaceRegion &where, bool bgr, FaceEngineState &state);
 
     // The longest quotient of the sides a photo may have and still get faces.
     static constexpr int kMaxAspect = 20;

@@ -2,8 +2,7 @@
 
 #include <lcms2.h>
 
-CmykConverter::CmykConverter(const QByteArray &cmykProfile, bool inverted)
-    : m_inverted(inverted)
+CmykConverter::CmykConverter(const QByteArray &cmykProfile, bool inverted) : m_inverted(inverted)
 {
     if (cmykProfile.isEmpty())
         return;

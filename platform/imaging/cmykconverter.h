@@ -11,7 +11,7 @@
 // `inverted` is Photoshop's convention for Adobe JPEGs (0 = full ink).
 class CmykConverter
 {
-public:
+  public:
     CmykConverter(const QByteArray &cmykProfile, bool inverted);
     ~CmykConverter();
     CmykConverter(const CmykConverter &) = delete;
@@ -21,7 +21,7 @@ public:
     bool usesProfile() const { return m_transform != nullptr; }
     void convertRow(const uint8_t *cmyk, uint8_t *bgr, size_t pixels) const;
 
-private:
+  private:
     void *m_transform = nullptr;
     bool m_inverted = false;
 };

@@ -7,7 +7,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 cmsHPROFILE createRgbProfile(const cmsCIExyY &white, const cmsCIExyYTRIPLE &primaries, double gamma)
 {
@@ -31,7 +32,8 @@ cmsHPROFILE createProfile(ColorManager::Space space)
     }
     case ColorManager::Space::ProPhoto: {
         const cmsCIExyY d50 = {0.3457, 0.3585, 1.0};
-        const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+        const cmsCIExyYTRIPLE primaries = {
+            {0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
         return createRgbProfile(d50, primaries, 1.8);
     }
     }
@@ -91,8 +93,8 @@ bool transformInPlace(ImageBuffer &image, cmsHPROFILE source, QString *error)
     const bool sixteen = image.bitsPerChannel() == 16;
     const cmsUInt32Number format = sixteen ? TYPE_RGB_16 : TYPE_BGR_8;
     // No cache: the same transform runs on several row bands at once.
-    cmsHTRANSFORM transform = cmsCreateTransform(source, format, srgb.p, format, INTENT_PERCEPTUAL,
-                                                 cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source, format, srgb.p, format, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
     if (!transform)
         return fail(QStringLiteral("The colour conversion to sRGB could not be set up."));
     const size_t width = image.width();
@@ -138,16 +140,16 @@ bool ColorManager::isSrgbProfile(const QByteArray &icc)
     if (!source.p || cmsGetColorSpace(source.p) != cmsSigRgbData)
         return false;
     ProfileHandle srgb(cmsCreate_sRGBProfile());
-    cmsHTRANSFORM transform = cmsCreateTransform(source.p, TYPE_RGB_8, srgb.p, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                                 cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source.p, TYPE_RGB_8, srgb.p, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
     if (!transform)
         return false;
     // Primaries, secondaries, greys and a few mixed colours: enough to tell any
     // real difference in gamut or curve.
-    static const uint8_t probes[][3] = {
-        {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255},
-        {255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {64, 64, 64}, {200, 200, 200},
-        {200, 100, 50}, {30, 160, 90}, {90, 40, 220}, {240, 200, 180}, {20, 40, 60}};
+    static const uint8_t probes[][3] = {{255, 0, 0},     {0, 255, 0},   {0, 0, 255},     {255, 255, 0},
+                                        {0, 255, 255},   {255, 0, 255}, {255, 255, 255}, {0, 0, 0},
+                                        {128, 128, 128}, {64, 64, 64},  {200, 200, 200}, {200, 100, 50},
+                                        {30, 160, 90},   {90, 40, 220}, {240, 200, 180}, {20, 40, 60}};
     const size_t count = sizeof(probes) / sizeof(probes[0]);
     uint8_t out[sizeof(probes)];
     cmsDoTransform(transform, probes, out, cmsUInt32Number(count));

@@ -13,7 +13,7 @@ class ImageBuffer;
 // depends on profile files being installed.
 class ColorManager
 {
-public:
+  public:
     enum class Space { Srgb, AdobeRgb, ProPhoto };
 
     // ICC bytes of a generated working profile (cached, built once).

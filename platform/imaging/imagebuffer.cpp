@@ -1,9 +1,9 @@
 #include "platform/imaging/imagebuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <cstdlib>
 
 #include <sys/mman.h>
 
@@ -36,7 +36,8 @@ size_t ImageBuffer::strideFor(size_t width, size_t bytesPerPixel)
     return (width * bytesPerPixel + 3) & ~size_t(3);
 }
 
-namespace {
+namespace
+{
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
@@ -65,13 +66,14 @@ bool ImageBuffer::allocate(size_t width, size_t height, int bitsPerChannel, QStr
     return allocateImpl(width, height, bitsPerChannel, 0, error, channels, true);
 }
 
-bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChannel,
-                                   size_t totalBytes, QString *error, int channels)
+bool ImageBuffer::allocateWithRoom(size_t width, size_t height, int bitsPerChannel, size_t totalBytes,
+                                   QString *error, int channels)
 {
     return allocateImpl(width, height, bitsPerChannel, totalBytes, error, channels, true);
 }
 
-bool ImageBuffer::allocateForWriting(size_t width, size_t height, int bitsPerChannel, QString *error, int channels)
+bool ImageBuffer::allocateForWriting(size_t width, size_t height, int bitsPerChannel, QString *error,
+                                     int channels)
 {
     return allocateImpl(width, height, bitsPerChannel, 0, error, channels, false);
 }
@@ -92,8 +94,11 @@ bool ImageBuffer::allocateImpl(size_t width, size_t height, int bitsPerChannel, 
     if (width == 0 || height == 0)
         return fail(QStringLiteral("The image has no pixels."));
     if (width > kMaxPixels / height)
-        return fail(QStringLiteral("The image is too large (%1 x %2 pixels; at most %3 megapixels are supported).")
-                        .arg(width).arg(height).arg(kMaxPixels / 1000000));
+        return fail(
+            QStringLiteral("The image is too large (%1 x %2 pixels; at most %3 megapixels are supported).")
+                .arg(width)
+                .arg(height)
+                .arg(kMaxPixels / 1000000));
     const size_t stride = strideFor(width, size_t(channels) * (bitsPerChannel == 16 ? 2 : 1));
     if (stride == 0 || height > std::numeric_limits<size_t>::max() / stride)
         return fail(QStringLiteral("The image size overflows."));

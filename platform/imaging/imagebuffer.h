@@ -12,7 +12,7 @@
 // crafted header can never make us allocate a wrapped-around, too-small block.
 class ImageBuffer
 {
-public:
+  public:
     // The largest photo we open: 250 megapixels.
     static constexpr size_t kMaxPixels = 250'000'000;
 
@@ -31,11 +31,12 @@ public:
     // pixel cap or when memory runs out.
     bool allocate(size_t width, size_t height, int bitsPerChannel, QString *error, int channels = 3);
     // Same, with room for at least `totalBytes` bytes.
-    bool allocateWithRoom(size_t width, size_t height, int bitsPerChannel, size_t totalBytes,
-                          QString *error, int channels = 3);
+    bool allocateWithRoom(size_t width, size_t height, int bitsPerChannel, size_t totalBytes, QString *error,
+                          int channels = 3);
     // For a writer that fills every pixel of every row: only the row padding and
     // any extra room are zeroed, which saves a pass over a large image.
-    bool allocateForWriting(size_t width, size_t height, int bitsPerChannel, QString *error, int channels = 3);
+    bool allocateForWriting(size_t width, size_t height, int bitsPerChannel, QString *error,
+                            int channels = 3);
     void reset();
 
     bool isNull() const { return !m_data; }
@@ -54,7 +55,7 @@ public:
 
     ImageBuffer clone(QString *error) const;
 
-private:
+  private:
     struct Release {
         void operator()(uint8_t *p) const;
     };

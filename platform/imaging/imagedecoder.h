@@ -8,7 +8,7 @@
 // BMP or GIF. Anything else fails with a message.
 class ImageDecoder
 {
-public:
+  public:
     enum class Format { Unknown, Jpeg, Tiff, Png, Bmp, Gif };
 
     static Format sniff(const QString &path);

@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 bool fail(QString *error, const QString &message)
 {
@@ -40,7 +41,8 @@ QByteArray thumbnailOf(const ImageBuffer &rgb)
 
 bool writeBmp(const ImageBuffer &rgb, const QString &path, QString *error)
 {
-    const QImage image(rgb.data(), int(rgb.width()), int(rgb.height()), int(rgb.stride()), QImage::Format_RGB888);
+    const QImage image(rgb.data(), int(rgb.width()), int(rgb.height()), int(rgb.stride()),
+                       QImage::Format_RGB888);
     if (!image.save(path, "BMP"))
         return fail(error, QStringLiteral("The BMP file could not be written."));
     return true;
@@ -50,11 +52,16 @@ bool encode(OutputType type, const ImageBuffer &rgb, const QString &path, const 
             QString *error)
 {
     switch (type) {
-    case OutputType::Tiff: return TiffEncoder::write(rgb, path, settings, error);
-    case OutputType::Png: return PngEncoder::write(rgb, path, settings, error);
-    case OutputType::Bmp: return writeBmp(rgb, path, error);
-    case OutputType::Jpeg: return JpegEncoder::write(rgb, path, settings, error);
-    case OutputType::Photoshop: break;
+    case OutputType::Tiff:
+        return TiffEncoder::write(rgb, path, settings, error);
+    case OutputType::Png:
+        return PngEncoder::write(rgb, path, settings, error);
+    case OutputType::Bmp:
+        return writeBmp(rgb, path, error);
+    case OutputType::Jpeg:
+        return JpegEncoder::write(rgb, path, settings, error);
+    case OutputType::Photoshop:
+        break;
     }
     return fail(error, QStringLiteral("Photoshop files cannot be written on this system."));
 }
@@ -75,10 +82,11 @@ bool ImageWriter::write(const WriteRequest &request, QString *error)
     const SavedMetadata &metadata = request.metadata ? *request.metadata : ownMetadata;
 
     // BMP carries no profile, so its pixels stay sRGB whatever was asked.
-    const OutputProfile profile = type == OutputType::Bmp
-                                      ? OutputProfile()
-                                      : OutputProfile::choose(request.options.colourSpaceCode, metadata.iccProfile(),
-                                                              request.proPhotoProfile, request.adobeProfile);
+    const OutputProfile profile =
+        type == OutputType::Bmp
+            ? OutputProfile()
+            : OutputProfile::choose(request.options.colourSpaceCode, metadata.iccProfile(),
+                                    request.proPhotoProfile, request.adobeProfile);
     ImageBuffer rgb;
     QString failure;
     const int bits = OutputTypes::keepsSixteenBits(type) ? 16 : 8;

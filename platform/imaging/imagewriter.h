@@ -15,8 +15,7 @@ class SavedMetadata;
 // with that space's profile embedded, the source's metadata carried over.
 // The destination is replaced only by a complete file; the source is never
 // touched (its metadata is read into memory first).
-struct WriteRequest
-{
+struct WriteRequest {
     QString source;
     QString destination;
     const ImageBuffer *pixels = nullptr; // the upright full-size photo: 8-bit B, G, R or 16-bit R, G, B
@@ -31,6 +30,6 @@ struct WriteRequest
 
 class ImageWriter
 {
-public:
+  public:
     static bool write(const WriteRequest &request, QString *error);
 };

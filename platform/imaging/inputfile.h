@@ -9,9 +9,8 @@
 // Failing to open it is reported with the decoders' common message.
 class InputFile
 {
-public:
-    InputFile(const QString &path, QString *error)
-        : m_file(fopen(QFile::encodeName(path).constData(), "rb"))
+  public:
+    InputFile(const QString &path, QString *error) : m_file(fopen(QFile::encodeName(path).constData(), "rb"))
     {
         if (!m_file && error)
             *error = QStringLiteral("The file cannot be opened.");
@@ -26,6 +25,6 @@ public:
 
     FILE *handle() const { return m_file; }
 
-private:
+  private:
     FILE *m_file;
 };

@@ -11,10 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
-namespace {
+namespace
+{
 
 struct ErrorManager {
     jpeg_error_mgr base;

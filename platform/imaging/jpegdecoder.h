@@ -10,6 +10,6 @@
 // grey or black rows.
 class JpegDecoder
 {
-public:
+  public:
     static bool decode(const QString &path, DecodedImage &out, QString *error);
 };

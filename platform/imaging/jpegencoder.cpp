@@ -10,7 +10,8 @@
 
 #include <jpeglib.h>
 
-namespace {
+namespace
+{
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -32,7 +33,8 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const ImageBuffer 
 {
     if (setjmp(err.jump)) {
         if (error)
-            *error = QStringLiteral("The JPEG file could not be written: %1").arg(QString::fromLatin1(err.message));
+            *error = QStringLiteral("The JPEG file could not be written: %1")
+                         .arg(QString::fromLatin1(err.message));
         return false;
     }
     cinfo.image_width = JDIMENSION(rgb.width());
@@ -61,18 +63,21 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const ImageBuffer 
 
 bool checkInput(const ImageBuffer &rgb, QString *error)
 {
-    if (!rgb.isNull() && rgb.bitsPerChannel() == 8 && rgb.width() <= JPEG_MAX_DIMENSION
-        && rgb.height() <= JPEG_MAX_DIMENSION)
+    if (!rgb.isNull() && rgb.bitsPerChannel() == 8 && rgb.width() <= JPEG_MAX_DIMENSION &&
+        rgb.height() <= JPEG_MAX_DIMENSION)
         return true;
     if (error)
-        *error = rgb.isNull() ? QStringLiteral("There is no image to write.")
-                              : QStringLiteral("The image is too large for a JPEG file (at most 65500 pixels a side).");
+        *error =
+            rgb.isNull()
+                ? QStringLiteral("There is no image to write.")
+                : QStringLiteral("The image is too large for a JPEG file (at most 65500 pixels a side).");
     return false;
 }
 
 } // namespace
 
-bool JpegEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings, QString *error)
+bool JpegEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
+                        QString *error)
 {
     if (!checkInput(rgb, error))
         return false;

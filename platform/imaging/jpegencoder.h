@@ -11,8 +11,9 @@ class ImageBuffer;
 // density and the ICC profile of the settings.
 class JpegEncoder
 {
-public:
-    static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings, QString *error);
+  public:
+    static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
+                      QString *error);
     // The same into memory (used for the EXIF thumbnail).
     static bool encode(const ImageBuffer &rgb, int quality, QByteArray *out, QString *error);
 };

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Where the destination pixel (dx, dy) comes from, as a start pixel and the
 // source step (in pixels) for each step right along the destination row.
@@ -17,14 +18,22 @@ struct RowWalk {
 RowWalk walkFor(int orientation, size_t dy, size_t w, size_t h)
 {
     switch (orientation) {
-    case 2: return {w - 1, dy, -1, 0};              // mirror
-    case 3: return {w - 1, h - 1 - dy, -1, 0};      // half turn
-    case 4: return {0, h - 1 - dy, 1, 0};           // upside down
-    case 5: return {dy, 0, 0, 1};                   // transpose
-    case 6: return {dy, h - 1, 0, -1};              // quarter turn clockwise
-    case 7: return {w - 1 - dy, h - 1, 0, -1};      // transverse
-    case 8: return {w - 1 - dy, 0, 0, 1};           // quarter turn anticlockwise
-    default: return {0, dy, 1, 0};
+    case 2:
+        return {w - 1, dy, -1, 0}; // mirror
+    case 3:
+        return {w - 1, h - 1 - dy, -1, 0}; // half turn
+    case 4:
+        return {0, h - 1 - dy, 1, 0}; // upside down
+    case 5:
+        return {dy, 0, 0, 1}; // transpose
+    case 6:
+        return {dy, h - 1, 0, -1}; // quarter turn clockwise
+    case 7:
+        return {w - 1 - dy, h - 1, 0, -1}; // transverse
+    case 8:
+        return {w - 1 - dy, 0, 0, 1}; // quarter turn anticlockwise
+    default:
+        return {0, dy, 1, 0};
     }
 }
 
@@ -51,8 +60,8 @@ bool Orientation::apply(ImageBuffer &image, int orientation, QString *error)
         return true;
     const bool swap = swapsSides(orientation);
     ImageBuffer turned;
-    if (!turned.allocateForWriting(swap ? image.height() : image.width(), swap ? image.width() : image.height(),
-                         image.bitsPerChannel(), error))
+    if (!turned.allocateForWriting(swap ? image.height() : image.width(),
+                                   swap ? image.width() : image.height(), image.bitsPerChannel(), error))
         return false;
     const bool sixteen = image.bitsPerChannel() == 16;
     parallelRows(turned.height(), [&](size_t first, size_t end) {

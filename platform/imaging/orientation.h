@@ -8,7 +8,7 @@ class ImageBuffer;
 // it as it is). Orientations 5 to 8 exchange width and height.
 class Orientation
 {
-public:
+  public:
     static bool swapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
     static bool apply(ImageBuffer &image, int orientation, QString *error);
 };

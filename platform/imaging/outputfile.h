@@ -8,7 +8,7 @@
 // any write error the encoder could not see; a file not finished is just closed.
 class OutputFile
 {
-public:
+  public:
     OutputFile(const QString &path, QString *error);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
@@ -17,6 +17,6 @@ public:
     FILE *handle() const { return m_file; }
     bool finish(QString *error);
 
-private:
+  private:
     FILE *m_file;
 };

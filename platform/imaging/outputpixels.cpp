@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool fail(QString *error, const QString &message)
 {
@@ -68,17 +69,18 @@ bool convertRows(const ImageBuffer &in, size_t x0, size_t y0, const QByteArray &
     const cmsUInt32Number inFormat = in.bitsPerChannel() == 16 ? TYPE_RGB_16 : TYPE_BGR_8;
     const cmsUInt32Number outFormat = out.bitsPerChannel() == 16 ? TYPE_RGB_16 : TYPE_RGB_8;
     // No cache: the same transform runs on several row bands at once.
-    cmsHTRANSFORM transform = cmsCreateTransform(srgb, inFormat, destination, outFormat, INTENT_PERCEPTUAL,
-                                                 cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(srgb, inFormat, destination, outFormat, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
     cmsCloseProfile(srgb);
     cmsCloseProfile(destination);
     if (!transform)
-        return fail(error, QStringLiteral("The colour conversion into the output colour space could not be set up."));
+        return fail(
+            error, QStringLiteral("The colour conversion into the output colour space could not be set up."));
     const size_t width = out.width();
     parallelRows(out.height(), [&](size_t first, size_t end) {
         cmsDoTransformLineStride(transform, in.row(y0 + first) + x0 * in.bytesPerPixel(), out.row(first),
-                                 cmsUInt32Number(width), cmsUInt32Number(end - first), cmsUInt32Number(in.stride()),
-                                 cmsUInt32Number(out.stride()), 0, 0);
+                                 cmsUInt32Number(width), cmsUInt32Number(end - first),
+                                 cmsUInt32Number(in.stride()), cmsUInt32Number(out.stride()), 0, 0);
     });
     cmsDeleteTransform(transform);
     return true;
@@ -94,8 +96,8 @@ bool OutputPixels::make(const ImageBuffer &source, const CropRect &crop, size_t 
         return fail(error, QStringLiteral("There is no image to write."));
     if (source.channels() != 3)
         return fail(error, QStringLiteral("Only three-channel images can be written."));
-    if (crop.width == 0 || crop.height == 0 || crop.x > source.width() || crop.y > source.height()
-        || crop.width > source.width() - crop.x || crop.height > source.height() - crop.y)
+    if (crop.width == 0 || crop.height == 0 || crop.x > source.width() || crop.y > source.height() ||
+        crop.width > source.width() - crop.x || crop.height > source.height() - crop.y)
         return fail(error, QStringLiteral("The crop rectangle lies outside the image."));
     if (width == 0 || height == 0)
         return fail(error, QStringLiteral("The output size is empty."));

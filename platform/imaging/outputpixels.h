@@ -8,8 +8,7 @@
 class ImageBuffer;
 
 // The rectangle of a photo to be written.
-struct CropRect
-{
+struct CropRect {
     size_t x = 0, y = 0, width = 0, height = 0;
 };
 
@@ -20,7 +19,7 @@ struct CropRect
 // Fails with a message when the colour conversion cannot be set up.
 class OutputPixels
 {
-public:
-    static bool make(const ImageBuffer &source, const CropRect &crop, size_t width, size_t height, int outputBits,
-                     const QByteArray &destinationIcc, ImageBuffer &out, QString *error);
+  public:
+    static bool make(const ImageBuffer &source, const CropRect &crop, size_t width, size_t height,
+                     int outputBits, const QByteArray &destinationIcc, ImageBuffer &out, QString *error);
 };

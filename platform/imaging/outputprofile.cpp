@@ -4,7 +4,8 @@
 
 #include <lcms2.h>
 
-namespace {
+namespace
+{
 
 OutputProfile srgbOutput(const QByteArray &sourceIcc)
 {
@@ -19,8 +20,10 @@ OutputProfile srgbOutput(const QByteArray &sourceIcc)
 OutputProfile workingSpaceOutput(ColorManager::Space space, const QByteArray &given)
 {
     OutputProfile out;
-    out.spaceName = space == ColorManager::Space::ProPhoto ? QStringLiteral("ProPhoto RGB") : QStringLiteral("Adobe RGB");
-    const QByteArray bytes = OutputProfile::usableAsDestination(given) ? given : ColorManager::profileBytes(space);
+    out.spaceName =
+        space == ColorManager::Space::ProPhoto ? QStringLiteral("ProPhoto RGB") : QStringLiteral("Adobe RGB");
+    const QByteArray bytes =
+        OutputProfile::usableAsDestination(given) ? given : ColorManager::profileBytes(space);
     out.conversion = bytes;
     out.embedded = bytes;
     return out;

@@ -8,8 +8,7 @@
 // Which colour space a save writes its pixels in and which profile it embeds.
 // The pixels of a correction are sRGB; they are converted into `conversion`
 // (none when it is empty) and `embedded` describes exactly what was written.
-struct OutputProfile
-{
+struct OutputProfile {
     QByteArray conversion; // destination profile of the colour conversion; empty: the pixels stay sRGB
     QByteArray embedded;   // profile to embed; empty: none
     QString spaceName;     // for messages: "sRGB", "ProPhoto RGB", "Adobe RGB" or "the source's colour space"

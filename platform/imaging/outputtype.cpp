@@ -21,11 +21,16 @@ OutputType OutputTypes::fromPath(const QString &path)
 const char *OutputTypes::mimeType(OutputType type)
 {
     switch (type) {
-    case OutputType::Tiff: return "image/tiff";
-    case OutputType::Png: return "image/png";
-    case OutputType::Photoshop: return "image/photoshop";
-    case OutputType::Bmp: return "image/bmp";
-    case OutputType::Jpeg: break;
+    case OutputType::Tiff:
+        return "image/tiff";
+    case OutputType::Png:
+        return "image/png";
+    case OutputType::Photoshop:
+        return "image/photoshop";
+    case OutputType::Bmp:
+        return "image/bmp";
+    case OutputType::Jpeg:
+        break;
     }
     return "image/jpeg";
 }

@@ -7,8 +7,7 @@
 // Photoshop, ".bmp" BMP, anything else JPEG.
 enum class OutputType { Jpeg, Tiff, Png, Photoshop, Bmp };
 
-struct OutputTypes
-{
+struct OutputTypes {
     static OutputType fromPath(const QString &path);
     static const char *mimeType(OutputType type);
     // Only TIFF keeps 16 bits per channel; every other type is written at 8.

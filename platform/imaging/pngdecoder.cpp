@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct ReadState {
     char message[256] = {0};

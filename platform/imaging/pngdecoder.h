@@ -9,6 +9,6 @@
 // is dropped. A damaged or truncated file fails with libpng's message.
 class PngDecoder
 {
-public:
+  public:
     static bool decode(const QString &path, DecodedImage &out, QString *error);
 };

@@ -9,7 +9,8 @@
 #include <csetjmp>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct Failure {
     char message[256];
@@ -26,7 +27,8 @@ void onError(png_structp png, png_const_charp text)
 void onWarning(png_structp, png_const_charp) {}
 
 // Everything with a destructor stays outside the region a longjmp can leave.
-bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb, const EncodeSettings &settings)
+bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb,
+            const EncodeSettings &settings)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -37,7 +39,8 @@ bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!settings.icc.isEmpty())
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
-                     reinterpret_cast<png_const_bytep>(settings.icc.constData()), png_uint_32(settings.icc.size()));
+                     reinterpret_cast<png_const_bytep>(settings.icc.constData()),
+                     png_uint_32(settings.icc.size()));
     if (settings.dpi > 0) {
         const png_uint_32 perMetre = png_uint_32(std::lround(settings.dpi / 0.0254));
         png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
@@ -61,9 +64,11 @@ bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb,
 
 } // namespace
 
-bool PngEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings, QString *error)
+bool PngEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
+                       QString *error)
 {
-    if (rgb.isNull() || rgb.bitsPerChannel() != 8 || rgb.width() > PNG_UINT_31_MAX || rgb.height() > PNG_UINT_31_MAX) {
+    if (rgb.isNull() || rgb.bitsPerChannel() != 8 || rgb.width() > PNG_UINT_31_MAX ||
+        rgb.height() > PNG_UINT_31_MAX) {
         if (error)
             *error = QStringLiteral("There is no 8-bit image to write.");
         return false;
@@ -85,7 +90,8 @@ bool PngEncoder::write(const ImageBuffer &rgb, const QString &path, const Encode
     png_destroy_write_struct(&png, &info);
     if (!ok) {
         if (error)
-            *error = QStringLiteral("The PNG file could not be written: %1").arg(QString::fromUtf8(failure.message));
+            *error = QStringLiteral("The PNG file could not be written: %1")
+                         .arg(QString::fromUtf8(failure.message));
         return false;
     }
     return file.finish(error);

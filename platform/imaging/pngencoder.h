@@ -10,6 +10,7 @@ class ImageBuffer;
 // and the ICC profile (iCCP) of the settings.
 class PngEncoder
 {
-public:
-    static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings, QString *error);
+  public:
+    static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
+                      QString *error);
 };

@@ -7,7 +7,7 @@
 // RGB compatible, 2 Adobe RGB (1998) compatible, under supportfiles/Profiles.
 class ProfileFiles
 {
-public:
+  public:
     // folder + "/supportfiles/Profiles/<name>" for indexes 0..2; the folder alone otherwise.
     static QString path(const QString &folder, int index);
     // The whole file; empty when it is missing, empty or cannot be read in full.

@@ -14,7 +14,9 @@ bool QtImageDecoder::decode(const QString &path, DecodedImage &out, QString *err
     const QSize size = reader.size();
     if (size.isValid() && (size_t(size.width()) * size_t(size.height()) > ImageBuffer::kMaxPixels)) {
         if (error)
-            *error = QStringLiteral("The image is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height());
+            *error = QStringLiteral("The image is too large (%1 x %2 pixels).")
+                         .arg(size.width())
+                         .arg(size.height());
         return false;
     }
     QImage image;
@@ -25,7 +27,8 @@ bool QtImageDecoder::decode(const QString &path, DecodedImage &out, QString *err
     }
     image = image.convertToFormat(QImage::Format_RGB888);
     QString failure;
-    if (image.isNull() || !out.pixels.allocateForWriting(size_t(image.width()), size_t(image.height()), 8, &failure)) {
+    if (image.isNull() ||
+        !out.pixels.allocateForWriting(size_t(image.width()), size_t(image.height()), 8, &failure)) {
         if (error)
             *error = failure.isEmpty() ? QStringLiteral("The image cannot be converted to RGB.") : failure;
         return false;

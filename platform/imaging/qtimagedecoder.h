@@ -8,6 +8,6 @@
 // B, G, R; palette images are expanded and alpha is dropped.
 class QtImageDecoder
 {
-public:
+  public:
     static bool decode(const QString &path, DecodedImage &out, QString *error);
 };

@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // The process's file-creation mask, read without changing it (umask() would
 // briefly change it for every thread).
@@ -52,8 +53,8 @@ ReplacingFile::~ReplacingFile() = default; // QTemporaryFile removes an uncommit
 QString ReplacingFile::create(QString *error)
 {
     const QFileInfo info(m_target);
-    m_temp.reset(new QTemporaryFile(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                    + QStringLiteral(".XXXXXX.part")));
+    m_temp.reset(new QTemporaryFile(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                    QStringLiteral(".XXXXXX.part")));
     m_temp->setAutoRemove(true);
     if (!m_temp->open()) {
         if (error)
@@ -73,13 +74,14 @@ bool ReplacingFile::commit(QString *error)
     const QByteArray temp = QFile::encodeName(m_temp->fileName());
     const QByteArray target = QFile::encodeName(m_target);
     struct stat existing;
-    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                                   : (0666 & ~currentUmask());
+    const mode_t mode =
+        ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
     ::chmod(temp.constData(), mode);
     if (::rename(temp.constData(), target.constData()) != 0) {
         if (error)
-            *error = QStringLiteral("The file \"%1\" cannot be replaced: %2")
-                         .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(std::strerror(errno)));
+            *error =
+                QStringLiteral("The file \"%1\" cannot be replaced: %2")
+                    .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     m_temp->setAutoRemove(false);

@@ -12,7 +12,7 @@ class QTemporaryFile;
 // is not committed is removed.
 class ReplacingFile
 {
-public:
+  public:
     explicit ReplacingFile(const QString &target);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile &) = delete;
@@ -25,7 +25,7 @@ public:
     // file) and renames it over the target.
     bool commit(QString *error);
 
-private:
+  private:
     QString m_target;
     std::unique_ptr<QTemporaryFile> m_temp;
 };

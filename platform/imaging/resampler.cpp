@@ -8,7 +8,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Keys' cubic convolution kernel with a = -0.5.
 float cubic(float x)
@@ -65,8 +66,7 @@ Contributions contributions(size_t srcSize, size_t dstSize)
     return c;
 }
 
-template <typename Sample>
-inline Sample toSample(float v)
+template <typename Sample> inline Sample toSample(float v)
 {
     constexpr float top = float(std::numeric_limits<Sample>::max());
     return Sample(std::clamp(v + 0.5f, 0.0f, top));
@@ -81,36 +81,39 @@ void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &c
     const size_t srcW = src.width(), srcH = src.height();
     const size_t width = dst.width(), height = dst.height();
     const size_t tapsX = std::min(cx.taps, srcW), tapsY = std::min(cy.taps, srcH);
-    parallelRows(height, [&](size_t first, size_t end) {
-        std::vector<float> column(srcW * 3);
-        for (size_t y = first; y < end; ++y) {
-            std::fill(column.begin(), column.end(), 0.0f);
-            const float *wy = cy.weights.data() + y * cy.taps;
-            for (size_t t = 0; t < tapsY; ++t) {
-                const float wt = wy[t];
-                if (wt == 0.0f)
-                    continue;
-                const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
-                float *c = column.data();
-                for (size_t i = 0; i < srcW * 3; ++i)
-                    c[i] += wt * float(s[i]);
-            }
-            Sample *out = reinterpret_cast<Sample *>(dst.row(y));
-            for (size_t x = 0; x < width; ++x, out += 3) {
-                const float *c = column.data() + cx.first[x] * 3;
-                const float *wx = cx.weights.data() + x * cx.taps;
-                float b = 0, g = 0, r = 0;
-                for (size_t t = 0; t < tapsX; ++t, c += 3) {
-                    b += wx[t] * c[0];
-                    g += wx[t] * c[1];
-                    r += wx[t] * c[2];
+    parallelRows(
+        height,
+        [&](size_t first, size_t end) {
+            std::vector<float> column(srcW * 3);
+            for (size_t y = first; y < end; ++y) {
+                std::fill(column.begin(), column.end(), 0.0f);
+                const float *wy = cy.weights.data() + y * cy.taps;
+                for (size_t t = 0; t < tapsY; ++t) {
+                    const float wt = wy[t];
+                    if (wt == 0.0f)
+                        continue;
+                    const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
+                    float *c = column.data();
+                    for (size_t i = 0; i < srcW * 3; ++i)
+                        c[i] += wt * float(s[i]);
                 }
-                out[0] = toSample<Sample>(b);
-                out[1] = toSample<Sample>(g);
-                out[2] = toSample<Sample>(r);
+                Sample *out = reinterpret_cast<Sample *>(dst.row(y));
+                for (size_t x = 0; x < width; ++x, out += 3) {
+                    const float *c = column.data() + cx.first[x] * 3;
+                    const float *wx = cx.weights.data() + x * cx.taps;
+                    float b = 0, g = 0, r = 0;
+                    for (size_t t = 0; t < tapsX; ++t, c += 3) {
+                        b += wx[t] * c[0];
+                        g += wx[t] * c[1];
+                        r += wx[t] * c[2];
+                    }
+                    out[0] = toSample<Sample>(b);
+                    out[1] = toSample<Sample>(g);
+                    out[2] = toSample<Sample>(r);
+                }
             }
-        }
-    }, 16);
+        },
+        16);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ class ImageBuffer;
 // (no aliasing); when enlarging it interpolates. Separable, split over row bands.
 class Resampler
 {
-public:
+  public:
     static bool resize(const ImageBuffer &src, size_t width, size_t height, ImageBuffer &dst, QString *error);
 
     // The size of the preview: fitted into a side x side square keeping the

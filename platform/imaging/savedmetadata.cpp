@@ -15,7 +15,8 @@ struct SavedMetadata::Data {
     int dpi = 0;
 };
 
-namespace {
+namespace
+{
 
 void setUpExiv2()
 {
@@ -33,8 +34,8 @@ int jfifDensity(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray head = file.read(18);
-    if (head.size() < 18 || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8 || uint8_t(head[2]) != 0xFF
-        || uint8_t(head[3]) != 0xE0 || head.mid(6, 5) != QByteArray("JFIF\0", 5))
+    if (head.size() < 18 || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8 ||
+        uint8_t(head[2]) != 0xFF || uint8_t(head[3]) != 0xE0 || head.mid(6, 5) != QByteArray("JFIF\0", 5))
         return 0;
     return (uint8_t(head[14]) << 8) | uint8_t(head[15]);
 }
@@ -55,19 +56,44 @@ int exifDpi(const Exiv2::ExifData &exif)
 bool describesSourceFile(const Exiv2::Exifdatum &d)
 {
     const std::string group = d.groupName();
-    if (group == "Thumbnail" || group.compare(0, 8, "SubImage") == 0 || group == "MakerNote"
-        || Exiv2::ExifTags::isMakerGroup(group))
+    if (group == "Thumbnail" || group.compare(0, 8, "SubImage") == 0 || group == "MakerNote" ||
+        Exiv2::ExifTags::isMakerGroup(group))
         return true;
     if (group == "Photo")
         return d.tag() == 0x927c; // the maker note itself
     if (group != "Image")
         return false;
     switch (d.tag()) {
-    case 254: case 255: case 256: case 257: case 258: case 259: case 262: case 266: case 273: case 277:
-    case 278: case 279: case 284: case 317: case 322: case 323: case 324: case 325: case 330: case 338:
-    case 339: case 513: case 514: case 530: case 532: // image structure
-    case 700:   // XMP packet
-    case 33421: case 33422: case 33423: case 33434: // CFA layout
+    case 254:
+    case 255:
+    case 256:
+    case 257:
+    case 258:
+    case 259:
+    case 262:
+    case 266:
+    case 273:
+    case 277:
+    case 278:
+    case 279:
+    case 284:
+    case 317:
+    case 322:
+    case 323:
+    case 324:
+    case 325:
+    case 330:
+    case 338:
+    case 339:
+    case 513:
+    case 514:
+    case 530:
+    case 532: // image structure
+    case 700: // XMP packet
+    case 33421:
+    case 33422:
+    case 33423:
+    case 33434: // CFA layout
     case 33723: // IPTC block
     case 34377: // Photoshop resources (carry a stale thumbnail)
     case 34675: // embedded profile
@@ -115,9 +141,18 @@ SavedMetadata SavedMetadata::read(const QString &sourcePath)
     return meta;
 }
 
-bool SavedMetadata::hasSource() const { return d->hasSource; }
-QByteArray SavedMetadata::iccProfile() const { return d->icc; }
-int SavedMetadata::dpi() const { return d->dpi; }
+bool SavedMetadata::hasSource() const
+{
+    return d->hasSource;
+}
+QByteArray SavedMetadata::iccProfile() const
+{
+    return d->icc;
+}
+int SavedMetadata::dpi() const
+{
+    return d->dpi;
+}
 
 bool SavedMetadata::writeTo(const QString &path, const Written &written, QString *error) const
 {
@@ -167,13 +202,15 @@ bool SavedMetadata::writeTo(const QString &path, const Written &written, QString
         if (written.icc.isEmpty()) {
             image->clearIccProfile();
         } else {
-            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte *>(written.icc.constData()), long(written.icc.size()));
+            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte *>(written.icc.constData()),
+                               long(written.icc.size()));
             image->setIccProfile(icc, false);
         }
         image->writeMetadata();
     } catch (const std::exception &e) {
         if (error)
-            *error = QStringLiteral("The photo's metadata could not be written: %1").arg(QString::fromUtf8(e.what()));
+            *error = QStringLiteral("The photo's metadata could not be written: %1")
+                         .arg(QString::fromUtf8(e.what()));
         return false;
     }
     return true;

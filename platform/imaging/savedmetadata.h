@@ -13,14 +13,14 @@
 // has no metadata to carry over.
 class SavedMetadata
 {
-public:
+  public:
     // What the written file is, for the tags that describe it.
     struct Written {
         OutputType type = OutputType::Jpeg;
         size_t width = 0, height = 0;
         int dpi = 0;
-        QByteArray software;     // UTF-8
-        QByteArray icc;          // the profile of the written pixels; empty: none
+        QByteArray software;      // UTF-8
+        QByteArray icc;           // the profile of the written pixels; empty: none
         QByteArray jpegThumbnail; // for JPEG output; empty: none
     };
 
@@ -31,7 +31,7 @@ public:
 
     static SavedMetadata read(const QString &sourcePath);
 
-    bool hasSource() const;     // exiv2 could read the source
+    bool hasSource() const;        // exiv2 could read the source
     QByteArray iccProfile() const; // the source's embedded profile, or empty
     // The source's resolution: XResolution when it is a positive rational, else
     // the JFIF density; 0 when neither is known.
@@ -43,7 +43,7 @@ public:
     // exactly `written.icc` as the profile.
     bool writeTo(const QString &path, const Written &written, QString *error) const;
 
-private:
+  private:
     struct Data;
     std::unique_ptr<Data> d;
 };

@@ -5,8 +5,7 @@
 // The resize and colour block of the save options (16 bytes, shared with the
 // save tasks): resize switch, resize mode 0..5, JPEG quality 0.1..1.0 and the
 // colour-space code.
-struct SaveImageOptions
-{
+struct SaveImageOptions {
     enum ColourSpace : int32_t {
         Srgb = 0,
         ProPhoto = 1,

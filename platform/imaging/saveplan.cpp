@@ -19,7 +19,10 @@ SavePlan SavePlan::make(const SaveImageOptions &options, size_t cropWidth, size_
     float newW = w, newH = h;
     static const float pixelCaps[4] = {10000000.0f, 5000000.0f, 2000000.0f, 1000000.0f};
     switch (options.resizeMode) {
-    case 0: case 1: case 2: case 3: {
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
         const float cap = pixelCaps[options.resizeMode];
         if (w * h > cap) {
             newH = std::sqrt(cap / r);
@@ -28,7 +31,8 @@ SavePlan SavePlan::make(const SaveImageOptions &options, size_t cropWidth, size_
         }
         break;
     }
-    case 4: case 5: {
+    case 4:
+    case 5: {
         const float side = options.resizeMode == 4 ? 2048.0f : 1024.0f;
         if (!qualityGiven)
             plan.quality = options.resizeMode == 4 ? 0.85f : 0.8f;

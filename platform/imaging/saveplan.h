@@ -5,11 +5,10 @@
 #include <cstddef>
 
 // What a save does to the size and the JPEG quality of the cropped photo.
-struct SavePlan
-{
+struct SavePlan {
     float quality = 0.93f; // JPEG quality 0.1..1.0
     bool resize = false;
-    size_t width = 0;      // the written size: the crop's, or the new one when resizing
+    size_t width = 0; // the written size: the crop's, or the new one when resizing
     size_t height = 0;
 
     // Modes 0..3 cap the pixel count at 10, 5, 2 and 1 megapixels keeping the

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Messages {
     QString firstError;
@@ -50,8 +51,8 @@ bool fail(QString *error, const QString &message)
 }
 
 // 16-bit grey or RGB, interleaved, in strips: kept at 16 bits.
-bool readSixteenBit(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, bool grey, DecodedImage &out,
-                    Messages &messages, QString *error)
+bool readSixteenBit(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, bool grey,
+                    DecodedImage &out, Messages &messages, QString *error)
 {
     QString failure;
     if (!out.pixels.allocateForWriting(width, height, 16, &failure))
@@ -102,17 +103,20 @@ bool readCmyk(TIFF *tif, uint32_t width, uint32_t height, uint16_t samples, cons
 
 // Every other layout through libtiff's RGBA reader, at the file's own
 // orientation (we turn photos upright ourselves, from the metadata).
-bool readGeneric(TIFF *tif, uint32_t width, uint32_t height, DecodedImage &out, Messages &messages, QString *error)
+bool readGeneric(TIFF *tif, uint32_t width, uint32_t height, DecodedImage &out, Messages &messages,
+                 QString *error)
 {
     char message[1024] = {0};
     if (!TIFFRGBAImageOK(tif, message))
-        return fail(error, QStringLiteral("This TIFF layout cannot be read: %1").arg(QString::fromUtf8(message)));
+        return fail(error,
+                    QStringLiteral("This TIFF layout cannot be read: %1").arg(QString::fromUtf8(message)));
     QString failure;
     if (!out.pixels.allocateForWriting(width, height, 8, &failure))
         return fail(error, failure);
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, tif, 0, message))
-        return fail(error, QStringLiteral("This TIFF layout cannot be read: %1").arg(QString::fromUtf8(message)));
+        return fail(error,
+                    QStringLiteral("This TIFF layout cannot be read: %1").arg(QString::fromUtf8(message)));
     img.req_orientation = img.orientation;
     // Read in bands so the 32-bit staging area stays small.
     const uint32_t band = 64;

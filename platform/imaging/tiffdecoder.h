@@ -10,6 +10,6 @@
 // A read error anywhere fails the decode with libtiff's message.
 class TiffDecoder
 {
-public:
+  public:
     static bool decode(const QString &path, DecodedImage &out, QString *error);
 };

@@ -12,7 +12,8 @@
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int onError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
 {
@@ -20,7 +21,8 @@ int onError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
     if (first->isEmpty()) {
         char text[512];
         vsnprintf(text, sizeof text, fmt, ap);
-        *first = QStringLiteral("%1: %2").arg(QString::fromUtf8(module ? module : "TIFF"), QString::fromUtf8(text));
+        *first = QStringLiteral("%1: %2").arg(QString::fromUtf8(module ? module : "TIFF"),
+                                              QString::fromUtf8(text));
     }
     return 1;
 }
@@ -39,7 +41,8 @@ bool fail(QString *error, const QString &message)
 
 } // namespace
 
-bool TiffEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings, QString *error)
+bool TiffEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
+                        QString *error)
 {
     if (rgb.isNull() || rgb.width() > UINT32_MAX || rgb.height() > UINT32_MAX)
         return fail(error, QStringLiteral("There is no image to write."));
@@ -64,7 +67,8 @@ bool TiffEncoder::write(const ImageBuffer &rgb, const QString &path, const Encod
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
     TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max<size_t>(1, (256 * 1024) / std::max<size_t>(1, rowBytes))));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                 uint32_t(std::max<size_t>(1, (256 * 1024) / std::max<size_t>(1, rowBytes))));
     if (settings.dpi > 0) {
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(settings.dpi));
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(settings.dpi));
@@ -82,8 +86,9 @@ bool TiffEncoder::write(const ImageBuffer &rgb, const QString &path, const Encod
     ok = ok && fsync(TIFFFileno(tif)) == 0;
     TIFFClose(tif);
     if (!ok)
-        return fail(error, libraryError.isEmpty()
-                               ? QStringLiteral("The TIFF file could not be written completely (is the disk full?).")
-                               : QStringLiteral("The TIFF file could not be written: %1").arg(libraryError));
+        return fail(error,
+                    libraryError.isEmpty()
+                        ? QStringLiteral("The TIFF file could not be written completely (is the disk full?).")
+                        : QStringLiteral("The TIFF file could not be written: %1").arg(libraryError));
     return true;
 }

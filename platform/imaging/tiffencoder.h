@@ -10,6 +10,7 @@ class ImageBuffer;
 // software text and the ICC profile of the settings.
 class TiffEncoder
 {
-public:
-    static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings, QString *error);
+  public:
+    static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
+                      QString *error);
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // Identifiers of the built-in LUTs the apply asks the LUT library for.
-namespace BuiltinLuts {
+namespace BuiltinLuts
+{
 
 constexpr const char *kNeutralDensity = "9797fcf45953921075dfb2d373c1e8fd";
 constexpr const char *kOutputVibrancy = "a6a3452137ae3e0e5bb2bbf6baacce92";

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A raster of an extreme aspect would need an unbounded buffer; its shape is
 // drawn at most this many times longer than the square.
@@ -121,12 +122,19 @@ GreyRaster roundRect(int n, double r, double w, double h, double radius, double 
     return LayerMasks::stretchGrayToSquare(buf, n);
 }
 
-QTransform mirrorY(double h) { return QTransform(1, 0, 0, -1, 0, h); }
-QTransform mirrorX(double w) { return QTransform(-1, 0, 0, 1, w, 0); }
+QTransform mirrorY(double h)
+{
+    return QTransform(1, 0, 0, -1, 0, h);
+}
+QTransform mirrorX(double w)
+{
+    return QTransform(-1, 0, 0, 1, w, 0);
+}
 
 } // namespace
 
-namespace LayerMasks {
+namespace LayerMasks
+{
 
 int maskRamp(double distance, double outer, double inner)
 {
@@ -147,7 +155,10 @@ int maskQuarterTurns(float angle)
     return int(a / 90);
 }
 
-bool isOddQuarterTurn(float angle) { return maskQuarterTurns(angle) % 2 == 1; }
+bool isOddQuarterTurn(float angle)
+{
+    return maskQuarterTurns(angle) % 2 == 1;
+}
 
 GreyRaster stretchGrayToSquare(const GreyRaster &grey, int n)
 {
@@ -164,7 +175,7 @@ GreyRaster rasterizeLayerMask(const VEKLayerMask &source, double r, double *scal
 {
     VEKLayerMask m = source;
     const double f = (m.type == MASK_RADIAL || m.type == MASK_ROUNDRECT) ? std::max(m.width, m.height)
-                                                                          : (r > 1 ? r : 1 / r);
+                                                                         : (r > 1 ? r : 1 / r);
     const double p = 1.5 * f;
     *scale = 1;
     if (p > 1) {
@@ -176,11 +187,21 @@ GreyRaster rasterizeLayerMask(const VEKLayerMask &source, double r, double *scal
     }
     GreyRaster g;
     switch (m.type) {
-    case MASK_RADIAL: g = radial(n, m.width, m.height, m.feather); break;
-    case MASK_TOP: g = top(n, m.height, m.feather); break;
-    case MASK_BOTTOM: g = bottom(n, m.height, m.feather); break;
-    case MASK_ROUNDRECT: g = roundRect(n, r, m.width, m.height, m.radius, m.feather); break;
-    default: g = GreyRaster(n, n, 255); break;
+    case MASK_RADIAL:
+        g = radial(n, m.width, m.height, m.feather);
+        break;
+    case MASK_TOP:
+        g = top(n, m.height, m.feather);
+        break;
+    case MASK_BOTTOM:
+        g = bottom(n, m.height, m.feather);
+        break;
+    case MASK_ROUNDRECT:
+        g = roundRect(n, r, m.width, m.height, m.radius, m.feather);
+        break;
+    default:
+        g = GreyRaster(n, n, 255);
+        break;
     }
     const double a = std::max(0.0, 1.0 - m.transparency);
     if (a < 1) {
@@ -209,15 +230,16 @@ GreyRaster placeMask(const VEKLayerMask &mask, const GreyRaster &square, double 
     {
         QPainter p(&placed);
         p.setRenderHint(QPainter::SmoothPixmapTransform, resampling >= 1);
-        const QTransform t = QTransform::fromTranslate(-W / 2.0, -H / 2.0) * QTransform().rotate(mask.angle)
-                           * QTransform::fromScale(scale, scale)
-                           * QTransform::fromTranslate(W / 2.0 + (mask.centerX - 0.5) * W,
+        const QTransform t = QTransform::fromTranslate(-W / 2.0, -H / 2.0) * QTransform().rotate(mask.angle) *
+                             QTransform::fromScale(scale, scale) *
+                             QTransform::fromTranslate(W / 2.0 + (mask.centerX - 0.5) * W,
                                                        H / 2.0 + (1 - mask.centerY - 0.5) * H);
         p.setTransform(t);
         // A gradient is drawn four times wider, centred, so that once rotated it
         // still reaches every corner of the raster.
-        const QRectF target = (mask.type == MASK_TOP || mask.type == MASK_BOTTOM) ? QRectF(-1.5 * W, 0, 4.0 * W, H)
-                                                                                   : QRectF(0, 0, W, H);
+        const QRectF target = (mask.type == MASK_TOP || mask.type == MASK_BOTTOM)
+                                  ? QRectF(-1.5 * W, 0, 4.0 * W, H)
+                                  : QRectF(0, 0, W, H);
         p.drawImage(target, toImage(square), QRectF(0, 0, square.width, square.height));
     }
     if (crop && (crop->flipHorizontal || crop->flipVertical || crop->angle != 0)) {
@@ -225,10 +247,17 @@ GreyRaster placeMask(const VEKLayerMask &mask, const GreyRaster &square, double 
         const int w2 = odd ? H : W, h2 = odd ? W : H;
         QTransform t;
         switch (maskQuarterTurns(crop->angle)) {
-        case 1: t = QTransform::fromTranslate(0, -w2) * QTransform().rotate(90); break;
-        case 2: t = mirrorY(h2) * mirrorX(w2); break;
-        case 3: t = QTransform::fromTranslate(-h2, 0) * QTransform().rotate(-90); break;
-        default: break;
+        case 1:
+            t = QTransform::fromTranslate(0, -w2) * QTransform().rotate(90);
+            break;
+        case 2:
+            t = mirrorY(h2) * mirrorX(w2);
+            break;
+        case 3:
+            t = QTransform::fromTranslate(-h2, 0) * QTransform().rotate(-90);
+            break;
+        default:
+            break;
         }
         if (crop->flipVertical)
             t = t * mirrorY(h2);

@@ -22,7 +22,8 @@ struct GreyRaster {
 // Turns a layer mask into pixels: a square raster in the mask's own geometry, the
 // shape placed on a raster of the photo's aspect at the mask's centre, scale and
 // angle and in the photo's stored orientation, and the photo-sized mask.
-namespace LayerMasks {
+namespace LayerMasks
+{
 
 // 255 at and beyond the outer radius, 0 at and inside the inner one, a linear ramp between.
 int maskRamp(double distance, double outer, double inner);

@@ -25,7 +25,8 @@ void identityLut3D(Lut3D &lut, int n)
             }
 }
 
-namespace {
+namespace
+{
 
 // Grid coordinates of a point: base index, upper neighbour (clamped) and fraction.
 struct Cell {
@@ -93,29 +94,47 @@ inline void interpolate(const Lut3D &lut, const float scaled[3], float out[3])
         if (fg > fb) {
             a = lut.entry(c.i1[0], c.i0[1], c.i0[2]);
             b = lut.entry(c.i1[0], c.i1[1], c.i0[2]);
-            w0 = 1 - fr; w1 = fr - fg; w2 = fg - fb; w3 = fb;
+            w0 = 1 - fr;
+            w1 = fr - fg;
+            w2 = fg - fb;
+            w3 = fb;
         } else if (fr > fb) {
             a = lut.entry(c.i1[0], c.i0[1], c.i0[2]);
             b = lut.entry(c.i1[0], c.i0[1], c.i1[2]);
-            w0 = 1 - fr; w1 = fr - fb; w2 = fb - fg; w3 = fg;
+            w0 = 1 - fr;
+            w1 = fr - fb;
+            w2 = fb - fg;
+            w3 = fg;
         } else {
             a = lut.entry(c.i0[0], c.i0[1], c.i1[2]);
             b = lut.entry(c.i1[0], c.i0[1], c.i1[2]);
-            w0 = 1 - fb; w1 = fb - fr; w2 = fr - fg; w3 = fg;
+            w0 = 1 - fb;
+            w1 = fb - fr;
+            w2 = fr - fg;
+            w3 = fg;
         }
     } else {
         if (fb > fg) {
             a = lut.entry(c.i0[0], c.i0[1], c.i1[2]);
             b = lut.entry(c.i0[0], c.i1[1], c.i1[2]);
-            w0 = 1 - fb; w1 = fb - fg; w2 = fg - fr; w3 = fr;
+            w0 = 1 - fb;
+            w1 = fb - fg;
+            w2 = fg - fr;
+            w3 = fr;
         } else if (fb > fr) {
             a = lut.entry(c.i0[0], c.i1[1], c.i0[2]);
             b = lut.entry(c.i0[0], c.i1[1], c.i1[2]);
-            w0 = 1 - fg; w1 = fg - fb; w2 = fb - fr; w3 = fr;
+            w0 = 1 - fg;
+            w1 = fg - fb;
+            w2 = fb - fr;
+            w3 = fr;
         } else {
             a = lut.entry(c.i0[0], c.i1[1], c.i0[2]);
             b = lut.entry(c.i1[0], c.i1[1], c.i0[2]);
-            w0 = 1 - fg; w1 = fg - fr; w2 = fr - fb; w3 = fb;
+            w0 = 1 - fg;
+            w1 = fg - fr;
+            w2 = fr - fb;
+            w3 = fb;
         }
     }
     for (int k = 0; k < 3; ++k)

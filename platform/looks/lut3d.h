@@ -14,8 +14,8 @@ struct Lut3D {
     static constexpr int kMaxSize = 65;
     static constexpr int kMinSize = 2;
 
-    QByteArray path; // UTF-8 path of the file it was read from
-    int size = 0;    // 0 while empty
+    QByteArray path;         // UTF-8 path of the file it was read from
+    int size = 0;            // 0 while empty
     std::vector<float> grid; // size^3 x 3 floats, [red][green][blue] with blue fastest
 
     bool isEmpty() const { return size == 0; }

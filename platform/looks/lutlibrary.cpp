@@ -8,7 +8,8 @@
 #include <QFileInfo>
 #include <QtDebug>
 
-namespace {
+namespace
+{
 
 // Longest path a LUT may live at, in UTF-8 bytes.
 constexpr int kMaxPathBytes = 999;
@@ -111,7 +112,8 @@ void LutLibrary::readManifest(QMap<QByteArray, QByteArray> &map)
         const QByteArray id = line.left(space).toLower();
         const QByteArray name = space < 0 ? QByteArray() : line.mid(space + 1).trimmed();
         if (!isHexId(id) || !isSafeRelativeName(name)) {
-            fail(file.fileName(), QStringLiteral("line %1 is not \"<identifier> <relative name>\"").arg(lineNumber));
+            fail(file.fileName(),
+                 QStringLiteral("line %1 is not \"<identifier> <relative name>\"").arg(lineNumber));
             continue;
         }
         map.insert(id, name);

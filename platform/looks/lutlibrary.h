@@ -27,7 +27,7 @@ using Lut3DHandle = std::shared_ptr<const Lut3D>;
 // Thread-safe: scans, look-ups and loads may come from any thread.
 class LutLibrary
 {
-public:
+  public:
     static constexpr const char *kManifestName = "manifest.txt";
 
     LutLibrary(const QString &builtinRoot, const QString &userRoot);
@@ -49,7 +49,7 @@ public:
     // 32 lower-case hexadecimal digits of the MD5 digest of the bytes.
     static QByteArray md5(const QByteArray &text);
 
-private:
+  private:
     void readManifest(QMap<QByteArray, QByteArray> &map);
     void fail(const QString &file, const QString &reason);
 

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Long enough for any table we accept; keeps a stray multi-gigabyte file from
 // being read into memory.
@@ -23,7 +24,7 @@ struct Failure {
 // The file as lines with their numbers, read once. Line ends of any platform.
 class LineSource
 {
-public:
+  public:
     bool open(const QByteArray &path, QString *message)
     {
         QFile file(QString::fromUtf8(path));
@@ -68,7 +69,7 @@ public:
 
     int lineNumber() const { return m_number; }
 
-private:
+  private:
     QByteArray m_data;
     int m_pos = 0;
     int m_number = 0;
@@ -114,7 +115,9 @@ Failure unsupportedSize(long n)
 {
     return {LutReader::kUnsupported,
             QStringLiteral("a table of %1 points per axis is not supported (%2 to %3)")
-                .arg(n).arg(Lut3D::kMinSize).arg(Lut3D::kMaxSize)};
+                .arg(n)
+                .arg(Lut3D::kMinSize)
+                .arg(Lut3D::kMaxSize)};
 }
 
 Failure malformed(const LineSource &src, const char *what)
@@ -335,7 +338,8 @@ Failure readM3d(LineSource &src, Lut3D &lut)
     }
     const long maxIn = long(Lut3D::kMaxSize) * Lut3D::kMaxSize * Lut3D::kMaxSize;
     if (in < 2 || in > maxIn || out < 2 || out > 4096)
-        return {LutReader::kInvalidData, QStringLiteral("the in and out counts of the header are missing or out of range")};
+        return {LutReader::kInvalidData,
+                QStringLiteral("the in and out counts of the header are missing or out of range")};
     int n = 1;
     while (long(n) * n * n < in)
         ++n;
@@ -349,8 +353,8 @@ int LutReader::readLutFile(Lut3D &lut, const QString &extension, QString *error)
 {
     Failure f{kOk, QString()};
     LineSource src;
-    if (extension != QLatin1String("cube") && extension != QLatin1String("dat")
-        && extension != QLatin1String("3dl") && extension != QLatin1String("m3d")) {
+    if (extension != QLatin1String("cube") && extension != QLatin1String("dat") &&
+        extension != QLatin1String("3dl") && extension != QLatin1String("m3d")) {
         f = {kUnsupported, QStringLiteral("\".%1\" is not a LUT format").arg(extension)};
     } else if (!src.open(lut.path, &f.message)) {
         f.code = kInvalidData;

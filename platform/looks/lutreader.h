@@ -5,7 +5,8 @@
 struct Lut3D;
 
 // Readers of the four 3D LUT file formats. The LUT's path names the file.
-namespace LutReader {
+namespace LutReader
+{
 
 constexpr int kOk = 0;
 // Unsupported extension or a table size outside 2..Lut3D::kMaxSize.

@@ -10,7 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 // The four points of a drawn curve; each coordinate is base + step x s, worked out
 // in double and stored as float.
@@ -18,12 +19,18 @@ struct CurvePoints {
     float s[2], c1[2], c2[2], e[2];
 };
 
-float pt(double base, double step, double s) { return float(base + step * s); }
+float pt(double base, double step, double s)
+{
+    return float(base + step * s);
+}
 
 CurvePoints pointsFor(ToneCurveKind kind, bool positive, double s)
 {
     CurvePoints p{};
-    auto set = [](float *q, float x, float y) { q[0] = x; q[1] = y; };
+    auto set = [](float *q, float x, float y) {
+        q[0] = x;
+        q[1] = y;
+    };
     switch (kind) {
     case ToneCurveKind::Contrast:
         set(p.s, 0, 0);
@@ -99,8 +106,8 @@ ToneCurve powerCurve(int amount)
         return c;
     const double q = (20.0 + std::abs(amount)) / 20.0;
     for (int x = 0; x < 256; ++x) {
-        const double v = amount > 0 ? 255.0 - std::pow((255.0 - x) / 255.0, q) * 255.0
-                                    : std::pow(x / 255.0, q) * 255.0;
+        const double v =
+            amount > 0 ? 255.0 - std::pow((255.0 - x) / 255.0, q) * 255.0 : std::pow(x / 255.0, q) * 255.0;
         c[x] = uint8_t(std::min(255.0, std::max(0.0, std::trunc(v))));
     }
     return c;
@@ -122,7 +129,8 @@ void applyRows(const ToneImage &image, const Table &table, size_t first, size_t 
 
 } // namespace
 
-namespace ToneCurves {
+namespace ToneCurves
+{
 
 ToneCurve identity()
 {
@@ -203,8 +211,10 @@ ToneCurve compose(const FinishingTone &tone, int highlightShape)
         int p;
     };
     const Step steps[] = {
-        {FinishingTone::Exposure, ToneCurveKind::Power, 0},      {FinishingTone::Contrast, ToneCurveKind::Contrast, 0},
-        {FinishingTone::Shadows, ToneCurveKind::Shadows, 1},     {FinishingTone::Blacks, ToneCurveKind::Blacks, 10},
+        {FinishingTone::Exposure, ToneCurveKind::Power, 0},
+        {FinishingTone::Contrast, ToneCurveKind::Contrast, 0},
+        {FinishingTone::Shadows, ToneCurveKind::Shadows, 1},
+        {FinishingTone::Blacks, ToneCurveKind::Blacks, 10},
         {FinishingTone::Whites, ToneCurveKind::Whites, 100},
         {FinishingTone::Highlights, ToneCurveKind::Highlights, highlightShape},
     };
@@ -218,8 +228,8 @@ ToneCurve compose(const FinishingTone &tone, int highlightShape)
     return result;
 }
 
-bool applyFinishingCurve(const ToneImage &image, int exposure, int contrast, int shadows, int blacks, int whites,
-                         int highlights)
+bool applyFinishingCurve(const ToneImage &image, int exposure, int contrast, int shadows, int blacks,
+                         int whites, int highlights)
 {
     const int values[FinishingTone::Count] = {exposure, contrast, shadows, blacks, whites, highlights};
     if (std::all_of(values, values + FinishingTone::Count, [](int v) { return v == 0; }))
@@ -250,8 +260,8 @@ std::vector<uint16_t> expand16(const ToneCurve &curve)
         for (int j = 0; j < 256; ++j) {
             // The last segment has no entry after it: it climbs to curve[255] x 257,
             // so white stays white.
-            const int v = i < 255 ? base + (j + 1) * (curve[i + 1] - curve[i])
-                                  : base + (j + 1) * curve[255] / 256;
+            const int v =
+                i < 255 ? base + (j + 1) * (curve[i + 1] - curve[i]) : base + (j + 1) * curve[255] / 256;
             table[size_t(i) * 256 + j] = uint16_t(std::min(65535, std::max(0, v)));
         }
     }
@@ -264,13 +274,11 @@ void apply(const ToneImage &image, const ToneCurve &curve)
         return;
     if (image.sixteenBit) {
         const std::vector<uint16_t> table = expand16(curve);
-        parallelRows(size_t(image.height), [&](size_t first, size_t end) {
-            applyRows<uint16_t>(image, table.data(), first, end);
-        });
+        parallelRows(size_t(image.height),
+                     [&](size_t first, size_t end) { applyRows<uint16_t>(image, table.data(), first, end); });
     } else {
-        parallelRows(size_t(image.height), [&](size_t first, size_t end) {
-            applyRows<uint8_t>(image, curve.data(), first, end);
-        });
+        parallelRows(size_t(image.height),
+                     [&](size_t first, size_t end) { applyRows<uint8_t>(image, curve.data(), first, end); });
     }
 }
 

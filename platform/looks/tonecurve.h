@@ -31,7 +31,8 @@ struct ToneImage {
     bool alpha = false;
 };
 
-namespace ToneCurves {
+namespace ToneCurves
+{
 
 ToneCurve identity();
 
@@ -43,8 +44,8 @@ ToneCurve build(ToneCurveKind kind, int amount, int p);
 ToneCurve compose(const FinishingTone &tone, int highlightShape);
 
 // Does nothing when all six values are 0; otherwise applies each non-zero value.
-bool applyFinishingCurve(const ToneImage &image, int exposure, int contrast, int shadows, int blacks, int whites,
-                         int highlights);
+bool applyFinishingCurve(const ToneImage &image, int exposure, int contrast, int shadows, int blacks,
+                         int whites, int highlights);
 
 // Preprocessing exposure: e = 20 and e = -20 leave the image as it is.
 bool applyExposureCurve(const ToneImage &image, int e);

@@ -53,50 +53,51 @@ Rational floatToRational(double value)
     return best;
 }
 
-namespace {
+namespace
+{
 
 // Name of the RAW engine's item, EXIF tag, kind.
-#define RAW_EXIF_MAP(X) \
-    X("TIFFTAG_MAKE", 0x010F, Text) \
-    X("TIFFTAG_IMAGEWIDTH", 0x0100, Short) \
-    X("TIFFTAG_IMAGELENGTH", 0x0101, Short) \
-    X("TIFFTAG_DATETIME", 0x0132, Text) \
-    X("TIFFTAG_ORIGINALDATETIME", 0x9003, Text) \
-    X("TIFFTAG_DIGITZEDDATETIME", 0x9004, Text) \
-    X("TIFFTAG_COPYRIGHT", 0x8298, Text) \
-    X("TIFFTAG_IMAGEDESCRIPTION", 0x010E, Text) \
-    X("TIFFTAG_SOFTWARE", 0x0131, Text) \
-    X("TIFFTAG_FLASH", 0x9209, Short) \
-    X("TIFFTAG_RESOLUTIONUNIT", 0x0128, Short) \
-    X("TIFFTAG_ORIENTATION", 0x0112, Short) \
-    X("TIFFTAG_XRESOLUTION", 0x011A, UnsignedRational) \
-    X("TIFFTAG_YRESOLUTION", 0x011B, UnsignedRational) \
-    X("TIFFTAG_EXPOSEURETIME", 0x829A, UnsignedRational) \
-    X("TIFFTAG_SHUTTER", 0x9201, SignedRational) \
-    X("TIFFTAG_FNUMBER", 0x829D, UnsignedRational) \
-    X("TIFFTAG_APERTURE", 0x9202, UnsignedRational) \
-    X("TIFFTAG_MAXAPERTURE", 0x9205, UnsignedRational) \
-    X("TIFFTAG_EXPOSUREBIAS", 0x9204, SignedRational) \
-    X("TIFFTAG_FOCALLENGTH", 0x920A, UnsignedRational) \
-    X("TIFFTAG_EXPOSUREINDEX", 0xA215, UnsignedRational) \
-    X("TIFFTAG_LIGHT", 0x9208, Short) \
-    X("TIFFTAG_BRIGHTNESS", 0x9203, SignedRational) \
-    X("TIFFTAG_SCENETYPE", 0xA301, Byte) \
-    X("TIFFTAG_SCENECAPTURETYPE", 0xA406, Short) \
-    X("TIFFTAG_EXPMODE", 0xA402, Short) \
-    X("TIFFTAG_WBMODE", 0xA403, Short) \
-    X("TIFFTAG_FL35", 0xA405, Short) \
-    X("TIFFTAG_CONT", 0xA408, Short) \
-    X("TIFFTAG_SAT", 0xA409, Short) \
-    X("TIFFTAG_DIST", 0xA40C, Short) \
-    X("TIFFTAG_EXPOSUREPROGRAM", 0x8822, Short) \
-    X("TIFFTAG_FLASHMODE", 0x9209, Short) \
-    X("TIFFTAG_METERINGMODE", 0x9207, Short) \
-    X("TIFFTAG_OCONTRAST", 0xA408, Short) \
-    X("TIFFTAG_SATURATION", 0xA409, Short) \
-    X("TIFFTAG_ISO", 0x8827, Short) \
-    X("TIFFTAG_SUBSECTIME", 0x9290, Text) \
-    X("TIFFTAG_SUBSECTIMEORIGINAL", 0x9291, Text) \
+#define RAW_EXIF_MAP(X)                                                                                      \
+    X("TIFFTAG_MAKE", 0x010F, Text)                                                                          \
+    X("TIFFTAG_IMAGEWIDTH", 0x0100, Short)                                                                   \
+    X("TIFFTAG_IMAGELENGTH", 0x0101, Short)                                                                  \
+    X("TIFFTAG_DATETIME", 0x0132, Text)                                                                      \
+    X("TIFFTAG_ORIGINALDATETIME", 0x9003, Text)                                                              \
+    X("TIFFTAG_DIGITZEDDATETIME", 0x9004, Text)                                                              \
+    X("TIFFTAG_COPYRIGHT", 0x8298, Text)                                                                     \
+    X("TIFFTAG_IMAGEDESCRIPTION", 0x010E, Text)                                                              \
+    X("TIFFTAG_SOFTWARE", 0x0131, Text)                                                                      \
+    X("TIFFTAG_FLASH", 0x9209, Short)                                                                        \
+    X("TIFFTAG_RESOLUTIONUNIT", 0x0128, Short)                                                               \
+    X("TIFFTAG_ORIENTATION", 0x0112, Short)                                                                  \
+    X("TIFFTAG_XRESOLUTION", 0x011A, UnsignedRational)                                                       \
+    X("TIFFTAG_YRESOLUTION", 0x011B, UnsignedRational)                                                       \
+    X("TIFFTAG_EXPOSEURETIME", 0x829A, UnsignedRational)                                                     \
+    X("TIFFTAG_SHUTTER", 0x9201, SignedRational)                                                             \
+    X("TIFFTAG_FNUMBER", 0x829D, UnsignedRational)                                                           \
+    X("TIFFTAG_APERTURE", 0x9202, UnsignedRational)                                                          \
+    X("TIFFTAG_MAXAPERTURE", 0x9205, UnsignedRational)                                                       \
+    X("TIFFTAG_EXPOSUREBIAS", 0x9204, SignedRational)                                                        \
+    X("TIFFTAG_FOCALLENGTH", 0x920A, UnsignedRational)                                                       \
+    X("TIFFTAG_EXPOSUREINDEX", 0xA215, UnsignedRational)                                                     \
+    X("TIFFTAG_LIGHT", 0x9208, Short)                                                                        \
+    X("TIFFTAG_BRIGHTNESS", 0x9203, SignedRational)                                                          \
+    X("TIFFTAG_SCENETYPE", 0xA301, Byte)                                                                     \
+    X("TIFFTAG_SCENECAPTURETYPE", 0xA406, Short)                                                             \
+    X("TIFFTAG_EXPMODE", 0xA402, Short)                                                                      \
+    X("TIFFTAG_WBMODE", 0xA403, Short)                                                                       \
+    X("TIFFTAG_FL35", 0xA405, Short)                                                                         \
+    X("TIFFTAG_CONT", 0xA408, Short)                                                                         \
+    X("TIFFTAG_SAT", 0xA409, Short)                                                                          \
+    X("TIFFTAG_DIST", 0xA40C, Short)                                                                         \
+    X("TIFFTAG_EXPOSUREPROGRAM", 0x8822, Short)                                                              \
+    X("TIFFTAG_FLASHMODE", 0x9209, Short)                                                                    \
+    X("TIFFTAG_METERINGMODE", 0x9207, Short)                                                                 \
+    X("TIFFTAG_OCONTRAST", 0xA408, Short)                                                                    \
+    X("TIFFTAG_SATURATION", 0xA409, Short)                                                                   \
+    X("TIFFTAG_ISO", 0x8827, Short)                                                                          \
+    X("TIFFTAG_SUBSECTIME", 0x9290, Text)                                                                    \
+    X("TIFFTAG_SUBSECTIMEORIGINAL", 0x9291, Text)                                                            \
     X("TIFFTAG_SUBSECTIMEDIGITIZED", 0x9292, Text)
 
 struct MapEntry {

@@ -5,8 +5,7 @@
 struct ZendleExifItem;
 
 // One EXIF value for the photo writer, made from a RAW engine metadata item.
-struct ExifValue
-{
+struct ExifValue {
     enum Kind : int32_t { Text = 1, Short = 2, UnsignedRational = 4, Byte = 6, SignedRational = 9 };
 
     int32_t kind = 0;
@@ -21,8 +20,7 @@ struct ExifValue
     uint8_t notMapped = 0; // the item has no EXIF counterpart and is skipped
 };
 
-struct Rational
-{
+struct Rational {
     int64_t numerator;
     int64_t denominator;
 };

@@ -1,18 +1,19 @@
 #include "platform/photoio/photoloader.h"
 
+#include "platform/facade/platformtext.h"
 #include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagemetadata.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/parallelrows.h"
 #include "platform/imaging/resampler.h"
-#include "platform/facade/platformtext.h"
 #include "platform/photoio/vekrawengine.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool fail(PhotoLoader::Result &result, const QString &message)
 {
@@ -48,8 +49,8 @@ bool toEightBit(const ImageBuffer &deep, ImageBuffer &out, QString *error)
 bool fromDevelop(const PlatformImage &image, ImageBuffer &out, QString *error)
 {
     const bool deep = image.depth == 1;
-    if (image.width <= 0 || image.height <= 0
-        || !out.allocateForWriting(size_t(image.width), size_t(image.height), deep ? 16 : 8, error))
+    if (image.width <= 0 || image.height <= 0 ||
+        !out.allocateForWriting(size_t(image.width), size_t(image.height), deep ? 16 : 8, error))
         return false;
     const size_t rowBytes = size_t(image.width) * (deep ? 6 : 3);
     for (size_t y = 0; y < out.height(); ++y) {
@@ -124,7 +125,8 @@ bool decodeFile(const PhotoLoader::Request &request, PhotoLoader::Result &result
     if (!request.skipColourManagement) {
         bool converted = true;
         if (!decoded.iccProfile.isEmpty()) {
-            if (ColorManager::isRgbProfile(decoded.iccProfile) && !ColorManager::isSrgbProfile(decoded.iccProfile))
+            if (ColorManager::isRgbProfile(decoded.iccProfile) &&
+                !ColorManager::isSrgbProfile(decoded.iccProfile))
                 converted = ColorManager::convertToSrgb(decoded.pixels, decoded.iccProfile, &error);
         } else if (meta.isDcfAdobeRgb()) {
             // An Adobe RGB photo by the camera's convention, without a profile.
@@ -160,7 +162,8 @@ bool PhotoLoader::load(const Request &request, Result &result)
     QString error;
     if (!Orientation::apply(eightBit, result.orientation, &error))
         return fail(result, error);
-    if (!sixteenBit.isNull() && request.keepSixteenBit && !Orientation::apply(sixteenBit, result.orientation, &error))
+    if (!sixteenBit.isNull() && request.keepSixteenBit &&
+        !Orientation::apply(sixteenBit, result.orientation, &error))
         return fail(result, error);
     result.fullWidth = eightBit.width();
     result.fullHeight = eightBit.height();

@@ -15,15 +15,15 @@ struct VEKRAWParams;
 // convert fails the load with a message: no photo ever opens black.
 class PhotoLoader
 {
-public:
+  public:
     struct Request {
         QString path;
         int previewSize = 1200;
-        bool keepFull = true;           // false: only the preview is kept
-        bool keepSixteenBit = false;    // also deliver a 16-bit photo at 16 bits
-        bool previewDevelop = false;    // RAW files develop with the preview method
+        bool keepFull = true;        // false: only the preview is kept
+        bool keepSixteenBit = false; // also deliver a 16-bit photo at 16 bits
+        bool previewDevelop = false; // RAW files develop with the preview method
         bool skipColourManagement = false;
-        VEKRAWParams *raw = nullptr;    // null: the RAW engine's defaults; tint and temperature updated
+        VEKRAWParams *raw = nullptr; // null: the RAW engine's defaults; tint and temperature updated
         VEKRawEngine *rawEngine = nullptr;
     };
 

@@ -1,10 +1,10 @@
 #include "platform/photoio/photosaver.h"
 
 #include "model/params/cropsettings.h"
+#include "platform/apply/outputorientation.h"
 #include "platform/imaging/imagewriter.h"
 #include "platform/imaging/outputtype.h"
 #include "platform/imaging/savedmetadata.h"
-#include "platform/apply/outputorientation.h"
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 
@@ -14,7 +14,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool fail(QString *error, const QString &message)
 {
@@ -41,11 +42,13 @@ bool orient(ImageBuffer &pixels, const CropSettings &crop, QString *error)
     if (!crop.flipHorizontal && !crop.flipVertical && OutputOrientation::quarterTurns(crop.angle) % 4 == 0)
         return true;
     OutputOrientation::Pixels turned;
-    if (!OutputOrientation::orientBuffer(pixels.data(), pixels.byteCount(), int(pixels.width()), int(pixels.height()),
-                                         pixels.stride(), int(pixels.bytesPerPixel()), 0, &crop, nullptr, &turned))
+    if (!OutputOrientation::orientBuffer(pixels.data(), pixels.byteCount(), int(pixels.width()),
+                                         int(pixels.height()), pixels.stride(), int(pixels.bytesPerPixel()),
+                                         0, &crop, nullptr, &turned))
         return fail(error, QStringLiteral("The photo could not be turned."));
     ImageBuffer result;
-    if (!result.allocateForWriting(size_t(turned.width), size_t(turned.height), pixels.bitsPerChannel(), error))
+    if (!result.allocateForWriting(size_t(turned.width), size_t(turned.height), pixels.bitsPerChannel(),
+                                   error))
         return false;
     const size_t rowBytes = result.width() * result.bytesPerPixel();
     for (size_t y = 0; y < result.height(); ++y)
@@ -94,16 +97,17 @@ bool PhotoSaver::save(const Job &job, const Apply &apply, QString *error)
     if (!PhotoLoader::load(request, loaded))
         return fail(error, QStringLiteral("\"%1\" could not be opened: %2")
                                .arg(QFileInfo(job.source).fileName(), loaded.error));
-    ImageBuffer pixels = loaded.sixteenBit && !loaded.full16.isNull() ? std::move(loaded.full16)
-                                                                      : std::move(loaded.full);
+    ImageBuffer pixels =
+        loaded.sixteenBit && !loaded.full16.isNull() ? std::move(loaded.full16) : std::move(loaded.full);
     loaded.preview.reset();
     if (pixels.isNull())
         return fail(error, QStringLiteral("\"%1\" has no pixels.").arg(QFileInfo(job.source).fileName()));
 
     QString failure;
     if (!apply || !apply(pixels, &failure))
-        return fail(error, failure.isEmpty() ? QStringLiteral("The correction could not be applied; nothing was saved.")
-                                             : failure);
+        return fail(error, failure.isEmpty()
+                               ? QStringLiteral("The correction could not be applied; nothing was saved.")
+                               : failure);
 
     const CropSettings crop = cropSettingsOf(job.crop);
     if (!orient(pixels, crop, error))

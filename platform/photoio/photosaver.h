@@ -18,16 +18,16 @@ struct VEKRAWParams;
 // platform's process-file operation, each save on its own platform object.
 class PhotoSaver
 {
-public:
+  public:
     struct Job {
         QString source;
         QString destination;
         SaveImageOptions options;
         VEKCropParams crop;
-        QByteArray software;           // UTF-8
+        QByteArray software; // UTF-8
         QLibrary *rawLibrary = nullptr;
         VEKRAWParams *raw = nullptr;
-        QByteArray proPhotoProfile;    // the plug-in folder's profiles; empty: generated ones
+        QByteArray proPhotoProfile; // the plug-in folder's profiles; empty: generated ones
         QByteArray adobeProfile;
     };
 

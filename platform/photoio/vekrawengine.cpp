@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 void rawLog(const char *format, const char *text = nullptr)
 {
@@ -31,18 +32,14 @@ std::string cut(const char *text)
 
 } // namespace
 
-VEKRawEngine::VEKRawEngine(QLibrary *library)
-    : m_library(library)
-{
-}
+VEKRawEngine::VEKRawEngine(QLibrary *library) : m_library(library) {}
 
 VEKRawEngine::~VEKRawEngine()
 {
     close();
 }
 
-template <typename Fn>
-Fn VEKRawEngine::resolve(const char *name) const
+template <typename Fn> Fn VEKRawEngine::resolve(const char *name) const
 {
     return m_library ? reinterpret_cast<Fn>(m_library->resolve(name)) : nullptr;
 }
@@ -77,7 +74,8 @@ void VEKRawEngine::unloadLibrary(QLibrary *library)
 {
     if (!library)
         return;
-    if (auto terminate = reinterpret_cast<zendleTerminateLibraryFn>(library->resolve("zendleTerminateLibrary")))
+    if (auto terminate =
+            reinterpret_cast<zendleTerminateLibraryFn>(library->resolve("zendleTerminateLibrary")))
         terminate();
     library->unload();
     delete library;
@@ -128,21 +126,34 @@ bool VEKRawEngine::initWithFile(const std::wstring &path)
 void VEKRawEngine::applySettings(const VEKRAWParams &s)
 {
     const ZendleFile f = m_file;
-    if (auto set = ZENDLE(zendleSetLensCorrectionEnabled)) set(f, s.lensCorrection ? 1 : 0);
-    if (auto set = ZENDLE(zendleSetBlacks)) set(f, s.blacks);
-    if (auto set = ZENDLE(zendleSetExposure)) set(f, s.exposure);
-    if (auto set = ZENDLE(zendleSetHighlights)) set(f, s.highlights);
-    if (auto set = ZENDLE(zendleSetHighlightRange)) set(f, s.highlightRange);
-    if (auto set = ZENDLE(zendleSetFillLight)) set(f, s.fillLight);
-    if (auto set = ZENDLE(zendleSetFillRange)) set(f, s.fillRange);
-    if (auto set = ZENDLE(zendleSetContrast)) set(f, s.contrast);
-    if (auto set = ZENDLE(zendleSetSharpen)) set(f, s.sharpen);
-    if (auto set = ZENDLE(zendleSetWB)) set(f, s.whiteBalanceMode);
-    if (auto set = ZENDLE(zendleSetProfile)) set(f, s.profile);
+    if (auto set = ZENDLE(zendleSetLensCorrectionEnabled))
+        set(f, s.lensCorrection ? 1 : 0);
+    if (auto set = ZENDLE(zendleSetBlacks))
+        set(f, s.blacks);
+    if (auto set = ZENDLE(zendleSetExposure))
+        set(f, s.exposure);
+    if (auto set = ZENDLE(zendleSetHighlights))
+        set(f, s.highlights);
+    if (auto set = ZENDLE(zendleSetHighlightRange))
+        set(f, s.highlightRange);
+    if (auto set = ZENDLE(zendleSetFillLight))
+        set(f, s.fillLight);
+    if (auto set = ZENDLE(zendleSetFillRange))
+        set(f, s.fillRange);
+    if (auto set = ZENDLE(zendleSetContrast))
+        set(f, s.contrast);
+    if (auto set = ZENDLE(zendleSetSharpen))
+        set(f, s.sharpen);
+    if (auto set = ZENDLE(zendleSetWB))
+        set(f, s.whiteBalanceMode);
+    if (auto set = ZENDLE(zendleSetProfile))
+        set(f, s.profile);
     if (s.whiteBalanceMode == VEKRAWParams::kCustomWhiteBalance) {
-        if (auto set = ZENDLE(zendleSetCustomWB)) set(f, s.customWhiteBalance[0], s.customWhiteBalance[1]);
+        if (auto set = ZENDLE(zendleSetCustomWB))
+            set(f, s.customWhiteBalance[0], s.customWhiteBalance[1]);
     } else if (s.whiteBalanceMode == VEKRAWParams::kTintAndTemperature) {
-        if (auto set = ZENDLE(zendleSetWB_Tint_and_Temperature)) set(f, s.tint, s.temperature);
+        if (auto set = ZENDLE(zendleSetWB_Tint_and_Temperature))
+            set(f, s.tint, s.temperature);
     }
 }
 
@@ -203,7 +214,7 @@ bool VEKRawEngine::develop(int kind, int thumbnailSize, PlatformImage &image, st
     image.channels[0] = storage.data();
     image.channels[1] = storage.data() + b;
     image.channels[2] = storage.data() + 2 * b;
-    ZendleDelivery delivery{int32_t(stride), int32_t(3 * b), 0, h, image.channels[0], image.channels[1],
+    ZendleDelivery delivery{int32_t(stride),   int32_t(3 * b), 0, h, image.channels[0], image.channels[1],
                             image.channels[2], int32_t(8 * b)};
     auto deliver = ZENDLE(zendleDeliverImage);
     if (!deliver || !deliver(m_file, &delivery))

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/photoio/exifvalue.h"
-#include "platform/facade/platformimage.h"
 #include "model/params/vekrawparams.h"
+#include "platform/facade/platformimage.h"
+#include "platform/photoio/exifvalue.h"
 #include "plugins/rawengine/zendleapi.h"
 
 #include <QByteArray>
@@ -18,7 +18,7 @@ class QLibrary;
 // shared read-only.
 class VEKRawEngine
 {
-public:
+  public:
     enum DevelopKind { Thumbnail = 0, Preview = 1, Final = 2 };
 
     explicit VEKRawEngine(QLibrary *library = nullptr);
@@ -61,9 +61,8 @@ public:
 
     void close();
 
-private:
-    template <typename Fn>
-    Fn resolve(const char *name) const;
+  private:
+    template <typename Fn> Fn resolve(const char *name) const;
     void readExifItems();
     void applySettings(const VEKRAWParams &merged);
     bool prepare(int kind, int thumbnailSize, bool previewFirstTry);

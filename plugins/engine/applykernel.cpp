@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/rowbands.h"
 #include "plugins/engine/castshifttable.h"
 #include "plugins/engine/colouradjust.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/pixellayout.h"
 #include "plugins/engine/skinweight.h"
-#include "base/rowbands.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-namespace {
+namespace
+{
 
 // x limited to [0, top] without branches (min and max compile to single
 // instructions on floats).
@@ -23,24 +25,24 @@ inline float clampTo(float x, float top)
     return std::min(std::max(x, 0.0f), top);
 }
 
-template <typename Sample>
-constexpr float maxCode()
+template <typename Sample> constexpr float maxCode()
 {
     return sizeof(Sample) == 1 ? 255.0f : 65535.0f;
 }
 
 // True when nothing but white balance, the exposure lift and the tone curve
 // acts on a pixel's colour (sharpening aside).
-bool liftIsAllPerPixelWork(const ApplyPlan& plan)
+bool liftIsAllPerPixelWork(const ApplyPlan &plan)
 {
-    const bool colour = plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
+    const bool colour =
+        plan.skinTone > 0.0f || plan.vibrancy > 0.0f || plan.fidelity > 0.0f || plan.glow > 0.0f;
     const bool otherGain = plan.localContrast > 0.0f || plan.biasEv > 0.0f;
     return !colour && !otherGain;
 }
 
 // 8-bit codes: each channel's share of the luma per code, looked up instead
 // of converted and multiplied.
-const float* lumaShares8()
+const float *lumaShares8()
 {
     static const std::vector<float> shares = [] {
         std::vector<float> t(3 * 256);
@@ -56,20 +58,20 @@ const float* lumaShares8()
 
 // Per pixel, the sum of each channel's share looked up by its code.
 template <typename L>
-LUMETTA_ROW_LOOP void shareSumRow(const typename L::Sample* __restrict p, const float* __restrict sr,
-                                  const float* __restrict sg, const float* __restrict sb, float* __restrict out, int w)
+LUMETTA_ROW_LOOP void shareSumRow(const typename L::Sample *__restrict p, const float *__restrict sr,
+                                  const float *__restrict sg, const float *__restrict sb,
+                                  float *__restrict out, int w)
 {
     for (int x = 0; x < w; ++x, p += L::step)
         out[x] = sr[p[L::ri]] + sg[p[1]] + sb[p[L::bi]];
 }
 
-template <typename L>
-LUMETTA_ROW_LOOP void lumaRowL(const px::PixelView& v, int y, float* __restrict out)
+template <typename L> LUMETTA_ROW_LOOP void lumaRowL(const px::PixelView &v, int y, float *__restrict out)
 {
     using Sample = typename L::Sample;
-    const Sample* p = reinterpret_cast<const Sample*>(v.row(y));
+    const Sample *p = reinterpret_cast<const Sample *>(v.row(y));
     if constexpr (sizeof(Sample) == 1) {
-        const float* sr = lumaShares8();
+        const float *sr = lumaShares8();
         shareSumRow<L>(p, sr, sr + 256, sr + 512, out, v.width);
     } else {
         const float scale = 1.0f / maxCode<Sample>();
@@ -113,18 +115,18 @@ Axis mapAxis(int length, int factor, int cells)
 }
 
 // A grid row interpolated to every column of the image.
-LUMETTA_ROW_LOOP void widenRow(const float* __restrict row, const Axis& ax, float* __restrict out)
+LUMETTA_ROW_LOOP void widenRow(const float *__restrict row, const Axis &ax, float *__restrict out)
 {
-    const float* f = ax.f.data();
-    for (const Axis::Run& run : ax.runs) {
+    const float *f = ax.f.data();
+    for (const Axis::Run &run : ax.runs) {
         const float a = row[run.i0], d = row[run.i1] - a;
         for (int x = run.begin; x < run.end; ++x)
             out[x] = a + f[x] * d;
     }
 }
 
-LUMETTA_ROW_LOOP void blendRows(const float* __restrict lo, const float* __restrict hi, float f, float* __restrict out,
-                                int w)
+LUMETTA_ROW_LOOP void blendRows(const float *__restrict lo, const float *__restrict hi, float f,
+                                float *__restrict out, int w)
 {
     for (int x = 0; x < w; ++x)
         out[x] = lo[x] + f * (hi[x] - lo[x]);
@@ -137,7 +139,7 @@ struct WideField {
     int y0 = -1, y1 = -1;
     std::vector<float> lo, hi, row;
 
-    const float* at(const std::vector<float>& plane, int gridWidth, const Axis& ax, const Axis& ay, int y)
+    const float *at(const std::vector<float> &plane, int gridWidth, const Axis &ax, const Axis &ay, int y)
     {
         const size_t k = static_cast<size_t>(y);
         const size_t w = ax.f.size();
@@ -167,17 +169,18 @@ inline float smoothFade(float x, float start, float end)
 
 // The exposure gain, exp2(lift x fade(base)), sampled over the base in log2
 // units: the multiplier of a pixel whose base layer sits at that level.
-class GainTable {
-public:
+class GainTable
+{
+  public:
     static constexpr float kLow = -17.0f, kHigh = 2.0f;
     static constexpr int kSteps = 2048;
 
-    explicit GainTable(const ApplyPlan& plan)
-        : m_table(static_cast<size_t>(kSteps) + 1)
+    explicit GainTable(const ApplyPlan &plan) : m_table(static_cast<size_t>(kSteps) + 1)
     {
         for (int i = 0; i <= kSteps; ++i) {
             const float base = kLow + (kHigh - kLow) * static_cast<float>(i) / kSteps;
-            m_table[static_cast<size_t>(i)] = std::exp2(plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd));
+            m_table[static_cast<size_t>(i)] =
+                std::exp2(plan.exposureEv * smoothFade(base, plan.liftFadeStart, plan.liftFadeEnd));
         }
     }
 
@@ -190,18 +193,19 @@ public:
         if (i >= kSteps)
             return m_table[kSteps];
         const float f = s - static_cast<float>(i);
-        return m_table[static_cast<size_t>(i)] + f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
+        return m_table[static_cast<size_t>(i)] +
+               f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
     }
 
-    const float* table() const { return m_table.data(); }
+    const float *table() const { return m_table.data(); }
 
-private:
+  private:
     std::vector<float> m_table;
 };
 
 // Luma smoothed 1 2 1 along the row (edge samples repeated): the horizontal
 // half of the sharpening blur, computed once per row instead of per tap.
-LUMETTA_ROW_LOOP void smoothRow(const float* in, int w, float* out)
+LUMETTA_ROW_LOOP void smoothRow(const float *in, int w, float *out)
 {
     if (w == 1) {
         out[0] = 4.0f * in[0];
@@ -215,29 +219,31 @@ LUMETTA_ROW_LOOP void smoothRow(const float* in, int w, float* out)
 
 // Scratch rows of one worker, kept from chunk to chunk.
 struct RowScratch {
-    std::vector<float> er, eg, eb;              // encoded result of the row, 0..1
-    std::vector<float> lumCur, lumNext;         // input luma of this row and the next
-    std::vector<float> hPrev, hCur, hNext;      // the same smoothed along the row (and the row above)
-    std::vector<float> logY;                    // 8-bit exposure: log2 luminance
-    std::vector<float> lr, lg, lb;              // linear input with a cast shift removed
-    WideField baseA, baseB, detailA, detailB, glowR, glowG, glowB;   // the fields at full width
+    std::vector<float> er, eg, eb;         // encoded result of the row, 0..1
+    std::vector<float> lumCur, lumNext;    // input luma of this row and the next
+    std::vector<float> hPrev, hCur, hNext; // the same smoothed along the row (and the row above)
+    std::vector<float> logY;               // 8-bit exposure: log2 luminance
+    std::vector<float> lr, lg, lb;         // linear input with a cast shift removed
+    WideField baseA, baseB, detailA, detailB, glowR, glowG, glowB; // the fields at full width
     const float *wideA = nullptr, *wideB = nullptr, *wideDA = nullptr, *wideDB = nullptr;
     const float *wideGR = nullptr, *wideGG = nullptr, *wideGB = nullptr;
-    std::vector<std::int32_t> codeR, codeG, codeB;    // the result in codes (first, the gain rows)
+    std::vector<std::int32_t> codeR, codeG, codeB; // the result in codes (first, the gain rows)
 
     void size(int w)
     {
-        for (std::vector<float>* v : {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &lr, &lg, &lb})
+        for (std::vector<float> *v :
+             {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &lr, &lg, &lb})
             v->resize(static_cast<size_t>(w));
-        for (std::vector<std::int32_t>* v : {&codeR, &codeG, &codeB})
+        for (std::vector<std::int32_t> *v : {&codeR, &codeG, &codeB})
             v->resize(static_cast<size_t>(w));
     }
 };
 
 // Unsharp mask of the input's luma detail added to the row's result; the
 // detail follows the brightness change of each pixel.
-LUMETTA_ROW_LOOP void sharpenRow(float* __restrict er, float* __restrict eg, float* __restrict eb, const float* __restrict hp,
-                const float* __restrict hc, const float* __restrict hn, const float* __restrict l, int w, float gain)
+LUMETTA_ROW_LOOP void sharpenRow(float *__restrict er, float *__restrict eg, float *__restrict eb,
+                                 const float *__restrict hp, const float *__restrict hc,
+                                 const float *__restrict hn, const float *__restrict l, int w, float gain)
 {
     // Below this, fine luma differences are noise and are not sharpened.
     const float coring = 1.5f / 255.0f;
@@ -256,19 +262,19 @@ LUMETTA_ROW_LOOP void sharpenRow(float* __restrict er, float* __restrict eg, flo
 
 // Writes the row's result, blended with the input by amount.
 template <typename L>
-LUMETTA_ROW_LOOP void storeRow(typename L::Sample* p, RowScratch& s, int w, float amount)
+LUMETTA_ROW_LOOP void storeRow(typename L::Sample *p, RowScratch &s, int w, float amount)
 {
     using Sample = typename L::Sample;
     constexpr int ri = L::ri, bi = L::bi, step = L::step;
     const float codeMax = maxCode<Sample>();
-    const float* er = s.er.data();
-    const float* eg = s.eg.data();
-    const float* eb = s.eb.data();
+    const float *er = s.er.data();
+    const float *eg = s.eg.data();
+    const float *eb = s.eb.data();
     if (amount == 1.0f) {
         // Rounded to codes plane by plane (vectorised), then interleaved.
-        std::int32_t* cr = s.codeR.data();
-        std::int32_t* cg = s.codeG.data();
-        std::int32_t* cb = s.codeB.data();
+        std::int32_t *cr = s.codeR.data();
+        std::int32_t *cg = s.codeG.data();
+        std::int32_t *cb = s.codeB.data();
         for (int x = 0; x < w; ++x) {
             cr[x] = static_cast<std::int32_t>(clampTo(er[x] * codeMax + 0.5f, codeMax));
             cg[x] = static_cast<std::int32_t>(clampTo(eg[x] * codeMax + 0.5f, codeMax));
@@ -291,23 +297,24 @@ LUMETTA_ROW_LOOP void storeRow(typename L::Sample* p, RowScratch& s, int w, floa
 
 // Everything one chunk of rows needs that does not change from row to row.
 struct RowContext {
-    const px::PixelView& view;
-    const ApplyPlan& plan;
-    const LowResFields& fields;
-    const ToneCurve& tone;
-    const ChannelTables& tables;
-    const GainTable& lift;
-    const CastShiftTable& cast;   // empty when the plan removes no shift
-    const Axis& ax;
-    const Axis& ay;
+    const px::PixelView &view;
+    const ApplyPlan &plan;
+    const LowResFields &fields;
+    const ToneCurve &tone;
+    const ChannelTables &tables;
+    const GainTable &lift;
+    const CastShiftTable &cast; // empty when the plan removes no shift
+    const Axis &ax;
+    const Axis &ay;
 };
 
 // Per pixel and channel, the table entry of its code, in the table row that
 // starts at rows[x] (or in the only row when rows is null).
 template <typename L>
-LUMETTA_ROW_LOOP void lookupRow(const typename L::Sample* __restrict p, const float* __restrict tr,
-                                const float* __restrict tg, const float* __restrict tb, const std::int32_t* __restrict rows,
-                                float* __restrict er, float* __restrict eg, float* __restrict eb, int w)
+LUMETTA_ROW_LOOP void lookupRow(const typename L::Sample *__restrict p, const float *__restrict tr,
+                                const float *__restrict tg, const float *__restrict tb,
+                                const std::int32_t *__restrict rows, float *__restrict er,
+                                float *__restrict eg, float *__restrict eb, int w)
 {
     constexpr int ri = L::ri, bi = L::bi, step = L::step;
     if (!rows) {
@@ -329,8 +336,9 @@ LUMETTA_ROW_LOOP void lookupRow(const typename L::Sample* __restrict p, const fl
 // The gain-table row of every pixel from its linear luminance (replaced by
 // its log2) and the exposure base coefficients: all steps below the fade's
 // start, none above its end, a smoothstep between, the nearest step taken.
-LUMETTA_ROW_LOOP void gainRowsOf(float* __restrict y, const float* __restrict a, const float* __restrict b, float start,
-                                 float inverseSpan, float allSteps, std::int32_t* __restrict rows, int w)
+LUMETTA_ROW_LOOP void gainRowsOf(float *__restrict y, const float *__restrict a, const float *__restrict b,
+                                 float start, float inverseSpan, float allSteps,
+                                 std::int32_t *__restrict rows, int w)
 {
     for (int x = 0; x < w; ++x)
         y[x] = fastLog2(std::max(y[x], 1.0f / 65536.0f));
@@ -343,9 +351,9 @@ LUMETTA_ROW_LOOP void gainRowsOf(float* __restrict y, const float* __restrict a,
 // Linear light of the row (in r, g, b) white-balanced and lifted by the
 // exposure gain, with the per-pixel pipeline's arithmetic; the gain table
 // read without branches.
-LUMETTA_ROW_LOOP void liftRow(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict wb,
-                              const float* __restrict baseA, const float* __restrict baseB,
-                              const float* __restrict gains, int w)
+LUMETTA_ROW_LOOP void liftRow(float *__restrict r, float *__restrict g, float *__restrict b,
+                              const float *__restrict wb, const float *__restrict baseA,
+                              const float *__restrict baseB, const float *__restrict gains, int w)
 {
     constexpr float scale = GainTable::kSteps / (GainTable::kHigh - GainTable::kLow);
     for (int x = 0; x < w; ++x) {
@@ -363,8 +371,8 @@ LUMETTA_ROW_LOOP void liftRow(float* __restrict r, float* __restrict g, float* _
 }
 
 // White balance over a row of linear R, G, B, in place.
-LUMETTA_ROW_LOOP void scaleRows(float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict wb,
-                                int w)
+LUMETTA_ROW_LOOP void scaleRows(float *__restrict r, float *__restrict g, float *__restrict b,
+                                const float *__restrict wb, int w)
 {
     for (int x = 0; x < w; ++x) {
         r[x] *= wb[0];
@@ -374,11 +382,12 @@ LUMETTA_ROW_LOOP void scaleRows(float* __restrict r, float* __restrict g, float*
 }
 
 // The tone curve over a row, in place, read without branches.
-LUMETTA_ROW_LOOP void toneRow(float* __restrict v, const float* __restrict curve, int w)
+LUMETTA_ROW_LOOP void toneRow(float *__restrict v, const float *__restrict curve, int w)
 {
     for (int x = 0; x < w; ++x) {
         const float in = std::min(std::max(v[x], 0.0f), ToneCurve::kMaxInput);
-        const float at = std::sqrt(in * (1.0f / ToneCurve::kMaxInput)) * static_cast<float>(ToneCurve::kSteps);
+        const float at =
+            std::sqrt(in * (1.0f / ToneCurve::kMaxInput)) * static_cast<float>(ToneCurve::kSteps);
         const int i = std::min(static_cast<int>(at), ToneCurve::kSteps - 1);
         const float f = at - static_cast<float>(i);
         v[x] = curve[i] + f * (curve[i + 1] - curve[i]);
@@ -386,32 +395,32 @@ LUMETTA_ROW_LOOP void toneRow(float* __restrict v, const float* __restrict curve
 }
 
 // Result of white balance and the tone curve alone: one lookup per sample.
-template <typename L>
-void codeRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+template <typename L> void codeRow(const RowContext &c, const typename L::Sample *p, RowScratch &s)
 {
-    lookupRow<L>(p, c.tables.r.data(), c.tables.g.data(), c.tables.b.data(), nullptr, s.er.data(), s.eg.data(),
-                 s.eb.data(), c.view.width);
+    lookupRow<L>(p, c.tables.r.data(), c.tables.g.data(), c.tables.b.data(), nullptr, s.er.data(),
+                 s.eg.data(), s.eb.data(), c.view.width);
 }
 
 // 8-bit exposure lift with nothing else per pixel: the gain step of every
 // pixel, then one table row per sample.
-template <typename L>
-void gainRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+template <typename L> void gainRow(const RowContext &c, const typename L::Sample *p, RowScratch &s)
 {
-    const ApplyPlan& plan = c.plan;
-    const ChannelTables& t = c.tables;
+    const ApplyPlan &plan = c.plan;
+    const ChannelTables &t = c.tables;
     const int w = c.view.width;
     shareSumRow<L>(p, t.lumR.data(), t.lumG.data(), t.lumB.data(), s.logY.data(), w);
     gainRowsOf(s.logY.data(), s.wideA, s.wideB, plan.liftFadeStart,
-               1.0f / (plan.liftFadeEnd - plan.liftFadeStart), static_cast<float>(t.gainSteps), s.codeR.data(), w);
-    lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(), w);
+               1.0f / (plan.liftFadeEnd - plan.liftFadeStart), static_cast<float>(t.gainSteps),
+               s.codeR.data(), w);
+    lookupRow<L>(p, t.r.data(), t.g.data(), t.b.data(), s.codeR.data(), s.er.data(), s.eg.data(), s.eb.data(),
+                 w);
 }
 
 // A cast shift removed from the row's colours as they came, before the
 // light's gain and the tone curve (it was added on top of them): the result
 // in linear light.
 template <typename L>
-void castInputRow(const RowContext& c, const typename L::Sample* p, float* r, float* g, float* b)
+void castInputRow(const RowContext &c, const typename L::Sample *p, float *r, float *g, float *b)
 {
     using Sample = typename L::Sample;
     constexpr float toLevel = 1.0f / maxCode<Sample>();
@@ -425,8 +434,7 @@ void castInputRow(const RowContext& c, const typename L::Sample* p, float* r, fl
 
 // A cast shift, then white balance, the exposure lift (if any) and the tone
 // curve, with nothing else per pixel: loops over the whole row.
-template <typename L>
-void castRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+template <typename L> void castRow(const RowContext &c, const typename L::Sample *p, RowScratch &s)
 {
     const int w = c.view.width;
     castInputRow<L>(c, p, s.er.data(), s.eg.data(), s.eb.data());
@@ -434,32 +442,30 @@ void castRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
         liftRow(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, s.wideA, s.wideB, c.lift.table(), w);
     else
         scaleRows(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, w);
-    for (std::vector<float>* v : {&s.er, &s.eg, &s.eb})
+    for (std::vector<float> *v : {&s.er, &s.eg, &s.eb})
         toneRow(v->data(), c.tone.table(), w);
 }
 
 // 16-bit exposure lift with nothing else per pixel (8-bit takes the tables
 // above): decode, lift and tone curve as loops over the whole row.
-template <typename L>
-void liftedRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+template <typename L> void liftedRow(const RowContext &c, const typename L::Sample *p, RowScratch &s)
 {
     const int w = c.view.width;
-    const float* decode = sizeof(typename L::Sample) == 1 ? decodeTable8() : decodeTable16();
+    const float *decode = sizeof(typename L::Sample) == 1 ? decodeTable8() : decodeTable16();
     lookupRow<L>(p, decode, decode, decode, nullptr, s.er.data(), s.eg.data(), s.eb.data(), w);
     liftRow(s.er.data(), s.eg.data(), s.eb.data(), c.plan.wb, s.wideA, s.wideB, c.lift.table(), w);
-    for (std::vector<float>* v : {&s.er, &s.eg, &s.eb})
+    for (std::vector<float> *v : {&s.er, &s.eg, &s.eb})
         toneRow(v->data(), c.tone.table(), w);
 }
 
 // Every stage, pixel by pixel in linear light.
-template <typename L>
-void fullRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
+template <typename L> void fullRow(const RowContext &c, const typename L::Sample *p, RowScratch &s)
 {
     using Sample = typename L::Sample;
     constexpr int ri = L::ri, bi = L::bi, step = L::step;
-    const ApplyPlan& plan = c.plan;
+    const ApplyPlan &plan = c.plan;
     const int w = c.view.width;
-    const float* decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
+    const float *decode = sizeof(Sample) == 1 ? decodeTable8() : decodeTable16();
     const bool cast = !c.cast.empty();
     if (cast)
         castInputRow<L>(c, p, s.lr.data(), s.lg.data(), s.lb.data());
@@ -508,17 +514,19 @@ void fullRow(const RowContext& c, const typename L::Sample* p, RowScratch& s)
 }
 
 template <typename L>
-void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const float* lumaAbove, const float* lumaBelow)
+void applyRowsT(const RowContext &c, RowScratch &s, int begin, int end, const float *lumaAbove,
+                const float *lumaBelow)
 {
     using Sample = typename L::Sample;
-    const px::PixelView& v = c.view;
-    const ApplyPlan& plan = c.plan;
-    const LowResFields& fields = c.fields;
+    const px::PixelView &v = c.view;
+    const ApplyPlan &plan = c.plan;
+    const LowResFields &fields = c.fields;
     const int w = v.width;
     s.size(w);
     const bool byCode = !c.tables.empty() && c.tables.gainSteps == 0;
     const bool byGainAndCode = !c.tables.empty() && c.tables.gainSteps > 0;
-    const bool liftOnly = c.tables.empty() && c.cast.empty() && plan.exposureEv > 0.0f && liftIsAllPerPixelWork(plan);
+    const bool liftOnly =
+        c.tables.empty() && c.cast.empty() && plan.exposureEv > 0.0f && liftIsAllPerPixelWork(plan);
     const bool castOnly = !c.cast.empty() && liftIsAllPerPixelWork(plan);
     const bool sharpen = plan.sharpen > 0.0f;
     if (sharpen) {
@@ -544,7 +552,7 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
                 s.wideGB = s.glowB.at(fields.glowB, gw, c.ax, c.ay, y);
             }
         }
-        Sample* p = reinterpret_cast<Sample*>(v.row(y));
+        Sample *p = reinterpret_cast<Sample *>(v.row(y));
         if (byCode)
             codeRow<L>(c, p, s);
         else if (byGainAndCode)
@@ -575,24 +583,24 @@ void applyRowsT(const RowContext& c, RowScratch& s, int begin, int end, const fl
 
 } // namespace
 
-void lumaRow(const px::PixelView& view, int y, float* out)
+void lumaRow(const px::PixelView &view, int y, float *out)
 {
     withLayout(view, [&](auto layout) { lumaRowL<decltype(layout)>(view, y, out); });
 }
 
-ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit, int threads)
+ChannelTables channelTables(const ApplyPlan &plan, const ToneCurve &tone, bool sixteenBit, int threads)
 {
     ChannelTables t;
     if (!liftIsAllPerPixelWork(plan) || (plan.exposureEv > 0.0f && sixteenBit))
         return t;
     const size_t codes = sixteenBit ? 65536 : 256;
-    const float* decode = sixteenBit ? decodeTable16() : decodeTable8();
+    const float *decode = sixteenBit ? decodeTable16() : decodeTable8();
     if (plan.exposureEv > 0.0f) {
         // Steps of 1/256 EV, the nearest taken: off by 1/512 EV at most, a
         // seventh of an 8-bit code.
         t.gainSteps = std::max(1, static_cast<int>(std::ceil(plan.exposureEv * 256.0f)));
         t.evPerStep = plan.exposureEv / static_cast<float>(t.gainSteps);
-        for (std::vector<float>* v : {&t.lumR, &t.lumG, &t.lumB})
+        for (std::vector<float> *v : {&t.lumR, &t.lumG, &t.lumB})
             v->resize(codes);
         for (size_t i = 0; i < codes; ++i) {
             t.lumR[i] = 0.2126f * decode[i] * plan.wb[0];
@@ -620,20 +628,23 @@ ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool s
     return t;
 }
 
-void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads)
+void applyPlanToImage(const px::PixelView &view, const ApplyPlan &plan, const LowResFields &fields,
+                      int threads)
 {
     threads = std::max(1, threads);
     const ToneCurve tone(plan);
     // Per-code tables cannot hold a shift that depends on all three channels.
-    const ChannelTables tables = plan.hasCastShift() ? ChannelTables{} : channelTables(plan, tone, view.sixteenBit, threads);
+    const ChannelTables tables =
+        plan.hasCastShift() ? ChannelTables{} : channelTables(plan, tone, view.sixteenBit, threads);
     const GainTable lift(plan);
     Axis ax, ay;
     if (!fields.empty()) {
         ax = mapAxis(view.width, fields.factor, fields.width);
         ay = mapAxis(view.height, fields.factor, fields.height);
     }
-    const CastShiftTable cast = plan.hasCastShift() ? CastShiftTable(plan.castShift[0], plan.castShift[1], threads)
-                                                    : CastShiftTable();
+    const CastShiftTable cast = plan.hasCastShift()
+                                    ? CastShiftTable(plan.castShift[0], plan.castShift[1], threads)
+                                    : CastShiftTable();
     const RowContext context{view, plan, fields, tone, tables, lift, cast, ax, ay};
     // Several chunks per thread, so that threads on busy cores take fewer.
     const int chunkRows = std::max(16, (view.height + threads * 6 - 1) / (threads * 6));
@@ -655,10 +666,14 @@ void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const Lo
     std::vector<RowScratch> scratch(static_cast<size_t>(std::min(threads, chunks)));
     px::runRowChunks(view.height, threads, chunkRows, [&](int worker, int begin, int end) {
         const int c = begin / chunkRows;
-        const float* above = !seams.empty() && c > 0 ? seams.data() + static_cast<size_t>(c - 1) * 2 * w : nullptr;
-        const float* below = !seams.empty() && end < view.height ? seams.data() + (static_cast<size_t>(c) * 2 + 1) * w : nullptr;
-        RowScratch& s = scratch[static_cast<size_t>(worker)];
-        withLayout(view, [&](auto layout) { applyRowsT<decltype(layout)>(context, s, begin, end, above, below); });
+        const float *above =
+            !seams.empty() && c > 0 ? seams.data() + static_cast<size_t>(c - 1) * 2 * w : nullptr;
+        const float *below = !seams.empty() && end < view.height
+                                 ? seams.data() + (static_cast<size_t>(c) * 2 + 1) * w
+                                 : nullptr;
+        RowScratch &s = scratch[static_cast<size_t>(worker)];
+        withLayout(view,
+                   [&](auto layout) { applyRowsT<decltype(layout)>(context, s, begin, end, above, below); });
     });
 }
 

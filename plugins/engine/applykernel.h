@@ -12,15 +12,16 @@
 
 #include <vector>
 
+#include "base/pixelview.h"
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/tonecurve.h"
-#include "base/pixelview.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 // Encoded luma (0..1) of row y.
-void lumaRow(const px::PixelView& view, int y, float* out);
+void lumaRow(const px::PixelView &view, int y, float *out);
 
 // When nothing but white balance and the tone curve acts on a pixel's colour
 // (no exposure gain, no colour adjustment, no glow), each output sample
@@ -31,15 +32,16 @@ void lumaRow(const px::PixelView& view, int y, float* out);
 // threads threads. Empty when neither applies.
 struct ChannelTables {
     std::vector<float> r, g, b;
-    std::vector<float> lumR, lumG, lumB;  // with gain steps: each channel's share of linear luminance per code
-    int gainSteps = 0;        // 0: one row, per code only
+    std::vector<float> lumR, lumG, lumB; // with gain steps: each channel's share of linear luminance per code
+    int gainSteps = 0;                   // 0: one row, per code only
     float evPerStep = 0.0f;
     bool empty() const { return r.empty(); }
 };
-ChannelTables channelTables(const ApplyPlan& plan, const ToneCurve& tone, bool sixteenBit, int threads);
+ChannelTables channelTables(const ApplyPlan &plan, const ToneCurve &tone, bool sixteenBit, int threads);
 
 // The whole pass over the view on up to threads threads.
-void applyPlanToImage(const px::PixelView& view, const ApplyPlan& plan, const LowResFields& fields, int threads);
+void applyPlanToImage(const px::PixelView &view, const ApplyPlan &plan, const LowResFields &fields,
+                      int threads);
 
 } // namespace lumetta::engine
 

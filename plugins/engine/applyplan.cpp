@@ -6,9 +6,11 @@
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-namespace {
+namespace
+{
 
 // Log2 luminance a well-exposed photo averages to (a little under mid grey:
 // the log average weighs shadows heavily).
@@ -77,12 +79,12 @@ float levelsStretch(float lo, float hi, float mean, int contrast)
     return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
 }
 
-bool castIsAbnormal(const ProfileStats& stats, int tintMode)
+bool castIsAbnormal(const ProfileStats &stats, int tintMode)
 {
     return stats.castChroma > kAbnormalChroma[tintModeIndex(tintMode)];
 }
 
-int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
+int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
 {
     // How far the photo's bright end (99th percentile) sits below a
     // well-exposed bright end: the main sign of under-exposure. A photo whose
@@ -90,13 +92,16 @@ int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
     // scene shot right). A flat photo (both ends short of the range) is a
     // matter for contrast: its bright end is judged as the contrast stretch
     // will leave it.
-    const float stretch = block.contrastOn && block.contrastMode == 0 ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast) : 1.0f;
+    const float stretch = block.contrastOn && block.contrastMode == 0
+                              ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast)
+                              : 1.0f;
     const float p99Encoded = std::min(1.0f, stats.meanEncoded + stretch * (stats.p99 - stats.meanEncoded));
     const float p99 = std::max(1e-4f, srgbToLinear(p99Encoded));
     const float headroomGap = std::log2(kBrightEnd / p99);
     // A bright end a little short of the target is a dim scene shot right
     // (dusk, a dark room), not under-exposure: it keeps its mood.
-    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomGap * need(headroomGap, kGapNone, kGapFull));
+    float gap =
+        std::min(kTargetLogAverage - stats.logAverage, headroomGap * need(headroomGap, kGapNone, kGapFull));
     // Face-aware: let well-exposed skin steer when there is enough of it; a
     // face may be lifted a little into the highlights' headroom.
     if (block.useFAE && stats.skinFraction > 0.005f) {
@@ -114,7 +119,7 @@ int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block)
     return std::clamp(s, 0, limit);
 }
 
-float liftedLevel(const ApplyPlan& plan, float encoded)
+float liftedLevel(const ApplyPlan &plan, float encoded)
 {
     const float v = srgbToLinear(std::clamp(encoded, 0.0f, 1.0f));
     const float base = std::log2(std::max(v, 1.0f / 65536.0f));
@@ -133,7 +138,7 @@ float liftedLevel(const ApplyPlan& plan, float encoded)
     return encodeFast(std::min(lifted, 1.0f));
 }
 
-ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float amount)
+ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount)
 {
     ApplyPlan p;
     p.amount = std::clamp(amount, 0.0f, 1.0f);
@@ -144,8 +149,8 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
         const int m = tintModeIndex(block.tintMode);
         // The profile's cast is already scaled by how sure the analysis is.
         const float keep = kTintKeep[m] * (1.0f - need(stats.castSupport, kSupportNone, kSupportFull));
-        const float share = std::min(1.5f, block.tintScale) * kTintShare[m]
-            * std::max(0.0f, stats.castChroma - keep) / stats.castChroma;
+        const float share = std::min(1.5f, block.tintScale) * kTintShare[m] *
+                            std::max(0.0f, stats.castChroma - keep) / stats.castChroma;
         if (share > 0.0f) {
             const float gainShare = std::clamp(stats.castGainShare, 0.0f, 1.0f);
             const float a = stats.castA * share, b = stats.castB * share;
@@ -178,7 +183,8 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     }
 
     // Skin-depth bias: lifts skin toward the brightness the preference asks for.
-    if (block.biasMode > VEK_BIAS_NONE && block.biasMode <= VEK_BIAS_BRIGHTER_PREFERENCE && isFinite(block.biasScale)) {
+    if (block.biasMode > VEK_BIAS_NONE && block.biasMode <= VEK_BIAS_BRIGHTER_PREFERENCE &&
+        isFinite(block.biasScale)) {
         static constexpr float kBiasEv[4] = {0.0f, 0.45f, 0.25f, 0.65f};
         p.biasEv = kBiasEv[block.biasMode] * std::clamp(block.biasScale, 0.0f, 2.0f);
     }
@@ -229,8 +235,7 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
     }
     if (block.skinToneOn && isFinite(block.skinToneScale) && block.skinToneScale > 0.0f)
         p.skinTone = std::min(2.0f, block.skinToneScale) * 0.8f;
-    if (block.lightDiffusionOn && isFinite(block.lightDiffusion) && block.lightDiffusion > 0.0f)
-    {
+    if (block.lightDiffusionOn && isFinite(block.lightDiffusion) && block.lightDiffusion > 0.0f) {
         p.glow = std::min(1.0f, block.lightDiffusion);
         // Glow starts at half the photo's own highlight level, so a dim photo
         // glows too.
@@ -240,11 +245,10 @@ ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float
         p.sharpen = std::min(2.0f, block.sharpenScale) * 0.9f;
 
     const bool levels = p.levelsIn[0] != p.levelsOut[0] || p.levelsIn[1] != p.levelsOut[1];
-    const bool tone = p.exposureEv > 0.0f || p.blackPoint > 0.0f || p.contrastSlope != 1.0f || p.biasEv > 0.0f
-        || p.localContrast > 0.0f || levels;
-    p.any = p.amount > 0.0f
-        && (tone || p.whiteBalance || p.hasCastShift() || p.vibrancy > 0.0f || p.fidelity > 0.0f || p.skinTone > 0.0f
-            || p.glow > 0.0f || p.sharpen > 0.0f);
+    const bool tone = p.exposureEv > 0.0f || p.blackPoint > 0.0f || p.contrastSlope != 1.0f ||
+                      p.biasEv > 0.0f || p.localContrast > 0.0f || levels;
+    p.any = p.amount > 0.0f && (tone || p.whiteBalance || p.hasCastShift() || p.vibrancy > 0.0f ||
+                                p.fidelity > 0.0f || p.skinTone > 0.0f || p.glow > 0.0f || p.sharpen > 0.0f);
     return p;
 }
 

@@ -9,47 +9,48 @@
 
 #include "plugins/engine/engineprofile.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 // Exposure lift in EV per unit of strength (strength 0..150).
 constexpr float kEvPerStrength = 0.03f;
 
 struct ApplyPlan {
-    bool any = false;             // false: the image is left exactly as it is
-    float amount = 1.0f;          // share of the correction blended in
+    bool any = false;    // false: the image is left exactly as it is
+    float amount = 1.0f; // share of the correction blended in
 
     bool whiteBalance = false;
-    float wb[3] = {1, 1, 1};      // multipliers of linear R, G, B
+    float wb[3] = {1, 1, 1}; // multipliers of linear R, G, B
     // The part of the cast removed as a shift of a* and b* (what a cast added
     // after the light shows as: the same tint on dark and bright tones),
     // undone in L*a*b* per colour; black and white stay.
     float castShift[2] = {0, 0};
     bool hasCastShift() const { return castShift[0] != 0.0f || castShift[1] != 0.0f; }
 
-    int strength = 0;             // exposure strength used (chosen, with automatic selection)
-    float exposureEv = 0.0f;      // lift of the darkest regions, in EV
-    float liftFadeStart = -2.0f;  // log2 luminance of the base where the lift starts fading
-    float liftFadeEnd = 0.0f;     // ... and where it is gone
-    float biasEv = 0.0f;          // extra lift of skin
-    float localContrast = 0.0f;   // gain of large-radius detail (high definition)
+    int strength = 0;            // exposure strength used (chosen, with automatic selection)
+    float exposureEv = 0.0f;     // lift of the darkest regions, in EV
+    float liftFadeStart = -2.0f; // log2 luminance of the base where the lift starts fading
+    float liftFadeEnd = 0.0f;    // ... and where it is gone
+    float biasEv = 0.0f;         // extra lift of skin
+    float localContrast = 0.0f;  // gain of large-radius detail (high definition)
 
     bool highlightShoulder = true; // dynamic range: roll highlights off instead of clipping
-    float shoulderMax = 1.0f;     // linear value that the shoulder maps to white
+    float shoulderMax = 1.0f;      // linear value that the shoulder maps to white
     // Levels: encoded levelsIn[0] and levelsIn[1] move to levelsOut[0] and
     // levelsOut[1], 0 and 1 stay (a piecewise linear stretch, no clipping).
     float levelsIn[2] = {0.0f, 1.0f};
     float levelsOut[2] = {0.0f, 1.0f};
-    float blackPoint = 0.0f;      // encoded level that becomes black
-    float contrastSlope = 1.0f;   // slope of the S-curve at its pivot (1: none)
-    float contrastPivot = 0.5f;   // encoded pivot of the S-curve
+    float blackPoint = 0.0f;    // encoded level that becomes black
+    float contrastSlope = 1.0f; // slope of the S-curve at its pivot (1: none)
+    float contrastPivot = 0.5f; // encoded pivot of the S-curve
 
-    float vibrancy = 0.0f;        // saturation gain for dull colours
-    float fidelity = 0.0f;        // saturation gain for all colours
-    bool vivid = false;           // vivid fidelity: deeper skies and foliage too
-    float skinTone = 0.0f;        // pull of skin hues toward the natural band
-    float glow = 0.0f;            // light diffusion
-    float glowThreshold = 0.35f;  // linear level where highlights start to glow
-    float sharpen = 0.0f;         // unsharp-mask gain
+    float vibrancy = 0.0f;       // saturation gain for dull colours
+    float fidelity = 0.0f;       // saturation gain for all colours
+    bool vivid = false;          // vivid fidelity: deeper skies and foliage too
+    float skinTone = 0.0f;       // pull of skin hues toward the natural band
+    float glow = 0.0f;           // light diffusion
+    float glowThreshold = 0.35f; // linear level where highlights start to glow
+    float sharpen = 0.0f;        // unsharp-mask gain
 
     bool needsBase() const { return exposureEv > 0.0f; }
     bool needsDetailBase() const { return localContrast > 0.0f; }
@@ -58,7 +59,7 @@ struct ApplyPlan {
 
 // The automatic exposure strength the profile asks for under the block's
 // aggressiveness and maximum.
-int chooseStrength(const ProfileStats& stats, const VEKApplyBlock& block);
+int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block);
 
 // How much the contrast amount stretches encoded levels about the mean, given
 // the darkest and brightest half percent (1: not at all).
@@ -66,13 +67,13 @@ float levelsStretch(float lo, float hi, float mean, int contrast);
 
 // Where an encoded input level lands after the plan's exposure lift (an
 // estimate on a flat region: the base equals the level).
-float liftedLevel(const ApplyPlan& plan, float encoded);
+float liftedLevel(const ApplyPlan &plan, float encoded);
 
-ApplyPlan planApply(const VEKApplyBlock& block, const ProfileStats& stats, float amount);
+ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount);
 
 // True when VEK_AbnormalTintDetected should report the profile's cast for
 // the tint mode.
-bool castIsAbnormal(const ProfileStats& stats, int tintMode);
+bool castIsAbnormal(const ProfileStats &stats, int tintMode);
 
 } // namespace lumetta::engine
 

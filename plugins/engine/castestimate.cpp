@@ -6,9 +6,11 @@
 
 #include "plugins/engine/colourmath.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-namespace {
+namespace
+{
 struct Sample {
     float a, b, weight;
 };
@@ -78,14 +80,14 @@ Lab atMidGrey(float r, float g, float b)
 }
 
 // True for a colour within reach of the neutral cluster.
-bool isNear(float r, float g, float b, const CastEstimate& cluster)
+bool isNear(float r, float g, float b, const CastEstimate &cluster)
 {
     const Lab lab = atMidGrey(r, g, b);
     return std::hypot(lab.a - cluster.a, lab.b - cluster.b) <= kBrightReach;
 }
 
 // a*b* on a mid grey of light with linear R, G, B in these ratios.
-void ratiosToCast(double r, double g, double b, CastEstimate& est)
+void ratiosToCast(double r, double g, double b, CastEstimate &est)
 {
     const double y = luminance(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
     if (!(y > 0.0) || !(r > 0.0) || !(g > 0.0) || !(b > 0.0))
@@ -98,7 +100,7 @@ void ratiosToCast(double r, double g, double b, CastEstimate& est)
 }
 } // namespace
 
-void castToLogChroma(float a, float b, float& u, float& v)
+void castToLogChroma(float a, float b, float &u, float &v)
 {
     float r, g, bl;
     labToLinearRgb({50.0f, a, b}, r, g, bl);
@@ -109,7 +111,7 @@ void castToLogChroma(float a, float b, float& u, float& v)
     v = std::log(bl / g);
 }
 
-CastEstimate estimateCast(const LinearImage& image)
+CastEstimate estimateCast(const LinearImage &image)
 {
     CastEstimate est;
     const size_t n = image.r.size();
@@ -141,7 +143,7 @@ CastEstimate estimateCast(const LinearImage& image)
     for (float bandwidth : {10.0f, 8.0f, 7.0f, 6.0f, 6.0f, 6.0f}) {
         double ta = 0, tb = 0, tw = 0;
         const float inv = 1.0f / (bandwidth * bandwidth);
-        for (const Sample& s : samples) {
+        for (const Sample &s : samples) {
             const float da = s.a - ca, db = s.b - cb;
             const float d2 = (da * da + db * db) * inv;
             if (d2 > 4.0f)
@@ -164,7 +166,7 @@ CastEstimate estimateCast(const LinearImage& image)
     return est;
 }
 
-CastEstimate estimateEdgeCast(const LinearImage& image)
+CastEstimate estimateEdgeCast(const LinearImage &image)
 {
     CastEstimate est;
     const int w = image.width, h = image.height;
@@ -181,8 +183,8 @@ CastEstimate estimateEdgeCast(const LinearImage& image)
             ++seen;
             // Clipped pixels have lost their colour; a clipped edge would
             // count the clip as the light's.
-            const float top = std::max({image.r[i], image.g[i], image.b[i], image.r[j], image.g[j], image.b[j],
-                                        image.r[k], image.g[k], image.b[k]});
+            const float top = std::max({image.r[i], image.g[i], image.b[i], image.r[j], image.g[j],
+                                        image.b[j], image.r[k], image.g[k], image.b[k]});
             if (top > 0.97f)
                 continue;
             sr += std::fabs(image.r[j] - image.r[i]) + std::fabs(image.r[k] - image.r[i]);
@@ -198,7 +200,7 @@ CastEstimate estimateEdgeCast(const LinearImage& image)
     return est;
 }
 
-CastEstimate estimateBrightCast(const LinearImage& image, const CastEstimate& cluster)
+CastEstimate estimateBrightCast(const LinearImage &image, const CastEstimate &cluster)
 {
     CastEstimate est;
     const size_t n = image.r.size();
@@ -243,7 +245,7 @@ CastEstimate estimateBrightCast(const LinearImage& image, const CastEstimate& cl
     return est;
 }
 
-CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& bright, float gainShare)
+CastEstimate limitByBrightCast(const CastEstimate &judged, const CastEstimate &bright, float gainShare)
 {
     CastEstimate out = judged;
     const float mj = std::hypot(judged.a, judged.b), mb = std::hypot(bright.a, bright.b);
@@ -260,7 +262,7 @@ CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& b
     return out;
 }
 
-float castGainShare(const LinearImage& image, const CastEstimate& cluster, const CastEstimate& judged)
+float castGainShare(const LinearImage &image, const CastEstimate &cluster, const CastEstimate &judged)
 {
     const float chroma = std::hypot(judged.a, judged.b);
     if (chroma <= 0.0f)
@@ -297,7 +299,8 @@ float castGainShare(const LinearImage& image, const CastEstimate& cluster, const
     // Spread of the neutrals' lightness, in L* units, and how far it lets
     // the fit be trusted.
     const double spread = 66.0 * std::sqrt(std::max(0.0, var));
-    const float trust = std::clamp(static_cast<float>((spread - kSpreadNone) / (kSpreadFull - kSpreadNone)), 0.0f, 1.0f);
+    const float trust =
+        std::clamp(static_cast<float>((spread - kSpreadNone) / (kSpreadFull - kSpreadNone)), 0.0f, 1.0f);
     if (trust <= 0.0f)
         return 0.5f;
     const double ga = (sxa / s - mx * sa / s) / var, gb = (sxb / s - mx * sb / s) / var;
@@ -309,7 +312,7 @@ float castGainShare(const LinearImage& image, const CastEstimate& cluster, const
     return 0.5f + trust * (fitted - 0.5f);
 }
 
-ShadowShift estimateShadowShift(const LinearImage& image)
+ShadowShift estimateShadowShift(const LinearImage &image)
 {
     ShadowShift out;
     const size_t n = image.r.size();
@@ -318,7 +321,9 @@ ShadowShift estimateShadowShift(const LinearImage& image)
     // blackest fiftieth sits.
     constexpr int kBins = 4096;
     std::vector<unsigned> histogram(kBins, 0);
-    auto bin = [&](float y) { return std::clamp(static_cast<int>(std::sqrt(std::max(0.0f, y)) * kBins), 0, kBins - 1); };
+    auto bin = [&](float y) {
+        return std::clamp(static_cast<int>(std::sqrt(std::max(0.0f, y)) * kBins), 0, kBins - 1);
+    };
     size_t count = 0;
     for (size_t i = 0; i < n; i += step, ++count)
         histogram[static_cast<size_t>(bin(luminance(image.r[i], image.g[i], image.b[i])))]++;
@@ -348,12 +353,12 @@ ShadowShift estimateShadowShift(const LinearImage& image)
     out.a = static_cast<float>(sa) * k;
     out.b = static_cast<float>(sb) * k;
     const float lightness = static_cast<float>(sl) * k;
-    out.trust = (1.0f - ramp(lightness, kBlackFull, kBlackNone))
-        * ramp(std::hypot(out.a, out.b), kBlackChromaNone, kBlackChromaFull);
+    out.trust = (1.0f - ramp(lightness, kBlackFull, kBlackNone)) *
+                ramp(std::hypot(out.a, out.b), kBlackChromaNone, kBlackChromaFull);
     return out;
 }
 
-CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadows, float& gainShare)
+CastEstimate voteWithShadows(const CastEstimate &cast, const ShadowShift &shadows, float &gainShare)
 {
     if (shadows.trust <= 0.0f)
         return cast;
@@ -381,7 +386,7 @@ CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadow
     return out;
 }
 
-CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge)
+CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge)
 {
     CastEstimate out;
     out.support = neutral.support;

@@ -12,43 +12,44 @@
 
 #include "plugins/engine/linearimage.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 struct CastEstimate {
-    float a = 0.0f;   // the cast as it shows on a mid grey, in L*a*b*
+    float a = 0.0f; // the cast as it shows on a mid grey, in L*a*b*
     float b = 0.0f;
-    float u = 0.0f;   // the same as ln(R/G), ln(B/G) of that grey
+    float u = 0.0f; // the same as ln(R/G), ln(B/G) of that grey
     float v = 0.0f;
     float support = 0.0f; // share of the pixels the estimate rests on
 };
 
-CastEstimate estimateCast(const LinearImage& image);
+CastEstimate estimateCast(const LinearImage &image);
 
 // The cast as local differences see it: across many edges between surfaces
 // the differences average to neutral, so their mean colour is the light's.
 // Fails in other ways than the neutral cluster (on textured coloured
 // surfaces, not on pale coloured ones); support is the share of pixel pairs
 // used.
-CastEstimate estimateEdgeCast(const LinearImage& image);
+CastEstimate estimateEdgeCast(const LinearImage &image);
 
 // The cast to act on, from the neutral-cluster and edge estimates: only what
 // both agree on (a confidence from the angle between them scales it), and
 // never more than a light's plausible cast: beyond that the excess is the
 // scene's own colour (an orange cat, a brown table, a dusk sky).
-CastEstimate judgeCast(const CastEstimate& neutral, const CastEstimate& edge);
+CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge);
 
 // The cast as the brightest surfaces of the neutral cluster show it: the
 // mean colour of the brightest twentieth of the unclipped pixels near the
 // cluster. White and pale surfaces carry the light's colour most plainly,
 // so a cast shows there in full, while a scene's own colour (a brown table,
 // an orange cat) that drew the cluster mostly sits in its mid tones.
-CastEstimate estimateBrightCast(const LinearImage& image, const CastEstimate& cluster);
+CastEstimate estimateBrightCast(const LinearImage &image, const CastEstimate &cluster);
 
 // The judged cast limited by what the brightest surfaces show: only about
 // as much as they carry too, and nothing when they point elsewhere. A shift
 // added to every tone shows on bright surfaces at about 0.6 of its size
 // (they are judged as a gain), which gainShare allows for.
-CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& bright, float gainShare);
+CastEstimate limitByBrightCast(const CastEstimate &judged, const CastEstimate &bright, float gainShare);
 
 // How much of a cast acts as a gain of the light rather than a shift added
 // to every tone (0..1). A gain tints a neutral surface in proportion to its
@@ -56,7 +57,7 @@ CastEstimate limitByBrightCast(const CastEstimate& judged, const CastEstimate& b
 // surfaces around the cluster are fitted as a*b* = shift + gain x lightness
 // and the two parts compared along the judged cast. Photos whose neutrals
 // span too little lightness to tell get an even split.
-float castGainShare(const LinearImage& image, const CastEstimate& cluster, const CastEstimate& judged);
+float castGainShare(const LinearImage &image, const CastEstimate &cluster, const CastEstimate &judged);
 
 // What the blackest pixels of a photo say about a shift added to every
 // tone. In a natural photo the deepest shadows are close to neutral, and a
@@ -67,12 +68,12 @@ float castGainShare(const LinearImage& image, const CastEstimate& cluster, const
 // reading well beyond that counts, and only where the darkest pixels are
 // near black at all (a photo without real shadows says nothing here).
 struct ShadowShift {
-    float a = 0.0f;     // mean a*b* of the blackest pixels (not scaled to a mid grey)
+    float a = 0.0f; // mean a*b* of the blackest pixels (not scaled to a mid grey)
     float b = 0.0f;
     float trust = 0.0f; // 0..1: how plainly they show a shift
 };
 
-ShadowShift estimateShadowShift(const LinearImage& image);
+ShadowShift estimateShadowShift(const LinearImage &image);
 
 // The cast to act on once the blacks have their vote: where they show a
 // plain shift that the cast from the pale surfaces does not point to (the
@@ -81,10 +82,10 @@ ShadowShift estimateShadowShift(const LinearImage& image);
 // (gainShare falls with it). Where the two agree, the cast stands, unless
 // the blacks show more of it: the pale surfaces under-read a shift, so the
 // cast grows toward the blacks' size and the excess is a shift.
-CastEstimate voteWithShadows(const CastEstimate& cast, const ShadowShift& shadows, float& gainShare);
+CastEstimate voteWithShadows(const CastEstimate &cast, const ShadowShift &shadows, float &gainShare);
 
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
-void castToLogChroma(float a, float b, float& u, float& v);
+void castToLogChroma(float a, float b, float &u, float &v);
 
 } // namespace lumetta::engine
 

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/rowbands.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/pixellayout.h"
-#include "base/rowbands.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-namespace {
+namespace
+{
 
 // Below this L*, what is taken off is limited to what the colour shows.
 constexpr float kDarkL = 10.0f;
@@ -19,11 +21,11 @@ constexpr float kDarkL = 10.0f;
 constexpr float kFadeW = 10.0f;
 
 constexpr int kSide = CastShiftTable::kSide;
-constexpr size_t kStride = 4;  // floats per node: R, G, B and padding
+constexpr size_t kStride = 4; // floats per node: R, G, B and padding
 
 } // namespace
 
-void CastShiftTable::removeShift(float a, float b, float& r, float& g, float& bl)
+void CastShiftTable::removeShift(float a, float b, float &r, float &g, float &bl)
 {
     const float size = std::hypot(a, b);
     if (!(size > 0.0f))
@@ -62,7 +64,8 @@ CastShiftTable::CastShiftTable(float a, float b, int threads)
                     float r = static_cast<float>(ri) * step, g = static_cast<float>(gi) * step;
                     float bl = static_cast<float>(bi) * step;
                     removeShift(a, b, r, g, bl);
-                    float* n = nodes_.data() + ((static_cast<size_t>(ri) * kSide + gi) * kSide + bi) * kStride;
+                    float *n =
+                        nodes_.data() + ((static_cast<size_t>(ri) * kSide + gi) * kSide + bi) * kStride;
                     n[0] = srgbToLinear(r);
                     n[1] = srgbToLinear(g);
                     n[2] = srgbToLinear(bl);
@@ -70,15 +73,16 @@ CastShiftTable::CastShiftTable(float a, float b, int threads)
     });
 }
 
-namespace {
+namespace
+{
 
 // Tetrahedral reading of the table over a row, without branches so that the
 // loop vectorises: the corner, the end of the edge along the largest
 // fraction, the far corner of the face along the two largest, and the
 // opposite corner, weighted by the sorted fractions (four nodes instead of
 // eight).
-LUMETTA_ROW_LOOP void readTableRow(const float* __restrict nodes, float* __restrict r, float* __restrict g,
-                                   float* __restrict b, int w)
+LUMETTA_ROW_LOOP void readTableRow(const float *__restrict nodes, float *__restrict r, float *__restrict g,
+                                   float *__restrict b, int w)
 {
     constexpr float top = static_cast<float>(kSide - 1);
     constexpr std::int32_t ds = static_cast<std::int32_t>(kStride), dg = kSide * ds, dr = kSide * dg;
@@ -89,7 +93,8 @@ LUMETTA_ROW_LOOP void readTableRow(const float* __restrict nodes, float* __restr
         const std::int32_t ir = std::min(static_cast<std::int32_t>(fr), kSide - 2);
         const std::int32_t ig = std::min(static_cast<std::int32_t>(fg), kSide - 2);
         const std::int32_t ib = std::min(static_cast<std::int32_t>(fb), kSide - 2);
-        const float tr = fr - static_cast<float>(ir), tg = fg - static_cast<float>(ig), tb = fb - static_cast<float>(ib);
+        const float tr = fr - static_cast<float>(ir), tg = fg - static_cast<float>(ig),
+                    tb = fb - static_cast<float>(ib);
         // Largest fraction first (red wins ties, then green), smallest last
         // (blue loses ties, then green).
         const bool rg = tr >= tg, gb = tg >= tb, rb = tr >= tb;
@@ -108,7 +113,7 @@ LUMETTA_ROW_LOOP void readTableRow(const float* __restrict nodes, float* __restr
 
 } // namespace
 
-void CastShiftTable::applyRow(float* r, float* g, float* b, int w) const
+void CastShiftTable::applyRow(float *r, float *g, float *b, int w) const
 {
     readTableRow(nodes_.data(), r, g, b, w);
 }

@@ -15,14 +15,16 @@
 
 #include <vector>
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-class CastShiftTable {
-public:
+class CastShiftTable
+{
+  public:
     // Nodes per side of the cube.
     static constexpr int kSide = 33;
 
-    CastShiftTable() = default;  // empty: nothing to remove
+    CastShiftTable() = default; // empty: nothing to remove
     // A table removing the shift (a, b), built on up to threads threads.
     CastShiftTable(float a, float b, int threads);
 
@@ -30,14 +32,14 @@ public:
 
     // Encoded r, g, b (0..1) of one colour with the shift (a, b) removed
     // exactly, without the table.
-    static void removeShift(float a, float b, float& r, float& g, float& bl);
+    static void removeShift(float a, float b, float &r, float &g, float &bl);
 
     // The shift removed from a row of encoded levels, in place; the result
     // in linear light.
-    void applyRow(float* r, float* g, float* b, int w) const;
+    void applyRow(float *r, float *g, float *b, int w) const;
 
-private:
-    std::vector<float> nodes_;  // linear R, G, B, unused per node; blue fastest, then green, then red
+  private:
+    std::vector<float> nodes_; // linear R, G, B, unused per node; blue fastest, then green, then red
 };
 
 } // namespace lumetta::engine

@@ -12,11 +12,12 @@
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/skinweight.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 // Scales the chroma of (r, g, b) around its luminance y by k, limited so that
 // no channel goes below zero.
-inline void scaleChroma(float& r, float& g, float& b, float y, float k)
+inline void scaleChroma(float &r, float &g, float &b, float y, float k)
 {
     if (k > 1.0f) {
         const float lowest = std::min(r, std::min(g, b));
@@ -36,7 +37,7 @@ inline float saturationOf(float r, float g, float b)
     return hi > 1e-6f ? (hi - lo) / hi : 0.0f;
 }
 
-inline void applyVibrancy(float& r, float& g, float& b, float amount)
+inline void applyVibrancy(float &r, float &g, float &b, float amount)
 {
     const float y = luminance(r, g, b);
     const float sat = saturationOf(r, g, b);
@@ -45,7 +46,7 @@ inline void applyVibrancy(float& r, float& g, float& b, float amount)
     scaleChroma(r, g, b, y, 1.0f + amount * dull * (1.0f - 0.75f * skin));
 }
 
-inline void applyFidelity(float& r, float& g, float& b, float amount, bool vivid)
+inline void applyFidelity(float &r, float &g, float &b, float amount, bool vivid)
 {
     const float y = luminance(r, g, b);
     float k = 1.0f + amount * (1.0f - 0.5f * saturationOf(r, g, b));
@@ -54,7 +55,7 @@ inline void applyFidelity(float& r, float& g, float& b, float amount, bool vivid
     scaleChroma(r, g, b, y, k);
 }
 
-inline void applySkinTone(float& r, float& g, float& b, float amount)
+inline void applySkinTone(float &r, float &g, float &b, float amount)
 {
     const float w = skinWeight(r, g, b) * amount;
     if (w <= 0.0f)

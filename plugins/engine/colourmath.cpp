@@ -2,9 +2,10 @@
 
 #include <vector>
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-const float* decodeTable8()
+const float *decodeTable8()
 {
     static const std::vector<float> table = [] {
         std::vector<float> t(256);
@@ -15,7 +16,7 @@ const float* decodeTable8()
     return table.data();
 }
 
-const float* decodeTable16()
+const float *decodeTable16()
 {
     static const std::vector<float> table = [] {
         std::vector<float> t(65536);
@@ -26,7 +27,7 @@ const float* decodeTable16()
     return table.data();
 }
 
-const float* encodeTableSqrt()
+const float *encodeTableSqrt()
 {
     static const std::vector<float> table = [] {
         std::vector<float> t(kEncodeSteps + 1);
@@ -39,7 +40,8 @@ const float* encodeTableSqrt()
     return table.data();
 }
 
-namespace {
+namespace
+{
 constexpr float kWhiteX = 0.95047f;
 constexpr float kWhiteZ = 1.08883f;
 
@@ -64,7 +66,7 @@ Lab linearRgbToLab(float r, float g, float b)
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 
-void labToLinearRgb(const Lab& lab, float& r, float& g, float& b)
+void labToLinearRgb(const Lab &lab, float &r, float &g, float &b)
 {
     const float fy = (lab.L + 16.0f) / 116.0f;
     const float fx = fy + lab.a / 500.0f;

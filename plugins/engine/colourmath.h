@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 inline float srgbToLinear(float e)
 {
@@ -30,13 +31,13 @@ inline float luminance(float r, float g, float b)
 }
 
 // Tables from 8- and 16-bit sRGB codes to linear light, built once.
-const float* decodeTable8();
-const float* decodeTable16();
+const float *decodeTable8();
+const float *decodeTable16();
 
 // sRGB encoding sampled over the square root of linear light: entry i holds
 // linearToSrgb((i / kEncodeSteps)^2), one extra entry at the end.
 constexpr int kEncodeSteps = 4096;
-const float* encodeTableSqrt();
+const float *encodeTableSqrt();
 
 // linearToSrgb by the table above (v clamped to [0, 1]); error below 1e-5.
 inline float encodeFast(float v)
@@ -44,7 +45,7 @@ inline float encodeFast(float v)
     v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     const float s = std::sqrt(v) * static_cast<float>(kEncodeSteps);
     const int i = static_cast<int>(s);
-    const float* t = encodeTableSqrt();
+    const float *t = encodeTableSqrt();
     if (i >= kEncodeSteps)
         return t[kEncodeSteps];
     const float f = s - static_cast<float>(i);
@@ -57,12 +58,13 @@ inline float fastLog2(float x)
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const float exponent = static_cast<float>(static_cast<int>((bits >> 23) & 255) - 127);
-    bits = (bits & 0x007fffffu) | 0x3f800000u;   // mantissa in [1, 2)
+    bits = (bits & 0x007fffffu) | 0x3f800000u; // mantissa in [1, 2)
     float m;
     std::memcpy(&m, &bits, sizeof m);
     // log2(m) = (m - 1) q(m) with q a quintic: no division, error below 1e-5.
-    const float q = ((((-0.034436006f * m + 0.31821337f) * m - 1.2315303f) * m + 2.5988452f) * m - 3.3241990f) * m
-        + 3.1157899f;
+    const float q =
+        ((((-0.034436006f * m + 0.31821337f) * m - 1.2315303f) * m + 2.5988452f) * m - 3.3241990f) * m +
+        3.1157899f;
     return exponent + q * (m - 1.0f);
 }
 
@@ -93,7 +95,7 @@ struct Lab {
 Lab linearRgbToLab(float r, float g, float b);
 
 // Linear sRGB of CIE L*a*b* (D65 white).
-void labToLinearRgb(const Lab& lab, float& r, float& g, float& b);
+void labToLinearRgb(const Lab &lab, float &r, float &g, float &b);
 
 } // namespace lumetta::engine
 

@@ -10,7 +10,8 @@
 
 #include "plugins/engine/vekengineapi.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 constexpr std::uint32_t kProfileMagic = 0x50454c56u; // "VLEP"
 constexpr int kMaxFaces = 32;
@@ -18,19 +19,19 @@ constexpr int kMaxFaces = 32;
 struct ProfileStats {
     // Encoded (sRGB) luma: histogram and percentiles.
     std::uint32_t histogram[256];
-    float pLow;        // 0.5 %
-    float p01;         // 1 %
+    float pLow; // 0.5 %
+    float p01;  // 1 %
     float p05;
     float p50;
     float p95;
     float p99;
-    float pHigh;       // 99.5 %
+    float pHigh; // 99.5 %
     float meanEncoded;
     float stdEncoded;
     // Linear light.
-    float logAverage;          // mean log2 luminance
-    float greyWorld[3];        // mean R, G, B
-    float whitePatch[3];       // 99th percentile of R, G, B
+    float logAverage;    // mean log2 luminance
+    float greyWorld[3];  // mean R, G, B
+    float whitePatch[3]; // 99th percentile of R, G, B
     // Colour cast of the light, as ln(R/G), ln(B/G) of a neutral surface, and
     // the same cast on a mid grey in L*a*b*.
     float castU;
@@ -38,37 +39,38 @@ struct ProfileStats {
     float castA;
     float castB;
     float castChroma;
-    float castSupport;         // share of pixels the cast estimate rests on
-    float castGainShare;       // share of the cast that acts as the light's gain (the rest: a shift)
-    float localContrast;       // mean absolute fine detail of encoded luma
-    float skinFraction;        // share of pixels that look like skin
-    float skinLogAverage;      // mean log2 luminance of those pixels
+    float castSupport;    // share of pixels the cast estimate rests on
+    float castGainShare;  // share of the cast that acts as the light's gain (the rest: a shift)
+    float localContrast;  // mean absolute fine detail of encoded luma
+    float skinFraction;   // share of pixels that look like skin
+    float skinLogAverage; // mean log2 luminance of those pixels
 };
 
 } // namespace lumetta::engine
 
 struct VEKProfile {
-    std::uint32_t magic;             //  0
-    std::int32_t version;            //  4
-    std::int32_t sourceWidth;        //  8
-    std::int32_t sourceHeight;       // 12
-    std::int32_t analysedWidth;      // 16
-    std::int32_t analysedHeight;     // 20
-    std::int32_t options;            // 24
-    std::int32_t faceCount;          // 28
-    std::int32_t reserved[6];        // 32
-    std::int32_t status;             // 56: VEK_STATUS_* bits
-    std::int32_t reserved2;          // 60
+    std::uint32_t magic;         //  0
+    std::int32_t version;        //  4
+    std::int32_t sourceWidth;    //  8
+    std::int32_t sourceHeight;   // 12
+    std::int32_t analysedWidth;  // 16
+    std::int32_t analysedHeight; // 20
+    std::int32_t options;        // 24
+    std::int32_t faceCount;      // 28
+    std::int32_t reserved[6];    // 32
+    std::int32_t status;         // 56: VEK_STATUS_* bits
+    std::int32_t reserved2;      // 60
     lumetta::engine::ProfileStats stats;
     VEKFaeFace faces[lumetta::engine::kMaxFaces];
 };
 
 static_assert(offsetof(VEKProfile, status) == VEK_PROFILE_STATUS_OFFSET, "status word of the profile");
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 // True for a profile made by VEK_Calc and not yet released.
-inline bool isProfile(const VEKProfile* p)
+inline bool isProfile(const VEKProfile *p)
 {
     return p && p->magic == kProfileMagic;
 }

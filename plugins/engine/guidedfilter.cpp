@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-namespace {
+namespace
+{
 
 // One pass of a running-sum mean along rows (horizontal) or columns.
-void boxPass(const float* in, float* out, int width, int height, int radius, bool horizontal)
+void boxPass(const float *in, float *out, int width, int height, int radius, bool horizontal)
 {
     const int lines = horizontal ? height : width;
     const int length = horizontal ? width : height;
     const size_t step = horizontal ? 1 : static_cast<size_t>(width);
     for (int l = 0; l < lines; ++l) {
-        const size_t origin = horizontal ? static_cast<size_t>(l) * static_cast<size_t>(width) : static_cast<size_t>(l);
-        const float* src = in + origin;
-        float* dst = out + origin;
+        const size_t origin =
+            horizontal ? static_cast<size_t>(l) * static_cast<size_t>(width) : static_cast<size_t>(l);
+        const float *src = in + origin;
+        float *dst = out + origin;
         double sum = 0;
         int lo = 0, hi = -1; // window [lo, hi] of summed samples
         for (int i = 0; i < length; ++i) {
@@ -32,7 +35,7 @@ void boxPass(const float* in, float* out, int width, int height, int radius, boo
 
 } // namespace
 
-std::vector<float> boxFilter(const std::vector<float>& plane, int width, int height, int radius)
+std::vector<float> boxFilter(const std::vector<float> &plane, int width, int height, int radius)
 {
     std::vector<float> tmp(plane.size()), out(plane.size());
     if (plane.empty())
@@ -42,7 +45,7 @@ std::vector<float> boxFilter(const std::vector<float>& plane, int width, int hei
     return out;
 }
 
-GuidedCoefficients guidedFilter(const std::vector<float>& plane, int width, int height, int radius, float eps)
+GuidedCoefficients guidedFilter(const std::vector<float> &plane, int width, int height, int radius, float eps)
 {
     std::vector<float> squares(plane.size());
     for (size_t i = 0; i < plane.size(); ++i)

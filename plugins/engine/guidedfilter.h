@@ -9,10 +9,11 @@
 
 #include <vector>
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 // Mean over the (2 radius + 1)^2 window, clipped at the borders.
-std::vector<float> boxFilter(const std::vector<float>& plane, int width, int height, int radius);
+std::vector<float> boxFilter(const std::vector<float> &plane, int width, int height, int radius);
 
 struct GuidedCoefficients {
     std::vector<float> a;
@@ -20,7 +21,8 @@ struct GuidedCoefficients {
 };
 
 // eps: variance (in the plane's units squared) below which detail is smoothed.
-GuidedCoefficients guidedFilter(const std::vector<float>& plane, int width, int height, int radius, float eps);
+GuidedCoefficients guidedFilter(const std::vector<float> &plane, int width, int height, int radius,
+                                float eps);
 
 } // namespace lumetta::engine
 

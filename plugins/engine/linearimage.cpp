@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/rowbands.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/pixellayout.h"
-#include "base/rowbands.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 int reductionFactor(int width, int height, long long maxPixels, int maxSide)
 {
@@ -23,11 +24,12 @@ int reductionFactor(int width, int height, long long maxPixels, int maxSide)
     }
 }
 
-namespace {
+namespace
+{
 
 template <typename L>
-void averageRows(const px::PixelView& v, int factor, int sampleStep, const float* table, LinearImage& out, int yBegin,
-                 int yEnd)
+void averageRows(const px::PixelView &v, int factor, int sampleStep, const float *table, LinearImage &out,
+                 int yBegin, int yEnd)
 {
     using Sample = typename L::Sample;
     constexpr int step = L::step, ri = L::ri, bi = L::bi;
@@ -39,12 +41,12 @@ void averageRows(const px::PixelView& v, int factor, int sampleStep, const float
         const int y0 = oy * factor, y1 = std::min(v.height, y0 + factor);
         int rowsRead = 0;
         for (int y = y0; y < y1; y += sampleStep, ++rowsRead) {
-            const Sample* p = reinterpret_cast<const Sample*>(v.row(y));
+            const Sample *p = reinterpret_cast<const Sample *>(v.row(y));
             for (int ox = 0; ox < out.width; ++ox) {
                 const int x0 = ox * factor, x1 = std::min(v.width, x0 + factor);
                 float ar = 0, ag = 0, ab = 0;
                 for (int x = x0; x < x1; x += sampleStep) {
-                    const Sample* s = p + static_cast<size_t>(x) * static_cast<size_t>(step);
+                    const Sample *s = p + static_cast<size_t>(x) * static_cast<size_t>(step);
                     ar += table[s[ri]];
                     ag += table[s[1]];
                     ab += table[s[bi]];
@@ -68,7 +70,7 @@ void averageRows(const px::PixelView& v, int factor, int sampleStep, const float
 
 } // namespace
 
-LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads, int sampleStep)
+LinearImage downsampleLinear(const px::PixelView &view, int factor, int threads, int sampleStep)
 {
     LinearImage out;
     factor = std::max(1, factor);
@@ -80,8 +82,10 @@ LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads,
     out.g.resize(n);
     out.b.resize(n);
     px::runRowBands(out.height, threads, 4, [&](int, int begin, int end) {
-        const float* table = view.sixteenBit ? decodeTable16() : decodeTable8();
-        withLayout(view, [&](auto layout) { averageRows<decltype(layout)>(view, factor, sampleStep, table, out, begin, end); });
+        const float *table = view.sixteenBit ? decodeTable16() : decodeTable8();
+        withLayout(view, [&](auto layout) {
+            averageRows<decltype(layout)>(view, factor, sampleStep, table, out, begin, end);
+        });
     });
     return out;
 }

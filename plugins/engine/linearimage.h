@@ -9,14 +9,18 @@
 
 #include "base/pixelview.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 struct LinearImage {
     int width = 0;
     int height = 0;
     std::vector<float> r, g, b;
 
-    size_t index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); }
+    size_t index(int x, int y) const
+    {
+        return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+    }
 };
 
 // The smallest integer factor that brings width x height down to at most
@@ -29,7 +33,7 @@ int reductionFactor(int width, int height, long long maxPixels, int maxSide);
 // threads by output rows. sampleStep > 1 reads only every sampleStep-th row
 // and column of each block: enough for statistics, and that much less memory
 // to read.
-LinearImage downsampleLinear(const px::PixelView& view, int factor, int threads, int sampleStep = 1);
+LinearImage downsampleLinear(const px::PixelView &view, int factor, int threads, int sampleStep = 1);
 
 } // namespace lumetta::engine
 

@@ -5,9 +5,10 @@
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/guidedfilter.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-LowResFields buildFields(const px::PixelView& view, const ApplyPlan& plan, int threads)
+LowResFields buildFields(const px::PixelView &view, const ApplyPlan &plan, int threads)
 {
     if (!plan.needsBase() && !plan.needsDetailBase() && !plan.needsGlow())
         return {};
@@ -16,7 +17,7 @@ LowResFields buildFields(const px::PixelView& view, const ApplyPlan& plan, int t
     return buildFieldsFrom(downsampleLinear(view, factor, threads, std::max(1, factor / 4)), factor, plan);
 }
 
-LowResFields buildFieldsFrom(const LinearImage& small, int factor, const ApplyPlan& plan)
+LowResFields buildFieldsFrom(const LinearImage &small, int factor, const ApplyPlan &plan)
 {
     LowResFields f;
     f.factor = factor;
@@ -43,7 +44,8 @@ LowResFields buildFieldsFrom(const LinearImage& small, int factor, const ApplyPl
     if (plan.needsGlow()) {
         std::vector<float> r(n), g(n), b(n);
         for (size_t i = 0; i < n; ++i) {
-            const float cr = small.r[i] * plan.wb[0], cg = small.g[i] * plan.wb[1], cb = small.b[i] * plan.wb[2];
+            const float cr = small.r[i] * plan.wb[0], cg = small.g[i] * plan.wb[1],
+                        cb = small.b[i] * plan.wb[2];
             const float y = luminance(cr, cg, cb);
             const float h = std::max(0.0f, (y - plan.glowThreshold) / (1.0f - plan.glowThreshold));
             const float w = std::min(1.0f, 1.5f * h);
@@ -52,7 +54,7 @@ LowResFields buildFieldsFrom(const LinearImage& small, int factor, const ApplyPl
             b[i] = cb * w;
         }
         const int radius = std::max(1, longer / 30);
-        for (std::vector<float>* p : {&r, &g, &b}) {
+        for (std::vector<float> *p : {&r, &g, &b}) {
             *p = boxFilter(*p, f.width, f.height, radius);
             *p = boxFilter(*p, f.width, f.height, radius);
         }

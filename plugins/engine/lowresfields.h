@@ -8,14 +8,15 @@
 
 #include <vector>
 
+#include "base/pixelview.h"
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/linearimage.h"
-#include "base/pixelview.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 struct LowResFields {
-    int factor = 1;                 // full-size pixels per grid cell
+    int factor = 1; // full-size pixels per grid cell
     int width = 0;
     int height = 0;
     std::vector<float> baseA, baseB;        // exposure base = A log2(Y) + B
@@ -29,10 +30,10 @@ constexpr int kFieldGridSide = 256;
 
 // Builds the fields the plan needs from the image as it is before the apply
 // (white balance applied to the glow, as it will be to the pixels).
-LowResFields buildFields(const px::PixelView& view, const ApplyPlan& plan, int threads);
+LowResFields buildFields(const px::PixelView &view, const ApplyPlan &plan, int threads);
 
 // Builds them from an already reduced copy.
-LowResFields buildFieldsFrom(const LinearImage& small, int factor, const ApplyPlan& plan);
+LowResFields buildFieldsFrom(const LinearImage &small, int factor, const ApplyPlan &plan);
 
 } // namespace lumetta::engine
 

@@ -7,16 +7,19 @@
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/photostats.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-namespace {
-bool stopRequested(const VEKProgress* progress, int done, int total)
+namespace
+{
+bool stopRequested(const VEKProgress *progress, int done, int total)
 {
     return progress && progress->callback && progress->callback(done, total, progress->context) != 0;
 }
 } // namespace
 
-VEKProfile* analysePhoto(const px::PixelView& view, int options, int maxSide, int threads, const VEKProgress* progress)
+VEKProfile *analysePhoto(const px::PixelView &view, int options, int maxSide, int threads,
+                         const VEKProgress *progress)
 {
     // Owned here until it is handed out, so a failure part way (out of
     // memory while measuring) does not leak it.

@@ -6,17 +6,19 @@
 // colour are as steady at that size as at a megapixel, and the analysis must
 // cost well under what decoding the photo does.
 
-#include "plugins/engine/engineprofile.h"
 #include "base/pixelview.h"
+#include "plugins/engine/engineprofile.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 constexpr long long kAnalysisPixels = 300000;
 
 // A new profile (free with delete), or null when memory is short. maxSide > 0
 // bounds the reduced copy's longer side instead of the pixel count. A
 // progress callback that asks to stop yields a profile marked failed.
-VEKProfile* analysePhoto(const px::PixelView& view, int options, int maxSide, int threads, const VEKProgress* progress);
+VEKProfile *analysePhoto(const px::PixelView &view, int options, int maxSide, int threads,
+                         const VEKProgress *progress);
 
 } // namespace lumetta::engine
 

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/rowbands.h"
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/skinweight.h"
-#include "base/rowbands.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 float histogramPercentile(const std::uint32_t (&histogram)[256], float q)
 {
@@ -32,7 +33,8 @@ float histogramPercentile(const std::uint32_t (&histogram)[256], float q)
     return 1.0f;
 }
 
-namespace {
+namespace
+{
 
 // Sums over a band of rows; bands are fixed by the row count alone, and
 // combined in order, so the result never depends on the thread count.
@@ -43,7 +45,7 @@ struct Partial {
     long long detailCount = 0;
 };
 
-void measureRows(const LinearImage& image, int yBegin, int yEnd, Partial& p)
+void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
 {
     const size_t w = static_cast<size_t>(image.width);
     for (int y = yBegin; y < yEnd; ++y) {
@@ -76,7 +78,8 @@ void measureRows(const LinearImage& image, int yBegin, int yEnd, Partial& p)
     };
     for (int y = std::max(1, yBegin); y < std::min(image.height - 1, yEnd); ++y) {
         for (size_t x = 1; x + 1 < w; ++x) {
-            const float m = 0.25f * (encoded(x - 1, y) + encoded(x + 1, y) + encoded(x, y - 1) + encoded(x, y + 1));
+            const float m =
+                0.25f * (encoded(x - 1, y) + encoded(x + 1, y) + encoded(x, y - 1) + encoded(x, y + 1));
             p.detail += std::max(0.0f, std::fabs(encoded(x, y) - m) - 0.004f);
             ++p.detailCount;
         }
@@ -85,7 +88,7 @@ void measureRows(const LinearImage& image, int yBegin, int yEnd, Partial& p)
 
 } // namespace
 
-void measurePhoto(const LinearImage& image, ProfileStats& s)
+void measurePhoto(const LinearImage &image, ProfileStats &s)
 {
     std::memset(&s, 0, sizeof s);
     const size_t n = image.r.size();
@@ -101,7 +104,7 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     Partial t;
     std::uint32_t channelHistogram[3][256] = {};
     for (int b = 0; b < bandCount; ++b) {
-        const Partial& p = parts[static_cast<size_t>(b)];
+        const Partial &p = parts[static_cast<size_t>(b)];
         for (int i = 0; i < 256; ++i) {
             s.histogram[i] += p.histogram[i];
             for (int c = 0; c < 3; ++c)
@@ -136,7 +139,8 @@ void measurePhoto(const LinearImage& image, ProfileStats& s)
     s.pHigh = histogramPercentile(s.histogram, 0.995f);
     s.skinFraction = static_cast<float>(t.skinW / dn);
     s.skinLogAverage = t.skinW > 0 ? static_cast<float>(t.skinLog / t.skinW) : s.logAverage;
-    s.localContrast = t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
+    s.localContrast =
+        t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 
     const CastEstimate cluster = estimateCast(image);
     const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image));

@@ -8,9 +8,10 @@
 #include "plugins/engine/engineprofile.h"
 #include "plugins/engine/linearimage.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-void measurePhoto(const LinearImage& image, ProfileStats& stats);
+void measurePhoto(const LinearImage &image, ProfileStats &stats);
 
 // The luma percentile q (0..1) of a 256-bin histogram of encoded luma, with
 // linear interpolation inside the bin.

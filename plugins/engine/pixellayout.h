@@ -9,7 +9,8 @@
 
 #include "base/pixelview.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 // The per-row loops are built twice: for every x86-64 processor and for
 // those with AVX2 (twice as wide, with byte shuffles for interleaved samples
@@ -32,8 +33,7 @@ namespace lumetta::engine {
 
 // A pixel layout fixed at compile time: sample type, samples per pixel and
 // where red and blue sit, so that the per-pixel loops step by a constant.
-template <typename S, int Channels, bool Rgb>
-struct Layout {
+template <typename S, int Channels, bool Rgb> struct Layout {
     using Sample = S;
     static constexpr int step = Channels;
     static constexpr int ri = Rgb ? 0 : 2;
@@ -41,8 +41,7 @@ struct Layout {
 };
 
 // Calls f(Layout<...>()) for the view's layout.
-template <typename F>
-void withLayout(const px::PixelView& v, F&& f)
+template <typename F> void withLayout(const px::PixelView &v, F &&f)
 {
     const bool four = v.channels == 4;
     if (v.sixteenBit) {

@@ -7,7 +7,8 @@
 
 #include "plugins/engine/colourmath.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
 // Smooth bump: 0 outside [lo, hi], 1 inside [lo + edge, hi - edge].
 inline float bump(float x, float lo, float hi, float edge)
@@ -22,8 +23,8 @@ inline float bump(float x, float lo, float hi, float edge)
 }
 
 struct SkinChroma {
-    float u;   // log2(r / g)
-    float v;   // log2(g / b)
+    float u; // log2(r / g)
+    float v; // log2(g / b)
 };
 
 inline SkinChroma skinChroma(float r, float g, float b)

@@ -4,13 +4,15 @@
 
 #include "plugins/engine/colourmath.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-namespace {
+namespace
+{
 constexpr float kShoulderStart = 0.75f;
 }
 
-float ToneCurve::exact(const ApplyPlan& plan, float v)
+float ToneCurve::exact(const ApplyPlan &plan, float v)
 {
     v = std::max(0.0f, v);
     // Highlights: roll off so that the brightest lifted value lands on white.
@@ -43,8 +45,7 @@ float ToneCurve::exact(const ApplyPlan& plan, float v)
     return std::clamp(e, 0.0f, 1.0f);
 }
 
-ToneCurve::ToneCurve(const ApplyPlan& plan)
-    : m_table(static_cast<size_t>(kSteps) + 1)
+ToneCurve::ToneCurve(const ApplyPlan &plan) : m_table(static_cast<size_t>(kSteps) + 1)
 {
     for (int i = 0; i <= kSteps; ++i) {
         const float s = static_cast<float>(i) / kSteps;

@@ -13,14 +13,16 @@
 
 #include "plugins/engine/applyplan.h"
 
-namespace lumetta::engine {
+namespace lumetta::engine
+{
 
-class ToneCurve {
-public:
+class ToneCurve
+{
+  public:
     static constexpr float kMaxInput = 16.0f;
     static constexpr int kSteps = 4096;
 
-    explicit ToneCurve(const ApplyPlan& plan);
+    explicit ToneCurve(const ApplyPlan &plan);
 
     // Encoded output 0..1 of linear input v.
     float operator()(float v) const
@@ -31,16 +33,17 @@ public:
         if (i >= kSteps)
             return m_table[kSteps];
         const float f = s - static_cast<float>(i);
-        return m_table[static_cast<size_t>(i)] + f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
+        return m_table[static_cast<size_t>(i)] +
+               f * (m_table[static_cast<size_t>(i) + 1] - m_table[static_cast<size_t>(i)]);
     }
 
     // The sampled curve: kSteps + 1 entries over sqrt(v / kMaxInput).
-    const float* table() const { return m_table.data(); }
+    const float *table() const { return m_table.data(); }
 
     // The curve without sampling (what the table holds).
-    static float exact(const ApplyPlan& plan, float v);
+    static float exact(const ApplyPlan &plan, float v);
 
-private:
+  private:
     std::vector<float> m_table;
 };
 

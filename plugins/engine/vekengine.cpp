@@ -4,29 +4,30 @@
 #include <cstdint>
 #include <new>
 
+#include "base/rowbands.h"
 #include "plugins/engine/applykernel.h"
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/engineprofile.h"
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/photoanalysis.h"
 #include "plugins/engine/vekengineapi.h"
-#include "base/rowbands.h"
 
 struct VEKEngine {
     std::uint32_t magic;
     int threads;
 };
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t kEngineMagic = 0x474e4556u; // "VENG"
 
-bool isEngine(const VEKEngine* e)
+bool isEngine(const VEKEngine *e)
 {
     return e && e->magic == kEngineMagic;
 }
 
-bool toView(const EngineImageDesc* d, lumetta::px::PixelView& v)
+bool toView(const EngineImageDesc *d, lumetta::px::PixelView &v)
 {
     if (!d)
         return false;
@@ -47,8 +48,8 @@ bool toView(const EngineImageDesc* d, lumetta::px::PixelView& v)
     };
     if (d->format < 0 || d->format > 7)
         return false;
-    const Layout& l = kLayouts[d->format];
-    v.data = static_cast<std::uint8_t*>(d->pixels);
+    const Layout &l = kLayouts[d->format];
+    v.data = static_cast<std::uint8_t *>(d->pixels);
     v.width = d->width;
     v.height = d->height;
     v.stride = d->stride;
@@ -58,7 +59,7 @@ bool toView(const EngineImageDesc* d, lumetta::px::PixelView& v)
     return lumetta::px::isUsable(v, VEK_MAX_SIDE, VEK_MAX_PIXELS);
 }
 
-bool stopRequested(const VEKProgress* progress, int done, int total)
+bool stopRequested(const VEKProgress *progress, int done, int total)
 {
     return progress && progress->callback && progress->callback(done, total, progress->context) != 0;
 }
@@ -69,7 +70,7 @@ extern "C" {
 
 VEK_API VEKEngineHandle VEK_CreateEngine(void)
 {
-    auto* e = new (std::nothrow) VEKEngine;
+    auto *e = new (std::nothrow) VEKEngine;
     if (!e)
         return nullptr;
     e->magic = kEngineMagic;
@@ -85,8 +86,9 @@ VEK_API void VEK_DestroyEngine(VEKEngineHandle engine)
     delete engine;
 }
 
-VEK_API VEKProfile* VEK_Calc(const EngineImageDesc* image, const VEKProgress* progress, VEKEngineHandle engine,
-                             int32_t options, int32_t maxSide, void*, void*, void*, int32_t)
+VEK_API VEKProfile *VEK_Calc(const EngineImageDesc *image, const VEKProgress *progress,
+                             VEKEngineHandle engine, int32_t options, int32_t maxSide, void *, void *, void *,
+                             int32_t)
 {
     lumetta::px::PixelView view;
     if (!isEngine(engine) || !toView(image, view))
@@ -98,38 +100,39 @@ VEK_API VEKProfile* VEK_Calc(const EngineImageDesc* image, const VEKProgress* pr
     }
 }
 
-VEK_API int32_t VEK_Apply(const EngineImageDesc* image, VEKEngineHandle engine, const VEKProfile* profile,
-                          VEKApplyBlock* block, const VEKProgress* progress, int32_t amount)
+VEK_API int32_t VEK_Apply(const EngineImageDesc *image, VEKEngineHandle engine, const VEKProfile *profile,
+                          VEKApplyBlock *block, const VEKProgress *progress, int32_t amount)
 {
     lumetta::px::PixelView view;
-    if (!isEngine(engine) || !toView(image, view) || !block || block->version != 1 || amount < 0 || amount > 100
-        || !lumetta::engine::isProfile(profile))
+    if (!isEngine(engine) || !toView(image, view) || !block || block->version != 1 || amount < 0 ||
+        amount > 100 || !lumetta::engine::isProfile(profile))
         return VEK_ERR_ARGUMENT;
     if (profile->status & VEK_STATUS_FAILED)
         return VEK_ERR_PROFILE;
     try {
-        const lumetta::engine::ApplyPlan plan
-            = lumetta::engine::planApply(*block, profile->stats, static_cast<float>(amount) / 100.0f);
+        const lumetta::engine::ApplyPlan plan =
+            lumetta::engine::planApply(*block, profile->stats, static_cast<float>(amount) / 100.0f);
         if (block->autoStrength)
             block->strength = plan.strength;
         if (!plan.any)
             return VEK_OK;
         if (stopRequested(progress, 0, 2))
             return VEK_ERR_CANCELLED;
-        const lumetta::engine::LowResFields fields = lumetta::engine::buildFields(view, plan, engine->threads);
+        const lumetta::engine::LowResFields fields =
+            lumetta::engine::buildFields(view, plan, engine->threads);
         if (stopRequested(progress, 1, 2))
             return VEK_ERR_CANCELLED;
         lumetta::engine::applyPlanToImage(view, plan, fields, engine->threads);
         stopRequested(progress, 2, 2);
         return VEK_OK;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return VEK_ERR_MEMORY;
     } catch (...) {
         return VEK_ERR_MEMORY;
     }
 }
 
-VEK_API void VEK_ReleaseProfile(VEKProfile* profile)
+VEK_API void VEK_ReleaseProfile(VEKProfile *profile)
 {
     if (!lumetta::engine::isProfile(profile))
         return;
@@ -137,29 +140,29 @@ VEK_API void VEK_ReleaseProfile(VEKProfile* profile)
     delete profile;
 }
 
-VEK_API int32_t VEK_AbnormalTintDetected(const VEKProfile* profile, int32_t tintMode)
+VEK_API int32_t VEK_AbnormalTintDetected(const VEKProfile *profile, int32_t tintMode)
 {
     if (!lumetta::engine::isProfile(profile) || (profile->status & VEK_STATUS_FAILED))
         return 0;
     return lumetta::engine::castIsAbnormal(profile->stats, tintMode) ? 1 : 0;
 }
 
-VEK_API int32_t VEK_FAEFaceCount(const VEKProfile* profile)
+VEK_API int32_t VEK_FAEFaceCount(const VEKProfile *profile)
 {
     if (!lumetta::engine::isProfile(profile))
         return 0;
     return profile->faceCount;
 }
 
-VEK_API const VEKFaeFace* VEK_EnumFAEFaceRect(const VEKProfile* profile, const VEKFaeFace* previous)
+VEK_API const VEKFaeFace *VEK_EnumFAEFaceRect(const VEKProfile *profile, const VEKFaeFace *previous)
 {
     if (!lumetta::engine::isProfile(profile) || profile->faceCount <= 0)
         return nullptr;
     if (!previous)
         return &profile->faces[0];
     // Only records of this profile are followed.
-    const VEKFaeFace* first = &profile->faces[0];
-    const VEKFaeFace* last = first + profile->faceCount - 1;
+    const VEKFaeFace *first = &profile->faces[0];
+    const VEKFaeFace *last = first + profile->faceCount - 1;
     if (previous < first || previous > last)
         return nullptr;
     return previous == last ? nullptr : previous + 1;

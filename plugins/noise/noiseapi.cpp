@@ -10,16 +10,18 @@
 #include "plugins/noise/noisefilter.h"
 #include "plugins/noise/noisepresets.h"
 
-namespace {
+namespace
+{
 
-bool toView(const void* pixels, int32_t flags, int32_t width, int32_t height, int32_t stride, lumetta::px::PixelView& v)
+bool toView(const void *pixels, int32_t flags, int32_t width, int32_t height, int32_t stride,
+            lumetta::px::PixelView &v)
 {
     if ((flags & ~(NOISE_FORMAT_RGB | NOISE_FORMAT_FOUR | NOISE_FORMAT_16BIT)) != 0)
         return false;
     const int depth = flags & NOISE_FORMAT_16BIT;
     if (depth != 0 && depth != NOISE_FORMAT_16BIT)
         return false;
-    v.data = static_cast<std::uint8_t*>(const_cast<void*>(pixels));
+    v.data = static_cast<std::uint8_t *>(const_cast<void *>(pixels));
     v.width = width;
     v.height = height;
     v.stride = stride;
@@ -29,7 +31,7 @@ bool toView(const void* pixels, int32_t flags, int32_t width, int32_t height, in
     return lumetta::px::isUsable(v, NOISE_MAX_SIDE, NOISE_MAX_PIXELS);
 }
 
-bool isProfile(const NoiseProfile* p)
+bool isProfile(const NoiseProfile *p)
 {
     if (!p || p->magic != NOISE_PROFILE_MAGIC)
         return false;
@@ -43,7 +45,7 @@ bool isProfile(const NoiseProfile* p)
 
 extern "C" {
 
-NOISE_API int32_t PrefillParams(NoiseParams* params, int32_t preset)
+NOISE_API int32_t PrefillParams(NoiseParams *params, int32_t preset)
 {
     if (!params)
         return NOISE_ERR_ARGUMENT;
@@ -51,8 +53,9 @@ NOISE_API int32_t PrefillParams(NoiseParams* params, int32_t preset)
     return NOISE_OK;
 }
 
-NOISE_API int32_t NoiseDetect(const NoiseParams* params, const void* pixels, int32_t formatFlags, int32_t width,
-                              int32_t height, int32_t stride, void*, void*, NoiseProfile* profile)
+NOISE_API int32_t NoiseDetect(const NoiseParams *params, const void *pixels, int32_t formatFlags,
+                              int32_t width, int32_t height, int32_t stride, void *, void *,
+                              NoiseProfile *profile)
 {
     lumetta::px::PixelView view;
     if (!params || !profile || !toView(pixels, formatFlags, width, height, stride, view))
@@ -61,13 +64,14 @@ NOISE_API int32_t NoiseDetect(const NoiseParams* params, const void* pixels, int
         return NOISE_ERR_ARGUMENT;
     try {
         return lumetta::noise::detectNoise(view, params->mode, *profile);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return NOISE_ERR_MEMORY;
     }
 }
 
-NOISE_API int32_t NoiseFilter(const NoiseParams* params, int32_t, void* pixels, int32_t formatFlags, int32_t width,
-                              int32_t height, int32_t stride, double, int32_t, void*, const NoiseProfile* profile)
+NOISE_API int32_t NoiseFilter(const NoiseParams *params, int32_t, void *pixels, int32_t formatFlags,
+                              int32_t width, int32_t height, int32_t stride, double, int32_t, void *,
+                              const NoiseProfile *profile)
 {
     lumetta::px::PixelView view;
     if (!params || !isProfile(profile) || !toView(pixels, formatFlags, width, height, stride, view))
@@ -78,12 +82,12 @@ NOISE_API int32_t NoiseFilter(const NoiseParams* params, int32_t, void* pixels, 
     s.detail = std::clamp(params->detail, 0, 10);
     try {
         return lumetta::noise::filterNoise(view, s, *profile) ? NOISE_OK : NOISE_ERR_MEMORY;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return NOISE_ERR_MEMORY;
     }
 }
 
-NOISE_API int32_t ScaledownNoiseProfile(NoiseProfile* out, const NoiseProfile* in, double factor)
+NOISE_API int32_t ScaledownNoiseProfile(NoiseProfile *out, const NoiseProfile *in, double factor)
 {
     if (!out || !isProfile(in) || !std::isfinite(factor) || factor <= 0.0)
         return NOISE_ERR_ARGUMENT;

@@ -7,9 +7,11 @@
 
 #include "plugins/noise/noiseplanes.h"
 
-namespace lumetta::noise {
+namespace lumetta::noise
+{
 
-namespace {
+namespace
+{
 
 constexpr int kBlock = 8;
 constexpr long long kMaxBlocks = 40000;
@@ -20,7 +22,7 @@ struct BlockStat {
     float residual[3]; // noise estimate per channel
 };
 
-float median(std::vector<float>& v)
+float median(std::vector<float> &v)
 {
     if (v.empty())
         return 0.0f;
@@ -31,7 +33,7 @@ float median(std::vector<float>& v)
 
 } // namespace
 
-int detectNoise(const px::PixelView& view, int mode, NoiseProfile& profile)
+int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile)
 {
     std::memset(&profile, 0, sizeof profile);
     profile.magic = NOISE_PROFILE_MAGIC;
@@ -47,7 +49,8 @@ int detectNoise(const px::PixelView& view, int mode, NoiseProfile& profile)
         return NOISE_ERR_NOT_MEASURED;
     // Visit at most kMaxBlocks blocks, spread evenly.
     const long long total = static_cast<long long>(bw) * bh;
-    const int step = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total) / kMaxBlocks))));
+    const int step =
+        std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total) / kMaxBlocks))));
 
     std::vector<BlockStat> blocks;
     std::vector<Ycc> cell(static_cast<size_t>(kBlock * kBlock));
@@ -58,7 +61,7 @@ int detectNoise(const px::PixelView& view, int mode, NoiseProfile& profile)
                 for (int x = 0; x < kBlock; ++x) {
                     Ycc sum{0, 0, 0};
                     for (int sy = 0; sy < scale; ++sy) {
-                        const std::uint8_t* row = view.row((by * kBlock + y) * scale + sy);
+                        const std::uint8_t *row = view.row((by * kBlock + y) * scale + sy);
                         for (int sx = 0; sx < scale; ++sx) {
                             const Ycc c = readYcc(view, row, (bx * kBlock + x) * scale + sx);
                             sum.y += c.y;
@@ -72,7 +75,7 @@ int detectNoise(const px::PixelView& view, int mode, NoiseProfile& profile)
             }
             BlockStat s{};
             double my = 0, my2 = 0;
-            for (const Ycc& c : cell) {
+            for (const Ycc &c : cell) {
                 my += c.y;
                 my2 += static_cast<double>(c.y) * c.y;
             }
@@ -85,11 +88,11 @@ int detectNoise(const px::PixelView& view, int mode, NoiseProfile& profile)
             int count = 0;
             for (int y = 1; y + 1 < kBlock; ++y) {
                 for (int x = 1; x + 1 < kBlock; ++x) {
-                    const Ycc& c = cell[static_cast<size_t>(y * kBlock + x)];
-                    const Ycc& l = cell[static_cast<size_t>(y * kBlock + x - 1)];
-                    const Ycc& r = cell[static_cast<size_t>(y * kBlock + x + 1)];
-                    const Ycc& u = cell[static_cast<size_t>((y - 1) * kBlock + x)];
-                    const Ycc& d = cell[static_cast<size_t>((y + 1) * kBlock + x)];
+                    const Ycc &c = cell[static_cast<size_t>(y * kBlock + x)];
+                    const Ycc &l = cell[static_cast<size_t>(y * kBlock + x - 1)];
+                    const Ycc &r = cell[static_cast<size_t>(y * kBlock + x + 1)];
+                    const Ycc &u = cell[static_cast<size_t>((y - 1) * kBlock + x)];
+                    const Ycc &d = cell[static_cast<size_t>((y + 1) * kBlock + x)];
                     const float hy = c.y - 0.25f * (l.y + r.y + u.y + d.y);
                     const float hb = c.cb - 0.25f * (l.cb + r.cb + u.cb + d.cb);
                     const float hr = c.cr - 0.25f * (l.cr + r.cr + u.cr + d.cr);
@@ -111,37 +114,37 @@ int detectNoise(const px::PixelView& view, int mode, NoiseProfile& profile)
     std::vector<BlockStat> flat = blocks;
     const size_t keep = std::max<size_t>(8, flat.size() / 5);
     std::nth_element(flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(keep - 1), flat.end(),
-                     [](const BlockStat& a, const BlockStat& b) { return a.spread < b.spread; });
+                     [](const BlockStat &a, const BlockStat &b) { return a.spread < b.spread; });
     flat.resize(keep);
     std::vector<float> values;
     for (int k = 0; k < 3; ++k) {
         values.clear();
-        for (const BlockStat& s : flat)
+        for (const BlockStat &s : flat)
             values.push_back(s.residual[k]);
         profile.sigma[k] = median(values);
     }
     // Per brightness bin, from that bin's flattest blocks.
     for (int bin = 0; bin < NOISE_PROFILE_BINS; ++bin) {
         std::vector<BlockStat> inBin;
-        for (const BlockStat& s : blocks)
+        for (const BlockStat &s : blocks)
             if (std::min(NOISE_PROFILE_BINS - 1, std::max(0, static_cast<int>(s.meanY / 16.0f))) == bin)
                 inBin.push_back(s);
         if (inBin.size() < 8)
             continue;
         const size_t k2 = std::max<size_t>(4, inBin.size() / 5);
         std::nth_element(inBin.begin(), inBin.begin() + static_cast<std::ptrdiff_t>(k2 - 1), inBin.end(),
-                         [](const BlockStat& a, const BlockStat& b) { return a.spread < b.spread; });
+                         [](const BlockStat &a, const BlockStat &b) { return a.spread < b.spread; });
         inBin.resize(k2);
         for (int k = 0; k < 3; ++k) {
             values.clear();
-            for (const BlockStat& s : inBin)
+            for (const BlockStat &s : inBin)
                 values.push_back(s.residual[k]);
             profile.binSigma[k][bin] = median(values);
         }
     }
     profile.sampleCount = static_cast<int32_t>(flat.size());
-    const bool clean = profile.sigma[0] <= kCleanLumaSigma && profile.sigma[1] <= kCleanChromaSigma
-        && profile.sigma[2] <= kCleanChromaSigma;
+    const bool clean = profile.sigma[0] <= kCleanLumaSigma && profile.sigma[1] <= kCleanChromaSigma &&
+                       profile.sigma[2] <= kCleanChromaSigma;
     return clean ? NOISE_CLEAN : NOISE_OK;
 }
 

@@ -7,17 +7,18 @@
 // (where the residual is noise, not texture) and reports the median residual
 // per channel, overall and per brightness bin.
 
-#include "plugins/noise/noiseapi.h"
 #include "base/pixelview.h"
+#include "plugins/noise/noiseapi.h"
 
-namespace lumetta::noise {
+namespace lumetta::noise
+{
 
 // Luma and chroma sigma (8-bit units) up to which a photo counts as clean.
 constexpr float kCleanLumaSigma = 1.2f;
 constexpr float kCleanChromaSigma = 1.6f;
 
 // Fills profile; returns NOISE_OK, NOISE_CLEAN or NOISE_ERR_NOT_MEASURED.
-int detectNoise(const px::PixelView& view, int mode, NoiseProfile& profile);
+int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile);
 
 } // namespace lumetta::noise
 

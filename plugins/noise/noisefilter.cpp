@@ -12,14 +12,16 @@
 #define LUMETTA_NOISE_AVX2 0
 #endif
 
-namespace lumetta::noise {
+namespace lumetta::noise
+{
 
-namespace {
+namespace
+{
 
 constexpr int kLumaRadius = 3;
-constexpr int kLutSteps = 4;          // LUT entries per 8-bit unit of difference
+constexpr int kLutSteps = 4; // LUT entries per 8-bit unit of difference
 constexpr int kLutSize = 256 * kLutSteps;
-constexpr int kChunk = 64;            // rows filtered per pass over the working planes
+constexpr int kChunk = 64; // rows filtered per pass over the working planes
 
 int chromaStep(int mode)
 {
@@ -29,7 +31,7 @@ int chromaStep(int mode)
 // exp(-d^2 / (2 h^2)) sampled at d = i / kLutSteps for i in (-kLutSize,
 // kLutSize); the table holds 2 * kLutSize entries and d = 0 sits at its middle,
 // so a signed difference indexes it without taking its magnitude.
-void rangeTable(float h, float* table)
+void rangeTable(float h, float *table)
 {
     const float inv = h > 0.0f ? 1.0f / (2.0f * h * h) : 0.0f;
     for (int i = 0; i < kLutSize; ++i) {
@@ -43,13 +45,13 @@ void rangeTable(float h, float* table)
 
 // Weight of a signed difference of luma (8-bit units, so |d| <= 255 and the
 // index stays inside the table; truncation towards zero keeps it symmetric).
-inline float lumaWeight(const float* centred, float d)
+inline float lumaWeight(const float *centred, float d)
 {
     return centred[static_cast<int>(d * kLutSteps)];
 }
 
 // Weight of a chroma distance, which can exceed the table.
-inline float distanceWeight(const float* centred, float d)
+inline float distanceWeight(const float *centred, float d)
 {
     return centred[static_cast<int>(std::min(d * kLutSteps, static_cast<float>(kLutSize - 1)))];
 }
@@ -61,8 +63,8 @@ inline float distanceWeight(const float* centred, float d)
 struct Work {
     int width = 0;
     int pad = 0;
-    int pitch = 0;      // floats per plane row
-    int rows = 0;       // plane rows: the chunk and the reach above and below
+    int pitch = 0; // floats per plane row
+    int rows = 0;  // plane rows: the chunk and the reach above and below
     int reach = 0;
     int step = 0;
     float keepDetail = 0;
@@ -72,17 +74,20 @@ struct Work {
     // Input planes, then each after the horizontal pass.
     std::vector<float> y, cb, cr, hy, hcb, hcr;
 
-    float* at(std::vector<float>& plane, int row) { return plane.data() + static_cast<size_t>(row) * static_cast<size_t>(pitch) + pad; }
+    float *at(std::vector<float> &plane, int row)
+    {
+        return plane.data() + static_cast<size_t>(row) * static_cast<size_t>(pitch) + pad;
+    }
 };
 
 template <typename Sample, int Channels>
-void convertRow(const px::PixelView& v, int sourceRow, Work& w, int planeRow)
+void convertRow(const px::PixelView &v, int sourceRow, Work &w, int planeRow)
 {
-    const Sample* s = reinterpret_cast<const Sample*>(v.row(sourceRow));
+    const Sample *s = reinterpret_cast<const Sample *>(v.row(sourceRow));
     const int ri = v.redIndex(), bi = v.blueIndex();
-    float* py = w.at(w.y, planeRow);
-    float* pb = w.at(w.cb, planeRow);
-    float* pr = w.at(w.cr, planeRow);
+    float *py = w.at(w.y, planeRow);
+    float *pb = w.at(w.cb, planeRow);
+    float *pr = w.at(w.cr, planeRow);
     const float k = sizeof(Sample) == 1 ? 1.0f : 1.0f / 257.0f;
     for (int x = 0; x < v.width; ++x, s += Channels) {
         const float r = s[ri] * k, g = s[1] * k, b = s[bi] * k;
@@ -91,14 +96,14 @@ void convertRow(const px::PixelView& v, int sourceRow, Work& w, int planeRow)
         pb[x] = b - yy;
         pr[x] = r - yy;
     }
-    for (float* p : {py, pb, pr})
+    for (float *p : {py, pb, pr})
         for (int i = 1; i <= w.pad; ++i) {
             p[-i] = p[0];
             p[v.width - 1 + i] = p[v.width - 1];
         }
 }
 
-inline const float* binTable(const Work& w, float y)
+inline const float *binTable(const Work &w, float y)
 {
     // y is within 0..255, so the bin needs no lower bound.
     const int bin = std::min(static_cast<int>(y * (1.0f / 16.0f)), NOISE_PROFILE_BINS - 1);
@@ -109,7 +114,8 @@ inline const float* binTable(const Work& w, float y)
 // The same arithmetic as the plain loops below, eight pixels at a time, in the
 // same order and without fused multiply-adds, so both give the same floats.
 // Each returns the first column it left to the plain loop.
-namespace avx2 {
+namespace avx2
+{
 
 #define LUMETTA_AVX2 __attribute__((target("avx2")))
 
@@ -118,21 +124,23 @@ LUMETTA_AVX2 inline __m256i binOffsets(__m256 cy)
 {
     const __m256i bin = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(cy, _mm256_set1_ps(1.0f / 16.0f))),
                                          _mm256_set1_epi32(NOISE_PROFILE_BINS - 1));
-    return _mm256_add_epi32(_mm256_mullo_epi32(bin, _mm256_set1_epi32(2 * kLutSize)), _mm256_set1_epi32(kLutSize));
+    return _mm256_add_epi32(_mm256_mullo_epi32(bin, _mm256_set1_epi32(2 * kLutSize)),
+                            _mm256_set1_epi32(kLutSize));
 }
 
-LUMETTA_AVX2 inline __m256 lumaWeights(const float* tables, __m256i offsets, __m256 d)
+LUMETTA_AVX2 inline __m256 lumaWeights(const float *tables, __m256i offsets, __m256 d)
 {
-    const __m256i i = _mm256_add_epi32(offsets, _mm256_cvttps_epi32(_mm256_mul_ps(d, _mm256_set1_ps(kLutSteps))));
+    const __m256i i =
+        _mm256_add_epi32(offsets, _mm256_cvttps_epi32(_mm256_mul_ps(d, _mm256_set1_ps(kLutSteps))));
     return _mm256_i32gather_ps(tables, i, 4);
 }
 
-LUMETTA_AVX2 inline __m256 centredWeights(const float* centred, __m256 d)
+LUMETTA_AVX2 inline __m256 centredWeights(const float *centred, __m256 d)
 {
     return _mm256_i32gather_ps(centred, _mm256_cvttps_epi32(_mm256_mul_ps(d, _mm256_set1_ps(kLutSteps))), 4);
 }
 
-LUMETTA_AVX2 inline __m256 distanceWeights(const float* centred, __m256 db, __m256 dr)
+LUMETTA_AVX2 inline __m256 distanceWeights(const float *centred, __m256 db, __m256 dr)
 {
     const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(db, db), _mm256_mul_ps(dr, dr)));
     const __m256 i = _mm256_min_ps(_mm256_mul_ps(d, _mm256_set1_ps(kLutSteps)), _mm256_set1_ps(kLutSize - 1));
@@ -140,7 +148,7 @@ LUMETTA_AVX2 inline __m256 distanceWeights(const float* centred, __m256 db, __m2
 }
 
 // Luma taps t[0..6] weighted by their difference to c in the tables at `offsets`.
-LUMETTA_AVX2 inline __m256 lumaTaps(const float* tables, const float* spatial, __m256i offsets, __m256 c,
+LUMETTA_AVX2 inline __m256 lumaTaps(const float *tables, const float *spatial, __m256i offsets, __m256 c,
                                     const __m256 t[2 * kLumaRadius + 1])
 {
     __m256 sw = _mm256_set1_ps(spatial[0]);
@@ -157,14 +165,15 @@ LUMETTA_AVX2 inline __m256 lumaTaps(const float* tables, const float* spatial, _
 }
 
 // Four chroma taps around (ccb, ccr), each guarded by its luma against cy.
-LUMETTA_AVX2 inline void chromaTaps(const float* chroma, const float* guard, __m256 cy, __m256 ccb, __m256 ccr,
-                                    const __m256 tb[4], const __m256 tr[4], const __m256 ty[4], __m256& outCb,
-                                    __m256& outCr)
+LUMETTA_AVX2 inline void chromaTaps(const float *chroma, const float *guard, __m256 cy, __m256 ccb,
+                                    __m256 ccr, const __m256 tb[4], const __m256 tr[4], const __m256 ty[4],
+                                    __m256 &outCb, __m256 &outCr)
 {
     __m256 cw = _mm256_set1_ps(1.0f), scb = ccb, scr = ccr;
     for (int t = 0; t < 4; ++t) {
-        const __m256 wt = _mm256_mul_ps(distanceWeights(chroma, _mm256_sub_ps(tb[t], ccb), _mm256_sub_ps(tr[t], ccr)),
-                                        centredWeights(guard, _mm256_sub_ps(ty[t], cy)));
+        const __m256 wt =
+            _mm256_mul_ps(distanceWeights(chroma, _mm256_sub_ps(tb[t], ccb), _mm256_sub_ps(tr[t], ccr)),
+                          centredWeights(guard, _mm256_sub_ps(ty[t], cy)));
         cw = _mm256_add_ps(cw, wt);
         scb = _mm256_add_ps(scb, _mm256_mul_ps(wt, tb[t]));
         scr = _mm256_add_ps(scr, _mm256_mul_ps(wt, tr[t]));
@@ -174,11 +183,11 @@ LUMETTA_AVX2 inline void chromaTaps(const float* chroma, const float* guard, __m
     outCr = _mm256_mul_ps(scr, inv);
 }
 
-LUMETTA_AVX2 int horizontalSpan(const Work& w, const float* y, const float* cb, const float* cr, float* hy, float* hcb,
-                                float* hcr)
+LUMETTA_AVX2 int horizontalSpan(const Work &w, const float *y, const float *cb, const float *cr, float *hy,
+                                float *hcb, float *hcr)
 {
-    const float* chroma = w.chromaTable.data() + kLutSize;
-    const float* guard = w.guardTable.data() + kLutSize;
+    const float *chroma = w.chromaTable.data() + kLutSize;
+    const float *guard = w.guardTable.data() + kLutSize;
     const int offsets[4] = {-2 * w.step, -w.step, w.step, 2 * w.step};
     int x = 0;
     for (; x + 8 <= w.width; x += 8) {
@@ -201,13 +210,13 @@ LUMETTA_AVX2 int horizontalSpan(const Work& w, const float* y, const float* cb, 
     return x;
 }
 
-LUMETTA_AVX2 int verticalSpan(const Work& w, const float* y, const float* const hy[2 * kLumaRadius + 1],
-                              const float* cbRow, const float* crRow, const float* const gy[4],
-                              const float* const hcb[4], const float* const hcr[4], float* outY, float* outCb,
-                              float* outCr)
+LUMETTA_AVX2 int verticalSpan(const Work &w, const float *y, const float *const hy[2 * kLumaRadius + 1],
+                              const float *cbRow, const float *crRow, const float *const gy[4],
+                              const float *const hcb[4], const float *const hcr[4], float *outY, float *outCb,
+                              float *outCr)
 {
-    const float* chroma = w.chromaTable.data() + kLutSize;
-    const float* guard = w.guardTable.data() + kLutSize;
+    const float *chroma = w.chromaTable.data() + kLutSize;
+    const float *guard = w.guardTable.data() + kLutSize;
     const __m256 keep = _mm256_set1_ps(w.keepDetail);
     int x = 0;
     for (; x + 8 <= w.width; x += 8) {
@@ -224,7 +233,8 @@ LUMETTA_AVX2 int verticalSpan(const Work& w, const float* y, const float* const 
             ty[t] = _mm256_loadu_ps(gy[t] + x);
         }
         __m256 ob, orr;
-        chromaTaps(chroma, guard, cy, _mm256_loadu_ps(cbRow + x), _mm256_loadu_ps(crRow + x), tb, tr, ty, ob, orr);
+        chromaTaps(chroma, guard, cy, _mm256_loadu_ps(cbRow + x), _mm256_loadu_ps(crRow + x), tb, tr, ty, ob,
+                   orr);
         _mm256_storeu_ps(outCb + x, ob);
         _mm256_storeu_ps(outCr + x, orr);
     }
@@ -242,16 +252,16 @@ bool available()
 #endif
 
 // The horizontal half of both range filters, for one plane row.
-void horizontalRow(Work& w, int row)
+void horizontalRow(Work &w, int row)
 {
-    const float* y = w.at(w.y, row);
-    const float* cb = w.at(w.cb, row);
-    const float* cr = w.at(w.cr, row);
-    float* hy = w.at(w.hy, row);
-    float* hcb = w.at(w.hcb, row);
-    float* hcr = w.at(w.hcr, row);
-    const float* chroma = w.chromaTable.data() + kLutSize;
-    const float* guard = w.guardTable.data() + kLutSize;
+    const float *y = w.at(w.y, row);
+    const float *cb = w.at(w.cb, row);
+    const float *cr = w.at(w.cr, row);
+    float *hy = w.at(w.hy, row);
+    float *hcb = w.at(w.hcb, row);
+    float *hcr = w.at(w.hcr, row);
+    const float *chroma = w.chromaTable.data() + kLutSize;
+    const float *guard = w.guardTable.data() + kLutSize;
     const int offsets[4] = {-2 * w.step, -w.step, w.step, 2 * w.step};
     int x = 0;
 #if LUMETTA_NOISE_AVX2
@@ -260,7 +270,7 @@ void horizontalRow(Work& w, int row)
 #endif
     for (; x < w.width; ++x) {
         const float cy = y[x];
-        const float* lut = binTable(w, cy);
+        const float *lut = binTable(w, cy);
         float sw = w.spatial[0], sy = w.spatial[0] * cy;
         for (int d = 1; d <= kLumaRadius; ++d) {
             const float a = y[x - d], b = y[x + d];
@@ -276,7 +286,8 @@ void horizontalRow(Work& w, int row)
         for (int t = 0; t < 4; ++t) {
             const int j = x + offsets[t];
             const float db = cb[j] - ccb, dr = cr[j] - ccr;
-            const float wt = distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, y[j] - cy);
+            const float wt =
+                distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, y[j] - cy);
             cw += wt;
             scb += wt * cb[j];
             scr += wt * cr[j];
@@ -288,9 +299,9 @@ void horizontalRow(Work& w, int row)
 }
 
 template <typename Sample, int Channels>
-void writeRow(const px::PixelView& v, int row, const float* fy, const float* fcb, const float* fcr)
+void writeRow(const px::PixelView &v, int row, const float *fy, const float *fcb, const float *fcr)
 {
-    Sample* s = reinterpret_cast<Sample*>(v.row(row));
+    Sample *s = reinterpret_cast<Sample *>(v.row(row));
     const int ri = v.redIndex(), bi = v.blueIndex();
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
     const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
@@ -306,26 +317,27 @@ void writeRow(const px::PixelView& v, int row, const float* fy, const float* fcb
 
 // The vertical half for one image row (plane row py), written to the view.
 template <typename Sample, int Channels>
-void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* outY, float* outCb, float* outCr)
+void verticalRow(Work &w, const px::PixelView &v, int imageRow, int py, float *outY, float *outCb,
+                 float *outCr)
 {
-    const float* y = w.at(w.y, py);
-    const float* hy[2 * kLumaRadius + 1];
+    const float *y = w.at(w.y, py);
+    const float *hy[2 * kLumaRadius + 1];
     for (int d = -kLumaRadius; d <= kLumaRadius; ++d)
         hy[d + kLumaRadius] = w.at(w.hy, py + d);
     // The four chroma taps above and below, the centre apart.
-    const float* gy[4];
-    const float* hcb[4];
-    const float* hcr[4];
-    const float* cbRow = w.at(w.hcb, py);
-    const float* crRow = w.at(w.hcr, py);
+    const float *gy[4];
+    const float *hcb[4];
+    const float *hcr[4];
+    const float *cbRow = w.at(w.hcb, py);
+    const float *crRow = w.at(w.hcr, py);
     for (int i = 0; i < 4; ++i) {
         const int r = py + (i < 2 ? i - 2 : i - 1) * w.step;
         gy[i] = w.at(w.y, r);
         hcb[i] = w.at(w.hcb, r);
         hcr[i] = w.at(w.hcr, r);
     }
-    const float* chroma = w.chromaTable.data() + kLutSize;
-    const float* guard = w.guardTable.data() + kLutSize;
+    const float *chroma = w.chromaTable.data() + kLutSize;
+    const float *guard = w.guardTable.data() + kLutSize;
     const float keep = w.keepDetail;
     int x = 0;
 #if LUMETTA_NOISE_AVX2
@@ -334,7 +346,7 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
 #endif
     for (; x < w.width; ++x) {
         const float cy = y[x];
-        const float* lut = binTable(w, cy);
+        const float *lut = binTable(w, cy);
         const float c = hy[kLumaRadius][x];
         float sw = w.spatial[0], sy = w.spatial[0] * c;
         for (int d = 1; d <= kLumaRadius; ++d) {
@@ -352,7 +364,8 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
         for (int i = 0; i < 4; ++i) {
             const float b = hcb[i][x], r = hcr[i][x];
             const float db = b - ccb, dr = r - ccr;
-            const float wt = distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, gy[i][x] - cy);
+            const float wt =
+                distanceWeight(chroma, std::sqrt(db * db + dr * dr)) * lumaWeight(guard, gy[i][x] - cy);
             cw += wt;
             scb += wt * b;
             scr += wt * r;
@@ -364,16 +377,15 @@ void verticalRow(Work& w, const px::PixelView& v, int imageRow, int py, float* o
     writeRow<Sample, Channels>(v, imageRow, outY, outCb, outCr);
 }
 
-template <typename Sample, int Channels>
-void run(const px::PixelView& view, Work& w)
+template <typename Sample, int Channels> void run(const px::PixelView &view, Work &w)
 {
     const int reach = w.reach;
     auto clampRow = [h = view.height](int y) { return y < 0 ? 0 : (y >= h ? h - 1 : y); };
     std::vector<float> out(3 * static_cast<size_t>(view.width));
-    float* outY = out.data();
-    float* outCb = outY + view.width;
-    float* outCr = outCb + view.width;
-    std::vector<float>* planes[] = {&w.y, &w.cb, &w.cr, &w.hy, &w.hcb, &w.hcr};
+    float *outY = out.data();
+    float *outCb = outY + view.width;
+    float *outCr = outCb + view.width;
+    std::vector<float> *planes[] = {&w.y, &w.cb, &w.cr, &w.hy, &w.hcb, &w.hcr};
 
     for (int a = 0; a < view.height; a += kChunk) {
         const int b = std::min(view.height, a + kChunk);
@@ -391,7 +403,7 @@ void run(const px::PixelView& view, Work& w)
         if (b < view.height) {
             const size_t from = static_cast<size_t>(b - a) * static_cast<size_t>(w.pitch);
             const size_t count = static_cast<size_t>(2 * reach) * static_cast<size_t>(w.pitch);
-            for (auto* p : planes)
+            for (auto *p : planes)
                 std::copy_n(p->begin() + static_cast<std::ptrdiff_t>(from), count, p->begin());
         }
     }
@@ -404,7 +416,7 @@ int filterReach(int mode)
     return std::max(kLumaRadius, 2 * chromaStep(mode));
 }
 
-bool filterNoise(const px::PixelView& view, const FilterSettings& s, const NoiseProfile& profile)
+bool filterNoise(const px::PixelView &view, const FilterSettings &s, const NoiseProfile &profile)
 {
     if (s.strength <= 0)
         return true;
@@ -421,7 +433,8 @@ bool filterNoise(const px::PixelView& view, const FilterSettings& s, const Noise
     w.lumaTables.resize(static_cast<size_t>(NOISE_PROFILE_BINS) * 2 * kLutSize);
     for (int bin = 0; bin < NOISE_PROFILE_BINS; ++bin) {
         const float sigma = profile.binSigma[0][bin] > 0.0f ? profile.binSigma[0][bin] : profile.sigma[0];
-        rangeTable(lumaScale * k * std::max(0.3f, sigma), w.lumaTables.data() + static_cast<size_t>(bin) * 2 * kLutSize);
+        rangeTable(lumaScale * k * std::max(0.3f, sigma),
+                   w.lumaTables.data() + static_cast<size_t>(bin) * 2 * kLutSize);
     }
     w.chromaTable.resize(2 * kLutSize);
     w.guardTable.resize(2 * kLutSize);
@@ -441,7 +454,7 @@ bool filterNoise(const px::PixelView& view, const FilterSettings& s, const Noise
     w.pitch = view.width + 2 * w.pad;
     w.rows = kChunk + 2 * w.reach;
     const size_t n = static_cast<size_t>(w.rows) * static_cast<size_t>(w.pitch);
-    for (auto* p : {&w.y, &w.cb, &w.cr, &w.hy, &w.hcb, &w.hcr})
+    for (auto *p : {&w.y, &w.cb, &w.cr, &w.hy, &w.hcb, &w.hcr})
         p->resize(n);
 
     if (view.sixteenBit)

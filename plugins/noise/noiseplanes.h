@@ -9,7 +9,8 @@
 
 #include "base/pixelview.h"
 
-namespace lumetta::noise {
+namespace lumetta::noise
+{
 
 struct Ycc {
     float y, cb, cr;
@@ -21,7 +22,7 @@ inline Ycc toYcc(float r, float g, float b)
     return {y, b - y, r - y};
 }
 
-inline void fromYcc(const Ycc& c, float& r, float& g, float& b)
+inline void fromYcc(const Ycc &c, float &r, float &g, float &b)
 {
     b = c.y + c.cb;
     r = c.y + c.cr;
@@ -29,15 +30,16 @@ inline void fromYcc(const Ycc& c, float& r, float& g, float& b)
 }
 
 // Reads pixel x of row into 8-bit units.
-inline Ycc readYcc(const px::PixelView& v, const std::uint8_t* row, int x)
+inline Ycc readYcc(const px::PixelView &v, const std::uint8_t *row, int x)
 {
     const int ri = v.redIndex(), bi = v.blueIndex();
     if (v.sixteenBit) {
-        const std::uint16_t* p = reinterpret_cast<const std::uint16_t*>(row) + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+        const std::uint16_t *p = reinterpret_cast<const std::uint16_t *>(row) +
+                                 static_cast<size_t>(x) * static_cast<size_t>(v.channels);
         constexpr float k = 1.0f / 257.0f;
         return toYcc(p[ri] * k, p[1] * k, p[bi] * k);
     }
-    const std::uint8_t* p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+    const std::uint8_t *p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
     return toYcc(p[ri], p[1], p[bi]);
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lumetta::noise {
+namespace lumetta::noise
+{
 
-namespace {
+namespace
+{
 struct Preset {
     int mode;
     int strength;
@@ -26,11 +28,11 @@ constexpr Preset kPresets[NOISE_PRESET_COUNT] = {
 constexpr float kGrainExponent = 0.85f;
 } // namespace
 
-void prefill(NoiseParams& params, int preset)
+void prefill(NoiseParams &params, int preset)
 {
     if (preset < 0 || preset >= NOISE_PRESET_COUNT)
         preset = 0;
-    const Preset& p = kPresets[preset];
+    const Preset &p = kPresets[preset];
     params.mode = p.mode;
     params.strength = p.strength;
     params.detail = p.detail;
@@ -41,7 +43,7 @@ void prefill(NoiseParams& params, int preset)
     }
 }
 
-NoiseProfile scaleProfile(const NoiseProfile& in, double factor)
+NoiseProfile scaleProfile(const NoiseProfile &in, double factor)
 {
     NoiseProfile out = in;
     const float f = static_cast<float>(std::min(1.0, factor));

@@ -6,14 +6,15 @@
 
 #include "plugins/noise/noiseapi.h"
 
-namespace lumetta::noise {
+namespace lumetta::noise
+{
 
-void prefill(NoiseParams& params, int preset);
+void prefill(NoiseParams &params, int preset);
 
 // The profile of a copy scaled by factor (0 < factor <= 1): averaging down
 // shrinks noise (by the factor for white noise; a little less for real,
 // slightly correlated grain).
-NoiseProfile scaleProfile(const NoiseProfile& in, double factor);
+NoiseProfile scaleProfile(const NoiseProfile &in, double factor);
 
 } // namespace lumetta::noise
 

@@ -13,16 +13,21 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
+namespace
+{
 
 // LibRaw's flip code as the EXIF orientation value.
 int orientationFromFlip(int flip)
 {
     switch (flip) {
-    case 3: return 3;
-    case 5: return 8;
-    case 6: return 6;
-    default: return 1;
+    case 3:
+        return 3;
+    case 5:
+        return 8;
+    case 6:
+        return 6;
+    default:
+        return 1;
     }
 }
 
@@ -30,13 +35,20 @@ int orientationFromFlip(int flip)
 int presetKelvin(int mode)
 {
     switch (mode) {
-    case 2: return 5500;
-    case 3: return 6500;
-    case 4: return 7500;
-    case 5: return 2850;
-    case 6: return 3800;
-    case 7: return 5500;
-    default: return 0;
+    case 2:
+        return 5500;
+    case 3:
+        return 6500;
+    case 4:
+        return 7500;
+    case 5:
+        return 2850;
+    case 6:
+        return 3800;
+    case 7:
+        return 5500;
+    default:
+        return 0;
     }
 }
 
@@ -73,7 +85,9 @@ void RawFile::collectExif()
         if (value && *value)
             m_exif.push_back({ZendleExifText, name, value, 0, 0.0f});
     };
-    auto integer = [this](const char *name, int value) { m_exif.push_back({ZendleExifInteger, name, {}, value, 0.0f}); };
+    auto integer = [this](const char *name, int value) {
+        m_exif.push_back({ZendleExifInteger, name, {}, value, 0.0f});
+    };
     auto real = [this](const char *name, float value) {
         if (value > 0.0f)
             m_exif.push_back({ZendleExifFloat, name, {}, 0, value});
@@ -197,13 +211,14 @@ bool RawFile::develop(bool halfSize, bool fastInterpolation)
     libraw_processed_image_t *img = m_raw->dcraw_make_mem_image(&rc);
     if (!img)
         return false;
-    const bool usable = img->type == LIBRAW_IMAGE_BITMAP && img->colors == 3 && img->bits == 16 && img->width > 0
-                        && img->height > 0;
+    const bool usable = img->type == LIBRAW_IMAGE_BITMAP && img->colors == 3 && img->bits == 16 &&
+                        img->width > 0 && img->height > 0;
     if (usable) {
         m_width = img->width;
         m_height = img->height;
         m_image.assign(reinterpret_cast<const uint16_t *>(img->data),
-                       reinterpret_cast<const uint16_t *>(img->data) + size_t(m_width) * size_t(m_height) * 3);
+                       reinterpret_cast<const uint16_t *>(img->data) +
+                           size_t(m_width) * size_t(m_height) * 3);
     }
     LibRaw::dcraw_clear_mem(img);
     if (!usable)
@@ -235,7 +250,8 @@ void RawFile::finish()
     if (fill || contrast)
         parallelRows(height, [&](size_t first, size_t end) {
             if (fill)
-                RawFinish::fillLight(pixels, width, stride, first, end, settings.fillLight, settings.fillRange);
+                RawFinish::fillLight(pixels, width, stride, first, end, settings.fillLight,
+                                     settings.fillRange);
             if (contrast)
                 RawFinish::applyCurve(pixels, width, stride, first, end, table.data());
         });
@@ -273,7 +289,9 @@ bool RawFile::prepareThumbnail(bool useEmbedded, int size)
         if (thumb->type == LIBRAW_IMAGE_JPEG)
             picture.loadFromData(thumb->data, int(thumb->data_size), "JPEG");
         else if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8)
-            picture = QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3, QImage::Format_RGB888).copy();
+            picture =
+                QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3, QImage::Format_RGB888)
+                    .copy();
         LibRaw::dcraw_clear_mem(thumb);
     } else if (develop(true, true)) {
         picture = QImage(m_width, m_height, QImage::Format_RGB888);

@@ -14,7 +14,7 @@ class LibRaw;
 // applied, so the caller turns the image once like any other photo).
 class RawFile
 {
-public:
+  public:
     struct Settings {
         bool lensCorrection = true; // accepted; we have no lens profiles, so nothing is corrected
         double blacks = 0.0;
@@ -64,7 +64,7 @@ public:
     // The white balance of the last develop as temperature and tint.
     bool developedWhiteBalance(int *mode, int *tint, int *temperature) const;
 
-private:
+  private:
     bool develop(bool halfSize, bool fastInterpolation);
     void collectExif();
     void finish();

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace RawFinish {
+namespace RawFinish
+{
 
 void fillLight(uint16_t *pixels, size_t width, size_t stride, size_t firstRow, size_t endRow, double amount,
                double range)
@@ -65,8 +66,10 @@ void sharpen(const uint16_t *source, uint16_t *target, size_t width, size_t heig
         for (size_t x = 0; x < width; ++x) {
             const size_t l = (x > 0 ? x - 1 : x) * 3, c = x * 3, r = (x + 1 < width ? x + 1 : x) * 3;
             for (int ch = 0; ch < 3; ++ch) {
-                const int blur = (up[l + ch] + 2 * up[c + ch] + up[r + ch] + 2 * mid[l + ch] + 4 * mid[c + ch]
-                                  + 2 * mid[r + ch] + down[l + ch] + 2 * down[c + ch] + down[r + ch] + 8) / 16;
+                const int blur =
+                    (up[l + ch] + 2 * up[c + ch] + up[r + ch] + 2 * mid[l + ch] + 4 * mid[c + ch] +
+                     2 * mid[r + ch] + down[l + ch] + 2 * down[c + ch] + down[r + ch] + 8) /
+                    16;
                 const int diff = int(mid[c + ch]) - blur;
                 int v = mid[c + ch];
                 if (diff > threshold || diff < -threshold)

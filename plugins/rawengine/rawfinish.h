@@ -6,7 +6,8 @@
 // The develop steps LibRaw does not have, applied to the developed 16-bit
 // R, G, B image (gamma-encoded output values), each over a row range so the
 // caller decides the threading.
-namespace RawFinish {
+namespace RawFinish
+{
 
 // Lifts the shadows: pixels whose luminance is below `range` (0..1) gain up to
 // `amount` (0..100) percent of the distance to `range`, fading out smoothly;

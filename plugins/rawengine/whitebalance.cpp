@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace WhiteBalance {
+namespace WhiteBalance
+{
 
 void planckianXy(double kelvin, double *x, double *y)
 {

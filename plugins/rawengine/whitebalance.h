@@ -5,7 +5,8 @@
 // locus (Kim et al.'s cubic fit, 1667 K to 25000 K); the camera sees it through
 // its XYZ-to-camera matrix; the gains make that response neutral. Tint scales
 // the green gain: positive values take green away (towards magenta).
-namespace WhiteBalance {
+namespace WhiteBalance
+{
 
 // xy chromaticity of a black body at `kelvin` (clamped to 1667..25000).
 void planckianXy(double kelvin, double *x, double *y);

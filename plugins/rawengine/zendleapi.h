@@ -53,40 +53,41 @@ struct ZendleDelivery {
 
 typedef int (*ZendleProgress)(void *context, int step, int total);
 
-#define ZENDLE_FUNCTIONS(X) \
-    X(int, zendleInitLibraryExW, (const wchar_t *supportFolder, const wchar_t *engineFolder, const wchar_t *engineFolder2, int flags)) \
-    X(void, zendleSetCallBack, (ZendleProgress callback, void *context)) \
-    X(void, zendleTerminateLibrary, (void)) \
-    X(int, zendleHandlesFileW, (const wchar_t *path)) \
-    X(ZendleFile, zendleOpenFileW, (const wchar_t *path)) \
-    X(void, zendleCloseFile, (ZendleFile file)) \
-    X(int, zendleGetExifCount, (ZendleFile file)) \
-    X(int, zendleGetFirstExifIndex, (ZendleFile file)) \
-    X(int, zendleGetExif, (ZendleFile file, int index, ZendleExifItem *item)) \
-    X(void, zendleReleaseTagItem, (ZendleExifItem *item)) \
-    X(ZendleLensInfo *, zendleGetLensInfo, (ZendleFile file)) \
-    X(void, zendleDestroyLensInfo, (ZendleLensInfo *info)) \
-    X(void, zendleSetLensCorrectionEnabled, (ZendleFile file, int on)) \
-    X(void, zendleSetBlacks, (ZendleFile file, double blacks)) \
-    X(void, zendleSetExposure, (ZendleFile file, float stops)) \
-    X(void, zendleSetHighlights, (ZendleFile file, int mode)) \
-    X(void, zendleSetHighlightRange, (ZendleFile file, int range)) \
-    X(void, zendleSetFillLight, (ZendleFile file, double amount)) \
-    X(void, zendleSetFillRange, (ZendleFile file, double range)) \
-    X(void, zendleSetContrast, (ZendleFile file, int contrast)) \
-    X(void, zendleSetSharpen, (ZendleFile file, int amount)) \
-    X(void, zendleSetWB, (ZendleFile file, int mode)) \
-    X(void, zendleSetProfile, (ZendleFile file, int profile)) \
-    X(void, zendleSetCustomWB, (ZendleFile file, int redGain, int blueGain)) \
-    X(void, zendleSetWB_Tint_and_Temperature, (ZendleFile file, int tint, int temperature)) \
-    X(int, zendlePrepareFinalImage, (ZendleFile file)) \
-    X(int, zendlePreparePreviewImage, (ZendleFile file, int halfSize)) \
-    X(int, zendlePrepareThumbnailImage, (ZendleFile file, int useEmbedded, int size)) \
-    X(int, zendleDeliverImage, (ZendleFile file, const ZendleDelivery *delivery)) \
-    X(int, zendleGetWB, (ZendleFile file, int *known, int *mode, int *tint, int *temperature)) \
-    X(int, zendleGetImageWidth, (ZendleFile file)) \
-    X(int, zendleGetImageHeight, (ZendleFile file)) \
-    X(int, zendleGetFinalWidth, (ZendleFile file)) \
+#define ZENDLE_FUNCTIONS(X)                                                                                  \
+    X(int, zendleInitLibraryExW,                                                                             \
+      (const wchar_t *supportFolder, const wchar_t *engineFolder, const wchar_t *engineFolder2, int flags))  \
+    X(void, zendleSetCallBack, (ZendleProgress callback, void *context))                                     \
+    X(void, zendleTerminateLibrary, (void))                                                                  \
+    X(int, zendleHandlesFileW, (const wchar_t *path))                                                        \
+    X(ZendleFile, zendleOpenFileW, (const wchar_t *path))                                                    \
+    X(void, zendleCloseFile, (ZendleFile file))                                                              \
+    X(int, zendleGetExifCount, (ZendleFile file))                                                            \
+    X(int, zendleGetFirstExifIndex, (ZendleFile file))                                                       \
+    X(int, zendleGetExif, (ZendleFile file, int index, ZendleExifItem *item))                                \
+    X(void, zendleReleaseTagItem, (ZendleExifItem * item))                                                   \
+    X(ZendleLensInfo *, zendleGetLensInfo, (ZendleFile file))                                                \
+    X(void, zendleDestroyLensInfo, (ZendleLensInfo * info))                                                  \
+    X(void, zendleSetLensCorrectionEnabled, (ZendleFile file, int on))                                       \
+    X(void, zendleSetBlacks, (ZendleFile file, double blacks))                                               \
+    X(void, zendleSetExposure, (ZendleFile file, float stops))                                               \
+    X(void, zendleSetHighlights, (ZendleFile file, int mode))                                                \
+    X(void, zendleSetHighlightRange, (ZendleFile file, int range))                                           \
+    X(void, zendleSetFillLight, (ZendleFile file, double amount))                                            \
+    X(void, zendleSetFillRange, (ZendleFile file, double range))                                             \
+    X(void, zendleSetContrast, (ZendleFile file, int contrast))                                              \
+    X(void, zendleSetSharpen, (ZendleFile file, int amount))                                                 \
+    X(void, zendleSetWB, (ZendleFile file, int mode))                                                        \
+    X(void, zendleSetProfile, (ZendleFile file, int profile))                                                \
+    X(void, zendleSetCustomWB, (ZendleFile file, int redGain, int blueGain))                                 \
+    X(void, zendleSetWB_Tint_and_Temperature, (ZendleFile file, int tint, int temperature))                  \
+    X(int, zendlePrepareFinalImage, (ZendleFile file))                                                       \
+    X(int, zendlePreparePreviewImage, (ZendleFile file, int halfSize))                                       \
+    X(int, zendlePrepareThumbnailImage, (ZendleFile file, int useEmbedded, int size))                        \
+    X(int, zendleDeliverImage, (ZendleFile file, const ZendleDelivery *delivery))                            \
+    X(int, zendleGetWB, (ZendleFile file, int *known, int *mode, int *tint, int *temperature))               \
+    X(int, zendleGetImageWidth, (ZendleFile file))                                                           \
+    X(int, zendleGetImageHeight, (ZendleFile file))                                                          \
+    X(int, zendleGetFinalWidth, (ZendleFile file))                                                           \
     X(int, zendleGetFinalHeight, (ZendleFile file))
 
 #define ZENDLE_DECLARE_TYPE(ret, name, args) typedef ret(*name##Fn) args;

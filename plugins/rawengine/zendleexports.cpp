@@ -14,7 +14,8 @@
 
 #define ZENDLE_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace
+{
 
 struct Registry {
     std::mutex lock;
@@ -49,15 +50,13 @@ char *copyText(const std::string &text)
 }
 
 // Runs `f` on the open file behind `handle`; `fallback` when there is none.
-template <typename F, typename R>
-R withFile(ZendleFile handle, R fallback, F f)
+template <typename F, typename R> R withFile(ZendleFile handle, R fallback, F f)
 {
     std::shared_ptr<RawFile> file = fileFor(handle);
     return file ? f(*file) : fallback;
 }
 
-template <typename F>
-void withFile(ZendleFile handle, F f)
+template <typename F> void withFile(ZendleFile handle, F f)
 {
     if (std::shared_ptr<RawFile> file = fileFor(handle))
         f(*file);
@@ -175,10 +174,10 @@ ZENDLE_EXPORT void zendleDestroyLensInfo(ZendleLensInfo *info)
     delete info;
 }
 
-#define ZENDLE_SETTER(name, type, field) \
-    ZENDLE_EXPORT void name(ZendleFile handle, type value) \
-    { \
-        withFile(handle, [value](RawFile &f) { f.settings.field = value; }); \
+#define ZENDLE_SETTER(name, type, field)                                                                     \
+    ZENDLE_EXPORT void name(ZendleFile handle, type value)                                                   \
+    {                                                                                                        \
+        withFile(handle, [value](RawFile &f) { f.settings.field = value; });                                 \
     }
 
 ZENDLE_SETTER(zendleSetLensCorrectionEnabled, int, lensCorrection)

@@ -6,31 +6,36 @@
 
 #include "plugins/redeye/pupilfinder.h"
 
-namespace lumetta::redeye {
+namespace lumetta::redeye
+{
 
-namespace {
+namespace
+{
 
-template <typename Sample>
-void correctT(const px::PixelView& v, float cx, float cy, float radius)
+template <typename Sample> void correctT(const px::PixelView &v, float cx, float cy, float radius)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
     const float outer = 1.5f * radius + 1.0f;
     // The disc's box is clipped to the image before it becomes pixel
     // numbers: a region far off the image or larger than it (from another
     // reference size, or the caller's own) has bounds beyond any int.
-    auto first = [](float edge, int size) { return static_cast<int>(std::clamp(std::floor(edge), 0.0f, static_cast<float>(size))); };
-    auto last = [](float edge, int size) { return static_cast<int>(std::clamp(std::ceil(edge), -1.0f, static_cast<float>(size - 1))); };
+    auto first = [](float edge, int size) {
+        return static_cast<int>(std::clamp(std::floor(edge), 0.0f, static_cast<float>(size)));
+    };
+    auto last = [](float edge, int size) {
+        return static_cast<int>(std::clamp(std::ceil(edge), -1.0f, static_cast<float>(size - 1)));
+    };
     const int x0 = first(cx - outer, v.width), x1 = last(cx + outer, v.width);
     const int y0 = first(cy - outer, v.height), y1 = last(cy + outer, v.height);
     const int ri = v.redIndex(), bi = v.blueIndex();
     for (int y = y0; y <= y1; ++y) {
-        Sample* row = reinterpret_cast<Sample*>(v.row(y));
+        Sample *row = reinterpret_cast<Sample *>(v.row(y));
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
             if (d >= outer)
                 continue;
             const float edge = d <= radius + 0.5f ? 1.0f : (outer - d) / (outer - radius - 0.5f);
-            Sample* p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+            Sample *p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
             const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
             const float red = redness(r, g, b);
             const float t = std::clamp((red - 15.0f) / 45.0f, 0.0f, 1.0f);
@@ -49,7 +54,7 @@ void correctT(const px::PixelView& v, float cx, float cy, float radius)
 
 } // namespace
 
-void correctPupil(const px::PixelView& view, float centreX, float centreY, float radius)
+void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius)
 {
     if (!(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY))
         return;

@@ -8,10 +8,11 @@
 
 #include "base/pixelview.h"
 
-namespace lumetta::redeye {
+namespace lumetta::redeye
+{
 
 // Disc centre and radius in pixels of the view.
-void correctPupil(const px::PixelView& view, float centreX, float centreY, float radius);
+void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius);
 
 } // namespace lumetta::redeye
 

@@ -4,27 +4,29 @@
 #include <cmath>
 #include <cstdint>
 
-namespace lumetta::redeye {
+namespace lumetta::redeye
+{
 
-namespace {
+namespace
+{
 
-void readRgb(const px::PixelView& v, int x, int y, float& r, float& g, float& b)
+void readRgb(const px::PixelView &v, int x, int y, float &r, float &g, float &b)
 {
     const size_t i = static_cast<size_t>(x) * static_cast<size_t>(v.channels);
     if (v.sixteenBit) {
-        const std::uint16_t* p = reinterpret_cast<const std::uint16_t*>(v.row(y)) + i;
+        const std::uint16_t *p = reinterpret_cast<const std::uint16_t *>(v.row(y)) + i;
         r = p[v.redIndex()] / 257.0f;
         g = p[1] / 257.0f;
         b = p[v.blueIndex()] / 257.0f;
     } else {
-        const std::uint8_t* p = v.row(y) + i;
+        const std::uint8_t *p = v.row(y) + i;
         r = p[v.redIndex()];
         g = p[1];
         b = p[v.blueIndex()];
     }
 }
 
-bool isPupilRed(float r, float g, float b, const FinderOptions& o)
+bool isPupilRed(float r, float g, float b, const FinderOptions &o)
 {
     const float m = std::max(g, b);
     if (o.red && r >= 70.0f && r - m >= 50.0f && r >= 1.8f * m)
@@ -40,7 +42,7 @@ struct Blob {
 
 } // namespace
 
-std::vector<Pupil> findPupils(const px::PixelView& v, const FinderOptions& o)
+std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
 {
     const int w = v.width, h = v.height;
     std::vector<std::uint8_t> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -48,7 +50,8 @@ std::vector<Pupil> findPupils(const px::PixelView& v, const FinderOptions& o)
         for (int x = 0; x < w; ++x) {
             float r, g, b;
             readRgb(v, x, y, r, g, b);
-            mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = isPupilRed(r, g, b, o) ? 1 : 0;
+            mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                isPupilRed(r, g, b, o) ? 1 : 0;
         }
 
     // Connected blobs (4-neighbourhood), labelled by a stack-based fill.
@@ -76,10 +79,11 @@ std::vector<Pupil> findPupils(const px::PixelView& v, const FinderOptions& o)
             blob.y0 = std::min(blob.y0, y);
             blob.y1 = std::max(blob.y1, y);
             const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& n : next) {
+            for (const auto &n : next) {
                 if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h)
                     continue;
-                const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(w) + static_cast<size_t>(n[0]);
+                const size_t j =
+                    static_cast<size_t>(n[1]) * static_cast<size_t>(w) + static_cast<size_t>(n[0]);
                 if (mask[j] && !label[j]) {
                     label[j] = id;
                     stack.push_back(static_cast<int>(j));
@@ -91,7 +95,7 @@ std::vector<Pupil> findPupils(const px::PixelView& v, const FinderOptions& o)
 
     const float maxRadius = 0.04f * static_cast<float>(std::max(w, h));
     std::vector<Pupil> pupils;
-    for (const Blob& b : blobs) {
+    for (const Blob &b : blobs) {
         const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
         const float radius = std::sqrt(static_cast<float>(b.area) / 3.14159265f);
         if (b.area < 5 || radius > maxRadius)
@@ -126,14 +130,15 @@ std::vector<Pupil> findPupils(const px::PixelView& v, const FinderOptions& o)
         p.y0 = b.y0;
         p.x1 = b.x1;
         p.y1 = b.y1;
-        p.score = static_cast<int>(40.0f + 30.0f * std::min(1.0f, fill / 0.785f) + 20.0f * (1.0f - ringShare / 0.2f));
+        p.score = static_cast<int>(40.0f + 30.0f * std::min(1.0f, fill / 0.785f) +
+                                   20.0f * (1.0f - ringShare / 0.2f));
         pupils.push_back(p);
     }
 
     // Pupils come in pairs at eye distance, side by side.
-    for (Pupil& p : pupils) {
+    for (Pupil &p : pupils) {
         bool partner = false;
-        for (const Pupil& q : pupils) {
+        for (const Pupil &q : pupils) {
             if (&p == &q)
                 continue;
             const float ratio = p.radius / q.radius;
@@ -146,7 +151,8 @@ std::vector<Pupil> findPupils(const px::PixelView& v, const FinderOptions& o)
             p.score += partner ? 10 : -10;
         p.score = std::clamp(p.score, 0, 100);
     }
-    pupils.erase(std::remove_if(pupils.begin(), pupils.end(), [](const Pupil& p) { return p.score < 50; }), pupils.end());
+    pupils.erase(std::remove_if(pupils.begin(), pupils.end(), [](const Pupil &p) { return p.score < 50; }),
+                 pupils.end());
     return pupils;
 }
 

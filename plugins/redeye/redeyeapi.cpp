@@ -9,9 +9,10 @@
 #include "plugins/redeye/pupilfinder.h"
 #include "plugins/redeye/redeyeapi.h"
 
-namespace {
+namespace
+{
 
-bool toView(const RedEyeImageDesc* d, lumetta::px::PixelView& v)
+bool toView(const RedEyeImageDesc *d, lumetta::px::PixelView &v)
 {
     if (!d || d->size != static_cast<int32_t>(sizeof(RedEyeImageDesc)))
         return false;
@@ -20,14 +21,16 @@ bool toView(const RedEyeImageDesc* d, lumetta::px::PixelView& v)
         bool sixteen, rgb;
     };
     static constexpr Layout kLayouts[] = {
-        {RE_FORMAT_BGR24, 3, false, false},  {RE_FORMAT_BGRA32, 4, false, false}, {RE_FORMAT_RGB24, 3, false, true},
-        {RE_FORMAT_RGB48, 3, true, true},    {RE_FORMAT_BGR48, 3, true, false},   {RE_FORMAT_RGBA32, 4, false, true},
+        {RE_FORMAT_BGR24, 3, false, false}, {RE_FORMAT_BGRA32, 4, false, false},
+        {RE_FORMAT_RGB24, 3, false, true},  {RE_FORMAT_RGB48, 3, true, true},
+        {RE_FORMAT_BGR48, 3, true, false},  {RE_FORMAT_RGBA32, 4, false, true},
         {RE_FORMAT_RGBA64, 4, true, true},
     };
-    const Layout* l = std::find_if(std::begin(kLayouts), std::end(kLayouts), [&](const Layout& x) { return x.code == d->format; });
+    const Layout *l = std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                                   [&](const Layout &x) { return x.code == d->format; });
     if (l == std::end(kLayouts))
         return false;
-    v.data = static_cast<std::uint8_t*>(d->pixels);
+    v.data = static_cast<std::uint8_t *>(d->pixels);
     v.width = d->width;
     v.height = d->height;
     v.stride = d->stride;
@@ -37,17 +40,17 @@ bool toView(const RedEyeImageDesc* d, lumetta::px::PixelView& v)
     return lumetta::px::isUsable(v, RE_MAX_SIDE, RE_MAX_PIXELS);
 }
 
-bool isList(const ReListHead* head)
+bool isList(const ReListHead *head)
 {
     return head && head->next && head->prev;
 }
 
-ReRegion* regionOf(ReListEntry* e)
+ReRegion *regionOf(ReListEntry *e)
 {
-    return reinterpret_cast<ReRegion*>(e);
+    return reinterpret_cast<ReRegion *>(e);
 }
 
-void append(ReListHead* head, ReRegion* node)
+void append(ReListHead *head, ReRegion *node)
 {
     node->link.next = head;
     node->link.prev = head->prev;
@@ -59,14 +62,14 @@ void append(ReListHead* head, ReRegion* node)
 
 extern "C" {
 
-RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc* image, const RedEyeSettings* settings, void*, void*, void*,
-                              uint32_t options, ReListHead* regions)
+RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings *settings, void *, void *,
+                              void *, uint32_t options, ReListHead *regions)
 {
     lumetta::px::PixelView view;
     // A reference size is that of a photo the library could work on.
     auto referenceOk = [](int32_t side) { return side >= 0 && side <= RE_MAX_SIDE; };
-    if (!toView(image, view) || !isList(regions) || !referenceOk(image->referenceWidth)
-        || !referenceOk(image->referenceHeight))
+    if (!toView(image, view) || !isList(regions) || !referenceOk(image->referenceWidth) ||
+        !referenceOk(image->referenceHeight))
         return RE_ERR_ARGUMENT;
     if (settings && settings->size != static_cast<int32_t>(sizeof(RedEyeSettings)))
         return RE_ERR_ARGUMENT;
@@ -81,13 +84,15 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc* image, const RedEyeSettings
     const float sx = static_cast<float>(refW) / static_cast<float>(view.width);
     const float sy = static_cast<float>(refH) / static_cast<float>(view.height);
     try {
-        for (const lumetta::redeye::Pupil& p : lumetta::redeye::findPupils(view, o)) {
-            auto* node = new ReRegion{};
+        for (const lumetta::redeye::Pupil &p : lumetta::redeye::findPupils(view, o)) {
+            auto *node = new ReRegion{};
             // Box edges are pixel edges: x0 .. x1 + 1 in the searched image.
             node->x = static_cast<int32_t>(std::floor(static_cast<float>(p.x0) * sx));
             node->y = static_cast<int32_t>(std::floor(static_cast<float>(p.y0) * sy));
-            node->width = std::max(1, static_cast<int32_t>(std::ceil(static_cast<float>(p.x1 + 1) * sx)) - node->x);
-            node->height = std::max(1, static_cast<int32_t>(std::ceil(static_cast<float>(p.y1 + 1) * sy)) - node->y);
+            node->width =
+                std::max(1, static_cast<int32_t>(std::ceil(static_cast<float>(p.x1 + 1) * sx)) - node->x);
+            node->height =
+                std::max(1, static_cast<int32_t>(std::ceil(static_cast<float>(p.y1 + 1) * sy)) - node->y);
             node->centreX = static_cast<int32_t>(std::lround((p.centreX + 0.5f) * sx - 0.5f));
             node->centreY = static_cast<int32_t>(std::lround((p.centreY + 0.5f) * sy - 0.5f));
             node->radius = std::max(1, static_cast<int32_t>(std::lround(p.radius * 0.5f * (sx + sy))));
@@ -96,22 +101,27 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc* image, const RedEyeSettings
             node->referenceHeight = refH;
             append(regions, node);
         }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return RE_ERR_MEMORY;
     }
     return RE_OK;
 }
 
-RE_API int32_t ReCorrectRegions(const RedEyeImageDesc* image, const ReListHead* regions, int32_t, int32_t, int32_t)
+RE_API int32_t ReCorrectRegions(const RedEyeImageDesc *image, const ReListHead *regions, int32_t, int32_t,
+                                int32_t)
 {
     lumetta::px::PixelView view;
     if (!toView(image, view) || !isList(regions))
         return RE_ERR_ARGUMENT;
-    for (const ReListEntry* e = regions->next; e != regions; e = e->next) {
-        const ReRegion* r = reinterpret_cast<const ReRegion*>(e);
+    for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
+        const ReRegion *r = reinterpret_cast<const ReRegion *>(e);
         // Regions found in another size are carried to this image.
-        const float sx = r->referenceWidth > 0 ? static_cast<float>(view.width) / static_cast<float>(r->referenceWidth) : 1.0f;
-        const float sy = r->referenceHeight > 0 ? static_cast<float>(view.height) / static_cast<float>(r->referenceHeight) : 1.0f;
+        const float sx = r->referenceWidth > 0
+                             ? static_cast<float>(view.width) / static_cast<float>(r->referenceWidth)
+                             : 1.0f;
+        const float sy = r->referenceHeight > 0
+                             ? static_cast<float>(view.height) / static_cast<float>(r->referenceHeight)
+                             : 1.0f;
         const float cx = (static_cast<float>(r->centreX) + 0.5f) * sx - 0.5f;
         const float cy = (static_cast<float>(r->centreY) + 0.5f) * sy - 0.5f;
         const float radius = static_cast<float>(r->radius) * 0.5f * (sx + sy);
@@ -120,35 +130,35 @@ RE_API int32_t ReCorrectRegions(const RedEyeImageDesc* image, const ReListHead* 
     return RE_OK;
 }
 
-RE_API ReRegion* ReListNext(const ReListHead* regions, const ReRegion* current)
+RE_API ReRegion *ReListNext(const ReListHead *regions, const ReRegion *current)
 {
     if (!isList(regions))
         return nullptr;
-    const ReListEntry* next = current ? current->link.next : regions->next;
+    const ReListEntry *next = current ? current->link.next : regions->next;
     if (!next || next == regions)
         return nullptr;
-    return regionOf(const_cast<ReListEntry*>(next));
+    return regionOf(const_cast<ReListEntry *>(next));
 }
 
-RE_API int32_t ReListInsert(ReListHead* regions, const ReRegion* region)
+RE_API int32_t ReListInsert(ReListHead *regions, const ReRegion *region)
 {
     if (!isList(regions) || !region)
         return RE_ERR_ARGUMENT;
-    auto* node = new (std::nothrow) ReRegion(*region);
+    auto *node = new (std::nothrow) ReRegion(*region);
     if (!node)
         return RE_ERR_MEMORY;
     append(regions, node);
     return RE_OK;
 }
 
-RE_API int32_t ReListEmpty(ReListHead* regions)
+RE_API int32_t ReListEmpty(ReListHead *regions)
 {
     if (!regions)
         return RE_ERR_ARGUMENT;
     if (isList(regions)) {
-        ReListEntry* e = regions->next;
+        ReListEntry *e = regions->next;
         while (e != regions) {
-            ReListEntry* next = e->next;
+            ReListEntry *next = e->next;
             delete regionOf(e);
             e = next;
         }

@@ -32,26 +32,26 @@ extern "C" {
 
 enum {
     RE_OK = 0,
-    RE_ERR_ARGUMENT = -1,  /* null or inconsistent image record, settings or list */
+    RE_ERR_ARGUMENT = -1, /* null or inconsistent image record, settings or list */
     RE_ERR_MEMORY = -2
 };
 
 /* Red-eye pixel-format codes (interleaved samples). */
 enum {
-    RE_FORMAT_BGR24 = 2,    /* 8-bit, three channels, B G R */
-    RE_FORMAT_BGRA32 = 3,   /* 8-bit, four channels, B G R x */
-    RE_FORMAT_RGB24 = 5,    /* 8-bit, three channels, R G B */
-    RE_FORMAT_RGB48 = 7,    /* 16-bit, three channels, R G B */
-    RE_FORMAT_BGR48 = 15,   /* 16-bit, three channels, B G R */
-    RE_FORMAT_RGBA32 = 21,  /* 8-bit, four channels, R G B x */
-    RE_FORMAT_RGBA64 = 22   /* 16-bit, four channels, R G B x */
+    RE_FORMAT_BGR24 = 2,   /* 8-bit, three channels, B G R */
+    RE_FORMAT_BGRA32 = 3,  /* 8-bit, four channels, B G R x */
+    RE_FORMAT_RGB24 = 5,   /* 8-bit, three channels, R G B */
+    RE_FORMAT_RGB48 = 7,   /* 16-bit, three channels, R G B */
+    RE_FORMAT_BGR48 = 15,  /* 16-bit, three channels, B G R */
+    RE_FORMAT_RGBA32 = 21, /* 8-bit, four channels, R G B x */
+    RE_FORMAT_RGBA64 = 22  /* 16-bit, four channels, R G B x */
 };
 
 /* Option word of ReDetectAutoEx (the application passes 0x7000000: all three). */
 enum {
-    RE_DETECT_RED = 0x1000000,   /* deep red pupils */
-    RE_DETECT_PINK = 0x2000000,  /* lighter, pinkish pupils (weaker flash reflections) */
-    RE_DETECT_PAIRS = 0x4000000  /* favour pupils that have a partner at eye distance */
+    RE_DETECT_RED = 0x1000000,  /* deep red pupils */
+    RE_DETECT_PINK = 0x2000000, /* lighter, pinkish pupils (weaker flash reflections) */
+    RE_DETECT_PAIRS = 0x4000000 /* favour pupils that have a partner at eye distance */
 };
 
 #define RE_MAX_SIDE 65535
@@ -59,35 +59,36 @@ enum {
 
 /* An image (96 bytes). */
 typedef struct RedEyeImageDesc {
-    int32_t size;              /*  0: 96 */
-    int32_t width;             /*  4 */
-    int32_t height;            /*  8 */
-    int32_t format;            /* 12: RE_FORMAT_* */
-    int32_t stride;            /* 16: bytes per row */
-    int32_t reserved0;         /* 20 */
-    void* pixels;              /* 24: first pixel of the top row */
-    uint8_t reserved1[40];     /* 32 */
-    int32_t referenceWidth;    /* 72: space the regions are reported in (at most RE_MAX_SIDE); 0 x 0: this image's pixels */
-    int32_t referenceHeight;   /* 76 */
-    uint8_t reserved2[16];     /* 80 */
+    int32_t size;            /*  0: 96 */
+    int32_t width;           /*  4 */
+    int32_t height;          /*  8 */
+    int32_t format;          /* 12: RE_FORMAT_* */
+    int32_t stride;          /* 16: bytes per row */
+    int32_t reserved0;       /* 20 */
+    void *pixels;            /* 24: first pixel of the top row */
+    uint8_t reserved1[40];   /* 32 */
+    int32_t referenceWidth;  /* 72: space the regions are reported in (at most RE_MAX_SIDE); 0 x 0: this
+                                image's pixels */
+    int32_t referenceHeight; /* 76 */
+    uint8_t reserved2[16];   /* 80 */
 } RedEyeImageDesc;
 
 /* Detection settings (16 bytes). */
 typedef struct RedEyeSettings {
-    int32_t size;              /* 0: 16 */
-    int32_t reserved;          /* 4: 0 */
-    const RedEyeImageDesc* fullImage; /* 8: the full-size photo, or null */
+    int32_t size;                     /* 0: 16 */
+    int32_t reserved;                 /* 4: 0 */
+    const RedEyeImageDesc *fullImage; /* 8: the full-size photo, or null */
 } RedEyeSettings;
 
 /* Link of the region list; a head is a bare link. */
 typedef struct ReListEntry {
-    struct ReListEntry* next;
-    struct ReListEntry* prev;
+    struct ReListEntry *next;
+    struct ReListEntry *prev;
 } ReListEntry;
 typedef ReListEntry ReListHead;
 
 /* Makes head an empty list (both links to itself). */
-static inline void ReListInit(ReListHead* head)
+static inline void ReListInit(ReListHead *head)
 {
     head->next = head;
     head->prev = head;
@@ -96,52 +97,52 @@ static inline void ReListInit(ReListHead* head)
 /* One red pupil (64 bytes). Coordinates are pixels of a referenceWidth x
  * referenceHeight image. */
 typedef struct ReRegion {
-    ReListEntry link;          /*  0 */
-    int32_t x;                 /* 16: bounding box */
-    int32_t y;                 /* 20 */
-    int32_t width;             /* 24 */
-    int32_t height;            /* 28 */
-    int32_t centreX;           /* 32 */
-    int32_t centreY;           /* 36 */
-    int32_t radius;            /* 40 */
-    int32_t score;             /* 44: confidence, 0..100 */
-    int32_t referenceWidth;    /* 48 */
-    int32_t referenceHeight;   /* 52 */
-    int32_t reserved[2];       /* 56 */
+    ReListEntry link;        /*  0 */
+    int32_t x;               /* 16: bounding box */
+    int32_t y;               /* 20 */
+    int32_t width;           /* 24 */
+    int32_t height;          /* 28 */
+    int32_t centreX;         /* 32 */
+    int32_t centreY;         /* 36 */
+    int32_t radius;          /* 40 */
+    int32_t score;           /* 44: confidence, 0..100 */
+    int32_t referenceWidth;  /* 48 */
+    int32_t referenceHeight; /* 52 */
+    int32_t reserved[2];     /* 56 */
 } ReRegion;
 
 /* Finds red pupils in image and appends them to regions in the reference space
  * of image. The application calls (preview, settings, null, null, null,
  * 0x7000000, list). RE_OK also when none is found. */
-RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc* image, const RedEyeSettings* settings, void* reserved1,
-                              void* reserved2, void* reserved3, uint32_t options, ReListHead* regions);
+RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings *settings, void *reserved1,
+                              void *reserved2, void *reserved3, uint32_t options, ReListHead *regions);
 
 /* Corrects the regions on image in place; regions measured in another
  * reference size are scaled to the image. The application calls
  * (image, list, 0, 0, 0). */
-RE_API int32_t ReCorrectRegions(const RedEyeImageDesc* image, const ReListHead* regions, int32_t reserved1,
+RE_API int32_t ReCorrectRegions(const RedEyeImageDesc *image, const ReListHead *regions, int32_t reserved1,
                                 int32_t reserved2, int32_t reserved3);
 
 /* The region after current (the first for current == null); null at the end. */
-RE_API ReRegion* ReListNext(const ReListHead* regions, const ReRegion* current);
+RE_API ReRegion *ReListNext(const ReListHead *regions, const ReRegion *current);
 
 /* Appends a copy of region (its link is ignored). */
-RE_API int32_t ReListInsert(ReListHead* regions, const ReRegion* region);
+RE_API int32_t ReListInsert(ReListHead *regions, const ReRegion *region);
 
 /* Frees every region and leaves the head empty. */
-RE_API int32_t ReListEmpty(ReListHead* regions);
+RE_API int32_t ReListEmpty(ReListHead *regions);
 
-typedef int32_t (*ReDetectAutoExFn)(const RedEyeImageDesc*, const RedEyeSettings*, void*, void*, void*, uint32_t,
-                                    ReListHead*);
-typedef int32_t (*ReCorrectRegionsFn)(const RedEyeImageDesc*, const ReListHead*, int32_t, int32_t, int32_t);
-typedef ReRegion* (*ReListNextFn)(const ReListHead*, const ReRegion*);
-typedef int32_t (*ReListInsertFn)(ReListHead*, const ReRegion*);
-typedef int32_t (*ReListEmptyFn)(ReListHead*);
+typedef int32_t (*ReDetectAutoExFn)(const RedEyeImageDesc *, const RedEyeSettings *, void *, void *, void *,
+                                    uint32_t, ReListHead *);
+typedef int32_t (*ReCorrectRegionsFn)(const RedEyeImageDesc *, const ReListHead *, int32_t, int32_t, int32_t);
+typedef ReRegion *(*ReListNextFn)(const ReListHead *, const ReRegion *);
+typedef int32_t (*ReListInsertFn)(ReListHead *, const ReRegion *);
+typedef int32_t (*ReListEmptyFn)(ReListHead *);
 
 #ifdef __cplusplus
 } /* extern "C" */
 
-static_assert(sizeof(void*) == 8, "the red-eye records assume 8-byte pointers");
+static_assert(sizeof(void *) == 8, "the red-eye records assume 8-byte pointers");
 static_assert(sizeof(RedEyeImageDesc) == 96, "red-eye image record");
 static_assert(offsetof(RedEyeImageDesc, format) == 12, "red-eye image record");
 static_assert(offsetof(RedEyeImageDesc, stride) == 16, "red-eye image record");

@@ -50,24 +50,25 @@ int main(int argc, char **argv)
 
     out << "PRIMARY" << Qt::endl;
     QObject::connect(&app, &SingleApplication::instanceStarted, &app, [&] { out << "STARTED" << Qt::endl; });
-    QObject::connect(&app, &SingleApplication::receivedMessage, &app, [&](quint32, const QByteArray &message) {
-        QStringList paths;
-        if (!InstanceMessage::decodePaths(message, &paths)) {
-            out << "DROPPED" << Qt::endl;
-            return;
-        }
-        QFile file(receivedPath);
-        if (!file.open(QIODevice::Append | QIODevice::Text))
-            return;
-        QTextStream log(&file);
-        log.setCodec("UTF-8");
-        log << "MESSAGE " << paths.size() << '\n';
-        for (const QString &path : paths)
-            log << path << '\n';
-        log.flush();
-        file.close();
-        out << "RECEIVED " << paths.size() << Qt::endl;
-    });
+    QObject::connect(&app, &SingleApplication::receivedMessage, &app,
+                     [&](quint32, const QByteArray &message) {
+                         QStringList paths;
+                         if (!InstanceMessage::decodePaths(message, &paths)) {
+                             out << "DROPPED" << Qt::endl;
+                             return;
+                         }
+                         QFile file(receivedPath);
+                         if (!file.open(QIODevice::Append | QIODevice::Text))
+                             return;
+                         QTextStream log(&file);
+                         log.setCodec("UTF-8");
+                         log << "MESSAGE " << paths.size() << '\n';
+                         for (const QString &path : paths)
+                             log << path << '\n';
+                         log.flush();
+                         file.close();
+                         out << "RECEIVED " << paths.size() << Qt::endl;
+                     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
         char buffer[256];

@@ -3,7 +3,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 // An operation that writes each callback it receives into a shared journal.
 struct RecordingOperation : GlobalOperation {
     RecordingOperation(const QString &name, QStringList &journal)
@@ -24,10 +25,11 @@ struct Stack {
 };
 } // namespace
 
-class TestGlobalOperations : public QObject {
+class TestGlobalOperations : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void emptyStackDoesNothing();
     void applyAndCancelReachTheTop();
     void pushSuspendsAndRemoveResumes();

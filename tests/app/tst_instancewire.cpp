@@ -7,7 +7,8 @@
 #include <QTest>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 
 const QByteArray kName = "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789+_ab12=";
 
@@ -18,10 +19,11 @@ QByteArray withHandshake(const QByteArray &tail, char type = InstanceWire::Recon
 
 } // namespace
 
-class TestInstanceWire : public QObject {
+class TestInstanceWire : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void blockLayout()
     {
         uchar bytes[InstanceBlock::kSize];
@@ -196,7 +198,9 @@ private slots:
     {
         // count, then each string as its byte length and big-endian UTF-16
         const QByteArray bytes = InstanceMessage::encodePaths({"ab"});
-        QCOMPARE(bytes, QByteArray::fromHex("00000001" "00000004" "00610062"));
+        QCOMPARE(bytes, QByteArray::fromHex("00000001"
+                                            "00000004"
+                                            "00610062"));
     }
 
     void corruptPathMessageDecodesToNothing_data()
@@ -208,7 +212,9 @@ private slots:
         QTest::newRow("trailing bytes") << good + "zz";
         QTest::newRow("negative count") << QByteArray::fromHex("ffffffff");
         QTest::newRow("count beyond data") << QByteArray::fromHex("7fffffff00000000");
-        QTest::newRow("odd string length") << QByteArray::fromHex("00000001" "00000003" "006100");
+        QTest::newRow("odd string length") << QByteArray::fromHex("00000001"
+                                                                  "00000003"
+                                                                  "006100");
     }
     void corruptPathMessageDecodesToNothing()
     {

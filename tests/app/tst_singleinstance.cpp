@@ -16,10 +16,11 @@
 
 // Real processes of the probe program (instanceprobe.cpp), each with its own
 // runtime and temporary folder, so tests never meet a real instance.
-class TestSingleInstance : public QObject {
+class TestSingleInstance : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -136,7 +137,9 @@ private slots:
         QVERIFY(client.waitForConnected(5000));
         client.write(InstanceWire::handshake(name, InstanceWire::Reconnect, 99));
         client.write(InstanceWire::frame("garbage that is no path list"));
-        client.write(InstanceWire::frame(QByteArray::fromHex("00000001" "00000004" "00610062"))); // ["ab"]
+        client.write(InstanceWire::frame(QByteArray::fromHex("00000001"
+                                                             "00000004"
+                                                             "00610062"))); // ["ab"]
         QVERIFY(client.waitForBytesWritten(5000));
         QCOMPARE(waitForLine(*primary), QString("DROPPED"));
         QCOMPARE(waitForLine(*primary), QString("RECEIVED 1"));
@@ -152,7 +155,7 @@ private slots:
         stop(*primary);
     }
 
-private:
+  private:
     QString runtimeDir() const { return m_dir.filePath("run"); }
 
     std::unique_ptr<QProcess> start(const QStringList &args, bool exclusive = false)

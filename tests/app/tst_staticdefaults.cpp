@@ -1,12 +1,13 @@
-#include "base/sharedconstants.h"
 #include "app/staticdefaults.h"
+#include "base/sharedconstants.h"
 
 #include <QtTest>
 
-class TestStaticDefaults : public QObject {
+class TestStaticDefaults : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void defaultBlockIsTheDefaults();
     void defaultMaskIsInactiveAndCentred();
     void zoomStepsAscendThroughActualSize();
@@ -51,8 +52,9 @@ void TestStaticDefaults::toolTipRuleKeepsItsOrder()
     const QString sheet = QString::fromLatin1(SharedConstants::kToolTipStyleSheet);
     QVERIFY(sheet.startsWith("QToolTip {"));
     int at = 0;
-    for (const char *property : {"width: 300px", "color: rgba(0,0,0,255)", "background-color: rgba(70,210,242,255)",
-                                 "font-family: \"Open Sans\"", "font-size: 11px", "padding: 3px"}) {
+    for (const char *property :
+         {"width: 300px", "color: rgba(0,0,0,255)", "background-color: rgba(70,210,242,255)",
+          "font-family: \"Open Sans\"", "font-size: 11px", "padding: 3px"}) {
         const int next = sheet.indexOf(QLatin1String(property), at);
         QVERIFY2(next >= at, property);
         at = next + 1;

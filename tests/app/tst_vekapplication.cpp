@@ -6,10 +6,11 @@
 #include <QTest>
 #include <QUuid>
 
-class TestVekApplication : public QObject {
+class TestVekApplication : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void firstStartIsPrimary()
     {
         auto *app = qobject_cast<VEKApplication *>(qApp);
@@ -18,10 +19,7 @@ private slots:
         QCOMPARE(app->instanceId(), 0u);
     }
 
-    void primaryCannotSendMessages()
-    {
-        QVERIFY(!qobject_cast<VEKApplication *>(qApp)->sendMessage("x"));
-    }
+    void primaryCannotSendMessages() { QVERIFY(!qobject_cast<VEKApplication *>(qApp)->sendMessage("x")); }
 
     void fileOpenEventRequestsOpening()
     {

@@ -6,10 +6,11 @@
 
 // Every location is redirected into a temporary HOME before Qt first looks one
 // up, so the test never touches the real user's folders or settings.
-class TestEnvironment : public QObject {
+class TestEnvironment : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void foldersFollowXdgLayout();
@@ -32,7 +33,7 @@ private slots:
     void unknownMessageTypeWritesNothing();
     void editionPages();
 
-private:
+  private:
     static QByteArray readLog();
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -49,7 +50,8 @@ void TestEnvironment::initTestCase()
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     qputenv("TMPDIR", home + "/tmp/lumetta");
-    Environment::setIdentity(QStringLiteral("Korvane"), QStringLiteral("Lumetta Tessaro v3"), QStringLiteral("3.0"));
+    Environment::setIdentity(QStringLiteral("Korvane"), QStringLiteral("Lumetta Tessaro v3"),
+                             QStringLiteral("3.0"));
 }
 
 void TestEnvironment::cleanupTestCase()
@@ -69,7 +71,8 @@ void TestEnvironment::foldersFollowXdgLayout()
     QCOMPARE(Environment::looksFolder(), shared + "Looks/");
     QCOMPARE(Environment::uploadsFolder(), shared + "PendingUploads/");
     QCOMPARE(Environment::rawEngineFolder(), shared + "rawengine");
-    QCOMPARE(Environment::lastUsedPresetPath(), home + "/.local/share/Korvane/Lumetta Tessaro v3/lastused.preset");
+    QCOMPARE(Environment::lastUsedPresetPath(),
+             home + "/.local/share/Korvane/Lumetta Tessaro v3/lastused.preset");
     QCOMPARE(Environment::displayName(), QStringLiteral("Lumetta Tessaro v3"));
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("3.0"));
 }
@@ -79,9 +82,9 @@ void TestEnvironment::createDataFoldersMakesLayout()
     QVERIFY(Environment::createDataFolders());
     const QString home = m_home->path();
     for (const QString &folder :
-         {home + "/.cache/Korvane/Lumetta Tessaro v3", Environment::appDataPath(), Environment::appTrackFolder(),
-          Environment::presetsFolder(), Environment::looksFolder(), Environment::rawEngineFolder(),
-          Environment::uploadsFolder()})
+         {home + "/.cache/Korvane/Lumetta Tessaro v3", Environment::appDataPath(),
+          Environment::appTrackFolder(), Environment::presetsFolder(), Environment::looksFolder(),
+          Environment::rawEngineFolder(), Environment::uploadsFolder()})
         QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
     QVERIFY(Environment::createDataFolders()); // again: nothing to do, still fine
 }
@@ -126,11 +129,12 @@ void TestEnvironment::openableExtensions()
 {
     QFETCH(QString, suffix);
     QFETCH(bool, openable);
-    Environment::setSupportedExtensions(QStringList{"JPEG", "TIF"} + Environment::rawExtensions()
-                                        + QStringList{"bmp", "png"});
+    Environment::setSupportedExtensions(QStringList{"JPEG", "TIF"} + Environment::rawExtensions() +
+                                        QStringList{"bmp", "png"});
     QCOMPARE(Environment::isOpenableExtension(suffix), openable);
-    QCOMPARE(Environment::fileDialogExtensions(),
-             QStringList({"jpg", "jpeg", "tif", "tiff"}) + Environment::rawExtensions() + QStringList({"bmp", "png"}));
+    QCOMPARE(Environment::fileDialogExtensions(), QStringList({"jpg", "jpeg", "tif", "tiff"}) +
+                                                      Environment::rawExtensions() +
+                                                      QStringList({"bmp", "png"}));
 }
 
 void TestEnvironment::everySuffixOpenableWithEmptyList()
@@ -164,8 +168,8 @@ void TestEnvironment::rawExtensions()
 void TestEnvironment::rawListIsComplete()
 {
     QCOMPARE(Environment::rawExtensions(),
-             QStringList({"nef", "orf", "cr2", "raw", "pef", "arw", "nrw", "srw", "rw2", "dng", "rwl", "raf", "crw",
-                          "mrw", "dcr"}));
+             QStringList({"nef", "orf", "cr2", "raw", "pef", "arw", "nrw", "srw", "rw2", "dng", "rwl", "raf",
+                          "crw", "mrw", "dcr"}));
 }
 
 void TestEnvironment::settingsGoToQSettings()
@@ -185,7 +189,8 @@ void TestEnvironment::companionPathReadsItsSettings()
         QSettings product(QSettings::NativeFormat, QSettings::UserScope, "Korvane", "Skeldir Processor");
         product.setValue("exePath", "/opt/skeldir/processor");
     }
-    QCOMPARE(Environment::companionExecutablePath("Skeldir Processor"), QStringLiteral("/opt/skeldir/processor"));
+    QCOMPARE(Environment::companionExecutablePath("Skeldir Processor"),
+             QStringLiteral("/opt/skeldir/processor"));
     QCOMPARE(Environment::companionExecutablePath("Something Else"), QString());
 }
 
@@ -273,7 +278,8 @@ void TestEnvironment::unknownMessageTypeWritesNothing()
 
 void TestEnvironment::editionPages()
 {
-    const QStringList tessaro{Environment::learnMoreUrl(), Environment::supportUrl(), Environment::manualUrl()};
+    const QStringList tessaro{Environment::learnMoreUrl(), Environment::supportUrl(),
+                              Environment::manualUrl()};
     for (const QString &url : tessaro)
         QVERIFY(QUrl(url).isValid() && url.startsWith("https://"));
     QCoreApplication::setApplicationName("Lumetta");

@@ -10,11 +10,12 @@
 
 #include "faceengine/sfbengine.h"
 
-class CountingAllocator {
-public:
+class CountingAllocator
+{
+  public:
     CountingAllocator() { base.ops = &opsTable; }
 
-    SFBAllocator* get() { return &base; }
+    SFBAllocator *get() { return &base; }
 
     // Refuse the n-th allocate call from now on (1-based); 0 never refuses.
     void failAt(int n)
@@ -33,35 +34,35 @@ public:
     int liveAtDestroy() const { return liveWhenDestroyed; }
     int foreignFrees() const { return foreign; }
 
-private:
-    static CountingAllocator* self(SFBAllocator* a) { return reinterpret_cast<CountingAllocator*>(a); }
+  private:
+    static CountingAllocator *self(SFBAllocator *a) { return reinterpret_cast<CountingAllocator *>(a); }
 
-    static void destroyOp(SFBAllocator* a)
+    static void destroyOp(SFBAllocator *a)
     {
-        CountingAllocator* s = self(a);
+        CountingAllocator *s = self(a);
         s->liveWhenDestroyed = s->liveBlocks();
         ++s->destroyed;
     }
-    static void* allocateOp(SFBAllocator* a, uint32_t size)
+    static void *allocateOp(SFBAllocator *a, uint32_t size)
     {
-        CountingAllocator* s = self(a);
+        CountingAllocator *s = self(a);
         const int n = ++s->calls;
         if (s->failCall != 0 && n == s->failCall)
             return nullptr;
-        void* block = std::malloc(size ? size : 1);
+        void *block = std::malloc(size ? size : 1);
         std::lock_guard<std::mutex> lock(s->mutex);
         s->blocks.insert(block);
         return block;
     }
-    static void freeOp(SFBAllocator* a, void* block)
+    static void freeOp(SFBAllocator *a, void *block)
     {
         if (!block)
             return;
-        CountingAllocator* s = self(a);
+        CountingAllocator *s = self(a);
         {
             std::lock_guard<std::mutex> lock(s->mutex);
             if (s->blocks.erase(block) == 0) {
-                ++s->foreign;  // never handed out by this allocator: do not touch it
+                ++s->foreign; // never handed out by this allocator: do not touch it
                 return;
             }
         }
@@ -70,12 +71,12 @@ private:
 
     static constexpr SFBAllocatorOps opsTable = {destroyOp, allocateOp, freeOp};
 
-    SFBAllocator base;  // first member: the engine sees this
+    SFBAllocator base; // first member: the engine sees this
     std::atomic<int> calls{0};
     std::atomic<int> failCall{0};
     std::atomic<int> destroyed{0};
     std::atomic<int> foreign{0};
     int liveWhenDestroyed = -1;
     std::mutex mutex;
-    std::set<void*> blocks;
+    std::set<void *> blocks;
 };

@@ -10,15 +10,16 @@
 #include "faceengine/image/bfbimage.h"
 #include "faceengine/sfbengine.h"
 
-namespace {
+namespace
+{
 
 // A core with its parameters as an engine leaves them, on a counting allocator.
 struct CoreFixture {
     CountingAllocator alloc;
-    SFBEngine* engine = nullptr;
+    SFBEngine *engine = nullptr;
     CoreFixture() { SFB_CreateWithAllocator(alloc.get(), &engine); }
     ~CoreFixture() { SFB_Destroy(engine); }
-    BFBCore* core() { return engine->core; }
+    BFBCore *core() { return engine->core; }
 };
 
 BFBParams fullRecord()
@@ -46,11 +47,11 @@ BFBParams fullRecord()
 }
 
 // Everything BFB_SetParams may store, to compare before and after a refused record.
-QByteArray settingsOf(const BFBCore* c)
+QByteArray settingsOf(const BFBCore *c)
 {
     BFBCore copy = *c;
     copy.usageBits = 0;
-    return QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy);
+    return QByteArray(reinterpret_cast<const char *>(&copy), sizeof copy);
 }
 
 SFBFaceRecord face(int id, int lx, int ly, int rx, int ry)
@@ -69,7 +70,7 @@ SFBFaceRecord face(int id, int lx, int ly, int rx, int ry)
     return f;
 }
 
-SFBImage borrowedImage(int w, int h, std::vector<uint8_t>& pixels)
+SFBImage borrowedImage(int w, int h, std::vector<uint8_t> &pixels)
 {
     pixels.assign(size_t(w) * size_t(h) * 2, 128);
     const int cw = (w + 1) / 2;
@@ -86,10 +87,11 @@ SFBImage borrowedImage(int w, int h, std::vector<uint8_t>& pixels)
 
 } // namespace
 
-class TestFaceCore : public QObject {
+class TestFaceCore : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     // Parameters
     void newCoreHasEveryFeatureOff();
     void fullRecordIsStored();
@@ -145,7 +147,7 @@ private slots:
 void TestFaceCore::newCoreHasEveryFeatureOff()
 {
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     QVERIFY(c);
     QCOMPARE(c->mode, 3);
     QCOMPARE(c->smoothingType, 1);
@@ -162,7 +164,7 @@ void TestFaceCore::newCoreHasEveryFeatureOff()
 void TestFaceCore::fullRecordIsStored()
 {
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     const BFBParams p = fullRecord();
     QCOMPARE(c->ops->setParams(c, &p), SFB_OK);
     QCOMPARE(c->features, BFB_FEATURE_ALL);
@@ -194,7 +196,7 @@ void TestFaceCore::fullRecordIsStored()
     QCOMPARE(c->eyelinerLevel, 70);
     QCOMPARE(int(c->eyelinerOption), 4);
     QCOMPARE(c->liplinerLevel, 71);
-    QCOMPARE(int(c->liplinerOption), 9);  // stored unchanged
+    QCOMPARE(int(c->liplinerOption), 9); // stored unchanged
     QCOMPARE(c->lipSharpeningType, 2);
     QCOMPARE(c->eyeCirclesLevel, 73);
     QCOMPARE(c->blemishLevel, 74);
@@ -218,7 +220,7 @@ void TestFaceCore::recordSizes()
     QFETCH(uint, size);
     QFETCH(int, result);
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     const QByteArray before = settingsOf(c);
     BFBParams p = fullRecord();
     p.header.size = size;
@@ -232,14 +234,14 @@ void TestFaceCore::recordSizes()
 void TestFaceCore::wrongSubRecordSizeStoresNothing()
 {
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     const QByteArray before = settingsOf(c);
     BFBParams p = fullRecord();
     p.toning.size = 16;
     QCOMPARE(c->ops->setParams(c, &p), SFB_INVALID_ARGUMENT);
     QCOMPARE(settingsOf(c), before);
     p = fullRecord();
-    p.blemishRemoval.size = 12;  // the last sub-record is checked before the first is stored
+    p.blemishRemoval.size = 12; // the last sub-record is checked before the first is stored
     QCOMPARE(c->ops->setParams(c, &p), SFB_INVALID_ARGUMENT);
     QCOMPARE(settingsOf(c), before);
 }
@@ -255,17 +257,17 @@ void TestFaceCore::smoothingTypeOutOfRangeKeepsTheLevelButNotTheBit()
 {
     QFETCH(bool, wasOn);
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     BFBParams p = BFB_DefaultParamsRecord();
     if (wasOn) {
         p.smoothing = {16, 30, {}, 1, 1};
         QCOMPARE(c->ops->setParams(c, &p), SFB_OK);
     }
-    p.smoothing = {16, 10, {}, 0x100, 1};  // low byte 0
+    p.smoothing = {16, 10, {}, 0x100, 1}; // low byte 0
     QCOMPARE(c->ops->setParams(c, &p), SFB_INVALID_ARGUMENT);
     QCOMPARE(c->smoothingLevel, 10);
     QCOMPARE(bool(c->features & BFB_FEATURE_SKIN_SMOOTHING), wasOn);
-    p.smoothing = {16, 10, {}, 0x103, 3};  // type accepted by its low byte, mode refused
+    p.smoothing = {16, 10, {}, 0x103, 3}; // type accepted by its low byte, mode refused
     QCOMPARE(c->ops->setParams(c, &p), SFB_INVALID_ARGUMENT);
     QCOMPARE(c->smoothingType, 0x103);
     QCOMPARE(bool(c->features & BFB_FEATURE_SKIN_SMOOTHING), wasOn);
@@ -274,16 +276,16 @@ void TestFaceCore::smoothingTypeOutOfRangeKeepsTheLevelButNotTheBit()
 void TestFaceCore::toningAndCatchlightRangesAreCheckedOnlyWhenOn()
 {
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     BFBParams p = fullRecord();
     QCOMPARE(c->ops->setParams(c, &p), SFB_OK);
     p.toning = {20, 90, {}, 6, 1, {0, 0, 0}, 0};
     QCOMPARE(c->ops->setParams(c, &p), SFB_INVALID_ARGUMENT);
-    QCOMPARE(c->toningLevel, 50);  // nothing of toning stored
+    QCOMPARE(c->toningLevel, 50); // nothing of toning stored
     QCOMPARE(c->toningType, 3);
 
     p = fullRecord();
-    p.catchlight = {12, 0, {}, 0};  // level 0: mode not tested
+    p.catchlight = {12, 0, {}, 0}; // level 0: mode not tested
     QCOMPARE(c->ops->setParams(c, &p), SFB_OK);
     QCOMPARE(c->catchlightLevel, 0);
     QVERIFY(!(c->features & BFB_FEATURE_CATCHLIGHT));
@@ -320,7 +322,7 @@ void TestFaceCore::optionsAreClamped()
     QFETCH(int, liner);
     QFETCH(int, sharpening);
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     BFBParams p = fullRecord();
     p.mascara.option1 = p.mascara.option2 = uint8_t(given);
     p.eyeshadow.style = uint8_t(given);
@@ -337,13 +339,13 @@ void TestFaceCore::optionsAreClamped()
 void TestFaceCore::shortRecordLeavesLaterFeaturesAlone()
 {
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     BFBParams p = fullRecord();
     QCOMPARE(c->ops->setParams(c, &p), SFB_OK);
     BFBParams shortRecord = BFB_DefaultParamsRecord();
     shortRecord.header.size = 80;
-    shortRecord.header.mode = 9;  // outside 1..3: the default 3 stays
-    std::memset(&shortRecord.faceSlimming, 0xFF, 200 - 80);  // bytes past the record are not read
+    shortRecord.header.mode = 9;                            // outside 1..3: the default 3 stays
+    std::memset(&shortRecord.faceSlimming, 0xFF, 200 - 80); // bytes past the record are not read
     QCOMPARE(c->ops->setParams(c, &shortRecord), SFB_OK);
     QCOMPARE(c->mode, 3);
     QCOMPARE(c->smoothingLevel, 0);
@@ -394,8 +396,10 @@ void TestFaceCore::configurationColoursMatchTheFormula()
         for (int g = 0; g < 256; g += 3)
             for (int b = 0; b < 256; b += 7) {
                 const double y = round((19654.0 * r + 38470.0 * g + 7471.0 * b) / 65536);
-                const double cb = std::clamp(round((32768.0 * b - 11059.0 * r - 21709.0 * g) / 65536) + 128, 0.0, 255.0);
-                const double cr = std::clamp(round((32768.0 * r - 27439.0 * g - 5329.0 * b) / 65536) + 128, 0.0, 255.0);
+                const double cb =
+                    std::clamp(round((32768.0 * b - 11059.0 * r - 21709.0 * g) / 65536) + 128, 0.0, 255.0);
+                const double cr =
+                    std::clamp(round((32768.0 * r - 27439.0 * g - 5329.0 * b) / 65536) + 128, 0.0, 255.0);
                 QCOMPARE(int(BFB_ColourY(uint8_t(r), uint8_t(g), uint8_t(b))), int(y));
                 QCOMPARE(int(BFB_ColourCb(uint8_t(r), uint8_t(g), uint8_t(b))), int(cb));
                 QCOMPARE(int(BFB_ColourCr(uint8_t(r), uint8_t(g), uint8_t(b))), int(cr));
@@ -405,7 +409,7 @@ void TestFaceCore::configurationColoursMatchTheFormula()
 void TestFaceCore::faceValueWithoutAnalysis()
 {
     CoreFixture f;
-    BFBCore* c = f.core();
+    BFBCore *c = f.core();
     BFBParams p = fullRecord();
     c->ops->setParams(c, &p);
     int32_t value = -1;
@@ -414,14 +418,14 @@ void TestFaceCore::faceValueWithoutAnalysis()
     QVERIFY(c->usageBits & BFB_USAGE_GET_FACE_VALUE);
 
     // Per-face data the analysis leaves: found by id, released with the core.
-    SFBAllocator* a = f.alloc.get();
-    c->faceData = static_cast<BFBFaceData*>(a->ops->allocate(a, 2 * sizeof(BFBFaceData)));
+    SFBAllocator *a = f.alloc.get();
+    c->faceData = static_cast<BFBFaceData *>(a->ops->allocate(a, 2 * sizeof(BFBFaceData)));
     std::memset(c->faceData, 0, 2 * sizeof(BFBFaceData));
     c->faceDataCount = 2;
     c->faceData[0].faceId = 4;
     c->faceData[1].faceId = 9;
     c->faceData[1].preparedFeatures = 0x804;
-    c->faceData[1].lipTrace.limits[0] = static_cast<int32_t*>(a->ops->allocate(a, 64));
+    c->faceData[1].lipTrace.limits[0] = static_cast<int32_t *>(a->ops->allocate(a, 64));
     QCOMPARE(c->ops->getFaceValue(c, 9, &value), SFB_OK);
     QCOMPARE(value, 0x804);
     QCOMPARE(c->ops->getFaceValue(c, 5, &value), SFB_INVALID_ARGUMENT);
@@ -433,7 +437,7 @@ void TestFaceCore::faceValueWithoutAnalysis()
 void TestFaceCore::freshStatus()
 {
     CountingAllocator alloc;
-    BFBStatus* s = nullptr;
+    BFBStatus *s = nullptr;
     QCOMPARE(BFBStatus_Create(alloc.get(), &s), SFB_OK);
     QCOMPARE(s->ops->findCode(s, SFB_NOT_REQUESTED), BFB_FEATURE_ALL);
     QCOMPARE(s->ops->findCode(s, BFB_STATUS_ANY_POSITIVE), BFB_FEATURE_ALL);
@@ -464,7 +468,7 @@ void TestFaceCore::statusCodesBySlot()
     QFETCH(uint, bits);
     QFETCH(int, code);
     CountingAllocator alloc;
-    BFBStatus* s = nullptr;
+    BFBStatus *s = nullptr;
     QCOMPARE(BFBStatus_Create(alloc.get(), &s), SFB_OK);
     for (int i = 0; i < BFB_FEATURE_COUNT; ++i)
         s->codes[i] = 100 + i;
@@ -474,7 +478,7 @@ void TestFaceCore::statusCodesBySlot()
 
 void TestFaceCore::overallResult_data()
 {
-    QTest::addColumn<QList<int>>("codes");  // pairs: slot, code
+    QTest::addColumn<QList<int>>("codes"); // pairs: slot, code
     QTest::addColumn<int>("overall");
     QTest::newRow("nothing requested") << QList<int>{} << SFB_OK;
     QTest::newRow("all done") << QList<int>{0, 0, 3, 0} << SFB_OK;
@@ -489,7 +493,7 @@ void TestFaceCore::overallResult()
     QFETCH(QList<int>, codes);
     QFETCH(int, overall);
     CountingAllocator alloc;
-    BFBStatus* s = nullptr;
+    BFBStatus *s = nullptr;
     QCOMPARE(BFBStatus_Create(alloc.get(), &s), SFB_OK);
     for (int i = 0; i + 1 < codes.size(); i += 2)
         s->codes[codes[i]] = codes[i + 1];
@@ -505,11 +509,16 @@ void TestFaceCore::eyeBoxes_data()
     QTest::addColumn<QPoint>("right");
     QTest::addColumn<QRect>("leftBox");
     QTest::addColumn<QRect>("rightBox");
-    QTest::newRow("inside") << QPoint(100, 100) << QPoint(140, 100) << QRect(90, 90, 20, 20) << QRect(130, 90, 20, 20);
-    QTest::newRow("near the left edge") << QPoint(5, 100) << QPoint(45, 100) << QRect(0, 95, 10, 10) << QRect(40, 95, 10, 10);
-    QTest::newRow("coincident eyes") << QPoint(50, 50) << QPoint(50, 50) << QRect(0, 0, 0, 0) << QRect(0, 0, 0, 0);
-    QTest::newRow("near the bottom edge") << QPoint(300, 997) << QPoint(400, 997) << QRect(297, 994, 6, 6) << QRect(397, 994, 6, 6);
-    QTest::newRow("eye beyond the edge") << QPoint(-4, 100) << QPoint(40, 100) << QRect(0, 104, -8, -8) << QRect(44, 104, -8, -8);
+    QTest::newRow("inside") << QPoint(100, 100) << QPoint(140, 100) << QRect(90, 90, 20, 20)
+                            << QRect(130, 90, 20, 20);
+    QTest::newRow("near the left edge")
+        << QPoint(5, 100) << QPoint(45, 100) << QRect(0, 95, 10, 10) << QRect(40, 95, 10, 10);
+    QTest::newRow("coincident eyes") << QPoint(50, 50) << QPoint(50, 50) << QRect(0, 0, 0, 0)
+                                     << QRect(0, 0, 0, 0);
+    QTest::newRow("near the bottom edge")
+        << QPoint(300, 997) << QPoint(400, 997) << QRect(297, 994, 6, 6) << QRect(397, 994, 6, 6);
+    QTest::newRow("eye beyond the edge")
+        << QPoint(-4, 100) << QPoint(40, 100) << QRect(0, 104, -8, -8) << QRect(44, 104, -8, -8);
 }
 
 void TestFaceCore::eyeBoxes()
@@ -523,7 +532,7 @@ void TestFaceCore::eyeBoxes()
     BFB_FaceFromRecord(&r, 1000, 1000, &out);
     QCOMPARE(out.size, BFB_FACE_SIZE);
     QCOMPARE(out.id, 3);
-    auto q = [](const BFBRect& b) { return QRect(b.x, b.y, b.width, b.height); };
+    auto q = [](const BFBRect &b) { return QRect(b.x, b.y, b.width, b.height); };
     QCOMPARE(q(out.leftEyeBox), leftBox);
     QCOMPARE(q(out.rightEyeBox), rightBox);
     QCOMPARE(q(out.mouthBox), QRect(0, 0, 0, 0));
@@ -572,12 +581,12 @@ void TestFaceCore::rescalingRoundsToNearest()
     QCOMPARE(dst.rect.y, 3);
     QCOMPARE(dst.rect.width, 4);
     QCOMPARE(dst.rect.height, 5);
-    QCOMPARE(dst.leftEyeBox.x, -2);  // halves away from zero
+    QCOMPARE(dst.leftEyeBox.x, -2); // halves away from zero
     QCOMPARE(dst.mouthBox.x, 5);
     QCOMPARE(dst.id, 7);
     QCOMPARE(dst.secondAngle, 45);
     QCOMPARE(dst.classValueB, 6);
-    QCOMPARE(dst.classValueA, 0x11111111);  // not written
+    QCOMPARE(dst.classValueA, 0x11111111); // not written
 }
 
 void TestFaceCore::pow2Step_data()
@@ -605,7 +614,7 @@ void TestFaceCore::pow2Step()
 
 void TestFaceCore::engineOnTheDefaultAllocator()
 {
-    SFBEngine* e = reinterpret_cast<SFBEngine*>(1);
+    SFBEngine *e = reinterpret_cast<SFBEngine *>(1);
     QCOMPARE(SFB_Create(&e), SFB_OK);
     QVERIFY(e && e->ops && e->core);
     QCOMPARE(e->allocator, SFB_DefaultAllocator());
@@ -619,15 +628,15 @@ void TestFaceCore::engineOnTheDefaultAllocator()
     e->ops->destroy(e);
 
     // The default allocator: nothing for 0 bytes, room beyond the request otherwise.
-    SFBAllocator* a = SFB_DefaultAllocator();
+    SFBAllocator *a = SFB_DefaultAllocator();
     QVERIFY(!a->ops->allocate(a, 0));
-    auto* block = static_cast<uint8_t*>(a->ops->allocate(a, 5));
+    auto *block = static_cast<uint8_t *>(a->ops->allocate(a, 5));
     QVERIFY(block);
     std::memset(block, 1, 21);
     a->ops->free(a, block);
     a->ops->free(a, nullptr);
 
-    SFBEngine* viaNull = nullptr;
+    SFBEngine *viaNull = nullptr;
     QCOMPARE(SFB_CreateWithAllocator(nullptr, &viaNull), SFB_OK);
     QCOMPARE(viaNull->allocator, SFB_DefaultAllocator());
     QCOMPARE(viaNull->ownsAllocator, 1);
@@ -637,11 +646,11 @@ void TestFaceCore::engineOnTheDefaultAllocator()
 void TestFaceCore::engineOnACallersAllocator()
 {
     CountingAllocator alloc;
-    SFBEngine* e = nullptr;
+    SFBEngine *e = nullptr;
     QCOMPARE(SFB_CreateWithAllocator(alloc.get(), &e), SFB_OK);
     QCOMPARE(e->allocator, alloc.get());
     QCOMPARE(e->ownsAllocator, 0);
-    QCOMPARE(alloc.liveBlocks(), 2);  // engine and core
+    QCOMPARE(alloc.liveBlocks(), 2); // engine and core
     e->ops->destroy(e);
     QCOMPARE(alloc.liveBlocks(), 0);
     QCOMPARE(alloc.destroyCalls(), 0);
@@ -668,19 +677,19 @@ void TestFaceCore::creationFailingAnyAllocationLeavesNothing()
     QFETCH(int, failAt);
     CountingAllocator alloc;
     alloc.failAt(failAt);
-    SFBEngine* e = reinterpret_cast<SFBEngine*>(1);
+    SFBEngine *e = reinterpret_cast<SFBEngine *>(1);
     QCOMPARE(SFB_CreateWithAllocator(alloc.get(), &e), SFB_OUT_OF_MEMORY);
     QVERIFY(!e);
     QCOMPARE(alloc.liveBlocks(), 0);
-    QCOMPARE(alloc.destroyCalls(), 0);  // a caller's allocator is never destroyed
+    QCOMPARE(alloc.destroyCalls(), 0); // a caller's allocator is never destroyed
 }
 
 void TestFaceCore::ownedAllocatorIsDestroyedLast()
 {
     CountingAllocator alloc;
-    SFBEngine* e = nullptr;
+    SFBEngine *e = nullptr;
     QCOMPARE(SFB_CreateWithAllocator(alloc.get(), &e), SFB_OK);
-    e->ownsAllocator = 1;  // as if the engine had made its allocator itself
+    e->ownsAllocator = 1; // as if the engine had made its allocator itself
     SFB_Destroy(e);
     QCOMPARE(alloc.destroyCalls(), 1);
     QCOMPARE(alloc.liveAtDestroy(), 0);
@@ -703,12 +712,12 @@ void TestFaceCore::rotationAngleRange()
     QFETCH(int, angle);
     QFETCH(int, result);
     CoreFixture f;
-    SFBEngine* e = f.engine;
+    SFBEngine *e = f.engine;
     QCOMPARE(e->ops->setRotationAngle(e, 33), SFB_OK);
     e->usageBits = 0;
     QCOMPARE(e->ops->setRotationAngle(e, angle), result);
     QCOMPARE(e->angle, result == SFB_OK ? angle : 33);
-    QCOMPARE(e->usageBits, SFB_USAGE_ROTATION);  // set even when refused
+    QCOMPARE(e->usageBits, SFB_USAGE_ROTATION); // set even when refused
     QCOMPARE(e->ops->setRotationAngle(nullptr, 0), SFB_INVALID_ARGUMENT);
 }
 
@@ -729,7 +738,7 @@ void TestFaceCore::setImageNeedsAtLeast64x64()
     QFETCH(int, h);
     QFETCH(bool, reachesCore);
     CoreFixture f;
-    SFBEngine* e = f.engine;
+    SFBEngine *e = f.engine;
     std::vector<uint8_t> pixels;
     SFBImage img = borrowedImage(64, 64, pixels);
     img.width = w;
@@ -744,11 +753,11 @@ void TestFaceCore::setImageNeedsAtLeast64x64()
 void TestFaceCore::laterOperationsAnswerNothingToDo()
 {
     CoreFixture f;
-    SFBEngine* e = f.engine;
+    SFBEngine *e = f.engine;
     std::vector<uint8_t> pixels;
     const SFBImage img = borrowedImage(96, 64, pixels);
     SFBFaceRecord faces[1] = {face(1, 30, 30, 60, 30)};
-    SFBFaceRecord* out = nullptr;
+    SFBFaceRecord *out = nullptr;
     int32_t count = -7;
     int32_t options[2] = {10, 20};
     SFBConfiguration configs[1];
@@ -757,7 +766,7 @@ void TestFaceCore::laterOperationsAnswerNothingToDo()
 
     QCOMPARE(e->ops->detectFaces(e, &img, &out, &count), SFB_NOTHING_TO_DO);
     QVERIFY(!out);
-    QCOMPARE(count, -7);  // no face: the caller's values stay
+    QCOMPARE(count, -7); // no face: the caller's values stay
     QCOMPARE(e->ops->processImageA(e, &img, faces, 1, options), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->analyseFaces(e, &img, faces, 1), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, faces, 1, configs), SFB_NOTHING_TO_DO);
@@ -796,19 +805,19 @@ void TestFaceCore::addedFacesGetIdsAboveTheLargest()
     QFETCH(QList<int>, existing);
     QFETCH(int, firstNewId);
     CoreFixture f;
-    SFBEngine* e = f.engine;
-    SFBAllocator* a = f.alloc.get();
+    SFBEngine *e = f.engine;
+    SFBAllocator *a = f.alloc.get();
 
-    SFBFaceRecord* list = nullptr;
+    SFBFaceRecord *list = nullptr;
     int32_t count = existing.size();
     if (count > 0) {
-        list = static_cast<SFBFaceRecord*>(a->ops->allocate(a, uint32_t(count * sizeof(SFBFaceRecord))));
+        list = static_cast<SFBFaceRecord *>(a->ops->allocate(a, uint32_t(count * sizeof(SFBFaceRecord))));
         for (int i = 0; i < count; ++i)
             list[i] = face(existing[i], 10 + i, 10, 30 + i, 10);
         // A landmark block travels with its record.
-        list[0].landmarks = static_cast<BFBPoint*>(a->ops->allocate(a, 2000));
+        list[0].landmarks = static_cast<BFBPoint *>(a->ops->allocate(a, 2000));
     }
-    BFBPoint* firstBlock = count > 0 ? list[0].landmarks : nullptr;
+    BFBPoint *firstBlock = count > 0 ? list[0].landmarks : nullptr;
     const SFBFaceRecord added[3] = {face(99, 1, 1, 9, 1), face(99, 2, 2, 9, 2), face(0, 3, 3, 9, 3)};
     QCOMPARE(e->ops->addFaces(e, added, 3, &list, &count), SFB_OK);
     QCOMPARE(count, existing.size() + 3);
@@ -829,9 +838,9 @@ void TestFaceCore::addedFacesGetIdsAboveTheLargest()
 void TestFaceCore::addFacesRefusals()
 {
     CoreFixture f;
-    SFBEngine* e = f.engine;
+    SFBEngine *e = f.engine;
     const SFBFaceRecord added[1] = {face(0, 1, 1, 9, 1)};
-    SFBFaceRecord* list = nullptr;
+    SFBFaceRecord *list = nullptr;
     int32_t count = 0;
     QCOMPARE(e->ops->addFaces(e, added, 0, &list, &count), SFB_INVALID_ARGUMENT);
     QCOMPARE(e->ops->addFaces(e, added, -1, &list, &count), SFB_INVALID_ARGUMENT);
@@ -850,16 +859,16 @@ void TestFaceCore::addFacesRefusals()
 void TestFaceCore::replaceFaceById()
 {
     CoreFixture f;
-    SFBEngine* e = f.engine;
+    SFBEngine *e = f.engine;
     SFBFaceRecord list[3] = {face(1, 10, 10, 20, 10), face(5, 30, 30, 40, 30), face(9, 50, 50, 60, 50)};
     SFBFaceRecord replacement = face(5, 70, 71, 90, 72);
     QCOMPARE(e->ops->replaceFace(e, &replacement, list, 3), SFB_OK);
     QCOMPARE(list[1].leftEyeY, 71);
     QCOMPARE(list[0].leftEyeY, 10);
-    const QByteArray before(reinterpret_cast<const char*>(list), sizeof list);
+    const QByteArray before(reinterpret_cast<const char *>(list), sizeof list);
     replacement.id = 4;
     QCOMPARE(e->ops->replaceFace(e, &replacement, list, 3), SFB_FACE_NOT_FOUND);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(list), sizeof list), before);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(list), sizeof list), before);
     QCOMPARE(e->ops->replaceFace(e, &replacement, list, 0), SFB_INVALID_ARGUMENT);
     QCOMPARE(e->ops->replaceFace(e, &replacement, list, -1), SFB_FACE_NOT_FOUND);
     QCOMPARE(e->ops->replaceFace(e, nullptr, list, 3), SFB_INVALID_ARGUMENT);
@@ -870,7 +879,7 @@ void TestFaceCore::replaceFaceById()
 void TestFaceCore::faceClassValue()
 {
     CoreFixture f;
-    SFBEngine* e = f.engine;
+    SFBEngine *e = f.engine;
     SFBFaceRecord r = face(1, 10, 10, 20, 10);
     QCOMPARE(e->ops->getFaceClassValue(e, &r), 0);
     std::vector<BFBPoint> block(SFB_ANALYSIS_ENTRY_COUNT, BFBPoint{0, 0});
@@ -881,7 +890,7 @@ void TestFaceCore::faceClassValue()
     QCOMPARE(e->ops->getFaceClassValue(e, &r), 31);
     r.landmarkCount = 12;
     QCOMPARE(e->ops->getFaceClassValue(e, &r), 12);
-    r.landmarkCount = 251;  // the entry would lie past the block
+    r.landmarkCount = 251; // the entry would lie past the block
     QCOMPARE(e->ops->getFaceClassValue(e, &r), 0);
     QCOMPARE(e->usageBits, 0u);
 }
@@ -889,11 +898,11 @@ void TestFaceCore::faceClassValue()
 void TestFaceCore::engineTakesFacesAndLeavesNoBlock()
 {
     CountingAllocator alloc;
-    SFBAllocator* a = alloc.get();
-    SFBEngine* e = nullptr;
+    SFBAllocator *a = alloc.get();
+    SFBEngine *e = nullptr;
     QCOMPARE(SFB_CreateWithAllocator(a, &e), SFB_OK);
     const SFBFaceRecord hand[2] = {face(0, 100, 100, 140, 100), face(0, 300, 120, 350, 118)};
-    SFBFaceRecord* list = nullptr;
+    SFBFaceRecord *list = nullptr;
     int32_t count = 0;
     QCOMPARE(e->ops->addFaces(e, hand, 2, &list, &count), SFB_OK);
     QCOMPARE(e->ops->addFaces(e, hand, 1, &list, &count), SFB_OK);
@@ -901,8 +910,8 @@ void TestFaceCore::engineTakesFacesAndLeavesNoBlock()
     QCOMPARE(list[2].id, 3);
     // Blocks as the analysis will attach them.
     for (int i = 0; i < count; ++i) {
-        list[i].landmarks = static_cast<BFBPoint*>(a->ops->allocate(a, 250 * sizeof(BFBPoint)));
-        list[i].analysis = static_cast<BFBPoint*>(a->ops->allocate(a, 251 * sizeof(BFBPoint)));
+        list[i].landmarks = static_cast<BFBPoint *>(a->ops->allocate(a, 250 * sizeof(BFBPoint)));
+        list[i].analysis = static_cast<BFBPoint *>(a->ops->allocate(a, 251 * sizeof(BFBPoint)));
         std::memset(list[i].analysis, 0, 251 * sizeof(BFBPoint));
         list[i].analysis[250].y = 20 + i;
         list[i].landmarkCount = 250;
@@ -924,21 +933,22 @@ void TestFaceCore::everyAllocationFailureOfALifecycleIsClean()
 {
     // Create, add faces twice, take a status and a working image, destroy: refuse
     // each allocation in turn and check that nothing is left behind.
-    auto lifecycle = [](CountingAllocator& alloc) {
-        SFBAllocator* a = alloc.get();
-        SFBEngine* e = nullptr;
+    auto lifecycle = [](CountingAllocator &alloc) {
+        SFBAllocator *a = alloc.get();
+        SFBEngine *e = nullptr;
         if (SFB_CreateWithAllocator(a, &e) != SFB_OK)
             return false;
         const SFBFaceRecord hand[2] = {face(0, 100, 100, 140, 100), face(0, 300, 120, 350, 118)};
-        SFBFaceRecord* list = nullptr;
+        SFBFaceRecord *list = nullptr;
         int32_t count = 0;
         bool complete = e->ops->addFaces(e, hand, 2, &list, &count) == SFB_OK;
         complete = complete && e->ops->addFaces(e, hand, 1, &list, &count) == SFB_OK;
-        BFBStatus* status = nullptr;
+        BFBStatus *status = nullptr;
         complete = complete && BFBStatus_Create(a, &status) == SFB_OK;
         BFBStatus_Destroy(status);
         // Working images the core owns until it is destroyed.
-        complete = complete && BFB_AllocImage(a, &e->core->scratch[0], 80, 60, SFB_FORMAT_YCBCR420_PLANAR) == SFB_OK;
+        complete =
+            complete && BFB_AllocImage(a, &e->core->scratch[0], 80, 60, SFB_FORMAT_YCBCR420_PLANAR) == SFB_OK;
         e->ops->freeFaces(e, list, count);
         e->ops->destroy(e);
         return complete;

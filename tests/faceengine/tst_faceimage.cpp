@@ -7,10 +7,11 @@
 
 Q_DECLARE_METATYPE(SFBPixelFormat)
 
-class TestFaceImage : public QObject {
+class TestFaceImage : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void planeGeometryOfEveryFormat_data();
     void planeGeometryOfEveryFormat();
     void formatsOutsideTheTableAreRefused_data();
@@ -38,12 +39,15 @@ void TestFaceImage::planeGeometryOfEveryFormat_data()
     QTest::addColumn<int>("strideC");
     QTest::addColumn<int>("rowsC");
 
-    struct Row { SFBPixelFormat f; int planes; int mul0; };
-    const Row packed[] = {{0x10000001, 1, 3}, {0x50000001, 1, 3}, {0x50000009, 1, 3},
-                          {0x50000003, 1, 4}, {0x50000004, 1, 4}, {0x5000000B, 1, 4},
-                          {0x5000000C, 1, 4}, {0x20000001, 1, 2}, {0x20000002, 1, 2},
-                          {0x40000001, 1, 1}};
-    for (const Row& r : packed)
+    struct Row {
+        SFBPixelFormat f;
+        int planes;
+        int mul0;
+    };
+    const Row packed[] = {{0x10000001, 1, 3}, {0x50000001, 1, 3}, {0x50000009, 1, 3}, {0x50000003, 1, 4},
+                          {0x50000004, 1, 4}, {0x5000000B, 1, 4}, {0x5000000C, 1, 4}, {0x20000001, 1, 2},
+                          {0x20000002, 1, 2}, {0x40000001, 1, 1}};
+    for (const Row &r : packed)
         for (int w : {4, 5})
             QTest::addRow("%08x %dx3", r.f, w) << r.f << w << 3 << 1 << r.mul0 * w << 0 << 0;
 
@@ -117,7 +121,7 @@ void TestFaceImage::formatsOutsideTheTableAreRefused()
     SFBImage img;
     std::memset(&img, 0x5A, sizeof img);
     QCOMPARE(BFB_AllocImage(alloc.get(), &img, 8, 8, format), SFB_INVALID_ARGUMENT);
-    QCOMPARE(img.width, int32_t(0x5A5A5A5A));  // untouched
+    QCOMPARE(img.width, int32_t(0x5A5A5A5A)); // untouched
     QCOMPARE(alloc.allocateCalls(), 0);
 }
 
@@ -201,7 +205,7 @@ void TestFaceImage::validityNeedsSizeFormatAndAUsablePlane()
     QCOMPARE(BFB_ImageIsValid(nullptr), 0);
     QCOMPARE(BFB_ImageIsValid(&img), 0);
     img = {SFB_FORMAT_GREY, 4, 4, {{0, pixels}, {}, {}, {}}};
-    QCOMPARE(BFB_ImageIsValid(&img), 0);  // the only plane has stride 0
+    QCOMPARE(BFB_ImageIsValid(&img), 0); // the only plane has stride 0
     img.planes[2] = {4, pixels};
     QCOMPARE(BFB_ImageIsValid(&img), 1);
     img.format = 0;
@@ -237,20 +241,20 @@ void TestFaceImage::grayImagesAndPlacedImages()
 void TestFaceImage::makeupTemplateReleaseFreesEveryBlock()
 {
     CountingAllocator alloc;
-    SFBAllocator* a = alloc.get();
+    SFBAllocator *a = alloc.get();
     BFBMakeupTemplate t;
     std::memset(&t, 0, sizeof t);
     QCOMPARE(BFB_AllocGrayImage(a, &t.image, 16, 8), SFB_OK);
     QCOMPARE(BFB_AllocImage(a, &t.second, 16, 8, SFB_FORMAT_YCBCR420_PLANAR), SFB_OK);
-    t.points = static_cast<BFBPoint*>(a->ops->allocate(a, 250 * sizeof(BFBPoint)));
-    t.indices = static_cast<uint8_t*>(a->ops->allocate(a, 31));
-    t.triangles = static_cast<uint32_t*>(a->ops->allocate(a, 25 * 12));
+    t.points = static_cast<BFBPoint *>(a->ops->allocate(a, 250 * sizeof(BFBPoint)));
+    t.indices = static_cast<uint8_t *>(a->ops->allocate(a, 31));
+    t.triangles = static_cast<uint32_t *>(a->ops->allocate(a, 25 * 12));
     t.indexCount = 31;
     QCOMPARE(alloc.liveBlocks(), 7);
     QCOMPARE(BFB_FreeMakeupTemplate(&a, &t), SFB_OK);
     QCOMPARE(alloc.liveBlocks(), 0);
     QVERIFY(!t.points && !t.indices && !t.triangles);
-    QCOMPARE(t.indexCount, uint8_t(31));  // the decoders' fields are not touched
+    QCOMPARE(t.indexCount, uint8_t(31)); // the decoders' fields are not touched
     // An empty record is left alone.
     QCOMPARE(BFB_FreeMakeupTemplate(&a, &t), SFB_OK);
     QCOMPARE(alloc.foreignFrees(), 0);
@@ -301,7 +305,7 @@ void TestFaceImage::fillsOutsideTheImageAreIgnored()
     QCOMPARE(BFB_AllocGrayImage(alloc.get(), &img, 8, 4), SFB_OK);
     std::memset(img.planes[0].data, 0, 32);
     const BFBRect outside[] = {{6, 0, 4, 1}, {0, 3, 1, 2}, {-1, 0, 2, 1}, {0, 0, 0, 1}};
-    for (const BFBRect& r : outside) {
+    for (const BFBRect &r : outside) {
         BFB_FillImage(&img, &r, 1);
         BFB_FillRect(&r, &img, 1);
     }

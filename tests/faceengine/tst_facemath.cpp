@@ -16,7 +16,8 @@ constexpr bool fullSpeedBuild = false;
 constexpr bool fullSpeedBuild = true;
 #endif
 
-namespace {
+namespace
+{
 
 bool isqrtExact(uint32_t x, uint32_t r)
 {
@@ -64,10 +65,11 @@ void jacobiReference(double a[3][3], double v[3][3], double d[3])
 
 } // namespace
 
-class TestFaceMath : public QObject {
+class TestFaceMath : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void roundShiftRoundsHalvesAwayFromZero_data();
     void roundShiftRoundsHalvesAwayFromZero();
     void isqrtEdges_data();
@@ -161,7 +163,8 @@ void TestFaceMath::isqrtIsExactOverTheWholeRange()
                 if (!isqrtExact(uint32_t(x), BFB_ISqrt(uint32_t(x)))) {
                     if (bad++ == 0) {
                         uint64_t expected = firstWrong.load();
-                        while (x < expected && !firstWrong.compare_exchange_weak(expected, x)) {}
+                        while (x < expected && !firstWrong.compare_exchange_weak(expected, x)) {
+                        }
                     }
                 }
             };
@@ -184,11 +187,11 @@ void TestFaceMath::isqrtIsExactOverTheWholeRange()
             wrong += bad;
         });
     }
-    for (std::thread& th : pool)
+    for (std::thread &th : pool)
         th.join();
-    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong roots, first at %2")
-                                        .arg(wrong.load())
-                                        .arg(firstWrong.load())));
+    QVERIFY2(
+        wrong == 0,
+        qPrintable(QStringLiteral("%1 wrong roots, first at %2").arg(wrong.load()).arg(firstWrong.load())));
 }
 
 void TestFaceMath::isqrt64MatchesTheFloorOfTheRoot()
@@ -282,11 +285,11 @@ void TestFaceMath::tablesMatchTheirDefinition()
         QVERIFY(std::abs(BFB_CosTable5Percent[k] - std::lround(c / 655.36)) == 0);
         QVERIFY(std::abs(BFB_SinTable5Percent[k] - std::lround(s / 655.36)) == 0);
     }
-    QCOMPARE(BFB_CosTable5[19], -5711);   // cos 95: negative values truncate
-    QCOMPARE(BFB_SinTable5[37], -5711);   // sin 185
-    QCOMPARE(BFB_CosTable5[36], -65536);  // exact
-    QCOMPARE(BFB_SinTable5[42], -32768);  // sin 210, exact
-    QCOMPARE(BFB_CosTable5[24], -32767);  // cos 120, the one exception
+    QCOMPARE(BFB_CosTable5[19], -5711);  // cos 95: negative values truncate
+    QCOMPARE(BFB_SinTable5[37], -5711);  // sin 185
+    QCOMPARE(BFB_CosTable5[36], -65536); // exact
+    QCOMPARE(BFB_SinTable5[42], -32768); // sin 210, exact
+    QCOMPARE(BFB_CosTable5[24], -32767); // cos 120, the one exception
     QCOMPARE(BFB_PercentTableIndex(0), 0);
     QCOMPARE(BFB_PercentTableIndex(3), 1);
     QCOMPARE(BFB_PercentTableIndex(-3), 72);
@@ -446,10 +449,11 @@ void TestFaceMath::triangleInteriorMatchesDoublePrecision()
     std::uniform_int_distribution<int> c(0, 800);
     for (int i = 0; i < 20000; ++i) {
         const BFBPoint p0 = {c(rng), c(rng)}, p1 = {c(rng), c(rng)}, p2 = {c(rng), c(rng)};
-        const BFBPoint t0 = {c(rng) / 2, c(rng) / 2}, t1 = {c(rng) / 2, c(rng) / 2}, t2 = {c(rng) / 2, c(rng) / 2};
+        const BFBPoint t0 = {c(rng) / 2, c(rng) / 2}, t1 = {c(rng) / 2, c(rng) / 2},
+                       t2 = {c(rng) / 2, c(rng) / 2};
         const double det = double(p1.y - p2.y) * (p0.x - p2.x) + double(p2.x - p1.x) * (p0.y - p2.y);
         if (std::fabs(det) < 2000)
-            continue;  // thin triangles magnify the Q20 truncation
+            continue; // thin triangles magnify the Q20 truncation
         const BFBPoint q = {(p0.x + p1.x + p2.x) / 3, (p0.y + p1.y + p2.y) / 3};
         const double w0 = ((p1.y - p2.y) * double(q.x - p2.x) + (p2.x - p1.x) * double(q.y - p2.y)) / det;
         const double w1 = ((p2.y - p0.y) * double(q.x - p2.x) + (p0.x - p2.x) * double(q.y - p2.y)) / det;
@@ -525,10 +529,12 @@ void TestFaceMath::clampRectGrowsClipsAndAligns_data()
     QTest::addColumn<QRect>("expected");
     // Grown by 2 on every side inside a 100 x 80 image.
     QTest::newRow("grey inside") << SFB_FORMAT_GREY << QRect(11, 13, 21, 9) << QRect(9, 11, 25, 13);
-    QTest::newRow("420 evens everything") << SFB_FORMAT_YCBCR420_PLANAR << QRect(11, 13, 21, 9) << QRect(8, 10, 24, 12);
+    QTest::newRow("420 evens everything")
+        << SFB_FORMAT_YCBCR420_PLANAR << QRect(11, 13, 21, 9) << QRect(8, 10, 24, 12);
     QTest::newRow("422 evens x and width") << SFB_FORMAT_YUYV << QRect(11, 13, 21, 9) << QRect(8, 11, 24, 13);
     QTest::newRow("past the right edge") << SFB_FORMAT_GREY << QRect(90, 10, 30, 5) << QRect(88, 8, 12, 9);
-    QTest::newRow("clamped at the left keeps the grown width") << SFB_FORMAT_GREY << QRect(1, 1, 10, 10) << QRect(0, 0, 14, 14);
+    QTest::newRow("clamped at the left keeps the grown width")
+        << SFB_FORMAT_GREY << QRect(1, 1, 10, 10) << QRect(0, 0, 14, 14);
 }
 
 void TestFaceMath::clampRectGrowsClipsAndAligns()
@@ -555,7 +561,7 @@ void TestFaceMath::eigenOfADiagonalMatrix()
     const int64_t one = int64_t(1) << s;
     int64_t m[9] = {5 * one, 0, 0, 0, 2 * one, 0, 0, 0, 9 * one};
     int64_t d[3];
-    BFB_Eigen3x3(m, m, d, s);  // in place
+    BFB_Eigen3x3(m, m, d, s); // in place
     QCOMPARE(d[0], 2 * one);
     QCOMPARE(d[1], 5 * one);
     QCOMPARE(d[2], 9 * one);
@@ -582,8 +588,8 @@ void TestFaceMath::eigenMatchesDoublePrecision()
     for (int trial = 0; trial < 2000; ++trial) {
         // Covariance-like matrices of colour samples: B^T B with entries up to ~60.
         double b[3][3];
-        for (auto& row : b)
-            for (double& v : row)
+        for (auto &row : b)
+            for (double &v : row)
                 v = 40 * u(rng);
         double a[3][3];
         for (int i = 0; i < 3; ++i)
@@ -612,7 +618,10 @@ void TestFaceMath::eigenMatchesDoublePrecision()
         for (int i = 0; i < 3; ++i)
             QVERIFY2(std::fabs(d[i] / one - refD[i]) <= tolerance,
                      qPrintable(QStringLiteral("trial %1 value %2: %3 vs %4")
-                                    .arg(trial).arg(i).arg(d[i] / one).arg(refD[i])));
+                                    .arg(trial)
+                                    .arg(i)
+                                    .arg(d[i] / one)
+                                    .arg(refD[i])));
         // Each column is an eigenvector: |A v - d v| small against |A|.
         for (int col = 0; col < 3; ++col) {
             double v[3], norm = 0;

@@ -8,7 +8,8 @@
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/util/bfbworker.h"
 
-namespace {
+namespace
+{
 
 constexpr int rows = 1000;
 constexpr int width = 257;
@@ -16,18 +17,18 @@ constexpr int width = 257;
 // A row job as the retouching steps have them: it writes its own row of the
 // image and only reads the shared table.
 struct RowJob {
-    uint8_t* image;
-    const uint8_t* table;
+    uint8_t *image;
+    const uint8_t *table;
     int row;
     int firstRow;
     int endRow;
 };
 
-void writeRows(void* argument)
+void writeRows(void *argument)
 {
-    const RowJob* job = static_cast<const RowJob*>(argument);
+    const RowJob *job = static_cast<const RowJob *>(argument);
     for (int r = job->firstRow; r < job->endRow; ++r) {
-        uint8_t* out = job->image + size_t(r) * width;
+        uint8_t *out = job->image + size_t(r) * width;
         for (int x = 0; x < width; ++x)
             out[x] = job->table[(r * 7 + x * 3 + (out[x] ^ r)) & 255];
     }
@@ -69,9 +70,9 @@ struct CountingStarter {
     std::atomic<int> running{0};
 
     struct Launch {
-        CountingStarter* owner;
-        void (*body)(void*);
-        void* arg;
+        CountingStarter *owner;
+        void (*body)(void *);
+        void *arg;
     };
 
     static void run(Launch launch)
@@ -80,9 +81,9 @@ struct CountingStarter {
         --launch.owner->running;
     }
 
-    static SFBResult start(BFBThreadStarter* self, std::thread* thread, void (*body)(void*), void* arg)
+    static SFBResult start(BFBThreadStarter *self, std::thread *thread, void (*body)(void *), void *arg)
     {
-        auto* s = reinterpret_cast<CountingStarter*>(self);
+        auto *s = reinterpret_cast<CountingStarter *>(self);
         if (++s->calls == s->failAt)
             return SFB_ERROR;
         ++s->running;
@@ -91,17 +92,18 @@ struct CountingStarter {
     }
 };
 
-void countJob(void* argument)
+void countJob(void *argument)
 {
-    ++*static_cast<std::atomic<int>*>(*static_cast<void**>(argument));
+    ++*static_cast<std::atomic<int> *>(*static_cast<void **>(argument));
 }
 
 } // namespace
 
-class TestFaceWorker : public QObject {
+class TestFaceWorker : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void poolRunsAThousandRowJobsLikeASerialRun();
     void fourSingleJobWorkersMatchTheSerialRun();
     void workerTakesOneJobAtATime();
@@ -121,7 +123,7 @@ void TestFaceWorker::poolRunsAThousandRowJobsLikeASerialRun()
     const std::vector<uint8_t> t = table();
 
     CountingAllocator alloc;
-    BFBWorkerPool* pool = nullptr;
+    BFBWorkerPool *pool = nullptr;
     QCOMPARE(BFB_PoolCreate(alloc.get(), &pool), SFB_OK);
     // One argument record reused for every job: each queue entry keeps its own copy.
     RowJob job = {img.data(), t.data(), 0, 0, 0};
@@ -145,17 +147,17 @@ void TestFaceWorker::fourSingleJobWorkersMatchTheSerialRun()
     std::vector<uint8_t> img = startImage();
     const std::vector<uint8_t> t = table();
     CountingAllocator alloc;
-    BFBWorker* workers[4] = {};
+    BFBWorker *workers[4] = {};
     RowJob jobs[4];
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(BFB_WorkerCreate(alloc.get(), &workers[k]), SFB_OK);
         jobs[k] = {img.data(), t.data(), 0, k * rows / 4, (k + 1) * rows / 4};
         QCOMPARE(BFB_WorkerPost(workers[k], writeRows, &jobs[k]), SFB_OK);
     }
-    for (BFBWorker* w : workers)
+    for (BFBWorker *w : workers)
         BFB_WorkerWait(w);
     QVERIFY(img == expected);
-    for (BFBWorker* w : workers)
+    for (BFBWorker *w : workers)
         BFB_WorkerStop(w);
     QCOMPARE(alloc.liveBlocks(), 0);
 }
@@ -163,10 +165,10 @@ void TestFaceWorker::fourSingleJobWorkersMatchTheSerialRun()
 void TestFaceWorker::workerTakesOneJobAtATime()
 {
     CountingAllocator alloc;
-    BFBWorker* w = nullptr;
+    BFBWorker *w = nullptr;
     QCOMPARE(BFB_WorkerCreate(alloc.get(), &w), SFB_OK);
     std::atomic<int> counter{0};
-    void* arg = &counter;
+    void *arg = &counter;
     for (int i = 0; i < 50; ++i) {
         QCOMPARE(BFB_WorkerPost(w, countJob, &arg), SFB_OK);
         BFB_WorkerWait(w);
@@ -174,7 +176,7 @@ void TestFaceWorker::workerTakesOneJobAtATime()
     QCOMPARE(counter.load(), 50);
     QCOMPARE(BFB_WorkerPost(w, nullptr, &arg), SFB_INVALID_ARGUMENT);
     QCOMPARE(BFB_WorkerPost(nullptr, countJob, &arg), SFB_INVALID_ARGUMENT);
-    BFB_WorkerWait(w);  // nothing pending: returns at once
+    BFB_WorkerWait(w); // nothing pending: returns at once
     BFB_WorkerStop(w);
     QCOMPARE(alloc.liveBlocks(), 0);
 }
@@ -192,11 +194,11 @@ void TestFaceWorker::poolThreadThatCannotStartLeavesNothingRunning()
     CountingAllocator alloc;
     CountingStarter starter;
     starter.failAt = failAt;
-    BFBWorkerPool* pool = reinterpret_cast<BFBWorkerPool*>(1);
+    BFBWorkerPool *pool = reinterpret_cast<BFBWorkerPool *>(1);
     QCOMPARE(BFB_PoolCreate(alloc.get(), &pool, &starter.base), SFB_ERROR);
     QVERIFY(!pool);
     QCOMPARE(starter.calls.load(), failAt);
-    QCOMPARE(starter.running.load(), 0);  // the threads already started were ended and joined
+    QCOMPARE(starter.running.load(), 0); // the threads already started were ended and joined
     QCOMPARE(alloc.liveBlocks(), 0);
 
     // The same starter without a failure gives a working pool.
@@ -213,7 +215,7 @@ void TestFaceWorker::workerThreadThatCannotStartLeavesNothing()
     CountingAllocator alloc;
     CountingStarter starter;
     starter.failAt = 1;
-    BFBWorker* w = reinterpret_cast<BFBWorker*>(1);
+    BFBWorker *w = reinterpret_cast<BFBWorker *>(1);
     QCOMPARE(BFB_WorkerCreate(alloc.get(), &w, &starter.base), SFB_ERROR);
     QVERIFY(!w);
     QCOMPARE(starter.running.load(), 0);
@@ -234,10 +236,10 @@ void TestFaceWorker::queueingFailsCleanly()
 {
     QFETCH(int, failAt);
     CountingAllocator alloc;
-    BFBWorkerPool* pool = nullptr;
+    BFBWorkerPool *pool = nullptr;
     QCOMPARE(BFB_PoolCreate(alloc.get(), &pool), SFB_OK);
     std::atomic<int> counter{0};
-    void* arg = &counter;
+    void *arg = &counter;
     alloc.failAt(failAt);
     QCOMPARE(BFB_QueueJobCopy(pool, countJob, &arg, sizeof arg), SFB_OUT_OF_MEMORY);
     alloc.failAt(0);
@@ -246,7 +248,7 @@ void TestFaceWorker::queueingFailsCleanly()
     QCOMPARE(BFB_QueueJobCopy(pool, nullptr, &arg, sizeof arg), SFB_INVALID_ARGUMENT);
     BFB_PoolStart(pool);
     BFB_PoolWait(pool);
-    QCOMPARE(counter.load(), 1);  // only the job that was queued ran
+    QCOMPARE(counter.load(), 1); // only the job that was queued ran
     BFB_PoolDestroy(pool);
     QCOMPARE(alloc.liveBlocks(), 0);
 }
@@ -254,13 +256,13 @@ void TestFaceWorker::queueingFailsCleanly()
 void TestFaceWorker::unstartedPoolDropsItsQueue()
 {
     CountingAllocator alloc;
-    BFBWorkerPool* pool = nullptr;
+    BFBWorkerPool *pool = nullptr;
     QCOMPARE(BFB_PoolCreate(alloc.get(), &pool), SFB_OK);
     std::atomic<int> counter{0};
-    void* arg = &counter;
+    void *arg = &counter;
     for (int i = 0; i < 10; ++i)
         QCOMPARE(BFB_QueueJobCopy(pool, countJob, &arg, sizeof arg), SFB_OK);
-    BFB_PoolWait(pool);  // not started: returns without running anything
+    BFB_PoolWait(pool); // not started: returns without running anything
     BFB_PoolDestroy(pool);
     QCOMPARE(counter.load(), 0);
     QCOMPARE(alloc.liveBlocks(), 0);
@@ -275,7 +277,7 @@ void TestFaceWorker::enginesOnSeveralThreadsShareTheDefaultAllocator()
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&failures, t] {
             for (int i = 0; i < 50; ++i) {
-                SFBEngine* e = nullptr;
+                SFBEngine *e = nullptr;
                 if (SFB_Create(&e) != SFB_OK) {
                     ++failures;
                     continue;
@@ -290,7 +292,7 @@ void TestFaceWorker::enginesOnSeveralThreadsShareTheDefaultAllocator()
             }
         });
     }
-    for (std::thread& th : threads)
+    for (std::thread &th : threads)
         th.join();
     QCOMPARE(failures.load(), 0);
 }

@@ -21,12 +21,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace metricstest {
+namespace metricstest
+{
 
 // A connection of the test's own to a store file, for looking and preparing.
 class RawStore
 {
-public:
+  public:
     explicit RawStore(const QString &path)
     {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -61,7 +62,8 @@ public:
     {
         exec("BEGIN;");
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db_, "INSERT INTO metrics (session_id, eventdata) VALUES (?,?);", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db_, "INSERT INTO metrics (session_id, eventdata) VALUES (?,?);", -1, &stmt,
+                           nullptr);
         for (int i = 0; i < rows; ++i) {
             sqlite3_reset(stmt);
             sqlite3_bind_text(stmt, 1, session.c_str(), -1, SQLITE_TRANSIENT);
@@ -74,14 +76,14 @@ public:
 
     void exec(const char *sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
-private:
+  private:
     sqlite3 *db_ = nullptr;
 };
 
 // Everything written to standard error (file descriptor 2) while it lives.
 class StderrCapture
 {
-public:
+  public:
     StderrCapture()
     {
         std::fflush(stderr);
@@ -111,7 +113,7 @@ public:
         return captured_;
     }
 
-private:
+  private:
     int saved_ = -1;
     std::FILE *file_ = nullptr;
     QString captured_;
@@ -120,7 +122,7 @@ private:
 // A disk that is full beyond the first few bytes of any file this process writes.
 class FullDisk
 {
-public:
+  public:
     explicit FullDisk(rlim_t bytes = 64)
     {
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN); // writes fail with EFBIG instead
@@ -137,7 +139,7 @@ public:
     FullDisk(const FullDisk &) = delete;
     FullDisk &operator=(const FullDisk &) = delete;
 
-private:
+  private:
     rlimit previous_{};
     void (*previousHandler_)(int) = nullptr;
 };
@@ -147,9 +149,8 @@ private:
 // folder's parent must then be searchable by others (see openUp).
 class ReadOnlyFolder
 {
-public:
-    explicit ReadOnlyFolder(const QString &folder)
-        : path_(folder.toStdString())
+  public:
+    explicit ReadOnlyFolder(const QString &folder) : path_(folder.toStdString())
     {
         ::chmod(path_.c_str(), 0555);
         if (::geteuid() == 0) {
@@ -172,7 +173,7 @@ public:
     // Makes a private temporary folder searchable and readable by others.
     static void openUp(const QString &folder) { ::chmod(folder.toUtf8().constData(), 0755); }
 
-private:
+  private:
     std::string path_;
     bool asNobody_ = false;
 };

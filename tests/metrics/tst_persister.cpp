@@ -16,10 +16,10 @@ class PersisterTest : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QString dbPath(const QTemporaryDir &dir) const { return dir.filePath(QStringLiteral("metrics.db")); }
 
-private slots:
+  private slots:
     void freshStoreHasBothTablesAndNoClientId()
     {
         QTemporaryDir dir;
@@ -88,7 +88,9 @@ private slots:
         QFETCH(int, expectedAfter);
         QFETCH(QStringList, sessionsAfter);
         QTemporaryDir dir;
-        { Persister create(dbPath(dir).toStdString()); }
+        {
+            Persister create(dbPath(dir).toStdString());
+        }
         {
             RawStore raw(dbPath(dir));
             raw.insertEvents("older", olderRows);
@@ -99,7 +101,8 @@ private slots:
         QCOMPARE(store.eventCount(), expectedAfter);
         RawStore raw(dbPath(dir));
         QCOMPARE(raw.count(), expectedAfter);
-        QCOMPARE(raw.column("SELECT session_id FROM metrics GROUP BY session_id ORDER BY MIN(id);"), sessionsAfter);
+        QCOMPARE(raw.column("SELECT session_id FROM metrics GROUP BY session_id ORDER BY MIN(id);"),
+                 sessionsAfter);
     }
 
     void capHoldsWithinOneRunAndSparesTheRunningSession()
@@ -118,24 +121,27 @@ private slots:
         QCOMPARE(raw.count(), Persister::kEventCap);
         QCOMPARE(raw.count("SELECT COUNT(*) FROM metrics WHERE session_id='earlier';"), 0);
         // None of the running session's stored events was given up.
-        QCOMPARE(raw.column("SELECT eventdata FROM metrics ORDER BY id LIMIT 1;"), QStringList({"{\"i\":0}"}));
-        QCOMPARE(raw.column("SELECT eventdata FROM metrics ORDER BY id DESC LIMIT 1;"), QStringList({"{\"i\":999}"}));
+        QCOMPARE(raw.column("SELECT eventdata FROM metrics ORDER BY id LIMIT 1;"),
+                 QStringList({"{\"i\":0}"}));
+        QCOMPARE(raw.column("SELECT eventdata FROM metrics ORDER BY id DESC LIMIT 1;"),
+                 QStringList({"{\"i\":999}"}));
     }
 
     void capLogsItsCleanup()
     {
         QTemporaryDir dir;
-        { Persister create(dbPath(dir).toStdString()); }
+        {
+            Persister create(dbPath(dir).toStdString());
+        }
         RawStore(dbPath(dir)).insertEvents("gone-session", Persister::kEventCap);
         Persister store(dbPath(dir).toStdString());
         StderrCapture capture;
         store.storeEvent("{}", "now");
-        QCOMPARE(capture.text(),
-                 QStringLiteral("DEBUG: storeEvent Event cache limit reached\n"
-                                "DEBUG: removeOldestSession Cleanup\n"
-                                "DEBUG: removeOldestSession Result found\n"
-                                "DEBUG: removeOldestSession Oldest session id gone-session\n"
-                                "DEBUG: removeSession Remove session for id gone-session\n"));
+        QCOMPARE(capture.text(), QStringLiteral("DEBUG: storeEvent Event cache limit reached\n"
+                                                "DEBUG: removeOldestSession Cleanup\n"
+                                                "DEBUG: removeOldestSession Result found\n"
+                                                "DEBUG: removeOldestSession Oldest session id gone-session\n"
+                                                "DEBUG: removeSession Remove session for id gone-session\n"));
     }
 
     void removingUnknownSessionDeletesNothingAndRecounts()
@@ -146,7 +152,8 @@ private slots:
         RawStore(dbPath(dir)).insertEvents("outside", 2); // rows the cached count has not seen
         StderrCapture capture;
         store.removeSession("no-such-session");
-        QCOMPARE(capture.text(), QStringLiteral("DEBUG: removeSession Remove session for id no-such-session\n"));
+        QCOMPARE(capture.text(),
+                 QStringLiteral("DEBUG: removeSession Remove session for id no-such-session\n"));
         QCOMPARE(store.eventCount(), 3);
     }
 
@@ -206,7 +213,8 @@ private slots:
             QCOMPARE(store.eventCount(), 0);
         }
         const QString log = capture.text();
-        QVERIFY2(log.startsWith(QStringLiteral("DEBUG: Persister Database creation failed 14\n")), qPrintable(log));
+        QVERIFY2(log.startsWith(QStringLiteral("DEBUG: Persister Database creation failed 14\n")),
+                 qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("DEBUG: storeEvent step failed ")), qPrintable(log));
         QVERIFY(!QFile::exists(path));
     }

@@ -15,11 +15,25 @@
 using metricstest::RawStore;
 using metricstest::StderrCapture;
 
-namespace {
+namespace
+{
 
-const QStringList kSysInfoMembers = {
-    "AppBuild", "AppName", "AppVersion", "ClientID", "CpuBits", "CpuCount", "CpuName", "CpuVendor",
-    "DisplayGeometries", "LocaleCountry", "LocaleLanguage", "OsBits", "OsName", "OsVersion", "RamTotal", "ts"};
+const QStringList kSysInfoMembers = {"AppBuild",
+                                     "AppName",
+                                     "AppVersion",
+                                     "ClientID",
+                                     "CpuBits",
+                                     "CpuCount",
+                                     "CpuName",
+                                     "CpuVendor",
+                                     "DisplayGeometries",
+                                     "LocaleCountry",
+                                     "LocaleLanguage",
+                                     "OsBits",
+                                     "OsName",
+                                     "OsVersion",
+                                     "RamTotal",
+                                     "ts"};
 
 QByteArray readAll(const QString &path)
 {
@@ -75,10 +89,10 @@ class SessionFilesTest : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QString dbPath(const QTemporaryDir &dir) const { return dir.filePath(QStringLiteral("metrics.db")); }
 
-private slots:
+  private slots:
     void trackerSessionBecomesOneFileAndLeavesTheStore()
     {
         QTemporaryDir dir;
@@ -279,7 +293,8 @@ private slots:
         tracker.Start();
         tracker.EventTrack("import", "image_opened", std::string("2"));
         tracker.Stop();
-        const QStringList storedBefore = RawStore(dbPath(dir)).column("SELECT eventdata FROM metrics ORDER BY id;");
+        const QStringList storedBefore =
+            RawStore(dbPath(dir)).column("SELECT eventdata FROM metrics ORDER BY id;");
         QCOMPARE(storedBefore.size(), 3);
 
         AppTrackWriter writer(folder.toStdString(), "Lumetta", "0.1.0", "v3");
@@ -297,7 +312,8 @@ private slots:
         QVERIFY(!written);
         // A full disk also refuses the captured standard error, so its line cannot be checked.
         if (failure != "full")
-            QVERIFY2(log.contains(QStringLiteral("DEBUG: persist Session file not written ")), qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("DEBUG: persist Session file not written ")),
+                     qPrintable(log));
         QVERIFY(!log.contains(QStringLiteral("removeSession")));
         if (failure != "file" && failure != "missing")
             QCOMPARE(jsonFilesIn(folder), QStringList());
@@ -305,7 +321,8 @@ private slots:
         QCOMPARE(tracker.store().eventCount(), 3);
 
         // Once the folder can take the file, the same events are written.
-        AppTrackWriter retry(dir.filePath(QStringLiteral("apptrack")).toStdString(), "Lumetta", "0.1.0", "v3");
+        AppTrackWriter retry(dir.filePath(QStringLiteral("apptrack")).toStdString(), "Lumetta", "0.1.0",
+                             "v3");
         QVERIFY(retry.persist(&tracker, true));
         QCOMPARE(tracker.store().eventCount(), 0);
     }

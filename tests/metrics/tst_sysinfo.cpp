@@ -13,17 +13,16 @@ class SysInfoTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void osReleaseIsReadLikeTheShellWould()
     {
-        const Strings values = SysInfo::parseOsRelease(
-            "# comment line\n"
-            "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
-            "NAME='Debian GNU/Linux'\n"
-            "VERSION_ID=12\r\n"
-            "HOME_URL=\"https://example.invalid/say \\\"hi\\\"\"\n"
-            "=no key\n"
-            "no equals sign\n");
+        const Strings values = SysInfo::parseOsRelease("# comment line\n"
+                                                       "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+                                                       "NAME='Debian GNU/Linux'\n"
+                                                       "VERSION_ID=12\r\n"
+                                                       "HOME_URL=\"https://example.invalid/say \\\"hi\\\"\"\n"
+                                                       "=no key\n"
+                                                       "no equals sign\n");
         QCOMPARE(values.at("PRETTY_NAME"), std::string("Debian GNU/Linux 12 (bookworm)"));
         QCOMPARE(values.at("NAME"), std::string("Debian GNU/Linux"));
         QCOMPARE(values.at("VERSION_ID"), std::string("12"));
@@ -36,12 +35,18 @@ private slots:
         QTest::addColumn<Strings>("osRelease");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("version");
-        QTest::newRow("full") << Strings{{"PRETTY_NAME", "Debian GNU/Linux 12 (bookworm)"}, {"NAME", "Debian"}, {"VERSION_ID", "12"}}
-                              << "Debian GNU/Linux 12 (bookworm)" << "12 SP: 0.0 Build: 6.1.0-18-amd64";
-        QTest::newRow("name only") << Strings{{"NAME", "Arch Linux"}} << "Arch Linux" << "0.0 SP: 0.0 Build: 6.1.0-18-amd64";
-        QTest::newRow("no os-release") << Strings{} << "Linux" << "0.0 SP: 0.0 Build: 6.1.0-18-amd64";
-        QTest::newRow("broken UTF-8") << Strings{{"PRETTY_NAME", "Caf\xe9 OS"}, {"VERSION_ID", "1.2"}}
-                                      << QString::fromUtf8("Caf\xef\xbf\xbd OS") << "1.2 SP: 0.0 Build: 6.1.0-18-amd64";
+        QTest::newRow("full") << Strings{{"PRETTY_NAME", "Debian GNU/Linux 12 (bookworm)"},
+                                         {"NAME", "Debian"},
+                                         {"VERSION_ID", "12"}}
+                              << "Debian GNU/Linux 12 (bookworm)"
+                              << "12 SP: 0.0 Build: 6.1.0-18-amd64";
+        QTest::newRow("name only") << Strings{{"NAME", "Arch Linux"}} << "Arch Linux"
+                                   << "0.0 SP: 0.0 Build: 6.1.0-18-amd64";
+        QTest::newRow("no os-release") << Strings{} << "Linux"
+                                       << "0.0 SP: 0.0 Build: 6.1.0-18-amd64";
+        QTest::newRow("broken UTF-8")
+            << Strings{{"PRETTY_NAME", "Caf\xe9 OS"}, {"VERSION_ID", "1.2"}}
+            << QString::fromUtf8("Caf\xef\xbf\xbd OS") << "1.2 SP: 0.0 Build: 6.1.0-18-amd64";
     }
 
     void osNameAndVersion()
@@ -95,9 +100,11 @@ private slots:
         QFile meminfo(QStringLiteral("/proc/meminfo"));
         QVERIFY(meminfo.open(QIODevice::ReadOnly));
         const QRegularExpression memTotal(QStringLiteral("MemTotal:\\s+(\\d+) kB"));
-        const qulonglong kib = memTotal.match(QString::fromLatin1(meminfo.readAll())).captured(1).toULongLong();
+        const qulonglong kib =
+            memTotal.match(QString::fromLatin1(meminfo.readAll())).captured(1).toULongLong();
         QVERIFY(kib > 0);
-        QVERIFY2(qAbs(qlonglong(info.ramTotal) - qlonglong(kib >> 10)) <= 1, qPrintable(QString::number(info.ramTotal)));
+        QVERIFY2(qAbs(qlonglong(info.ramTotal) - qlonglong(kib >> 10)) <= 1,
+                 qPrintable(QString::number(info.ramTotal)));
 
         QVERIFY(!info.osName.empty());
         QVERIFY(QString::fromStdString(info.osVersion).contains(QStringLiteral(" SP: 0.0 Build: ")));

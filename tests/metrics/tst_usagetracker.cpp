@@ -13,7 +13,8 @@
 
 using metricstest::StderrCapture;
 
-namespace {
+namespace
+{
 
 Json::Value parse(const std::string &text)
 {
@@ -28,7 +29,8 @@ Json::Value parse(const std::string &text)
 
 bool isIdentifier(const std::string &id)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return form.match(QString::fromStdString(id)).hasMatch();
 }
 
@@ -48,13 +50,13 @@ class UsageTrackerTest : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     std::string dbPath(const QTemporaryDir &dir) const
     {
         return dir.filePath(QStringLiteral("metrics.db")).toStdString();
     }
 
-private slots:
+  private slots:
     void clientIdLastsAcrossRunsSessionIdDoesNot()
     {
         QTemporaryDir dir;
@@ -77,7 +79,9 @@ private slots:
     {
         QTemporaryDir dir;
         std::string firstClient;
-        { firstClient = KVApp(dbPath(dir)).clientId(); }
+        {
+            firstClient = KVApp(dbPath(dir)).clientId();
+        }
         QVERIFY(QFile::remove(QString::fromStdString(dbPath(dir))));
         KVApp again(dbPath(dir));
         QVERIFY(isIdentifier(again.clientId()));
@@ -89,8 +93,10 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("members");
         QTest::newRow("plain") << 1 << QStringList({"EventType", "category", "name", "sessionID", "ts"});
-        QTest::newRow("number") << 2 << QStringList({"EventType", "category", "name", "sessionID", "ts", "value"});
-        QTest::newRow("text") << 3 << QStringList({"EventType", "category", "name", "sessionID", "text", "ts"});
+        QTest::newRow("number") << 2
+                                << QStringList({"EventType", "category", "name", "sessionID", "ts", "value"});
+        QTest::newRow("text") << 3
+                              << QStringList({"EventType", "category", "name", "sessionID", "text", "ts"});
     }
 
     void eventDocuments()
@@ -164,19 +170,19 @@ private slots:
         }
         QString log = capture.text();
         // The new client id is logged with its value, which differs per run.
-        log.replace(QRegularExpression(QStringLiteral("Set client id to [0-9a-f-]{36}")), QStringLiteral("Set client id to <id>"));
-        const QString eventSteps = QStringLiteral(
-            "DEBUG: EventTrack get ts\n"
-            "DEBUG: EventTrack build json\n"
-            "DEBUG: EventTrack cat\n"
-            "DEBUG: EventTrack name\n"
-            "DEBUG: EventTrack session id\n"
-            "DEBUG: EventTrack ts\n"
-            "DEBUG: EventTrack persist json\n");
+        log.replace(QRegularExpression(QStringLiteral("Set client id to [0-9a-f-]{36}")),
+                    QStringLiteral("Set client id to <id>"));
+        const QString eventSteps = QStringLiteral("DEBUG: EventTrack get ts\n"
+                                                  "DEBUG: EventTrack build json\n"
+                                                  "DEBUG: EventTrack cat\n"
+                                                  "DEBUG: EventTrack name\n"
+                                                  "DEBUG: EventTrack session id\n"
+                                                  "DEBUG: EventTrack ts\n"
+                                                  "DEBUG: EventTrack persist json\n");
         QCOMPARE(log, QStringLiteral("DEBUG: KVApp construct\n"
                                      "DEBUG: setClientId Set client id to <id>\n"
-                                     "DEBUG: Start track start event\n")
-                          + eventSteps + QStringLiteral("DEBUG: Stop track stop event\n") + eventSteps);
+                                     "DEBUG: Start track start event\n") +
+                          eventSteps + QStringLiteral("DEBUG: Stop track stop event\n") + eventSteps);
     }
 
     void startAndStopRecordSessionEvents()

@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace FixtureWriter {
+namespace FixtureWriter
+{
 
 Pattern solid(uint8_t r, uint8_t g, uint8_t b)
 {
@@ -48,14 +49,17 @@ bool writeJpeg(const QString &path, int width, int height, const Pattern &patter
     cinfo.image_height = JDIMENSION(height);
     const int components = kind == JpegKind::Grey ? 1 : kind == JpegKind::AdobeCmyk ? 4 : 3;
     cinfo.input_components = components;
-    cinfo.in_color_space = kind == JpegKind::Grey ? JCS_GRAYSCALE : kind == JpegKind::AdobeCmyk ? JCS_CMYK : JCS_RGB;
+    cinfo.in_color_space = kind == JpegKind::Grey        ? JCS_GRAYSCALE
+                           : kind == JpegKind::AdobeCmyk ? JCS_CMYK
+                                                         : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (kind == JpegKind::AdobeCmyk)
         cinfo.write_Adobe_marker = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     if (!icc.isEmpty())
-        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(icc.constData()), unsigned(icc.size()));
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(icc.constData()),
+                               unsigned(icc.size()));
     std::vector<uint8_t> row(size_t(width) * size_t(components));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -92,7 +96,9 @@ bool writeTiff(const QString &path, int width, int height, const Pattern &patter
     if (!tif)
         return false;
     const bool sixteen = kind == TiffKind::Rgb16 || kind == TiffKind::Grey16;
-    const int samples = (kind == TiffKind::Rgb8 || kind == TiffKind::Rgb16) ? 3 : kind == TiffKind::Cmyk8 ? 4 : 1;
+    const int samples = (kind == TiffKind::Rgb8 || kind == TiffKind::Rgb16) ? 3
+                        : kind == TiffKind::Cmyk8                           ? 4
+                                                                            : 1;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(sixteen ? 16 : 8));
@@ -155,18 +161,32 @@ bool writeTiff(const QString &path, int width, int height, const Pattern &patter
     return ok;
 }
 
-namespace {
+namespace
+{
 
 // Kept out of line: it must not share a frame with the setjmp of its caller.
-[[gnu::noinline]] void writePngImage(png_structp png, png_infop info, int width, int height, const Pattern &pattern, PngKind kind)
+[[gnu::noinline]] void writePngImage(png_structp png, png_infop info, int width, int height,
+                                     const Pattern &pattern, PngKind kind)
 {
     int colorType = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
     switch (kind) {
-    case PngKind::Rgb8: break;
-    case PngKind::Rgb16: depth = 16; break;
-    case PngKind::Grey8: colorType = PNG_COLOR_TYPE_GRAY; channels = 1; break;
-    case PngKind::Palette8: colorType = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
-    case PngKind::RgbAlpha8: colorType = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
+    case PngKind::Rgb8:
+        break;
+    case PngKind::Rgb16:
+        depth = 16;
+        break;
+    case PngKind::Grey8:
+        colorType = PNG_COLOR_TYPE_GRAY;
+        channels = 1;
+        break;
+    case PngKind::Palette8:
+        colorType = PNG_COLOR_TYPE_PALETTE;
+        channels = 1;
+        break;
+    case PngKind::RgbAlpha8:
+        colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        channels = 4;
+        break;
     }
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -318,8 +338,8 @@ bool writeDng(const QString &path, int width, int height, const Pattern &pattern
     const uint16_t cfaDim[2] = {2, 2};
     const uint8_t cfaPattern[4] = {0, 1, 1, 2};
     // XYZ -> camera matrix of an idealised sensor whose raw RGB is linear sRGB.
-    const float colorMatrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f,
-                                  0.0557f, -0.2040f, 1.0570f};
+    const float colorMatrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f,
+                                  0.0415f, 0.0557f,  -0.2040f, 1.0570f};
     const float neutral[3] = {1.0f, 1.0f, 1.0f};
     const uint32_t white = 65535;
     const float black = 0.0f;

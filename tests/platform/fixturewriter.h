@@ -12,7 +12,8 @@
 // Writes the small photo files the platform tests open. Everything is made
 // here, with the same libraries a camera or an editor would use, so no test
 // depends on a binary fixture.
-namespace FixtureWriter {
+namespace FixtureWriter
+{
 
 // Pixel of the test pattern at (x, y) as R, G, B.
 using Pattern = std::function<void(int x, int y, uint8_t rgb[3])>;
@@ -21,8 +22,8 @@ Pattern gradient(int width, int height);
 
 enum class JpegKind { Rgb, Grey, AdobeCmyk };
 
-bool writeJpeg(const QString &path, int width, int height, const Pattern &pattern, JpegKind kind = JpegKind::Rgb,
-               int quality = 95, const QByteArray &icc = {});
+bool writeJpeg(const QString &path, int width, int height, const Pattern &pattern,
+               JpegKind kind = JpegKind::Rgb, int quality = 95, const QByteArray &icc = {});
 
 enum class TiffKind { Rgb8, Rgb16, Grey8, Grey16, Palette8, Cmyk8 };
 // 16-bit samples are the 8-bit pattern value times 257 plus `fine` (0..256).

@@ -7,11 +7,13 @@
 #include <QLibrary>
 #include <QString>
 
-namespace lumetta::test {
+namespace lumetta::test
+{
 
-class PluginLibrary {
-public:
-    explicit PluginLibrary(const char* baseName)
+class PluginLibrary
+{
+  public:
+    explicit PluginLibrary(const char *baseName)
         : m_library(QString::fromUtf8(LUMETTA_PLUGIN_DIR) + QLatin1Char('/') + QString::fromLatin1(baseName))
     {
         m_library.load();
@@ -20,13 +22,12 @@ public:
     bool isLoaded() const { return m_library.isLoaded(); }
     QString errorString() const { return m_library.errorString(); }
 
-    template <typename Fn>
-    Fn resolve(const char* name)
+    template <typename Fn> Fn resolve(const char *name)
     {
         return reinterpret_cast<Fn>(m_library.resolve(name));
     }
 
-private:
+  private:
     QLibrary m_library;
 };
 

@@ -13,7 +13,8 @@
 
 #include "base/pixelview.h"
 
-namespace lumetta::test {
+namespace lumetta::test
+{
 
 struct TestImage {
     int width = 0;
@@ -36,7 +37,7 @@ struct TestImage {
             bytes[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 7));
     }
 
-    std::uint8_t* data() { return bytes.data(); }
+    std::uint8_t *data() { return bytes.data(); }
     float maxCode() const { return sixteenBit ? 65535.0f : 255.0f; }
     int index(int x, int c) const
     {
@@ -51,10 +52,12 @@ struct TestImage {
             const float code = std::round(std::clamp(v[c], 0.0f, 1.0f) * maxCode());
             const size_t i = static_cast<size_t>(index(x, c));
             if (sixteenBit)
-                reinterpret_cast<std::uint16_t*>(bytes.data() + static_cast<size_t>(stride) * static_cast<size_t>(y))[i]
-                    = static_cast<std::uint16_t>(code);
+                reinterpret_cast<std::uint16_t *>(bytes.data() +
+                                                  static_cast<size_t>(stride) * static_cast<size_t>(y))[i] =
+                    static_cast<std::uint16_t>(code);
             else
-                bytes[static_cast<size_t>(stride) * static_cast<size_t>(y) + i] = static_cast<std::uint8_t>(code);
+                bytes[static_cast<size_t>(stride) * static_cast<size_t>(y) + i] =
+                    static_cast<std::uint8_t>(code);
         }
     }
 
@@ -62,13 +65,13 @@ struct TestImage {
     {
         const size_t i = static_cast<size_t>(index(x, c));
         if (sixteenBit)
-            return reinterpret_cast<const std::uint16_t*>(bytes.data() + static_cast<size_t>(stride) * static_cast<size_t>(y))[i]
-                / 65535.0f;
+            return reinterpret_cast<const std::uint16_t *>(bytes.data() + static_cast<size_t>(stride) *
+                                                                              static_cast<size_t>(y))[i] /
+                   65535.0f;
         return bytes[static_cast<size_t>(stride) * static_cast<size_t>(y) + i] / 255.0f;
     }
 
-    template <typename F>
-    void fill(F&& f)
+    template <typename F> void fill(F &&f)
     {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -98,7 +101,7 @@ struct TestImage {
     }
 
     // Largest difference of any sample, in 0..1 units.
-    double maxDifference(const TestImage& o) const
+    double maxDifference(const TestImage &o) const
     {
         double d = 0;
         for (int y = 0; y < height; ++y)
@@ -112,8 +115,9 @@ struct TestImage {
 // A deterministic hash to [0, 1) for texture and noise.
 inline float hash01(int x, int y, int seed = 0)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u
-        + static_cast<std::uint32_t>(seed) * 2246822519u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u +
+                      static_cast<std::uint32_t>(seed) * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<float>(h & 0xffffff) / 16777216.0f;
@@ -122,14 +126,15 @@ inline float hash01(int x, int y, int seed = 0)
 // A photo-like scene: sky gradient, a grey wall with texture, a skin-coloured
 // disc, saturated and dull patches, deep shadows. brightness scales linear
 // light (0.35 is about 1.5 EV under).
-inline void scene(int x, int y, int w, int h, float brightness, float& r, float& g, float& b)
+inline void scene(int x, int y, int w, int h, float brightness, float &r, float &g, float &b)
 {
     auto lin = [](float e) { return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f); };
     auto enc = [](float v) {
         v = std::clamp(v, 0.0f, 1.0f);
         return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
     };
-    const float fx = static_cast<float>(x) / static_cast<float>(w), fy = static_cast<float>(y) / static_cast<float>(h);
+    const float fx = static_cast<float>(x) / static_cast<float>(w),
+                fy = static_cast<float>(y) / static_cast<float>(h);
     float er, eg, eb;
     if (fy < 0.3f) { // sky
         er = 0.45f + 0.2f * fy;
@@ -163,7 +168,7 @@ inline void scene(int x, int y, int w, int h, float brightness, float& r, float&
 }
 
 // The kernels' view of a whole test image.
-inline px::PixelView kernelView(TestImage& img)
+inline px::PixelView kernelView(TestImage &img)
 {
     px::PixelView v;
     v.data = img.data();

@@ -14,10 +14,11 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
-const char *const kFiles[] = {"brisvel", "castrel_detail", "castrel_color", "castrel_exposure",
-                              "castrel_skin", "castrel_eyes", "outdoors", "castrel_lifestyle"};
+const char *const kFiles[] = {"brisvel",      "castrel_detail", "castrel_color", "castrel_exposure",
+                              "castrel_skin", "castrel_eyes",   "outdoors",      "castrel_lifestyle"};
 
 // The groups of a preset file, read the way start-up reads the embedded files.
 std::vector<std::unique_ptr<PresetGroup>> readGroups(const QString &path, bool *error)
@@ -42,10 +43,11 @@ std::vector<std::unique_ptr<PresetGroup>> readGroups(const QString &path, bool *
 
 } // namespace
 
-class TestBuiltinPresets : public QObject {
+class TestBuiltinPresets : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English));

@@ -6,10 +6,9 @@
 // Tells whether anything besides the given future still holds its shared state:
 // a watcher, a deferred object, a pending continuation. The typed reference count
 // of the state is protected, so a probe handle borrows it briefly and restores it.
-template <typename T>
-class FutureHolders : private QFutureInterface<T>
+template <typename T> class FutureHolders : private QFutureInterface<T>
 {
-public:
+  public:
     static bool onlyTheCaller(const QFuture<T> &future)
     {
         FutureHolders probe(future);
@@ -20,6 +19,6 @@ public:
         return othersAfterProbe && !othersAfterCaller;
     }
 
-private:
+  private:
     explicit FutureHolders(const QFuture<T> &future) : QFutureInterface<T>(future.d) {}
 };

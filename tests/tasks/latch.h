@@ -8,7 +8,7 @@
 // inside the uninstrumented Qt library).
 class Latch
 {
-public:
+  public:
     void open()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -22,7 +22,7 @@ public:
         condition.wait(lock, [this] { return opened; });
     }
 
-private:
+  private:
     std::mutex mutex;
     std::condition_variable condition;
     bool opened = false;

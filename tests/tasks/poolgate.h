@@ -12,7 +12,7 @@
 // tasks started meanwhile wait in the pool's queue in the order the pool chooses.
 class PoolGate
 {
-public:
+  public:
     explicit PoolGate(QThreadPool &pool)
     {
         auto entered = std::make_shared<Latch>();
@@ -33,7 +33,7 @@ public:
         }
     }
 
-private:
+  private:
     // Shared with the holding task, which may still be waking up when the gate goes.
     std::shared_ptr<Latch> gate = std::make_shared<Latch>();
     bool released = false;
@@ -49,8 +49,7 @@ inline std::unique_ptr<QThreadPool> makeOneThreadPool()
 
 // Drains the pool and then reads the future as a continuation would: after the
 // hand-over that the pool's drain performs inside Qt.
-template <typename T>
-void drain(QThreadPool &pool, const QFuture<T> &future)
+template <typename T> void drain(QThreadPool &pool, const QFuture<T> &future)
 {
     pool.waitForDone(-1);
     RaceDetector::takeOver(RaceDetector::keyOf(future));

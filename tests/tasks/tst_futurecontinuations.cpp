@@ -15,12 +15,12 @@
 
 using namespace AsyncFuture;
 
-namespace {
+namespace
+{
 
 // Runs the event loop until the future settles; continuations settle futures
 // only from the event loop, so a blocking wait would never return.
-template <typename T>
-bool settles(const QFuture<T> &future)
+template <typename T> bool settles(const QFuture<T> &future)
 {
     return QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
 }
@@ -36,7 +36,7 @@ class FutureContinuationsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { pool = makeOneThreadPool(); }
 
     void cleanup()
@@ -75,10 +75,10 @@ private slots:
         }
         bool finished = false;
         bool canceled = false;
-        const QFuture<void> next = observe(source)
-                                       .subscribe([&finished](int) { finished = true; },
-                                                  [&canceled] { canceled = true; })
-                                       .future();
+        const QFuture<void> next =
+            observe(source)
+                .subscribe([&finished](int) { finished = true; }, [&canceled] { canceled = true; })
+                .future();
         QVERIFY(settles(next));
         QVERIFY(!finished);
         QVERIFY(canceled);
@@ -95,11 +95,10 @@ private slots:
     void continuationReturningAFutureIsFollowed()
     {
         QFETCH(bool, returnCanceled);
-        const QFuture<void> next = observe(completed())
-                                       .subscribe([returnCanceled] {
-                                           return returnCanceled ? QFuture<void>() : completed();
-                                       })
-                                       .future();
+        const QFuture<void> next =
+            observe(completed())
+                .subscribe([returnCanceled] { return returnCanceled ? QFuture<void>() : completed(); })
+                .future();
         QVERIFY(!next.isFinished());
         QVERIFY(settles(next));
         QCOMPARE(next.isCanceled(), returnCanceled);
@@ -154,8 +153,7 @@ private slots:
         QList<QFuture<void>> links;
         {
             PoolGate gate(*pool);
-            const Observable<int> task =
-                observe(Executor::run(pool.get(), 0, flag, [] { return 1; }));
+            const Observable<int> task = observe(Executor::run(pool.get(), 0, flag, [] { return 1; }));
             const auto first = task.subscribe([&](int) { ++finishedCalls; }, [&] { ++canceledCalls; });
             const auto second = first.subscribe([&] { ++finishedCalls; }, [&] { ++canceledCalls; });
             const auto third = second.subscribe([&] { ++finishedCalls; }, [&] { ++canceledCalls; });
@@ -327,10 +325,9 @@ private slots:
     {
         QTimer context; // any QObject-derived owner, as the image loader is
         int received = 0;
-        const QFuture<void> next =
-            observe(Executor::run(pool.get(), 0, makeCancelFlag(), [] { return 4; }))
-                .subscribe(&context, [&received](int value) { received = value; })
-                .future();
+        const QFuture<void> next = observe(Executor::run(pool.get(), 0, makeCancelFlag(), [] { return 4; }))
+                                       .subscribe(&context, [&received](int value) { received = value; })
+                                       .future();
         QVERIFY(settles(next));
         QVERIFY(!next.isCanceled());
         QCOMPARE(received, 4);
@@ -343,10 +340,12 @@ private slots:
         bool onApp = false;
         QFuture<void> next;
         Executor::run(pool.get(), 0, makeCancelFlag(), [&] {
-            next = observe(completed()).subscribe([&] {
-                ran = true;
-                onApp = onApplicationThread();
-            }).future();
+            next = observe(completed())
+                       .subscribe([&] {
+                           ran = true;
+                           onApp = onApplicationThread();
+                       })
+                       .future();
             subscribed.open();
         });
         subscribed.wait();
@@ -359,21 +358,20 @@ private slots:
     void settledChainHoldsNothing()
     {
         Deferred<int> source = deferred<int>();
-        const QFuture<int> last =
-            observe(source.future())
-                .subscribe([](int value) {
-                    Deferred<int> next = deferred<int>();
-                    next.complete(value * 2);
-                    return next.future();
-                })
-                .future();
+        const QFuture<int> last = observe(source.future())
+                                      .subscribe([](int value) {
+                                          Deferred<int> next = deferred<int>();
+                                          next.complete(value * 2);
+                                          return next.future();
+                                      })
+                                      .future();
         source.complete(21);
         QVERIFY(settles(last));
         QCOMPARE(last.result(), 42);
         QTRY_VERIFY(FutureHolders<int>::onlyTheCaller(last));
     }
 
-private:
+  private:
     std::unique_ptr<QThreadPool> pool;
 };
 

@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 QList<QVariant> texts(const QString &prefix, int first, int count)
 {
@@ -21,7 +22,7 @@ class SettingsListTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(home.isValid());
@@ -100,11 +101,13 @@ private slots:
     {
         writeSettingsList(10, texts(QStringLiteral("out"), 0, 2), QStringLiteral("lastOutputFolders"));
         writeSettingsList(10, texts(QStringLiteral("orig"), 0, 4), QStringLiteral("lastOriginalFolders"));
-        QCOMPARE(readSettingsList(10, QStringLiteral("lastOutputFolders")), texts(QStringLiteral("out"), 0, 2));
-        QCOMPARE(readSettingsList(10, QStringLiteral("lastOriginalFolders")), texts(QStringLiteral("orig"), 0, 4));
+        QCOMPARE(readSettingsList(10, QStringLiteral("lastOutputFolders")),
+                 texts(QStringLiteral("out"), 0, 2));
+        QCOMPARE(readSettingsList(10, QStringLiteral("lastOriginalFolders")),
+                 texts(QStringLiteral("orig"), 0, 4));
     }
 
-private:
+  private:
     QTemporaryDir home;
 };
 

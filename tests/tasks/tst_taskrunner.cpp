@@ -15,7 +15,7 @@ class TaskRunnerTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { pool = makeOneThreadPool(); }
 
     void cleanup()
@@ -44,7 +44,8 @@ private slots:
     {
         QTest::addColumn<QList<int>>("priorities");
         QTest::addColumn<QList<int>>("expectedOrder");
-        QTest::newRow("page load overtakes preloads") << QList<int>{500, 499, 498, 2000} << QList<int>{3, 0, 1, 2};
+        QTest::newRow("page load overtakes preloads")
+            << QList<int>{500, 499, 498, 2000} << QList<int>{3, 0, 1, 2};
         QTest::newRow("equal priorities in start order") << QList<int>{7, 7, 7, 7} << QList<int>{0, 1, 2, 3};
         QTest::newRow("saves, thumbnails, film strip, display")
             << QList<int>{0, 220, 1050, 100, 220, 0} << QList<int>{2, 1, 4, 3, 0, 5};
@@ -151,9 +152,8 @@ private slots:
     {
         const QFuture<int> plain = Executor::run([] { return 3; });
         const QFuture<int> prioritised = Executor::run(1050, [] { return 4; });
-        const QFuture<QVector<QImage>> images = Executor::run(0, makeCancelFlag(), [] {
-            return QVector<QImage>{QImage(4, 2, QImage::Format_RGB32)};
-        });
+        const QFuture<QVector<QImage>> images = Executor::run(
+            0, makeCancelFlag(), [] { return QVector<QImage>{QImage(4, 2, QImage::Format_RGB32)}; });
         std::atomic<bool> voidRan{false};
         const QFuture<void> nothing = Executor::run([&voidRan] { voidRan = true; });
 
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(ran.load(), 5);
     }
 
-private:
+  private:
     std::unique_ptr<QThreadPool> pool;
 };
 

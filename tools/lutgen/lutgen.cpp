@@ -7,7 +7,8 @@
 #include <fstream>
 #include <iostream>
 
-namespace {
+namespace
+{
 
 constexpr int kSize = 17;
 
@@ -26,7 +27,8 @@ bool writeCube(const std::filesystem::path &path, const LutRecipe &recipe)
         for (int b = 0; b < kSize; ++b)
             for (int g = 0; g < kSize; ++g)
                 for (int r = 0; r < kSize; ++r) {
-                    const double in[3] = {r / double(kSize - 1), g / double(kSize - 1), b / double(kSize - 1)};
+                    const double in[3] = {r / double(kSize - 1), g / double(kSize - 1),
+                                          b / double(kSize - 1)};
                     double o[3];
                     recipe.transform(in, o);
                     for (double &v : o)

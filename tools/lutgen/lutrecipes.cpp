@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
-double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
-double toLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double clamp01(double v)
+{
+    return std::min(1.0, std::max(0.0, v));
+}
+double toLinear(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
 double toGamma(double v)
 {
     v = clamp01(v);
     return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
 }
-double luma(const double c[3]) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
+double luma(const double c[3])
+{
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+}
 double smoothstep(double e0, double e1, double x)
 {
     const double t = clamp01((x - e0) / (e1 - e0));
@@ -147,8 +157,14 @@ void split(const double in[3], const double shadowTint[3], const double highligh
 
 // --- The fixed tables -------------------------------------------------------
 
-void saturationDown(const double in[3], double out[3]) { scaleChroma(in, 0.0, out); }
-void saturationUp(const double in[3], double out[3]) { scaleChroma(in, 2.0, out); }
+void saturationDown(const double in[3], double out[3])
+{
+    scaleChroma(in, 0.0, out);
+}
+void saturationUp(const double in[3], double out[3])
+{
+    scaleChroma(in, 2.0, out);
+}
 void temperatureCool(const double in[3], double out[3])
 {
     const double g[3] = {0.78, 0.97, 1.28};
@@ -169,9 +185,18 @@ void tintMagenta(const double in[3], double out[3])
     const double g[3] = {1.1, 0.84, 1.1};
     channelGains(in, g, out);
 }
-void vibrancyDown(const double in[3], double out[3]) { vibrancy(in, -0.9, out); }
-void vibrancyUp(const double in[3], double out[3]) { vibrancy(in, 1.0, out); }
-void outputVibrancy(const double in[3], double out[3]) { vibrancy(in, 0.8, out); }
+void vibrancyDown(const double in[3], double out[3])
+{
+    vibrancy(in, -0.9, out);
+}
+void vibrancyUp(const double in[3], double out[3])
+{
+    vibrancy(in, 1.0, out);
+}
+void outputVibrancy(const double in[3], double out[3])
+{
+    vibrancy(in, 0.8, out);
+}
 void neutralDensity(const double in[3], double out[3])
 {
     // One stop less light, as a neutral density filter gives, with the darkest
@@ -198,11 +223,26 @@ void desertSky(const double in[3], double out[3])
     const double warm[3] = {0.025, 0.01, -0.02};
     split(c, haze, warm, out);
 }
-void greenLush(const double in[3], double out[3]) { hueRange(in, 110, 50, 1.3, 0.04, 115, out); }
-void greenSpring(const double in[3], double out[3]) { hueRange(in, 90, 45, 1.25, 0.08, 95, out); }
-void greenDeep(const double in[3], double out[3]) { hueRange(in, 120, 50, 1.35, -0.08, 130, out); }
-void brownAutumn(const double in[3], double out[3]) { hueRange(in, 32, 25, 1.3, 0.02, 28, out); }
-void brownEarth(const double in[3], double out[3]) { hueRange(in, 30, 20, 1.2, -0.06, 26, out); }
+void greenLush(const double in[3], double out[3])
+{
+    hueRange(in, 110, 50, 1.3, 0.04, 115, out);
+}
+void greenSpring(const double in[3], double out[3])
+{
+    hueRange(in, 90, 45, 1.25, 0.08, 95, out);
+}
+void greenDeep(const double in[3], double out[3])
+{
+    hueRange(in, 120, 50, 1.35, -0.08, 130, out);
+}
+void brownAutumn(const double in[3], double out[3])
+{
+    hueRange(in, 32, 25, 1.3, 0.02, 28, out);
+}
+void brownEarth(const double in[3], double out[3])
+{
+    hueRange(in, 30, 20, 1.2, -0.06, 26, out);
+}
 
 // --- Looks ------------------------------------------------------------------
 

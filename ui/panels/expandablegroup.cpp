@@ -1,9 +1,6 @@
 #include "ui/panels/expandablegroup.h"
 
-ExpandableGroup::ExpandableGroup(QObject *parent)
-    : QObject(parent)
-{
-}
+ExpandableGroup::ExpandableGroup(QObject *parent) : QObject(parent) {}
 
 void ExpandableGroup::expand()
 {

@@ -6,10 +6,11 @@
 // A collapsible section of the browsers (a preset group, a look group). It keeps
 // only the expanded state and announces its changes; each subclass says which
 // name the section shows for a language. A new group is collapsed.
-class ExpandableGroup : public QObject {
+class ExpandableGroup : public QObject
+{
     Q_OBJECT
 
-public:
+  public:
     explicit ExpandableGroup(QObject *parent = nullptr);
 
     // The name to show for a language.
@@ -20,10 +21,10 @@ public:
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
 
-signals:
+  signals:
     // Emitted only when the state really changes.
     void statusChanged(bool expanded);
 
-private:
+  private:
     bool m_expanded = false;
 };

@@ -8,8 +8,9 @@
 
 // A platform that serves images the test put in, the way the real facade hands
 // them out: sharing its own buffer (marked "platform") unless told to copy.
-class FakeDocumentPlatform : public DocumentPlatform {
-public:
+class FakeDocumentPlatform : public DocumentPlatform
+{
+  public:
     // (uncorrected, fullSize) -> image
     QMap<QPair<bool, bool>, QImage> images;
     int failWith = 0;

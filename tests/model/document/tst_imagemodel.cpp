@@ -1,10 +1,11 @@
-#include "model/params/cropsettings.h"
 #include "model/document/imagemodel.h"
+#include "model/params/cropsettings.h"
 #include "model/params/imageorientation.h"
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // Records the model's signals in the order they arrive.
 struct SignalLog {
@@ -35,10 +36,11 @@ CropSettings activeCrop(double angle, bool flipH, bool flipV, const QRectF &rect
 
 } // namespace
 
-class TestImageModel : public QObject {
+class TestImageModel : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void pixelCropRects_data();
     void pixelCropRects();
     void noCropCoversOrientedImage_data();
@@ -67,7 +69,8 @@ void TestImageModel::pixelCropRects_data()
     const QRectF turnedLow(90, 240, 270, 480);
     for (bool flipH : {false, true}) {
         for (bool flipV : {false, true}) {
-            const QString flips = QString(flipH ? " flipped left-right" : "") + (flipV ? " flipped top-bottom" : "");
+            const QString flips =
+                QString(flipH ? " flipped left-right" : "") + (flipV ? " flipped top-bottom" : "");
             QTest::newRow(qPrintable("0" + flips)) << 0.0 << flipH << flipV << upright << uprightLow;
             QTest::newRow(qPrintable("90" + flips)) << 90.0 << flipH << flipV << turned << turnedLow;
             QTest::newRow(qPrintable("180" + flips)) << 180.0 << flipH << flipV << upright << uprightLow;

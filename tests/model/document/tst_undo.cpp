@@ -8,7 +8,8 @@
 #include <QTest>
 #include <QUndoStack>
 
-namespace {
+namespace
+{
 
 struct Value {
     int v = 0;
@@ -17,13 +18,10 @@ using SharedValue = QSharedPointer<Value>;
 
 // A minimal undo target that replaces its state the way a photo does: build the
 // command, announce it, then make the new state current.
-class Target : public Undoable, public UndoState<Value> {
-public:
-    Target()
-        : current(SharedValue::create())
-        , manager(new StackManager(this))
-    {
-    }
+class Target : public Undoable, public UndoState<Value>
+{
+  public:
+    Target() : current(SharedValue::create()), manager(new StackManager(this)) {}
 
     void setState(SharedValue state, QString name, PushOption opt) override
     {
@@ -32,7 +30,10 @@ public:
         ++replacements;
     }
 
-    void edit(int v, const QString &name, PushOption opt) { setState(SharedValue::create(Value{v}), name, opt); }
+    void edit(int v, const QString &name, PushOption opt)
+    {
+        setState(SharedValue::create(Value{v}), name, opt);
+    }
     QUndoStack *stack() const { return manager->undoStack(); }
 
     SharedValue current;
@@ -42,10 +43,11 @@ public:
 
 } // namespace
 
-class TestUndo : public QObject {
+class TestUndo : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void init()
     {
         m_now = 1000000;
@@ -186,7 +188,7 @@ private slots:
         QCOMPARE(t.current->v, 21); // steps 1..21 went; step 22 replaced value 21
     }
 
-private:
+  private:
     qint64 m_now = 0;
 };
 

@@ -1,13 +1,13 @@
 #include "fakedocumentplatform.h"
 
 #include "model/document/imagemodel.h"
-#include "model/presets/preset.h"
-#include "model/presets/presetgroup.h"
 #include "model/document/sfbfacesmodel.h"
 #include "model/document/undoclock.h"
 #include "model/document/vekdetector.h"
 #include "model/document/vekimage.h"
 #include "model/params/vekrawparams.h"
+#include "model/presets/preset.h"
+#include "model/presets/presetgroup.h"
 
 #include <QPixmapCache>
 #include <QSignalSpy>
@@ -18,7 +18,8 @@
 
 Q_DECLARE_METATYPE(std::function<void(VekImage &)>)
 
-namespace {
+namespace
+{
 
 using Edit = std::function<void(VekImage &)>;
 
@@ -50,7 +51,10 @@ struct Photo {
     }
 };
 
-int stateSignals(const QSignalSpy &spy) { return spy.count(); }
+int stateSignals(const QSignalSpy &spy)
+{
+    return spy.count();
+}
 
 VekImage::StateProperties lastProps(const QSignalSpy &spy)
 {
@@ -59,10 +63,11 @@ VekImage::StateProperties lastProps(const QSignalSpy &spy)
 
 } // namespace
 
-class TestVekImage : public QObject {
+class TestVekImage : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void init()
     {
         m_now = 5000000;
@@ -99,26 +104,31 @@ private slots:
             crop.active = true;
             crop.rect = QRectF(0.1, 0.1, 0.5, 0.5);
             i.setCropSettings(crop);
-        }) << "crop" << int(VekImage::CROP) << true;
+        }) << "crop" << int(VekImage::CROP)
+                              << true;
         QTest::newRow("correction") << Edit([](VekImage &i) {
             VEKParams p = *i.preset()->layerParams(0);
             p.contrast = 0.2f;
             i.setCorrectionParams(p, "settings");
-        }) << "settings" << int(VekImage::CORRECTIONS | VekImage::UBER) << false;
+        }) << "settings" << int(VekImage::CORRECTIONS | VekImage::UBER)
+                                    << false;
         QTest::newRow("gradient layer") << Edit([](VekImage &i) {
             QVEKParams stack = *i.preset()->params();
             stack.setLayersEnabled(!stack.layersEnabled());
             i.setCorrectionParamsGF(stack, "settings");
-        }) << "settings" << int(VekImage::CORRECTIONS) << false;
+        }) << "settings" << int(VekImage::CORRECTIONS)
+                                        << false;
         QTest::newRow("raw") << Edit([](VekImage &i) {
             auto raw = makeDefaultRawParams();
             raw->exposure = 1.5f;
             i.setCorrectionParamsRaw(raw);
-        }) << "RAWParams" << int(VekImage::RAW) << false;
-        QTest::newRow("strength") << Edit([](VekImage &i) { i.setUberValue(150); })
-                                  << "uber" << int(VekImage::CORRECTIONS | VekImage::UBER) << false;
-        QTest::newRow("other preset") << Edit([](VekImage &i) { i.setPreset(makePreset("Loose", 30), "presetWidget"); })
-                                      << "presetWidget" << int(VekImage::CORRECTIONS | VekImage::UBER) << false;
+        }) << "RAWParams" << int(VekImage::RAW)
+                             << false;
+        QTest::newRow("strength") << Edit([](VekImage &i) { i.setUberValue(150); }) << "uber"
+                                  << int(VekImage::CORRECTIONS | VekImage::UBER) << false;
+        QTest::newRow("other preset")
+            << Edit([](VekImage &i) { i.setPreset(makePreset("Loose", 30), "presetWidget"); })
+            << "presetWidget" << int(VekImage::CORRECTIONS | VekImage::UBER) << false;
     }
     void editReplacesStateWhole()
     {
@@ -161,13 +171,17 @@ private slots:
     void unchangedEditRecordsNothing_data()
     {
         QTest::addColumn<Edit>("edit");
-        QTest::newRow("same layer 0") << Edit([](VekImage &i) { i.setCorrectionParams(*i.preset()->layerParams(0), "settings"); });
-        QTest::newRow("same stack") << Edit([](VekImage &i) { i.setCorrectionParamsGF(*i.preset()->params(), "settings"); });
+        QTest::newRow("same layer 0")
+            << Edit([](VekImage &i) { i.setCorrectionParams(*i.preset()->layerParams(0), "settings"); });
+        QTest::newRow("same stack") << Edit(
+            [](VekImage &i) { i.setCorrectionParamsGF(*i.preset()->params(), "settings"); });
         QTest::newRow("same crop") << Edit([](VekImage &i) { i.setCropSettings(i.cropSettings()); });
-        QTest::newRow("same raw") << Edit([](VekImage &i) { i.setCorrectionParamsRaw(makeDefaultRawParams()); });
+        QTest::newRow("same raw") << Edit(
+            [](VekImage &i) { i.setCorrectionParamsRaw(makeDefaultRawParams()); });
         QTest::newRow("null raw") << Edit([](VekImage &i) { i.setCorrectionParamsRaw({}); });
         QTest::newRow("same strength") << Edit([](VekImage &i) { i.setUberValue(100); });
-        QTest::newRow("held preset object") << Edit([](VekImage &i) { i.setPreset(i.preset(), "presetWidget"); });
+        QTest::newRow("held preset object")
+            << Edit([](VekImage &i) { i.setPreset(i.preset(), "presetWidget"); });
         QTest::newRow("null preset") << Edit([](VekImage &i) { i.setPreset({}, "presetWidget"); });
     }
     void unchangedEditRecordsNothing()
@@ -272,7 +286,7 @@ private slots:
 
         QCOMPARE(photo.image.preset()->layerParams(0)->strength, 37);
         QCOMPARE(photo.image.uberParams()->params.strength, 37);
-        QCOMPARE(photo.second->layerParams(0)->strength, 80);    // the read-only group's preset
+        QCOMPARE(photo.second->layerParams(0)->strength, 80);      // the read-only group's preset
         QCOMPARE(taskState->preset->layerParams(0)->strength, 80); // the state a task holds
         QCOMPARE(changes.count(), 0);
         QCOMPARE(photo.image.undoStack()->count(), 1);
@@ -342,8 +356,8 @@ private slots:
     {
         VekImage image("/photos/a.jpg");
         QSignalSpy spy(&image, &VekImage::requestLoadStatusChange);
-        const QList<VekImage::LoadStatus> road = {VekImage::Loaded, VekImage::CorrectionsStarted, VekImage::Loaded,
-                                                  VekImage::Unloaded, VekImage::LoadFailed};
+        const QList<VekImage::LoadStatus> road = {VekImage::Loaded, VekImage::CorrectionsStarted,
+                                                  VekImage::Loaded, VekImage::Unloaded, VekImage::LoadFailed};
         for (VekImage::LoadStatus status : road) {
             image.setLoadStatus(status);
             image.setLoadStatus(status); // no second signal
@@ -366,7 +380,7 @@ private slots:
         image.setIndex(3);
         image.setImageSizes(QSize(4000, 3000), QSize(1200, 900));
         image.setImageSizes(QSize(4000, 3000), QSize(1200, 900));
-        VEK_FACE face {};
+        VEK_FACE face{};
         face.id = 1;
         image.setSFBFaces({face});
         image.setSFBFaces({face});
@@ -458,7 +472,7 @@ private slots:
         QVERIFY(!image.createAndCacheThumbnail());
     }
 
-private:
+  private:
     static QImage solid(QSize size, Qt::GlobalColor color)
     {
         QImage image(size, QImage::Format_RGB888);

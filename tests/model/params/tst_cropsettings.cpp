@@ -3,10 +3,11 @@
 
 #include <QtTest>
 
-class TestCropSettings : public QObject {
+class TestCropSettings : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void equalityUsesRelativeTolerance_data();
     void equalityUsesRelativeTolerance();
     void inactiveConvertsToNeutralRecord();

@@ -2,10 +2,11 @@
 
 #include <QtTest>
 
-class TestQVekParams : public QObject {
+class TestQVekParams : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void newObjectHasOnlyLayerZeroActive();
     void fromParamsCopiesLayerZero();
     void cropCountsOnlyWithMoreThanOneActiveLayer();
@@ -80,7 +81,7 @@ void TestQVekParams::equalityComparesLayersMasksAndSwitch()
 
     other = base;
     other.layerParams(0).bNeutralDensity = true; // its group is off in both
-    other.layerParams(0).noiseReserved = 0;     // never compared
+    other.layerParams(0).noiseReserved = 0;      // never compared
     QVERIFY(base == other);
 
     QVERIFY(QVEKParams(4) != QVEKParams(3));

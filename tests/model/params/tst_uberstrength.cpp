@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // A stored block with levels away from both ends of their ranges.
 VEKParams storedBlock()
@@ -36,12 +37,20 @@ struct ScaledField {
     float max;
 };
 const ScaledField kScaledFields[] = {
-    {"tintScale", 1.5f}, {"TCC", 200}, {"strength", 150}, {"contrast", 1.0f}, {"shrp_scal_1", 2.0f},
-    {"skinToneScale", 1.0f}, {"iBlackEnhance", 25}, {"skinDepth", 100}, {"fbSmooth", 100}, {"fbTeeth", 100},
-    {"fbFaceSlim", 100}, {"fbEyeEnhance", 100}, {"fbEyeEnlarge", 100}, {"fbEyeCircles", 100},
-    {"fbCatchlight", 100}, {"fbBlemish", 100}, {"fbDeflash", 100}, {"fbSkinToning", 100}, {"fbBlush", 100},
-    {"fbLipSharp", 100}, {"iMascara", 100}, {"iEyeshadow", 100}, {"iEyeliner", 100}, {"iLipstick", 100},
-    {"iLipliner", 100}, {"iFidelity", 100}, {"iLightDiffusion", 100}, {"iBuiltinOutLutVibrancy", 100},
+    {"tintScale", 1.5f},      {"TCC", 200},
+    {"strength", 150},        {"contrast", 1.0f},
+    {"shrp_scal_1", 2.0f},    {"skinToneScale", 1.0f},
+    {"iBlackEnhance", 25},    {"skinDepth", 100},
+    {"fbSmooth", 100},        {"fbTeeth", 100},
+    {"fbFaceSlim", 100},      {"fbEyeEnhance", 100},
+    {"fbEyeEnlarge", 100},    {"fbEyeCircles", 100},
+    {"fbCatchlight", 100},    {"fbBlemish", 100},
+    {"fbDeflash", 100},       {"fbSkinToning", 100},
+    {"fbBlush", 100},         {"fbLipSharp", 100},
+    {"iMascara", 100},        {"iEyeshadow", 100},
+    {"iEyeliner", 100},       {"iLipstick", 100},
+    {"iLipliner", 100},       {"iFidelity", 100},
+    {"iLightDiffusion", 100}, {"iBuiltinOutLutVibrancy", 100},
 };
 
 const VekFieldInfo *fieldNamed(const char *name)
@@ -68,7 +77,8 @@ float levelOf(const VEKParams &p, const VekFieldInfo &f)
 
 bool isScaledOrNoise(const char *name)
 {
-    if (!std::strcmp(name, "noiseStrength") || !std::strcmp(name, "noiseDetail") || !std::strcmp(name, "ASSOn"))
+    if (!std::strcmp(name, "noiseStrength") || !std::strcmp(name, "noiseDetail") ||
+        !std::strcmp(name, "ASSOn"))
         return true;
     for (const ScaledField &s : kScaledFields) {
         if (!std::strcmp(s.name, name))
@@ -79,10 +89,11 @@ bool isScaledOrNoise(const char *name)
 
 } // namespace
 
-class TestUberStrength : public QObject {
+class TestUberStrength : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void scalingTable_data();
     void scalingTable();
     void fullStrengthReachesEveryMaximum();
@@ -107,20 +118,23 @@ void TestUberStrength::scalingTable_data()
     QTest::addColumn<bool>("asso");
 
     //                                     off  uber  str  TCC  tint   black sm  lip  nStr nDet ASSOn
-    QTest::newRow("stored strength")   << 0  << 100 << 100 << 50 << 0.5f << 12 << 50 << 40 << 10 << 1 << true;
-    QTest::newRow("full strength")     << 0  << 200 << 150 << 200 << 1.5f << 25 << 100 << 100 << 30 << -5 << false;
-    QTest::newRow("zero strength")     << 0  << 0   << 0 << 0 << 0.0f << 0 << 0 << 0 << -30 << 5 << false;
-    QTest::newRow("halfway up")        << 0  << 150 << 125 << 125 << 1.0f << 18 << 75 << 70 << 20 << -2 << false;
-    QTest::newRow("halfway down")      << 0  << 50  << 50 << 25 << 0.25f << 6 << 25 << 20 << -10 << 3 << false;
-    QTest::newRow("truncated up")      << 0  << 133 << 116 << 99 << 0.83f << 16 << 66 << 59 << 16 << 0 << false;
-    QTest::newRow("stored at 120")     << 20 << 120 << 100 << 50 << 0.5f << 12 << 50 << 40 << 10 << 1 << true;
-    QTest::newRow("120: halfway up")   << 20 << 160 << 125 << 125 << 1.0f << 18 << 75 << 70 << 20 << -2 << false;
-    QTest::newRow("120: halfway down") << 20 << 60  << 50 << 25 << 0.25f << 6 << 25 << 20 << -10 << 3 << false;
+    QTest::newRow("stored strength") << 0 << 100 << 100 << 50 << 0.5f << 12 << 50 << 40 << 10 << 1 << true;
+    QTest::newRow("full strength") << 0 << 200 << 150 << 200 << 1.5f << 25 << 100 << 100 << 30 << -5 << false;
+    QTest::newRow("zero strength") << 0 << 0 << 0 << 0 << 0.0f << 0 << 0 << 0 << -30 << 5 << false;
+    QTest::newRow("halfway up") << 0 << 150 << 125 << 125 << 1.0f << 18 << 75 << 70 << 20 << -2 << false;
+    QTest::newRow("halfway down") << 0 << 50 << 50 << 25 << 0.25f << 6 << 25 << 20 << -10 << 3 << false;
+    QTest::newRow("truncated up") << 0 << 133 << 116 << 99 << 0.83f << 16 << 66 << 59 << 16 << 0 << false;
+    QTest::newRow("stored at 120") << 20 << 120 << 100 << 50 << 0.5f << 12 << 50 << 40 << 10 << 1 << true;
+    QTest::newRow("120: halfway up") << 20 << 160 << 125 << 125 << 1.0f << 18 << 75 << 70 << 20 << -2
+                                     << false;
+    QTest::newRow("120: halfway down") << 20 << 60 << 50 << 25 << 0.25f << 6 << 25 << 20 << -10 << 3 << false;
     // s = 4000 / 70 - 100 = -43 (integer division)
-    QTest::newRow("stored at 70, 40")  << -30 << 40 << 57 << 28 << 0.285f << 6 << 28 << 22 << -7 << 2 << false;
-    QTest::newRow("offset 100 as 99")  << 100 << 200 << 150 << 200 << 1.5f << 25 << 100 << 100 << 30 << -5 << false;
+    QTest::newRow("stored at 70, 40") << -30 << 40 << 57 << 28 << 0.285f << 6 << 28 << 22 << -7 << 2 << false;
+    QTest::newRow("offset 100 as 99")
+        << 100 << 200 << 150 << 200 << 1.5f << 25 << 100 << 100 << 30 << -5 << false;
     QTest::newRow("offset -100 as -99") << -100 << 0 << 0 << 0 << 0.0f << 0 << 0 << 0 << -30 << 5 << false;
-    QTest::newRow("beyond 200 is capped") << 0 << 400 << 150 << 200 << 1.5f << 25 << 100 << 100 << 30 << -5 << false;
+    QTest::newRow("beyond 200 is capped")
+        << 0 << 400 << 150 << 200 << 1.5f << 25 << 100 << 100 << 30 << -5 << false;
 }
 
 void TestUberStrength::scalingTable()
@@ -154,7 +168,8 @@ void TestUberStrength::fullStrengthReachesEveryMaximum()
         const VekFieldInfo &f = vekParamsFields()[i];
         if (isScaledOrNoise(f.name))
             continue;
-        const std::size_t size = i + 1 < vekParamsFieldCount() ? vekParamsFields()[i + 1].offset - f.offset : 1;
+        const std::size_t size =
+            i + 1 < vekParamsFieldCount() ? vekParamsFields()[i + 1].offset - f.offset : 1;
         QVERIFY2(std::memcmp(reinterpret_cast<const char *>(&r) + f.offset,
                              reinterpret_cast<const char *>(&stored) + f.offset, size) == 0,
                  f.name);

@@ -10,10 +10,11 @@
 using Edit = std::function<void(VEKParams &)>;
 Q_DECLARE_METATYPE(Edit)
 
-class TestVekParams : public QObject {
+class TestVekParams : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void defaultsTurnOnToneDetailsEyesSkin();
     void defaultFieldValues();
     void defaultFoliageIdPrintsItsDigits();
@@ -91,18 +92,28 @@ void TestVekParams::equalityFollowsToolGroupRule_data()
     QTest::newRow("strength ignored while automatic strength is on")
         << nothing << Edit([](VEKParams &p) { p.strength = 30; }) << true;
     QTest::newRow("strength counts once automatic strength is off")
-        << Edit([](VEKParams &p) { p.ASSOn = false; })
-        << Edit([](VEKParams &p) { p.ASSOn = false; p.strength = 30; }) << false;
+        << Edit([](VEKParams &p) { p.ASSOn = false; }) << Edit([](VEKParams &p) {
+               p.ASSOn = false;
+               p.strength = 30;
+           })
+        << false;
     QTest::newRow("governor counts while automatic strength is on")
         << nothing << Edit([](VEKParams &p) { p.governor = 70; }) << false;
     QTest::newRow("governor ignored while automatic strength is off")
-        << Edit([](VEKParams &p) { p.ASSOn = false; })
-        << Edit([](VEKParams &p) { p.ASSOn = false; p.aggressive = 2; p.governor = 70; }) << true;
+        << Edit([](VEKParams &p) { p.ASSOn = false; }) << Edit([](VEKParams &p) {
+               p.ASSOn = false;
+               p.aggressive = 2;
+               p.governor = 70;
+           })
+        << true;
     QTest::newRow("automatic strength itself")
         << nothing << Edit([](VEKParams &p) { p.ASSOn = false; }) << false;
     QTest::newRow("sharpen switch ignored while Details is off")
-        << Edit([](VEKParams &p) { p.bGroupDetails = false; })
-        << Edit([](VEKParams &p) { p.bGroupDetails = false; p.sharpenOn = false; }) << true;
+        << Edit([](VEKParams &p) { p.bGroupDetails = false; }) << Edit([](VEKParams &p) {
+               p.bGroupDetails = false;
+               p.sharpenOn = false;
+           })
+        << true;
     QTest::newRow("sharpen switch counts while Details is on")
         << nothing << Edit([](VEKParams &p) { p.sharpenOn = false; }) << false;
     QTest::newRow("group switch itself")
@@ -112,8 +123,11 @@ void TestVekParams::equalityFollowsToolGroupRule_data()
     QTest::newRow("redeye 1 and 0 differ while Eyes is on")
         << nothing << Edit([](VEKParams &p) { p.redeye = 0; }) << false;
     QTest::newRow("redeye ignored while Eyes is off")
-        << Edit([](VEKParams &p) { p.bGroupEyes = false; })
-        << Edit([](VEKParams &p) { p.bGroupEyes = false; p.redeye = 0; }) << true;
+        << Edit([](VEKParams &p) { p.bGroupEyes = false; }) << Edit([](VEKParams &p) {
+               p.bGroupEyes = false;
+               p.redeye = 0;
+           })
+        << true;
     QTest::newRow("neutral density gated by Preprocess")
         << nothing << Edit([](VEKParams &p) { p.bNeutralDensity = true; }) << true;
     QTest::newRow("level differs even when its switch is off")
@@ -137,13 +151,15 @@ void TestVekParams::equalityFollowsToolGroupRule_data()
     QTest::newRow("foliage id ignored while a's foliage is off")
         << nothing << Edit([](VEKParams &p) { p.guidBuiltinInlutFoliageGreen = zeroGuid(); }) << true;
     QTest::newRow("foliage id counts while a's foliage is on, whatever its group")
-        << Edit([](VEKParams &p) { p.bBuiltinInLutFoliage = true; })
-        << Edit([](VEKParams &p) { p.bBuiltinInLutFoliage = true; p.guidBuiltinInlutFoliageBrown = zeroGuid(); })
+        << Edit([](VEKParams &p) { p.bBuiltinInLutFoliage = true; }) << Edit([](VEKParams &p) {
+               p.bBuiltinInLutFoliage = true;
+               p.guidBuiltinInlutFoliageBrown = zeroGuid();
+           })
         << false;
-    QTest::newRow("foliage id: only a's switch decides")
-        << nothing
-        << Edit([](VEKParams &p) { p.bBuiltinInLutFoliage = true; p.guidBuiltinInlutFoliageBrown = zeroGuid(); })
-        << true;
+    QTest::newRow("foliage id: only a's switch decides") << nothing << Edit([](VEKParams &p) {
+        p.bBuiltinInLutFoliage = true;
+        p.guidBuiltinInlutFoliageBrown = zeroGuid();
+    }) << true;
     QTest::newRow("float compares exactly")
         << nothing << Edit([](VEKParams &p) { p.contrast = std::nextafter(0.5f, 1.0f); }) << false;
 }
@@ -194,30 +210,32 @@ void TestVekParams::toolGroupActive_data()
     QTest::newRow("Tone by default") << QByteArray("Tone") << nothing << true;
     QTest::newRow("tone in lower case") << QByteArray("tone") << nothing << false;
     QTest::newRow("Color by default") << QByteArray("Color") << nothing << false;
-    QTest::newRow("Color by foliage") << QByteArray("Color")
-        << Edit([](VEKParams &p) { p.bBuiltinInLutFoliage = true; }) << true;
-    QTest::newRow("Tone ignores its own group switch") << QByteArray("Tone")
-        << Edit([](VEKParams &p) { p.bGroupTone = false; }) << true;
-    QTest::newRow("Tone off when all its switches are off") << QByteArray("Tone")
-        << Edit([](VEKParams &p) { p.exposureOn = p.contrastOn = false; }) << false;
-    QTest::newRow("QuickCorrect by a negative delta") << QByteArray("QuickCorrect")
-        << Edit([](VEKParams &p) { p.iDeltaB = -5; }) << true;
+    QTest::newRow("Color by foliage")
+        << QByteArray("Color") << Edit([](VEKParams &p) { p.bBuiltinInLutFoliage = true; }) << true;
+    QTest::newRow("Tone ignores its own group switch")
+        << QByteArray("Tone") << Edit([](VEKParams &p) { p.bGroupTone = false; }) << true;
+    QTest::newRow("Tone off when all its switches are off")
+        << QByteArray("Tone") << Edit([](VEKParams &p) { p.exposureOn = p.contrastOn = false; }) << false;
+    QTest::newRow("QuickCorrect by a negative delta")
+        << QByteArray("QuickCorrect") << Edit([](VEKParams &p) { p.iDeltaB = -5; }) << true;
     QTest::newRow("QuickCorrect by default") << QByteArray("QuickCorrect") << nothing << false;
-    QTest::newRow("Eyes with redeye 2") << QByteArray("Eyes")
-        << Edit([](VEKParams &p) { p.redeye = 2; }) << false;
+    QTest::newRow("Eyes with redeye 2")
+        << QByteArray("Eyes") << Edit([](VEKParams &p) { p.redeye = 2; }) << false;
     QTest::newRow("Eyes with redeye 1") << QByteArray("Eyes") << nothing << true;
-    QTest::newRow("Eyes by catchlight") << QByteArray("Eyes")
-        << Edit([](VEKParams &p) { p.redeye = 0; p.fbCatchlightOn = true; }) << true;
-    QTest::newRow("Preprocess by neutral density") << QByteArray("Preprocess")
-        << Edit([](VEKParams &p) { p.bNeutralDensity = true; }) << true;
-    QTest::newRow("Looks by output LUT") << QByteArray("Looks")
-        << Edit([](VEKParams &p) { p.boutLUT = true; }) << true;
-    QTest::newRow("Makeup ignores mascara") << QByteArray("Makeup")
-        << Edit([](VEKParams &p) { p.bMascara = true; }) << false;
-    QTest::newRow("Face by lip sharpening") << QByteArray("Face")
-        << Edit([](VEKParams &p) { p.fbLipSharpOn = true; }) << true;
-    QTest::newRow("Finishing has no derived state") << QByteArray("Finishing")
-        << Edit([](VEKParams &p) { p.bFinishTemp = true; }) << false;
+    QTest::newRow("Eyes by catchlight") << QByteArray("Eyes") << Edit([](VEKParams &p) {
+        p.redeye = 0;
+        p.fbCatchlightOn = true;
+    }) << true;
+    QTest::newRow("Preprocess by neutral density")
+        << QByteArray("Preprocess") << Edit([](VEKParams &p) { p.bNeutralDensity = true; }) << true;
+    QTest::newRow("Looks by output LUT")
+        << QByteArray("Looks") << Edit([](VEKParams &p) { p.boutLUT = true; }) << true;
+    QTest::newRow("Makeup ignores mascara")
+        << QByteArray("Makeup") << Edit([](VEKParams &p) { p.bMascara = true; }) << false;
+    QTest::newRow("Face by lip sharpening")
+        << QByteArray("Face") << Edit([](VEKParams &p) { p.fbLipSharpOn = true; }) << true;
+    QTest::newRow("Finishing has no derived state")
+        << QByteArray("Finishing") << Edit([](VEKParams &p) { p.bFinishTemp = true; }) << false;
     QTest::newRow("unknown name") << QByteArray("Crop") << nothing << false;
     QTest::newRow("empty name") << QByteArray() << nothing << false;
 }

@@ -7,10 +7,11 @@
 using Change = std::function<void(VEKRAWParams &)>;
 Q_DECLARE_METATYPE(Change)
 
-class TestVekRawParams : public QObject {
+class TestVekRawParams : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void applicationDefaults()
     {
         const auto p = makeDefaultRawParams();
@@ -56,12 +57,17 @@ private slots:
         QTest::addColumn<bool>("equal");
         QTest::newRow("exposure") << 0 << Change([](VEKRAWParams &p) { p.exposure = 0.5f; }) << false;
         QTest::newRow("blacks") << 0 << Change([](VEKRAWParams &p) { p.blacks = 1e-9; }) << false;
-        QTest::newRow("preview develop") << 0 << Change([](VEKRAWParams &p) { p.previewDevelop = true; }) << false;
+        QTest::newRow("preview develop")
+            << 0 << Change([](VEKRAWParams &p) { p.previewDevelop = true; }) << false;
         QTest::newRow("output depth") << 0 << Change([](VEKRAWParams &p) { p.outputDepth = 1; }) << true;
-        QTest::newRow("custom pair, mode 0") << 0 << Change([](VEKRAWParams &p) { p.customWhiteBalance[0] = 9; }) << true;
-        QTest::newRow("custom pair, mode 128") << 128 << Change([](VEKRAWParams &p) { p.customWhiteBalance[1] = 9; }) << false;
-        QTest::newRow("temperature, mode 128") << 128 << Change([](VEKRAWParams &p) { p.temperature = 5000; }) << true;
-        QTest::newRow("temperature, mode 129") << 129 << Change([](VEKRAWParams &p) { p.temperature = 5000; }) << false;
+        QTest::newRow("custom pair, mode 0")
+            << 0 << Change([](VEKRAWParams &p) { p.customWhiteBalance[0] = 9; }) << true;
+        QTest::newRow("custom pair, mode 128")
+            << 128 << Change([](VEKRAWParams &p) { p.customWhiteBalance[1] = 9; }) << false;
+        QTest::newRow("temperature, mode 128")
+            << 128 << Change([](VEKRAWParams &p) { p.temperature = 5000; }) << true;
+        QTest::newRow("temperature, mode 129")
+            << 129 << Change([](VEKRAWParams &p) { p.temperature = 5000; }) << false;
         QTest::newRow("tint, mode 129") << 129 << Change([](VEKRAWParams &p) { p.tint = 3; }) << false;
     }
     void equality()

@@ -1,12 +1,13 @@
+#include "model/params/qvekparams.h"
 #include "model/presets/paramsexport.h"
 #include "model/presets/preset.h"
-#include "model/params/qvekparams.h"
 #include "model/presets/vignettepreset.h"
 
 #include <QFile>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 const QString kGoldenDir = QStringLiteral(LUMETTA_TEST_DATA_DIR "/paramsexport/");
 
@@ -90,10 +91,11 @@ QVEKParams caseParams(const QString &name)
 
 } // namespace
 
-class TestParamsExport : public QObject {
+class TestParamsExport : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
 
     void goldenTexts_data();
@@ -143,10 +145,11 @@ void TestParamsExport::defaultBlockLines()
     const QVEKParams p;
     const QString t61 = exportParamsApi61(p.layerParams(0));
     QVERIFY(t61.startsWith("[API v.6.1]\n"));
-    for (const char *line : {"bTintCorrection=false\n", "eTintMethod=TINTCORRECT_DEFAULT\n", "fTintScale=0.00\n",
-                             "bASS=true\n", "piExposureStrength=100\n", "fDepth=0.50\n", "eDepthMode=HIGH_CONTRAST\n",
-                             "eBias=BIAS_NONE\n", "\nfBiasScale=0.0\n", "bSharpen=true\n", "fSharpen=0.50\n",
-                             "eRedEye=1\n", "catchlightLevel=0\n", "skinSmoothingLevel=50\n"})
+    for (const char *line :
+         {"bTintCorrection=false\n", "eTintMethod=TINTCORRECT_DEFAULT\n", "fTintScale=0.00\n", "bASS=true\n",
+          "piExposureStrength=100\n", "fDepth=0.50\n", "eDepthMode=HIGH_CONTRAST\n", "eBias=BIAS_NONE\n",
+          "\nfBiasScale=0.0\n", "bSharpen=true\n", "fSharpen=0.50\n", "eRedEye=1\n", "catchlightLevel=0\n",
+          "skinSmoothingLevel=50\n"})
         QVERIFY2(t61.contains(line), line);
 
     const QString cpp = exportParamsApi7(p, false);
@@ -172,13 +175,17 @@ void TestParamsExport::gatedLines()
     QVERIFY(t61.contains("\ncatchlightLevel=127.5\n"));
     QVERIFY(cpp.contains("\nparam.fb.iCatchLight=50;\n"));
     QVERIFY(cpp.contains("\nparam.v3.iNeutralDensity=45;\n"));
-    QVERIFY(cpp.contains("strcpy(param.v3.lutOutput.guid,\"00000000000000000000000000000000\");\nparam.v3.lutOutput.strength=0;\n"));
+    QVERIFY(cpp.contains("strcpy(param.v3.lutOutput.guid,\"00000000000000000000000000000000\");\nparam.v3."
+                         "lutOutput.strength=0;\n"));
     QVERIFY(!cpp.contains("Warning") && !t61.contains("Warning"));
 
     const QVEKParams looks = caseParams("looks");
-    QVERIFY(exportParamsApi61(looks.layerParams(0)).startsWith("[Warning: original preset contains parameters not available through VEK API]\n\n[API v.6.1]\n"));
+    QVERIFY(exportParamsApi61(looks.layerParams(0))
+                .startsWith("[Warning: original preset contains parameters not available through VEK "
+                            "API]\n\n[API v.6.1]\n"));
     const QString lcs = exportParamsApi7(looks, true);
-    QVERIFY(lcs.startsWith("[Warning: original preset contains parameters not available in v.7 VEK API]\n\n"));
+    QVERIFY(
+        lcs.startsWith("[Warning: original preset contains parameters not available in v.7 VEK API]\n\n"));
     QVERIFY(lcs.contains("\nVek.m_Param.v3.lutOutput.guid = \"a150dd7b4dd12da3fa540df95dde938f\";\n"));
     QVERIFY(lcs.contains("\nVek.m_Param.core.eAggressiveness=AGGRESSIVENESS.AGGRESSIVE;\n"));
     QVERIFY(lcs.contains("\nVek.m_Param.core.eDCFMode=DCFMODE.FIDELITY_VIVID;\n"));
@@ -194,7 +201,8 @@ void TestParamsExport::layerSectionLines()
     QVERIFY(cpp.contains("\n\n;This layer is ENABLED\n\nparam.layer[0].iFinishTemp=0;\n"));
     QVERIFY(cpp.contains("\nparam.mask[0].type=MASK_RADIAL;\n"));
     QVERIFY(cs.contains("\nVek.m_Param.mask0.type=VEKCORE_MASK_TYPE.VEKCORE_MASK_RADIAL;\n"));
-    QVERIFY(cpp.contains(";This layer is DISABLED.  Ignore this set of params if you wish\n\nparam.layer[1]."));
+    QVERIFY(
+        cpp.contains(";This layer is DISABLED.  Ignore this set of params if you wish\n\nparam.layer[1]."));
     QVERIFY(cpp.contains("\nparam.mask[1].type=MASK_NONE;\nparam.mask[1].centerX=0.50000000f;\n"));
     QVERIFY(cpp.contains("\nparam.layer[2].iFinishExposure=20;\n"));
     QVERIFY(cpp.contains("\nparam.layer[2].iFinishBlacks=0;\n"));

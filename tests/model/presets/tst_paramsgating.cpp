@@ -1,16 +1,17 @@
 #include "model/params/metricspayload.h"
+#include "model/params/qvekparams.h"
 #include "model/presets/paramsgating.h"
 #include "model/presets/presetgroup.h"
-#include "model/params/qvekparams.h"
 
 #include <QtTest>
 
 #include <cstring>
 
-class TestParamsGating : public QObject {
+class TestParamsGating : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void defaultBlockIsItsOwnGatedCopy();
     void switchesCombineWithTheirGroup();
     void redeyeBecomesZeroOrOne_data();
@@ -203,9 +204,11 @@ void TestParamsGating::payloadOfTheDefaultBlock()
     QSharedPointer<Preset> p(new Preset);
     p->uid = 101;
     group.addPreset(p);
-    QCOMPARE(metricsPresetPayload(p, false),
-             QByteArray("file|101|33-66|off|off|off|off|33-66|off|off|off|off|off|100|33-66|0|off|2|off|0|off|off|off|"
-                        "off|1|1|1-32|off|off|1|2|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|"));
+    QCOMPARE(
+        metricsPresetPayload(p, false),
+        QByteArray(
+            "file|101|33-66|off|off|off|off|33-66|off|off|off|off|off|100|33-66|0|off|2|off|0|off|off|off|"
+            "off|1|1|1-32|off|off|1|2|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|"));
     p->uid = 0;
     QVERIFY(metricsPresetPayload(p, true).startsWith("file|1|"));
     QVERIFY(metricsPresetPayload(p, true).endsWith("|on|off|off|"));

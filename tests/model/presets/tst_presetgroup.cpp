@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 QSharedPointer<Preset> named(const QString &name, int uid = 0)
 {
@@ -47,10 +48,11 @@ std::unique_ptr<PresetGroup> readOne(const QByteArray &xml, bool *error = nullpt
 
 } // namespace
 
-class TestPresetGroup : public QObject {
+class TestPresetGroup : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
 
     void insertClampsIndex_data();
@@ -260,7 +262,9 @@ void TestPresetGroup::emptyGroupWritesNamesAndFlagOnly()
     QByteArray xml;
     QXmlStreamWriter writer(&xml);
     group.write(writer);
-    QCOMPARE(xml, QByteArray("<group><names><name lang=\"user\">Empty</name></names><readonly>false</readonly></group>"));
+    QCOMPARE(xml,
+             QByteArray(
+                 "<group><names><name lang=\"user\">Empty</name></names><readonly>false</readonly></group>"));
 }
 
 void TestPresetGroup::secondNamesElementReplacesTheFirst()

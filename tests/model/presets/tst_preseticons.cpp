@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
-const QByteArray kSquare = "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
-                           "<rect x='8' y='8' width='48' height='48' fill='#FFFFFF'/></svg>";
+const QByteArray kSquare =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'>"
+    "<rect x='8' y='8' width='48' height='48' fill='#FFFFFF'/></svg>";
 
 QColor centre(const QIcon &icon, QIcon::State state, int size = 64)
 {
@@ -33,8 +35,8 @@ int pixelsLike(const QImage &image, const QColor &colour)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() == 255 && qAbs(c.red() - colour.red()) < 8 && qAbs(c.green() - colour.green()) < 8
-                && qAbs(c.blue() - colour.blue()) < 8)
+            if (c.alpha() == 255 && qAbs(c.red() - colour.red()) < 8 &&
+                qAbs(c.green() - colour.green()) < 8 && qAbs(c.blue() - colour.blue()) < 8)
                 ++count;
         }
     return count;
@@ -49,10 +51,11 @@ QSharedPointer<Preset> named(const QString &name)
 
 } // namespace
 
-class TestPresetIcons : public QObject {
+class TestPresetIcons : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
 
     void initials_data();
@@ -75,11 +78,16 @@ void TestPresetIcons::initials_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("four words") << "golden hour in paris" << "GHI";
-    QTest::newRow("runs of spaces") << "   soft    light  " << "SL";
-    QTest::newRow("one word") << "aurelle" << "A";
-    QTest::newRow("accented") << "été doux" << "ÉD";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("four words") << "golden hour in paris"
+                                << "GHI";
+    QTest::newRow("runs of spaces") << "   soft    light  "
+                                    << "SL";
+    QTest::newRow("one word") << "aurelle"
+                              << "A";
+    QTest::newRow("accented") << "été doux"
+                              << "ÉD";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPresetIcons::initials()
@@ -188,10 +196,11 @@ void TestPresetIcons::drawingsReachingOutsideAreNotRendered_data()
 {
     QTest::addColumn<QByteArray>("svg");
     QTest::newRow("image from disk") << QByteArray(
-        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='64' height='64'>"
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='64' "
+        "height='64'>"
         "<image width='64' height='64' xlink:href='/etc/hostname'/></svg>");
-    QTest::newRow("plain href") << QByteArray(
-        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><image href='file:///etc/hostname'/></svg>");
+    QTest::newRow("plain href") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='64' "
+                                              "height='64'><image href='file:///etc/hostname'/></svg>");
     QTest::newRow("oversized") << QByteArray(kSquare).append(QByteArray(int(kMaxPresetIconBytes), ' '));
     QTest::newRow("not xml") << QByteArray("<svg><rect></svg>");
 }
@@ -208,8 +217,9 @@ void TestPresetIcons::drawingsReachingOutsideAreNotRendered()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SvgIcon::icon : drawing refers outside"));
     QCOMPARE(p->icon().availableSizes(), QList<QSize>{QSize(32, 32)});
     // inline references stay allowed
-    QVERIFY(svgIsSelfContained("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
-                               "<defs><rect id='r' width='4' height='4'/></defs><use xlink:href='#r'/></svg>"));
+    QVERIFY(svgIsSelfContained(
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+        "<defs><rect id='r' width='4' height='4'/></defs><use xlink:href='#r'/></svg>"));
 }
 
 void TestPresetIcons::cacheHoldsUntilCleared()

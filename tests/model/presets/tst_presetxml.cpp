@@ -7,7 +7,8 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 QByteArray written(const Preset &preset)
 {
@@ -35,7 +36,8 @@ ReadResult readFirst(const QByteArray &xml, bool readIcons = true)
 
 QByteArray profileWith(const QByteArray &correction, const QByteArray &more = QByteArray())
 {
-    return "<profile><LXVersion>3</LXVersion><correction>" + correction + "</correction>" + more + "</profile>";
+    return "<profile><LXVersion>3</LXVersion><correction>" + correction + "</correction>" + more +
+           "</profile>";
 }
 
 // The text of the first element of that name in the document.
@@ -44,7 +46,8 @@ QString elementText(const QByteArray &xml, const QString &name, int occurrence =
     QXmlStreamReader reader(xml);
     int seen = 0;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name && seen++ == occurrence)
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name &&
+            seen++ == occurrence)
             return reader.readElementText(QXmlStreamReader::IncludeChildElements);
     }
     return QStringLiteral("<absent>");
@@ -84,17 +87,19 @@ QSharedPointer<Preset> richPreset()
     finishing.bGroupFinishing = true;
     finishing.bFinishExposure = true;
     finishing.iFinishExposure = -35;
-    p->icons = {{"builtIn", ":/Style/preset_icons/527-car.svg"}, {"svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"},
+    p->icons = {{"builtIn", ":/Style/preset_icons/527-car.svg"},
+                {"svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"},
                 {"png", QByteArray("\x00\x01\xff", 3)}};
     return p;
 }
 
 } // namespace
 
-class TestPresetXml : public QObject {
+class TestPresetXml : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
 
     void writtenAndReadBackIsEqual_data();
@@ -223,10 +228,11 @@ void TestPresetXml::versionTwoWritesGatedValues()
 
 void TestPresetXml::versionTwoReadDerivesGroups()
 {
-    ReadResult r = readFirst(profileWith("<sharpenOn>true</sharpenOn><noiseRemovalOn>false</noiseRemovalOn>"
-                                         "<exposureOn>false</exposureOn><contrastOn>false</contrastOn>"
-                                         "<lightDiffusionOn>false</lightDiffusionOn><skinDepthOn>false</skinDepthOn>"
-                                         "<DCFLevel>0.9</DCFLevel><blackEnhance>3</blackEnhance><FAEOn>false</FAEOn>"));
+    ReadResult r =
+        readFirst(profileWith("<sharpenOn>true</sharpenOn><noiseRemovalOn>false</noiseRemovalOn>"
+                              "<exposureOn>false</exposureOn><contrastOn>false</contrastOn>"
+                              "<lightDiffusionOn>false</lightDiffusionOn><skinDepthOn>false</skinDepthOn>"
+                              "<DCFLevel>0.9</DCFLevel><blackEnhance>3</blackEnhance><FAEOn>false</FAEOn>"));
     QVERIFY(!r.error);
     const VEKParams &b = *r.preset->layerParams(0);
     QVERIFY(b.bGroupDetails);
@@ -307,17 +313,18 @@ void TestPresetXml::aliases_data()
     QTest::addColumn<int>("noiseDetail");
     QTest::addColumn<int>("tintMethod");
     QTest::addColumn<int>("fbSmooth");
-    QTest::newRow("old name then new") << QByteArray("<noiseDetails>3</noiseDetails><noiseDetail>5</noiseDetail>") << 5
-                                       << 1 << 50;
-    QTest::newRow("new name then old") << QByteArray("<noiseDetail>5</noiseDetail><noiseDetails>3</noiseDetails>") << 5
-                                       << 1 << 50;
+    QTest::newRow("old name then new")
+        << QByteArray("<noiseDetails>3</noiseDetails><noiseDetail>5</noiseDetail>") << 5 << 1 << 50;
+    QTest::newRow("new name then old")
+        << QByteArray("<noiseDetail>5</noiseDetail><noiseDetails>3</noiseDetails>") << 5 << 1 << 50;
     QTest::newRow("old name alone") << QByteArray("<noiseDetails>-2</noiseDetails>") << -2 << 1 << 50;
     QTest::newRow("white balance then tint")
         << QByteArray("<whiteBalanceType>3</whiteBalanceType><tintMethod>2</tintMethod>") << 0 << 2 << 50;
     QTest::newRow("tint then white balance")
         << QByteArray("<tintMethod>2</tintMethod><whiteBalanceType>3</whiteBalanceType>") << 0 << 2 << 50;
     QTest::newRow("smoothing not a number") << QByteArray("<fbSmooth>soft</fbSmooth>") << 0 << 1 << 1;
-    QTest::newRow("later value wins") << QByteArray("<fbSmooth>20</fbSmooth><fbSmooth>30</fbSmooth>") << 0 << 1 << 30;
+    QTest::newRow("later value wins")
+        << QByteArray("<fbSmooth>20</fbSmooth><fbSmooth>30</fbSmooth>") << 0 << 1 << 30;
 }
 
 void TestPresetXml::aliases()
@@ -341,8 +348,9 @@ void TestPresetXml::unknownVersionWritesNothing()
 
 void TestPresetXml::profileFieldsReadStrictly()
 {
-    ReadResult r = readFirst("<profile><current>True</current><uid>twelve</uid><readonly>true</readonly>"
-                             "<redeye>2</redeye><name> Plain </name><description> d </description></profile>");
+    ReadResult r =
+        readFirst("<profile><current>True</current><uid>twelve</uid><readonly>true</readonly>"
+                  "<redeye>2</redeye><name> Plain </name><description> d </description></profile>");
     QVERIFY(!r.preset->current);
     QCOMPARE(r.preset->uid, 0);
     QVERIFY(r.preset->readOnly);
@@ -421,7 +429,8 @@ void TestPresetXml::brokenXmlIsAnError()
 
 void TestPresetXml::childInsideValueIsAnError()
 {
-    const ReadResult r = readFirst(profileWith("<TCC>7</TCC><strength><b>90</b></strength><governor>20</governor>"));
+    const ReadResult r =
+        readFirst(profileWith("<TCC>7</TCC><strength><b>90</b></strength><governor>20</governor>"));
     QVERIFY(r.error);
     QCOMPARE(r.preset->layerParams(0)->TCC, 7);
     QCOMPARE(r.preset->layerParams(0)->governor, 50); // reading stopped before it
@@ -439,11 +448,14 @@ void TestPresetXml::outOfRangeValuesAreClamped_data()
     QTest::newRow("int beyond 32 bits") << profileWith("<iDynamicRangeMode>-5000000000</iDynamicRangeMode>")
                                         << "iDynamicRangeMode" << double(std::numeric_limits<int>::min());
     QTest::newRow("scale times 100") << profileWith("<contrast>1e30</contrast>") << "contrast" << 1.0;
-    QTest::newRow("real beyond float") << profileWith("<shrp_scal_1>1e300</shrp_scal_1>") << "shrp_scal_1" << 2.0;
-    QTest::newRow("not a number") << profileWith("<skinToneScale>nan</skinToneScale>") << "skinToneScale" << 0.0;
+    QTest::newRow("real beyond float")
+        << profileWith("<shrp_scal_1>1e300</shrp_scal_1>") << "shrp_scal_1" << 2.0;
+    QTest::newRow("not a number") << profileWith("<skinToneScale>nan</skinToneScale>") << "skinToneScale"
+                                  << 0.0;
     QTest::newRow("infinity") << profileWith("<tintScale>inf</tintScale>") << "tintScale" << 0.0;
-    QTest::newRow("finishing") << QByteArray("<profile><correctionLayer3><iFinishExposure>900</iFinishExposure>"
-                                             "<mask.type>1</mask.type></correctionLayer3></profile>")
+    QTest::newRow("finishing") << QByteArray(
+                                      "<profile><correctionLayer3><iFinishExposure>900</iFinishExposure>"
+                                      "<mask.type>1</mask.type></correctionLayer3></profile>")
                                << "iFinishExposure" << 100.0;
     QTest::newRow("mask type") << QByteArray("<profile><correctionLayer1><mask.type>99</mask.type>"
                                              "</correctionLayer1></profile>")
@@ -466,18 +478,30 @@ void TestPresetXml::outOfRangeValuesAreClamped()
     QVERIFY(!r.error);
     const VEKParams &b0 = *r.preset->layerParams(0);
     double value = 0;
-    if (field == "strength") value = b0.strength;
-    else if (field == "fbSmooth") value = b0.fbSmooth;
-    else if (field == "TCC") value = b0.TCC;
-    else if (field == "iDynamicRangeMode") value = b0.iDynamicRangeMode;
-    else if (field == "contrast") value = double(b0.contrast);
-    else if (field == "shrp_scal_1") value = double(b0.shrp_scal_1);
-    else if (field == "skinToneScale") value = double(b0.skinToneScale);
-    else if (field == "tintScale") value = double(b0.tintScale);
-    else if (field == "iFinishExposure") value = r.preset->layerParams(3)->iFinishExposure;
-    else if (field == "mask.type") value = r.preset->params()->layerMask(1).type;
-    else if (field == "mask.width") value = double(r.preset->params()->layerMask(2).width);
-    else if (field == "mask.angle") value = double(r.preset->params()->layerMask(2).angle);
+    if (field == "strength")
+        value = b0.strength;
+    else if (field == "fbSmooth")
+        value = b0.fbSmooth;
+    else if (field == "TCC")
+        value = b0.TCC;
+    else if (field == "iDynamicRangeMode")
+        value = b0.iDynamicRangeMode;
+    else if (field == "contrast")
+        value = double(b0.contrast);
+    else if (field == "shrp_scal_1")
+        value = double(b0.shrp_scal_1);
+    else if (field == "skinToneScale")
+        value = double(b0.skinToneScale);
+    else if (field == "tintScale")
+        value = double(b0.tintScale);
+    else if (field == "iFinishExposure")
+        value = r.preset->layerParams(3)->iFinishExposure;
+    else if (field == "mask.type")
+        value = r.preset->params()->layerMask(1).type;
+    else if (field == "mask.width")
+        value = double(r.preset->params()->layerMask(2).width);
+    else if (field == "mask.angle")
+        value = double(r.preset->params()->layerMask(2).angle);
     QCOMPARE(value, expected);
     // a clamped preset is a sound preset: it equals itself and writes again
     QVERIFY(presetsEqual(*r.preset, *r.preset));
@@ -486,9 +510,10 @@ void TestPresetXml::outOfRangeValuesAreClamped()
 
 void TestPresetXml::unknownElementsAreSkipped()
 {
-    const ReadResult r = readFirst("<profile><future><deep><deeper>x</deeper></deep></future><uid>9</uid>"
-                                   "<correction><newFeature a='1'><x/></newFeature><TCC>33</TCC></correction>"
-                                   "<correctionLayer7><iFinishTemp>5</iFinishTemp></correctionLayer7></profile>");
+    const ReadResult r =
+        readFirst("<profile><future><deep><deeper>x</deeper></deep></future><uid>9</uid>"
+                  "<correction><newFeature a='1'><x/></newFeature><TCC>33</TCC></correction>"
+                  "<correctionLayer7><iFinishTemp>5</iFinishTemp></correctionLayer7></profile>");
     QVERIFY(!r.error);
     QCOMPARE(r.preset->uid, 9);
     QCOMPARE(r.preset->layerParams(0)->TCC, 33);
@@ -515,7 +540,8 @@ void TestPresetXml::entityExpansionIsBounded()
 {
     QByteArray xml = "<?xml version='1.0'?><!DOCTYPE profile [<!ENTITY a0 '0123456789'>";
     for (int i = 1; i < 12; ++i)
-        xml += QByteArray("<!ENTITY a") + QByteArray::number(i) + " '" + QByteArray("&a").append(QByteArray::number(i - 1)).append(';').repeated(10) + "'>";
+        xml += QByteArray("<!ENTITY a") + QByteArray::number(i) + " '" +
+               QByteArray("&a").append(QByteArray::number(i - 1)).append(';').repeated(10) + "'>";
     xml += "]><profile><name>&a11;</name><uid>5</uid></profile>";
     QElapsedTimer timer;
     timer.start();

@@ -4,10 +4,11 @@
 
 #include <cmath>
 
-class TestVignettePresets : public QObject {
+class TestVignettePresets : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void listHasTwelveEntriesInOrder();
     void everyEntryIsRecognisedAfterApplying_data();
     void everyEntryIsRecognisedAfterApplying();
@@ -112,9 +113,12 @@ void TestVignettePresets::maskSizes_data()
     QTest::addColumn<double>("height");
     QTest::addColumn<double>("feather");
     const double portrait = (165 * 1.9 / 200 + 0.1) / std::sqrt(2.0);
-    QTest::newRow("heavy portrait") << "Heavy Portrait Vignette" << int(MASK_RADIAL) << portrait << portrait << 0.8;
-    QTest::newRow("light portrait") << "Light Portrait Vignette" << int(MASK_RADIAL) << portrait << portrait << 0.8;
-    QTest::newRow("brighten edges") << "Brighten Edges Vignette" << int(MASK_RADIAL) << 0.99237 << 1.28047 << 0.75;
+    QTest::newRow("heavy portrait") << "Heavy Portrait Vignette" << int(MASK_RADIAL) << portrait << portrait
+                                    << 0.8;
+    QTest::newRow("light portrait") << "Light Portrait Vignette" << int(MASK_RADIAL) << portrait << portrait
+                                    << 0.8;
+    QTest::newRow("brighten edges") << "Brighten Edges Vignette" << int(MASK_RADIAL) << 0.99237 << 1.28047
+                                    << 0.75;
     QTest::newRow("shadow floor") << "Shadow Floor Gradient" << int(MASK_TOP) << 0.0 << 0.075 << 1.0;
     QTest::newRow("reset linear") << "Reset Linear Gradient" << int(MASK_TOP) << 0.0 << 0.5 << 0.4;
     QTest::newRow("amber field") << "Amber Field Gradient" << int(MASK_TOP) << 0.0 << 0.5 << 0.5;

@@ -27,18 +27,19 @@ VEK_API void VEK_DestroyEngine(VEKEngineHandle engine)
     delete engine;
 }
 
-VEK_API VEKProfile* VEK_Calc(const EngineImageDesc* image, const VEKProgress*, VEKEngineHandle, int32_t, int32_t,
-                             void*, void*, void*, int32_t)
+VEK_API VEKProfile *VEK_Calc(const EngineImageDesc *image, const VEKProgress *, VEKEngineHandle, int32_t,
+                             int32_t, void *, void *, void *, int32_t)
 {
     if (!image)
         return nullptr;
-    auto* p = new VEKProfile{};
+    auto *p = new VEKProfile{};
     const int32_t status = STUB_STATUS;
     std::memcpy(p->header + VEK_PROFILE_STATUS_OFFSET, &status, sizeof status);
     for (int i = 0; i < 3; ++i) {
-        VEKFaeFace& f = p->faces[i];
+        VEKFaeFace &f = p->faces[i];
         const int32_t x = 100 + 300 * i;
-        const int32_t face[4] = {x, 20, 101, 103}, eye1[4] = {x + 10, 40, 11, 7}, eye2[4] = {x + 60, 41, 13, 9};
+        const int32_t face[4] = {x, 20, 101, 103}, eye1[4] = {x + 10, 40, 11, 7},
+                      eye2[4] = {x + 60, 41, 13, 9};
         std::memcpy(f.face, face, sizeof face);
         std::memcpy(f.eye1, eye1, sizeof eye1);
         std::memcpy(f.eye2, eye2, sizeof eye2);
@@ -49,17 +50,17 @@ VEK_API VEKProfile* VEK_Calc(const EngineImageDesc* image, const VEKProgress*, V
     return p;
 }
 
-VEK_API void VEK_ReleaseProfile(VEKProfile* profile)
+VEK_API void VEK_ReleaseProfile(VEKProfile *profile)
 {
     delete profile;
 }
 
-VEK_API int32_t VEK_FAEFaceCount(const VEKProfile* profile)
+VEK_API int32_t VEK_FAEFaceCount(const VEKProfile *profile)
 {
     return profile ? 2 : 0;
 }
 
-VEK_API const VEKFaeFace* VEK_EnumFAEFaceRect(const VEKProfile* profile, const VEKFaeFace* previous)
+VEK_API const VEKFaeFace *VEK_EnumFAEFaceRect(const VEKProfile *profile, const VEKFaeFace *previous)
 {
     if (!profile)
         return nullptr;
@@ -68,13 +69,13 @@ VEK_API const VEKFaeFace* VEK_EnumFAEFaceRect(const VEKProfile* profile, const V
     return previous == &profile->faces[2] ? nullptr : previous + 1;
 }
 
-VEK_API int32_t VEK_AbnormalTintDetected(const VEKProfile* profile, int32_t)
+VEK_API int32_t VEK_AbnormalTintDetected(const VEKProfile *profile, int32_t)
 {
     return profile ? 1 : 0;
 }
 
-VEK_API int32_t VEK_Apply(const EngineImageDesc*, VEKEngineHandle, const VEKProfile*, VEKApplyBlock*, const VEKProgress*,
-                          int32_t)
+VEK_API int32_t VEK_Apply(const EngineImageDesc *, VEKEngineHandle, const VEKProfile *, VEKApplyBlock *,
+                          const VEKProgress *, int32_t)
 {
     return 0;
 }

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <numeric>
 
-namespace {
+namespace
+{
 
 struct Image {
     std::vector<uint8_t> bytes;
@@ -30,7 +31,7 @@ class ApplyHelpersTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void blendBands_data()
     {
         QTest::addColumn<int>("height");
@@ -160,8 +161,8 @@ private slots:
         QCOMPARE(result, 0);
         QCOMPARE(calls.load(), 2);
         QCOMPARE(int(img.view.row(223)[0]), 0);
-        QCOMPARE(int(img.view.row(224)[0]), 0);                  // k = 0: all upper
-        QCOMPARE(int(img.view.row(232)[0]), 8 * 255 / 16);       // half way
+        QCOMPARE(int(img.view.row(224)[0]), 0);            // k = 0: all upper
+        QCOMPARE(int(img.view.row(232)[0]), 8 * 255 / 16); // half way
         QCOMPARE(int(img.view.row(239)[0]), 15 * 255 / 16);
         QCOMPARE(int(img.view.row(240)[0]), 255);
         // A single call reports the filter's own result.
@@ -170,7 +171,9 @@ private slots:
         // So does a banded call when one band fails, whichever band it is.
         for (const int failing : {240, 32}) {
             Image banded = solid(8, 256, 0);
-            QCOMPARE(NoiseBands::run(banded.view, [&](uint8_t *, int rows, size_t) { return rows == failing ? 5 : 0; }), 5);
+            QCOMPARE(NoiseBands::run(banded.view,
+                                     [&](uint8_t *, int rows, size_t) { return rows == failing ? 5 : 0; }),
+                     5);
         }
     }
 
@@ -223,14 +226,15 @@ private slots:
             for (int x = 0; x < 3; ++x)
                 std::fill_n(&px[y * stride + x * 3], 3, uint8_t(1 + y * 3 + x));
         OutputOrientation::Pixels out;
-        QVERIFY(OutputOrientation::orientBuffer(px.data(), px.size(), 3, 2, stride, 3, code, nullptr, nullptr, &out));
+        QVERIFY(OutputOrientation::orientBuffer(px.data(), px.size(), 3, 2, stride, 3, code, nullptr, nullptr,
+                                                &out));
         QCOMPARE(QSize(out.width, out.height), size);
         QCOMPARE(out.stride % 4, size_t(0));
         QCOMPARE(int(out.bytes[topLeftGoesTo.y() * out.stride + topLeftGoesTo.x() * 3]), 1);
         // The inverse code turns it back.
         OutputOrientation::Pixels back;
-        QVERIFY(OutputOrientation::orientBuffer(out.bytes.data(), out.bytes.size(), out.width, out.height, out.stride,
-                                                3, -code, nullptr, nullptr, &back));
+        QVERIFY(OutputOrientation::orientBuffer(out.bytes.data(), out.bytes.size(), out.width, out.height,
+                                                out.stride, 3, -code, nullptr, nullptr, &back));
         for (int y = 0; y < 2; ++y)
             QVERIFY(std::equal(&px[y * stride], &px[y * stride] + 9, &back.bytes[y * back.stride]));
     }
@@ -261,7 +265,8 @@ private slots:
         QTest::newRow("right half") << 0.0 << QRectF(0.5, 0, 0.5, 1) << QRectF(200, 0, 200, 200);
         QTest::newRow("right half turned once") << 90.0 << QRectF(0.5, 0, 0.5, 1) << QRectF(0, 200, 200, 200);
         QTest::newRow("right half turned twice") << 180.0 << QRectF(0.5, 0, 0.5, 1) << QRectF(0, 0, 200, 200);
-        QTest::newRow("top quarter turned three times") << 270.0 << QRectF(0, 0, 1, 0.25) << QRectF(0, 0, 50, 400);
+        QTest::newRow("top quarter turned three times")
+            << 270.0 << QRectF(0, 0, 1, 0.25) << QRectF(0, 0, 50, 400);
     }
 
     void cropRect()
@@ -299,7 +304,8 @@ private slots:
     {
         uint8_t px[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         OutputOrientation::swapRedBlue(px, 2, 1, 8, 4);
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(px), 8), QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08", 8));
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(px), 8),
+                 QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08", 8));
     }
 };
 

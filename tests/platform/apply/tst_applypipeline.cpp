@@ -9,7 +9,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct Image {
     std::vector<uint8_t> bytes;
@@ -31,7 +32,7 @@ struct Image {
 // step paints the region it is given white.
 class StepsDouble : public ApplySteps
 {
-public:
+  public:
     int engineCalls = 0;
     int faceCalls = 0;
     bool engineFails = false;
@@ -107,11 +108,11 @@ class ApplyPipelineTest : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     LutLibrary m_luts{QStringLiteral(LUMETTA_PLUGIN_DIR "/lut"), m_dir.path()};
 
-private slots:
+  private slots:
     void initTestCase() { QVERIFY(m_luts.scanLuts(true)); }
 
     void neutralBlockLeavesThePhotoUntouched()
@@ -125,7 +126,8 @@ private slots:
         for (bool &on : block.finishing.on)
             on = true; // switched on, all values 0
         ApplyPipeline::Control control;
-        QCOMPARE(pipeline.applyLayer(img.view, block, source.view, control), ApplyPipeline::Outcome::Completed);
+        QCOMPARE(pipeline.applyLayer(img.view, block, source.view, control),
+                 ApplyPipeline::Outcome::Completed);
         QVERIFY(img.bytes == source.bytes);
         QVERIFY(pipeline.takeFailures().isEmpty());
     }
@@ -171,7 +173,8 @@ private slots:
         set.masks[2].type = MASK_ALL;
         QCOMPARE(ApplyPipeline::activeLayerCount(set), 2);
         ApplyPipeline::Control control;
-        QCOMPARE(pipeline.applyLayers(img.view, set, source.view, control), ApplyPipeline::Outcome::Completed);
+        QCOMPARE(pipeline.applyLayers(img.view, set, source.view, control),
+                 ApplyPipeline::Outcome::Completed);
         QCOMPARE(steps.engineCalls, 2);
         QCOMPARE(steps.engineSawFirstSample[1], source.bytes[0] + 50);
         // A whole-photo layer at full strength replaces the photo with its result.
@@ -194,7 +197,7 @@ private slots:
         pipeline.applyLayers(img.view, set, source.view, control);
         QCOMPARE(steps.engineCalls, 1);
         QCOMPARE(img.at(100, 50, 0), source.at(100, 50, 0) + 50); // centre: corrected
-        QCOMPARE(img.at(2, 2, 0), source.at(2, 2, 0));             // corner: untouched
+        QCOMPARE(img.at(2, 2, 0), source.at(2, 2, 0));            // corner: untouched
     }
 
     void facesWithoutFacesChangeNothing()
@@ -293,14 +296,16 @@ private slots:
         ApplyPipeline::Control control;
         control.asynchronous = true;
         control.busy = &busy;
-        QCOMPARE(pipeline.applyLayer(img.view, engineBlock(), source.view, control), ApplyPipeline::Outcome::Cancelled);
+        QCOMPARE(pipeline.applyLayer(img.view, engineBlock(), source.view, control),
+                 ApplyPipeline::Outcome::Cancelled);
         QCOMPARE(steps.engineCalls, 0);
         busy = false;
         int calls = 0;
         control = ApplyPipeline::Control();
         control.asynchronous = true;
         control.progress = [&](int, int) { return ++calls == 3; };
-        QCOMPARE(pipeline.applyLayer(img.view, engineBlock(), source.view, control), ApplyPipeline::Outcome::Cancelled);
+        QCOMPARE(pipeline.applyLayer(img.view, engineBlock(), source.view, control),
+                 ApplyPipeline::Outcome::Cancelled);
         QCOMPARE(steps.engineCalls, 0); // the third check comes right before the engine
     }
 
@@ -328,8 +333,10 @@ private slots:
         QCOMPARE(runner.run(set, img.view, after, true, control, nullptr), ApplyRunner::Result::Applied);
         // Faces to retouch always run again.
         const ParamSet withFaces = engineSet(true);
-        QCOMPARE(runner.run(withFaces, img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
-        QCOMPARE(runner.run(withFaces, img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
+        QCOMPARE(runner.run(withFaces, img.view, after, false, control, nullptr),
+                 ApplyRunner::Result::Applied);
+        QCOMPARE(runner.run(withFaces, img.view, after, false, control, nullptr),
+                 ApplyRunner::Result::Applied);
         QCOMPARE(steps.engineCalls, 4);
     }
 
@@ -361,7 +368,8 @@ private slots:
         ApplyPipeline::Control control;
         control.asynchronous = true;
         control.busy = &busy;
-        QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr), ApplyRunner::Result::Cancelled);
+        QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr),
+                 ApplyRunner::Result::Cancelled);
         QCOMPARE(after, std::vector<uint8_t>(3, 7));
         busy = false;
         std::vector<std::pair<int, int>> reports;
@@ -369,7 +377,8 @@ private slots:
             reports.emplace_back(current, total);
             return false;
         };
-        QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr), ApplyRunner::Result::Applied);
+        QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr),
+                 ApplyRunner::Result::Applied);
         QCOMPARE(reports.front(), std::make_pair(0, 10));
         QCOMPARE(reports.back(), std::make_pair(10, 10));
     }
@@ -393,7 +402,8 @@ private slots:
             publishedAfterReports = int(reports.size());
             return result.size() == img.bytes.size();
         };
-        QCOMPARE(runner.run(engineSet(), img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Applied);
+        QCOMPARE(runner.run(engineSet(), img.view, after, true, control, nullptr, publish),
+                 ApplyRunner::Result::Applied);
         QVERIFY(publishedAfterReports > 0);
         QCOMPARE(reports.size(), size_t(publishedAfterReports) + 1);
         QCOMPARE(reports.back(), std::make_pair(10, 10));
@@ -402,7 +412,8 @@ private slots:
         reports.clear();
         steps.engineFails = true;
         const ParamSet other = engineSet(false, 60);
-        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Failed);
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish),
+                 ApplyRunner::Result::Failed);
         QVERIFY(!reports.empty());
         QVERIFY(reports.back().first < reports.back().second);
 
@@ -412,10 +423,13 @@ private slots:
             *error = QStringLiteral("no memory for the after image");
             return false;
         };
-        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, refuse), ApplyRunner::Result::Failed);
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, refuse),
+                 ApplyRunner::Result::Failed);
         QVERIFY(runner.failures().contains(QStringLiteral("no memory for the after image")));
-        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Applied);
-        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish), ApplyRunner::Result::Unchanged);
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish),
+                 ApplyRunner::Result::Applied);
+        QCOMPARE(runner.run(other, img.view, after, true, control, nullptr, publish),
+                 ApplyRunner::Result::Unchanged);
         QCOMPARE(reports.back(), std::make_pair(11, 10));
     }
 };

@@ -17,10 +17,11 @@
 
 using lumetta::test::TestImage;
 
-namespace {
+namespace
+{
 
 struct PlatformDeleter {
-    void operator()(VEKPlatformWin* p) const
+    void operator()(VEKPlatformWin *p) const
     {
         if (p)
             p->destroy();
@@ -28,16 +29,17 @@ struct PlatformDeleter {
 };
 using PlatformPtr = std::unique_ptr<VEKPlatformWin, PlatformDeleter>;
 
-PlatformPtr createPlatform(const QString& folder)
+PlatformPtr createPlatform(const QString &folder)
 {
     const QByteArray f = folder.toUtf8();
-    return PlatformPtr(static_cast<VEKPlatformWin*>(VEKPlatformCreate("Lumetta", f.constData(), "/tmp", "", 0, 0)));
+    return PlatformPtr(
+        static_cast<VEKPlatformWin *>(VEKPlatformCreate("Lumetta", f.constData(), "/tmp", "", 0, 0)));
 }
 
 // A plug-in folder holding copies of some of our libraries.
-bool copyPlugins(const QString& folder, const QStringList& bases)
+bool copyPlugins(const QString &folder, const QStringList &bases)
 {
-    for (const QString& base : bases) {
+    for (const QString &base : bases) {
         const QString name = QStringLiteral("lib%1.so").arg(base);
         if (!QFile::copy(QStringLiteral(LUMETTA_PLUGIN_DIR "/") + name, folder + '/' + name))
             return false;
@@ -45,7 +47,7 @@ bool copyPlugins(const QString& folder, const QStringList& bases)
     return true;
 }
 
-PlatformImage viewOf(TestImage& img)
+PlatformImage viewOf(TestImage &img)
 {
     PlatformImage v;
     v.depth = img.sixteenBit ? 1 : 0;
@@ -76,14 +78,17 @@ EngineContext::Steps allSteps()
 
 } // namespace
 
-class EngineAnalysis : public QObject {
+class EngineAnalysis : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void signatureStartsWithTheSize()
     {
         TestImage big(4000, 3000);
-        big.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 4000, 3000, 1.0f, r, g, b); });
+        big.fill([](int x, int y, float &r, float &g, float &b) {
+            lumetta::test::scene(x, y, 4000, 3000, 1.0f, r, g, b);
+        });
         const QByteArray text = ImageSignature::text(viewOf(big));
         QCOMPARE(text.size(), 32);
         QVERIFY(text.startsWith("00000fa000000bb8"));
@@ -93,9 +98,10 @@ private slots:
     void tooNarrowAnImageHasNoHash()
     {
         TestImage narrow(8, 100);
-        narrow.fill([](int x, int y, float& r, float& g, float& b) { r = g = b = (x + y) % 7 / 7.0f; });
+        narrow.fill([](int x, int y, float &r, float &g, float &b) { r = g = b = (x + y) % 7 / 7.0f; });
         QCOMPARE(ImageSignature::hash(viewOf(narrow)), 0ull);
-        QCOMPARE(ImageSignature::text(viewOf(narrow)), QByteArray("0000000800000064") + QByteArray(15, ' ') + "0");
+        QCOMPARE(ImageSignature::text(viewOf(narrow)),
+                 QByteArray("0000000800000064") + QByteArray(15, ' ') + "0");
     }
 
     void uniformImagesHashToTheFirstComparison_data()
@@ -114,7 +120,7 @@ private slots:
         QFETCH(float, grey);
         QFETCH(qulonglong, hash);
         TestImage img(90, 90, 3, sixteen);
-        img.fill([grey](int, int, float& r, float& g, float& b) { r = g = b = grey; });
+        img.fill([grey](int, int, float &r, float &g, float &b) { r = g = b = grey; });
         QCOMPARE(qulonglong(ImageSignature::hash(viewOf(img))), hash);
     }
 
@@ -149,10 +155,11 @@ private slots:
         QCOMPARE(context.signature(), QByteArray(32, '0'));
         EngineContext::Steps steps;
         steps.engine = true;
-        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, steps, true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, steps, true,
+                                    nullptr, 0, {}));
         QVERIFY(context.profile());
         QCOMPARE(context.engineFaceCount(), 2);
-        const FAEFaceRect& first = context.engineFaces()[0];
+        const FAEFaceRect &first = context.engineFaces()[0];
         QCOMPARE(first.face[0], 400);
         QCOMPARE(first.face[2], 404);
         QCOMPARE(first.face[3], 412);
@@ -171,8 +178,8 @@ private slots:
         QVERIFY(platform);
         TestImage img(200, 100);
         EngineContext context(platform.get());
-        QVERIFY(!context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(), true,
-                                     nullptr, 0, {}));
+        QVERIFY(!context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(),
+                                     true, nullptr, 0, {}));
         QVERIFY(!context.profile());
         QCOMPARE(context.engineFaceCount(), 0);
         QVERIFY(!context.noiseResult(0));
@@ -189,30 +196,33 @@ private slots:
         TestImage preview = lumetta::test::portraitImage(400, 300, 4);
         // Grain on the full image, so that noise shows.
         for (size_t i = 0; i < full.bytes.size(); i += 3)
-            full.bytes[i] = static_cast<std::uint8_t>(std::clamp(full.bytes[i] + int(lumetta::test::hash01(int(i), 1) * 24) - 12, 0, 255));
+            full.bytes[i] = static_cast<std::uint8_t>(
+                std::clamp(full.bytes[i] + int(lumetta::test::hash01(int(i), 1) * 24) - 12, 0, 255));
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr, allSteps(),
-                                    true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
+                                    allSteps(), true, nullptr, 0, {}));
         QVERIFY(context.profile());
         QCOMPARE(context.analysisWidth(), 1600);
         QVERIFY(context.noiseResult(0));
         QVERIFY(context.redEyeDetected());
         QCOMPARE(context.redEyePreviewWidth(), 400);
         int inPreview = 0, inFull = 0;
-        for (const ReListEntry* e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400); e = e->next) {
-            QCOMPARE(reinterpret_cast<const ReRegion*>(e)->referenceWidth, 400);
+        for (const ReListEntry *e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400);
+             e = e->next) {
+            QCOMPARE(reinterpret_cast<const ReRegion *>(e)->referenceWidth, 400);
             ++inPreview;
         }
-        for (const ReListEntry* e = context.redEyeRegions(1600)->next; e != context.redEyeRegions(1600); e = e->next) {
-            QCOMPARE(reinterpret_cast<const ReRegion*>(e)->referenceWidth, 1600);
+        for (const ReListEntry *e = context.redEyeRegions(1600)->next; e != context.redEyeRegions(1600);
+             e = e->next) {
+            QCOMPARE(reinterpret_cast<const ReRegion *>(e)->referenceWidth, 1600);
             ++inFull;
         }
         QCOMPARE(inPreview, 2);
         QCOMPARE(inFull, 2);
 
         // Analysed again, the context gives back what it held and starts afresh.
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr, allSteps(),
-                                    true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
+                                    allSteps(), true, nullptr, 0, {}));
         QVERIFY(context.redEyeDetected());
     }
 
@@ -226,12 +236,13 @@ private slots:
         TestImage preview = lumetta::test::portraitImage(400, 300, 4, true);
         const TestImage fullBefore = full, previewBefore = preview;
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr, allSteps(), true,
-                                    nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr,
+                                    allSteps(), true, nullptr, 0, {}));
         QVERIFY(full.bytes == fullBefore.bytes);
         QVERIFY(preview.bytes == previewBefore.bytes);
         int regions = 0;
-        for (const ReListEntry* e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400); e = e->next)
+        for (const ReListEntry *e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400);
+             e = e->next)
             ++regions;
         QCOMPARE(regions, 2);
     }
@@ -243,8 +254,8 @@ private slots:
         TestImage full = lumetta::test::portraitImage(800, 600);
         TestImage preview = lumetta::test::portraitImage(400, 300);
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, true, nullptr, allSteps(), true,
-                                    nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, true, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
         QVERIFY(!context.redEyeDetected());
         QVERIFY(!context.redEyeListsValid());
     }
@@ -257,8 +268,8 @@ private slots:
         QVERIFY(platform);
         TestImage img = lumetta::test::portraitImage(400, 300);
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(), true,
-                                    nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
         QVERIFY(context.profile());
         QVERIFY(!context.noiseResult(0) && !context.noiseResult(5));
         QCOMPARE(context.noiseProfile(false).magic, 0u);

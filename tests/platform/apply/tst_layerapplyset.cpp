@@ -11,7 +11,7 @@ class LayerApplySetTest : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     static LayerApplySet convert(const VEKParams (&layers)[4], const VEKLayerMask (&masks)[4])
     {
         VEKCropParams crop;
@@ -25,7 +25,7 @@ private:
         return LayerApplyConversion::fromParamSet(set);
     }
 
-private slots:
+  private slots:
     void finishingFollowsItsGroup()
     {
         VEKParams layers[4];

@@ -8,7 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // A layered view over `layers` blocks with masks and crop, as the application hands it over.
 struct View {
@@ -17,9 +18,7 @@ struct View {
     VEKCropParams crop;
     PlatformParams params;
 
-    explicit View(int count)
-        : layers(size_t(count), defaultParams())
-        , masks(size_t(count))
+    explicit View(int count) : layers(size_t(count), defaultParams()), masks(size_t(count))
     {
         masks[0].type = MASK_ALL;
         params.layerCount = count;
@@ -47,7 +46,7 @@ class TestParamSet : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void switchesFollowTheirToolGroup_data();
     void switchesFollowTheirToolGroup();
     void lutIdentifiersNeedSwitchAndGroup();

@@ -9,7 +9,8 @@
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // Records which requests ran to their end. A request carries its number in
 // layer 0's opacity; each apply passes 20 checks a few milliseconds apart.
@@ -63,7 +64,7 @@ class PlatformWorkersTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void tenRapidRequestsRunOnlyTheFirstAndTheLast()
     {
         Recorder rec;
@@ -127,12 +128,12 @@ private slots:
     {
         std::atomic<bool> finished{false};
         std::atomic<bool> running{false};
-        auto *workers = new PlatformWorkers([&](const ParamSet &, const ApplyPipeline::Progress &,
-                                                const std::atomic<bool> &) {
-            running = true;
-            std::this_thread::sleep_for(200ms); // no checks: it cannot give up early
-            finished = true;
-        });
+        auto *workers = new PlatformWorkers(
+            [&](const ParamSet &, const ApplyPipeline::Progress &, const std::atomic<bool> &) {
+                running = true;
+                std::this_thread::sleep_for(200ms); // no checks: it cannot give up early
+                finished = true;
+            });
         const ParamSet set = request(1);
         workers->processAsync(&set, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(running.load(), 5000);
@@ -155,7 +156,9 @@ private slots:
         std::atomic<bool> secondAnalysed{false};
         std::atomic<bool> analysedBeforeApply{false};
         PlatformWorkers::ApplyJob job = [&](const ParamSet &, const ApplyPipeline::Progress &,
-                                            const std::atomic<bool> &) { analysedBeforeApply = secondAnalysed.load(); };
+                                            const std::atomic<bool> &) {
+            analysedBeforeApply = secondAnalysed.load();
+        };
         PlatformWorkers second(job);
         second.startAnalysis([&] {
             std::this_thread::sleep_for(100ms);
@@ -203,8 +206,8 @@ private slots:
             for (auto &c : callers)
                 c.join();
             // The last request of all completes.
-            QTRY_VERIFY_WITH_TIMEOUT(!rec.done().empty() && !workers.busy()
-                                         && rec.done().back() == rec.begun().back(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !rec.done().empty() && !workers.busy() && rec.done().back() == rec.begun().back(), 5000);
         }
         QVERIFY(rec.done().size() <= rec.begun().size());
     }

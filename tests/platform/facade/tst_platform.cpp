@@ -1,13 +1,13 @@
 #include "model/params/platformparams.h"
 #include "model/params/vekparams.h"
+#include "model/params/vekrawparams.h"
+#include "platform/facade/platformimage.h"
+#include "platform/facade/platformtext.h"
+#include "platform/facade/vekplatformwin.h"
 #include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/photoio/photoloader.h"
-#include "platform/facade/platformimage.h"
-#include "platform/facade/platformtext.h"
 #include "platform/photoio/vekrawengine.h"
-#include "model/params/vekrawparams.h"
-#include "platform/facade/vekplatformwin.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QDir>
@@ -19,7 +19,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 const QString kStubs = QStringLiteral(LUMETTA_STUB_PLUGIN_DIR);
 
@@ -38,7 +39,8 @@ bool fillPluginFolder(const QString &folder, const QStringList &libraries)
 VEKPlatformWin *create(const QString &pluginFolder, bool lowRes = false)
 {
     const QByteArray folder = pluginFolder.toUtf8();
-    return static_cast<VEKPlatformWin *>(VEKPlatformCreate("Lumetta", folder.constData(), "/tmp", "", lowRes, 0));
+    return static_cast<VEKPlatformWin *>(
+        VEKPlatformCreate("Lumetta", folder.constData(), "/tmp", "", lowRes, 0));
 }
 
 // R, G, B of an 8-bit B, G, R pixel.
@@ -76,7 +78,7 @@ class TestPlatform : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString m_complete;
     QLibrary *m_raw = nullptr;
@@ -91,7 +93,7 @@ private:
         return platform;
     }
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
 
@@ -126,8 +128,8 @@ void TestPlatform::initTestCase()
     QVERIFY(m_dir.isValid());
     m_complete = file("complete");
     QVERIFY(QDir().mkpath(m_complete));
-    QVERIFY(fillPluginFolder(m_complete, {"complete/LumettaPro64", "complete/VEKNoise18", "complete/Face",
-                                          "complete/redeye"}));
+    QVERIFY(fillPluginFolder(
+        m_complete, {"complete/LumettaPro64", "complete/VEKNoise18", "complete/Face", "complete/redeye"}));
     m_raw = VEKPlatformLoadRawLibrary(LUMETTA_PLUGIN_DIR "/zendlesdk", L"", L"", nullptr);
     QVERIFY(m_raw);
 }
@@ -146,7 +148,8 @@ void TestPlatform::pluginFolderDecidesWhatLoads_data()
     QTest::newRow("empty folder") << QStringList{} << false << "" << false;
     QTest::newRow("noise only") << QStringList{"complete/VEKNoise18"} << true << "N" << false;
     QTest::newRow("engine without noise") << QStringList{"complete/LumettaPro64"} << true << "E" << true;
-    QTest::newRow("engine without create export") << QStringList{"nocreate/LumettaPro64"} << true << "E" << false;
+    QTest::newRow("engine without create export")
+        << QStringList{"nocreate/LumettaPro64"} << true << "E" << false;
     QTest::newRow("red-eye only") << QStringList{"complete/redeye"} << true << "R" << false;
     QTest::newRow("complete") << QStringList{"complete/LumettaPro64", "complete/VEKNoise18", "complete/Face",
                                              "complete/redeye"}
@@ -332,7 +335,8 @@ void TestPlatform::realOrientationSamplesComeOutUpright()
     // The stored pixels alone do not match: the test does see the turn.
     if (orientation != 1) {
         DecodedImage stored;
-        QVERIFY(ImageDecoder::decode(dir + QStringLiteral("orientation_%1.jpg").arg(orientation), stored, nullptr));
+        QVERIFY(ImageDecoder::decode(dir + QStringLiteral("orientation_%1.jpg").arg(orientation), stored,
+                                     nullptr));
         if (stored.pixels.width() == reference.full.width())
             QVERIFY(difference(reference.full, stored.pixels) > 3 * upright + 10);
     }
@@ -344,8 +348,9 @@ void TestPlatform::metadataReachesThePlatform_data()
     QTest::addColumn<int>("iso");
     QTest::addColumn<bool>("noFlash");
     QTest::addColumn<QByteArray>("camera");
-    QTest::newRow("high iso, no flash") << QStringList{"Exif.Photo.ISOSpeedRatings=51200", "Exif.Photo.Flash=16"}
-                                        << 3200 << true << QByteArray();
+    QTest::newRow("high iso, no flash")
+        << QStringList{"Exif.Photo.ISOSpeedRatings=51200", "Exif.Photo.Flash=16"} << 3200 << true
+        << QByteArray();
     QTest::newRow("flash fired") << QStringList{"Exif.Photo.ISOSpeedRatings=400", "Exif.Photo.Flash=1"} << 400
                                  << false << QByteArray();
     QTest::newRow("camera") << QStringList{"Exif.Image.Make=Zeiss", "Exif.Image.Model=Ikon"} << -1 << false
@@ -395,12 +400,14 @@ void TestPlatform::adobeRgbPhotosAreConvertedToSrgb()
     if (kind == "tiff")
         QVERIFY(writeTiff(path, 32, 32, colour, TiffKind::Rgb8, adobe));
     else if (kind == "srgb")
-        QVERIFY(writeTiff(path, 32, 32, colour, TiffKind::Rgb8, ColorManager::profileBytes(ColorManager::Space::Srgb)));
+        QVERIFY(writeTiff(path, 32, 32, colour, TiffKind::Rgb8,
+                          ColorManager::profileBytes(ColorManager::Space::Srgb)));
     else if (kind == "jpeg")
         QVERIFY(writeJpeg(path, 32, 32, colour, JpegKind::Rgb, 100, adobe));
     else {
         QVERIFY(writeJpeg(path, 32, 32, colour, JpegKind::Rgb, 100));
-        QVERIFY(setExif(path, {{"Exif.Photo.ColorSpace", "65535"}, {"Exif.Iop.InteroperabilityIndex", "R03"}}));
+        QVERIFY(
+            setExif(path, {{"Exif.Photo.ColorSpace", "65535"}, {"Exif.Iop.InteroperabilityIndex", "R03"}}));
     }
     int result = -1;
     PlatformPtr platform = openedPlatform(path, &result);
@@ -424,11 +431,16 @@ void TestPlatform::everyColourModelOpensAsRgb()
     QFETCH(QString, name);
     const QString path = file(name);
     const Pattern colour = solid(200, 200, 200);
-    if (name == "grey.jpg") QVERIFY(writeJpeg(path, 40, 30, colour, JpegKind::Grey));
-    if (name == "cmyk.jpg") QVERIFY(writeJpeg(path, 40, 30, colour, JpegKind::AdobeCmyk));
-    if (name == "palette.png") QVERIFY(writePng(path, 40, 30, colour, PngKind::Palette8));
-    if (name == "palette.gif") QVERIFY(writeGif(path, 40, 30, 200, 200, 200));
-    if (name == "deep.tif") QVERIFY(writeTiff(path, 40, 30, colour, TiffKind::Rgb16));
+    if (name == "grey.jpg")
+        QVERIFY(writeJpeg(path, 40, 30, colour, JpegKind::Grey));
+    if (name == "cmyk.jpg")
+        QVERIFY(writeJpeg(path, 40, 30, colour, JpegKind::AdobeCmyk));
+    if (name == "palette.png")
+        QVERIFY(writePng(path, 40, 30, colour, PngKind::Palette8));
+    if (name == "palette.gif")
+        QVERIFY(writeGif(path, 40, 30, 200, 200, 200));
+    if (name == "deep.tif")
+        QVERIFY(writeTiff(path, 40, 30, colour, TiffKind::Rgb16));
     int result = -1;
     PlatformPtr platform = openedPlatform(path, &result);
     QCOMPARE(result, 0);
@@ -453,7 +465,9 @@ void TestPlatform::damagedPhotoFailsAndLeavesNoPhoto()
         QVERIFY(!platform->buffer(VEKPlatformWin::Buffer(b)).hasPixels());
     PlatformImage view;
     QCOMPARE(platform->getImage(&view, true, false), -1);
-    QCOMPARE(platform->openImage(file("nothing.jpg").toUtf8().constData(), nullptr, 1200, &factor, m_raw, nullptr), -1);
+    QCOMPARE(
+        platform->openImage(file("nothing.jpg").toUtf8().constData(), nullptr, 1200, &factor, m_raw, nullptr),
+        -1);
     QVERIFY(!platform->lastError().isEmpty());
 }
 

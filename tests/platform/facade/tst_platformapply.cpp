@@ -1,14 +1,14 @@
 // The platform object's apply, synchronous and in the background, over a noise
 // library that records its calls; the user LUT names and the tone curve it reports.
 
+#include "model/document/vekdetector.h"
 #include "model/params/platformparams.h"
 #include "model/params/vekcropparams.h"
-#include "model/document/vekdetector.h"
 #include "model/params/veklayermask.h"
 #include "model/params/vekparams.h"
 #include "platform/facade/platformimage.h"
-#include "platform/looks/tonecurve.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/looks/tonecurve.h"
 
 #include <QColor>
 #include <QCryptographicHash>
@@ -25,7 +25,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const QString kStubs = QStringLiteral(LUMETTA_STUB_PLUGIN_DIR);
 
@@ -50,8 +51,9 @@ struct Reports {
     int ends(int offset)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return int(std::count_if(seen.begin(), seen.end(),
-                                 [offset](const std::pair<int, int> &r) { return r.first == r.second + offset; }));
+        return int(std::count_if(seen.begin(), seen.end(), [offset](const std::pair<int, int> &r) {
+            return r.first == r.second + offset;
+        }));
     }
 };
 
@@ -82,7 +84,7 @@ class PlatformApplyTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup();
@@ -98,7 +100,7 @@ private slots:
     void toneCurveOfOneKind_data();
     void toneCurveOfOneKind();
 
-private:
+  private:
     VEKPlatformWin *create(const QString &looks = QString());
     int spy(const char *name);
 
@@ -170,7 +172,8 @@ void PlatformApplyTest::noiseOffsetsMoveThePresetsStrengthAndDetail()
     QFETCH(int, strength);
     QFETCH(int, detail);
     QVERIFY(create());
-    QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr),
+             0);
     NoiseCorrection correction(strengthOffset, detailOffset);
     VEKDetector detector;
     QCOMPARE(m_platform->process(&correction.view, &detector, false), 0);
@@ -183,7 +186,8 @@ void PlatformApplyTest::noiseOffsetsMoveThePresetsStrengthAndDetail()
 void PlatformApplyTest::backgroundApplyGoesThroughTheSameRecordAsProcess()
 {
     QVERIFY(create());
-    QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr),
+             0);
     Reports reports;
     const NoiseCorrection first(10, 0);
     QCOMPARE(m_platform->processAsync(&first.view, &Reports::callback, &reports), 0);
@@ -194,7 +198,7 @@ void PlatformApplyTest::backgroundApplyGoesThroughTheSameRecordAsProcess()
     // after image by the time it reports its end.
     PlatformImage after;
     QCOMPARE(m_platform->getImage(&after, false, true), 0);
-    QCOMPARE(int(after.channels[0][0]), 255);                  // the stand-in's mark
+    QCOMPARE(int(after.channels[0][0]), 255);                   // the stand-in's mark
     QCOMPARE(int(after.channels[0][after.bytesPerPixel]), 120); // blue of the photo
     PlatformImage preview;
     QCOMPARE(m_platform->getImage(&preview, false, false), 0);
@@ -219,7 +223,8 @@ void PlatformApplyTest::backgroundApplyGoesThroughTheSameRecordAsProcess()
 void PlatformApplyTest::failedBackgroundApplyDoesNotReportAnEnd()
 {
     QVERIFY(create());
-    QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr),
+             0);
     reinterpret_cast<void (*)(int)>(m_spy.resolve("stubNoiseSetFailure"))(1);
     Reports reports;
     const NoiseCorrection correction(0, 0);
@@ -260,8 +265,9 @@ void PlatformApplyTest::savedPhotoFadesToTheUntouchedPhotoByOpacity()
     QCOMPARE(saved.size(), QSize(64, 48));
     for (int y : {0, 47}) {
         const QColor first = saved.pixelColor(0, y), second = saved.pixelColor(1, y);
-        QVERIFY2(std::abs(first.red() - firstColumn.red()) <= 1 && std::abs(first.green() - firstColumn.green()) <= 1
-                     && std::abs(first.blue() - firstColumn.blue()) <= 1,
+        QVERIFY2(std::abs(first.red() - firstColumn.red()) <= 1 &&
+                     std::abs(first.green() - firstColumn.green()) <= 1 &&
+                     std::abs(first.blue() - firstColumn.blue()) <= 1,
                  qPrintable(first.name()));
         QCOMPARE(second, QColor(100, 110, 120));
     }
@@ -274,9 +280,10 @@ void PlatformApplyTest::lutNamesListTheUsersCubeFilesInIdentifierOrder()
     QVERIFY(create(looks));
     QVERIFY(m_platform->lutNames().empty()); // nothing there yet
 
-    const QStringList files = {QStringLiteral("Input/Warm/Sunset.cube"), QStringLiteral("Input/Warm/Sunset.CUBE"),
-                               QStringLiteral("Output/Film/Grain.cube"), QStringLiteral("Output/Film/Grain.3dl"),
-                               QStringLiteral("Input/Loose.cube"), QStringLiteral("Other/Warm/Skip.cube")};
+    const QStringList files = {
+        QStringLiteral("Input/Warm/Sunset.cube"), QStringLiteral("Input/Warm/Sunset.CUBE"),
+        QStringLiteral("Output/Film/Grain.cube"), QStringLiteral("Output/Film/Grain.3dl"),
+        QStringLiteral("Input/Loose.cube"),       QStringLiteral("Other/Warm/Skip.cube")};
     for (const QString &f : files) {
         QVERIFY(QDir(looks).mkpath(QFileInfo(f).path()));
         QFile out(QDir(looks).filePath(f));
@@ -287,8 +294,8 @@ void PlatformApplyTest::lutNamesListTheUsersCubeFilesInIdentifierOrder()
     // in the order of their identifiers (the MD5 digest of the relative name).
     QStringList listed = {files[0], files[1], files[2]};
     std::sort(listed.begin(), listed.end(), [](const QString &a, const QString &b) {
-        return QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Md5).toHex()
-               < QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Md5).toHex();
+        return QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Md5).toHex() <
+               QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Md5).toHex();
     });
     std::vector<std::string> expected;
     for (const QString &name : listed)
@@ -320,10 +327,12 @@ void PlatformApplyTest::toneCurveOfABlockIsWhatTheApplyUses()
     QVERIFY(create());
     VEKParams block = defaultParams();
     block.bGroupFinishing = true;
-    const std::pair<bool *, int *> fields[] = {
-        {&block.bFinishExposure, &block.iFinishExposure}, {&block.bFinishContrast, &block.iFinishContrast},
-        {&block.bFinishShadows, &block.iFinishShadows},   {&block.bFinishBlacks, &block.iFinishBlacks},
-        {&block.bFinishWhites, &block.iFinishWhites},     {&block.bFinishHighlights, &block.iFinishHighlights}};
+    const std::pair<bool *, int *> fields[] = {{&block.bFinishExposure, &block.iFinishExposure},
+                                               {&block.bFinishContrast, &block.iFinishContrast},
+                                               {&block.bFinishShadows, &block.iFinishShadows},
+                                               {&block.bFinishBlacks, &block.iFinishBlacks},
+                                               {&block.bFinishWhites, &block.iFinishWhites},
+                                               {&block.bFinishHighlights, &block.iFinishHighlights}};
     const int values[] = {exposure, contrast, shadows, blacks, whites, highlights};
     for (int i = 0; i < 6; ++i) {
         *fields[i].first = values[i] != 0;

@@ -1,11 +1,11 @@
 #include "model/params/platformparams.h"
+#include "model/params/qvekparams.h"
 #include "model/params/vekcropparams.h"
 #include "model/params/veklayermask.h"
 #include "platform/facade/displaycopy.h"
 #include "platform/facade/handedoutimages.h"
 #include "platform/facade/histogram.h"
 #include "platform/facade/platformimage.h"
-#include "model/params/qvekparams.h"
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
 #include "tests/platform/fixturewriter.h"
@@ -18,7 +18,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 // An owned 8-bit B, G, R image and its view.
 struct Pixels {
@@ -49,7 +50,8 @@ bool copyStub(const QString &folder, const QString &entry)
 {
     const QString variant = entry.section('/', 0, 0), base = entry.section('/', 1);
     const QString name = QStringLiteral("lib%1.so").arg(base);
-    return QFile::copy(QStringLiteral(LUMETTA_STUB_PLUGIN_DIR) + '/' + variant + '/' + name, folder + '/' + name);
+    return QFile::copy(QStringLiteral(LUMETTA_STUB_PLUGIN_DIR) + '/' + variant + '/' + name,
+                       folder + '/' + name);
 }
 
 } // namespace
@@ -58,17 +60,17 @@ class TestPlatformViews : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QTemporaryDir m_plugins;
 
     IVEKPlatform *makePlatform()
     {
-        return VEKPlatformCreate("Lumetta", m_plugins.path().toUtf8().constData(), m_dir.path().toUtf8().constData(),
-                                 "", 0, 0);
+        return VEKPlatformCreate("Lumetta", m_plugins.path().toUtf8().constData(),
+                                 m_dir.path().toUtf8().constData(), "", 0, 0);
     }
 
-private slots:
+  private slots:
     void initTestCase();
     void colourHistogramsShareTheLowestPeak();
     void rectangleIsClippedToTheImage();
@@ -86,7 +88,8 @@ private slots:
 
 void TestPlatformViews::initTestCase()
 {
-    for (const char *stub : {"complete/LumettaPro64", "complete/VEKNoise18", "complete/Face", "complete/redeye"})
+    for (const char *stub :
+         {"complete/LumettaPro64", "complete/VEKNoise18", "complete/Face", "complete/redeye"})
         QVERIFY(copyStub(m_plugins.path(), QString::fromLatin1(stub)));
 }
 
@@ -100,7 +103,7 @@ void TestPlatformViews::colourHistogramsShareTheLowestPeak()
             img.set(x, y, 10, 20, 100 + x);
     uint8_t out[1024];
     Histogram::compute(img.view, nullptr, 0, out);
-    QCOMPARE(int(out[10]), 255);        // 64 x 254 / 8 clips
+    QCOMPARE(int(out[10]), 255); // 64 x 254 / 8 clips
     QCOMPARE(int(out[256 + 20]), 255);
     for (int b = 100; b < 108; ++b)
         QCOMPARE(int(out[512 + b]), 254); // 8 x 254 / 8
@@ -213,8 +216,8 @@ void TestPlatformViews::thumbnailsComeUprightFromTheLoader()
     QCOMPARE(platform->releaseImage(&view), 0);
     QCOMPARE(platform->releaseImage(&view), 0); // ignored the second time
     PlatformImage none;
-    QCOMPARE(platform->loadThumbnail(m_dir.filePath(QStringLiteral("missing.jpg")).toUtf8().constData(), 94, &none,
-                                     &orientation, nullptr),
+    QCOMPARE(platform->loadThumbnail(m_dir.filePath(QStringLiteral("missing.jpg")).toUtf8().constData(), 94,
+                                     &none, &orientation, nullptr),
              -1);
     platform->destroy();
 }
@@ -232,7 +235,8 @@ void TestPlatformViews::facadeTurnsAndFitsThumbnails()
     const QRgb p = thumb.pixel(20, 10);
     QVERIFY(qRed(p) > 150 && qBlue(p) < 80); // red stays red: the channels were put in order
     QImage untouched(3, 3, QImage::Format_RGB32);
-    QVERIFY(facade.loadThumbnail(untouched, m_dir.filePath(QStringLiteral("nothing.png")), QSize(40, 40)) != 0);
+    QVERIFY(facade.loadThumbnail(untouched, m_dir.filePath(QStringLiteral("nothing.png")), QSize(40, 40)) !=
+            0);
     QCOMPARE(untouched.size(), QSize(3, 3));
 }
 

@@ -1,9 +1,9 @@
 #include "model/params/platformparams.h"
 #include "model/params/qvekparams.h"
-#include "platform/faces/facegeometry.h"
-#include "platform/faces/facelist.h"
 #include "platform/facade/platformimage.h"
 #include "platform/facade/qvekplatform.h"
+#include "platform/faces/facegeometry.h"
+#include "platform/faces/facelist.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,12 +12,13 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A platform object that records what the facade hands it.
 class FakePlatform : public IVEKPlatform
 {
-public:
+  public:
     std::vector<uint8_t> pixels;
     PlatformImage view;
     bool hasPhoto = true;
@@ -45,7 +46,8 @@ public:
             view.channels[c] = pixels.data() + c;
     }
 
-    int32_t openImage(const char *, const PlatformParams *, int, const float *, QLibrary *, VEKRAWParams *) override
+    int32_t openImage(const char *, const PlatformParams *, int, const float *, QLibrary *,
+                      VEKRAWParams *) override
     {
         return 0;
     }
@@ -65,9 +67,9 @@ public:
         return 0;
     }
     int32_t refreshAfterImage(bool) override { return 0; }
-    int32_t processFile(const char *, const char *destination, const PlatformParams *params, const SaveImageOptions *,
-                        const VEKCropParams *, const char *, PlatformProgress, void *, QLibrary *,
-                        VEKRAWParams *) override
+    int32_t processFile(const char *, const char *destination, const PlatformParams *params,
+                        const SaveImageOptions *, const VEKCropParams *, const char *, PlatformProgress,
+                        void *, QLibrary *, VEKRAWParams *) override
     {
         ++saves;
         savedDestination = destination;
@@ -111,7 +113,8 @@ public:
         *orientation = thumbOrientation;
         return 0;
     }
-    int32_t maskOverlays(PlatformImage *, PlatformImage *, const PlatformParams *, int, int, float, int, int) override
+    int32_t maskOverlays(PlatformImage *, PlatformImage *, const PlatformParams *, int, int, float, int,
+                         int) override
     {
         return -1;
     }
@@ -146,7 +149,7 @@ class TestQVEKPlatform : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void destinationsFollowTheTypeRule_data();
     void destinationsFollowTheTypeRule();
     void renamedDestinationNeverReplacesAnotherFile();
@@ -166,13 +169,20 @@ void TestQVEKPlatform::destinationsFollowTheTypeRule_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("written");
-    QTest::newRow("bmp becomes jpg") << "/out/photo.bmp" << "/out/photo.jpg";
-    QTest::newRow("upper-case TIF kept") << "/out/photo.TIF" << "/out/photo.TIF";
-    QTest::newRow("png kept") << "/out/photo.png" << "/out/photo.png";
-    QTest::newRow("jpeg kept") << "/out/photo.jpeg" << "/out/photo.jpeg";
-    QTest::newRow("psd becomes jpg") << "/out/photo.psd" << "/out/photo.jpg";
-    QTest::newRow("no extension") << "/out/photo" << "/out/photo.jpg";
-    QTest::newRow("dot in the folder only") << "/out.d/photo" << "/out.d/photo.jpg";
+    QTest::newRow("bmp becomes jpg") << "/out/photo.bmp"
+                                     << "/out/photo.jpg";
+    QTest::newRow("upper-case TIF kept") << "/out/photo.TIF"
+                                         << "/out/photo.TIF";
+    QTest::newRow("png kept") << "/out/photo.png"
+                              << "/out/photo.png";
+    QTest::newRow("jpeg kept") << "/out/photo.jpeg"
+                               << "/out/photo.jpeg";
+    QTest::newRow("psd becomes jpg") << "/out/photo.psd"
+                                     << "/out/photo.jpg";
+    QTest::newRow("no extension") << "/out/photo"
+                                  << "/out/photo.jpg";
+    QTest::newRow("dot in the folder only") << "/out.d/photo"
+                                            << "/out.d/photo.jpg";
 }
 
 void TestQVEKPlatform::destinationsFollowTheTypeRule()
@@ -194,8 +204,8 @@ void TestQVEKPlatform::renamedDestinationNeverReplacesAnotherFile()
     f.write("someone else's photo");
     f.close();
     QString error;
-    QCOMPARE(facade.saveImage(QStringLiteral("/in/a.jpg"), dir.filePath(QStringLiteral("photo.bmp")), &params, nullptr,
-                              nullptr, QStringLiteral("Lumetta"), nullptr, nullptr, {}, &error),
+    QCOMPARE(facade.saveImage(QStringLiteral("/in/a.jpg"), dir.filePath(QStringLiteral("photo.bmp")), &params,
+                              nullptr, nullptr, QStringLiteral("Lumetta"), nullptr, nullptr, {}, &error),
              -1);
     QCOMPARE(fake->saves, 0);
     QVERIFY(error.contains(QStringLiteral("already exists")));
@@ -310,8 +320,8 @@ void TestQVEKPlatform::facesReachThePlatformAsIdRollAndEyes()
     f.rightEye = {3, 4};
     f.score = 77;
     QVEKParams params;
-    QCOMPARE(facade.saveImage(QStringLiteral("/in/a.jpg"), QStringLiteral("/nowhere/out.png"), &params, nullptr,
-                              nullptr, QStringLiteral("Lumetta"), nullptr, nullptr, {f}),
+    QCOMPARE(facade.saveImage(QStringLiteral("/in/a.jpg"), QStringLiteral("/nowhere/out.png"), &params,
+                              nullptr, nullptr, QStringLiteral("Lumetta"), nullptr, nullptr, {f}),
              0);
     QCOMPARE(int(fake->savedFaces.size()), 1);
     const VEK_FACE &sent = fake->savedFaces[0];

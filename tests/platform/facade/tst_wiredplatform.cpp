@@ -2,12 +2,12 @@
 // engine, noise and red-eye libraries of the plug-in folder: open, analyse,
 // correct, save and read back; and the background work of the platform.
 
-#include "model/params/qvekparams.h"
 #include "model/document/vekdetector.h"
-#include "platform/imaging/imagedecoder.h"
-#include "platform/imaging/saveimageoptions.h"
+#include "model/params/qvekparams.h"
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/saveimageoptions.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QDir>
@@ -24,7 +24,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 // The mean of every colour sample of a decoded photo, on the 8-bit scale.
 double meanLevel(const ImageBuffer &image)
@@ -56,7 +57,7 @@ class TestWiredPlatform : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void darkPhotoIsCorrectedAndSaved_data();
     void darkPhotoIsCorrectedAndSaved();
@@ -66,7 +67,7 @@ private slots:
     void destroyingDuringAnApplyWaitsForIt();
     void openingAnalysesInTheBackgroundOnTheMainThreadOnly();
 
-private:
+  private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
     std::unique_ptr<QVEKPlatform> create(const QString &plugins = QString());
     bool writeDarkPhoto(const QString &path, const QString &kind);
@@ -82,7 +83,8 @@ void TestWiredPlatform::initTestCase()
     // A plug-in folder of our own: the platform installs its profiles there.
     m_plugins = file(QStringLiteral("plugins"));
     QVERIFY(QDir().mkpath(m_plugins));
-    for (const QFileInfo &entry : QDir(QStringLiteral(LUMETTA_PLUGIN_DIR)).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QFileInfo &entry : QDir(QStringLiteral(LUMETTA_PLUGIN_DIR))
+                                      .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         if (entry.fileName() != QLatin1String("supportfiles"))
             QVERIFY(QFile::link(entry.absoluteFilePath(), QDir(m_plugins).filePath(entry.fileName())));
     QVERIFY(m_photo.load(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/rocket.jpg")));
@@ -117,10 +119,14 @@ void TestWiredPlatform::darkPhotoIsCorrectedAndSaved_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("destination");
     QTest::addColumn<int>("bits");
-    QTest::newRow("jpeg to jpeg") << "jpeg" << "out.jpg" << 8;
-    QTest::newRow("16-bit tiff to tiff") << "tiff16" << "out.tif" << 16;
-    QTest::newRow("jpeg to png") << "jpeg" << "out.png" << 8;
-    QTest::newRow("png to 8-bit tiff") << "png" << "out8.tif" << 8;
+    QTest::newRow("jpeg to jpeg") << "jpeg"
+                                  << "out.jpg" << 8;
+    QTest::newRow("16-bit tiff to tiff") << "tiff16"
+                                         << "out.tif" << 16;
+    QTest::newRow("jpeg to png") << "jpeg"
+                                 << "out.png" << 8;
+    QTest::newRow("png to 8-bit tiff") << "png"
+                                       << "out8.tif" << 8;
 }
 
 void TestWiredPlatform::darkPhotoIsCorrectedAndSaved()
@@ -152,8 +158,8 @@ void TestWiredPlatform::darkPhotoIsCorrectedAndSaved()
     SaveImageOptions options;
     VEKCropParams crop;
     QString error;
-    QCOMPARE(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("Lumetta test"), nullptr,
-                                 nullptr, {}, &error),
+    QCOMPARE(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("Lumetta test"),
+                                 nullptr, nullptr, {}, &error),
              0);
     DecodedImage saved, original;
     QVERIFY2(ImageDecoder::decode(output, saved, &error), qPrintable(error));
@@ -162,8 +168,9 @@ void TestWiredPlatform::darkPhotoIsCorrectedAndSaved()
     QCOMPARE(saved.pixels.height(), size_t(m_photo.height()));
     QCOMPARE(saved.pixels.bitsPerChannel(), bits);
     // The saved photo got the correction the preview showed.
-    QVERIFY2(meanLevel(saved.pixels) > meanLevel(original.pixels) + 8,
-             qPrintable(QStringLiteral("%1 -> %2").arg(meanLevel(original.pixels)).arg(meanLevel(saved.pixels))));
+    QVERIFY2(
+        meanLevel(saved.pixels) > meanLevel(original.pixels) + 8,
+        qPrintable(QStringLiteral("%1 -> %2").arg(meanLevel(original.pixels)).arg(meanLevel(saved.pixels))));
     QVERIFY(std::abs(meanLevel(saved.pixels) - meanLevel(after)) < 8);
 }
 
@@ -173,12 +180,15 @@ void TestWiredPlatform::rawPhotoIsCorrectedAndSaved()
     QVERIFY(raw);
     const QString input = file(QStringLiteral("camera.dng"));
     const QImage &photo = m_photo;
-    QVERIFY(writeDng(input, 300, 200, [&photo](int x, int y, uint8_t rgb[3]) {
-        const QRgb p = photo.pixel(x * 2, y * 2);
-        rgb[0] = uint8_t(qRed(p) / 3);
-        rgb[1] = uint8_t(qGreen(p) / 3);
-        rgb[2] = uint8_t(qBlue(p) / 3);
-    }, "Lumetta", "Test DNG"));
+    QVERIFY(writeDng(
+        input, 300, 200,
+        [&photo](int x, int y, uint8_t rgb[3]) {
+            const QRgb p = photo.pixel(x * 2, y * 2);
+            rgb[0] = uint8_t(qRed(p) / 3);
+            rgb[1] = uint8_t(qGreen(p) / 3);
+            rgb[2] = uint8_t(qBlue(p) / 3);
+        },
+        "Lumetta", "Test DNG"));
     auto platform = create();
     float factor = 1.0f;
     QCOMPARE(platform->openImage(input, 1200, &factor, raw, nullptr, {}), 0);
@@ -190,8 +200,8 @@ void TestWiredPlatform::rawPhotoIsCorrectedAndSaved()
     SaveImageOptions options;
     VEKCropParams crop;
     QString error;
-    const int saved = platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("Lumetta test"),
-                                          raw, nullptr, {}, &error);
+    const int saved = platform->saveImage(input, output, &params, &options, &crop,
+                                          QStringLiteral("Lumetta test"), raw, nullptr, {}, &error);
     platform.reset();
     VEKPlatformUnloadRawLibrary(raw);
     QCOMPARE(saved, 0);
@@ -219,8 +229,8 @@ void TestWiredPlatform::failedAnalysisIsReportedAsFailure()
     const QString output = file(QStringLiteral("stub-out.jpg"));
     SaveImageOptions options;
     VEKCropParams crop;
-    QVERIFY(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("t"), nullptr, nullptr, {})
-            < 0);
+    QVERIFY(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("t"), nullptr,
+                                nullptr, {}) < 0);
     QVERIFY(!QFile::exists(output));
 }
 
@@ -236,14 +246,15 @@ void TestWiredPlatform::tenRapidRequestsLeaveTheLastOneShown()
     // "rapid" holds however slowly this machine (or a sanitizer) runs.
     std::promise<void> allQueued;
     std::shared_future<void> queued = allQueued.get_future().share();
-    connect(platform.get(), &QVEKPlatform::progress, this,
-            [&, queued](int current, int total) {
-                if (current == 0 && ++starts == 1)
-                    queued.wait_for(std::chrono::seconds(20));
-                if (total > 0 && current == total)
-                    ++completions;
-            },
-            Qt::DirectConnection);
+    connect(
+        platform.get(), &QVEKPlatform::progress, this,
+        [&, queued](int current, int total) {
+            if (current == 0 && ++starts == 1)
+                queued.wait_for(std::chrono::seconds(20));
+            if (total > 0 && current == total)
+                ++completions;
+        },
+        Qt::DirectConnection);
     QVEKParams params;
     for (int i = 0; i < 10; ++i)
         QCOMPARE(platform->processAsync(&params), 0);
@@ -274,7 +285,9 @@ void TestWiredPlatform::destroyingDuringAnApplyWaitsForIt()
         float factor = 1.0f;
         QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
         std::atomic<int> started{0};
-        connect(platform.get(), &QVEKPlatform::progress, this, [&](int, int) { ++started; }, Qt::DirectConnection);
+        connect(
+            platform.get(), &QVEKPlatform::progress, this, [&](int, int) { ++started; },
+            Qt::DirectConnection);
         QVEKParams params;
         QCOMPARE(platform->processAsync(&params), 0);
         QTRY_VERIFY_WITH_TIMEOUT(started.load() > round, 30000); // inside the apply from round 1 on
@@ -296,7 +309,9 @@ void TestWiredPlatform::openingAnalysesInTheBackgroundOnTheMainThreadOnly()
     QVERIFY(win->analysisSucceeded());
     // On another thread the analysis is done when the open returns.
     int opened = -1;
-    std::thread worker([&] { opened = win->openImage(input.toUtf8().constData(), nullptr, 1200, &factor, nullptr, nullptr); });
+    std::thread worker([&] {
+        opened = win->openImage(input.toUtf8().constData(), nullptr, 1200, &factor, nullptr, nullptr);
+    });
     worker.join();
     QCOMPARE(opened, 0);
     QVERIFY(win->analysisSucceeded());

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace FakeFaceEngine {
+namespace FakeFaceEngine
+{
 
-namespace {
+namespace
+{
 
 Script g_script;
 Log g_log;
@@ -110,7 +112,8 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
     return SFB_OK;
 }
 
-SFBResult addFaces(SFBEngine *, const SFBFaceRecord *add, int32_t addCount, SFBFaceRecord **faces, int32_t *count)
+SFBResult addFaces(SFBEngine *, const SFBFaceRecord *add, int32_t addCount, SFBFaceRecord **faces,
+                   int32_t *count)
 {
     if (!add || addCount <= 0 || !faces || !count)
         return SFB_INVALID_ARGUMENT;
@@ -130,20 +133,27 @@ SFBResult addFaces(SFBEngine *, const SFBFaceRecord *add, int32_t addCount, SFBF
     }
     if (*faces) { // the old list is given up; its blocks moved into the new one
         --g_log.liveLists;
-        delete[] *faces;
+        delete[] * faces;
     }
     *faces = list;
     *count = old + addCount;
     return SFB_OK;
 }
 
-const SFBEngineOps kOps = {destroy, freeFaces, detectFaces, nullptr, analyseFaces, recommend, apply,
-                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, addFaces};
+const SFBEngineOps kOps = {destroy,   freeFaces, detectFaces, nullptr, analyseFaces,
+                           recommend, apply,     nullptr,     nullptr, nullptr,
+                           nullptr,   nullptr,   nullptr,     nullptr, addFaces};
 
 } // namespace
 
-Script &script() { return g_script; }
-Log &log() { return g_log; }
+Script &script()
+{
+    return g_script;
+}
+Log &log()
+{
+    return g_log;
+}
 
 void reset()
 {

@@ -7,7 +7,8 @@
 // A stand-in face engine for the glue's tests: it "detects" the faces it is
 // told to, records every call, and darkens the luma of each face box when it
 // applies a configuration, so a test can see what reached the engine.
-namespace FakeFaceEngine {
+namespace FakeFaceEngine
+{
 
 struct ApplyCall {
     std::vector<SFBFaceRecord> faces;
@@ -20,9 +21,9 @@ struct Script {
     SFBResult detectResult = SFB_OK;
     SFBResult analyseResult = SFB_OK;
     SFBResult recommendResult = SFB_OK;
-    SFBConfiguration recommendation{};   // given to every face
-    int landmarks = 0;                   // points attached by analyse
-    bool darken = true;                  // apply lowers Y inside face boxes (everywhere without faces)
+    SFBConfiguration recommendation{}; // given to every face
+    int landmarks = 0;                 // points attached by analyse
+    bool darken = true;                // apply lowers Y inside face boxes (everywhere without faces)
 };
 
 struct Log {
@@ -30,7 +31,7 @@ struct Log {
     int destroyed = 0;
     int detects = 0;
     int analyses = 0;
-    int liveLists = 0;                   // lists handed out and not yet freed
+    int liveLists = 0; // lists handed out and not yet freed
     std::vector<ApplyCall> applies;
 };
 

@@ -1,9 +1,9 @@
 #include "model/params/vekparams.h"
+#include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
 #include "platform/faces/facegeometry.h"
 #include "platform/faces/faceimage.h"
 #include "platform/faces/faceretouching.h"
-#include "platform/facade/platformimage.h"
 #include "tests/platform/faces/fakefaceengine.h"
 
 #include <QtTest>
@@ -12,7 +12,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // An owned interleaved image and its view.
 struct TestImage {
@@ -34,7 +35,10 @@ struct TestImage {
         for (int c = 0; c < 3; ++c)
             view.channels[c] = bytes.data() + c * sample;
     }
-    uint8_t *px8(int x, int y) { return bytes.data() + size_t(y) * size_t(view.stride) + size_t(x) * size_t(view.bytesPerPixel); }
+    uint8_t *px8(int x, int y)
+    {
+        return bytes.data() + size_t(y) * size_t(view.stride) + size_t(x) * size_t(view.bytesPerPixel);
+    }
     uint16_t *px16(int x, int y) { return reinterpret_cast<uint16_t *>(px8(x, y)); }
     void fillBgr(uint8_t b, uint8_t g, uint8_t r)
     {
@@ -80,7 +84,8 @@ VEKParams catchlightOnly(int value)
 {
     VEKParams p = faceParams();
     p.fbSmoothOn = p.fbTeethOn = p.fbFaceSlimOn = p.fbEyeEnhanceOn = p.fbEyeEnlargeOn = false;
-    p.fbEyeCirclesOn = p.fbBlemishOn = p.fbDeflashOn = p.fbSkinToningOn = p.fbBlushOn = p.fbLipSharpOn = false;
+    p.fbEyeCirclesOn = p.fbBlemishOn = p.fbDeflashOn = p.fbSkinToningOn = p.fbBlushOn = p.fbLipSharpOn =
+        false;
     p.bMascara = p.bEyeshadow = p.bEyeliner = p.bLipstick = p.bLipliner = false;
     p.fbCatchlightOn = true;
     p.fbCatchlight = value;
@@ -105,7 +110,7 @@ class TestFaceGlue : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { FakeFaceEngine::reset(); }
 
     void oddSizesGiveRoundedUpChroma();
@@ -328,7 +333,7 @@ void TestFaceGlue::missingEyesAreEstimated()
         f.width = 200;
         f.height = 200;
     }
-    faces[1].rightEye = {250, 150};               // left from the right eye
+    faces[1].rightEye = {250, 150}; // left from the right eye
     std::vector<VEK_POINT> points(24);
     for (int i = 0; i < 24; ++i)
         points[size_t(i)] = i < 18 ? VEK_POINT{150 + i, 160} : VEK_POINT{240, 170 + i};
@@ -341,7 +346,7 @@ void TestFaceGlue::missingEyesAreEstimated()
     QCOMPARE(faces[0].rightEye.y, 160);
     QCOMPARE(faces[1].leftEye.x, 159); // 250 - 0.455 x 200
     QCOMPARE(faces[1].leftEye.y, 150);
-    QCOMPARE(faces[2].leftEye.x, 164); // mean of 162..167 is 164.5
+    QCOMPARE(faces[2].leftEye.x, 164);  // mean of 162..167 is 164.5
     QCOMPARE(faces[2].rightEye.y, 190); // mean of 188..193 is 190.5
     // An estimate outside the box is not kept.
     VEK_FACE outside;
@@ -509,10 +514,10 @@ void TestFaceGlue::withoutFacesTheBaseIsAppliedOnce()
 void TestFaceGlue::configurationBytesPerFace()
 {
     VEKParams p = faceParams();
-    p.fbSmoothMode = 5;        // clamped to 2
-    p.fbSmoothType = 1;        // engine type 3
-    p.fbSkinToningType = 9;    // clamped to 5
-    p.fbLipSharpType = 0;      // 1
+    p.fbSmoothMode = 5;     // clamped to 2
+    p.fbSmoothType = 1;     // engine type 3
+    p.fbSkinToningType = 9; // clamped to 5
+    p.fbLipSharpType = 0;   // 1
     p.fbCatchlightMode = 4;
     p.colorBlush = 0xFF102030u;
     p.colorEyeshadow1 = 0xFF010203u;
@@ -548,7 +553,8 @@ void TestFaceGlue::replacingAFaceRenumbersAndDerivesBoxes()
     FaceEngineState state;
     state.create = FakeFaceEngine::create;
     state.faceRetouchingEnabled = true;
-    const VEK_FACE given[3] = {eyes(7, 50, 50, 90, 50), eyes(9, 200, 60, 240, 62), eyes(4, 300, 100, 340, 100)};
+    const VEK_FACE given[3] = {eyes(7, 50, 50, 90, 50), eyes(9, 200, 60, 240, 62),
+                               eyes(4, 300, 100, 340, 100)};
     QVERIFY(FaceRetouching::runFaceAnalysis(img.view, true, state, given, 3));
     QCOMPARE(state.faceCount, 3);
     FaceList list;
@@ -562,8 +568,8 @@ void TestFaceGlue::replacingAFaceRenumbersAndDerivesBoxes()
     QCOMPARE(list.count(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(int(list.at(i).id), i + 1);
-        VEK_FACE derived = eyes(0, list.at(i).leftEye.x, list.at(i).leftEye.y, list.at(i).rightEye.x,
-                                list.at(i).rightEye.y);
+        VEK_FACE derived =
+            eyes(0, list.at(i).leftEye.x, list.at(i).leftEye.y, list.at(i).rightEye.x, list.at(i).rightEye.y);
         FaceGeometry::fromEyes(derived);
         QCOMPARE(list.at(i).x, derived.x);
         QCOMPARE(list.at(i).width, derived.width);
@@ -645,7 +651,9 @@ void TestFaceGlue::averagedChromaIsTheBlockMean()
 {
     // 3 x 3: the blocks hold four, two, two and one pixels.
     TestImage img(3, 3, false);
-    auto rgbAt = [](int x, int y) { return std::array<int, 3>{30 + 50 * x, 200 - 40 * y, 60 + 20 * x + 30 * y}; };
+    auto rgbAt = [](int x, int y) {
+        return std::array<int, 3>{30 + 50 * x, 200 - 40 * y, 60 + 20 * x + 30 * y};
+    };
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) {
             const auto c = rgbAt(x, y);
@@ -674,14 +682,14 @@ void TestFaceGlue::averagedChromaIsTheBlockMean()
 
 void TestFaceGlue::regionsFollowTheFaces_data()
 {
-    QTest::addColumn<QRect>("face");    // in the analysed image, 100 x 50
-    QTest::addColumn<QSize>("image");   // the image being corrected
+    QTest::addColumn<QRect>("face");  // in the analysed image, 100 x 50
+    QTest::addColumn<QSize>("image"); // the image being corrected
     QTest::addColumn<QRect>("region");
-    QTest::newRow("scaled and widened by half a side") << QRect(20, 10, 10, 10) << QSize(400, 200)
-                                                       << QRect(60, 20, 80, 80);
+    QTest::newRow("scaled and widened by half a side")
+        << QRect(20, 10, 10, 10) << QSize(400, 200) << QRect(60, 20, 80, 80);
     QTest::newRow("cut at the photo's edge") << QRect(0, 0, 10, 10) << QSize(400, 200) << QRect(0, 0, 60, 60);
-    QTest::newRow("a small face still gets the engine's least") << QRect(50, 25, 4, 4) << QSize(100, 50)
-                                                                << QRect(20, 0, 64, 50);
+    QTest::newRow("a small face still gets the engine's least")
+        << QRect(50, 25, 4, 4) << QSize(100, 50) << QRect(20, 0, 64, 50);
 }
 
 void TestFaceGlue::regionsFollowTheFaces()
@@ -753,7 +761,8 @@ void TestFaceGlue::regionRetouchWritesBackOnlyTheEnginesChange()
                 if (!changes)
                     QCOMPARE(d, 0);
                 else
-                    QVERIFY2(d <= -44 && d >= -48, qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(d)));
+                    QVERIFY2(d <= -44 && d >= -48,
+                             qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(d)));
             }
         }
 }

@@ -3,14 +3,14 @@
 // handed out as copies, added, moved and found again, and retouched region by
 // region when a correction is applied.
 
-#include "model/params/qvekparams.h"
 #include "model/document/vekdetector.h"
-#include "platform/faces/facelist.h"
-#include "platform/imaging/imagedecoder.h"
-#include "platform/imaging/saveimageoptions.h"
+#include "model/params/qvekparams.h"
 #include "platform/facade/imagesignature.h"
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/faces/facelist.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/saveimageoptions.h"
 #include "plugins/engine/vekengineapi.h"
 #include "tests/platform/faces/fakefaceengine.h"
 #include "tests/platform/fixturewriter.h"
@@ -28,7 +28,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 constexpr int kWidth = 1600, kHeight = 1200; // the preview is 1200 x 900: faces scale by 3/4
 
@@ -102,7 +103,8 @@ QVEKParams correction(bool smoothSkin)
 // inside them every channel lower by the 46 or 47 levels of the stand-in
 // engine's luma drop (or down to 0), so each pixel keeps its own detail and
 // colour. Empty when that holds, else the first pixel that breaks it.
-QString onlyFacesDarkened(int width, int height, int pixelBytes, const std::function<const uint8_t *(int)> &plain,
+QString onlyFacesDarkened(int width, int height, int pixelBytes,
+                          const std::function<const uint8_t *(int)> &plain,
                           const std::function<const uint8_t *(int)> &retouched, const QRect (&boxes)[2])
 {
     for (int y = 0; y < height; ++y) {
@@ -113,7 +115,12 @@ QString onlyFacesDarkened(int width, int height, int pixelBytes, const std::func
                 const int was = a[x * pixelBytes + c], now = b[x * pixelBytes + c], d = now - was;
                 const bool dropped = (d >= -48 && d <= -44) || (now == 0 && d >= -48 && d <= 0);
                 if (inFace ? !dropped : d != 0)
-                    return QStringLiteral("pixel (%1, %2) channel %3 went from %4 to %5").arg(x).arg(y).arg(c).arg(was).arg(now);
+                    return QStringLiteral("pixel (%1, %2) channel %3 went from %4 to %5")
+                        .arg(x)
+                        .arg(y)
+                        .arg(c)
+                        .arg(was)
+                        .arg(now);
             }
         }
     }
@@ -137,7 +144,7 @@ class TestPlatformFaces : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void init() { FakeFaceEngine::reset(); }
     void foundFacesAreHandedOutWithTheirEyes_data();
@@ -155,7 +162,7 @@ private slots:
     void realEngineOpensAnalysesAndApplies();
     void beforeAnyPhotoThereIsNothingToHandOut();
 
-private:
+  private:
     std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
 
     QTemporaryDir m_dir;
@@ -168,8 +175,8 @@ void TestPlatformFaces::initTestCase()
     QVERIFY(m_dir.isValid());
     m_plugins = m_dir.filePath(QStringLiteral("plugins"));
     QVERIFY(QDir().mkpath(m_plugins));
-    for (const QFileInfo &entry :
-         QDir(QStringLiteral(LUMETTA_PLUGIN_DIR)).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QFileInfo &entry : QDir(QStringLiteral(LUMETTA_PLUGIN_DIR))
+                                      .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         if (entry.fileName() != QLatin1String("supportfiles"))
             QVERIFY(QFile::link(entry.absoluteFilePath(), QDir(m_plugins).filePath(entry.fileName())));
     m_photo = m_dir.filePath(QStringLiteral("people.png"));
@@ -358,13 +365,14 @@ void TestPlatformFaces::savedPhotosAreRetouchedOnlyInTheFaces()
     QVERIFY(facade);
     DecodedImage saved[2];
     for (bool smooth : {false, true}) {
-        const QString output = m_dir.filePath(smooth ? QStringLiteral("smooth.png") : QStringLiteral("plain.png"));
+        const QString output =
+            m_dir.filePath(smooth ? QStringLiteral("smooth.png") : QStringLiteral("plain.png"));
         QVEKParams params = correction(smooth);
         SaveImageOptions options;
         VEKCropParams crop;
         QString error;
-        QCOMPARE(facade->saveImage(m_photo, output, &params, &options, &crop, QStringLiteral("Lumetta test"), nullptr,
-                                   nullptr, {}, &error),
+        QCOMPARE(facade->saveImage(m_photo, output, &params, &options, &crop, QStringLiteral("Lumetta test"),
+                                   nullptr, nullptr, {}, &error),
                  0);
         QVERIFY2(ImageDecoder::decode(output, saved[smooth], &error), qPrintable(error));
     }
@@ -491,7 +499,8 @@ void TestPlatformFaces::beforeAnyPhotoThereIsNothingToHandOut()
     QCOMPARE(facade.getFaces(&list), -3);
 
     // A photo that cannot be opened leaves nothing behind either.
-    QVERIFY(facade.openImage(m_dir.filePath(QStringLiteral("missing.png")), 1200, nullptr, nullptr, nullptr, {}) != 0);
+    QVERIFY(facade.openImage(m_dir.filePath(QStringLiteral("missing.png")), 1200, nullptr, nullptr, nullptr,
+                             {}) != 0);
     QCOMPARE(platform->imageSignature(&signature), -1);
 }
 

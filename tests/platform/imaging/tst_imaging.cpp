@@ -13,7 +13,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 // R, G, B of an 8-bit B, G, R pixel.
 QVector<int> rgbAt(const ImageBuffer &image, size_t x, size_t y)
@@ -36,11 +37,11 @@ class TestImaging : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
-private slots:
+  private slots:
     void everyFormatDecodesToRgb_data();
     void everyFormatDecodesToRgb();
     void sixteenBitFilesKeepSixteenBits_data();
@@ -89,19 +90,32 @@ void TestImaging::everyFormatDecodesToRgb()
     const Pattern colour = solid(200, 60, 30);
     const QString path = file(name);
     bool written = false;
-    if (name == "rgb.jpg") written = writeJpeg(path, w, h, colour, JpegKind::Rgb, 100);
-    else if (name == "grey.jpg") written = writeJpeg(path, w, h, colour, JpegKind::Grey, 100);
-    else if (name == "cmyk.jpg") written = writeJpeg(path, w, h, colour, JpegKind::AdobeCmyk, 100);
-    else if (name == "rgb.tif") written = writeTiff(path, w, h, colour, TiffKind::Rgb8);
-    else if (name == "grey.tif") written = writeTiff(path, w, h, colour, TiffKind::Grey8);
-    else if (name == "palette.tif") written = writeTiff(path, w, h, colour, TiffKind::Palette8);
-    else if (name == "cmyk.tif") written = writeTiff(path, w, h, colour, TiffKind::Cmyk8);
-    else if (name == "rgb.png") written = writePng(path, w, h, colour, PngKind::Rgb8);
-    else if (name == "grey.png") written = writePng(path, w, h, colour, PngKind::Grey8);
-    else if (name == "palette.png") written = writePng(path, w, h, colour, PngKind::Palette8);
-    else if (name == "alpha.png") written = writePng(path, w, h, colour, PngKind::RgbAlpha8);
-    else if (name == "rgb.bmp") written = writeWithQt(path, w, h, colour, "BMP");
-    else if (name == "rgb.gif") written = writeGif(path, w, h, 200, 60, 30);
+    if (name == "rgb.jpg")
+        written = writeJpeg(path, w, h, colour, JpegKind::Rgb, 100);
+    else if (name == "grey.jpg")
+        written = writeJpeg(path, w, h, colour, JpegKind::Grey, 100);
+    else if (name == "cmyk.jpg")
+        written = writeJpeg(path, w, h, colour, JpegKind::AdobeCmyk, 100);
+    else if (name == "rgb.tif")
+        written = writeTiff(path, w, h, colour, TiffKind::Rgb8);
+    else if (name == "grey.tif")
+        written = writeTiff(path, w, h, colour, TiffKind::Grey8);
+    else if (name == "palette.tif")
+        written = writeTiff(path, w, h, colour, TiffKind::Palette8);
+    else if (name == "cmyk.tif")
+        written = writeTiff(path, w, h, colour, TiffKind::Cmyk8);
+    else if (name == "rgb.png")
+        written = writePng(path, w, h, colour, PngKind::Rgb8);
+    else if (name == "grey.png")
+        written = writePng(path, w, h, colour, PngKind::Grey8);
+    else if (name == "palette.png")
+        written = writePng(path, w, h, colour, PngKind::Palette8);
+    else if (name == "alpha.png")
+        written = writePng(path, w, h, colour, PngKind::RgbAlpha8);
+    else if (name == "rgb.bmp")
+        written = writeWithQt(path, w, h, colour, "BMP");
+    else if (name == "rgb.gif")
+        written = writeGif(path, w, h, 200, 60, 30);
     QVERIFY(written);
 
     DecodedImage decoded;
@@ -115,7 +129,8 @@ void TestImaging::everyFormatDecodesToRgb()
     const int tol = tolerance;
     for (size_t y : {size_t(0), size_t(h / 2), size_t(h - 1)})
         QVERIFY2(near(rgbAt(decoded.pixels, size_t(w - 1), y), expected, tol),
-                 qPrintable(QStringLiteral("pixel %1,%2,%3").arg(rgbAt(decoded.pixels, size_t(w - 1), y)[0])
+                 qPrintable(QStringLiteral("pixel %1,%2,%3")
+                                .arg(rgbAt(decoded.pixels, size_t(w - 1), y)[0])
                                 .arg(rgbAt(decoded.pixels, size_t(w - 1), y)[1])
                                 .arg(rgbAt(decoded.pixels, size_t(w - 1), y)[2])));
 }
@@ -235,15 +250,19 @@ void TestImaging::metadataFollowsTheTags_data()
     QTest::addColumn<bool>("noFlash");
     QTest::addColumn<QByteArray>("camera");
     QTest::newRow("nothing") << QStringList{} << 1 << -1 << false << QByteArray();
-    QTest::newRow("iso above the cap") << QStringList{"Exif.Photo.ISOSpeedRatings=51200"} << 1 << 3200 << false
-                                       << QByteArray();
-    QTest::newRow("iso 800") << QStringList{"Exif.Photo.ISOSpeedRatings=800"} << 1 << 800 << false << QByteArray();
-    QTest::newRow("flash did not fire") << QStringList{"Exif.Photo.Flash=16"} << 1 << -1 << true << QByteArray();
+    QTest::newRow("iso above the cap")
+        << QStringList{"Exif.Photo.ISOSpeedRatings=51200"} << 1 << 3200 << false << QByteArray();
+    QTest::newRow("iso 800") << QStringList{"Exif.Photo.ISOSpeedRatings=800"} << 1 << 800 << false
+                             << QByteArray();
+    QTest::newRow("flash did not fire")
+        << QStringList{"Exif.Photo.Flash=16"} << 1 << -1 << true << QByteArray();
     QTest::newRow("flash fired") << QStringList{"Exif.Photo.Flash=1"} << 1 << -1 << false << QByteArray();
-    QTest::newRow("orientation 6") << QStringList{"Exif.Image.Orientation=6"} << 6 << -1 << false << QByteArray();
-    QTest::newRow("make and model") << QStringList{"Exif.Image.Make=Zeiss", "Exif.Image.Model=Ikon 9"} << 1 << -1
-                                    << false << QByteArray("Zeiss Ikon 9");
-    QTest::newRow("make alone") << QStringList{"Exif.Image.Make=Zeiss"} << 1 << -1 << false << QByteArray("Zeiss ");
+    QTest::newRow("orientation 6") << QStringList{"Exif.Image.Orientation=6"} << 6 << -1 << false
+                                   << QByteArray();
+    QTest::newRow("make and model") << QStringList{"Exif.Image.Make=Zeiss", "Exif.Image.Model=Ikon 9"} << 1
+                                    << -1 << false << QByteArray("Zeiss Ikon 9");
+    QTest::newRow("make alone") << QStringList{"Exif.Image.Make=Zeiss"} << 1 << -1 << false
+                                << QByteArray("Zeiss ");
     QTest::newRow("model alone") << QStringList{"Exif.Image.Model=Ikon 9"} << 1 << -1 << false
                                  << QByteArray("Ikon 9");
 }
@@ -334,7 +353,8 @@ void TestImaging::adobeRgbPixelsBecomeSrgb()
     QCOMPARE(decoded.iccProfile, adobe);
     QVERIFY2(ColorManager::convertToSrgb(decoded.pixels, decoded.iccProfile, &error), qPrintable(error));
     const QVector<int> got = rgbAt(decoded.pixels, 3, 3);
-    QVERIFY2(near(got, {36, 151, 48}, 2), qPrintable(QStringLiteral("%1 %2 %3").arg(got[0]).arg(got[1]).arg(got[2])));
+    QVERIFY2(near(got, {36, 151, 48}, 2),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(got[0]).arg(got[1]).arg(got[2])));
 
     // The same at 16 bits.
     ImageBuffer deep;

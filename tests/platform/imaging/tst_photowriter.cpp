@@ -24,7 +24,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 // An 8-bit B, G, R photo whose pixel (x, y) is the test gradient.
 ImageBuffer gradientPhoto(size_t w, size_t h)
@@ -144,7 +145,7 @@ int firstQuantValue(const QString &path)
 // Limits the size of any file this process writes, as a full disk would.
 class FileSizeLimit
 {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_old);
@@ -159,7 +160,7 @@ public:
         signal(SIGXFSZ, m_oldHandler);
     }
 
-private:
+  private:
     rlimit m_old;
     void (*m_oldHandler)(int);
 };
@@ -170,7 +171,7 @@ class TestPhotoWriter : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
@@ -192,7 +193,8 @@ private:
         return path;
     }
 
-    WriteRequest request(const QString &source, const QString &destination, const ImageBuffer &pixels, int code = 0)
+    WriteRequest request(const QString &source, const QString &destination, const ImageBuffer &pixels,
+                         int code = 0)
     {
         WriteRequest r;
         r.source = source;
@@ -205,7 +207,7 @@ private:
         return r;
     }
 
-private slots:
+  private slots:
     void resizeModesGiveTheirSizes_data();
     void resizeModesGiveTheirSizes();
     void qualityFollowsTheOptions_data();
@@ -431,8 +433,13 @@ void TestPhotoWriter::pixelsAreInTheEmbeddedSpace()
         for (int c = 0; c < 3; ++c)
             QVERIFY2(std::abs(got[c] - expected[c]) <= tolerance,
                      qPrintable(QStringLiteral("patch %1: got %2 %3 %4, lcms2 gives %5 %6 %7")
-                                    .arg(i).arg(got[0]).arg(got[1]).arg(got[2])
-                                    .arg(expected[0]).arg(expected[1]).arg(expected[2])));
+                                    .arg(i)
+                                    .arg(got[0])
+                                    .arg(got[1])
+                                    .arg(got[2])
+                                    .arg(expected[0])
+                                    .arg(expected[1])
+                                    .arg(expected[2])));
     }
     if (code != 0) { // a wide-gamut file really holds other numbers than the sRGB ones
         const QVector<int> red = decodedRgb(decoded, 8, 8);
@@ -544,8 +551,9 @@ void TestPhotoWriter::savingOverTheSourceKeepsItsMetadata()
     const ReadBack back = readBack(source);
     QCOMPARE(exifText(back.exif, "Exif.Image.Model"), QStringLiteral("Test Camera"));
     QCOMPARE(exifText(back.exif, "Exif.Image.Orientation"), QStringLiteral("1"));
-    QCOMPARE(QDir(m_dir.path()).entryList(QStringList() << QStringLiteral("*.part"), QDir::Hidden | QDir::Files),
-             QStringList());
+    QCOMPARE(
+        QDir(m_dir.path()).entryList(QStringList() << QStringLiteral("*.part"), QDir::Hidden | QDir::Files),
+        QStringList());
 }
 
 void TestPhotoWriter::failedWriteLeavesFilesUntouched_data()
@@ -591,7 +599,8 @@ void TestPhotoWriter::missingFolderFailsWithMessage()
 {
     const ImageBuffer pixels = gradientPhoto(8, 8);
     QString error;
-    QVERIFY(!ImageWriter::write(request(QString(), file(QStringLiteral("no/such/folder/a.jpg")), pixels), &error));
+    QVERIFY(!ImageWriter::write(request(QString(), file(QStringLiteral("no/such/folder/a.jpg")), pixels),
+                                &error));
     QVERIFY(error.contains(QStringLiteral("cannot be written to")));
 }
 
@@ -623,7 +632,8 @@ void TestPhotoWriter::profileFilesAreInstalledWhereLookedFor()
 {
     QTemporaryDir plugins;
     ProfileFiles::install(plugins.path());
-    QCOMPARE(ProfileFiles::path(plugins.path(), 1), plugins.path() + "/supportfiles/Profiles/ProPhotoRGB.icm");
+    QCOMPARE(ProfileFiles::path(plugins.path(), 1),
+             plugins.path() + "/supportfiles/Profiles/ProPhotoRGB.icm");
     QCOMPARE(ProfileFiles::readWholeFile(ProfileFiles::path(plugins.path(), 1)),
              ColorManager::profileBytes(ColorManager::Space::ProPhoto));
     QCOMPARE(ProfileFiles::readWholeFile(ProfileFiles::path(plugins.path(), 2)),

@@ -4,7 +4,8 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
 VEKLayerMask maskOf(int type, float width = 0.4f, float height = 0.4f, float feather = 0.5f)
 {
@@ -22,7 +23,7 @@ class LayerMaskTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void rampAndQuarterTurns()
     {
         QCOMPARE(LayerMasks::maskRamp(10, 10, 5), 255);
@@ -61,13 +62,15 @@ private slots:
     {
         double p = 0;
         // Feather 0: a hard edge, nothing between acting and not.
-        const GreyRaster hard = LayerMasks::rasterizeLayerMask(maskOf(MASK_RADIAL, 0.5f, 0.5f, 0.0f), 1, &p, 128);
+        const GreyRaster hard =
+            LayerMasks::rasterizeLayerMask(maskOf(MASK_RADIAL, 0.5f, 0.5f, 0.0f), 1, &p, 128);
         std::set<int> values(hard.bytes.begin(), hard.bytes.end());
         QCOMPARE(values, (std::set<int>{0, 255}));
         QCOMPARE(int(hard.at(64, 64)), 0);
         QCOMPARE(int(hard.at(0, 64)), 255);
         // Feather 1: rises from the centre to the edge.
-        const GreyRaster soft = LayerMasks::rasterizeLayerMask(maskOf(MASK_RADIAL, 0.5f, 0.5f, 1.0f), 1, &p, 128);
+        const GreyRaster soft =
+            LayerMasks::rasterizeLayerMask(maskOf(MASK_RADIAL, 0.5f, 0.5f, 1.0f), 1, &p, 128);
         QCOMPARE(int(soft.at(64, 64)), 0);
         for (int x = 65; x < 127; ++x)
             QVERIFY(soft.at(x, 64) >= soft.at(x - 1, 64));
@@ -78,7 +81,8 @@ private slots:
     void radialIsAnEllipseOfItsWidthAndHeight()
     {
         double p = 0;
-        const GreyRaster g = LayerMasks::rasterizeLayerMask(maskOf(MASK_RADIAL, 0.6f, 0.3f, 0.0f), 1, &p, 200);
+        const GreyRaster g =
+            LayerMasks::rasterizeLayerMask(maskOf(MASK_RADIAL, 0.6f, 0.3f, 0.0f), 1, &p, 200);
         QCOMPARE(p, 1.0); // 1.5 x 0.6 is below 1: not shrunk
         // Wider than high: the shape reaches further along a row than along a column.
         int across = 0, down = 0;
@@ -115,8 +119,8 @@ private slots:
         VEKLayerMask m = maskOf(MASK_ROUNDRECT, 0.5f, 0.5f, 0.1f);
         m.radius = 0.2f;
         const GreyRaster g = LayerMasks::rasterizeLayerMask(m, 1, &p, 200);
-        QCOMPARE(int(g.at(100, 100)), 0);   // inside
-        QCOMPARE(int(g.at(5, 5)), 255);     // outside
+        QCOMPARE(int(g.at(100, 100)), 0); // inside
+        QCOMPARE(int(g.at(5, 5)), 255);   // outside
         // The rounded corner leaves the rectangle's own corner outside.
         const int x0 = int((0.5 - 0.5 / 0.75 / 2) * 200);
         QCOMPARE(int(g.at(x0 + 1, x0 + 1)), 255);
@@ -139,7 +143,8 @@ private slots:
         int worst = 0;
         for (int y = 0; y < plain.height; ++y)
             for (int x = 0; x < plain.width; ++x)
-                worst = std::max(worst, std::abs(int(flipped.at(x, y)) - int(plain.at(plain.width - 1 - x, y))));
+                worst =
+                    std::max(worst, std::abs(int(flipped.at(x, y)) - int(plain.at(plain.width - 1 - x, y))));
         QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
         // The shape sits left of centre and above the middle (centre y counts upward).
         QCOMPARE(int(plain.at(int(0.3 * 192), int(0.6 * 128))), 0);

@@ -7,7 +7,8 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using ColourFn = std::function<void(const float in[3], float out[3])>;
 
@@ -26,7 +27,8 @@ Lut3D tableOf(int n, const ColourFn &f)
 // the tables of ordinary looks are.
 void warmLook(const float in[3], float out[3])
 {
-    const float mixed[3] = {0.8f * in[0] + 0.15f * in[1] + 0.05f * in[2], 0.1f * in[0] + 0.8f * in[1] + 0.1f * in[2],
+    const float mixed[3] = {0.8f * in[0] + 0.15f * in[1] + 0.05f * in[2],
+                            0.1f * in[0] + 0.8f * in[1] + 0.1f * in[2],
                             0.05f * in[0] + 0.15f * in[1] + 0.8f * in[2]};
     for (int k = 0; k < 3; ++k)
         out[k] = mixed[k] + 0.2f * mixed[k] * (1 - mixed[k]) * (2 * mixed[k] - 0.6f);
@@ -95,7 +97,7 @@ class LutApplyTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void interpolations_data()
     {
         QTest::addColumn<LutInterpolation>("method");
@@ -144,8 +146,10 @@ private slots:
         QTest::addColumn<int>("strength");
         for (int bits : {8, 16})
             for (int strength : {0, 100, 200})
-                for (auto m : {LutInterpolation::Nearest, LutInterpolation::Trilinear, LutInterpolation::Tetrahedral})
-                    QTest::addRow("method %d, %d bits, strength %d", int(m), bits, strength) << m << bits << strength;
+                for (auto m :
+                     {LutInterpolation::Nearest, LutInterpolation::Trilinear, LutInterpolation::Tetrahedral})
+                    QTest::addRow("method %d, %d bits, strength %d", int(m), bits, strength)
+                        << m << bits << strength;
     }
 
     // Strength 0 changes nothing, 100 gives the table's output, 200 the table
@@ -171,7 +175,8 @@ private slots:
                     std::copy(out, out + 3, v);
                 }
                 for (int c = 0; c < 3; ++c) {
-                    const int expected = int(std::lround(std::min(std::max(v[2 - c], 0.0f), 1.0f) * maxValue));
+                    const int expected =
+                        int(std::lround(std::min(std::max(v[2 - c], 0.0f), 1.0f) * maxValue));
                     QVERIFY2(std::abs(sampleAt(p, x, y, c) - expected) <= (bits == 8 ? 1 : 2),
                              qPrintable(QStringLiteral("pixel %1,%2 channel %3").arg(x).arg(y).arg(c)));
                 }
@@ -188,7 +193,8 @@ private slots:
         uint8_t px[3] = {200, 100, 0};
         applyLut3D(&invert, LutImage{px, 4, 1, 1, 8, true, false}, LutInterpolation::Tetrahedral, 50);
         // x + (255 - x - x) / 2 = 127.5 for every level.
-        QVERIFY(std::abs(px[0] - 127.5) <= 0.5 && std::abs(px[1] - 127.5) <= 0.5 && std::abs(px[2] - 127.5) <= 0.5);
+        QVERIFY(std::abs(px[0] - 127.5) <= 0.5 && std::abs(px[1] - 127.5) <= 0.5 &&
+                std::abs(px[2] - 127.5) <= 0.5);
     }
 
     void channelOrderIsHonoured()

@@ -7,7 +7,8 @@
 
 #include <thread>
 
-namespace {
+namespace
+{
 
 QByteArray identityCube(int n)
 {
@@ -15,8 +16,9 @@ QByteArray identityCube(int n)
     for (int b = 0; b < n; ++b)
         for (int g = 0; g < n; ++g)
             for (int r = 0; r < n; ++r)
-                out += QByteArray::number(double(r) / (n - 1)) + ' ' + QByteArray::number(double(g) / (n - 1)) + ' '
-                     + QByteArray::number(double(b) / (n - 1)) + '\n';
+                out += QByteArray::number(double(r) / (n - 1)) + ' ' +
+                       QByteArray::number(double(g) / (n - 1)) + ' ' +
+                       QByteArray::number(double(b) / (n - 1)) + '\n';
     return out;
 }
 
@@ -33,12 +35,12 @@ class LutLibraryTest : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString builtin() const { return m_dir.filePath(QStringLiteral("lut")); }
     QString user() const { return m_dir.filePath(QStringLiteral("Looks")); }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(writeFile(user() + "/Input/Warm/Sunset.cube", identityCube(2)));
@@ -62,9 +64,12 @@ private slots:
         QVERIFY(lib.scanLuts(false));
         const auto names = lib.names(false);
         // The exact 22 bytes, letter case as on disk; the upper-case extension counts too.
-        QCOMPARE(LutLibrary::md5("Input/Warm/Sunset.cube"), QCryptographicHash::hash("Input/Warm/Sunset.cube", QCryptographicHash::Md5).toHex());
-        QCOMPARE(names.value(LutLibrary::md5("Input/Warm/Sunset.cube")), QByteArray("Input/Warm/Sunset.cube"));
-        QCOMPARE(names.value(LutLibrary::md5("Input/Warm/Sunset.CUBE")), QByteArray("Input/Warm/Sunset.CUBE"));
+        QCOMPARE(LutLibrary::md5("Input/Warm/Sunset.cube"),
+                 QCryptographicHash::hash("Input/Warm/Sunset.cube", QCryptographicHash::Md5).toHex());
+        QCOMPARE(names.value(LutLibrary::md5("Input/Warm/Sunset.cube")),
+                 QByteArray("Input/Warm/Sunset.cube"));
+        QCOMPARE(names.value(LutLibrary::md5("Input/Warm/Sunset.CUBE")),
+                 QByteArray("Input/Warm/Sunset.CUBE"));
         // Only .cube files one folder below the entries.
         QVERIFY(!names.values().contains("Output/Film/Old.3dl"));
         QVERIFY(!names.values().contains("Output/Loose.cube"));
@@ -77,8 +82,10 @@ private slots:
         QVERIFY(lib.scanLuts(true));
         const auto names = lib.names(true);
         QCOMPARE(names.value(LutLibrary::md5("sky/Blue.cube")), QByteArray("sky/Blue.cube"));
-        QCOMPARE(names.value(LutLibrary::md5("foliage/green/Leaf.cube")), QByteArray("foliage/green/Leaf.cube"));
-        QCOMPARE(names.value("9797fcf45953921075dfb2d373c1e8fd"), QByteArray("finishing/saturation-down.cube"));
+        QCOMPARE(names.value(LutLibrary::md5("foliage/green/Leaf.cube")),
+                 QByteArray("foliage/green/Leaf.cube"));
+        QCOMPARE(names.value("9797fcf45953921075dfb2d373c1e8fd"),
+                 QByteArray("finishing/saturation-down.cube"));
         // A manifest line leaving the folder or without an identifier is refused and reported.
         QVERIFY(!names.contains("0123456789abcdef0123456789abcdef"));
         QCOMPARE(lib.takeErrors().size(), 2);

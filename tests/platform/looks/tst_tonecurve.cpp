@@ -6,7 +6,8 @@
 
 Q_DECLARE_METATYPE(ToneCurveKind)
 
-namespace {
+namespace
+{
 
 struct Buffer {
     std::vector<uint8_t> bytes;
@@ -50,7 +51,7 @@ class ToneCurveTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void powerCurveReferencePoints()
     {
         const ToneCurve up = ToneCurves::build(ToneCurveKind::Power, 20, 0);
@@ -189,7 +190,8 @@ private slots:
         const std::vector<uint16_t> table = ToneCurves::expand16(c);
         QCOMPARE(int(table[65535]), c[255] * 257);
         for (int i = 0; i < 65536; i += 97) {
-            QVERIFY(std::abs(int(table[i]) / 256 - int(c[i / 256])) <= std::abs(int(c[std::min(255, i / 256 + 1)]) - int(c[i / 256])) + 1);
+            QVERIFY(std::abs(int(table[i]) / 256 - int(c[i / 256])) <=
+                    std::abs(int(c[std::min(255, i / 256 + 1)]) - int(c[i / 256])) + 1);
             if (i > 0)
                 QVERIFY(table[i] >= table[i - 97]);
         }

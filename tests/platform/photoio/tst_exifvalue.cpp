@@ -1,5 +1,5 @@
-#include "platform/photoio/exifvalue.h"
 #include "model/params/vekrawparams.h"
+#include "platform/photoio/exifvalue.h"
 #include "plugins/rawengine/zendleapi.h"
 
 #include <QtTest>
@@ -10,7 +10,7 @@ class TestExifValue : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void floatToRationalFindsTheClosestFraction_data();
     void floatToRationalFindsTheClosestFraction();
     void rawItemsMapToExifTags_data();
@@ -64,20 +64,23 @@ void TestExifValue::rawItemsMapToExifTags_data()
     QTest::newRow("cont") << QByteArray("TIFFTAG_CONT") << 2 << 0.0f << true << 2 << 0xA408 << "2";
     QTest::newRow("ocontrast") << QByteArray("TIFFTAG_OCONTRAST") << 2 << 0.0f << true << 2 << 0xA408 << "2";
     QTest::newRow("sat") << QByteArray("TIFFTAG_SAT") << 1 << 0.0f << true << 2 << 0xA409 << "1";
-    QTest::newRow("saturation") << QByteArray("TIFFTAG_SATURATION") << 1 << 0.0f << true << 2 << 0xA409 << "1";
-    QTest::newRow("iso keeps low 16 bits") << QByteArray("TIFFTAG_ISO") << 0x12345 << 0.0f << true << 2 << 0x8827
-                                           << QString::number(0x2345);
-    QTest::newRow("scene type low byte") << QByteArray("TIFFTAG_SCENETYPE") << 0x101 << 0.0f << true << 6 << 0xA301
-                                         << "1";
-    QTest::newRow("exposure time") << QByteArray("TIFFTAG_EXPOSEURETIME") << 0 << 0.004f << true << 4 << 0x829A
-                                   << "1/250";
+    QTest::newRow("saturation") << QByteArray("TIFFTAG_SATURATION") << 1 << 0.0f << true << 2 << 0xA409
+                                << "1";
+    QTest::newRow("iso keeps low 16 bits")
+        << QByteArray("TIFFTAG_ISO") << 0x12345 << 0.0f << true << 2 << 0x8827 << QString::number(0x2345);
+    QTest::newRow("scene type low byte")
+        << QByteArray("TIFFTAG_SCENETYPE") << 0x101 << 0.0f << true << 6 << 0xA301 << "1";
+    QTest::newRow("exposure time") << QByteArray("TIFFTAG_EXPOSEURETIME") << 0 << 0.004f << true << 4
+                                   << 0x829A << "1/250";
     QTest::newRow("f-number") << QByteArray("TIFFTAG_FNUMBER") << 0 << 5.6f << true << 4 << 0x829D << "28/5";
     QTest::newRow("exposure bias") << QByteArray("TIFFTAG_EXPOSUREBIAS") << 0 << -0.5f << true << 9 << 0x9204
                                    << "-1/2";
     QTest::newRow("model is not mapped") << QByteArray("TIFFTAG_MODEL") << 0 << 0.0f << false << 0 << 0 << "";
     QTest::newRow("lens is not mapped") << QByteArray("TIFFTAG_LENS") << 0 << 0.0f << false << 0 << 0 << "";
-    QTest::newRow("file type is not mapped") << QByteArray("EL_FILETYPE") << 0 << 0.0f << false << 0 << 0 << "";
-    QTest::newRow("a near-miss is not mapped") << QByteArray("TIFFTAG_ISO ") << 0 << 0.0f << false << 0 << 0 << "";
+    QTest::newRow("file type is not mapped")
+        << QByteArray("EL_FILETYPE") << 0 << 0.0f << false << 0 << 0 << "";
+    QTest::newRow("a near-miss is not mapped")
+        << QByteArray("TIFFTAG_ISO ") << 0 << 0.0f << false << 0 << 0 << "";
 }
 
 void TestExifValue::rawItemsMapToExifTags()
@@ -102,16 +105,23 @@ void TestExifValue::rawItemsMapToExifTags()
     QCOMPARE(int(out.tag), tag);
     QString got;
     switch (out.kind) {
-    case ExifValue::Text: got = QString::fromUtf8(out.text); break;
-    case ExifValue::Short: got = QString::number(out.shortValue); break;
-    case ExifValue::Byte: got = QString::number(out.byteValue); break;
+    case ExifValue::Text:
+        got = QString::fromUtf8(out.text);
+        break;
+    case ExifValue::Short:
+        got = QString::number(out.shortValue);
+        break;
+    case ExifValue::Byte:
+        got = QString::number(out.byteValue);
+        break;
     case ExifValue::UnsignedRational:
         got = QStringLiteral("%1/%2").arg(out.unsignedNumerator).arg(out.unsignedDenominator);
         break;
     case ExifValue::SignedRational:
         got = QStringLiteral("%1/%2").arg(out.signedNumerator).arg(out.signedDenominator);
         break;
-    default: break;
+    default:
+        break;
     }
     QCOMPARE(got, value);
     // Nothing beyond the item's own kind is set.
@@ -143,11 +153,16 @@ void TestExifValue::rawParamsCompareOnlyWhatDevelops()
     VEKRAWParams a;
     a.whiteBalanceMode = mode;
     VEKRAWParams b = a;
-    if (change == "depth") b.outputDepth = 1;
-    if (change == "custom") b.customWhiteBalance[1] = 77;
-    if (change == "temperature") b.temperature = 3000;
-    if (change == "exposure") b.exposure = 0.5f;
-    if (change == "preview") b.previewDevelop = true;
+    if (change == "depth")
+        b.outputDepth = 1;
+    if (change == "custom")
+        b.customWhiteBalance[1] = 77;
+    if (change == "temperature")
+        b.temperature = 3000;
+    if (change == "exposure")
+        b.exposure = 0.5f;
+    if (change == "preview")
+        b.previewDevelop = true;
     QCOMPARE(rawParamsEqual(a, b), equal);
     QCOMPARE(rawParamsDiffer(a, b), !equal);
 }

@@ -1,6 +1,6 @@
+#include "platform/facade/ivekplatform.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/imagedecoder.h"
-#include "platform/facade/ivekplatform.h"
 #include "platform/photoio/photosaver.h"
 #include "tests/platform/fixturewriter.h"
 
@@ -11,7 +11,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 // A stand-in correction: every sample inverted, at either depth.
 bool invert(ImageBuffer &pixels, QString *)
@@ -62,7 +63,7 @@ class TestPhotoSaver : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
@@ -76,7 +77,7 @@ private:
         return j;
     }
 
-private slots:
+  private slots:
     void turnedPhotoIsWrittenUprightAndCorrected();
     void cropTurnsAndCuts_data();
     void cropTurnsAndCuts();
@@ -127,7 +128,9 @@ void TestPhotoSaver::cropTurnsAndCuts()
     j.crop.centerX = centerX;
     j.crop.width = width;
     QString error;
-    QVERIFY2(PhotoSaver::save(j, [](ImageBuffer &, QString *) { return true; }, &error), qPrintable(error));
+    QVERIFY2(PhotoSaver::save(
+                 j, [](ImageBuffer &, QString *) { return true; }, &error),
+             qPrintable(error));
     DecodedImage decoded;
     QVERIFY2(ImageDecoder::decode(j.destination, decoded, &error), qPrintable(error));
     QCOMPARE(QSize(int(decoded.pixels.width()), int(decoded.pixels.height())), size);
@@ -142,12 +145,13 @@ void TestPhotoSaver::sixteenBitTiffStaysSixteenBit()
     const QString out = file(QStringLiteral("deep-out.tif"));
     int depthSeen = 0;
     QString error;
-    QVERIFY2(PhotoSaver::save(job(source, out),
-                              [&](ImageBuffer &pixels, QString *) {
-                                  depthSeen = pixels.bitsPerChannel();
-                                  return true;
-                              },
-                              &error),
+    QVERIFY2(PhotoSaver::save(
+                 job(source, out),
+                 [&](ImageBuffer &pixels, QString *) {
+                     depthSeen = pixels.bitsPerChannel();
+                     return true;
+                 },
+                 &error),
              qPrintable(error));
     QCOMPARE(depthSeen, 16);
     DecodedImage decoded;
@@ -156,12 +160,13 @@ void TestPhotoSaver::sixteenBitTiffStaysSixteenBit()
     const uint16_t *p = reinterpret_cast<const uint16_t *>(decoded.pixels.row(0));
     QCOMPARE(int(p[10 * 3]), (10 * 255 / 19) * 257 + 100); // the fine bits survive
     // The same photo saved as JPEG is corrected at 8 bits.
-    QVERIFY2(PhotoSaver::save(job(source, file(QStringLiteral("deep.jpg"))),
-                              [&](ImageBuffer &pixels, QString *) {
-                                  depthSeen = pixels.bitsPerChannel();
-                                  return true;
-                              },
-                              &error),
+    QVERIFY2(PhotoSaver::save(
+                 job(source, file(QStringLiteral("deep.jpg"))),
+                 [&](ImageBuffer &pixels, QString *) {
+                     depthSeen = pixels.bitsPerChannel();
+                     return true;
+                 },
+                 &error),
              qPrintable(error));
     QCOMPARE(depthSeen, 8);
 }
@@ -172,12 +177,13 @@ void TestPhotoSaver::failedCorrectionWritesNothing()
     QVERIFY(writePng(source, 16, 16, solid(10, 20, 30), PngKind::Rgb8));
     const QString out = file(QStringLiteral("never.jpg"));
     QString error;
-    QVERIFY(!PhotoSaver::save(job(source, out),
-                              [](ImageBuffer &, QString *e) {
-                                  *e = QStringLiteral("The engine failed.");
-                                  return false;
-                              },
-                              &error));
+    QVERIFY(!PhotoSaver::save(
+        job(source, out),
+        [](ImageBuffer &, QString *e) {
+            *e = QStringLiteral("The engine failed.");
+            return false;
+        },
+        &error));
     QCOMPARE(error, QStringLiteral("The engine failed."));
     QVERIFY(!QFile::exists(out));
     QVERIFY(!PhotoSaver::save(job(source, file(QStringLiteral("x.psd"))), invert, &error));
@@ -214,7 +220,8 @@ void TestPhotoSaver::rawPhotoIsDevelopedAndSaved()
     j.rawLibrary = raw;
     j.options.colourSpaceCode = 2; // Adobe RGB
     QString error;
-    const bool saved = PhotoSaver::save(j, [](ImageBuffer &, QString *) { return true; }, &error);
+    const bool saved = PhotoSaver::save(
+        j, [](ImageBuffer &, QString *) { return true; }, &error);
     VEKPlatformUnloadRawLibrary(raw);
     QVERIFY2(saved, qPrintable(error));
     DecodedImage decoded;

@@ -7,7 +7,10 @@
 #if defined(STUB_ENGINE)
 static int g_liveEngines = 0;
 static int g_token = 0;
-STUB_EXPORT int stubLiveEngines() { return g_liveEngines; }
+STUB_EXPORT int stubLiveEngines()
+{
+    return g_liveEngines;
+}
 #if !defined(STUB_NO_CREATE)
 STUB_EXPORT void *VEK_CreateEngine()
 {
@@ -21,14 +24,38 @@ STUB_EXPORT void VEK_DestroyEngine(void *engine)
         --g_liveEngines;
 }
 // Calls that hand back a record fail with a null pointer.
-STUB_EXPORT void *VEK_Calc() { return nullptr; }
-STUB_EXPORT int VEK_Apply() { return -1; }
-STUB_EXPORT int VEK_SetParam() { return -1; }
-STUB_EXPORT int _SetFilterRecord() { return -1; }
-STUB_EXPORT int VEK_ReleaseProfile() { return 0; }
-STUB_EXPORT int VEK_AbnormalTintDetected() { return 0; }
-STUB_EXPORT int VEK_FAEFaceCount() { return 0; }
-STUB_EXPORT void *VEK_EnumFAEFaceRect() { return nullptr; }
+STUB_EXPORT void *VEK_Calc()
+{
+    return nullptr;
+}
+STUB_EXPORT int VEK_Apply()
+{
+    return -1;
+}
+STUB_EXPORT int VEK_SetParam()
+{
+    return -1;
+}
+STUB_EXPORT int _SetFilterRecord()
+{
+    return -1;
+}
+STUB_EXPORT int VEK_ReleaseProfile()
+{
+    return 0;
+}
+STUB_EXPORT int VEK_AbnormalTintDetected()
+{
+    return 0;
+}
+STUB_EXPORT int VEK_FAEFaceCount()
+{
+    return 0;
+}
+STUB_EXPORT void *VEK_EnumFAEFaceRect()
+{
+    return nullptr;
+}
 #elif defined(STUB_NOISE) && defined(STUB_SPY)
 // A noise library that finds noise in every photo, hands out preset strength 40
 // and detail 5, and records what each filter call received. The tests reach the
@@ -45,11 +72,26 @@ static std::atomic<int> g_lastStrength{-1};
 static std::atomic<int> g_lastDetail{-1};
 static std::atomic<int> g_failFilter{0};
 static std::atomic<int> g_filterDelayMs{0};
-STUB_EXPORT int stubNoiseCalls() { return g_filterCalls.load(); }
-STUB_EXPORT int stubNoiseLastStrength() { return g_lastStrength.load(); }
-STUB_EXPORT int stubNoiseLastDetail() { return g_lastDetail.load(); }
-STUB_EXPORT void stubNoiseSetFailure(int fail) { g_failFilter = fail; }
-STUB_EXPORT void stubNoiseSetDelay(int ms) { g_filterDelayMs = ms; }
+STUB_EXPORT int stubNoiseCalls()
+{
+    return g_filterCalls.load();
+}
+STUB_EXPORT int stubNoiseLastStrength()
+{
+    return g_lastStrength.load();
+}
+STUB_EXPORT int stubNoiseLastDetail()
+{
+    return g_lastDetail.load();
+}
+STUB_EXPORT void stubNoiseSetFailure(int fail)
+{
+    g_failFilter = fail;
+}
+STUB_EXPORT void stubNoiseSetDelay(int ms)
+{
+    g_filterDelayMs = ms;
+}
 STUB_EXPORT void stubNoiseReset()
 {
     g_filterCalls = 0;
@@ -65,8 +107,8 @@ STUB_EXPORT int32_t PrefillParams(NoiseParams *params, int32_t)
     params->detail = 5;
     return NOISE_OK;
 }
-STUB_EXPORT int32_t NoiseDetect(const NoiseParams *params, const void *, int32_t, int32_t, int32_t, int32_t, void *,
-                                void *, NoiseProfile *profile)
+STUB_EXPORT int32_t NoiseDetect(const NoiseParams *params, const void *, int32_t, int32_t, int32_t, int32_t,
+                                void *, void *, NoiseProfile *profile)
 {
     std::memset(profile, 0, sizeof *profile);
     profile->magic = NOISE_PROFILE_MAGIC;
@@ -97,17 +139,50 @@ STUB_EXPORT int32_t NoiseFilter(const NoiseParams *params, int32_t, void *pixels
     return NOISE_OK;
 }
 #elif defined(STUB_NOISE)
-STUB_EXPORT int NoiseDetect() { return -1; }
-STUB_EXPORT int NoiseFilter() { return -1; }
-STUB_EXPORT int PrefillParams() { return -1; }
-STUB_EXPORT int ScaledownNoiseProfile() { return -1; }
+STUB_EXPORT int NoiseDetect()
+{
+    return -1;
+}
+STUB_EXPORT int NoiseFilter()
+{
+    return -1;
+}
+STUB_EXPORT int PrefillParams()
+{
+    return -1;
+}
+STUB_EXPORT int ScaledownNoiseProfile()
+{
+    return -1;
+}
 #elif defined(STUB_FACE)
-STUB_EXPORT void *FdDetectorCreate() { return nullptr; }
+STUB_EXPORT void *FdDetectorCreate()
+{
+    return nullptr;
+}
 #elif defined(STUB_REDEYE)
-STUB_EXPORT int ReCorrectAuto() { return -1; }
-STUB_EXPORT int ReDetectAutoEx() { return -1; }
-STUB_EXPORT int ReCorrectRegions() { return -1; }
-STUB_EXPORT void *ReListNext() { return nullptr; }
-STUB_EXPORT int ReListInsert() { return -1; }
-STUB_EXPORT int ReListEmpty() { return 0; }
+STUB_EXPORT int ReCorrectAuto()
+{
+    return -1;
+}
+STUB_EXPORT int ReDetectAutoEx()
+{
+    return -1;
+}
+STUB_EXPORT int ReCorrectRegions()
+{
+    return -1;
+}
+STUB_EXPORT void *ReListNext()
+{
+    return nullptr;
+}
+STUB_EXPORT int ReListInsert()
+{
+    return -1;
+}
+STUB_EXPORT int ReListEmpty()
+{
+    return 0;
+}
 #endif

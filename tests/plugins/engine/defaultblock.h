@@ -9,7 +9,8 @@
 
 #include "plugins/engine/vekengineapi.h"
 
-namespace lumetta::test {
+namespace lumetta::test
+{
 
 inline VEKApplyBlock defaultApplyBlock()
 {

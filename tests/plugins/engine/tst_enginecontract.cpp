@@ -12,7 +12,8 @@
 
 using lumetta::test::TestImage;
 
-namespace {
+namespace
+{
 
 struct Format {
     int code;
@@ -22,21 +23,22 @@ struct Format {
 };
 
 constexpr Format kFormats[] = {
-    {VEK_FORMAT_BGR24, 3, false, false}, {VEK_FORMAT_RGB24, 3, false, true},   {VEK_FORMAT_RGBA32, 4, false, true},
-    {VEK_FORMAT_BGR48, 3, true, false},  {VEK_FORMAT_BGRA64, 4, true, false},  {VEK_FORMAT_BGRA32, 4, false, false},
+    {VEK_FORMAT_BGR24, 3, false, false}, {VEK_FORMAT_RGB24, 3, false, true},
+    {VEK_FORMAT_RGBA32, 4, false, true}, {VEK_FORMAT_BGR48, 3, true, false},
+    {VEK_FORMAT_BGRA64, 4, true, false}, {VEK_FORMAT_BGRA32, 4, false, false},
     {VEK_FORMAT_RGB48, 3, true, true},   {VEK_FORMAT_RGBA64, 4, true, true},
 };
 
-EngineImageDesc describe(TestImage& img, int code)
+EngineImageDesc describe(TestImage &img, int code)
 {
     return {img.width, img.height, static_cast<int32_t>(img.stride), code, img.data()};
 }
 
-TestImage sceneImage(int w, int h, float brightness, const Format& f = kFormats[0])
+TestImage sceneImage(int w, int h, float brightness, const Format &f = kFormats[0])
 {
     TestImage img(w, h, f.channels, f.sixteen, f.rgb);
     // Values on the 8-bit grid, so every layout starts from the same colours.
-    img.fill([&](int x, int y, float& r, float& g, float& b) {
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
         lumetta::test::scene(x, y, w, h, brightness, r, g, b);
         r = std::round(r * 255.0f) / 255.0f;
         g = std::round(g * 255.0f) / 255.0f;
@@ -61,14 +63,15 @@ VEKApplyBlock offBlock()
     return b;
 }
 
-int stopAtOnce(int, int, void*)
+int stopAtOnce(int, int, void *)
 {
     return 1;
 }
 
 } // namespace
 
-class EngineContract : public QObject {
+class EngineContract : public QObject
+{
     Q_OBJECT
 
     lumetta::test::PluginLibrary m_lib{"LumettaPro64"};
@@ -82,7 +85,7 @@ class EngineContract : public QObject {
     VEK_DestroyEngineFn m_destroy = nullptr;
     VEKEngineHandle m_engine = nullptr;
 
-    VEKProfile* calc(TestImage& img, int code, const VEKProgress* progress = nullptr)
+    VEKProfile *calc(TestImage &img, int code, const VEKProgress *progress = nullptr)
     {
         const EngineImageDesc d = describe(img, code);
         return m_calc(&d, progress, m_engine, 65, -1, nullptr, nullptr, nullptr, 0);
@@ -91,9 +94,9 @@ class EngineContract : public QObject {
     // Analyses and applies the block; returns the apply's result.
     // Tint removal alone on an 8-bit BGR image; returns what
     // VEK_AbnormalTintDetected said of it in the default mode (-1: failure).
-    int removeTint(TestImage& img)
+    int removeTint(TestImage &img)
     {
-        VEKProfile* p = calc(img, VEK_FORMAT_BGR24);
+        VEKProfile *p = calc(img, VEK_FORMAT_BGR24);
         if (!p)
             return -1;
         const int abnormal = m_tint(p, VEK_TINT_DEFAULT);
@@ -104,9 +107,9 @@ class EngineContract : public QObject {
         return correct(img, VEK_FORMAT_BGR24, b) == VEK_OK ? abnormal : -1;
     }
 
-    int correct(TestImage& img, int code, VEKApplyBlock& block, int amount = 100)
+    int correct(TestImage &img, int code, VEKApplyBlock &block, int amount = 100)
     {
-        VEKProfile* p = calc(img, code);
+        VEKProfile *p = calc(img, code);
         if (!p)
             return -100;
         const EngineImageDesc d = describe(img, code);
@@ -115,7 +118,7 @@ class EngineContract : public QObject {
         return r;
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY2(m_lib.isLoaded(), qPrintable(m_lib.errorString()));
@@ -127,7 +130,8 @@ private slots:
         m_faceCount = m_lib.resolve<VEK_FAEFaceCountFn>("VEK_FAEFaceCount");
         m_enumFaces = m_lib.resolve<VEK_EnumFAEFaceRectFn>("VEK_EnumFAEFaceRect");
         m_destroy = m_lib.resolve<VEK_DestroyEngineFn>("VEK_DestroyEngine");
-        QVERIFY(m_create && m_calc && m_apply && m_release && m_tint && m_faceCount && m_enumFaces && m_destroy);
+        QVERIFY(m_create && m_calc && m_apply && m_release && m_tint && m_faceCount && m_enumFaces &&
+                m_destroy);
         m_engine = m_create();
         QVERIFY(m_engine);
     }
@@ -167,7 +171,7 @@ private slots:
         QVERIFY(!m_calc(&d, nullptr, m_engine, 65, -1, nullptr, nullptr, nullptr, 0));
 
         TestImage good = sceneImage(32, 32, 1.0f);
-        VEKProfile* p = calc(good, VEK_FORMAT_BGR24);
+        VEKProfile *p = calc(good, VEK_FORMAT_BGR24);
         QVERIFY(p);
         VEKApplyBlock block = defaultBlock();
         QCOMPARE(m_apply(&d, m_engine, p, &block, nullptr, 100), int(VEK_ERR_ARGUMENT));
@@ -181,7 +185,7 @@ private slots:
         const EngineImageDesc d = describe(img, VEK_FORMAT_BGR24);
         QVERIFY(!m_calc(nullptr, nullptr, m_engine, 65, -1, nullptr, nullptr, nullptr, 0));
         QVERIFY(!m_calc(&d, nullptr, nullptr, 65, -1, nullptr, nullptr, nullptr, 0));
-        VEKProfile* p = calc(img, VEK_FORMAT_BGR24);
+        VEKProfile *p = calc(img, VEK_FORMAT_BGR24);
         QVERIFY(p);
         VEKApplyBlock block = defaultBlock();
         const TestImage before = img;
@@ -216,14 +220,15 @@ private slots:
     void allFeaturesOffIsIdentity_data()
     {
         QTest::addColumn<int>("format");
-        for (const Format& f : kFormats)
+        for (const Format &f : kFormats)
             QTest::newRow(qPrintable(QString("format %1").arg(f.code))) << f.code;
     }
 
     void allFeaturesOffIsIdentity()
     {
         QFETCH(int, format);
-        const Format f = *std::find_if(std::begin(kFormats), std::end(kFormats), [&](const Format& x) { return x.code == format; });
+        const Format f = *std::find_if(std::begin(kFormats), std::end(kFormats),
+                                       [&](const Format &x) { return x.code == format; });
         TestImage img = sceneImage(61, 47, 0.4f, f);
         const TestImage before = img;
         VEKApplyBlock block = offBlock();
@@ -240,10 +245,11 @@ private slots:
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("feature");
-        const char* features[] = {"tint", "vibrancy", "strength", "contrast", "definition", "bias", "sharpen",
-                                  "skinTone", "lightDiffusion", "fidelity", "vivid", "automatic"};
+        const char *features[] = {"tint",           "vibrancy", "strength", "contrast",
+                                  "definition",     "bias",     "sharpen",  "skinTone",
+                                  "lightDiffusion", "fidelity", "vivid",    "automatic"};
         for (int code : {int(VEK_FORMAT_BGR24), int(VEK_FORMAT_RGBA64)})
-            for (const char* f : features)
+            for (const char *f : features)
                 QTest::newRow(qPrintable(QString("%1 %2").arg(f).arg(code))) << code << QString(f);
     }
 
@@ -251,27 +257,64 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(QString, feature);
-        const Format f = *std::find_if(std::begin(kFormats), std::end(kFormats), [&](const Format& x) { return x.code == format; });
+        const Format f = *std::find_if(std::begin(kFormats), std::end(kFormats),
+                                       [&](const Format &x) { return x.code == format; });
         // A dim, slightly green photo, so every feature has something to do.
         TestImage img(64, 64, f.channels, f.sixteen, f.rgb);
-        img.fill([&](int x, int y, float& r, float& g, float& b) {
+        img.fill([&](int x, int y, float &r, float &g, float &b) {
             lumetta::test::scene(x, y, 64, 64, 0.45f, r, g, b);
             g = std::min(1.0f, g * 1.08f);
         });
         const TestImage before = img;
         VEKApplyBlock b = offBlock();
-        if (feature == "tint") { b.tintRemoval = 1; b.tintScale = 1.0f; }
-        if (feature == "vibrancy") { b.vibrancyOn = 1; b.vibrancy = 100; }
-        if (feature == "strength") b.strength = 60;
-        if (feature == "contrast") { b.contrastOn = 1; b.contrast = 80; }
-        if (feature == "definition") { b.contrastOn = 1; b.contrastMode = 1; b.contrast = 80; }
-        if (feature == "bias") { b.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE; b.biasScale = 1.0f; }
-        if (feature == "sharpen") { b.sharpenOn = 1; b.sharpenScale = 1.5f; }
-        if (feature == "skinTone") { b.skinToneOn = 1; b.skinToneScale = 1.0f; }
-        if (feature == "lightDiffusion") { b.lightDiffusionOn = 1; b.lightDiffusion = 1.0f; }
-        if (feature == "fidelity") { b.fidelityOn = 1; b.fidelity = 1.0f; }
-        if (feature == "vivid") { b.fidelityOn = 1; b.fidelityMode = 1; b.fidelity = 1.0f; }
-        if (feature == "automatic") { b.autoStrength = 1; b.maxStrength = 100; }
+        if (feature == "tint") {
+            b.tintRemoval = 1;
+            b.tintScale = 1.0f;
+        }
+        if (feature == "vibrancy") {
+            b.vibrancyOn = 1;
+            b.vibrancy = 100;
+        }
+        if (feature == "strength")
+            b.strength = 60;
+        if (feature == "contrast") {
+            b.contrastOn = 1;
+            b.contrast = 80;
+        }
+        if (feature == "definition") {
+            b.contrastOn = 1;
+            b.contrastMode = 1;
+            b.contrast = 80;
+        }
+        if (feature == "bias") {
+            b.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE;
+            b.biasScale = 1.0f;
+        }
+        if (feature == "sharpen") {
+            b.sharpenOn = 1;
+            b.sharpenScale = 1.5f;
+        }
+        if (feature == "skinTone") {
+            b.skinToneOn = 1;
+            b.skinToneScale = 1.0f;
+        }
+        if (feature == "lightDiffusion") {
+            b.lightDiffusionOn = 1;
+            b.lightDiffusion = 1.0f;
+        }
+        if (feature == "fidelity") {
+            b.fidelityOn = 1;
+            b.fidelity = 1.0f;
+        }
+        if (feature == "vivid") {
+            b.fidelityOn = 1;
+            b.fidelityMode = 1;
+            b.fidelity = 1.0f;
+        }
+        if (feature == "automatic") {
+            b.autoStrength = 1;
+            b.maxStrength = 100;
+        }
         QCOMPARE(correct(img, format, b), int(VEK_OK));
         QVERIFY2(img.maxDifference(before) > 4.0 / 255.0, "the feature left the photo as it was");
     }
@@ -297,12 +340,12 @@ private slots:
     void settingsChangeTheResult()
     {
         QFETCH(QString, setting);
-        auto run = [&](const VEKApplyBlock& b) {
+        auto run = [&](const VEKApplyBlock &b) {
             TestImage img(64, 64);
             const bool cast = setting.startsWith("tint");
             // Highlight protection needs highlights to protect.
             const float brightness = setting == "dynamicRange" ? 0.8f : 0.3f;
-            img.fill([cast, brightness](int x, int y, float& r, float& g, float& bl) {
+            img.fill([cast, brightness](int x, int y, float &r, float &g, float &bl) {
                 lumetta::test::scene(x, y, 64, 64, brightness, r, g, bl);
                 if (cast) {
                     bl = std::min(1.0f, bl * 1.25f);
@@ -315,21 +358,69 @@ private slots:
             return img;
         };
         VEKApplyBlock a = defaultBlock(), b = defaultBlock();
-        if (setting == "black") { a.blackEnhancement = 0; b.blackEnhancement = 25; }
-        if (setting == "dynamicRange") { a.autoStrength = b.autoStrength = 0; a.strength = b.strength = 80; a.dynamicRange = 0; b.dynamicRange = 1; }
-        if (setting == "tintMode") { a.tintRemoval = b.tintRemoval = 1; a.tintScale = b.tintScale = 1.0f; a.tintMode = VEK_TINT_CONSERVATIVE; b.tintMode = VEK_TINT_STRONGEST; }
-        if (setting == "tintScale") { a.tintRemoval = b.tintRemoval = 1; a.tintScale = 0.5f; b.tintScale = 1.5f; }
-        if (setting == "aggressiveness") { a.maxStrength = b.maxStrength = 150; a.aggressiveness = 0; b.aggressiveness = 2; }
-        if (setting == "maxStrength") { a.maxStrength = 10; b.maxStrength = 80; }
-        if (setting == "fae") { a.maxStrength = b.maxStrength = 150; a.useFAE = 0; b.useFAE = 1; }
-        if (setting == "biasMode") { a.biasScale = b.biasScale = 1.0f; a.biasMode = VEK_BIAS_AVERAGE_PREFERENCE; b.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE; }
-        if (setting == "skinScale") { a.skinToneOn = b.skinToneOn = 1; a.skinToneScale = 0.3f; b.skinToneScale = 1.5f; }
-        if (setting == "diffusion") { a.lightDiffusionOn = b.lightDiffusionOn = 1; a.lightDiffusion = 0.2f; b.lightDiffusion = 1.0f; }
-        if (setting == "fidelity") { a.fidelityOn = b.fidelityOn = 1; a.fidelity = 0.2f; b.fidelity = 1.0f; }
-        if (setting == "sharpen") { a.sharpenScale = 0.2f; b.sharpenScale = 2.0f; }
+        if (setting == "black") {
+            a.blackEnhancement = 0;
+            b.blackEnhancement = 25;
+        }
+        if (setting == "dynamicRange") {
+            a.autoStrength = b.autoStrength = 0;
+            a.strength = b.strength = 80;
+            a.dynamicRange = 0;
+            b.dynamicRange = 1;
+        }
+        if (setting == "tintMode") {
+            a.tintRemoval = b.tintRemoval = 1;
+            a.tintScale = b.tintScale = 1.0f;
+            a.tintMode = VEK_TINT_CONSERVATIVE;
+            b.tintMode = VEK_TINT_STRONGEST;
+        }
+        if (setting == "tintScale") {
+            a.tintRemoval = b.tintRemoval = 1;
+            a.tintScale = 0.5f;
+            b.tintScale = 1.5f;
+        }
+        if (setting == "aggressiveness") {
+            a.maxStrength = b.maxStrength = 150;
+            a.aggressiveness = 0;
+            b.aggressiveness = 2;
+        }
+        if (setting == "maxStrength") {
+            a.maxStrength = 10;
+            b.maxStrength = 80;
+        }
+        if (setting == "fae") {
+            a.maxStrength = b.maxStrength = 150;
+            a.useFAE = 0;
+            b.useFAE = 1;
+        }
+        if (setting == "biasMode") {
+            a.biasScale = b.biasScale = 1.0f;
+            a.biasMode = VEK_BIAS_AVERAGE_PREFERENCE;
+            b.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE;
+        }
+        if (setting == "skinScale") {
+            a.skinToneOn = b.skinToneOn = 1;
+            a.skinToneScale = 0.3f;
+            b.skinToneScale = 1.5f;
+        }
+        if (setting == "diffusion") {
+            a.lightDiffusionOn = b.lightDiffusionOn = 1;
+            a.lightDiffusion = 0.2f;
+            b.lightDiffusion = 1.0f;
+        }
+        if (setting == "fidelity") {
+            a.fidelityOn = b.fidelityOn = 1;
+            a.fidelity = 0.2f;
+            b.fidelity = 1.0f;
+        }
+        if (setting == "sharpen") {
+            a.sharpenScale = 0.2f;
+            b.sharpenScale = 2.0f;
+        }
         const TestImage ra = run(a), rb = run(b);
         QVERIFY(!ra.bytes.empty() && !rb.bytes.empty());
-        QVERIFY2(ra.maxDifference(rb) > 2.0 / 255.0, qPrintable(QString("both values gave the same photo (%1)").arg(ra.maxDifference(rb) * 255)));
+        QVERIFY2(ra.maxDifference(rb) > 2.0 / 255.0,
+                 qPrintable(QString("both values gave the same photo (%1)").arg(ra.maxDifference(rb) * 255)));
     }
 
     void strengthIsMonotone()
@@ -342,7 +433,8 @@ private slots:
             b.strength = s;
             QCOMPARE(correct(img, VEK_FORMAT_BGR24, b), int(VEK_OK));
             const double mean = img.meanLuma();
-            QVERIFY2(mean > previous + 0.005, qPrintable(QString("strength %1 gave mean %2 after %3").arg(s).arg(mean).arg(previous)));
+            QVERIFY2(mean > previous + 0.005,
+                     qPrintable(QString("strength %1 gave mean %2 after %3").arg(s).arg(mean).arg(previous)));
             previous = mean;
         }
     }
@@ -393,7 +485,7 @@ private slots:
     {
         TestImage img = sceneImage(40, 30, 0.5f);
         const VEKProgress stop{stopAtOnce, nullptr};
-        VEKProfile* failed = calc(img, VEK_FORMAT_BGR24, &stop);
+        VEKProfile *failed = calc(img, VEK_FORMAT_BGR24, &stop);
         QVERIFY(failed);
         const int32_t status = VEKProfileStatus(failed);
         QVERIFY(status != 0 && (status & 1));
@@ -405,7 +497,7 @@ private slots:
         QCOMPARE(m_tint(failed, VEK_TINT_STRONGEST), 0);
         m_release(failed);
 
-        VEKProfile* good = calc(img, VEK_FORMAT_BGR24);
+        VEKProfile *good = calc(img, VEK_FORMAT_BGR24);
         QVERIFY(good);
         QCOMPARE(VEKProfileStatus(good) & 1, 0);
         m_release(good);
@@ -415,13 +507,13 @@ private slots:
     {
         TestImage neutral = sceneImage(64, 48, 1.0f);
         TestImage blue(64, 48);
-        blue.fill([](int x, int y, float& r, float& g, float& b) {
+        blue.fill([](int x, int y, float &r, float &g, float &b) {
             lumetta::test::scene(x, y, 64, 48, 1.0f, r, g, b);
             r *= 0.8f;
             b = std::min(1.0f, b * 1.15f);
         });
-        VEKProfile* pn = calc(neutral, VEK_FORMAT_BGR24);
-        VEKProfile* pb = calc(blue, VEK_FORMAT_BGR24);
+        VEKProfile *pn = calc(neutral, VEK_FORMAT_BGR24);
+        VEKProfile *pb = calc(blue, VEK_FORMAT_BGR24);
         QVERIFY(pn && pb);
         QCOMPARE(m_tint(pb, VEK_TINT_DEFAULT), 1);
         QCOMPARE(m_tint(pn, VEK_TINT_CONSERVATIVE), 0);
@@ -432,7 +524,7 @@ private slots:
     void tintRemovalNeutralisesTheCast()
     {
         TestImage blue(64, 48);
-        blue.fill([](int x, int y, float& r, float& g, float& b) {
+        blue.fill([](int x, int y, float &r, float &g, float &b) {
             lumetta::test::scene(x, y, 64, 48, 1.0f, r, g, b);
             r *= 0.8f;
             b = std::min(1.0f, b * 1.15f);
@@ -443,7 +535,8 @@ private slots:
         b.tintScale = 1.0f;
         QCOMPARE(correct(blue, VEK_FORMAT_BGR24, b), int(VEK_OK));
         const double castAfter = blue.meanChannel(2) - blue.meanChannel(0);
-        QVERIFY2(castAfter < castBefore * 0.7, qPrintable(QString("%1 -> %2").arg(castBefore).arg(castAfter)));
+        QVERIFY2(castAfter < castBefore * 0.7,
+                 qPrintable(QString("%1 -> %2").arg(castBefore).arg(castAfter)));
     }
 
     // A photo-like scene (sky, a textured grey wall, foliage, skin, coloured
@@ -471,13 +564,13 @@ private slots:
         constexpr int w = 80, h = 60;
         const TestImage original = sceneImage(w, h, 0.7f); // no channel clips under the cast
         TestImage img(w, h);
-        img.fill([&](int x, int y, float& r, float& g, float& b) {
+        img.fill([&](int x, int y, float &r, float &g, float &b) {
             r = enc(lin(original.get(x, y, 0)) * gainR);
             g = original.get(x, y, 1);
             b = enc(lin(original.get(x, y, 2)) * gainB);
         });
         // Mean distance of the wall's R - G and B - G from the original's, in codes.
-        auto wallError = [&](const TestImage& t) {
+        auto wallError = [&](const TestImage &t) {
             double s = 0;
             int n = 0;
             for (int y = h / 3; y < h; ++y)
@@ -485,8 +578,10 @@ private slots:
                     const float dx = x / float(w) - 0.3f, dy = y / float(h) - 0.6f;
                     if (dx * dx + dy * dy < 0.02f)
                         continue; // the skin disc
-                    s += std::fabs((t.get(x, y, 0) - t.get(x, y, 1)) - (original.get(x, y, 0) - original.get(x, y, 1)))
-                        + std::fabs((t.get(x, y, 2) - t.get(x, y, 1)) - (original.get(x, y, 2) - original.get(x, y, 1)));
+                    s += std::fabs((t.get(x, y, 0) - t.get(x, y, 1)) -
+                                   (original.get(x, y, 0) - original.get(x, y, 1))) +
+                         std::fabs((t.get(x, y, 2) - t.get(x, y, 1)) -
+                                   (original.get(x, y, 2) - original.get(x, y, 1)));
                     ++n;
                 }
             return s * 255.0 / n;
@@ -494,7 +589,8 @@ private slots:
         const double before = wallError(img);
         QCOMPARE(removeTint(img), 1);
         const double after = wallError(img);
-        QVERIFY2(after < 0.6 * before, qPrintable(QString("wall off its colour by %1 -> %2 codes").arg(before).arg(after)));
+        QVERIFY2(after < 0.6 * before,
+                 qPrintable(QString("wall off its colour by %1 -> %2 codes").arg(before).arg(after)));
     }
 
     // A scene of strong colours in normal light (saturated orange and blue
@@ -503,19 +599,24 @@ private slots:
     void colouredSceneWithoutCastIsLeftAlone()
     {
         TestImage img(80, 60);
-        img.fill([](int x, int y, float& r, float& g, float& b) {
+        img.fill([](int x, int y, float &r, float &g, float &b) {
             const float t = 0.05f * lumetta::test::hash01(x, y);
             if (x < 8) {
                 r = g = b = 0.6f + t;
             } else if (x < 48) {
-                r = 0.9f + t; g = 0.5f + t; b = 0.2f + t;
+                r = 0.9f + t;
+                g = 0.5f + t;
+                b = 0.2f + t;
             } else {
-                r = 0.15f + t; g = 0.3f + t; b = 0.8f + t;
+                r = 0.15f + t;
+                g = 0.3f + t;
+                b = 0.8f + t;
             }
         });
         const TestImage before = img;
         QCOMPARE(removeTint(img), 0);
-        QVERIFY2(img.maxDifference(before) <= 3.0 / 255.0, qPrintable(QString("changed by %1 codes").arg(img.maxDifference(before) * 255)));
+        QVERIFY2(img.maxDifference(before) <= 3.0 / 255.0,
+                 qPrintable(QString("changed by %1 codes").arg(img.maxDifference(before) * 255)));
     }
 
     void formatsAgree_data()
@@ -543,17 +644,19 @@ private slots:
         VEKApplyBlock rb = b;
         QCOMPARE(correct(reference, VEK_FORMAT_BGR24, rb), int(VEK_OK));
         QVERIFY(vibrancy || rb.strength > 20);
-        for (const Format& f : kFormats) {
+        for (const Format &f : kFormats) {
             TestImage img = sceneImage(50, 40, brightness, f);
             const TestImage before = img;
             VEKApplyBlock copy = b;
             QCOMPARE(correct(img, f.code, copy), int(VEK_OK));
             QCOMPARE(copy.strength, rb.strength);
-            QVERIFY2(img.maxDifference(reference) <= 1.5 / 255.0, qPrintable(QString("format %1").arg(f.code)));
+            QVERIFY2(img.maxDifference(reference) <= 1.5 / 255.0,
+                     qPrintable(QString("format %1").arg(f.code)));
             // The fourth channel and the row padding are never written.
             for (int y = 0; y < img.height; ++y) {
                 const size_t rowStart = static_cast<size_t>(img.stride) * static_cast<size_t>(y);
-                const size_t used = static_cast<size_t>(img.width) * static_cast<size_t>(img.channels) * (f.sixteen ? 2 : 1);
+                const size_t used =
+                    static_cast<size_t>(img.width) * static_cast<size_t>(img.channels) * (f.sixteen ? 2 : 1);
                 QVERIFY(std::equal(img.bytes.begin() + static_cast<std::ptrdiff_t>(rowStart + used),
                                    img.bytes.begin() + static_cast<std::ptrdiff_t>(rowStart) + img.stride,
                                    before.bytes.begin() + static_cast<std::ptrdiff_t>(rowStart + used)));
@@ -582,8 +685,8 @@ private slots:
         // small copy's own profile: the profile does not depend on size.
         TestImage large = sceneImage(400, 300, 0.4f);
         TestImage small = sceneImage(100, 75, 0.4f);
-        VEKProfile* pl = calc(large, VEK_FORMAT_BGR24);
-        VEKProfile* ps = calc(small, VEK_FORMAT_BGR24);
+        VEKProfile *pl = calc(large, VEK_FORMAT_BGR24);
+        VEKProfile *ps = calc(small, VEK_FORMAT_BGR24);
         VEKApplyBlock bl = defaultBlock(), bs = defaultBlock();
         TestImage a = small, c = small;
         const EngineImageDesc da = describe(a, VEK_FORMAT_BGR24), dc = describe(c, VEK_FORMAT_BGR24);
@@ -598,11 +701,11 @@ private slots:
     void facesAreEnumeratedWithinTheCount()
     {
         TestImage img = sceneImage(64, 64, 1.0f);
-        VEKProfile* p = calc(img, VEK_FORMAT_BGR24);
+        VEKProfile *p = calc(img, VEK_FORMAT_BGR24);
         QVERIFY(p);
         const int n = m_faceCount(p);
         int seen = 0;
-        for (const VEKFaeFace* f = m_enumFaces(p, nullptr); f; f = m_enumFaces(p, f))
+        for (const VEKFaeFace *f = m_enumFaces(p, nullptr); f; f = m_enumFaces(p, f))
             ++seen;
         QCOMPARE(seen, n);
         VEKFaeFace foreign{};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/rowbands.h"
 #include "plugins/engine/applykernel.h"
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/castestimate.h"
@@ -16,24 +17,26 @@
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/tonecurve.h"
 #include "tests/plugins/engine/defaultblock.h"
-#include "base/rowbands.h"
 #include "tests/plugins/testimage.h"
 
 using namespace lumetta::engine;
-using lumetta::test::TestImage;
 using lumetta::test::kernelView;
+using lumetta::test::TestImage;
 
-namespace {
+namespace
+{
 struct CastShift {
     float u, v;
 };
 
 // How far an estimator's ln(R/G), ln(B/G) move when a grey-and-colour scene
 // is put under light with R x0.8 and B x1.2.
-CastShift castShift(CastEstimate (*estimator)(const LinearImage&))
+CastShift castShift(CastEstimate (*estimator)(const LinearImage &))
 {
     TestImage img(64, 64);
-    img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b); });
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        lumetta::test::scene(x, y, 64, 64, 1.0f, r, g, b);
+    });
     const LinearImage neutral = downsampleLinear(kernelView(img), 1, 1);
     LinearImage tinted = neutral;
     for (size_t i = 0; i < tinted.r.size(); ++i) {
@@ -59,7 +62,8 @@ LinearImage castGreys(bool gain, float lightLow, float lightHigh)
         for (int x = 0; x < img.width; ++x) {
             const float light = lightLow + (lightHigh - lightLow) * static_cast<float>(y) / (img.height - 1);
             // Surfaces of their own faint colour, averaging to neutral.
-            const float ownA = 2.0f * std::sin(static_cast<float>(x) * 0.7f), ownB = 2.0f * std::cos(static_cast<float>(x) * 1.3f);
+            const float ownA = 2.0f * std::sin(static_cast<float>(x) * 0.7f),
+                        ownB = 2.0f * std::cos(static_cast<float>(x) * 1.3f);
             float r, g, b;
             if (gain) {
                 labToLinearRgb({light, ownA, ownB}, r, g, b);
@@ -89,10 +93,11 @@ ProfileStats levelStats(float pLow, float pHigh, float mean, float p99, float lo
 }
 } // namespace
 
-class EngineKernels : public QObject {
+class EngineKernels : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void fastLogAndExpAreAccurate()
     {
         for (float x : {1e-4f, 0.01f, 0.18f, 0.5f, 1.0f, 3.7f, 1000.0f})
@@ -128,7 +133,7 @@ private slots:
     {
         // A 2x2 checker of black and white averages to half the light, not half the code.
         TestImage img(4, 4);
-        img.fill([](int x, int y, float& r, float& g, float& b) { r = g = b = ((x + y) & 1) ? 1.0f : 0.0f; });
+        img.fill([](int x, int y, float &r, float &g, float &b) { r = g = b = ((x + y) & 1) ? 1.0f : 0.0f; });
         const LinearImage small = downsampleLinear(kernelView(img), 2, 2);
         QCOMPARE(small.width, 2);
         QCOMPARE(small.height, 2);
@@ -143,12 +148,16 @@ private slots:
         std::vector<float> plane(static_cast<size_t>(w * h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                plane[static_cast<size_t>(y * w + x)] = (x < 32 ? -4.0f : -1.0f) + 0.05f * ((x & 1) ? 1.0f : -1.0f);
+                plane[static_cast<size_t>(y * w + x)] =
+                    (x < 32 ? -4.0f : -1.0f) + 0.05f * ((x & 1) ? 1.0f : -1.0f);
         const GuidedCoefficients c = guidedFilter(plane, w, h, 6, 0.09f);
-        auto base = [&](int x) { const size_t i = static_cast<size_t>(4 * w + x); return c.a[i] * plane[i] + c.b[i]; };
+        auto base = [&](int x) {
+            const size_t i = static_cast<size_t>(4 * w + x);
+            return c.a[i] * plane[i] + c.b[i];
+        };
         QVERIFY(std::fabs(base(20) + 4.0f) < 0.05f);
         QVERIFY(std::fabs(base(44) + 1.0f) < 0.05f);
-        QVERIFY(base(33) - base(30) > 2.0f); // the edge stays sharp
+        QVERIFY(base(33) - base(30) > 2.0f);             // the edge stays sharp
         QVERIFY(std::fabs(base(21) - base(20)) < 0.03f); // the ripple is gone
     }
 
@@ -209,7 +218,8 @@ private slots:
     // colour in the mid tones does not move them.
     void brightCastFollowsTheLight()
     {
-        const CastShift shift = castShift([](const LinearImage& img) { return estimateBrightCast(img, estimateCast(img)); });
+        const CastShift shift =
+            castShift([](const LinearImage &img) { return estimateBrightCast(img, estimateCast(img)); });
         QVERIFY2(std::fabs(shift.u - std::log(0.8f)) < 0.03f, qPrintable(QString::number(shift.u)));
         QVERIFY2(std::fabs(shift.v - std::log(1.2f)) < 0.03f, qPrintable(QString::number(shift.v)));
 
@@ -228,7 +238,8 @@ private slots:
         cluster.a = 6.0f;
         cluster.b = 9.0f;
         const CastEstimate bright = estimateBrightCast(warmScene, cluster);
-        QVERIFY2(std::hypot(bright.a, bright.b) < 0.5f, qPrintable(QString("%1, %2").arg(bright.a).arg(bright.b)));
+        QVERIFY2(std::hypot(bright.a, bright.b) < 0.5f,
+                 qPrintable(QString("%1, %2").arg(bright.a).arg(bright.b)));
     }
 
     // The cast acted on is limited to a little more than the bright surfaces
@@ -244,7 +255,8 @@ private slots:
         QTest::addColumn<float>("minChroma");
         QTest::addColumn<float>("maxChroma");
         QTest::newRow("bright show more") << 3.0f << 9.0f << 4.0f << 12.0f << 1.0f << 9.4f << 9.5f;
-        QTest::newRow("scene colour in the mid tones") << 6.0f << 10.0f << 3.0f << 5.0f << 1.0f << 7.1f << 7.5f;
+        QTest::newRow("scene colour in the mid tones")
+            << 6.0f << 10.0f << 3.0f << 5.0f << 1.0f << 7.1f << 7.5f;
         QTest::newRow("a shift, smaller on bright") << 6.0f << 6.0f << 3.72f << 3.72f << 0.0f << 8.4f << 8.5f;
         QTest::newRow("bright lamps elsewhere") << 2.0f << -7.0f << 4.0f << 17.0f << 0.5f << 0.0f << 0.0f;
         QTest::newRow("no bright surfaces") << 3.0f << 9.0f << 0.0f << 0.0f << 1.0f << 0.0f << 0.0f;
@@ -293,15 +305,15 @@ private slots:
         QFETCH(float, shiftA);
         QFETCH(float, shiftB);
         // Greys, then coffee brown, foliage, sky, skin, a deep red.
-        const Lab patches[] = {{20, 0, 0}, {50, 0, 0}, {85, 0, 0}, {35, 18, 28}, {55, -30, 35},
-                               {65, -8, -28}, {70, 16, 20}, {45, 45, 25}};
+        const Lab patches[] = {{20, 0, 0},    {50, 0, 0},    {85, 0, 0},   {35, 18, 28},
+                               {55, -30, 35}, {65, -8, -28}, {70, 16, 20}, {45, 45, 25}};
         constexpr int n = sizeof patches / sizeof patches[0];
         ApplyPlan plan;
         plan.any = true;
         plan.castShift[0] = shiftA;
         plan.castShift[1] = shiftB;
         TestImage img(n + 2, 16, 3, sixteen, true);
-        img.fill([&](int x, int, float& r, float& g, float& b) {
+        img.fill([&](int x, int, float &r, float &g, float &b) {
             if (x >= n) { // black, then white
                 r = g = b = x == n ? 0.0f : 1.0f;
                 return;
@@ -316,10 +328,13 @@ private slots:
         for (int x = 0; x < n; ++x) {
             const Lab got = linearRgbToLab(srgbToLinear(img.get(x, 9, 0)), srgbToLinear(img.get(x, 9, 1)),
                                            srgbToLinear(img.get(x, 9, 2)));
-            const Lab& want = patches[x];
-            const float error = std::sqrt((got.L - want.L) * (got.L - want.L) + (got.a - want.a) * (got.a - want.a)
-                                          + (got.b - want.b) * (got.b - want.b));
-            QVERIFY2(error < 1.0f, qPrintable(QString("patch %1: L*a*b* %2, %3, %4").arg(x).arg(got.L).arg(got.a).arg(got.b)));
+            const Lab &want = patches[x];
+            const float error =
+                std::sqrt((got.L - want.L) * (got.L - want.L) + (got.a - want.a) * (got.a - want.a) +
+                          (got.b - want.b) * (got.b - want.b));
+            QVERIFY2(
+                error < 1.0f,
+                qPrintable(QString("patch %1: L*a*b* %2, %3, %4").arg(x).arg(got.L).arg(got.a).arg(got.b)));
         }
         for (int c = 0; c < 3; ++c) {
             QCOMPARE(img.get(n, 9, c), 0.0f);
@@ -353,9 +368,12 @@ private slots:
             CastShiftTable::removeShift(shiftA, shiftB, er, eg, eb);
             const Lab want = linearRgbToLab(srgbToLinear(er), srgbToLinear(eg), srgbToLinear(eb));
             const Lab got = linearRgbToLab(tr[i], tg[i], tb[i]);
-            const float error = std::sqrt((got.L - want.L) * (got.L - want.L) + (got.a - want.a) * (got.a - want.a)
-                                          + (got.b - want.b) * (got.b - want.b));
-            QVERIFY2(error < 0.6f, qPrintable(QString("R G B %1 %2 %3: off by %4").arg(r[i]).arg(g[i]).arg(b[i]).arg(error)));
+            const float error =
+                std::sqrt((got.L - want.L) * (got.L - want.L) + (got.a - want.a) * (got.a - want.a) +
+                          (got.b - want.b) * (got.b - want.b));
+            QVERIFY2(
+                error < 0.6f,
+                qPrintable(QString("R G B %1 %2 %3: off by %4").arg(r[i]).arg(g[i]).arg(b[i]).arg(error)));
             worst = std::max(worst, error);
         }
         qInfo("largest difference: %.3f", static_cast<double>(worst));
@@ -385,7 +403,8 @@ private slots:
         QFETCH(float, maxShare);
         const LinearImage img = castGreys(gain, lightLow, lightHigh);
         const CastEstimate cluster = estimateCast(img);
-        QVERIFY2(std::hypot(cluster.a - 3.0f, cluster.b - 9.0f) < 2.5f, qPrintable(QString("%1, %2").arg(cluster.a).arg(cluster.b)));
+        QVERIFY2(std::hypot(cluster.a - 3.0f, cluster.b - 9.0f) < 2.5f,
+                 qPrintable(QString("%1, %2").arg(cluster.a).arg(cluster.b)));
         const float share = castGainShare(img, cluster, cluster);
         QVERIFY2(share >= minShare && share <= maxShare, qPrintable(QString::number(share)));
     }
@@ -419,7 +438,8 @@ private slots:
         // about its direction, more than blacks show by themselves.
         const float chroma = std::hypot(blacks.a, blacks.b);
         QVERIFY2(blacks.trust >= 0.5f && chroma <= 10.0f, qPrintable(got));
-        QVERIFY2((blacks.a * 3.0f + blacks.b * 9.0f) / (chroma * std::hypot(3.0f, 9.0f)) > 0.9f, qPrintable(got));
+        QVERIFY2((blacks.a * 3.0f + blacks.b * 9.0f) / (chroma * std::hypot(3.0f, 9.0f)) > 0.9f,
+                 qPrintable(got));
     }
 
     // Blacks that plainly show a shift overrule a cast pointing elsewhere
@@ -437,12 +457,16 @@ private slots:
         QTest::addColumn<float>("wantB");
         QTest::addColumn<float>("wantShare");
         QTest::newRow("cast elsewhere") << 4.0f << -8.0f << 10.0f << 3.0f << 1.0f << 10.0f << 3.0f << 0.0f;
-        QTest::newRow("cast elsewhere, half trust") << 4.0f << -8.0f << 10.0f << 3.0f << 0.5f << 7.0f << -2.5f << 0.4f;
+        QTest::newRow("cast elsewhere, half trust")
+            << 4.0f << -8.0f << 10.0f << 3.0f << 0.5f << 7.0f << -2.5f << 0.4f;
         QTest::newRow("no cast") << 0.0f << 0.0f << 10.0f << 3.0f << 1.0f << 10.0f << 3.0f << 0.0f;
         QTest::newRow("cast agrees") << 7.0f << 7.0f << 8.0f << 5.0f << 1.0f << 7.0f << 7.0f << 0.8f;
-        QTest::newRow("blacks show more of the cast") << 3.0f << 3.0f << 8.0f << 7.0f << 1.0f << 7.51665f << 7.51665f << 0.319291f;
-        QTest::newRow("blacks show more, half trust") << 3.0f << 3.0f << 8.0f << 7.0f << 0.5f << 5.25832f << 5.25832f << 0.456419f;
-        QTest::newRow("blacks show nothing") << 6.0f << -5.0f << 3.0f << 2.0f << 0.0f << 6.0f << -5.0f << 0.8f;
+        QTest::newRow("blacks show more of the cast")
+            << 3.0f << 3.0f << 8.0f << 7.0f << 1.0f << 7.51665f << 7.51665f << 0.319291f;
+        QTest::newRow("blacks show more, half trust")
+            << 3.0f << 3.0f << 8.0f << 7.0f << 0.5f << 5.25832f << 5.25832f << 0.456419f;
+        QTest::newRow("blacks show nothing")
+            << 6.0f << -5.0f << 3.0f << 2.0f << 0.0f << 6.0f << -5.0f << 0.8f;
     }
 
     void blacksOverruleADisagreeingCast()
@@ -514,7 +538,8 @@ private slots:
             out[c] = srgbToLinear(tone(srgbToLinear(in[c]) * plan.wb[c]));
         const Lab lab = linearRgbToLab(out[0], out[1], out[2]);
         const float left = std::hypot(lab.a, lab.b);
-        QVERIFY2(std::fabs(left - 1.0f) < 0.6f, qPrintable(QString("a*b* %1, %2 left").arg(lab.a).arg(lab.b)));
+        QVERIFY2(std::fabs(left - 1.0f) < 0.6f,
+                 qPrintable(QString("a*b* %1, %2 left").arg(lab.a).arg(lab.b)));
         QVERIFY2(lab.a * stats.castA + lab.b * stats.castB > 0.0f, "the cast was turned over");
         for (float end : {0.0f, 1.0f}) {
             float rgb[3] = {end, end, end};
@@ -581,11 +606,16 @@ private slots:
         QTest::addColumn<int>("minStrength");
         QTest::addColumn<int>("maxStrength");
         QTest::addColumn<float>("maxBlackPoint");
-        QTest::newRow("soft, well exposed") << 0.08f << 0.72f << 0.47f << 0.70f << -2.6f << 1.0f << 1.01f << 0 << 0 << 0.01f;
-        QTest::newRow("full range") << 0.01f << 0.99f << 0.45f << 0.97f << -3.8f << 1.0f << 1.0f << 0 << 0 << 0.01f;
-        QTest::newRow("dusk, shot right") << 0.04f << 0.83f << 0.24f << 0.75f << -4.6f << 1.0f << 1.01f << 0 << 5 << 0.01f;
-        QTest::newRow("faded to half") << 0.27f << 0.59f << 0.46f << 0.58f << -2.5f << 1.8f << 2.5f << 0 << 0 << 0.03f;
-        QTest::newRow("1.5 EV under") << 0.03f << 0.45f << 0.28f << 0.44f << -4.1f << 1.0f << 1.01f << 30 << 50 << 0.01f;
+        QTest::newRow("soft, well exposed")
+            << 0.08f << 0.72f << 0.47f << 0.70f << -2.6f << 1.0f << 1.01f << 0 << 0 << 0.01f;
+        QTest::newRow("full range") << 0.01f << 0.99f << 0.45f << 0.97f << -3.8f << 1.0f << 1.0f << 0 << 0
+                                    << 0.01f;
+        QTest::newRow("dusk, shot right")
+            << 0.04f << 0.83f << 0.24f << 0.75f << -4.6f << 1.0f << 1.01f << 0 << 5 << 0.01f;
+        QTest::newRow("faded to half")
+            << 0.27f << 0.59f << 0.46f << 0.58f << -2.5f << 1.8f << 2.5f << 0 << 0 << 0.03f;
+        QTest::newRow("1.5 EV under")
+            << 0.03f << 0.45f << 0.28f << 0.44f << -4.1f << 1.0f << 1.01f << 30 << 50 << 0.01f;
     }
 
     void defaultCorrectionFollowsNeed()
@@ -600,10 +630,12 @@ private slots:
         QFETCH(int, minStrength);
         QFETCH(int, maxStrength);
         QFETCH(float, maxBlackPoint);
-        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), levelStats(pLow, pHigh, mean, p99, logAverage), 1.0f);
+        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(),
+                                         levelStats(pLow, pHigh, mean, p99, logAverage), 1.0f);
         const float stretch = (plan.levelsOut[1] - plan.levelsOut[0]) / (plan.levelsIn[1] - plan.levelsIn[0]);
         QVERIFY2(stretch >= minStretch && stretch <= maxStretch, qPrintable(QString::number(stretch)));
-        QVERIFY2(plan.strength >= minStrength && plan.strength <= maxStrength, qPrintable(QString::number(plan.strength)));
+        QVERIFY2(plan.strength >= minStrength && plan.strength <= maxStrength,
+                 qPrintable(QString::number(plan.strength)));
         QVERIFY2(plan.blackPoint <= maxBlackPoint, qPrintable(QString::number(plan.blackPoint)));
     }
 
@@ -626,7 +658,7 @@ private slots:
         QTest::addColumn<bool>("exposure");
         QTest::addColumn<bool>("colour");
         for (bool sixteen : {false, true}) {
-            const char* depth = sixteen ? "16-bit" : "8-bit";
+            const char *depth = sixteen ? "16-bit" : "8-bit";
             QTest::addRow("%s tone curve and sharpening", depth) << sixteen << false << false;
             QTest::addRow("%s exposure and sharpening", depth) << sixteen << true << false;
             QTest::addRow("%s every stage", depth) << sixteen << true << true;
@@ -653,7 +685,9 @@ private slots:
             plan.vibrancy = 0.5f;
         }
         TestImage one(120, 197, 3, sixteen);
-        one.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 120, 197, 0.3f, r, g, b); });
+        one.fill([](int x, int y, float &r, float &g, float &b) {
+            lumetta::test::scene(x, y, 120, 197, 0.3f, r, g, b);
+        });
         TestImage eight = one;
         const TestImage before = one;
         const LowResFields f1 = buildFields(kernelView(one), plan, 1);
@@ -692,7 +726,7 @@ private slots:
             busy[static_cast<size_t>(worker)].fetch_sub(1);
         });
         QVERIFY(!shared);
-        for (const auto& s : seen)
+        for (const auto &s : seen)
             QCOMPARE(s.load(), 1);
     }
 
@@ -709,7 +743,7 @@ private slots:
                     throw std::bad_alloc();
                 running.fetch_sub(1);
             });
-        } catch (const std::bad_alloc&) {
+        } catch (const std::bad_alloc &) {
             thrown = true;
         }
         QVERIFY(thrown);

@@ -14,7 +14,8 @@
 
 using lumetta::test::TestImage;
 
-namespace {
+namespace
+{
 
 // Deterministic normal noise.
 float gauss(int x, int y, int seed)
@@ -28,7 +29,7 @@ float gauss(int x, int y, int seed)
 TestImage noisyField(int w, int h, float sigma, int channels = 3, bool sixteen = false, bool rgb = false)
 {
     TestImage img(w, h, channels, sixteen, rgb);
-    img.fill([&](int x, int y, float& r, float& g, float& b) {
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
         const float n = gauss(x, y, 1) * sigma;
         r = (120.0f + n + 0.6f * sigma * gauss(x, y, 2)) / 255.0f;
         g = (128.0f + n) / 255.0f;
@@ -37,13 +38,13 @@ TestImage noisyField(int w, int h, float sigma, int channels = 3, bool sixteen =
     return img;
 }
 
-int flagsOf(const TestImage& img)
+int flagsOf(const TestImage &img)
 {
-    return (img.rgbOrder ? NOISE_FORMAT_RGB : 0) | (img.channels == 4 ? NOISE_FORMAT_FOUR : 0)
-        | (img.sixteenBit ? NOISE_FORMAT_16BIT : 0);
+    return (img.rgbOrder ? NOISE_FORMAT_RGB : 0) | (img.channels == 4 ? NOISE_FORMAT_FOUR : 0) |
+           (img.sixteenBit ? NOISE_FORMAT_16BIT : 0);
 }
 
-double greenDeviation(const TestImage& img, int x0, int x1)
+double greenDeviation(const TestImage &img, int x0, int x1)
 {
     double s = 0, s2 = 0;
     int n = 0;
@@ -59,7 +60,8 @@ double greenDeviation(const TestImage& img, int x0, int x1)
 
 } // namespace
 
-class NoiseContract : public QObject {
+class NoiseContract : public QObject
+{
     Q_OBJECT
 
     lumetta::test::PluginLibrary m_lib{"VEKNoise18"};
@@ -68,16 +70,16 @@ class NoiseContract : public QObject {
     NoiseFilterFn m_filter = nullptr;
     ScaledownNoiseProfileFn m_scale = nullptr;
 
-    int detect(TestImage& img, int mode, NoiseProfile& profile)
+    int detect(TestImage &img, int mode, NoiseProfile &profile)
     {
         NoiseParams p{-1, 0, 0, 0, nullptr};
         m_prefill(&p, 0);
         p.mode = mode;
-        return m_detect(&p, img.data(), flagsOf(img), img.width, img.height, static_cast<int>(img.stride), nullptr,
-                        nullptr, &profile);
+        return m_detect(&p, img.data(), flagsOf(img), img.width, img.height, static_cast<int>(img.stride),
+                        nullptr, nullptr, &profile);
     }
 
-    int filter(TestImage& img, int preset, const NoiseProfile& profile, int rowBegin = 0, int rows = -1)
+    int filter(TestImage &img, int preset, const NoiseProfile &profile, int rowBegin = 0, int rows = -1)
     {
         NoiseParams p{-1, 0, 0, 0, nullptr};
         m_prefill(&p, preset);
@@ -87,7 +89,7 @@ class NoiseContract : public QObject {
                         static_cast<int>(img.stride), 0.0, 0, nullptr, &profile);
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY2(m_lib.isLoaded(), qPrintable(m_lib.errorString()));
@@ -120,7 +122,7 @@ private slots:
         QFETCH(int, iso);
         QFETCH(int, mode);
         QFETCH(int, strength);
-        const char* camera = "Test camera";
+        const char *camera = "Test camera";
         NoiseParams p{iso, -7, -7, -7, camera};
         QCOMPARE(m_prefill(&p, preset), int(NOISE_OK));
         QCOMPARE(p.iso, iso);
@@ -157,11 +159,13 @@ private slots:
         std::vector<std::uint8_t> pixels(16 * 16 * 8, 99);
         NoiseParams p{-1, 0, 50, 5, nullptr};
         NoiseProfile profile;
-        QCOMPARE(m_detect(&p, nullPixels ? nullptr : pixels.data(), flags, width, height, stride, nullptr, nullptr, &profile),
+        QCOMPARE(m_detect(&p, nullPixels ? nullptr : pixels.data(), flags, width, height, stride, nullptr,
+                          nullptr, &profile),
                  int(NOISE_ERR_ARGUMENT));
         TestImage field = noisyField(64, 64, 5.0f);
         QCOMPARE(detect(field, 0, profile), int(NOISE_OK));
-        QCOMPARE(m_filter(&p, 0, nullPixels ? nullptr : pixels.data(), flags, width, height, stride, 0.0, 0, nullptr, &profile),
+        QCOMPARE(m_filter(&p, 0, nullPixels ? nullptr : pixels.data(), flags, width, height, stride, 0.0, 0,
+                          nullptr, &profile),
                  int(NOISE_ERR_ARGUMENT));
         QVERIFY(std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v == 99; }));
     }
@@ -172,15 +176,18 @@ private slots:
         NoiseProfile profile;
         NoiseParams p{-1, 0, 50, 5, nullptr};
         const int f = flagsOf(img), s = static_cast<int>(img.stride);
-        QCOMPARE(m_detect(nullptr, img.data(), f, 64, 64, s, nullptr, nullptr, &profile), int(NOISE_ERR_ARGUMENT));
+        QCOMPARE(m_detect(nullptr, img.data(), f, 64, 64, s, nullptr, nullptr, &profile),
+                 int(NOISE_ERR_ARGUMENT));
         QCOMPARE(m_detect(&p, img.data(), f, 64, 64, s, nullptr, nullptr, nullptr), int(NOISE_ERR_ARGUMENT));
         p.mode = 3;
         QCOMPARE(m_detect(&p, img.data(), f, 64, 64, s, nullptr, nullptr, &profile), int(NOISE_ERR_ARGUMENT));
         p.mode = 0;
-        QCOMPARE(m_filter(&p, 0, img.data(), f, 64, 64, s, 0.0, 0, nullptr, nullptr), int(NOISE_ERR_ARGUMENT));
+        QCOMPARE(m_filter(&p, 0, img.data(), f, 64, 64, s, 0.0, 0, nullptr, nullptr),
+                 int(NOISE_ERR_ARGUMENT));
         NoiseProfile garbage;
         std::memset(&garbage, 0x5a, sizeof garbage);
-        QCOMPARE(m_filter(&p, 0, img.data(), f, 64, 64, s, 0.0, 0, nullptr, &garbage), int(NOISE_ERR_ARGUMENT));
+        QCOMPARE(m_filter(&p, 0, img.data(), f, 64, 64, s, 0.0, 0, nullptr, &garbage),
+                 int(NOISE_ERR_ARGUMENT));
         QCOMPARE(m_scale(&profile, &garbage, 0.5), int(NOISE_ERR_ARGUMENT));
         QCOMPARE(m_scale(nullptr, &profile, 0.5), int(NOISE_ERR_ARGUMENT));
     }
@@ -209,7 +216,8 @@ private slots:
         NoiseProfile profile;
         QCOMPARE(detect(img, p.mode, profile), int(NOISE_OK));
         if (p.mode == NOISE_MODE_FINE)
-            QVERIFY2(std::fabs(profile.sigma[0] - 6.0f) < 1.5f, qPrintable(QString::number(profile.sigma[0])));
+            QVERIFY2(std::fabs(profile.sigma[0] - 6.0f) < 1.5f,
+                     qPrintable(QString::number(profile.sigma[0])));
         else
             QVERIFY(profile.sigma[0] > 1.5f); // averaged to half scale
         const double before = greenDeviation(img, 2, img.width - 2);
@@ -223,7 +231,9 @@ private slots:
     void cleanPhotoIsNotNoisy()
     {
         TestImage img(128, 96);
-        img.fill([](int x, int y, float& r, float& g, float& b) { lumetta::test::scene(x, y, 128, 96, 1.0f, r, g, b); });
+        img.fill([](int x, int y, float &r, float &g, float &b) {
+            lumetta::test::scene(x, y, 128, 96, 1.0f, r, g, b);
+        });
         NoiseProfile profile;
         QCOMPARE(detect(img, 0, profile), int(NOISE_CLEAN));
         TestImage tiny = noisyField(6, 6, 5.0f);
@@ -234,7 +244,7 @@ private slots:
     {
         // A noisy field with a dark half and a bright half keeps its edge.
         TestImage img(96, 64);
-        img.fill([](int x, int y, float& r, float& g, float& b) {
+        img.fill([](int x, int y, float &r, float &g, float &b) {
             const float base = x < 48 ? 60.0f : 190.0f;
             r = g = b = (base + 5.0f * gauss(x, y, 7)) / 255.0f;
         });
@@ -285,7 +295,7 @@ private slots:
         QFETCH(int, preset);
         const int width = 96;
         TestImage source(width, height);
-        source.fill([](int x, int y, float& r, float& g, float& b) {
+        source.fill([](int x, int y, float &r, float &g, float &b) {
             float sr, sg, sb;
             lumetta::test::scene(x, y, 96, 300, 1.0f, sr, sg, sb);
             r = sr + 6.0f * gauss(x, y, 1) / 255.0f;
@@ -303,7 +313,9 @@ private slots:
         const int n = std::min(height / 128, 8);
         QVERIFY(n >= 2);
         const int bandHeight = (height / (n - 1) - 1) / 32 * 32;
-        struct Band { int start, rows; };
+        struct Band {
+            int start, rows;
+        };
         std::vector<Band> bands;
         for (int start = 0; start < height;) {
             if (height - (start + bandHeight) <= 16) {
@@ -314,7 +326,7 @@ private slots:
             start += bandHeight;
         }
         std::vector<TestImage> pieces;
-        for (const Band& b : bands) {
+        for (const Band &b : bands) {
             TestImage piece(width, b.rows);
             piece.stride = source.stride;
             piece.bytes.assign(source.bytes.begin() + source.stride * b.start,
@@ -325,7 +337,7 @@ private slots:
         std::vector<std::thread> threads;
         for (size_t i = 0; i < pieces.size(); ++i)
             threads.emplace_back([&, i] { results[i] = filter(pieces[i], preset, profile); });
-        for (auto& t : threads)
+        for (auto &t : threads)
             t.join();
         for (int r : results)
             QCOMPARE(r, int(NOISE_OK));
@@ -336,7 +348,7 @@ private slots:
                 const bool overlap = i > 0 && row < 16;
                 for (std::ptrdiff_t k = 0; k < source.stride; ++k) {
                     const int lower = pieces[i].bytes[static_cast<size_t>(row * source.stride + k)];
-                    auto& out = banded.bytes[static_cast<size_t>(y * source.stride + k)];
+                    auto &out = banded.bytes[static_cast<size_t>(y * source.stride + k)];
                     if (overlap) {
                         const int w = row * 255 / 16;
                         out = static_cast<std::uint8_t>((out * (255 - w) + lower * w) / 255);
@@ -354,7 +366,8 @@ private slots:
                 nearSeam |= y >= bands[i].start - 8 && y < bands[i].start + 16 + 8;
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 3; ++c) {
-                    const int d = std::abs(int(std::lround(banded.get(x, y, c) * 255)) - int(std::lround(whole.get(x, y, c) * 255)));
+                    const int d = std::abs(int(std::lround(banded.get(x, y, c) * 255)) -
+                                           int(std::lround(whole.get(x, y, c) * 255)));
                     if (!nearSeam)
                         QCOMPARE(d, 0);
                     worst = std::max(worst, d);

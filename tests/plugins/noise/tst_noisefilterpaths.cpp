@@ -9,18 +9,19 @@
 #include "plugins/noise/noisefilter.h"
 #include "tests/plugins/testimage.h"
 
-using lumetta::test::TestImage;
 using lumetta::test::kernelView;
+using lumetta::test::TestImage;
 namespace nz = lumetta::noise;
 
-namespace {
+namespace
+{
 
 // Noise over a scene of every brightness, with hard edges and colour edges.
 TestImage scene(int w, int h, int channels, bool sixteen, bool rgb)
 {
     TestImage img(w, h, channels, sixteen, rgb);
     uint32_t seed = 12345;
-    img.fill([&](int x, int y, float& r, float& g, float& b) {
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
         auto noise = [&seed] {
             seed = seed * 1664525u + 1013904223u;
             return (float(seed >> 8) / float(1u << 24) - 0.5f) * 0.08f;
@@ -48,14 +49,13 @@ NoiseProfile profile()
     return p;
 }
 
-
 } // namespace
 
 class NoiseFilterPathsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void vectorAndPlainLoopsAgree_data()
     {
         QTest::addColumn<int>("width");
@@ -66,10 +66,12 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("strength");
         QTest::addColumn<int>("detail");
-        QTest::newRow("8-bit BGR, fine, 5 columns left over") << 37 << 29 << 3 << false << false << 0 << 60 << 3;
+        QTest::newRow("8-bit BGR, fine, 5 columns left over")
+            << 37 << 29 << 3 << false << false << 0 << 60 << 3;
         QTest::newRow("8-bit four channels, coarse") << 64 << 80 << 4 << false << false << 5 << 80 << 7;
         QTest::newRow("16-bit RGB, fine, no detail") << 45 << 33 << 3 << true << true << 0 << 50 << 0;
-        QTest::newRow("16-bit four channels, coarse, full") << 23 << 70 << 4 << true << false << 5 << 100 << 10;
+        QTest::newRow("16-bit four channels, coarse, full")
+            << 23 << 70 << 4 << true << false << 5 << 100 << 10;
         QTest::newRow("narrower than eight") << 7 << 20 << 3 << false << false << 0 << 70 << 5;
     }
 

@@ -9,7 +9,8 @@
 
 using namespace FixtureWriter;
 
-namespace {
+namespace
+{
 
 QLibrary *loadEngine(const QString &path)
 {
@@ -23,7 +24,8 @@ QVector<double> meanRgb(const PlatformImage &image)
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             for (int c = 0; c < 3; ++c)
-                sum[c] += image.channels[c][size_t(y) * size_t(image.stride) + size_t(x) * size_t(image.bytesPerPixel)];
+                sum[c] += image.channels[c][size_t(y) * size_t(image.stride) +
+                                            size_t(x) * size_t(image.bytesPerPixel)];
     for (double &s : sum)
         s /= double(image.width) * image.height;
     return sum;
@@ -49,7 +51,7 @@ class TestRawEngine : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir m_dir;
     QLibrary *m_spy = nullptr;
     QLibrary *m_engine = nullptr;
@@ -67,7 +69,7 @@ private:
         return path;
     }
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
 
@@ -123,10 +125,10 @@ void TestRawEngine::whiteBalanceModesReachTheLibrary_data()
                                  << QStringList{"tinttemp"} << 12 << 5100;
     QTest::newRow("tint and temperature") << true << 129 << QStringList{"wb 129", "tinttemp 10 3200"}
                                           << QStringList{"customwb", "getwb"} << 10 << 3200;
-    QTest::newRow("as shot") << true << 0 << QStringList{"wb 0", "getwb"} << QStringList{"customwb", "tinttemp"}
-                             << 12 << 5100;
-    QTest::newRow("switched off") << false << 128 << QStringList{"wb 0"} << QStringList{"customwb", "tinttemp"}
-                                  << 12 << 5100;
+    QTest::newRow("as shot") << true << 0 << QStringList{"wb 0", "getwb"}
+                             << QStringList{"customwb", "tinttemp"} << 12 << 5100;
+    QTest::newRow("switched off") << false << 128 << QStringList{"wb 0"}
+                                  << QStringList{"customwb", "tinttemp"} << 12 << 5100;
 }
 
 void TestRawEngine::whiteBalanceModesReachTheLibrary()
@@ -410,7 +412,8 @@ void TestRawEngine::asShotWhiteBalanceIsReportedBack()
     PlatformImage image;
     std::vector<uint8_t> storage;
     QVERIFY(engine.develop(VEKRawEngine::Final, 0, image, storage, params));
-    QVERIFY2(params.temperature > 6000 && params.temperature < 7000, qPrintable(QString::number(params.temperature)));
+    QVERIFY2(params.temperature > 6000 && params.temperature < 7000,
+             qPrintable(QString::number(params.temperature)));
     // D65 sits a little on the green side of the black-body locus.
     QVERIFY2(std::abs(params.tint) <= 20, qPrintable(QString::number(params.tint)));
 }
@@ -427,7 +430,8 @@ void TestRawEngine::dngWithoutCameraNamesDevelops()
 void TestRawEngine::orientationIsReportedNotApplied()
 {
     VEKRawEngine engine(m_engine);
-    QVERIFY(engine.initWithFile(dng("turned.dng", solid(90, 90, 90), "Lumetta", "Test Body", 6).toStdWString()));
+    QVERIFY(
+        engine.initWithFile(dng("turned.dng", solid(90, 90, 90), "Lumetta", "Test Body", 6).toStdWString()));
     int iso = -1, orientation = 1;
     bool flash = true;
     QVERIFY(engine.isoAndOrientation(&iso, &flash, &orientation));

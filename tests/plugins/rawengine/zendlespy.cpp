@@ -11,7 +11,8 @@
 
 #define SPY_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace
+{
 std::string g_log;
 bool g_failFirstPreview = false;
 bool g_lens = true;
@@ -30,8 +31,10 @@ void note(const char *format, ...)
 }
 } // namespace
 
-
-SPY_EXPORT const char *spyLog() { return g_log.c_str(); }
+SPY_EXPORT const char *spyLog()
+{
+    return g_log.c_str();
+}
 SPY_EXPORT void spyReset(int failFirstPreview, int withLens)
 {
     g_log.clear();
@@ -39,13 +42,34 @@ SPY_EXPORT void spyReset(int failFirstPreview, int withLens)
     g_lens = withLens != 0;
 }
 
-SPY_EXPORT int zendleInitLibraryExW(const wchar_t *, const wchar_t *, const wchar_t *, int) { return 1; }
-SPY_EXPORT void zendleTerminateLibrary(void) { note("terminate"); }
-SPY_EXPORT int zendleHandlesFileW(const wchar_t *path) { return path != nullptr; }
-SPY_EXPORT ZendleFile zendleOpenFileW(const wchar_t *path) { return path ? 7 : 0; }
-SPY_EXPORT void zendleCloseFile(ZendleFile f) { note("close %lld", (long long)f); }
-SPY_EXPORT int zendleGetExifCount(ZendleFile) { return 2; }
-SPY_EXPORT int zendleGetFirstExifIndex(ZendleFile) { return 0; }
+SPY_EXPORT int zendleInitLibraryExW(const wchar_t *, const wchar_t *, const wchar_t *, int)
+{
+    return 1;
+}
+SPY_EXPORT void zendleTerminateLibrary(void)
+{
+    note("terminate");
+}
+SPY_EXPORT int zendleHandlesFileW(const wchar_t *path)
+{
+    return path != nullptr;
+}
+SPY_EXPORT ZendleFile zendleOpenFileW(const wchar_t *path)
+{
+    return path ? 7 : 0;
+}
+SPY_EXPORT void zendleCloseFile(ZendleFile f)
+{
+    note("close %lld", (long long)f);
+}
+SPY_EXPORT int zendleGetExifCount(ZendleFile)
+{
+    return 2;
+}
+SPY_EXPORT int zendleGetFirstExifIndex(ZendleFile)
+{
+    return 0;
+}
 SPY_EXPORT int zendleGetExif(ZendleFile, int index, ZendleExifItem *item)
 {
     std::memset(item, 0, sizeof *item);
@@ -54,27 +78,76 @@ SPY_EXPORT int zendleGetExif(ZendleFile, int index, ZendleExifItem *item)
     item->intValue = index == 0 ? 51200 : 6;
     return index == 0 ? 1 : -1;
 }
-SPY_EXPORT void zendleReleaseTagItem(ZendleExifItem *item) { note("release %s", item->name); }
+SPY_EXPORT void zendleReleaseTagItem(ZendleExifItem *item)
+{
+    note("release %s", item->name);
+}
 
 static const char *kLens[3] = {"Maker", "Model X", "50mm f/1.8"};
 static ZendleLensInfo g_info = {{kLens[0], kLens[1], kLens[2]}};
-SPY_EXPORT ZendleLensInfo *zendleGetLensInfo(ZendleFile) { return g_lens ? &g_info : nullptr; }
+SPY_EXPORT ZendleLensInfo *zendleGetLensInfo(ZendleFile)
+{
+    return g_lens ? &g_info : nullptr;
+}
 SPY_EXPORT void zendleDestroyLensInfo(ZendleLensInfo *) {}
 
-SPY_EXPORT void zendleSetLensCorrectionEnabled(ZendleFile, int v) { note("lens %d", v); }
-SPY_EXPORT void zendleSetBlacks(ZendleFile, double v) { note("blacks %g", v); }
-SPY_EXPORT void zendleSetExposure(ZendleFile, float v) { note("exposure %g", double(v)); }
-SPY_EXPORT void zendleSetHighlights(ZendleFile, int v) { note("highlights %d", v); }
-SPY_EXPORT void zendleSetHighlightRange(ZendleFile, int v) { note("highlightrange %d", v); }
-SPY_EXPORT void zendleSetFillLight(ZendleFile, double v) { note("fill %g", v); }
-SPY_EXPORT void zendleSetFillRange(ZendleFile, double v) { note("fillrange %g", v); }
-SPY_EXPORT void zendleSetContrast(ZendleFile, int v) { note("contrast %d", v); }
-SPY_EXPORT void zendleSetSharpen(ZendleFile, int v) { note("sharpen %d", v); }
-SPY_EXPORT void zendleSetWB(ZendleFile, int v) { note("wb %d", v); }
-SPY_EXPORT void zendleSetProfile(ZendleFile, int v) { note("profile %d", v); }
-SPY_EXPORT void zendleSetCustomWB(ZendleFile, int a, int b) { note("customwb %d %d", a, b); }
-SPY_EXPORT void zendleSetWB_Tint_and_Temperature(ZendleFile, int t, int k) { note("tinttemp %d %d", t, k); }
-SPY_EXPORT int zendlePrepareFinalImage(ZendleFile) { note("final"); return 1; }
+SPY_EXPORT void zendleSetLensCorrectionEnabled(ZendleFile, int v)
+{
+    note("lens %d", v);
+}
+SPY_EXPORT void zendleSetBlacks(ZendleFile, double v)
+{
+    note("blacks %g", v);
+}
+SPY_EXPORT void zendleSetExposure(ZendleFile, float v)
+{
+    note("exposure %g", double(v));
+}
+SPY_EXPORT void zendleSetHighlights(ZendleFile, int v)
+{
+    note("highlights %d", v);
+}
+SPY_EXPORT void zendleSetHighlightRange(ZendleFile, int v)
+{
+    note("highlightrange %d", v);
+}
+SPY_EXPORT void zendleSetFillLight(ZendleFile, double v)
+{
+    note("fill %g", v);
+}
+SPY_EXPORT void zendleSetFillRange(ZendleFile, double v)
+{
+    note("fillrange %g", v);
+}
+SPY_EXPORT void zendleSetContrast(ZendleFile, int v)
+{
+    note("contrast %d", v);
+}
+SPY_EXPORT void zendleSetSharpen(ZendleFile, int v)
+{
+    note("sharpen %d", v);
+}
+SPY_EXPORT void zendleSetWB(ZendleFile, int v)
+{
+    note("wb %d", v);
+}
+SPY_EXPORT void zendleSetProfile(ZendleFile, int v)
+{
+    note("profile %d", v);
+}
+SPY_EXPORT void zendleSetCustomWB(ZendleFile, int a, int b)
+{
+    note("customwb %d %d", a, b);
+}
+SPY_EXPORT void zendleSetWB_Tint_and_Temperature(ZendleFile, int t, int k)
+{
+    note("tinttemp %d %d", t, k);
+}
+SPY_EXPORT int zendlePrepareFinalImage(ZendleFile)
+{
+    note("final");
+    return 1;
+}
 SPY_EXPORT int zendlePreparePreviewImage(ZendleFile, int half)
 {
     note("preview %d", half);
@@ -110,7 +183,19 @@ SPY_EXPORT int zendleGetWB(ZendleFile, int *known, int *mode, int *tint, int *te
     *temperature = 5100;
     return 1;
 }
-SPY_EXPORT int zendleGetImageWidth(ZendleFile) { return g_width; }
-SPY_EXPORT int zendleGetImageHeight(ZendleFile) { return g_height; }
-SPY_EXPORT int zendleGetFinalWidth(ZendleFile) { return 40; }
-SPY_EXPORT int zendleGetFinalHeight(ZendleFile) { return 20; }
+SPY_EXPORT int zendleGetImageWidth(ZendleFile)
+{
+    return g_width;
+}
+SPY_EXPORT int zendleGetImageHeight(ZendleFile)
+{
+    return g_height;
+}
+SPY_EXPORT int zendleGetFinalWidth(ZendleFile)
+{
+    return 40;
+}
+SPY_EXPORT int zendleGetFinalHeight(ZendleFile)
+{
+    return 20;
+}

@@ -8,7 +8,8 @@
 
 #include "tests/plugins/testimage.h"
 
-namespace lumetta::test {
+namespace lumetta::test
+{
 
 constexpr float kEyeX[2] = {0.43f, 0.57f};
 constexpr float kEyeY = 0.45f;
@@ -19,7 +20,7 @@ inline bool inEllipse(float x, float y, float cx, float cy, float rx, float ry)
     return dx * dx + dy * dy <= 1.0f;
 }
 
-inline void portrait(float fx, float fy, float aspect, float& r, float& g, float& b)
+inline void portrait(float fx, float fy, float aspect, float &r, float &g, float &b)
 {
     r = 0.45f;
     g = 0.5f;
@@ -57,7 +58,7 @@ inline TestImage portraitImage(int w, int h, int channels = 3, bool sixteen = fa
 {
     TestImage img(w, h, channels, sixteen, rgb);
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
-    img.fill([&](int x, int y, float& r, float& g, float& b) {
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
         portrait((x + 0.5f) / w, (y + 0.5f) / h, aspect, r, g, b);
     });
     return img;

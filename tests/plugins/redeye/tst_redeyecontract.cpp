@@ -12,14 +12,15 @@
 #include "tests/plugins/redeye/portrait.h"
 #include "tests/plugins/testimage.h"
 
-using lumetta::test::TestImage;
 using lumetta::test::kEyeX;
 using lumetta::test::kEyeY;
 using lumetta::test::portraitImage;
+using lumetta::test::TestImage;
 
-namespace {
+namespace
+{
 
-RedEyeImageDesc describe(TestImage& img, int code, int refW = 0, int refH = 0)
+RedEyeImageDesc describe(TestImage &img, int code, int refW = 0, int refH = 0)
 {
     RedEyeImageDesc d;
     std::memset(&d, 0, sizeof d);
@@ -34,14 +35,15 @@ RedEyeImageDesc describe(TestImage& img, int code, int refW = 0, int refH = 0)
     return d;
 }
 
-float rednessAt(const TestImage& img, int x, int y)
+float rednessAt(const TestImage &img, int x, int y)
 {
     return 255.0f * (img.get(x, y, 0) - std::max(img.get(x, y, 1), img.get(x, y, 2)));
 }
 
 } // namespace
 
-class RedEyeContract : public QObject {
+class RedEyeContract : public QObject
+{
     Q_OBJECT
 
     lumetta::test::PluginLibrary m_lib{"redeye"};
@@ -51,18 +53,19 @@ class RedEyeContract : public QObject {
     ReListInsertFn m_insert = nullptr;
     ReListEmptyFn m_empty = nullptr;
 
-    std::vector<ReRegion> regionsOf(const ReListHead& list)
+    std::vector<ReRegion> regionsOf(const ReListHead &list)
     {
         std::vector<ReRegion> out;
-        for (ReRegion* r = m_next(&list, nullptr); r; r = m_next(&list, r))
+        for (ReRegion *r = m_next(&list, nullptr); r; r = m_next(&list, r))
             out.push_back(*r);
-        std::sort(out.begin(), out.end(), [](const ReRegion& a, const ReRegion& b) { return a.centreX < b.centreX; });
+        std::sort(out.begin(), out.end(),
+                  [](const ReRegion &a, const ReRegion &b) { return a.centreX < b.centreX; });
         return out;
     }
 
     // Detects on the preview as the analysis does: once into full-image
     // coordinates, once into preview coordinates.
-    void detectBoth(TestImage& preview, int code, int fullW, int fullH, ReListHead& full, ReListHead& small)
+    void detectBoth(TestImage &preview, int code, int fullW, int fullH, ReListHead &full, ReListHead &small)
     {
         ReListInit(&full);
         ReListInit(&small);
@@ -77,7 +80,7 @@ class RedEyeContract : public QObject {
         QCOMPARE(m_detect(&d, &settings, nullptr, nullptr, nullptr, 0x7000000, &small), int(RE_OK));
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY2(m_lib.isLoaded(), qPrintable(m_lib.errorString()));
@@ -126,7 +129,7 @@ private slots:
             QCOMPARE(inPreview[size_t(i)].referenceWidth, 400);
             QVERIFY(std::abs(inPreview[size_t(i)].centreX - int(kEyeX[i] * 400)) <= 2);
             QVERIFY(std::abs(inPreview[size_t(i)].centreY - int(kEyeY * 300)) <= 2);
-            const ReRegion& box = inFull[size_t(i)];
+            const ReRegion &box = inFull[size_t(i)];
             QVERIFY(box.x <= box.centreX && box.x + box.width >= box.centreX);
             QVERIFY(box.y <= box.centreY && box.y + box.height >= box.centreY);
         }
@@ -141,7 +144,7 @@ private slots:
         ReListHead full, small;
         detectBoth(preview, RE_FORMAT_BGR24, 1600, 1200, full, small);
 
-        for (TestImage* img : {&preview, &fullImage}) {
+        for (TestImage *img : {&preview, &fullImage}) {
             const TestImage before = *img;
             RedEyeImageDesc d = describe(*img, RE_FORMAT_BGR24);
             QCOMPARE(m_correct(&d, img == &preview ? &small : &full, 0, 0, 0), int(RE_OK));
@@ -204,17 +207,18 @@ private slots:
             return;
         }
         // Both pupils and the red card.
-        for (const auto& [x, y] : {std::pair{int(kEyeX[0] * 400), int(kEyeY * 300)},
+        for (const auto &[x, y] : {std::pair{int(kEyeX[0] * 400), int(kEyeY * 300)},
                                    std::pair{int(kEyeX[1] * 400), int(kEyeY * 300)}, std::pair{60, 240}}) {
             QVERIFY(rednessAt(before, x, y) > 150);
-            QVERIFY2(rednessAt(img, x, y) < 20, qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(rednessAt(img, x, y))));
+            QVERIFY2(rednessAt(img, x, y) < 20,
+                     qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(rednessAt(img, x, y))));
         }
     }
 
     void aRedCardAloneIsNoEye()
     {
         TestImage img(300, 200);
-        img.fill([](int x, int y, float& r, float& g, float& b) {
+        img.fill([](int x, int y, float &r, float &g, float &b) {
             const bool card = x > 100 && x < 220 && y > 40 && y < 160;
             r = card ? 0.85f : 0.5f;
             g = card ? 0.1f : 0.5f;
@@ -244,7 +248,7 @@ private slots:
         ReListInit(&list);
         RedEyeImageDesc d = describe(img, RE_FORMAT_BGR24);
         const TestImage before = img;
-        auto detect = [&](const RedEyeImageDesc* desc, ReListHead* l) {
+        auto detect = [&](const RedEyeImageDesc *desc, ReListHead *l) {
             return m_detect(desc, nullptr, nullptr, nullptr, nullptr, 0x7000000, l);
         };
         QCOMPARE(detect(nullptr, &list), int(RE_ERR_ARGUMENT));
@@ -254,26 +258,32 @@ private slots:
         QCOMPARE(m_correct(&d, &broken, 0, 0, 0), int(RE_ERR_ARGUMENT));
         QCOMPARE(m_correct(nullptr, &list, 0, 0, 0), int(RE_ERR_ARGUMENT));
         const RedEyeSettings wrongSettings{8, 0, nullptr};
-        QCOMPARE(m_detect(&d, &wrongSettings, nullptr, nullptr, nullptr, 0x7000000, &list), int(RE_ERR_ARGUMENT));
+        QCOMPARE(m_detect(&d, &wrongSettings, nullptr, nullptr, nullptr, 0x7000000, &list),
+                 int(RE_ERR_ARGUMENT));
 
         struct Case {
-            const char* name;
-            void (*spoil)(RedEyeImageDesc&);
+            const char *name;
+            void (*spoil)(RedEyeImageDesc &);
         };
         const Case cases[] = {
-            {"record size", [](RedEyeImageDesc& x) { x.size = 95; }},
-            {"format", [](RedEyeImageDesc& x) { x.format = 4; }},
-            {"zero width", [](RedEyeImageDesc& x) { x.width = 0; }},
-            {"zero height", [](RedEyeImageDesc& x) { x.height = 0; }},
-            {"null pixels", [](RedEyeImageDesc& x) { x.pixels = nullptr; }},
-            {"short stride", [](RedEyeImageDesc& x) { x.stride = x.width * 3 - 1; }},
-            {"huge", [](RedEyeImageDesc& x) { x.width = 70000; x.stride = 210000; }},
-            {"negative reference", [](RedEyeImageDesc& x) { x.referenceWidth = -5; }},
+            {"record size", [](RedEyeImageDesc &x) { x.size = 95; }},
+            {"format", [](RedEyeImageDesc &x) { x.format = 4; }},
+            {"zero width", [](RedEyeImageDesc &x) { x.width = 0; }},
+            {"zero height", [](RedEyeImageDesc &x) { x.height = 0; }},
+            {"null pixels", [](RedEyeImageDesc &x) { x.pixels = nullptr; }},
+            {"short stride", [](RedEyeImageDesc &x) { x.stride = x.width * 3 - 1; }},
+            {"huge",
+             [](RedEyeImageDesc &x) {
+                 x.width = 70000;
+                 x.stride = 210000;
+             }},
+            {"negative reference", [](RedEyeImageDesc &x) { x.referenceWidth = -5; }},
             // No photo is larger than the library takes, so no region is reported in such a space.
-            {"reference wider than any image", [](RedEyeImageDesc& x) { x.referenceWidth = RE_MAX_SIDE + 1; }},
-            {"reference taller than any image", [](RedEyeImageDesc& x) { x.referenceHeight = INT32_MAX; }},
+            {"reference wider than any image",
+             [](RedEyeImageDesc &x) { x.referenceWidth = RE_MAX_SIDE + 1; }},
+            {"reference taller than any image", [](RedEyeImageDesc &x) { x.referenceHeight = INT32_MAX; }},
         };
-        for (const Case& c : cases) {
+        for (const Case &c : cases) {
             RedEyeImageDesc bad = d;
             c.spoil(bad);
             QVERIFY2(detect(&bad, &list) == RE_ERR_ARGUMENT, c.name);
@@ -300,7 +310,7 @@ private slots:
             QCOMPARE(m_insert(&list, &r), int(RE_OK));
         }
         int expected = 1;
-        for (ReRegion* r = m_next(&list, nullptr); r; r = m_next(&list, r))
+        for (ReRegion *r = m_next(&list, nullptr); r; r = m_next(&list, r))
             QCOMPARE(r->centreX, expected++);
         QCOMPARE(expected, 4);
         QCOMPARE(m_empty(&list), int(RE_OK));

@@ -3,17 +3,20 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
-class NamedGroup : public ExpandableGroup {
-public:
+namespace
+{
+class NamedGroup : public ExpandableGroup
+{
+  public:
     QString name(QString language) const override { return language; }
 };
 } // namespace
 
-class TestExpandableGroup : public QObject {
+class TestExpandableGroup : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void startsCollapsed();
     void signalsOnlyRealChanges();
 };
