@@ -1,9 +1,12 @@
-#ifndef LUMETTA_PLUGINS_SHARED_PIXELVIEW_H
-#define LUMETTA_PLUGINS_SHARED_PIXELVIEW_H
+#ifndef LUMETTA_BASE_PIXELVIEW_H
+#define LUMETTA_BASE_PIXELVIEW_H
 
-// A view of interleaved 8- or 16-bit pixels that a kernel works on without
-// owning them: the libraries' record formats are turned into this once, at the
-// C façade, after their arguments have been checked.
+// A view of interleaved 8- or 16-bit pixels that image code works on without
+// owning them: three samples per pixel (four with alpha, the fourth never
+// changed), rows `stride` bytes apart. The plug-ins turn their records into
+// this once, at the C façade, after checking their arguments; the platform's
+// apply steps pass it between them. Owners are few and obvious (ImageBuffer,
+// QImage). Header-only so the plug-ins may use it without linking anything.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +25,16 @@ struct PixelView {
 
     int bytesPerSample() const { return sixteenBit ? 2 : 1; }
     int pixelBytes() const { return channels * bytesPerSample(); }
+    bool hasAlpha() const { return channels == 4; }
     int redIndex() const { return rgbOrder ? 0 : 2; }
     int blueIndex() const { return rgbOrder ? 2 : 0; }
     std::uint8_t *row(int y) const { return data + stride * static_cast<std::ptrdiff_t>(y); }
+    // Bytes from the first row to the end of the last.
+    std::size_t byteCount() const
+    {
+        return static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    }
+    bool isNull() const { return !data || width <= 0 || height <= 0; }
 
     // The rows [begin, end) of this view as a view of their own.
     PixelView rows(int begin, int end) const

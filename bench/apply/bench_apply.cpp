@@ -24,6 +24,8 @@
 #include <map>
 #include <vector>
 
+using lumetta::px::PixelView;
+
 namespace
 {
 
@@ -67,7 +69,7 @@ Photo makePhoto(int w, int h)
             row[x * 3 + 2] = uint8_t(std::clamp(r + grain, 0.0, 255.0));
         }
     }
-    p.view = PixelView{p.bytes.data(), stride, w, h, false, false, true};
+    p.view = PixelView{p.bytes.data(), w, h, std::ptrdiff_t(stride), 3, false, false};
     return p;
 }
 
@@ -97,8 +99,7 @@ struct Libraries {
 
 EngineImageDesc describe(const PixelView &v)
 {
-    return EngineImageDesc{v.width, v.height, int32_t(v.stride), 0 /* 8-bit, three channels, BGR */,
-                           v.pixels};
+    return EngineImageDesc{v.width, v.height, int32_t(v.stride), 0 /* 8-bit, three channels, BGR */, v.data};
 }
 
 // The library steps over the analysis of the preview.
@@ -152,7 +153,7 @@ void run(const char *label, const Photo &photo, ApplyPipeline &pipeline, const L
     std::vector<double> totals;
     for (int i = 0; i < rounds; ++i) {
         Photo work = photo;
-        work.view.pixels = work.bytes.data();
+        work.view.data = work.bytes.data();
         ApplyPipeline::Control control;
         std::vector<std::pair<const char *, double>> timings;
         control.timings = &timings;
@@ -196,7 +197,7 @@ int main(int argc, char **argv)
     NoiseParams params{-1, 0, 0, 0, nullptr};
     libs.prefill(&params, 0);
     NoiseProfile noise{};
-    libs.detect(&params, preview.view.pixels, 0, preview.view.width, preview.view.height,
+    libs.detect(&params, preview.view.data, 0, preview.view.width, preview.view.height,
                 int(preview.view.stride), nullptr, nullptr, &noise);
     if (!profile) {
         std::fprintf(stderr, "bench_apply: the analysis failed\n");

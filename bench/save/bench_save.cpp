@@ -40,6 +40,8 @@
 #include <memory>
 #include <sys/resource.h>
 
+using lumetta::px::PixelView;
+
 namespace
 {
 
@@ -194,12 +196,20 @@ class DefaultCorrection : public ApplySteps
         bool ok = m_profile != nullptr;
         if (ok) {
             ImageBuffer source = pixels.clone(error); // the opacity fades from the untouched photo
-            const PixelView view{
-                pixels.data(), pixels.stride(), int(pixels.width()), int(pixels.height()), false, false,
-                true};
-            const PixelView from{
-                source.data(), source.stride(), int(source.width()), int(source.height()), false, false,
-                true};
+            const PixelView view{pixels.data(),
+                                 int(pixels.width()),
+                                 int(pixels.height()),
+                                 std::ptrdiff_t(pixels.stride()),
+                                 3,
+                                 false,
+                                 false};
+            const PixelView from{source.data(),
+                                 int(source.width()),
+                                 int(source.height()),
+                                 std::ptrdiff_t(source.stride()),
+                                 3,
+                                 false,
+                                 false};
             ApplyPipeline::Control control;
             m_pipeline.applyLayer(view, m_block, from, control);
             ok = m_pipeline.takeFailures().isEmpty();
@@ -226,7 +236,7 @@ class DefaultCorrection : public ApplySteps
     bool applyEngine(const PixelView &image, const LayerApplyBlock &, int *automaticStrength) override
     {
         VEKApplyBlock block = m_params.applyBlock();
-        EngineImageDesc desc{image.width, image.height, int32_t(image.stride), 0, image.pixels};
+        EngineImageDesc desc{image.width, image.height, int32_t(image.stride), 0, image.data};
         const bool ok = m_plugins.apply(&desc, m_engine, m_profile, &block, nullptr, 100) == 0;
         *automaticStrength = block.strength;
         return ok;

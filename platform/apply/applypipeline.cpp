@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+using lumetta::px::PixelView;
+
 namespace
 {
 
@@ -16,13 +18,23 @@ struct OwnedPixels {
     std::vector<uint8_t> bytes;
     PixelView view;
 
-    explicit OwnedPixels(const PixelView &from)
-        : bytes(from.pixels, from.pixels + from.stride * size_t(from.height)), view(from)
+    explicit OwnedPixels(const PixelView &from) : bytes(from.data, from.data + from.byteCount()), view(from)
     {
-        view.pixels = bytes.data();
+        view.data = bytes.data();
     }
-    void copyFrom(const PixelView &from) { std::memcpy(bytes.data(), from.pixels, bytes.size()); }
+    void copyFrom(const PixelView &from) { std::memcpy(bytes.data(), from.data, bytes.size()); }
 };
+
+LutImage lutImageOf(const PixelView &v)
+{
+    return LutImage{v.data,      size_t(v.stride), v.width, v.height, v.sixteenBit ? 16 : 8,
+                    !v.rgbOrder, v.hasAlpha()};
+}
+
+ToneImage toneImageOf(const PixelView &v)
+{
+    return ToneImage{v.data, size_t(v.stride), v.width, v.height, v.sixteenBit, v.hasAlpha()};
+}
 
 bool isZero(const LutId &id)
 {
@@ -90,11 +102,11 @@ void ApplyPipeline::applyChain(const PixelView &image, const std::vector<std::pa
     for (const auto &link : chain)
         composed = composed && composeLut3D(composite, link.first.get(), link.second);
     if (composed) {
-        applyLut3D(&composite, image.lutImage(), LutInterpolation::Tetrahedral, 100);
+        applyLut3D(&composite, lutImageOf(image), LutInterpolation::Tetrahedral, 100);
         return;
     }
     for (const auto &link : chain)
-        applyLut3D(link.first.get(), image.lutImage(), LutInterpolation::Tetrahedral, link.second);
+        applyLut3D(link.first.get(), lutImageOf(image), LutInterpolation::Tetrahedral, link.second);
 }
 
 void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &block)
@@ -107,14 +119,14 @@ void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &
             continue;
         // The face engine gets a copy of the face's region only: whatever it does,
         // the rest of the photo cannot change.
-        const size_t bpp = image.bytesPerPixel();
+        const size_t bpp = size_t(image.pixelBytes());
         const size_t rowBytes = size_t(where.width()) * bpp;
         std::vector<uint8_t> region(rowBytes * where.height());
         for (int y = 0; y < where.height(); ++y)
             std::memcpy(&region[y * rowBytes], image.row(where.y() + y) + where.x() * bpp, rowBytes);
         PixelView view = image;
-        view.pixels = region.data();
-        view.stride = rowBytes;
+        view.data = region.data();
+        view.stride = std::ptrdiff_t(rowBytes);
         view.width = where.width();
         view.height = where.height();
         if (!m_steps.retouchFace(view, face, block)) {
@@ -151,7 +163,7 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
     bool going = true;
     // 2-3. Exposure preprocessing.
     if (b.preprocessEvOn)
-        ToneCurves::applyExposureCurve(image.toneImage(), b.preprocessEv);
+        ToneCurves::applyExposureCurve(toneImageOf(image), b.preprocessEv);
     going = check(control);
     mark("exposure preprocessing");
     // 4. Input LUTs.
@@ -216,7 +228,7 @@ ApplyPipeline::Outcome ApplyPipeline::applyLayer(const PixelView &image, const L
         anyTone = anyTone || tone.on[i];
     if (anyTone) {
         auto v = [&](FinishingTone::Adjustment a) { return tone.on[a] ? tone.value[a] : 0; };
-        ToneCurves::applyFinishingCurve(image.toneImage(), v(FinishingTone::Exposure),
+        ToneCurves::applyFinishingCurve(toneImageOf(image), v(FinishingTone::Exposure),
                                         v(FinishingTone::Contrast), v(FinishingTone::Shadows),
                                         v(FinishingTone::Blacks), v(FinishingTone::Whites),
                                         v(FinishingTone::Highlights));

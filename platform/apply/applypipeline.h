@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/pixelview.h"
 #include "platform/apply/applysteps.h"
 #include "platform/apply/layerapplyblock.h"
-#include "platform/apply/pixelview.h"
 #include "platform/looks/lutlibrary.h"
 
 #include <QStringList>
@@ -39,12 +39,14 @@ class ApplyPipeline
     // The whole layered apply. `source` is the untouched photo the opacity fades
     // from. Step failures are collected in failures(); the image then holds what
     // the other steps made of it.
-    Outcome applyLayers(const PixelView &image, const LayerApplySet &set, const PixelView &source,
-                        Control &control, int *automaticStrength = nullptr);
+    Outcome applyLayers(const lumetta::px::PixelView &image, const LayerApplySet &set,
+                        const lumetta::px::PixelView &source, Control &control,
+                        int *automaticStrength = nullptr);
 
     // One layer's steps.
-    Outcome applyLayer(const PixelView &image, const LayerApplyBlock &block, const PixelView &source,
-                       Control &control, int *automaticStrength = nullptr);
+    Outcome applyLayer(const lumetta::px::PixelView &image, const LayerApplyBlock &block,
+                       const lumetta::px::PixelView &source, Control &control,
+                       int *automaticStrength = nullptr);
 
     // What went wrong in the applies since the last call (a failed step, a LUT that
     // could not be read).
@@ -59,8 +61,9 @@ class ApplyPipeline
     Lut3DHandle lut(const char *idText);
     // Composes the chain and applies it once; when a composition fails, applies the
     // LUTs one by one.
-    void applyChain(const PixelView &image, const std::vector<std::pair<Lut3DHandle, int>> &chain);
-    void retouchFaces(const PixelView &image, const LayerApplyBlock &block);
+    void applyChain(const lumetta::px::PixelView &image,
+                    const std::vector<std::pair<Lut3DHandle, int>> &chain);
+    void retouchFaces(const lumetta::px::PixelView &image, const LayerApplyBlock &block);
     void fail(const QString &what);
 
     LutLibrary &m_luts;

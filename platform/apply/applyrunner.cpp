@@ -2,6 +2,8 @@
 
 #include "platform/apply/layerapplyset.h"
 
+using lumetta::px::PixelView;
+
 ApplyRunner::ApplyRunner(LutLibrary &luts, ApplySteps &steps) : m_luts(luts), m_steps(steps) {}
 
 QStringList ApplyRunner::failures() const
@@ -47,9 +49,9 @@ ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &sourc
     }
     if (source.isNull())
         return Result::Failed;
-    std::vector<uint8_t> working(source.pixels, source.pixels + source.stride * size_t(source.height));
+    std::vector<uint8_t> working(source.data, source.data + source.byteCount());
     PixelView view = source;
-    view.pixels = working.data();
+    view.data = working.data();
     if (report(1) || cancelled())
         return Result::Cancelled;
 

@@ -45,8 +45,9 @@ class ApplyRunner
     // (0, total) first and (total, total) only once an applied result was
     // published; an unchanged set reports (total + 1, total); a failed one
     // ends without a last report.
-    Result run(const ParamSet &set, const PixelView &source, std::vector<uint8_t> &after, bool fullSize,
-               ApplyPipeline::Control &control, Detection *detection, const Publish &publish = Publish());
+    Result run(const ParamSet &set, const lumetta::px::PixelView &source, std::vector<uint8_t> &after,
+               bool fullSize, ApplyPipeline::Control &control, Detection *detection,
+               const Publish &publish = Publish());
 
     QStringList failures() const;
     // Forgets the last applied sets and the detection (the workers were stopped).

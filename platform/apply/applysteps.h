@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/pixelview.h"
 #include "platform/apply/layerapplyblock.h"
-#include "platform/apply/pixelview.h"
 #include "platform/faces/faceregion.h"
 
 #include <QRect>
@@ -17,17 +17,17 @@ class ApplySteps
   public:
     virtual ~ApplySteps() = default;
 
-    virtual bool filterNoise(const PixelView &image, const LayerApplyBlock &block) = 0;
+    virtual bool filterNoise(const lumetta::px::PixelView &image, const LayerApplyBlock &block) = 0;
     // `automaticStrength` receives the strength the engine chose, when it chose one.
-    virtual bool applyEngine(const PixelView &image, const LayerApplyBlock &block,
+    virtual bool applyEngine(const lumetta::px::PixelView &image, const LayerApplyBlock &block,
                              int *automaticStrength) = 0;
-    virtual bool correctRedEye(const PixelView &image) = 0;
+    virtual bool correctRedEye(const lumetta::px::PixelView &image) = 0;
 
     // Face retouching works face by face: the regions (in image pixels) the
     // faces occupy, with room for their retouching; none when no face was found.
-    virtual std::vector<FaceRegion> faceRegions(const PixelView &image) = 0;
+    virtual std::vector<FaceRegion> faceRegions(const lumetta::px::PixelView &image) = 0;
     // Retouches the face of `where` in `region`, a copy of where.area of the
     // image only, so nothing else of the photo can change.
-    virtual bool retouchFace(const PixelView &region, const FaceRegion &where,
+    virtual bool retouchFace(const lumetta::px::PixelView &region, const FaceRegion &where,
                              const LayerApplyBlock &block) = 0;
 };

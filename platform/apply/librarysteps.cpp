@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using lumetta::px::PixelView;
+
 LibrarySteps::LibrarySteps(const EngineLibraries &libraries, EngineContext &analysis)
     : m_libraries(libraries), m_analysis(analysis)
 {
@@ -36,7 +38,7 @@ bool LibrarySteps::filterNoise(const PixelView &image, const LayerApplyBlock &bl
     // The correction moves the preset's strength and detail by its own offsets.
     params.strength = std::clamp(params.strength + block.noiseStrengthOffset, 0, 100);
     params.detail = std::clamp(params.detail + block.noiseDetailOffset, 0, 10);
-    const int32_t flags = LibraryFormats::noiseFormatFlags(PlatformImageView::of(image), image.bgr);
+    const int32_t flags = LibraryFormats::noiseFormatFlags(PlatformImageView::of(image), !image.rgbOrder);
     const int width = image.width;
     const int preset = block.noisePreset;
     return NoiseBands::run(image, [&](uint8_t *pixels, int rows, size_t stride) {
@@ -55,7 +57,7 @@ bool LibrarySteps::applyEngine(const PixelView &image, const LayerApplyBlock &bl
         return false;
     const PlatformImage view = PlatformImageView::of(image);
     const EngineImageDesc desc{view.width, view.height, view.stride,
-                               LibraryFormats::engineFormatCode(view, image.bgr), view.channels[0]};
+                               LibraryFormats::engineFormatCode(view, !image.rgbOrder), view.channels[0]};
     VEKApplyBlock engineBlock = block.engine;
     const bool ok = apply(&desc, static_cast<VEKEngineHandle>(m_libraries.engineHandle()),
                           m_analysis.profile(), &engineBlock, nullptr, 100) == 0;
@@ -75,11 +77,11 @@ bool LibrarySteps::correctRedEye(const PixelView &image)
     desc.size = sizeof desc;
     desc.width = view.width;
     desc.height = view.height;
-    desc.format = LibraryFormats::redEyeFormatCode(view, image.bgr);
+    desc.format = LibraryFormats::redEyeFormatCode(view, !image.rgbOrder);
     desc.stride = view.stride;
     desc.pixels = view.channels[0];
     // The library reads 16-bit four-channel pixels in R, G, B order.
-    const bool swapped = image.bgr && LibraryFormats::swapRedBlue16(view);
+    const bool swapped = !image.rgbOrder && LibraryFormats::swapRedBlue16(view);
     const bool ok = correct(&desc, m_analysis.redEyeRegions(view.width), 0, 0, 0) == RE_OK;
     if (swapped)
         LibraryFormats::swapRedBlue16(view);
@@ -96,5 +98,5 @@ std::vector<FaceRegion> LibrarySteps::faceRegions(const PixelView &image)
 bool LibrarySteps::retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block)
 {
     return FaceRetouching::retouchFaceRegion(block.faceParams, PlatformImageView::of(region), where,
-                                             region.bgr, m_analysis.faceState());
+                                             !region.rgbOrder, m_analysis.faceState());
 }

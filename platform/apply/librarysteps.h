@@ -18,12 +18,14 @@ class LibrarySteps : public ApplySteps
     // Whether the analysis ran to the end (set by the analysis worker).
     void setAnalysed(bool analysed) { m_analysed = analysed; }
 
-    bool filterNoise(const PixelView &image, const LayerApplyBlock &block) override;
-    bool applyEngine(const PixelView &image, const LayerApplyBlock &block, int *automaticStrength) override;
-    bool correctRedEye(const PixelView &image) override;
+    bool filterNoise(const lumetta::px::PixelView &image, const LayerApplyBlock &block) override;
+    bool applyEngine(const lumetta::px::PixelView &image, const LayerApplyBlock &block,
+                     int *automaticStrength) override;
+    bool correctRedEye(const lumetta::px::PixelView &image) override;
     // The faces of the analysis, retouched one region at a time by the face glue.
-    std::vector<FaceRegion> faceRegions(const PixelView &image) override;
-    bool retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block) override;
+    std::vector<FaceRegion> faceRegions(const lumetta::px::PixelView &image) override;
+    bool retouchFace(const lumetta::px::PixelView &region, const FaceRegion &where,
+                     const LayerApplyBlock &block) override;
 
   private:
     const EngineLibraries &m_libraries;

@@ -1,11 +1,13 @@
 #include "platform/apply/noisebands.h"
 
+#include "base/rowbands.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
+
+using lumetta::px::PixelView;
 
 namespace NoiseBands
 {
@@ -51,8 +53,8 @@ int run(const PixelView &image, const std::function<int(uint8_t *, int, size_t)>
 {
     const std::vector<Band> bands = layout(image.height);
     if (bands.size() < 2)
-        return filter(image.pixels, image.height, image.stride);
-    const size_t rowBytes = image.stride;
+        return filter(image.data, image.height, size_t(image.stride));
+    const size_t rowBytes = size_t(image.stride);
     // Each band and its overlap get a buffer of their own. The buffers are not
     // cleared (the band's rows fill them), and each band's thread fills its own
     // and writes back the rows no other band filters, so the copying is spread
@@ -76,23 +78,9 @@ int run(const PixelView &image, const std::function<int(uint8_t *, int, size_t)>
         std::memcpy(image.row(b.first + shared), band + size_t(shared) * rowBytes,
                     size_t(b.rows - shared) * rowBytes);
     };
-    std::vector<std::thread> threads;
-    threads.reserve(bands.size());
-    std::vector<size_t> onThisThread;
-    for (size_t i = 0; i < bands.size(); ++i) {
-        try {
-            threads.emplace_back(filterBand, i);
-        } catch (const std::system_error &) {
-            // No thread to be had: the band is filtered here once the others run.
-            onThisThread.push_back(i);
-        }
-    }
-    for (size_t i : onThisThread)
-        filterBand(i);
-    for (auto &t : threads)
-        t.join();
+    lumetta::px::runBands(int(bands.size()), [&](int i) { filterBand(size_t(i)); });
     // Rows shared with the band above fade from it into this one.
-    const int samplesPerRow = image.width * image.channels();
+    const int samplesPerRow = image.width * image.channels;
     for (size_t i = 1; i < bands.size(); ++i) {
         const Band &upper = bands[i - 1];
         for (int r = 0; r < upper.overlap; ++r) {

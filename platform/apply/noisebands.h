@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/apply/pixelview.h"
+#include "base/pixelview.h"
 
 #include <functional>
 #include <vector>
 
-// The noise filter runs on row bands of its own threads: bands overlap by 16 rows
-// below, and the overlaps are cross-faded so no seam shows.
+// The noise filter runs on row bands split by the shared splitter (base/rowbands.h):
+// bands overlap by 16 rows below, and the overlaps are cross-faded so no seam shows.
 namespace NoiseBands
 {
 
@@ -23,11 +23,10 @@ std::vector<Band> layout(int height);
 
 // Filters the image: `filter` (pixels of the first row, rows, stride) returns 0 on
 // success and must be re-entrant. One call on the whole image when the layout
-// has fewer than two bands (its result is returned); otherwise one thread per
-// band on a copy of its own, then the bands are copied back with their overlaps
-// cross-faded, and the result is 0, or the first failing band's result (the
-// image is then partly filtered and must not be used); -1, with the image
-// untouched, when the copies cannot be had.
-int run(const PixelView &image, const std::function<int(uint8_t *, int, size_t)> &filter);
+// has fewer than two bands (its result is returned); otherwise each band on a
+// copy of its own, on a thread of its own (the caller's when none can be had), then the bands are copied back
+// with their overlaps cross-faded, and the result is 0, or the first failing band's result (the image is then
+// partly filtered and must not be used); -1, with the image untouched, when the copies cannot be had.
+int run(const lumetta::px::PixelView &image, const std::function<int(uint8_t *, int, size_t)> &filter);
 
 } // namespace NoiseBands

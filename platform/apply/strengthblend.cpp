@@ -1,7 +1,10 @@
 #include "platform/apply/strengthblend.h"
 
+#include "base/rowbands.h"
+
 #include <algorithm>
-#include <thread>
+
+using lumetta::px::PixelView;
 
 namespace StrengthBlend
 {
@@ -24,7 +27,7 @@ template <typename Sample>
 void blendRows(const PixelView &s, const PixelView &d, int opacity, const uint8_t *mask, bool invert,
                RowBand band)
 {
-    const int step = d.channels();
+    const int step = d.channels;
     const int fixedWeight = 255 - opacity * 255 / 100;
     for (int y = band.first; y < band.first + band.rows; ++y) {
         const Sample *sp = reinterpret_cast<const Sample *>(s.row(y));
@@ -47,17 +50,14 @@ void blend(const PixelView &source, const PixelView &destination, int opacity, c
     if ((opacity >= 100 && !mask) || destination.isNull() || source.isNull())
         return;
     opacity = std::max(0, std::min(100, opacity));
-    std::vector<std::thread> threads;
-    for (const RowBand &band : bands(destination.height)) {
-        threads.emplace_back([&, band] {
-            if (destination.sixteenBit)
-                blendRows<uint16_t>(source, destination, opacity, mask, invert, band);
-            else
-                blendRows<uint8_t>(source, destination, opacity, mask, invert, band);
-        });
-    }
-    for (auto &t : threads)
-        t.join();
+    const std::vector<RowBand> rowBands = bands(destination.height);
+    lumetta::px::runBands(int(rowBands.size()), [&](int b) {
+        const RowBand band = rowBands[size_t(b)];
+        if (destination.sixteenBit)
+            blendRows<uint16_t>(source, destination, opacity, mask, invert, band);
+        else
+            blendRows<uint8_t>(source, destination, opacity, mask, invert, band);
+    });
 }
 
 namespace
@@ -65,7 +65,7 @@ namespace
 
 template <typename Sample> void addDeltas(const PixelView &image, const int deltas[3], int maxValue)
 {
-    const int step = image.channels();
+    const int step = image.channels;
     for (int y = 0; y < image.height; ++y) {
         Sample *p = reinterpret_cast<Sample *>(image.row(y));
         for (int x = 0; x < image.width; ++x, p += step)
@@ -82,7 +82,7 @@ void addChannelDeltas(const PixelView &image, int red, int green, int blue)
         return;
     // Samples in memory order: with B, G, R the blue delta goes first.
     int deltas[3] = {red, green, blue};
-    if (image.bgr)
+    if (!image.rgbOrder)
         std::swap(deltas[0], deltas[2]);
     if (image.sixteenBit) {
         for (int &d : deltas)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/apply/pixelview.h"
+#include "base/pixelview.h"
 
 #include <vector>
 
@@ -20,10 +20,10 @@ std::vector<RowBand> bands(int height);
 // and 100 leaves the destination; with a mask (one byte per pixel, the
 // destination's size) each pixel takes its weight from the mask, reversed when
 // `invert` is set. Both views have the same size and format.
-void blend(const PixelView &source, const PixelView &destination, int opacity, const uint8_t *mask,
-           bool invert);
+void blend(const lumetta::px::PixelView &source, const lumetta::px::PixelView &destination, int opacity,
+           const uint8_t *mask, bool invert);
 
 // Adds the red, green and blue deltas (8-bit levels; times 256 for 16 bits) to every pixel, clamped.
-void addChannelDeltas(const PixelView &image, int red, int green, int blue);
+void addChannelDeltas(const lumetta::px::PixelView &image, int red, int green, int blue);
 
 } // namespace StrengthBlend

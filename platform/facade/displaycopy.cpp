@@ -1,7 +1,7 @@
 #include "platform/facade/displaycopy.h"
 
+#include "base/rowbands.h"
 #include "platform/imaging/imagebuffer.h"
-#include "platform/imaging/parallelrows.h"
 
 bool copyToDisplayBuffer(const ImageBuffer &source, ImageBuffer &display, QString *error)
 {
@@ -13,7 +13,7 @@ bool copyToDisplayBuffer(const ImageBuffer &source, ImageBuffer &display, QStrin
     if (!display.allocateForWriting(source.width(), source.height(), 8, error, 4))
         return false;
     const size_t width = source.width();
-    parallelRows(source.height(), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(source.height(), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
             const uint8_t *s = source.row(y);
             uint8_t *d = display.row(y);

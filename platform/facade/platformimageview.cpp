@@ -2,6 +2,8 @@
 
 #include "platform/imaging/imagebuffer.h"
 
+using lumetta::px::PixelView;
+
 namespace PlatformImageView
 {
 
@@ -29,13 +31,13 @@ PixelView pixelsOf(ImageBuffer &buffer)
     PixelView view;
     if (buffer.isNull())
         return view;
-    view.pixels = buffer.data();
-    view.stride = buffer.stride();
+    view.data = buffer.data();
+    view.stride = std::ptrdiff_t(buffer.stride());
     view.width = int(buffer.width());
     view.height = int(buffer.height());
     view.sixteenBit = buffer.bitsPerChannel() == 16;
-    view.alpha = buffer.channels() == 4;
-    view.bgr = !view.sixteenBit;
+    view.channels = int(buffer.channels());
+    view.rgbOrder = view.sixteenBit;
     return view;
 }
 
@@ -46,11 +48,11 @@ PlatformImage of(const PixelView &view)
     out.width = view.width;
     out.height = view.height;
     out.stride = int32_t(view.stride);
-    out.bytesPerPixel = int32_t(view.bytesPerPixel());
-    out.hasAlpha = view.alpha;
-    out.bgr = view.bgr;
+    out.bytesPerPixel = int32_t(view.pixelBytes());
+    out.hasAlpha = view.hasAlpha();
+    out.bgr = !view.rgbOrder;
     for (int c = 0; c < 3; ++c)
-        out.channels[c] = view.pixels + c * (view.sixteenBit ? 2 : 1);
+        out.channels[c] = view.data + c * (view.sixteenBit ? 2 : 1);
     return out;
 }
 

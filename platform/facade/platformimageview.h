@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/apply/pixelview.h"
+#include "base/pixelview.h"
 #include "platform/facade/platformimage.h"
 
 class ImageBuffer;
@@ -11,8 +11,8 @@ namespace PlatformImageView
 {
 
 PlatformImage of(const ImageBuffer &buffer);
-PixelView pixelsOf(ImageBuffer &buffer);
+lumetta::px::PixelView pixelsOf(ImageBuffer &buffer);
 // The library view of an apply view.
-PlatformImage of(const PixelView &view);
+PlatformImage of(const lumetta::px::PixelView &view);
 
 } // namespace PlatformImageView

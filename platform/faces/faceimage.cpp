@@ -1,7 +1,7 @@
 #include "platform/faces/faceimage.h"
 
+#include "base/rowbands.h"
 #include "platform/facade/platformimage.h"
-#include "platform/imaging/parallelrows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +63,7 @@ void averagedChroma(const PlatformImage &src, bool bgr, int pixelSamples, SFBIma
 {
     const int w = img.width, h = img.height;
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
-    parallelRows(size_t((h + 1) / 2), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(size_t((h + 1) / 2), [&](size_t first, size_t end) {
         for (size_t cy = first; cy < end; ++cy) {
             const int y0 = int(cy) * 2, rows = std::min(2, h - y0);
             uint8_t *cbRow = img.planes[1].data + cy * size_t(img.planes[1].stride);
@@ -97,7 +97,7 @@ void toPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &im
 {
     const int w = img.width;
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
-    parallelRows(size_t(img.height), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(size_t(img.height), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
             const Sample *p = reinterpret_cast<const Sample *>(src.channels[0] + y * size_t(src.stride));
             uint8_t *yRow = img.planes[0].data + y * size_t(img.planes[0].stride);
@@ -135,7 +135,7 @@ void fromPlanes(const SFBImage &img, const PlatformImage &dst, bool bgr, int pix
     if (h <= 6)
         return;
     // The first six rows are never written back.
-    parallelRows(size_t(h - 6), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(size_t(h - 6), [&](size_t first, size_t end) {
         for (size_t row = first; row < end; ++row) {
             const size_t y = row + 6;
             Sample *p = reinterpret_cast<Sample *>(dst.channels[0] + y * size_t(dst.stride));
@@ -169,7 +169,7 @@ void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformI
     const int w = after.width, h = after.height;
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
     const int top = std::clamp(firstRow, 0, h);
-    parallelRows(size_t(h - top), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(size_t(h - top), [&](size_t first, size_t end) {
         for (size_t row = first; row < end; ++row) {
             const size_t y = row + size_t(top);
             Sample *p = reinterpret_cast<Sample *>(dst.channels[0] + y * size_t(dst.stride));

@@ -1,7 +1,7 @@
 #include "platform/imaging/colormanager.h"
 
+#include "base/rowbands.h"
 #include "platform/imaging/imagebuffer.h"
-#include "platform/imaging/parallelrows.h"
 
 #include <lcms2.h>
 
@@ -99,7 +99,7 @@ bool transformInPlace(ImageBuffer &image, cmsHPROFILE source, QString *error)
         return fail(QStringLiteral("The colour conversion to sRGB could not be set up."));
     const size_t width = image.width();
     const size_t stride = image.stride();
-    parallelRows(image.height(), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(image.height(), [&](size_t first, size_t end) {
         uint8_t *rows = image.row(first);
         cmsDoTransformLineStride(transform, rows, rows, cmsUInt32Number(width), cmsUInt32Number(end - first),
                                  cmsUInt32Number(stride), cmsUInt32Number(stride), 0, 0);

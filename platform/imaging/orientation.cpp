@@ -1,7 +1,7 @@
 #include "platform/imaging/orientation.h"
 
+#include "base/rowbands.h"
 #include "platform/imaging/imagebuffer.h"
-#include "platform/imaging/parallelrows.h"
 
 #include <cstring>
 
@@ -64,7 +64,7 @@ bool Orientation::apply(ImageBuffer &image, int orientation, QString *error)
                                    swap ? image.width() : image.height(), image.bitsPerChannel(), error))
         return false;
     const bool sixteen = image.bitsPerChannel() == 16;
-    parallelRows(turned.height(), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(turned.height(), [&](size_t first, size_t end) {
         if (sixteen)
             turnRows<6>(image, turned, orientation, first, end);
         else

@@ -1,7 +1,7 @@
 #include "platform/imaging/outputpixels.h"
 
+#include "base/rowbands.h"
 #include "platform/imaging/imagebuffer.h"
-#include "platform/imaging/parallelrows.h"
 #include "platform/imaging/resampler.h"
 
 #include <lcms2.h>
@@ -25,7 +25,7 @@ bool copyRect(const ImageBuffer &source, const CropRect &crop, ImageBuffer &out,
         return false;
     const size_t offset = crop.x * source.bytesPerPixel();
     const size_t bytes = crop.width * source.bytesPerPixel();
-    parallelRows(crop.height, [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(crop.height, [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y)
             std::memcpy(out.row(y), source.row(crop.y + y) + offset, bytes);
     });
@@ -38,7 +38,7 @@ void copyRows(const ImageBuffer &in, size_t x0, size_t y0, ImageBuffer &out)
     const bool inSixteen = in.bitsPerChannel() == 16;
     const bool outSixteen = out.bitsPerChannel() == 16;
     const size_t width = out.width();
-    parallelRows(out.height(), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(out.height(), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
             const uint8_t *srcRow = in.row(y0 + y) + x0 * in.bytesPerPixel();
             uint8_t *dstRow = out.row(y);
@@ -77,7 +77,7 @@ bool convertRows(const ImageBuffer &in, size_t x0, size_t y0, const QByteArray &
         return fail(
             error, QStringLiteral("The colour conversion into the output colour space could not be set up."));
     const size_t width = out.width();
-    parallelRows(out.height(), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(out.height(), [&](size_t first, size_t end) {
         cmsDoTransformLineStride(transform, in.row(y0 + first) + x0 * in.bytesPerPixel(), out.row(first),
                                  cmsUInt32Number(width), cmsUInt32Number(end - first),
                                  cmsUInt32Number(in.stride()), cmsUInt32Number(out.stride()), 0, 0);

@@ -1,7 +1,7 @@
 #include "platform/imaging/resampler.h"
 
+#include "base/rowbands.h"
 #include "platform/imaging/imagebuffer.h"
-#include "platform/imaging/parallelrows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +81,7 @@ void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &c
     const size_t srcW = src.width(), srcH = src.height();
     const size_t width = dst.width(), height = dst.height();
     const size_t tapsX = std::min(cx.taps, srcW), tapsY = std::min(cy.taps, srcH);
-    parallelRows(
+    lumetta::px::forEachRowBand(
         height,
         [&](size_t first, size_t end) {
             std::vector<float> column(srcW * 3);

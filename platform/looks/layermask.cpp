@@ -1,6 +1,6 @@
 #include "platform/looks/layermask.h"
 
-#include "platform/imaging/parallelrows.h"
+#include "base/rowbands.h"
 
 #include <QImage>
 #include <QPainter>
@@ -294,7 +294,7 @@ GreyRaster fitMaskToImage(int width, int height, const VEKCropParams *crop, cons
     const int y0 = std::max(0, int(std::floor(topEdge))), y1 = std::min(height, int(std::ceil(topEdge + rh)));
     if (x0 >= x1 || y0 >= y1)
         return out;
-    parallelRows(size_t(y1 - y0), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(size_t(y1 - y0), [&](size_t first, size_t end) {
         for (size_t row = first; row < end; ++row) {
             const int y = y0 + int(row);
             const double v = std::min(std::max((y + 0.5 - topEdge) * sy - 0.5, 0.0), placed.height - 1.0);

@@ -1,6 +1,6 @@
 #include "platform/looks/lut3d.h"
 
-#include "platform/imaging/parallelrows.h"
+#include "base/rowbands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +196,7 @@ void applyRows(const Lut3D &lut, const LutImage &image, float strength, size_t f
 template <typename Sample>
 void applyAll(const Lut3D &lut, const LutImage &image, LutInterpolation method, float strength)
 {
-    parallelRows(size_t(image.height), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(size_t(image.height), [&](size_t first, size_t end) {
         switch (method) {
         case LutInterpolation::Nearest:
             applyRows<Sample, LutInterpolation::Nearest>(lut, image, strength, first, end);

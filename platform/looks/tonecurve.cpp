@@ -1,6 +1,6 @@
 #include "platform/looks/tonecurve.h"
 
-#include "platform/imaging/parallelrows.h"
+#include "base/rowbands.h"
 
 #include <QImage>
 #include <QPainter>
@@ -274,11 +274,13 @@ void apply(const ToneImage &image, const ToneCurve &curve)
         return;
     if (image.sixteenBit) {
         const std::vector<uint16_t> table = expand16(curve);
-        parallelRows(size_t(image.height),
-                     [&](size_t first, size_t end) { applyRows<uint16_t>(image, table.data(), first, end); });
+        lumetta::px::forEachRowBand(size_t(image.height), [&](size_t first, size_t end) {
+            applyRows<uint16_t>(image, table.data(), first, end);
+        });
     } else {
-        parallelRows(size_t(image.height),
-                     [&](size_t first, size_t end) { applyRows<uint8_t>(image, curve.data(), first, end); });
+        lumetta::px::forEachRowBand(size_t(image.height), [&](size_t first, size_t end) {
+            applyRows<uint8_t>(image, curve.data(), first, end);
+        });
     }
 }
 

@@ -1,11 +1,11 @@
 #include "platform/photoio/photoloader.h"
 
+#include "base/rowbands.h"
 #include "platform/facade/platformtext.h"
 #include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagemetadata.h"
 #include "platform/imaging/orientation.h"
-#include "platform/imaging/parallelrows.h"
 #include "platform/imaging/resampler.h"
 #include "platform/photoio/vekrawengine.h"
 
@@ -30,7 +30,7 @@ bool toEightBit(const ImageBuffer &deep, ImageBuffer &out, QString *error)
     if (!out.allocateForWriting(deep.width(), deep.height(), 8, error))
         return false;
     const size_t width = deep.width();
-    parallelRows(deep.height(), [&](size_t first, size_t end) {
+    lumetta::px::forEachRowBand(deep.height(), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
             const auto *s = reinterpret_cast<const uint16_t *>(deep.row(y));
             uint8_t *d = out.row(y);

@@ -1,6 +1,7 @@
 #include "plugins/rawengine/rawfile.h"
 
-#include "platform/imaging/parallelrows.h"
+#include "base/exportguard.h"
+#include "base/rowbands.h"
 #include "plugins/rawengine/rawfinish.h"
 #include "plugins/rawengine/whitebalance.h"
 
@@ -59,6 +60,7 @@ RawFile::~RawFile() = default;
 
 bool RawFile::open(const std::string &utf8Path)
 {
+    lumetta::px::kernelFaultPoint();
     m_raw.reset(new LibRaw(LIBRAW_OPTIONS_NONE));
     if (m_raw->open_file(utf8Path.c_str()) != LIBRAW_SUCCESS) {
         m_raw.reset();
@@ -146,6 +148,7 @@ void RawFile::xyzToCamera(float matrix[3][3]) const
 
 bool RawFile::develop(bool halfSize, bool fastInterpolation)
 {
+    lumetta::px::kernelFaultPoint();
     if (!m_raw)
         return false;
     if (!m_unpacked) {
@@ -248,7 +251,7 @@ void RawFile::finish()
         RawFinish::contrastCurve(settings.contrast, table.data());
     }
     if (fill || contrast)
-        parallelRows(height, [&](size_t first, size_t end) {
+        lumetta::px::forEachRowBand(height, [&](size_t first, size_t end) {
             if (fill)
                 RawFinish::fillLight(pixels, width, stride, first, end, settings.fillLight,
                                      settings.fillRange);
@@ -257,7 +260,7 @@ void RawFile::finish()
         });
     if (settings.sharpen > 0) {
         std::vector<uint16_t> sharp(m_image.size());
-        parallelRows(height, [&](size_t first, size_t end) {
+        lumetta::px::forEachRowBand(height, [&](size_t first, size_t end) {
             RawFinish::sharpen(pixels, sharp.data(), width, height, stride, first, end, settings.sharpen);
         });
         m_image.swap(sharp);

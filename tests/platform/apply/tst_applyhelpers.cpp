@@ -8,6 +8,8 @@
 #include <cstring>
 #include <numeric>
 
+using lumetta::px::PixelView;
+
 namespace
 {
 
@@ -21,7 +23,7 @@ Image solid(int width, int height, uint8_t value, bool sixteen = false)
     Image img;
     const size_t stride = (size_t(width) * 3 * (sixteen ? 2 : 1) + 3) / 4 * 4;
     img.bytes.assign(stride * height, value);
-    img.view = PixelView{img.bytes.data(), stride, width, height, sixteen, false, true};
+    img.view = PixelView{img.bytes.data(), width, height, std::ptrdiff_t(stride), 3, sixteen, false};
     return img;
 }
 
@@ -94,7 +96,7 @@ class ApplyHelpersTest : public QObject
         Image dst = solid(4, 1, 0);
         const uint8_t mask[4] = {0, 255, 128, 64};
         Image inverted = dst;
-        inverted.view.pixels = inverted.bytes.data();
+        inverted.view.data = inverted.bytes.data();
         StrengthBlend::blend(src.view, dst.view, 100, mask, false);
         QCOMPARE(int(dst.bytes[0]), 0);
         QCOMPARE(int(dst.bytes[3]), 200);

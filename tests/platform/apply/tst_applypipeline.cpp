@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+using lumetta::px::PixelView;
+
 namespace
 {
 
@@ -22,9 +24,9 @@ struct Image {
         bytes.resize(stride * h);
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = uint8_t(40 + (i * 7) % 150);
-        view = PixelView{bytes.data(), stride, w, h, false, false, true};
+        view = PixelView{bytes.data(), w, h, std::ptrdiff_t(stride), 3, false, false};
     }
-    Image(const Image &o) : bytes(o.bytes), view(o.view) { view.pixels = bytes.data(); }
+    Image(const Image &o) : bytes(o.bytes), view(o.view) { view.data = bytes.data(); }
     int at(int x, int y, int c) const { return view.row(y)[x * 3 + c]; }
 };
 
@@ -43,7 +45,7 @@ class StepsDouble : public ApplySteps
     bool applyEngine(const PixelView &image, const LayerApplyBlock &, int *strength) override
     {
         ++engineCalls;
-        engineSawFirstSample.push_back(image.pixels[0]);
+        engineSawFirstSample.push_back(image.data[0]);
         if (engineFails)
             return false;
         for (int y = 0; y < image.height; ++y)

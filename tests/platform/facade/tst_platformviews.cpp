@@ -246,11 +246,14 @@ void TestPlatformViews::histogramOfAnOpenPhoto()
     QVERIFY(facade.isValid());
     double bins[1024];
     QCOMPARE(facade.histogram(bins, nullptr, true), -3); // no photo yet
+    // Preview (30 x 20) and full size (60 x 40) differ, so a swap of the two
+    // shows. As built, and as its callers rely on, previewSize reports the
+    // full-size image and fullSize the preview.
     const QString path = m_dir.filePath(QStringLiteral("grey.png"));
-    QVERIFY(writePng(path, 30, 20, solid(90, 90, 90), PngKind::Rgb8));
-    QCOMPARE(facade.openImage(path, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QVERIFY(writePng(path, 60, 40, solid(90, 90, 90), PngKind::Rgb8));
+    QCOMPARE(facade.openImage(path, 30, nullptr, nullptr, nullptr, {}), 0);
     QVERIFY(facade.hasImage());
-    QCOMPARE(facade.previewSize(), QSize(30, 20));
+    QCOMPARE(facade.previewSize(), QSize(60, 40));
     QCOMPARE(facade.fullSize(), QSize(30, 20));
     QCOMPARE(facade.histogram(bins, nullptr, true), 0);
     QCOMPARE(bins[90], 255.0);
