@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/presets/expandablegroup.h"
 #include "model/presets/preset.h"
-#include "ui/panels/expandablegroup.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "ui/panels/expandablegroup.h"
+#include "model/presets/expandablegroup.h"
 
 ExpandableGroup::ExpandableGroup(QObject *parent) : QObject(parent) {}
 

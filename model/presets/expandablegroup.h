@@ -5,7 +5,9 @@
 
 // A collapsible section of the browsers (a preset group, a look group). It keeps
 // only the expanded state and announces its changes; each subclass says which
-// name the section shows for a language. A new group is collapsed.
+// name the section shows for a language. A new group is collapsed. The state is
+// plain data of the group, so it lives with the model: the browsers' section
+// widgets read it and follow statusChanged, and ask the group to change it.
 class ExpandableGroup : public QObject
 {
     Q_OBJECT

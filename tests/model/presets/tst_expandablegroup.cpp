@@ -1,4 +1,4 @@
-#include "ui/panels/expandablegroup.h"
+#include "model/presets/expandablegroup.h"
 
 #include <QSignalSpy>
 #include <QtTest>
