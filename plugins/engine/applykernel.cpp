@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/exportguard.h"
 #include "base/rowbands.h"
 #include "plugins/engine/castshifttable.h"
 #include "plugins/engine/colouradjust.h"
@@ -631,6 +632,7 @@ ChannelTables channelTables(const ApplyPlan &plan, const ToneCurve &tone, bool s
 void applyPlanToImage(const px::PixelView &view, const ApplyPlan &plan, const LowResFields &fields,
                       int threads)
 {
+    px::kernelFaultPoint();
     threads = std::max(1, threads);
     const ToneCurve tone(plan);
     // Per-code tables cannot hold a shift that depends on all three channels.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/exportguard.h"
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/photostats.h"
 
@@ -21,6 +22,7 @@ bool stopRequested(const VEKProgress *progress, int done, int total)
 VEKProfile *analysePhoto(const px::PixelView &view, int options, int maxSide, int threads,
                          const VEKProgress *progress)
 {
+    px::kernelFaultPoint();
     // Owned here until it is handed out, so a failure part way (out of
     // memory while measuring) does not leak it.
     std::unique_ptr<VEKProfile> profile(new (std::nothrow) VEKProfile);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "base/exportguard.h"
 #include "base/rowbands.h"
 #include "plugins/engine/applykernel.h"
 #include "plugins/engine/applyplan.h"
@@ -16,6 +17,8 @@ struct VEKEngine {
     std::uint32_t magic;
     int threads;
 };
+
+using lumetta::px::guardExport;
 
 namespace
 {
@@ -70,46 +73,47 @@ extern "C" {
 
 VEK_API VEKEngineHandle VEK_CreateEngine(void)
 {
-    auto *e = new (std::nothrow) VEKEngine;
-    if (!e)
-        return nullptr;
-    e->magic = kEngineMagic;
-    e->threads = lumetta::px::defaultThreadCount();
-    return e;
+    return guardExport<VEKEngineHandle>(nullptr, [] {
+        auto *e = new VEKEngine;
+        e->magic = kEngineMagic;
+        e->threads = lumetta::px::defaultThreadCount();
+        return e;
+    });
 }
 
 VEK_API void VEK_DestroyEngine(VEKEngineHandle engine)
 {
-    if (!isEngine(engine))
-        return;
-    engine->magic = 0;
-    delete engine;
+    guardExport([engine] {
+        if (!isEngine(engine))
+            return;
+        engine->magic = 0;
+        delete engine;
+    });
 }
 
 VEK_API VEKProfile *VEK_Calc(const EngineImageDesc *image, const VEKProgress *progress,
                              VEKEngineHandle engine, int32_t options, int32_t maxSide, void *, void *, void *,
                              int32_t)
 {
-    lumetta::px::PixelView view;
-    if (!isEngine(engine) || !toView(image, view))
-        return nullptr;
-    try {
+    return guardExport<VEKProfile *>(nullptr, [&]() -> VEKProfile * {
+        lumetta::px::PixelView view;
+        if (!isEngine(engine) || !toView(image, view))
+            return nullptr;
         return lumetta::engine::analysePhoto(view, options, maxSide, engine->threads, progress);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 VEK_API int32_t VEK_Apply(const EngineImageDesc *image, VEKEngineHandle engine, const VEKProfile *profile,
                           VEKApplyBlock *block, const VEKProgress *progress, int32_t amount)
 {
-    lumetta::px::PixelView view;
-    if (!isEngine(engine) || !toView(image, view) || !block || block->version != 1 || amount < 0 ||
-        amount > 100 || !lumetta::engine::isProfile(profile))
-        return VEK_ERR_ARGUMENT;
-    if (profile->status & VEK_STATUS_FAILED)
-        return VEK_ERR_PROFILE;
-    try {
+    // Out of working memory is what a kernel's exception means here.
+    return guardExport<int32_t>(VEK_ERR_MEMORY, [&]() -> int32_t {
+        lumetta::px::PixelView view;
+        if (!isEngine(engine) || !toView(image, view) || !block || block->version != 1 || amount < 0 ||
+            amount > 100 || !lumetta::engine::isProfile(profile))
+            return VEK_ERR_ARGUMENT;
+        if (profile->status & VEK_STATUS_FAILED)
+            return VEK_ERR_PROFILE;
         const lumetta::engine::ApplyPlan plan =
             lumetta::engine::planApply(*block, profile->stats, static_cast<float>(amount) / 100.0f);
         if (block->autoStrength)
@@ -125,47 +129,51 @@ VEK_API int32_t VEK_Apply(const EngineImageDesc *image, VEKEngineHandle engine, 
         lumetta::engine::applyPlanToImage(view, plan, fields, engine->threads);
         stopRequested(progress, 2, 2);
         return VEK_OK;
-    } catch (const std::bad_alloc &) {
-        return VEK_ERR_MEMORY;
-    } catch (...) {
-        return VEK_ERR_MEMORY;
-    }
+    });
 }
 
 VEK_API void VEK_ReleaseProfile(VEKProfile *profile)
 {
-    if (!lumetta::engine::isProfile(profile))
-        return;
-    profile->magic = 0;
-    delete profile;
+    guardExport([profile] {
+        if (!lumetta::engine::isProfile(profile))
+            return;
+        profile->magic = 0;
+        delete profile;
+    });
 }
 
 VEK_API int32_t VEK_AbnormalTintDetected(const VEKProfile *profile, int32_t tintMode)
 {
-    if (!lumetta::engine::isProfile(profile) || (profile->status & VEK_STATUS_FAILED))
-        return 0;
-    return lumetta::engine::castIsAbnormal(profile->stats, tintMode) ? 1 : 0;
+    return guardExport<int32_t>(0, [&]() -> int32_t {
+        if (!lumetta::engine::isProfile(profile) || (profile->status & VEK_STATUS_FAILED))
+            return 0;
+        return lumetta::engine::castIsAbnormal(profile->stats, tintMode) ? 1 : 0;
+    });
 }
 
 VEK_API int32_t VEK_FAEFaceCount(const VEKProfile *profile)
 {
-    if (!lumetta::engine::isProfile(profile))
-        return 0;
-    return profile->faceCount;
+    return guardExport<int32_t>(0, [&]() -> int32_t {
+        if (!lumetta::engine::isProfile(profile))
+            return 0;
+        return profile->faceCount;
+    });
 }
 
 VEK_API const VEKFaeFace *VEK_EnumFAEFaceRect(const VEKProfile *profile, const VEKFaeFace *previous)
 {
-    if (!lumetta::engine::isProfile(profile) || profile->faceCount <= 0)
-        return nullptr;
-    if (!previous)
-        return &profile->faces[0];
-    // Only records of this profile are followed.
-    const VEKFaeFace *first = &profile->faces[0];
-    const VEKFaeFace *last = first + profile->faceCount - 1;
-    if (previous < first || previous > last)
-        return nullptr;
-    return previous == last ? nullptr : previous + 1;
+    return guardExport<const VEKFaeFace *>(nullptr, [&]() -> const VEKFaeFace * {
+        if (!lumetta::engine::isProfile(profile) || profile->faceCount <= 0)
+            return nullptr;
+        if (!previous)
+            return &profile->faces[0];
+        // Only records of this profile are followed.
+        const VEKFaeFace *first = &profile->faces[0];
+        const VEKFaeFace *last = first + profile->faceCount - 1;
+        if (previous < first || previous > last)
+            return nullptr;
+        return previous == last ? nullptr : previous + 1;
+    });
 }
 
 } // extern "C"

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <new>
 
+#include "base/exportguard.h"
 #include "plugins/noise/noiseapi.h"
 #include "plugins/noise/noisedetect.h"
 #include "plugins/noise/noisefilter.h"
 #include "plugins/noise/noisepresets.h"
+
+using lumetta::px::guardExport;
 
 namespace
 {
@@ -47,52 +50,52 @@ extern "C" {
 
 NOISE_API int32_t PrefillParams(NoiseParams *params, int32_t preset)
 {
-    if (!params)
-        return NOISE_ERR_ARGUMENT;
-    lumetta::noise::prefill(*params, preset);
-    return NOISE_OK;
+    return guardExport<int32_t>(NOISE_ERR_MEMORY, [&]() -> int32_t {
+        if (!params)
+            return NOISE_ERR_ARGUMENT;
+        lumetta::noise::prefill(*params, preset);
+        return NOISE_OK;
+    });
 }
 
 NOISE_API int32_t NoiseDetect(const NoiseParams *params, const void *pixels, int32_t formatFlags,
                               int32_t width, int32_t height, int32_t stride, void *, void *,
                               NoiseProfile *profile)
 {
-    lumetta::px::PixelView view;
-    if (!params || !profile || !toView(pixels, formatFlags, width, height, stride, view))
-        return NOISE_ERR_ARGUMENT;
-    if (params->mode != NOISE_MODE_FINE && params->mode != NOISE_MODE_COARSE)
-        return NOISE_ERR_ARGUMENT;
-    try {
+    return guardExport<int32_t>(NOISE_ERR_MEMORY, [&]() -> int32_t {
+        lumetta::px::PixelView view;
+        if (!params || !profile || !toView(pixels, formatFlags, width, height, stride, view))
+            return NOISE_ERR_ARGUMENT;
+        if (params->mode != NOISE_MODE_FINE && params->mode != NOISE_MODE_COARSE)
+            return NOISE_ERR_ARGUMENT;
         return lumetta::noise::detectNoise(view, params->mode, *profile);
-    } catch (const std::bad_alloc &) {
-        return NOISE_ERR_MEMORY;
-    }
+    });
 }
 
 NOISE_API int32_t NoiseFilter(const NoiseParams *params, int32_t, void *pixels, int32_t formatFlags,
                               int32_t width, int32_t height, int32_t stride, double, int32_t, void *,
                               const NoiseProfile *profile)
 {
-    lumetta::px::PixelView view;
-    if (!params || !isProfile(profile) || !toView(pixels, formatFlags, width, height, stride, view))
-        return NOISE_ERR_ARGUMENT;
-    lumetta::noise::FilterSettings s;
-    s.mode = params->mode == NOISE_MODE_COARSE ? NOISE_MODE_COARSE : NOISE_MODE_FINE;
-    s.strength = std::clamp(params->strength, 0, 100);
-    s.detail = std::clamp(params->detail, 0, 10);
-    try {
+    return guardExport<int32_t>(NOISE_ERR_MEMORY, [&]() -> int32_t {
+        lumetta::px::PixelView view;
+        if (!params || !isProfile(profile) || !toView(pixels, formatFlags, width, height, stride, view))
+            return NOISE_ERR_ARGUMENT;
+        lumetta::noise::FilterSettings s;
+        s.mode = params->mode == NOISE_MODE_COARSE ? NOISE_MODE_COARSE : NOISE_MODE_FINE;
+        s.strength = std::clamp(params->strength, 0, 100);
+        s.detail = std::clamp(params->detail, 0, 10);
         return lumetta::noise::filterNoise(view, s, *profile) ? NOISE_OK : NOISE_ERR_MEMORY;
-    } catch (const std::bad_alloc &) {
-        return NOISE_ERR_MEMORY;
-    }
+    });
 }
 
 NOISE_API int32_t ScaledownNoiseProfile(NoiseProfile *out, const NoiseProfile *in, double factor)
 {
-    if (!out || !isProfile(in) || !std::isfinite(factor) || factor <= 0.0)
-        return NOISE_ERR_ARGUMENT;
-    *out = lumetta::noise::scaleProfile(*in, factor);
-    return NOISE_OK;
+    return guardExport<int32_t>(NOISE_ERR_MEMORY, [&]() -> int32_t {
+        if (!out || !isProfile(in) || !std::isfinite(factor) || factor <= 0.0)
+            return NOISE_ERR_ARGUMENT;
+        *out = lumetta::noise::scaleProfile(*in, factor);
+        return NOISE_OK;
+    });
 }
 
 } // extern "C"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/exportguard.h"
 #include "plugins/noise/noiseplanes.h"
 
 namespace lumetta::noise
@@ -35,6 +36,7 @@ float median(std::vector<float> &v)
 
 int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile)
 {
+    px::kernelFaultPoint();
     std::memset(&profile, 0, sizeof profile);
     profile.magic = NOISE_PROFILE_MAGIC;
     profile.mode = mode;

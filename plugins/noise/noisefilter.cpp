@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/exportguard.h"
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #define LUMETTA_NOISE_AVX2 1
 #include <immintrin.h>
@@ -418,6 +420,7 @@ int filterReach(int mode)
 
 bool filterNoise(const px::PixelView &view, const FilterSettings &s, const NoiseProfile &profile)
 {
+    px::kernelFaultPoint();
     if (s.strength <= 0)
         return true;
     Work w;

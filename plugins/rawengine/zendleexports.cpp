@@ -1,7 +1,9 @@
 // The exported C functions of the RAW engine library: each checks its
 // arguments, finds the open file by its handle and hands over to RawFile.
-// A bad handle or a null pointer gets the failure result, never a crash.
+// A bad handle or a null pointer gets the failure result, never a crash, and
+// so does an exception (LibRaw's, or out of memory): none leaves a function.
 
+#include "base/exportguard.h"
 #include "plugins/rawengine/rawfile.h"
 #include "plugins/rawengine/zendleapi.h"
 
@@ -13,6 +15,8 @@
 #include <mutex>
 
 #define ZENDLE_EXPORT extern "C" __attribute__((visibility("default")))
+
+using lumetta::px::guardExport;
 
 namespace
 {
@@ -49,17 +53,22 @@ char *copyText(const std::string &text)
     return p;
 }
 
-// Runs `f` on the open file behind `handle`; `fallback` when there is none.
+// Runs `f` on the open file behind `handle`; `fallback` when there is none,
+// or when anything on the way throws.
 template <typename F, typename R> R withFile(ZendleFile handle, R fallback, F f)
 {
-    std::shared_ptr<RawFile> file = fileFor(handle);
-    return file ? f(*file) : fallback;
+    return guardExport<R>(fallback, [&]() -> R {
+        std::shared_ptr<RawFile> file = fileFor(handle);
+        return file ? f(*file) : fallback;
+    });
 }
 
 template <typename F> void withFile(ZendleFile handle, F f)
 {
-    if (std::shared_ptr<RawFile> file = fileFor(handle))
-        f(*file);
+    guardExport([&] {
+        if (std::shared_ptr<RawFile> file = fileFor(handle))
+            f(*file);
+    });
 }
 
 struct OwnedTexts {
@@ -72,45 +81,56 @@ struct OwnedTexts {
 ZENDLE_EXPORT int zendleInitLibraryExW(const wchar_t *, const wchar_t *, const wchar_t *, int)
 {
     // LibRaw needs no support files; the folders are accepted for the interface's sake.
-    return 1;
+    return guardExport(0, [] { return 1; });
 }
 
-ZENDLE_EXPORT void zendleSetCallBack(ZendleProgress, void *) {}
+ZENDLE_EXPORT void zendleSetCallBack(ZendleProgress, void *)
+{
+    guardExport([] {});
+}
 
 ZENDLE_EXPORT void zendleTerminateLibrary(void)
 {
-    Registry &r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.files.clear();
+    guardExport([] {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.files.clear();
+    });
 }
 
 ZENDLE_EXPORT int zendleHandlesFileW(const wchar_t *path)
 {
-    if (!path)
-        return 0;
-    RawFile probe;
-    return probe.open(utf8(path)) ? 1 : 0;
+    return guardExport(0, [path] {
+        if (!path)
+            return 0;
+        RawFile probe;
+        return probe.open(utf8(path)) ? 1 : 0;
+    });
 }
 
 ZENDLE_EXPORT ZendleFile zendleOpenFileW(const wchar_t *path)
 {
-    if (!path)
-        return 0;
-    auto file = std::make_shared<RawFile>();
-    if (!file->open(utf8(path)))
-        return 0;
-    Registry &r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    const ZendleFile handle = r.next++;
-    r.files[handle] = file;
-    return handle;
+    return guardExport<ZendleFile>(0, [path]() -> ZendleFile {
+        if (!path)
+            return 0;
+        auto file = std::make_shared<RawFile>();
+        if (!file->open(utf8(path)))
+            return 0;
+        Registry &r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        const ZendleFile handle = r.next++;
+        r.files[handle] = file;
+        return handle;
+    });
 }
 
 ZENDLE_EXPORT void zendleCloseFile(ZendleFile handle)
 {
-    Registry &r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.files.erase(handle);
+    guardExport([handle] {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.files.erase(handle);
+    });
 }
 
 ZENDLE_EXPORT int zendleGetExifCount(ZendleFile handle)
@@ -128,7 +148,7 @@ ZENDLE_EXPORT int zendleGetExif(ZendleFile handle, int index, ZendleExifItem *it
     if (!item)
         return -1;
     std::memset(item, 0, sizeof *item);
-    return withFile(handle, -1, [index, item](RawFile &f) {
+    return withFile(handle, -1, [index, item](RawFile &f) -> int {
         const auto &entries = f.exif();
         if (index < 0 || size_t(index) >= entries.size())
             return -1;
@@ -146,10 +166,12 @@ ZENDLE_EXPORT int zendleGetExif(ZendleFile handle, int index, ZendleExifItem *it
 
 ZENDLE_EXPORT void zendleReleaseTagItem(ZendleExifItem *item)
 {
-    if (!item)
-        return;
-    delete static_cast<OwnedTexts *>(item->owned);
-    std::memset(item, 0, sizeof *item);
+    guardExport([item] {
+        if (!item)
+            return;
+        delete static_cast<OwnedTexts *>(item->owned);
+        std::memset(item, 0, sizeof *item);
+    });
 }
 
 ZENDLE_EXPORT ZendleLensInfo *zendleGetLensInfo(ZendleFile handle)
@@ -167,11 +189,13 @@ ZENDLE_EXPORT ZendleLensInfo *zendleGetLensInfo(ZendleFile handle)
 
 ZENDLE_EXPORT void zendleDestroyLensInfo(ZendleLensInfo *info)
 {
-    if (!info)
-        return;
-    for (const char *t : info->texts)
-        delete[] t;
-    delete info;
+    guardExport([info] {
+        if (!info)
+            return;
+        for (const char *t : info->texts)
+            delete[] t;
+        delete info;
+    });
 }
 
 #define ZENDLE_SETTER(name, type, field)                                                                     \

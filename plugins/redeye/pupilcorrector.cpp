@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/exportguard.h"
 #include "plugins/redeye/pupilfinder.h"
 
 namespace lumetta::redeye
@@ -56,6 +57,7 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
 
 void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius)
 {
+    px::kernelFaultPoint();
     if (!(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY))
         return;
     if (view.sixteenBit)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/exportguard.h"
+
 namespace lumetta::redeye
 {
 
@@ -44,6 +46,7 @@ struct Blob {
 
 std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
 {
+    px::kernelFaultPoint();
     const int w = v.width, h = v.height;
     std::vector<std::uint8_t> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <new>
 
+#include "base/exportguard.h"
 #include "plugins/redeye/pupilcorrector.h"
 #include "plugins/redeye/pupilfinder.h"
 #include "plugins/redeye/redeyeapi.h"
+
+using lumetta::px::guardExport;
 
 namespace
 {
@@ -65,25 +68,25 @@ extern "C" {
 RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings *settings, void *, void *,
                               void *, uint32_t options, ReListHead *regions)
 {
-    lumetta::px::PixelView view;
-    // A reference size is that of a photo the library could work on.
-    auto referenceOk = [](int32_t side) { return side >= 0 && side <= RE_MAX_SIDE; };
-    if (!toView(image, view) || !isList(regions) || !referenceOk(image->referenceWidth) ||
-        !referenceOk(image->referenceHeight))
-        return RE_ERR_ARGUMENT;
-    if (settings && settings->size != static_cast<int32_t>(sizeof(RedEyeSettings)))
-        return RE_ERR_ARGUMENT;
-    lumetta::redeye::FinderOptions o;
-    o.red = options & RE_DETECT_RED;
-    o.pink = options & RE_DETECT_PINK;
-    o.pairs = options & RE_DETECT_PAIRS;
-    if (!o.red && !o.pink)
-        return RE_OK;
-    const int refW = image->referenceWidth > 0 ? image->referenceWidth : view.width;
-    const int refH = image->referenceHeight > 0 ? image->referenceHeight : view.height;
-    const float sx = static_cast<float>(refW) / static_cast<float>(view.width);
-    const float sy = static_cast<float>(refH) / static_cast<float>(view.height);
-    try {
+    return guardExport<int32_t>(RE_ERR_MEMORY, [&]() -> int32_t {
+        lumetta::px::PixelView view;
+        // A reference size is that of a photo the library could work on.
+        auto referenceOk = [](int32_t side) { return side >= 0 && side <= RE_MAX_SIDE; };
+        if (!toView(image, view) || !isList(regions) || !referenceOk(image->referenceWidth) ||
+            !referenceOk(image->referenceHeight))
+            return RE_ERR_ARGUMENT;
+        if (settings && settings->size != static_cast<int32_t>(sizeof(RedEyeSettings)))
+            return RE_ERR_ARGUMENT;
+        lumetta::redeye::FinderOptions o;
+        o.red = options & RE_DETECT_RED;
+        o.pink = options & RE_DETECT_PINK;
+        o.pairs = options & RE_DETECT_PAIRS;
+        if (!o.red && !o.pink)
+            return RE_OK;
+        const int refW = image->referenceWidth > 0 ? image->referenceWidth : view.width;
+        const int refH = image->referenceHeight > 0 ? image->referenceHeight : view.height;
+        const float sx = static_cast<float>(refW) / static_cast<float>(view.width);
+        const float sy = static_cast<float>(refH) / static_cast<float>(view.height);
         for (const lumetta::redeye::Pupil &p : lumetta::redeye::findPupils(view, o)) {
             auto *node = new ReRegion{};
             // Box edges are pixel edges: x0 .. x1 + 1 in the searched image.
@@ -101,70 +104,73 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings
             node->referenceHeight = refH;
             append(regions, node);
         }
-    } catch (const std::bad_alloc &) {
-        return RE_ERR_MEMORY;
-    }
-    return RE_OK;
+        return RE_OK;
+    });
 }
 
 RE_API int32_t ReCorrectRegions(const RedEyeImageDesc *image, const ReListHead *regions, int32_t, int32_t,
                                 int32_t)
 {
-    lumetta::px::PixelView view;
-    if (!toView(image, view) || !isList(regions))
-        return RE_ERR_ARGUMENT;
-    for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
-        const ReRegion *r = reinterpret_cast<const ReRegion *>(e);
-        // Regions found in another size are carried to this image.
-        const float sx = r->referenceWidth > 0
-                             ? static_cast<float>(view.width) / static_cast<float>(r->referenceWidth)
-                             : 1.0f;
-        const float sy = r->referenceHeight > 0
-                             ? static_cast<float>(view.height) / static_cast<float>(r->referenceHeight)
-                             : 1.0f;
-        const float cx = (static_cast<float>(r->centreX) + 0.5f) * sx - 0.5f;
-        const float cy = (static_cast<float>(r->centreY) + 0.5f) * sy - 0.5f;
-        const float radius = static_cast<float>(r->radius) * 0.5f * (sx + sy);
-        lumetta::redeye::correctPupil(view, cx, cy, radius);
-    }
-    return RE_OK;
+    return guardExport<int32_t>(RE_ERR_MEMORY, [&]() -> int32_t {
+        lumetta::px::PixelView view;
+        if (!toView(image, view) || !isList(regions))
+            return RE_ERR_ARGUMENT;
+        for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
+            const ReRegion *r = reinterpret_cast<const ReRegion *>(e);
+            // Regions found in another size are carried to this image.
+            const float sx = r->referenceWidth > 0
+                                 ? static_cast<float>(view.width) / static_cast<float>(r->referenceWidth)
+                                 : 1.0f;
+            const float sy = r->referenceHeight > 0
+                                 ? static_cast<float>(view.height) / static_cast<float>(r->referenceHeight)
+                                 : 1.0f;
+            const float cx = (static_cast<float>(r->centreX) + 0.5f) * sx - 0.5f;
+            const float cy = (static_cast<float>(r->centreY) + 0.5f) * sy - 0.5f;
+            const float radius = static_cast<float>(r->radius) * 0.5f * (sx + sy);
+            lumetta::redeye::correctPupil(view, cx, cy, radius);
+        }
+        return RE_OK;
+    });
 }
 
 RE_API ReRegion *ReListNext(const ReListHead *regions, const ReRegion *current)
 {
-    if (!isList(regions))
-        return nullptr;
-    const ReListEntry *next = current ? current->link.next : regions->next;
-    if (!next || next == regions)
-        return nullptr;
-    return regionOf(const_cast<ReListEntry *>(next));
+    return guardExport<ReRegion *>(nullptr, [&]() -> ReRegion * {
+        if (!isList(regions))
+            return nullptr;
+        const ReListEntry *next = current ? current->link.next : regions->next;
+        if (!next || next == regions)
+            return nullptr;
+        return regionOf(const_cast<ReListEntry *>(next));
+    });
 }
 
 RE_API int32_t ReListInsert(ReListHead *regions, const ReRegion *region)
 {
-    if (!isList(regions) || !region)
-        return RE_ERR_ARGUMENT;
-    auto *node = new (std::nothrow) ReRegion(*region);
-    if (!node)
-        return RE_ERR_MEMORY;
-    append(regions, node);
-    return RE_OK;
+    return guardExport<int32_t>(RE_ERR_MEMORY, [&]() -> int32_t {
+        if (!isList(regions) || !region)
+            return RE_ERR_ARGUMENT;
+        append(regions, new ReRegion(*region));
+        return RE_OK;
+    });
 }
 
 RE_API int32_t ReListEmpty(ReListHead *regions)
 {
-    if (!regions)
-        return RE_ERR_ARGUMENT;
-    if (isList(regions)) {
-        ReListEntry *e = regions->next;
-        while (e != regions) {
-            ReListEntry *next = e->next;
-            delete regionOf(e);
-            e = next;
+    return guardExport<int32_t>(RE_ERR_MEMORY, [&]() -> int32_t {
+        if (!regions)
+            return RE_ERR_ARGUMENT;
+        if (isList(regions)) {
+            ReListEntry *e = regions->next;
+            while (e != regions) {
+                ReListEntry *next = e->next;
+                delete regionOf(e);
+                e = next;
+            }
         }
-    }
-    ReListInit(regions);
-    return RE_OK;
+        ReListInit(regions);
+        return RE_OK;
+    });
 }
 
 } // extern "C"
