@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Registers the embedded style sheets (":/Style/stylesheet.css",
+// ":/Style/quickcorrect-styles.css", ":/Style/crop-tool-styles.css"), the
+// pictures under ":/Style/Images/" and ":/images/", and the compiled
+// translations under ":/translations/" (language_en.qm). They live in a static
+// library, so start-up (and any test that reads them) calls this once first.
+void registerStyleResources();
+
+// The text of an embedded style sheet, or an empty text when it cannot be read.
+QString readStyleSheet(const QString &resourcePath);

@@ -5,6 +5,10 @@
 namespace
 {
 
+// The noise sensitivity is no field of its own: the payload derives it from the
+// carried noise value and measures it against the engine's top level.
+constexpr float kMaxNoiseSensitivity = 6.0f;
+
 // g(x): a switch counts only while its tool group is on too.
 bool g(const VEKParams &p, bool on, VekGroup group)
 {
@@ -16,9 +20,11 @@ class Payload
   public:
     void text(const QByteArray &field) { m_text += field + '|'; }
     void number(int value) { text(QByteArray::number(value)); }
-    void bucket(float level, bool on, const char *engineName)
+    // Measured against the upper end of the named field's range.
+    void bucket(float level, bool on, const char *fieldName)
     {
-        text(strengthBucket(level, on, defaultParamValue(engineName)));
+        Q_ASSERT(vekParamsField(fieldName));
+        text(strengthBucket(level, on, vekParamsMaximum(fieldName)));
     }
     void bucket(float level, bool on, float reference) { text(strengthBucket(level, on, reference)); }
     void id(const LutId &lut, bool on) { text(on ? guidToHex(lut) : QByteArray("off")); }
@@ -54,11 +60,11 @@ QByteArray metricsPresetPayload(const QSharedPointer<Preset> &preset, bool cropO
     Payload out;
     out.text("file");
     out.number(!preset->hasGroup() ? 0 : (preset->uid != 0 ? preset->uid : 1));
-    out.bucket(float(b.strength), g(b, b.exposureOn, G::Tone), "iStrength");
-    out.bucket(float(b.TCC), g(b, b.TCCOn, G::Color), "iTCC");
-    out.bucket(b.tintScale, g(b, b.tintOn, G::Color), "fTintScale");
-    out.bucket(float(b.noiseReserved + 1), g(b, b.noiseRemovalOn, G::Details), "iNoiseSensitivity");
-    out.bucket(b.skinToneScale, g(b, b.skinToneCorrectionOn, G::Skin), "fSkinToneScale");
+    out.bucket(float(b.strength), g(b, b.exposureOn, G::Tone), "strength");
+    out.bucket(float(b.TCC), g(b, b.TCCOn, G::Color), "TCC");
+    out.bucket(b.tintScale, g(b, b.tintOn, G::Color), "tintScale");
+    out.bucket(float(b.noiseReserved + 1), g(b, b.noiseRemovalOn, G::Details), kMaxNoiseSensitivity);
+    out.bucket(b.skinToneScale, g(b, b.skinToneCorrectionOn, G::Skin), "skinToneScale");
     out.bucket(float(b.fbSmooth), g(b, b.fbSmoothOn, G::Skin), "fbSmooth");
     out.bucket(float(b.fbBlemish), g(b, b.fbBlemishOn, G::Skin), "fbBlemish");
     out.bucket(float(b.fbFaceSlim), g(b, b.fbFaceSlimOn, G::Face), "fbFaceSlim");
@@ -66,7 +72,7 @@ QByteArray metricsPresetPayload(const QSharedPointer<Preset> &preset, bool cropO
     out.bucket(float(b.fbEyeEnhance), g(b, b.fbEyeEnhanceOn, G::Eyes), "fbEyeEnhance");
     out.bucket(float(b.fbEyeCircles), g(b, b.fbEyeCirclesOn, G::Eyes), "fbEyeCircles");
     out.bucket(float(b.redeye), b.redeye > 0 && b.bGroupEyes, 1.0f);
-    out.bucket(b.contrast, g(b, b.contrastOn, G::Tone), "fContrast");
+    out.bucket(b.contrast, g(b, b.contrastOn, G::Tone), "contrast");
     out.number(b.contrastMode);
     out.bucket(float(b.skinDepth), g(b, b.skinDepthOn, G::Tone), "skinDepth");
     out.number(b.skinDepthBias);

@@ -20,22 +20,22 @@ int truncateToInt(float v)
     return static_cast<int>(v);
 }
 
-template <typename T> void scaleLevel(T &value, const VekScale &scale, int s)
+template <typename T> void scaleLevel(T &value, const VekRange &range, int s)
 {
     if constexpr (std::is_same<T, int>::value || std::is_same<T, float>::value) {
-        if (scale.kind == VekScale::None)
+        if (range.strength == VekRange::None)
             return;
-        const int t = scale.kind == VekScale::Reversed ? qBound(-100, -s, 100) : s;
+        const int t = range.strength == VekRange::Reversed ? qBound(-100, -s, 100) : s;
         const float v = static_cast<float>(value);
-        const float r = t > 0 ? v + (scale.hi - v) * static_cast<float>(t) / 100.0f
-                              : scale.lo + (v - scale.lo) * static_cast<float>(100 + t) / 100.0f;
+        const float r = t > 0 ? v + (range.hi - v) * static_cast<float>(t) / 100.0f
+                              : range.lo + (v - range.lo) * static_cast<float>(100 + t) / 100.0f;
         if constexpr (std::is_same<T, int>::value)
             value = truncateToInt(r);
         else
             value = r;
     } else {
         Q_UNUSED(value);
-        Q_UNUSED(scale);
+        Q_UNUSED(range);
         Q_UNUSED(s);
     }
 }
@@ -58,8 +58,8 @@ VEKParams applyUberStrength(const UberParams &uber)
         result.ASSOn = false;
     const int s = static_cast<int>(qBound(-100LL, scale, 100LL));
 
-#define VEKPARAMS_SCALE(name, type, def, group, compare, scale, xml, engine)                                 \
-    scaleLevel<type>(result.name, VekScale::scale, s);
+#define VEKPARAMS_SCALE(name, type, def, group, compare, range, xml, engine, label)                          \
+    scaleLevel<type>(result.name, VekRange::range, s);
     VEKPARAMS_FIELDS(VEKPARAMS_SCALE)
 #undef VEKPARAMS_SCALE
     return result;

@@ -1,6 +1,9 @@
 #include "model/params/vekparams.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -59,11 +62,16 @@ enum FieldIndex : std::size_t {
 #undef VEKPARAMS_INDEX
 };
 
-#define VEKPARAMS_CHECK(name, type, def, group, compare, scale, xml, engine)                                 \
+#define VEKPARAMS_CHECK(name, type, def, group, compare, range, xml, engine, label)                          \
     static_assert(offsetof(VEKParams, name) == packedOffset(idx_##name), "field " #name " is out of place"); \
-    static_assert(VekScale::scale.kind == VekScale::None || std::is_same<type, int>::value ||                \
+    static_assert(!VekRange::range.ranged || std::is_same<type, int>::value ||                               \
                       std::is_same<type, float>::value,                                                      \
-                  "only levels scale: " #name);                                                              \
+                  "only numbers have a range: " #name);                                                      \
+    static_assert(VekRange::range.ranged || VekRange::range.strength == VekRange::None,                      \
+                  "a level the strength moves needs its range: " #name);                                     \
+    static_assert(!VekRange::range.ranged || (VekRange::range.lo < VekRange::range.hi &&                     \
+                                              VekRange::range.shownLo < VekRange::range.shownHi),            \
+                  "a range runs upwards: " #name);                                                           \
     static_assert(                                                                                           \
         (VekCompare::compare != VekCompare::Gated && VekCompare::compare != VekCompare::GatedOne) ||         \
             VekGroup::group != VekGroup::None,                                                               \
@@ -78,15 +86,16 @@ static_assert(offsetof(VEKParams, guidBuiltinInlutFoliageGreen) == 437, "foliage
 static_assert(offsetof(VEKParams, bFinishContrast) == 549, "last field");
 
 const VekFieldInfo kFields[] = {
-#define VEKPARAMS_INFO(name, type, def, group, compare, scale, xml, engine)                                  \
+#define VEKPARAMS_INFO(name, type, def, group, compare, range, xml, engine, label)                           \
     {#name,                                                                                                  \
      fieldTypeOf<type>(),                                                                                    \
      offsetof(VEKParams, name),                                                                              \
      VekGroup::group,                                                                                        \
      VekCompare::compare,                                                                                    \
-     VekScale::scale,                                                                                        \
+     VekRange::range,                                                                                        \
      xml,                                                                                                    \
-     engine},
+     engine,                                                                                                 \
+     label},
     VEKPARAMS_FIELDS(VEKPARAMS_INFO)
 #undef VEKPARAMS_INFO
 };
@@ -200,7 +209,7 @@ bool &groupSwitchRef(VEKParams &p, VekGroup group)
 
 bool groupActive(VekGroup group, const VEKParams &p)
 {
-#define VEKPARAMS_ACTIVE(name, type, def, grp, compare, scale, xml, engine)                                  \
+#define VEKPARAMS_ACTIVE(name, type, def, grp, compare, range, xml, engine, label)                           \
     if (VekGroup::grp == group && countsAsOn(p.name, VekCompare::compare))                                   \
         return true;
     VEKPARAMS_FIELDS(VEKPARAMS_ACTIVE)
@@ -245,7 +254,7 @@ VEKParams defaultParams()
 
 bool paramsEqual(const VEKParams &a, const VEKParams &b)
 {
-#define VEKPARAMS_EQUAL(name, type, def, group, compare, scale, xml, engine)                                 \
+#define VEKPARAMS_EQUAL(name, type, def, group, compare, range, xml, engine, label)                          \
     if (!fieldEqual<type>(a, b, a.name, b.name, VekGroup::group, VekCompare::compare))                       \
         return false;
     VEKPARAMS_FIELDS(VEKPARAMS_EQUAL)
@@ -281,28 +290,102 @@ bool toolGroupActive(const QByteArray &toolName, const VEKParams &params)
     return toolGroupActive(toolName.constData(), params);
 }
 
-float defaultParamValue(const char *engineName)
+const VekFieldInfo *vekParamsField(const char *name)
 {
-    struct Max {
-        const char *name;
-        float value;
-    };
-    static const Max maxima[] = {
-        {"iStrength", kMaxStrength},           {"iTCC", kMaxTCC},
-        {"fTintScale", kMaxTintScale},         {"iNoiseSensitivity", kMaxNoiseSensitivity},
-        {"fSkinToneScale", kMaxSkinToneScale}, {"fContrast", kMaxContrast},
-        {"shrp_scal_1", kMaxSharpenScale},     {"iBlackEnhance", kMaxBlackEnhance},
-    };
-    if (engineName) {
-        for (const Max &m : maxima) {
-            if (std::strcmp(m.name, engineName) == 0)
-                return m.value;
-        }
+    if (!name)
+        return nullptr;
+    for (const VekFieldInfo &field : kFields) {
+        if (std::strcmp(field.name, name) == 0)
+            return &field;
     }
-    return kMaxLevel;
+    return nullptr;
 }
 
-float defaultParamValue(const QByteArray &engineName)
+const VekFieldInfo *vekParamsField(const QByteArray &name)
 {
-    return defaultParamValue(engineName.constData());
+    return vekParamsField(name.constData());
+}
+
+float vekParamsMaximum(const char *name)
+{
+    const VekFieldInfo *field = vekParamsField(name);
+    return field && field->range.ranged ? field->range.hi : 100.0f;
+}
+
+double vekFieldNumber(const VEKParams &params, const VekFieldInfo &field)
+{
+    const char *at = reinterpret_cast<const char *>(&params) + field.offset;
+    switch (field.type) {
+    case VekFieldType::Bool: {
+        bool v = false;
+        std::memcpy(&v, at, sizeof v);
+        return v ? 1.0 : 0.0;
+    }
+    case VekFieldType::Int: {
+        int v = 0;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    case VekFieldType::Float: {
+        float v = 0.0f;
+        std::memcpy(&v, at, sizeof v);
+        return static_cast<double>(v);
+    }
+    default:
+        return 0.0;
+    }
+}
+
+void setVekFieldNumber(VEKParams &params, const VekFieldInfo &field, double value)
+{
+    char *at = reinterpret_cast<char *>(&params) + field.offset;
+    switch (field.type) {
+    case VekFieldType::Bool: {
+        const bool v = value != 0.0;
+        std::memcpy(at, &v, sizeof v);
+        break;
+    }
+    case VekFieldType::Int: {
+        const double r = std::isfinite(value) ? std::round(value) : 0.0;
+        const int v = r >= double(std::numeric_limits<int>::max())   ? std::numeric_limits<int>::max()
+                      : r <= double(std::numeric_limits<int>::min()) ? std::numeric_limits<int>::min()
+                                                                     : static_cast<int>(r);
+        std::memcpy(at, &v, sizeof v);
+        break;
+    }
+    case VekFieldType::Float: {
+        const double most = double(std::numeric_limits<float>::max());
+        const float v = std::isfinite(value) ? static_cast<float>(std::max(-most, std::min(most, value))) : 0.0f;
+        std::memcpy(at, &v, sizeof v);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int vekShownValue(const VekFieldInfo &field, double stored)
+{
+    const VekRange &r = field.range;
+    double shown = stored;
+    if (r.ranged && (r.shownLo != r.lo || r.shownHi != r.hi))
+        shown = double(r.shownLo) + (stored - double(r.lo)) * (double(r.shownHi) - double(r.shownLo)) /
+                                        (double(r.hi) - double(r.lo));
+    if (!std::isfinite(shown))
+        return 0;
+    const double rounded = std::round(shown);
+    if (rounded >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (rounded <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(rounded);
+}
+
+double vekStoredValue(const VekFieldInfo &field, int shown)
+{
+    const VekRange &r = field.range;
+    if (!r.ranged || (r.shownLo == r.lo && r.shownHi == r.hi))
+        return shown;
+    return double(r.lo) + (double(shown) - double(r.shownLo)) * (double(r.hi) - double(r.lo)) /
+                              (double(r.shownHi) - double(r.shownLo));
 }

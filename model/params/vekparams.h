@@ -11,18 +11,6 @@
 // A 32-bit ARGB colour, alpha in the top byte.
 using VekArgb = std::uint32_t;
 
-// Range maxima that the overall strength moves levels towards (and that the
-// usage payload measures levels against). Levels without an entry go up to 100.
-constexpr float kMaxStrength = 150.0f;
-constexpr float kMaxTCC = 200.0f;
-constexpr float kMaxTintScale = 1.5f;
-constexpr float kMaxNoiseSensitivity = 6.0f;
-constexpr float kMaxSkinToneScale = 1.0f;
-constexpr float kMaxContrast = 1.0f;
-constexpr float kMaxSharpenScale = 2.0f;
-constexpr float kMaxBlackEnhance = 25.0f;
-constexpr float kMaxLevel = 100.0f;
-
 // The tool group whose switch gates a field.
 enum class VekGroup : std::uint8_t {
     None,
@@ -50,18 +38,34 @@ enum class VekCompare : std::uint8_t {
     Ignored,     // carried, never compared
 };
 
-// How the overall strength moves a field. Forward: towards hi for a stronger
-// correction and towards lo for a weaker one; Reversed: the other way round.
-struct VekScale {
-    enum Kind : std::uint8_t { None, Forward, Reversed };
-    Kind kind = None;
+// The values a field takes and what the overall strength and the panels do
+// with them. A ranged field lies in lo..hi (the preset reader clamps to it and
+// the usage payload measures against hi). Its strength kind says how the
+// overall strength moves it: Forward towards hi for a stronger correction and
+// towards lo for a weaker one, Reversed the other way round. A panel's control
+// shows lo..hi as shownLo..shownHi (the same numbers unless shownAs says
+// otherwise: a 0..1 depth shows as 0..100).
+struct VekRange {
+    enum Strength : std::uint8_t { None, Forward, Reversed };
+    bool ranged = false;
+    Strength strength = None;
     float lo = 0.0f;
     float hi = 0.0f;
+    float shownLo = 0.0f;
+    float shownHi = 0.0f;
 
-    static constexpr VekScale none() { return {None, 0.0f, 0.0f}; }
-    static constexpr VekScale upTo(float max) { return {Forward, 0.0f, max}; }
-    static constexpr VekScale range(float lo, float hi) { return {Forward, lo, hi}; }
-    static constexpr VekScale reversed(float lo, float hi) { return {Reversed, lo, hi}; }
+    // No range: switches, identifiers, colours, modes without a known span.
+    static constexpr VekRange none() { return {}; }
+    // lo..hi, left alone by the overall strength.
+    static constexpr VekRange span(float lo, float hi) { return {true, None, lo, hi, lo, hi}; }
+    // A level of 0..max that the overall strength moves forward.
+    static constexpr VekRange upTo(float max) { return {true, Forward, 0.0f, max, 0.0f, max}; }
+    // A level of lo..hi that the overall strength moves forward.
+    static constexpr VekRange level(float lo, float hi) { return {true, Forward, lo, hi, lo, hi}; }
+    // A level of lo..hi that the overall strength moves backward.
+    static constexpr VekRange reversed(float lo, float hi) { return {true, Reversed, lo, hi, lo, hi}; }
+    // The same range, shown on a control as shownLo..shownHi.
+    constexpr VekRange shownAs(float low, float high) const { return {ranged, strength, lo, hi, low, high}; }
 };
 
 #include "model/params/vekparamsfields.h"
@@ -71,7 +75,7 @@ struct VekScale {
 // memory layout is never handed to the engine. A default-constructed block is
 // all zero; initDefaultParams gives the defaults.
 struct VEKParams {
-#define VEKPARAMS_DECLARE(name, type, def, group, compare, scale, xml, engine) type name{};
+#define VEKPARAMS_DECLARE(name, type, def, group, compare, range, xml, engine, label) type name{};
     VEKPARAMS_FIELDS(VEKPARAMS_DECLARE)
 #undef VEKPARAMS_DECLARE
 };
@@ -89,14 +93,40 @@ struct VekFieldInfo {
     std::size_t offset;
     VekGroup group;
     VekCompare compare;
-    VekScale scale;
+    VekRange range;
     const char *xmlName;    // nullptr: no preset XML element
     const char *engineName; // nullptr: no engine-side parameter
+    const char *label;      // nullptr: no panel shows the field; else an English
+                            // text translated in the context "VEKParams"
 };
 
 // The field table in record order.
 const VekFieldInfo *vekParamsFields();
 int vekParamsFieldCount();
+
+// The row of a field by its member name ("strength"); nullptr for any other name.
+const VekFieldInfo *vekParamsField(const char *name);
+const VekFieldInfo *vekParamsField(const QByteArray &name);
+
+// The upper end of a field's range by its member name; 100 for a field without
+// a range and for any other name (a level's usual maximum).
+float vekParamsMaximum(const char *name);
+
+// The number a bool, int or float field holds (0 for any other type), and the
+// same written back: an int field takes the value rounded to the nearest
+// integer and kept within int, a float field the value as float, a bool field
+// whether it is non-zero.
+double vekFieldNumber(const VEKParams &params, const VekFieldInfo &field);
+void setVekFieldNumber(VEKParams &params, const VekFieldInfo &field, double value);
+
+// A stored value as a panel's control shows it: mapped from lo..hi onto
+// shownLo..shownHi and rounded to the nearest integer, halves away from zero.
+// Outside the range the mapping continues; the control clamps.
+int vekShownValue(const VekFieldInfo &field, double stored);
+
+// A control's value back in the field's own units (the inverse mapping,
+// computed in double precision).
+double vekStoredValue(const VekFieldInfo &field, int shown);
 
 // Writes every default of the field table, then derives the ten tool-group
 // switches from Tone to QuickCorrect (toolGroupActive), and clears bGroupFinishing.
@@ -121,8 +151,3 @@ bool groupSwitch(const VEKParams &params, VekGroup group);
 // The group switches themselves are not read. Any other name gives false.
 bool toolGroupActive(const char *toolName, const VEKParams &params);
 bool toolGroupActive(const QByteArray &toolName, const VEKParams &params);
-
-// The upper end of an engine-side parameter's range by its name ("iStrength",
-// "iTCC", ...); 100 for any name without an entry.
-float defaultParamValue(const char *engineName);
-float defaultParamValue(const QByteArray &engineName);

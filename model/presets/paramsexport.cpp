@@ -4,6 +4,9 @@
 #include "model/presets/paramsgating.h"
 #include "model/presets/preset.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 
@@ -78,17 +81,6 @@ class Api7Text
     {
         m_text += m_prefix + key + value + QLatin1String(";\n");
     }
-    // prefix + key + (type prefix in the C# text) + enumerator + ";\n"
-    void setEnum(const QString &key, const char *typePrefix, const QString &name)
-    {
-        m_text += m_prefix + key + (m_member ? QLatin1String(typePrefix) : QLatin1String("")) + name +
-                  QLatin1String(";\n");
-    }
-    // An enumerator whose name carries its own ";\n".
-    void setEnumLine(const QString &key, const char *typePrefix, const QString &nameLine)
-    {
-        m_text += m_prefix + key + (m_member ? QLatin1String(typePrefix) : QLatin1String("")) + nameLine;
-    }
     // A float statement in the "%4.2f" form with the "f" suffix.
     void setFloat(const QString &key, double value)
     {
@@ -112,149 +104,313 @@ class Api7Text
     QString m_text;
 };
 
-QString lineName(bool body, const char *face, const char *other)
+// How one statement of the 7.x text writes its field; the key is always the
+// field's engine name from the field table.
+enum class Form : std::uint8_t {
+    Bool,      // true or false; with a gate, true only while the gate is on too
+    Int,       // the number; with a gate, 0 while the gate is off
+    Float,     // "%4.2f" and "f"; with a gate, "0.0f" while the gate is off
+    Hundredth, // an int level written as the fraction level / 100, as Float
+    Percent,   // a fraction written as whole hundredths, truncated
+    Lut,       // the identifier's hex digits; with a gate, zeros while it is off
+    Bare,      // "key=value;" without the structure prefix
+    Text,      // the value text of a function (enumerators, derived switches)
+};
+
+using TextOf = QString (*)(const VEKParams &g, bool member);
+
+struct Statement {
+    const char *field; // the field written; nullptr for a derived switch
+    Form form;
+    const char *gate = nullptr;   // the switch the value counts under
+    TextOf text = nullptr;        // Form::Text
+    const char *key = nullptr;    // the key of a derived switch (no field of its own)
+    const char *before = nullptr; // heading written before the statement
+};
+
+// The enumerator as the C++ text writes it, or with its type in the C# text.
+QString typed(bool member, const char *type, const QString &name)
 {
-    return QLatin1String(body ? other : face) + QLatin1String(";\n");
+    return member ? QLatin1String(type) + name : name;
+}
+
+QString coreEnabled(const VEKParams &g, bool)
+{
+    return b(g.tintOn || g.exposureOn || g.contrastOn || g.TCCOn || g.DCFOn || g.sharpenOn ||
+             g.lightDiffusionOn || g.skinToneCorrectionOn || g.skinDepthOn);
+}
+
+QString tintModeText(const VEKParams &g, bool member)
+{
+    return typed(member, "TINTCORRECTION.", tintMode(g.tintMethod));
+}
+
+QString aggressivenessText(const VEKParams &g, bool member)
+{
+    return member ? pick(g.aggressive, {"AGGRESSIVENESS.CONSERVATIVE", "AGGRESSIVENESS.MODERATE",
+                                        "AGGRESSIVENESS.AGGRESSIVE"})
+                  : pick(g.aggressive, {"AGGRESSIVENESS_CONSERVATIVE", "AGGRESSIVENESS_MODERATE",
+                                        "AGGRESSIVENESS_AGGRESSIVE"});
+}
+
+QString contrastModeText(const VEKParams &g, bool member)
+{
+    return typed(member, "CONTRASTMODE.",
+                 QLatin1String(g.contrastMode == 0 ? "HIGH_CONTRAST" : "HIGH_DEFINITION"));
+}
+
+// The engine interface of this text takes the black enhancement at its fixed level.
+QString blackEnhancementText(const VEKParams &, bool)
+{
+    return QStringLiteral("12");
+}
+
+QString biasModeText(const VEKParams &g, bool member)
+{
+    return typed(member, "BIASMODE.", biasMode(g));
+}
+
+QString dcfModeText(const VEKParams &g, bool member)
+{
+    return member ? QLatin1String(g.DCF == 0 ? "DCFMODE.FIDELITY_STANDARD" : "DCFMODE.FIDELITY_VIVID")
+                  : QLatin1String(g.DCF == 0 ? "DCF_STANDARD" : "DCF_VIVID");
+}
+
+QString dynamicRangeText(const VEKParams &g, bool)
+{
+    return b(g.iDynamicRangeMode == 1 ? (g.exposureOn || g.contrastOn) : g.iDynamicRangeMode != 2);
+}
+
+QString redeyeText(const VEKParams &g, bool)
+{
+    return b(g.redeye == 1);
+}
+
+QString faceEnabledText(const VEKParams &g, bool)
+{
+    return b(faceFeaturesActive(g));
+}
+
+QString skinModeText(int mode, bool member)
+{
+    return typed(member, "SKINMODE.", QLatin1String(mode != 0 ? "SKINMODE_BODY" : "SKINMODE_FACE"));
+}
+
+QString smoothModeText(const VEKParams &g, bool member)
+{
+    return skinModeText(g.fbSmoothMode, member);
+}
+
+QString smoothTypeText(const VEKParams &g, bool member)
+{
+    return typed(member, "SKINSMOOTHTYPE.",
+                 QLatin1String(g.fbSmoothType == 0   ? "SKINSMOOTHTYPE_SUBTLE"
+                               : g.fbSmoothType == 1 ? "SKINSMOOTHTYPE_DEFAULT"
+                                                     : "SKINSMOOTHTYPE_SUPERSMOOTH"));
+}
+
+QString skinToningModeText(const VEKParams &g, bool member)
+{
+    return skinModeText(g.fbSkinToningMode, member);
+}
+
+QString skinToningTypeText(const VEKParams &g, bool member)
+{
+    return typed(member, "SKINTONINGTYPE.",
+                 g.fbSkinToningType >= 0 && g.fbSkinToningType <= 3
+                     ? pick(g.fbSkinToningType, {"SKINTONINGTYPE_WHITE", "SKINTONINGTYPE_PALE",
+                                                 "SKINTONINGTYPE_WARM", "SKINTONINGTYPE_TAN"})
+                     : QStringLiteral("SKINTONINGTYPE_FOUNDATION"));
+}
+
+QString lipSharpenTypeText(const VEKParams &g, bool member)
+{
+    return typed(member, "LIPSHARPENTYPE.",
+                 QLatin1String(g.fbLipSharpType == 0   ? "LIPSHARPENTYPE_FINE"
+                               : g.fbLipSharpType == 1 ? "LIPSHARPENTYPE_MEDIUM"
+                                                       : "LIPSHARPENTYPE_COARSE"));
+}
+
+const char *const kFaceHeading =
+    "\n; VEKFBPARAM\n"
+    "; Using auto config. Parameters are applied as a correction to automatically calculated "
+    "recommended values for each detected face\n"
+    "; Parameter value 50 corresponds to a recommended value, values below and over are "
+    "linearly mapped\n"
+    "; Exception: iCatchLight uses absolute parameter value\n"
+    "\n";
+
+// The statements of layer 0 in the order of the engine interface's text.
+// clang-format off
+const Statement kLayerZero[] = {
+    {nullptr,                       Form::Text,      nullptr,              coreEnabled,          "core.bEnabled", "; VEKCOREPARAM\n"},
+    {"tintOn",                      Form::Bool},
+    {"tintMethod",                  Form::Text,      nullptr,              tintModeText},
+    {"tintScale",                   Form::Float},
+    {"TCCOn",                       Form::Bool},
+    {"TCC",                         Form::Int},
+    {"ASSOn",                       Form::Bool,      "exposureOn"},
+    {"aggressive",                  Form::Text,      nullptr,              aggressivenessText},
+    {"governor",                    Form::Int},
+    {"strength",                    Form::Int,       "exposureOn"},
+    {"contrastOn",                  Form::Bool},
+    {"contrast",                    Form::Percent},
+    {"contrastMode",                Form::Text,      nullptr,              contrastModeText},
+    {"iBlackEnhance",               Form::Text,      nullptr,              blackEnhancementText},
+    {"skinDepthBias",               Form::Text,      nullptr,              biasModeText},
+    {"skinDepth",                   Form::Hundredth, "skinDepthOn"},
+    {"sharpenOn",                   Form::Bool},
+    {"shrp_scal_1",                 Form::Float,     "sharpenOn"},
+    {"skinToneCorrectionOn",        Form::Bool},
+    {"skinToneScale",               Form::Float,     "skinToneCorrectionOn"},
+    {"DCFOn",                       Form::Bool},
+    {"DCF",                         Form::Text,      nullptr,              dcfModeText},
+    {"iFidelity",                   Form::Hundredth},
+    {"lightDiffusionOn",            Form::Bool},
+    {"iLightDiffusion",             Form::Hundredth},
+    {"bFAE",                        Form::Bool},
+    {"iDynamicRangeMode",           Form::Text,      nullptr,              dynamicRangeText},
+    {"noiseRemovalOn",              Form::Bool,      nullptr,              nullptr,              nullptr, "\n; VEKNRPARAM\n"},
+    {"presetNumber",                Form::Int},
+    {"noiseStrength",               Form::Int},
+    {"noiseDetail",                 Form::Int},
+    {"lxOpacity",                   Form::Bare,      nullptr,              nullptr,              nullptr, "\n"},
+    {"redeye",                      Form::Text,      nullptr,              redeyeText,           nullptr,
+     "; NOTE: iOpacity defines fading applied to Lumetta Core and Noise processing in Tessaro\n\n; VEKREPARAM\n"},
+    {nullptr,                       Form::Text,      nullptr,              faceEnabledText,      "fb.bEnabled", kFaceHeading},
+    {"fbSmoothOn",                  Form::Bool},
+    {"fbSmooth",                    Form::Int,       "fbSmoothOn"},
+    {"fbSmoothMode",                Form::Text,      nullptr,              smoothModeText},
+    {"fbSmoothType",                Form::Text,      nullptr,              smoothTypeText},
+    {"fbEyeEnlargeOn",              Form::Bool},
+    {"fbEyeEnlarge",                Form::Int,       "fbEyeEnlargeOn"},
+    {"fbEyeEnhanceOn",              Form::Bool},
+    {"fbEyeEnhance",                Form::Int,       "fbEyeEnhanceOn"},
+    {"fbEyeCirclesOn",              Form::Bool},
+    {"fbEyeCircles",                Form::Int,       "fbEyeCirclesOn"},
+    {"fbTeethOn",                   Form::Bool},
+    {"fbTeeth",                     Form::Int,       "fbTeethOn"},
+    {"fbBlemishOn",                 Form::Bool},
+    {"fbBlemish",                   Form::Int,       "fbBlemishOn"},
+    {"fbFaceSlimOn",                Form::Bool},
+    {"fbFaceSlim",                  Form::Int,       "fbFaceSlimOn"},
+    {"fbDeflashOn",                 Form::Bool},
+    {"fbDeflash",                   Form::Int,       "fbDeflashOn"},
+    {"fbCatchlightOn",              Form::Bool},
+    {"fbCatchlight",                Form::Int,       "fbCatchlightOn"},
+    {"fbCatchlightMode",            Form::Int},
+    {"fbSkinToningOn",              Form::Bool},
+    {"fbSkinToning",                Form::Int,       "fbSkinToningOn"},
+    {"fbSkinToningMode",            Form::Text,      nullptr,              skinToningModeText},
+    {"fbSkinToningType",            Form::Text,      nullptr,              skinToningTypeText},
+    {"fbLipSharpOn",                Form::Bool},
+    {"fbLipSharp",                  Form::Int,       "fbLipSharpOn"},
+    {"fbLipSharpType",              Form::Text,      nullptr,              lipSharpenTypeText},
+    {"fbBlushOn",                   Form::Bool},
+    {"fbBlush",                     Form::Int,       "fbBlushOn"},
+    {"bPreprocessEV",               Form::Bool,      nullptr,              nullptr,              nullptr, "\n[LXC V3 ADDITIONS]\n\n"},
+    {"iPreprocessEV",               Form::Int,       "bPreprocessEV"},
+    {"iNeutralDensity",             Form::Int,       "bNeutralDensity"},
+    {"iBuiltinOutLutVibrancy",      Form::Int,       "bBuiltinOutLutVibrancy"},
+    {"inLUT",                       Form::Lut,       "binLUT"},
+    {"iInLUTstrength",              Form::Int,       "binLUT"},
+    {"guidBuiltinInlutSky",         Form::Lut,       "bBuiltinInLutSky"},
+    {"iBuiltinInLutSky",            Form::Int,       "bBuiltinInLutSky"},
+    {"guidBuiltinInlutFoliageGreen", Form::Lut,      "bBuiltinInLutFoliage"},
+    {"iBuiltinInLutFoliageGreen",   Form::Int,       "bBuiltinInLutFoliage"},
+    {"guidBuiltinInlutFoliageBrown", Form::Lut,      "bBuiltinInLutFoliage"},
+    {"iBuiltinInLutFoliageBrown",   Form::Int,       "bBuiltinInLutFoliage"},
+    {"outLUT",                      Form::Lut,       "boutLUT"},
+    {"iOutLUTstrength",             Form::Int,       "boutLUT"},
+};
+
+// The looks that the first two layers of the graduated filter carry.
+const Statement kLayerLooks[] = {
+    {"guidBuiltinInlutSky",          Form::Lut, "bBuiltinInLutSky"},
+    {"iBuiltinInLutSky",             Form::Int, "bBuiltinInLutSky"},
+    {"guidBuiltinInlutFoliageGreen", Form::Lut, "bBuiltinInLutFoliage"},
+    {"iBuiltinInLutFoliageGreen",    Form::Int, "bBuiltinInLutFoliage"},
+    {"guidBuiltinInlutFoliageBrown", Form::Lut, "bBuiltinInLutFoliage"},
+    {"iBuiltinInLutFoliageBrown",    Form::Int, "bBuiltinInLutFoliage"},
+};
+// clang-format on
+
+template <typename T> T fieldValue(const VEKParams &g, const VekFieldInfo &field)
+{
+    T value{};
+    std::memcpy(&value, reinterpret_cast<const char *>(&g) + field.offset, sizeof value);
+    return value;
+}
+
+const VekFieldInfo &fieldNamed(const char *name)
+{
+    const VekFieldInfo *field = vekParamsField(name);
+    Q_ASSERT_X(field, "paramsexport", name);
+    return *field;
+}
+
+// The number a field holds, whatever its stored type.
+double numberOf(const VEKParams &g, const VekFieldInfo &field)
+{
+    switch (field.type) {
+    case VekFieldType::Bool:
+        return fieldValue<bool>(g, field) ? 1.0 : 0.0;
+    case VekFieldType::Int:
+        return fieldValue<int>(g, field);
+    case VekFieldType::Float:
+        return static_cast<double>(fieldValue<float>(g, field));
+    default:
+        return 0.0;
+    }
+}
+
+void writeStatement(Api7Text &out, const VEKParams &g, const Statement &s)
+{
+    if (s.before)
+        out.raw(QLatin1String(s.before));
+    if (!s.field) {
+        out.set(QLatin1String(s.key) + QLatin1Char('='), s.text(g, out.member()));
+        return;
+    }
+    const VekFieldInfo &field = fieldNamed(s.field);
+    const QString key = QLatin1String(field.engineName) + QLatin1Char('=');
+    const bool on = !s.gate || fieldValue<bool>(g, fieldNamed(s.gate));
+    switch (s.form) {
+    case Form::Bool:
+        out.set(key, b(on && fieldValue<bool>(g, field)));
+        break;
+    case Form::Int:
+        out.set(key, n(on ? fieldValue<int>(g, field) : 0));
+        break;
+    case Form::Float:
+    case Form::Hundredth: {
+        if (!on) {
+            out.set(key, QStringLiteral("0.0f"));
+            break;
+        }
+        const double value = s.form == Form::Float ? numberOf(g, field) : fieldValue<int>(g, field) / 100.0;
+        out.setFloat(key, value);
+        break;
+    }
+    case Form::Percent:
+        out.set(key, n(static_cast<int>(fieldValue<float>(g, field) * 100.0f)));
+        break;
+    case Form::Lut:
+        out.lut(out.prefix() + QLatin1String(field.engineName), lutHex(fieldValue<LutId>(g, field), on));
+        break;
+    case Form::Bare:
+        out.raw(key + n(fieldValue<int>(g, field)) + QLatin1String(";\n"));
+        break;
+    case Form::Text:
+        out.set(key, s.text(g, out.member()));
+        break;
+    }
 }
 
 void writeLayerZero(Api7Text &out, const VEKParams &g)
 {
-    const QString P = out.prefix();
-    out.raw(QStringLiteral("; VEKCOREPARAM\n"));
-    out.set(QStringLiteral("core.bEnabled="),
-            b(g.tintOn || g.exposureOn || g.contrastOn || g.TCCOn || g.DCFOn || g.sharpenOn ||
-              g.lightDiffusionOn || g.skinToneCorrectionOn || g.skinDepthOn));
-    out.set(QStringLiteral("core.bAbnormalTintRemoval="), b(g.tintOn));
-    out.setEnum(QStringLiteral("core.eTintMode="), "TINTCORRECTION.", tintMode(g.tintMethod));
-    out.setFloat(QStringLiteral("core.fTintScale="), static_cast<double>(g.tintScale));
-    out.set(QStringLiteral("core.bVibrancy="), b(g.TCCOn));
-    out.set(QStringLiteral("core.iVibrancy="), n(g.TCC));
-    out.set(QStringLiteral("core.bUseAutomaticStrengthSelection="), b(g.exposureOn && g.ASSOn));
-    const QString aggressiveness =
-        out.member()
-            ? pick(g.aggressive,
-                   {"AGGRESSIVENESS.CONSERVATIVE", "AGGRESSIVENESS.MODERATE", "AGGRESSIVENESS.AGGRESSIVE"})
-            : pick(g.aggressive,
-                   {"AGGRESSIVENESS_CONSERVATIVE", "AGGRESSIVENESS_MODERATE", "AGGRESSIVENESS_AGGRESSIVE"});
-    out.set(QStringLiteral("core.eAggressiveness="), aggressiveness);
-    out.set(QStringLiteral("core.iMaxStrength="), n(g.governor));
-    out.set(QStringLiteral("core.iStrength="), n(g.exposureOn ? g.strength : 0));
-    out.set(QStringLiteral("core.bContrast="), b(g.contrastOn));
-    out.set(QStringLiteral("core.iContrast="), n(static_cast<int>(g.contrast * 100.0f)));
-    out.setEnum(QStringLiteral("core.eContrastMode="), "CONTRASTMODE.",
-                QLatin1String(g.contrastMode == 0 ? "HIGH_CONTRAST" : "HIGH_DEFINITION"));
-    out.set(QStringLiteral("core.iBlackEnhancement="), QStringLiteral("12"));
-    out.setEnum(QStringLiteral("core.eBiasMode="), "BIASMODE.", biasMode(g));
-    if (g.skinDepthOn)
-        out.setFloat(QStringLiteral("core.fBiasScale="), g.skinDepth / 100.0);
-    else
-        out.raw(P + QLatin1String("core.fBiasScale=0.0f;\n"));
-    out.set(QStringLiteral("core.bSharpen="), b(g.sharpenOn));
-    if (g.sharpenOn)
-        out.setFloat(QStringLiteral("core.fSharpenScale="), static_cast<double>(g.shrp_scal_1));
-    else
-        out.raw(P + QLatin1String("core.fSharpenScale=0.0f;\n"));
-    out.set(QStringLiteral("core.bInfrared="), b(g.skinToneCorrectionOn));
-    if (g.skinToneCorrectionOn)
-        out.setFloat(QStringLiteral("core.fInfrared="), static_cast<double>(g.skinToneScale));
-    else
-        out.raw(P + QLatin1String("core.fInfrared=0.0f;\n"));
-    out.set(QStringLiteral("core.bDCF="), b(g.DCFOn));
-    const QString dcf =
-        out.member() ? QLatin1String(g.DCF == 0 ? "DCFMODE.FIDELITY_STANDARD" : "DCFMODE.FIDELITY_VIVID")
-                     : QLatin1String(g.DCF == 0 ? "DCF_STANDARD" : "DCF_VIVID");
-    out.set(QStringLiteral("core.eDCFMode="), dcf);
-    out.setFloat(QStringLiteral("core.fDCF="), g.iFidelity / 100.0);
-    out.set(QStringLiteral("core.bLightDiffusion="), b(g.lightDiffusionOn));
-    out.setFloat(QStringLiteral("core.fLightDiffusion="), g.iLightDiffusion / 100.0);
-    out.set(QStringLiteral("core.bUseFAE="), b(g.bFAE));
-    const bool dynamicRange =
-        g.iDynamicRangeMode == 1 ? (g.exposureOn || g.contrastOn) : g.iDynamicRangeMode != 2;
-    out.set(QStringLiteral("core.bDynamicRange="), b(dynamicRange));
-    out.raw(QStringLiteral("\n; VEKNRPARAM\n"));
-    out.set(QStringLiteral("nr.bEnabled="), b(g.noiseRemovalOn));
-    out.set(QStringLiteral("nr.iPreset="), n(g.presetNumber));
-    out.set(QStringLiteral("nr.iStrengthOffset="), n(g.noiseStrength));
-    out.set(QStringLiteral("nr.iDetailOffset="), n(g.noiseDetail));
-    out.raw(QStringLiteral("\niOpacity=%1;\n").arg(g.lxOpacity));
-    out.raw(QStringLiteral(
-        "; NOTE: iOpacity defines fading applied to Lumetta Core and Noise processing in Tessaro\n"));
-    out.raw(QStringLiteral("\n; VEKREPARAM\n"));
-    out.set(QStringLiteral("re.bEnabled="), b(g.redeye == 1));
-    out.raw(QStringLiteral(
-        "\n; VEKFBPARAM\n"
-        "; Using auto config. Parameters are applied as a correction to automatically calculated "
-        "recommended values for each detected face\n"
-        "; Parameter value 50 corresponds to a recommended value, values below and over are "
-        "linearly mapped\n"
-        "; Exception: iCatchLight uses absolute parameter value\n"
-        "\n"));
-    out.set(QStringLiteral("fb.bEnabled="), b(faceFeaturesActive(g)));
-    out.set(QStringLiteral("fb.bSmooth="), b(g.fbSmoothOn));
-    out.set(QStringLiteral("fb.iSmoothLevel="), n(g.fbSmoothOn ? g.fbSmooth : 0));
-    out.setEnumLine(QStringLiteral("fb.eSmoothMode="), "SKINMODE.",
-                    lineName(g.fbSmoothMode != 0, "SKINMODE_FACE", "SKINMODE_BODY"));
-    out.setEnumLine(QStringLiteral("fb.eSmoothType="), "SKINSMOOTHTYPE.",
-                    QLatin1String(g.fbSmoothType == 0   ? "SKINSMOOTHTYPE_SUBTLE"
-                                  : g.fbSmoothType == 1 ? "SKINSMOOTHTYPE_DEFAULT"
-                                                        : "SKINSMOOTHTYPE_SUPERSMOOTH") +
-                        QLatin1String(";\n"));
-    out.set(QStringLiteral("fb.bEnlarge="), b(g.fbEyeEnlargeOn));
-    out.set(QStringLiteral("fb.iEnlargeLevel="), n(g.fbEyeEnlargeOn ? g.fbEyeEnlarge : 0));
-    out.set(QStringLiteral("fb.bEnhance="), b(g.fbEyeEnhanceOn));
-    out.set(QStringLiteral("fb.iEnhanceLevel="), n(g.fbEyeEnhanceOn ? g.fbEyeEnhance : 0));
-    out.set(QStringLiteral("fb.bEyeCirc="), b(g.fbEyeCirclesOn));
-    out.set(QStringLiteral("fb.iEyeCirc="), n(g.fbEyeCirclesOn ? g.fbEyeCircles : 0));
-    out.set(QStringLiteral("fb.bTeeth="), b(g.fbTeethOn));
-    out.set(QStringLiteral("fb.iTeethLevel="), n(g.fbTeethOn ? g.fbTeeth : 0));
-    out.set(QStringLiteral("fb.bBlemish="), b(g.fbBlemishOn));
-    out.set(QStringLiteral("fb.iBlemish="), n(g.fbBlemishOn ? g.fbBlemish : 0));
-    out.set(QStringLiteral("fb.bSlim="), b(g.fbFaceSlimOn));
-    out.set(QStringLiteral("fb.iSlim="), n(g.fbFaceSlimOn ? g.fbFaceSlim : 0));
-    out.set(QStringLiteral("fb.bDeFlash="), b(g.fbDeflashOn));
-    out.set(QStringLiteral("fb.iDeFlash="), n(g.fbDeflashOn ? g.fbDeflash : 0));
-    out.set(QStringLiteral("fb.bCatchLight="), b(g.fbCatchlightOn));
-    out.set(QStringLiteral("fb.iCatchLight="), n(g.fbCatchlightOn ? g.fbCatchlight : 0));
-    out.set(QStringLiteral("fb.iCatchLightMode="), n(g.fbCatchlightMode));
-    out.set(QStringLiteral("fb.bSkinToning="), b(g.fbSkinToningOn));
-    out.set(QStringLiteral("fb.iSkinToning="), n(g.fbSkinToningOn ? g.fbSkinToning : 0));
-    out.setEnumLine(QStringLiteral("fb.eSkinToningMode="), "SKINMODE.",
-                    lineName(g.fbSkinToningMode != 0, "SKINMODE_FACE", "SKINMODE_BODY"));
-    out.setEnumLine(QStringLiteral("fb.eSkinToningType="), "SKINTONINGTYPE.",
-                    (g.fbSkinToningType >= 0 && g.fbSkinToningType <= 3
-                         ? pick(g.fbSkinToningType, {"SKINTONINGTYPE_WHITE", "SKINTONINGTYPE_PALE",
-                                                     "SKINTONINGTYPE_WARM", "SKINTONINGTYPE_TAN"})
-                         : QStringLiteral("SKINTONINGTYPE_FOUNDATION")) +
-                        QLatin1String(";\n"));
-    out.set(QStringLiteral("fb.bLipSharpen="), b(g.fbLipSharpOn));
-    out.set(QStringLiteral("fb.iLipSharpen="), n(g.fbLipSharpOn ? g.fbLipSharp : 0));
-    out.setEnumLine(QStringLiteral("fb.eLipSharpenType="), "LIPSHARPENTYPE.",
-                    QLatin1String(g.fbLipSharpType == 0   ? "LIPSHARPENTYPE_FINE"
-                                  : g.fbLipSharpType == 1 ? "LIPSHARPENTYPE_MEDIUM"
-                                                          : "LIPSHARPENTYPE_COARSE") +
-                        QLatin1String(";\n"));
-    out.set(QStringLiteral("fb.bBlush="), b(g.fbBlushOn));
-    out.set(QStringLiteral("fb.iBlush="), n(g.fbBlushOn ? g.fbBlush : 0));
-
-    out.raw(QStringLiteral("\n[LXC V3 ADDITIONS]\n\n"));
-    out.set(QStringLiteral("v3.bPreprocessEV="), b(g.bPreprocessEV));
-    out.set(QStringLiteral("v3.iPreprocessEV="), n(g.bPreprocessEV ? g.iPreprocessEV : 0));
-    out.set(QStringLiteral("v3.iNeutralDensity="), n(g.bNeutralDensity ? g.iNeutralDensity : 0));
-    out.set(QStringLiteral("v3.iColorVibrancy="), n(g.bBuiltinOutLutVibrancy ? g.iBuiltinOutLutVibrancy : 0));
-    out.lut(P + QLatin1String("v3.lutInputCorrective.guid"), lutHex(g.inLUT, g.binLUT));
-    out.set(QStringLiteral("v3.lutInputCorrective.strength="), n(g.binLUT ? g.iInLUTstrength : 0));
-    out.lut(P + QLatin1String("v3.lutInputSky.guid"), lutHex(g.guidBuiltinInlutSky, g.bBuiltinInLutSky));
-    out.set(QStringLiteral("v3.lutInputSky.strength="), n(g.bBuiltinInLutSky ? g.iBuiltinInLutSky : 0));
-    out.lut(P + QLatin1String("v3.lutInputFoliageGreen.guid"),
-            lutHex(g.guidBuiltinInlutFoliageGreen, g.bBuiltinInLutFoliage));
-    out.set(QStringLiteral("v3.lutInputFoliageGreen.strength="),
-            n(g.bBuiltinInLutFoliage ? g.iBuiltinInLutFoliageGreen : 0));
-    out.lut(P + QLatin1String("v3.lutInputFoliageBrown.guid"),
-            lutHex(g.guidBuiltinInlutFoliageBrown, g.bBuiltinInLutFoliage));
-    out.set(QStringLiteral("v3.lutInputFoliageBrown.strength="),
-            n(g.bBuiltinInLutFoliage ? g.iBuiltinInLutFoliageBrown : 0));
-    out.lut(P + QLatin1String("v3.lutOutput.guid"), lutHex(g.outLUT, g.boutLUT));
-    out.set(QStringLiteral("v3.lutOutput.strength="), n(g.boutLUT ? g.iOutLUTstrength : 0));
+    for (const Statement &s : kLayerZero)
+        writeStatement(out, g, s);
 }
 
 void writeLayerSection(Api7Text &out, int index, const VEKParams &g, const VEKLayerMask &mask)
@@ -267,27 +423,27 @@ void writeLayerSection(Api7Text &out, int index, const VEKParams &g, const VEKLa
     out.raw(QStringLiteral("\n;This layer is %1\n\n")
                 .arg(enabled ? QStringLiteral("ENABLED")
                              : QStringLiteral("DISABLED.  Ignore this set of params if you wish")));
-    const std::pair<const char *, int> finishing[] = {
-        {".iFinishTemp=", g.iFinishTemp},         {".iFinishTint=", g.iFinishTint},
-        {".iFinishExposure=", g.iFinishExposure}, {".iFinishBlacks=", g.iFinishBlacks},
-        {".iFinishShadows=", g.iFinishShadows},   {".iFinishHighlights=", g.iFinishHighlights},
-        {".iFinishWhites=", g.iFinishWhites},     {".iFinishSaturation=", g.iFinishSaturation},
-        {".iFinishVibrancy=", g.iFinishVibrancy}, {".iFinishContrast=", g.iFinishContrast},
-    };
-    for (const auto &row : finishing)
-        out.raw(L + QLatin1String(row.first) + n(row.second) + QLatin1String(";\n"));
+    // The finishing levels in record order, keyed by their own names.
+    const VekFieldInfo *fields = vekParamsFields();
+    for (int i = 0; i < vekParamsFieldCount(); ++i) {
+        const VekFieldInfo &field = fields[i];
+        if (field.group == VekGroup::Finishing && field.type == VekFieldType::Int)
+            out.raw(L + QLatin1Char('.') + QLatin1String(field.name) + QLatin1Char('=') +
+                    n(fieldValue<int>(g, field)) + QLatin1String(";\n"));
+    }
+    // The first two layers carry the sky and foliage looks, keyed as in layer 0
+    // without its "v3" part.
     if (index < 2) {
-        out.lut(L + QLatin1String(".lutInputSky.guid"), lutHex(g.guidBuiltinInlutSky, g.bBuiltinInLutSky));
-        out.raw(L + QLatin1String(".lutInputSky.strength=") + n(g.bBuiltinInLutSky ? g.iBuiltinInLutSky : 0) +
-                QLatin1String(";\n"));
-        out.lut(L + QLatin1String(".lutInputFoliageGreen.guid"),
-                lutHex(g.guidBuiltinInlutFoliageGreen, g.bBuiltinInLutFoliage));
-        out.raw(L + QLatin1String(".lutInputFoliageGreen.strength=") +
-                n(g.bBuiltinInLutFoliage ? g.iBuiltinInLutFoliageGreen : 0) + QLatin1String(";\n"));
-        out.lut(L + QLatin1String(".lutInputFoliageBrown.guid"),
-                lutHex(g.guidBuiltinInlutFoliageBrown, g.bBuiltinInLutFoliage));
-        out.raw(L + QLatin1String(".lutInputFoliageBrown.strength=") +
-                n(g.bBuiltinInLutFoliage ? g.iBuiltinInLutFoliageBrown : 0) + QLatin1String(";\n"));
+        for (const Statement &s : kLayerLooks) {
+            const VekFieldInfo &field = fieldNamed(s.field);
+            const QString key = L + QLatin1String(field.engineName).mid(2);
+            const bool on = fieldValue<bool>(g, fieldNamed(s.gate));
+            if (s.form == Form::Lut)
+                out.lut(key, lutHex(fieldValue<LutId>(g, field), on));
+            else
+                out.raw(key + QLatin1Char('=') + n(on ? fieldValue<int>(g, field) : 0) +
+                        QLatin1String(";\n"));
+        }
     }
     const QString typePrefix = out.member() ? QStringLiteral("VEKCORE_MASK_TYPE.VEKCORE_") : QString();
     if (mask.type == MASK_NONE || !enabled) {

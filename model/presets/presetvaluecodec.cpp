@@ -11,59 +11,15 @@
 namespace
 {
 
-struct Range {
-    const char *field;
-    double lo;
-    double hi;
-};
-
-// Ranges the panels work in, for fields whose range the overall-strength
-// scaling does not already give (see rangeOf).
-const Range kRanges[] = {
-    {"governor", 0, 150},
-    {"presetNumber", 0, 4},
-    {"tintMethod", 0, 3},
-    {"aggressive", 0, 2},
-    {"skinDepthBias", 0, 3},
-    {"lxOpacity", 0, 100},
-    {"iOutLUTstrength", 0, 100},
-    {"iInLUTstrength", 0, 100},
-    {"iBuiltinInLutSky", 0, 100},
-    {"iBuiltinInLutFoliageGreen", 0, 100},
-    {"iBuiltinInLutFoliageBrown", 0, 100},
-    {"iNeutralDensity", 0, 100},
-    {"iDeltaR", -255, 255},
-    {"iDeltaG", -255, 255},
-    {"iDeltaB", -255, 255},
-    {"iFinishTemp", -100, 100},
-    {"iFinishTint", -100, 100},
-    {"iFinishExposure", -100, 100},
-    {"iFinishBlacks", -100, 100},
-    {"iFinishShadows", -100, 100},
-    {"iFinishHighlights", -100, 100},
-    {"iFinishWhites", -100, 100},
-    {"iFinishSaturation", -100, 100},
-    {"iFinishVibrancy", -100, 100},
-    {"iFinishContrast", -100, 100},
-};
-
-// The range of a field: the levels' own range from the field table, else the
-// table above; fields without a known range only have to be representable.
+// The range of a field from the field table; fields without one only have to
+// be representable.
 bool rangeOf(const VekFieldInfo &field, double &lo, double &hi)
 {
-    if (field.scale.kind != VekScale::None) {
-        lo = field.scale.lo;
-        hi = field.scale.hi;
-        return true;
-    }
-    for (const Range &r : kRanges) {
-        if (std::strcmp(r.field, field.name) == 0) {
-            lo = r.lo;
-            hi = r.hi;
-            return true;
-        }
-    }
-    return false;
+    if (!field.range.ranged)
+        return false;
+    lo = field.range.lo;
+    hi = field.range.hi;
+    return true;
 }
 
 // A decimal integer of any size; false when the text is no integer.

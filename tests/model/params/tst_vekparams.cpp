@@ -24,12 +24,16 @@ class TestVekParams : public QObject
     void clearingGroupsTouchesNothingElse();
     void toolGroupActive_data();
     void toolGroupActive();
-    void defaultParamValue_data();
-    void defaultParamValue();
+    void fieldMaximum_data();
+    void fieldMaximum();
     void guidFromHex_data();
     void guidFromHex();
     void guidTextRoundTrips();
     void fieldTableDescribesRecord();
+    void shownValue_data();
+    void shownValue();
+    void shownValuesRoundTrip();
+    void labelledFieldsAreNumbers();
 };
 
 void TestVekParams::defaultsTurnOnToneDetailsEyesSkin()
@@ -250,27 +254,27 @@ void TestVekParams::toolGroupActive()
     QCOMPARE(::toolGroupActive(tool, p), active);
 }
 
-void TestVekParams::defaultParamValue_data()
+void TestVekParams::fieldMaximum_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<float>("value");
-    QTest::newRow("iStrength") << QByteArray("iStrength") << 150.0f;
-    QTest::newRow("iTCC") << QByteArray("iTCC") << 200.0f;
-    QTest::newRow("fTintScale") << QByteArray("fTintScale") << 1.5f;
-    QTest::newRow("iNoiseSensitivity") << QByteArray("iNoiseSensitivity") << 6.0f;
-    QTest::newRow("fSkinToneScale") << QByteArray("fSkinToneScale") << 1.0f;
-    QTest::newRow("fContrast") << QByteArray("fContrast") << 1.0f;
+    QTest::newRow("strength") << QByteArray("strength") << 150.0f;
+    QTest::newRow("TCC") << QByteArray("TCC") << 200.0f;
+    QTest::newRow("tintScale") << QByteArray("tintScale") << 1.5f;
+    QTest::newRow("noiseStrength") << QByteArray("noiseStrength") << 30.0f;
+    QTest::newRow("skinToneScale") << QByteArray("skinToneScale") << 1.0f;
+    QTest::newRow("contrast") << QByteArray("contrast") << 1.0f;
     QTest::newRow("shrp_scal_1") << QByteArray("shrp_scal_1") << 2.0f;
     QTest::newRow("iBlackEnhance") << QByteArray("iBlackEnhance") << 25.0f;
     QTest::newRow("iLipstick") << QByteArray("iLipstick") << 100.0f;
     QTest::newRow("empty") << QByteArray() << 100.0f;
 }
 
-void TestVekParams::defaultParamValue()
+void TestVekParams::fieldMaximum()
 {
     QFETCH(QByteArray, name);
     QFETCH(float, value);
-    QCOMPARE(::defaultParamValue(name), value);
+    QCOMPARE(::vekParamsMaximum(name.constData()), value);
 }
 
 void TestVekParams::guidFromHex_data()
@@ -324,6 +328,69 @@ void TestVekParams::fieldTableDescribesRecord()
             QVERIFY(fields[i].offset > fields[i - 1].offset);
     }
     QCOMPARE(withoutXml, 21); // 19 makeup fields and the two reserved ones
+}
+
+void TestVekParams::shownValue_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("tint 0.61") << QByteArray("tintScale") << double(0.61f) << 41;
+    QTest::newRow("tint 0.5") << QByteArray("tintScale") << 0.5 << 33;
+    QTest::newRow("tint 1.5") << QByteArray("tintScale") << 1.5 << 100;
+    QTest::newRow("depth 0.51") << QByteArray("contrast") << double(0.51f) << 51;
+    QTest::newRow("sharpen 1.02") << QByteArray("shrp_scal_1") << double(1.02f) << 102;
+    QTest::newRow("sharpen 0.375 rounds away from zero") << QByteArray("shrp_scal_1") << 0.375 << 38;
+    QTest::newRow("exposure as stored") << QByteArray("strength") << 87.0 << 87;
+    QTest::newRow("outside the range the mapping goes on") << QByteArray("noiseStrength") << 40.0 << 40;
+    QTest::newRow("unranged as stored") << QByteArray("iPreprocessEV") << -82.0 << -82;
+    QTest::newRow("not a number") << QByteArray("contrast") << std::nan("") << 0;
+}
+
+void TestVekParams::shownValue()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(double, stored);
+    QFETCH(int, shown);
+    const VekFieldInfo *info = vekParamsField(field);
+    QVERIFY(info);
+    QCOMPARE(vekShownValue(*info, stored), shown);
+}
+
+// Every value a control can show is stored (at the field's own precision) and
+// shown again unchanged, so a panel never drifts a value it did not touch.
+void TestVekParams::shownValuesRoundTrip()
+{
+    const VekFieldInfo *fields = vekParamsFields();
+    for (int i = 0; i < vekParamsFieldCount(); ++i) {
+        const VekFieldInfo &f = fields[i];
+        if (!f.range.ranged)
+            continue;
+        for (int shown = int(f.range.shownLo); shown <= int(f.range.shownHi); ++shown) {
+            double stored = vekStoredValue(f, shown);
+            if (f.type == VekFieldType::Float)
+                stored = double(float(stored));
+            QVERIFY2(vekShownValue(f, stored) == shown,
+                     qPrintable(QStringLiteral("%1 at %2").arg(f.name).arg(shown)));
+        }
+    }
+    QCOMPARE(float(vekStoredValue(*vekParamsField("tintScale"), 35)), float(35 * 0.015));
+    QCOMPARE(float(vekStoredValue(*vekParamsField("contrast"), 0)), 0.0f);
+}
+
+// A panel binds a control by the field's name: a labelled field is a number
+// that a slider or spin box can show.
+void TestVekParams::labelledFieldsAreNumbers()
+{
+    const VekFieldInfo *fields = vekParamsFields();
+    for (int i = 0; i < vekParamsFieldCount(); ++i) {
+        if (fields[i].label && fields[i].type != VekFieldType::Int && fields[i].type != VekFieldType::Float)
+            QFAIL(fields[i].name);
+    }
+    QCOMPARE(QByteArray(vekParamsField("strength")->label), QByteArray("Exposure"));
+    QCOMPARE(vekParamsField("strength")->range.hi, 150.0f);
+    QCOMPARE(vekParamsField("iNeutralDensity")->range.hi, 200.0f);
+    QCOMPARE(vekParamsField("nonsense"), nullptr);
 }
 
 QTEST_APPLESS_MAIN(TestVekParams)
