@@ -355,7 +355,8 @@ void setVekFieldNumber(VEKParams &params, const VekFieldInfo &field, double valu
     }
     case VekFieldType::Float: {
         const double most = double(std::numeric_limits<float>::max());
-        const float v = std::isfinite(value) ? static_cast<float>(std::max(-most, std::min(most, value))) : 0.0f;
+        const float v =
+            std::isfinite(value) ? static_cast<float>(std::max(-most, std::min(most, value))) : 0.0f;
         std::memcpy(at, &v, sizeof v);
         break;
     }
