@@ -41,11 +41,11 @@ class FakeVEKPlatform : public IVEKPlatform
         }
         m_changed.notify_all();
     }
-    // Waits until `count` mask calls have begun.
-    bool waitForMaskCalls(int count, int ms = 5000)
+    // How many mask calls have begun, held at the gate or not.
+    int maskCallsBegun()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_entered >= count; });
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entered;
     }
 
     int32_t getImage(PlatformImage *out, bool before, bool fullSize) override
