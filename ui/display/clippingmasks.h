@@ -13,6 +13,9 @@ struct ClippingMasks {
     QImage blacks;
 
     static ClippingMasks build(const QImage &source);
+    // The same into the masks held, whose pixels are reused when they have the
+    // source's size and nobody else holds them.
+    void rebuild(const QImage &source);
 
     // Each pixel with R >= tR or G >= tG or B >= tB (atLeast) or with
     // R <= tR or G <= tG or B <= tB (otherwise) becomes bit 1 of a MonoLSB image

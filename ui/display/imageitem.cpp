@@ -73,8 +73,12 @@ void ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     const QRectF target = boundingRect().toRect();
     const QRectF exposed = option ? option->exposedRect : target;
     drawExposed(painter, m_image, target, exposed);
+    // The clipping warnings mark whole preview pixels: drawn without smoothing
+    // they stay crisp and cost far less than a smoothed draw.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const QImage &overlay : qAsConst(m_overlays))
         drawExposed(painter, overlay, target, exposed);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const QImage &mask : qAsConst(m_maskImages))
         drawExposed(painter, mask, target, exposed);
 }

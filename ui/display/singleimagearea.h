@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/display/abstractimagearea.h"
+#include "ui/display/clippingmasks.h"
 
 #include <QFuture>
 #include <QGraphicsView>
@@ -83,8 +84,8 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     ImageItem *correctedItem() const { return m_correctedItem; }
     SplitView *splitView() const { return m_splitView; }
     ItemClipper *clipper() const { return m_clipper; }
-    QImage whitesMask() const { return m_whitesMask; }
-    QImage blacksMask() const { return m_blacksMask; }
+    QImage whitesMask() const { return m_masks.whites; }
+    QImage blacksMask() const { return m_masks.blacks; }
     OverlayTarget overlayTarget() const { return m_overlayTarget; }
     float minimumZoom() const { return m_minimumZoom; }
     double devicePixelRatioRead() const { return m_devicePixelRatio; }
@@ -156,8 +157,7 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     bool m_wheelEnabled = true;
     SharedVekImage m_document;
     SFBFacesModel *m_facesModel = nullptr;
-    QImage m_whitesMask;
-    QImage m_blacksMask;
+    ClippingMasks m_masks;
     ZoomMode m_zoomMode = ZoomFit;
     DisplayMode m_displayMode = ShowSplit;
     float m_minimumZoom = 0.0f;

@@ -101,18 +101,18 @@ void SingleImageArea::updateClippingMasks()
     const VekImage::ImageType source =
         m_overlayTarget == OverlayOnOriginal ? VekImage::UncorrectedLowRes : VekImage::CorrectedLowRes;
     if (!m_document || !m_document->availableImages().testFlag(source)) {
-        m_whitesMask = QImage();
-        m_blacksMask = QImage();
+        m_masks = ClippingMasks();
         m_maskSourceKey = 0;
         applyOverlayTarget();
         return;
     }
     const QImage src = m_document->image(source);
-    if (src.isNull() || src.cacheKey() != m_maskSourceKey || m_whitesMask.size() != src.size()) {
-        // Fresh images every time: the items may still hold the old ones.
-        ClippingMasks masks = ClippingMasks::build(src);
-        m_whitesMask = masks.whites;
-        m_blacksMask = masks.blacks;
+    if (src.isNull() || src.cacheKey() != m_maskSourceKey || m_masks.whites.size() != src.size()) {
+        // The items let go of the masks first, so they are refilled in place
+        // instead of copied: a new allocation of this size costs more than the scan.
+        m_originalItem->setOverlays({});
+        m_correctedItem->setOverlays({});
+        m_masks.rebuild(src);
         m_maskSourceKey = src.cacheKey();
     }
     applyOverlayTarget();
@@ -121,10 +121,10 @@ void SingleImageArea::updateClippingMasks()
 void SingleImageArea::applyOverlayTarget()
 {
     QList<QImage> list;
-    if (m_whitesClipping && !m_whitesMask.isNull())
-        list << m_whitesMask;
-    if (m_blacksClipping && !m_blacksMask.isNull())
-        list << m_blacksMask;
+    if (m_whitesClipping && !m_masks.whites.isNull())
+        list << m_masks.whites;
+    if (m_blacksClipping && !m_masks.blacks.isNull())
+        list << m_masks.blacks;
     if (m_overlayTarget == OverlayOnOriginal) {
         m_originalItem->setOverlays(list);
         m_correctedItem->setOverlays({});
