@@ -121,7 +121,17 @@ class FakeVEKPlatform : public IVEKPlatform
     int32_t updateFace(const VEK_FACE &) override { return -1; }
     int32_t addFaces(const VEK_FACE *, int) override { return -1; }
     int32_t redetectFaces() override { return -1; }
-    int32_t histogram(uint8_t *, const PlatformRect *, bool, int) override { return -1; }
+    // The curves handed out, and the last rectangle asked for (-1 wide: none).
+    std::vector<uint8_t> histogramBins;
+    PlatformRect lastHistogramRect{0, 0, -1, 0};
+    int32_t histogram(uint8_t *out1024, const PlatformRect *rect, bool, int) override
+    {
+        lastHistogramRect = rect ? *rect : PlatformRect{0, 0, -1, 0};
+        if (histogramBins.size() != 1024)
+            return -1;
+        std::memcpy(out1024, histogramBins.data(), 1024);
+        return 0;
+    }
     int32_t rawInfo(bool *, QByteArray *, QByteArray *, int *, int *) override { return -1; }
     int32_t loadThumbnail(const char *, int, PlatformImage *, int *, QLibrary *) override { return -1; }
     int32_t toneCurve(uint8_t *, const VEKParams *, int, int, int) override { return -1; }

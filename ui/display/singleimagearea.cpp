@@ -293,11 +293,20 @@ void SingleImageArea::resizeEvent(QResizeEvent *event)
 
 // --- Shown region --------------------------------------------------------------
 
+QTransform SingleImageArea::sceneTransform() const
+{
+    // The orientation alone turns a photo about its origin, into negative
+    // coordinates for a quarter or half turn, while the crop rectangle (the
+    // scene rectangle) is measured from the oriented photo's corner: the
+    // normalising transform is the orientation with that shift.
+    return m_imageModel ? m_imageModel->normalisingTransform() : QTransform();
+}
+
 QRectF SingleImageArea::shownRegion() const
 {
     if (!m_imageModel)
         return QRectF();
-    return m_imageModel->transform().inverted().mapRect(m_shownRegion);
+    return sceneTransform().inverted().mapRect(m_shownRegion);
 }
 
 void SingleImageArea::emitShownRegion()
@@ -310,7 +319,7 @@ void SingleImageArea::emitShownRegion()
         m_splitView->setSplitRect(m_shownRegion);
     else
         m_clipper->setClipRect(m_shownRegion);
-    emit shownRegionChanged(m_imageModel->transform().inverted().mapRect(m_shownRegion));
+    emit shownRegionChanged(sceneTransform().inverted().mapRect(m_shownRegion));
 }
 
 void SingleImageArea::setShownRegion(QRectF imageRegion)
@@ -321,8 +330,7 @@ void SingleImageArea::setShownRegion(QRectF imageRegion)
         m_zoomMode = ZoomManual;
         emit zoomModeChanged(ZoomManual);
     }
-    const QRectF r =
-        m_imageModel->transform().mapRect(imageRegion).intersected(m_imageModel->fullResCropRect());
+    const QRectF r = sceneTransform().mapRect(imageRegion).intersected(m_imageModel->fullResCropRect());
     fitInView(r, Qt::KeepAspectRatio);
     emitShownRegion();
     m_zoom = float(transform().m11());
@@ -334,7 +342,7 @@ void SingleImageArea::centerOnImagePoint(QPointF point)
 {
     if (!m_imageModel)
         return;
-    centerOn(m_imageModel->transform().map(point));
+    centerOn(sceneTransform().map(point));
     emitShownRegion();
 }
 
@@ -344,7 +352,7 @@ QRect SingleImageArea::regionLimitedToMaxZoom(QRect region)
         qDebug() << "NO IMAGE MODEL: SingleImageArea::regionLimitedToMaxZoom";
         return QRect();
     }
-    const QTransform transform = m_imageModel->transform();
+    const QTransform transform = sceneTransform();
     const QRect crop = m_imageModel->fullResCropRect().toRect();
     const QRect r = transform.mapRect(region);
     if (!crop.contains(r))
@@ -426,8 +434,8 @@ void SingleImageArea::cropChange()
 void SingleImageArea::imageTransformChange()
 {
     if (m_imageModel) {
-        m_originalItem->setTransform(m_imageModel->transform());
-        m_correctedItem->setTransform(m_imageModel->transform());
+        m_originalItem->setTransform(sceneTransform());
+        m_correctedItem->setTransform(sceneTransform());
     }
     updateMinimumZoom();
     updateFitZoom();

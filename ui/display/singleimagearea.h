@@ -138,6 +138,9 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     void updateFitZoom();
     void propagateZoom();
     void emitShownRegion();
+    // Image to scene coordinates: the photo's orientation, moved so the oriented
+    // photo starts at the origin like its crop rectangle.
+    QTransform sceneTransform() const;
     void imageSizeChange();
     void setItemsVisible(bool visible);
     bool pinchTriggered(QPinchGesture *gesture);

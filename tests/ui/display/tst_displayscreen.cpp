@@ -4,11 +4,15 @@
 
 #include "../testphoto.h"
 #include "resources/styleresources.h"
+#include "ui/display/doubleimagearea.h"
+#include "ui/display/imagearea.h"
+#include "ui/display/imagenavigator.h"
 #include "ui/display/singleimagearea.h"
 #include "ui/display/splitview.h"
 #include "ui/display/splitviewmodel.h"
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QtTest>
 
@@ -109,6 +113,66 @@ class TestDisplayScreen : public QObject
         QVERIFY(distance(clipped.pixel(patchCentre), qRgb(255, 0, 0)) < 8);
         // Only what is clipped turns red.
         QVERIFY(matching(clipped, area, negativeRgb, line + 3, clipped.width()) > 0.85);
+    }
+
+    void sideBySideWithNavigator()
+    {
+        QImage original(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/coffee.png"));
+        QVERIFY(!original.isNull());
+        original = original.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        QImage negative = original;
+        negative.invertPixels();
+        TestPhoto photo;
+        photo.load(original.size(), original.size(), original, negative);
+        photo.document->setLoadStatus(VekImage::CorrectionsStarted);
+
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *area = new ImageArea;
+        auto *navigator = new ImageNavigator;
+        navigator->setFixedSize(300, 200);
+        layout->addWidget(area, 1);
+        layout->addWidget(navigator, 0, Qt::AlignTop);
+        window.resize(1100, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        area->setViewMode(ImageArea::DoubleView);
+        area->setVekImage(photo.document);
+        navigator->setImageArea(area, false);
+        navigator->setImage(photo.document);
+        QTest::qWait(100);
+
+        auto *sides = qobject_cast<DoubleImageArea *>(area->areaWidget());
+        QVERIFY(sides);
+        const QImage shot = grabOf(window, QStringLiteral("display-side-by-side"));
+        const QImage originalRgb = original.convertToFormat(QImage::Format_RGB32);
+        const QImage negativeRgb = negative.convertToFormat(QImage::Format_RGB32);
+        // Each side's samples, in window pixels, against the photo under them.
+        auto sideMatches = [&](SingleImageArea *side, const QImage &expected) {
+            const QPoint offset = side->viewport()->mapTo(&window, QPoint(0, 0));
+            const QImage part = shot.copy(QRect(offset, side->viewport()->size()));
+            return matching(part, *side, expected, 0, part.width());
+        };
+        QVERIFY2(sideMatches(sides->left(), originalRgb) > 0.9, "the left side is not the photo");
+        QVERIFY2(sideMatches(sides->right(), negativeRgb) > 0.9, "the right side is not the correction");
+        QVERIFY(sideMatches(sides->right(), originalRgb) < 0.3);
+
+        area->setZoom(2.0f);
+        QTest::qWait(100);
+        const QImage zoomed = grabOf(window, QStringLiteral("display-side-by-side-200"));
+        QCOMPARE(sides->right()->zoom(), 2.0f);
+        // The navigator outlines the shown region in red.
+        const QRectF outline = navigator->viewToImage().inverted().mapRect(area->shownRegion());
+        const QPoint origin = navigator->mapTo(&window, QPoint(0, 0));
+        int red = 0;
+        for (int x = int(outline.left()) + 2; x < int(outline.right()) - 2; x += 3) {
+            const QRgb top = zoomed.pixel(origin + QPoint(x, int(outline.top())));
+            if (distance(top, qRgb(255, 0, 0)) < 40)
+                ++red;
+        }
+        QVERIFY2(red > int(outline.width() / 3) / 2, qPrintable(QString::number(red)));
     }
 };
 

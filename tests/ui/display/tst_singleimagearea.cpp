@@ -327,6 +327,22 @@ class TestSingleImageArea : public QObject
         QVERIFY(QRectF(1000, 1500, 2000, 750).contains(shown.area.shownRegion()));
     }
 
+    void turnedPhotoFillsItsScene()
+    {
+        TestPhoto photo;
+        photo.loadSizes(QSize(4000, 3000), QSize(1000, 750));
+        photo.model->setTransform(QTransform().rotate(90));
+        ShownArea shown(QSize(805, 605));
+        shown.area.setVekImage(photo.document);
+        QCOMPARE(shown.area.sceneRect(), QRectF(0, 0, 3000, 4000));
+        QCOMPARE(shown.area.correctedItem()->sceneBoundingRect(), QRectF(0, 0, 3000, 4000));
+        QCOMPARE(shown.area.shownRegion(), QRectF(0, 0, 4000, 3000));
+        // A point of the photo lands where the turn puts it.
+        shown.area.setZoom(1.0f);
+        shown.area.centerOnImagePoint(QPointF(1000, 500));
+        QVERIFY(QLineF(shown.area.shownRegion().center(), QPointF(1000, 500)).length() < 2);
+    }
+
     void splitFollowsTheShownRegion()
     {
         TestPhoto photo;
