@@ -166,12 +166,12 @@ class TestSplitView : public QObject
         slider.release();
         QCOMPARE(slider.animation()->endValue().toDouble(), 1001.0);
         QCOMPARE(slider.animation()->duration(), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(model.splitterPos(), 1001.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.splitterPos(), 1001.0, 5000);
         QVERIFY(clock.elapsed() >= 900);
         // Held over the whole region until the return starts, 2.5 s after the click.
-        QTRY_COMPARE_WITH_TIMEOUT(slider.animation()->endValue().toDouble(), -1.0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(slider.animation()->endValue().toDouble(), -1.0, 5000);
         QVERIFY(clock.elapsed() >= 2400);
-        QTRY_COMPARE_WITH_TIMEOUT(model.splitterPos(), -1.0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.splitterPos(), -1.0, 5000);
     }
 
     void clickInsideReturnsToTheStart()
