@@ -102,7 +102,9 @@ class TestPanelsScreen : public QObject
             image.save(QStringLiteral(LUMETTA_SCREENSHOT_DIR "/") + name);
             return image;
         };
-        const auto at = [&window](QWidget *widget, const QPoint &point) { return widget->mapTo(&window, point); };
+        const auto at = [&window](QWidget *widget, const QPoint &point) {
+            return widget->mapTo(&window, point);
+        };
 
         const QImage off = grab(QStringLiteral("panels-tone-off-quick.png"));
         QCOMPARE(off.size(), window.size());
