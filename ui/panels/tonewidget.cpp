@@ -67,7 +67,12 @@ ToneWidget::ToneWidget(QWidget *parent)
     connect(ui->helpButton, &QAbstractButton::clicked, this, &ToneWidget::helpButtonClicked);
 }
 
-ToneWidget::~ToneWidget() = default;
+ToneWidget::~ToneWidget()
+{
+    // QWidget's destructor hides the panel after this object is gone; a spin
+    // box losing the focus then finishes its edit, which must not reach us.
+    disconnect(ui->exposureSpinBox, &QAbstractSpinBox::editingFinished, this, &ToneWidget::doDisableBASS);
+}
 
 void ToneWidget::applyAutoCollapse()
 {
