@@ -110,7 +110,34 @@ def wordmark(w, h, colour):
     return shade
 
 
+def gear(x, y):
+    # A small cog of the panels' menu buttons, grey like their texts.
+    cx, cy = 10.5, 8.0
+    d = math.hypot(x - cx, y - cy)
+    a = math.atan2(y - cy, x - cx)
+    outer = 6.4 if math.cos(8 * a) > 0.2 else 5.0
+    if d <= outer and d >= 2.2:
+        return (155, 155, 155, 255)
+    return (0, 0, 0, 0)
+
+
+def line_arrow(down):
+    # The branch arrows of the preset and look lists and the thumbnail sections.
+    def shade(x, y):
+        if down:
+            x, y = y, x
+        # a chevron pointing right, centred in 12 x 12
+        t = abs(y - 6.0)
+        if 3.0 <= y <= 9.0 and abs(x - (7.5 - t)) < 0.9:
+            return (155, 155, 155, 255)
+        return (0, 0, 0, 0)
+    return shade
+
+
 def main():
+    write_png("resources/Style/Images/button_gear.png", 21, 16, render(21, 16, gear))
+    write_png("resources/Style/Images/line_arrow_right.png", 12, 12, render(12, 12, line_arrow(False)))
+    write_png("resources/Style/Images/line_arrow_down.png", 12, 12, render(12, 12, line_arrow(True)))
     write_png("resources/Style/Images/radial.png", 60, 37, render(60, 37, radial))
     write_png("resources/Style/Images/linear.png", 60, 37, render(60, 37, linear))
     write_png("resources/Style/Images/crosshair.png", 16, 16, render(16, 16, crosshair))

@@ -60,6 +60,7 @@ void PresetIconChooserWidget::setIconName(const QString &name)
         const QVariant path = index.data(Qt::UserRole);
         if ((name.isEmpty() && !path.isValid()) || (path.isValid() && path.toString() == name)) {
             ui->iconList->setCurrentIndex(index);
+            ui->iconList->scrollTo(index);
             return;
         }
     }
