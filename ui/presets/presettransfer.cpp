@@ -201,16 +201,17 @@ bool importPresets(PresetManager &manager, const PresetSelection &selection, Pre
         return false;
     }
 
-    if (contents.groups().isEmpty()) {
+    if (!contents.groups().isEmpty()) {
+        for (PresetGroup *group : contents.groups())
+            manager.appendGroup(group);
+    } else if (!contents.presets().isEmpty()) {
+        // Loose presets that all overwrote existing ones leave nothing to add: no empty group.
         if (selection.group && !selection.group->isReadOnly()) {
             for (const QSharedPointer<Preset> &preset : contents.presets())
                 selection.group->addPreset(preset);
         } else {
             addToImportedGroup(contents, manager);
         }
-    } else {
-        for (PresetGroup *group : contents.groups())
-            manager.appendGroup(group);
     }
     if (!error.isEmpty()) {
         dialogs.showWarning(trPanel("Only part of the file could be imported."),
