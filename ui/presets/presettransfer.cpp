@@ -20,11 +20,6 @@ namespace
 
 const QString kSuffix = QStringLiteral(".preset");
 
-QString trPanel(const char *text)
-{
-    return QCoreApplication::translate("PresetWidget", text);
-}
-
 QString desktopFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -123,7 +118,7 @@ bool resolveNameCollisions(PresetFileContents &contents, const PresetManager &ma
 
 void addToImportedGroup(const PresetFileContents &contents, PresetManager &manager)
 {
-    const QString name = trPanel("Imported Presets");
+    const QString name = QCoreApplication::translate("PresetWidget", "Imported Presets");
     PresetGroup *group = manager.findGroup(name);
     if (group && !group->isReadOnly()) {
         for (const QSharedPointer<Preset> &preset : contents.presets())
@@ -154,7 +149,7 @@ bool exportPresets(const PresetSelection &selection, const QSharedPointer<Preset
         copy->readOnly = false;
         copy->isBuiltIn = false;
         copy->group = nullptr;
-        const QString edited = QStringLiteral(" - ") + trPanel("edited");
+        const QString edited = QStringLiteral(" - ") + QCoreApplication::translate("PresetWidget", "edited");
         for (auto it = copy->names.begin(); it != copy->names.end(); ++it)
             it.value() += edited;
         contents.setPresets({copy});
@@ -168,9 +163,9 @@ bool exportPresets(const PresetSelection &selection, const QSharedPointer<Preset
         path += kSuffix;
     QString error;
     if (!writePresetFile(contents, path, &error)) {
-        dialogs.showWarning(
-            trPanel("The presets could not be exported."),
-            trPanel("“%1” could not be written: %2").arg(QDir::toNativeSeparators(path), error));
+        dialogs.showWarning(QCoreApplication::translate("PresetWidget", "The presets could not be exported."),
+                            QCoreApplication::translate("PresetWidget", "“%1” could not be written: %2")
+                                .arg(QDir::toNativeSeparators(path), error));
         return false;
     }
     return true;
@@ -189,7 +184,7 @@ bool importPresets(PresetManager &manager, const PresetSelection &selection, Pre
     PresetFileContents contents = readPresetFile(path, false, true, &error);
     if (contents.presetCount() == 0) {
         contents.deleteGroups();
-        dialogs.showWarning(trPanel("No presets found"),
+        dialogs.showWarning(QCoreApplication::translate("PresetWidget", "No presets found"),
                             error.isEmpty()
                                 ? QDir::toNativeSeparators(path)
                                 : QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
@@ -214,22 +209,25 @@ bool importPresets(PresetManager &manager, const PresetSelection &selection, Pre
         }
     }
     if (!error.isEmpty()) {
-        dialogs.showWarning(trPanel("Only part of the file could be imported."),
-                            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
+        dialogs.showWarning(
+            QCoreApplication::translate("PresetWidget", "Only part of the file could be imported."),
+            QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), error));
     }
     return true;
 }
 
 QString PresetTransferQtDialogs::exportFileName(const QString &proposedPath)
 {
-    return QFileDialog::getSaveFileName(m_parent, trPanel("Export to file…"), proposedPath,
-                                        QStringLiteral("*.preset"));
+    return QFileDialog::getSaveFileName(m_parent,
+                                        QCoreApplication::translate("PresetWidget", "Export to file…"),
+                                        proposedPath, QStringLiteral("*.preset"));
 }
 
 QString PresetTransferQtDialogs::importFileName(const QString &startPath)
 {
-    return QFileDialog::getOpenFileName(nullptr, trPanel("Import presets"), startPath,
-                                        QStringLiteral("*.preset *.xml"));
+    return QFileDialog::getOpenFileName(nullptr,
+                                        QCoreApplication::translate("PresetWidget", "Import presets"),
+                                        startPath, QStringLiteral("*.preset *.xml"));
 }
 
 int PresetTransferQtDialogs::resolveNameClash(const QString &presetName, PresetFileContents *contents,
