@@ -76,6 +76,12 @@ void TestPresetDialogsX11::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs a real X server (run under xvfb-run)");
+#if defined(__SANITIZE_THREAD__)
+    // The X platform talks to D-Bus on a thread of its own, and Qt's type
+    // registry and event loop take locks the race detector cannot see inside the
+    // uninstrumented Qt libraries; these dialogs start no thread of their own.
+    QSKIP("the X platform's own threads race inside Qt under the race detector");
+#endif
     registerPresetResources();
     registerStyleResources();
     qApp->setStyleSheet(readStyleSheet(":/Style/stylesheet.css"));
