@@ -4,6 +4,7 @@
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
 #include "ui/presets/lookslibrary.h"
+#include "ui/presets/shippedlooks.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -53,6 +54,8 @@ class TestLooksLibrary : public QObject
     void groupNameWithoutLanguage();
     void removeLookTakesTheIndexRole();
     void builtInLooksResolveInThePlatformLibrary();
+    void shippedLooksAreInstalledOnceAndResolve();
+    void shippedLooksNeverTouchAnExistingFolder();
 };
 
 void TestLooksLibrary::plainFoldersFormGroups()
@@ -228,6 +231,55 @@ void TestLooksLibrary::builtInLooksResolveInThePlatformLibrary()
         qDeleteAll(library.allGroups());
     }
     QVERIFY(greenIds.contains("7215dd55be396c262099798f7d37f084"));
+}
+
+void TestLooksLibrary::shippedLooksAreInstalledOnceAndResolve()
+{
+    const QString lut = QStringLiteral(LUMETTA_PLUGIN_DIR "/lut");
+    if (!QFileInfo::exists(lut + "/manifest.txt"))
+        QSKIP("the built-in LUT library is not built");
+    QTemporaryDir dir;
+    const QString looks = dir.filePath("Looks");
+    QVERIFY(installShippedLooks(lut, looks));
+    QVERIFY(!QFileInfo::exists(looks + "/Output.partial"));
+
+    setPresetUiLanguage("fr");
+    LooksLibrary library(looks + "/Output");
+    library.load(QString());
+    QStringList groups;
+    int count = 0;
+    LutLibrary platform(lut, looks);
+    QVERIFY(platform.scanLuts(false));
+    const QMap<QByteArray, QByteArray> known = platform.names(false);
+    for (const LookGroup *group : library.allGroups()) {
+        groups << group->name(QString()) + "/" + group->name("fr");
+        for (const Look *look : group->looks()) {
+            ++count;
+            QVERIFY2(known.contains(look->id().toLatin1()), qPrintable(look->fileName()));
+            QVERIFY(!look->name().isEmpty());
+        }
+    }
+    groups.sort();
+    QCOMPARE(groups, (QStringList{"Colour/Couleur", "Film/Film", "Mono/Monochrome", "Mood/Ambiance"}));
+    QCOMPARE(count, 12);
+    const Look *first = library.allGroups().first()->looks().first();
+    QCOMPARE(first->order(), 0);
+    setPresetUiLanguage("en");
+    qDeleteAll(library.allGroups());
+}
+
+void TestLooksLibrary::shippedLooksNeverTouchAnExistingFolder()
+{
+    QTemporaryDir dir;
+    const QString looks = dir.filePath("Looks");
+    touch(looks + "/Output", {"Mine/own.cube"});
+    QVERIFY(installShippedLooks(QStringLiteral(LUMETTA_PLUGIN_DIR "/lut"), looks));
+    QCOMPARE(QDir(looks + "/Output").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Mine"});
+    // Nothing to copy from: no folder, and nothing half made.
+    const QString other = dir.filePath("Other");
+    QVERIFY(!installShippedLooks(dir.filePath("no-lut"), other));
+    QVERIFY(!QFileInfo::exists(other + "/Output"));
+    QVERIFY(!QFileInfo::exists(other + "/Output.partial"));
 }
 
 QTEST_GUILESS_MAIN(TestLooksLibrary)
