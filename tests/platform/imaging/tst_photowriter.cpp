@@ -224,6 +224,7 @@ class TestPhotoWriter : public QObject
     void savingOverTheSourceKeepsItsMetadata();
     void failedWriteLeavesFilesUntouched_data();
     void failedWriteLeavesFilesUntouched();
+    void staleTemporaryFilesOfKilledSavesAreRemoved();
     void missingFolderFailsWithMessage();
     void photoshopIsRefused();
     void bmpCarriesNoMetadata();
@@ -593,6 +594,38 @@ void TestPhotoWriter::failedWriteLeavesFilesUntouched()
     QCOMPARE(fileBytes(target), targetBefore);
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left.size(), overSource ? 1 : 2);
+}
+
+void TestPhotoWriter::staleTemporaryFilesOfKilledSavesAreRemoved()
+{
+    QTemporaryDir dir;
+    struct Leftover {
+        QString name;
+        int minutesOld;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {QStringLiteral(".photo.jpg.a1B2c3.part"), 60, true}, // a killed save of ours
+        {QStringLiteral(".photo.jpg.Zz9Yy8.part"), 1, false}, // a save that may still run
+        {QStringLiteral(".notes.part"), 60, false},           // not one of ours
+        {QStringLiteral("photo.jpg.a1B2c3.part"), 60, false}, // not hidden: not ours
+        {QStringLiteral(".photo.jpg.a1B2c.part"), 60, false}, // five characters: not ours
+    };
+    for (const Leftover &l : leftovers) {
+        QFile f(dir.filePath(l.name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half a photo");
+        f.flush(); // the time set below must not be overwritten by a later write
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * l.minutesOld),
+                              QFileDevice::FileModificationTime));
+        f.close();
+    }
+    const ImageBuffer pixels = gradientPhoto(16, 12);
+    QString error;
+    QVERIFY2(ImageWriter::write(request(QString(), dir.filePath(QStringLiteral("new.jpg")), pixels), &error),
+             qPrintable(error));
+    for (const Leftover &l : leftovers)
+        QVERIFY2(QFile::exists(dir.filePath(l.name)) != l.removed, qPrintable(l.name));
 }
 
 void TestPhotoWriter::missingFolderFailsWithMessage()
