@@ -7,6 +7,8 @@
 # and any finding to build-fuzz/findings/TARGET/ (crash-*, timeout-*, oom-*):
 # reproduce one with build-fuzz/fuzz/fuzz_TARGET FILE, then commit it under
 # tests/fuzz/regressions/ with its fix so the replay test keeps it fixed.
+# The metrics target syncs its store to the disk for every event: with
+# TMPDIR=/dev/shm it runs about forty times faster.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}
