@@ -78,6 +78,8 @@ class IVEKPlatform
     virtual int32_t reloadImage(QLibrary *rawLibrary, VEKRAWParams *raw) = 0;
     // Releases everything and deletes the object.
     virtual void destroy() = 0;
+    // The reason of the last failure, UTF-8; empty when none is known.
+    virtual QByteArray failureReason() const { return QByteArray(); }
 
   protected:
     virtual ~IVEKPlatform() = default;

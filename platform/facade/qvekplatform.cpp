@@ -75,6 +75,11 @@ QVEKPlatform::~QVEKPlatform()
         m_platform->destroy();
 }
 
+QString QVEKPlatform::lastError() const
+{
+    return m_platform ? QString::fromUtf8(m_platform->failureReason()) : QString();
+}
+
 QVEKPlatform *QVEKPlatform::clone(int modes)
 {
     if (!m_platform)

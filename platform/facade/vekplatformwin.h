@@ -51,6 +51,7 @@ class VEKPlatformWin : public IVEKPlatform
 
     // What a load needs to say besides -1: the reason of the last failure.
     QString lastError() const;
+    QByteArray failureReason() const override { return lastError().toUtf8(); }
 
     // Accessors.
     QString applicationName() const { return m_applicationName; }
