@@ -146,6 +146,8 @@ void OpenFileManager::openFiles(const QStringList &paths, bool select)
             !filterSupportedFiles({path}).isEmpty())
             accepted << path;
     }
+    // One photo per file: a path already open, or repeated in the list, opens once.
+    accepted.removeDuplicates();
     for (const QString &open : filePaths())
         accepted.removeAll(open);
 
