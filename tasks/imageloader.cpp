@@ -130,7 +130,7 @@ QFuture<void> ImageLoader::loadIntoPlatform(const SharedVekImage &image)
     const QList<VEK_FACE> faces = image->sfbFaces();
     auto *rawEngine = static_cast<QLibrary *>(Environment::rawEnginePath());
     const CancellableTask task =
-        startCancellableTask(image->loadPriority(), [platform, path, raw, faces, rawEngine] {
+        startCancellableTask(image->loadPriority(), [image, platform, path, raw, faces, rawEngine] {
             return platform ? platform->openImage(path, kWorkingSize, nullptr, rawEngine, raw.get(), faces)
                             : -1;
         });

@@ -83,7 +83,8 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedVekImage image)
     // is handed) and reports into an outcome of its own, not into the photo.
     auto params = std::make_shared<QVEKParams>(*record.params);
     auto outcome = std::make_shared<RenderOutcome>();
-    const QFuture<void> task = Executor::run(priority, makeCancelFlag(), [platform, params, outcome] {
+    // The photo rides along: it owns the platform the render runs on.
+    const QFuture<void> task = Executor::run(priority, makeCancelFlag(), [image, platform, params, outcome] {
         outcome->result = platform->process(params.get(), &outcome->detector, false);
         if (outcome->result != 0)
             outcome->reason = platform->lastError();
@@ -240,7 +241,7 @@ QFuture<int> ImageLoader::toFullRes(SharedVekImage image)
     RenderOutcome *outcome = &upgrade->outcome;
     // The upgrade holds its outcome until its result step has run.
     return Executor::run(
-        0, makeCancelFlag(), [platform, path, raw, faces, rawEngine, params, outcome, upgrade] {
+        0, makeCancelFlag(), [image, platform, path, raw, faces, rawEngine, params, outcome, upgrade] {
             qDebug().noquote() << "toFullRes=\"" + path + "\"";
             const int opened = platform->openImage(path, kWorkingSize, nullptr, rawEngine, raw.get(), faces);
             if (opened != 0)
