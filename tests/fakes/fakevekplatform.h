@@ -17,12 +17,14 @@
 #include "model/document/vekdetector.h"
 #include "model/params/platformparams.h"
 #include "model/params/vekparams.h"
+#include "model/params/vekrawparams.h"
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/platformfactory.h"
 #include "platform/facade/platformimage.h"
 #include "platform/facade/qvekplatform.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 #include <QString>
 
@@ -86,9 +88,10 @@ struct FakeCall {
     int platform = 0; // the object's number, in the order they were made
     std::thread::id thread;
     bool fullSize = false;
-    int strength = -1; // layer 0's strength, -1 without parameters
-    bool v3On = false; // a V3 adjustment (exposure pre-correction or looks) is on in layer 0
-    QString path;      // Open: the file; ProcessFile: the destination
+    int strength = -1;       // layer 0's strength, -1 without parameters
+    bool v3On = false;       // a V3 adjustment (exposure pre-correction or looks) is on in layer 0
+    QString path;            // Open: the file; ProcessFile: the destination
+    int rawOutputDepth = -1; // ProcessFile: the RAW settings' output depth, -1 without
 };
 
 class FakePlatformHub
@@ -121,6 +124,15 @@ class FakePlatformHub
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto &g = m_gates[{op, platform}];
+        if (!g)
+            g = std::make_shared<FakeGate>();
+        return *g;
+    }
+    // The gate of the saves to files of that name (ProcessFile).
+    FakeGate &fileGate(const QString &fileName)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto &g = m_fileGates[fileName];
         if (!g)
             g = std::make_shared<FakeGate>();
         return *g;
@@ -200,6 +212,7 @@ class FakePlatformHub
     mutable std::mutex m_mutex; // everything below
     Settings m_settings;
     std::map<std::pair<FakeOp, int>, std::shared_ptr<FakeGate>> m_gates;
+    std::map<QString, std::shared_ptr<FakeGate>> m_fileGates;
     std::map<FakeOp, int> m_results;
     QByteArray m_reason;
     std::vector<FakeCall> m_calls;
@@ -302,12 +315,14 @@ class FakeVekPlatform : public IVEKPlatform
     }
     int32_t processFile(const char *, const char *destination, const PlatformParams *params,
                         const SaveImageOptions *, const VEKCropParams *, const char *, PlatformProgress,
-                        void *, QLibrary *, VEKRAWParams *) override
+                        void *, QLibrary *, VEKRAWParams *raw) override
     {
         FakeCall call = callFor(FakeOp::ProcessFile, params, true);
         call.path = QString::fromUtf8(destination ? destination : "");
+        call.rawOutputDepth = raw ? raw->outputDepth : -1;
         m_hub->record(call);
         m_hub->pass(FakeOp::ProcessFile, m_id);
+        m_hub->fileGate(QFileInfo(call.path).fileName()).pass();
         if (const int code = m_hub->result(FakeOp::ProcessFile))
             return fail(code);
         if (m_hub->settings().writeSavedFiles) {
