@@ -1,6 +1,7 @@
 #include "tasks/modalseam.h"
 
 #include <QDialog>
+#include <QFileDialog>
 
 namespace ModalSeam
 {
@@ -10,6 +11,12 @@ namespace
 Runner &runner()
 {
     static Runner instance;
+    return instance;
+}
+
+FolderChooser &folderChooser()
+{
+    static FolderChooser instance;
     return instance;
 }
 
@@ -23,6 +30,18 @@ int exec(QDialog *dialog)
 void setRunner(Runner r)
 {
     runner() = std::move(r);
+}
+
+QString chooseFolder(QWidget *parent, const QString &caption, const QString &start)
+{
+    if (folderChooser())
+        return folderChooser()(parent, caption, start);
+    return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+}
+
+void setFolderChooser(FolderChooser chooser)
+{
+    folderChooser() = std::move(chooser);
 }
 
 } // namespace ModalSeam

@@ -53,4 +53,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>SaveFileDialog</name>
+    <message numerus="yes">
+        <source>Saving %n photo(s):</source>
+        <translation>
+            <numerusform>Saving %n photo:</numerusform>
+            <numerusform>Saving %n photos:</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>
