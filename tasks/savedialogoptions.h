@@ -21,5 +21,6 @@ struct SaveDialogOptions {
     QString customSaveLocation;
     QString subfolderName;
     QString customName;
-    SaveOutputSettings outputSettings;
+    // Colour space 0 like saveColorSpaceOption; the quality the dialog always sets.
+    SaveOutputSettings outputSettings = {0, 0, 0.93f, SaveImageOptions::Srgb};
 };

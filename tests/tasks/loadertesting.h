@@ -74,10 +74,12 @@ inline int levelValue(const SharedVekImage &photo, VekImage::ImageType level)
     return image.isNull() ? -1 : qRed(image.pixel(0, 0));
 }
 
-// Drains the pool and carries out the deletions scheduled meanwhile.
+// Drains the pool and carries out the deletions scheduled meanwhile. Polls
+// rather than waitForDone, which also retires the pool's idle threads: the race
+// detector cannot see the pool's own lock around that.
 inline void drainAll()
 {
-    QThreadPool::globalInstance()->waitForDone(-1);
+    QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000);
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -333,7 +333,7 @@ class ImageLoaderTest : public QObject
         QCOMPARE(m_loader->activeLoadCount(), 0);
 
         hold->open();
-        pool->waitForDone(-1);
+        drainAll();
         pool->setMaxThreadCount(threads);
         QCOMPARE(m_hub->count(FakeOp::Open), 0); // withdrawn before it began
 
