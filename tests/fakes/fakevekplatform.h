@@ -372,6 +372,14 @@ class FakeVekPlatform : public IVEKPlatform
         for (std::thread &t : threads)
             t.join();
         m_hub->record(FakeCall{FakeOp::Destroy, m_id});
+        {
+            // Under the lock the renders took: the object may go on another
+            // thread than the one that rendered last.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (std::shared_ptr<Buffer> &b : m_buffers)
+                b.reset();
+            m_retired.clear();
+        }
         delete this;
     }
     QByteArray failureReason() const override

@@ -8,6 +8,7 @@
 #include "model/document/vekdetector.h"
 #include "model/params/vekrawparams.h"
 #include "tasks/executor.h"
+#include "tasks/racedetector.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -241,6 +242,7 @@ class ImageLoaderTest : public QObject
         QVERIFY(!m_loader->cancelTask(QStringLiteral("{not-a-task}")));
         const CancellableTask task = m_loader->startCancellableTask(0, [] { return 7; });
         QVERIFY(waitUntil([&] { return task.future.isFinished(); }));
+        RaceDetector::takeOver(RaceDetector::keyOf(task.future)); // read as a continuation would
         QCOMPARE(task.future.result(), 7);
     }
 
