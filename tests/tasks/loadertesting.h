@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 namespace LoaderTesting
 {
@@ -84,6 +85,19 @@ inline void drainAll()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// The end of a loader test: whatever it left closed opens, so nothing waits for
+// ever; the loader goes after its work, the fake after everything it made.
+inline void finish(std::shared_ptr<FakePlatformHub> &hub, std::unique_ptr<ImageLoader> &loader)
+{
+    for (FakeOp op : {FakeOp::Open, FakeOp::Process, FakeOp::ProcessAsync})
+        for (int id = -1; id < hub->made(); ++id)
+            hub->gate(op, id).open();
+    drainAll();
+    loader.reset();
+    drainAll();
+    hub.reset();
 }
 
 } // namespace LoaderTesting

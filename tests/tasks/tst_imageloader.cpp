@@ -27,17 +27,7 @@ class ImageLoaderTest : public QObject
         m_hub = FakePlatformHub::install();
         m_loader = std::make_unique<ImageLoader>(true);
     }
-    void cleanup()
-    {
-        // Whatever a test left closed opens, so nothing waits for ever.
-        for (FakeOp op : {FakeOp::Open, FakeOp::Process, FakeOp::ProcessAsync})
-            for (int id = -1; id < m_hub->made(); ++id)
-                m_hub->gate(op, id).open();
-        drainAll();
-        m_loader.reset();
-        drainAll();
-        m_hub.reset();
-    }
+    void cleanup() { finish(m_hub, m_loader); }
 
     void loadsToCorrectedWithSizesLevelsAndModels()
     {

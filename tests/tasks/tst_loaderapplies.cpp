@@ -41,16 +41,7 @@ class LoaderAppliesTest : public QObject
 
   private slots:
     void init() { m_hub = FakePlatformHub::install(); }
-    void cleanup()
-    {
-        for (FakeOp op : {FakeOp::Open, FakeOp::Process, FakeOp::ProcessAsync})
-            for (int id = -1; id < m_hub->made(); ++id)
-                m_hub->gate(op, id).open();
-        drainAll();
-        m_loader.reset();
-        drainAll();
-        m_hub.reset();
-    }
+    void cleanup() { finish(m_hub, m_loader); }
 
     void changesDuringARenderFoldIntoOneFollowUp()
     {
