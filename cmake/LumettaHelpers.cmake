@@ -39,6 +39,11 @@ function(lumetta_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Instrumented builds run several times slower, and ctest runs them side by side: the
+  # timeout is there to catch a hang, not a slow machine.
+  if(LUMETTA_TSAN OR LUMETTA_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMETTA_PLUGIN_DIR=${LUMETTA_PLUGIN_DIR};${T_ENV}"
     TIMEOUT ${T_TIMEOUT})
