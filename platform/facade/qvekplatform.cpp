@@ -75,6 +75,11 @@ QVEKPlatform::~QVEKPlatform()
         m_platform->destroy();
 }
 
+QString QVEKPlatform::lastError() const
+{
+    return m_platform ? m_platform->lastError() : QString();
+}
+
 QVEKPlatform *QVEKPlatform::clone(int modes)
 {
     if (!m_platform)

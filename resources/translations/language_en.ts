@@ -297,4 +297,14 @@
         <translation>Import presets</translation>
     </message>
 </context>
+<context>
+    <name>SaveFileDialog</name>
+    <message numerus="yes">
+        <source>Saving %n photo(s):</source>
+        <translation>
+            <numerusform>Saving %n photo:</numerusform>
+            <numerusform>Saving %n photos:</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>
