@@ -16,6 +16,14 @@ namespace
 {
 
 constexpr double kPi = 3.14159265358979323846;
+// The detector's window is 80 pixels: in the engine's 320-pixel copy that is a
+// quarter of the frame. Quarter turns are searched in a copy enlarged by half
+// again, which finds faces down to about 55 pixels and smooths the
+// nearest-neighbour copy the detector is handed.
+constexpr double kZoom = 1.5;
+// Hits below this margin over the detector's own threshold are mostly
+// patterned fabric and badges; real faces in the copy score well above it.
+constexpr double kMinConfidence = 0.25;
 
 dlib::frontal_face_detector &threadDetector()
 {
@@ -29,25 +37,35 @@ FKPoint toPoint(const dlib::dpoint &p)
     return {int32_t(std::lround(p.x())), int32_t(std::lround(p.y()))};
 }
 
-// Searches the photo turned by degrees and appends what it finds.
-void searchAt(const GreyImage &grey, int degrees, const dlib::shape_predictor &model,
+// Searches the photo turned by degrees, enlarged by zoom, and appends what it finds.
+void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape_predictor &model,
               std::vector<FoundFace> &found)
 {
-    GreyImage turned;
+    GreyImage enlarged, turned;
     const GreyImage *scan = &grey;
     dlib::point_transform_affine back; // identity
+    if (zoom != 1.0) {
+        enlarged.set_size(long(std::lround(grey.nr() * zoom)), long(std::lround(grey.nc() * zoom)));
+        dlib::resize_image(grey, enlarged, dlib::interpolate_bilinear());
+        // resize_image maps the corner pixels onto each other.
+        dlib::matrix<double, 2, 2> shrink = dlib::zeros_matrix<double>(2, 2);
+        shrink(0, 0) = (grey.nc() - 1.0) / std::max(1.0, enlarged.nc() - 1.0);
+        shrink(1, 1) = (grey.nr() - 1.0) / std::max(1.0, enlarged.nr() - 1.0);
+        back = dlib::point_transform_affine(shrink, dlib::dpoint(0, 0));
+        scan = &enlarged;
+    }
     if (degrees % 360 != 0) {
         const double radians = degrees * kPi / 180.0;
         const dlib::point_transform_affine there =
             degrees % 90 == 0
-                ? dlib::rotate_image(grey, turned, radians, dlib::interpolate_nearest_neighbor())
-                : dlib::rotate_image(grey, turned, radians, dlib::interpolate_bilinear());
-        back = dlib::inv(there);
+                ? dlib::rotate_image(*scan, turned, radians, dlib::interpolate_nearest_neighbor())
+                : dlib::rotate_image(*scan, turned, radians, dlib::interpolate_bilinear());
+        back = back * dlib::inv(there);
         scan = &turned;
     }
 
     std::vector<dlib::rect_detection> hits;
-    threadDetector()(*scan, hits, 0.0);
+    threadDetector()(*scan, hits, kMinConfidence);
     for (const dlib::rect_detection &hit : hits) {
         const dlib::full_object_detection shape = model(*scan, hit.rect);
         FoundFace face;
@@ -99,13 +117,20 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
     if (!model)
         throw std::runtime_error("landmark model missing");
     std::vector<FoundFace> found;
-    for (int a : angles)
-        if (a % 90 == 0)
-            searchAt(grey, a, *model, found);
+    // Upright first; faces of one photo nearly always share its orientation,
+    // so the other quarter turns are searched only when it found none, and the
+    // angles in between only when no quarter turn found any.
+    const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
+    if (upright)
+        searchAt(grey, 0, kZoom, *model, found);
+    if (found.empty())
+        for (int a : angles)
+            if (a % 90 == 0 && a % 360 != 0)
+                searchAt(grey, a, kZoom, *model, found);
     if (found.empty())
         for (int a : angles)
             if (a % 90 != 0)
-                searchAt(grey, a, *model, found);
+                searchAt(grey, a, 1.0, *model, found);
     return mergeRepeats(std::move(found));
 }
 

@@ -18,10 +18,11 @@ struct FoundFace {
     std::array<FKPoint, 68> points{}; // the model's points in photo pixels
 };
 
-// Faces in the order of their confidence, best first. Quarter turns of the
-// list are searched first; the angles in between only when those found
-// nothing, since the detector's window already tolerates about 15 degrees of
-// roll. Throws std::runtime_error when the landmark model is missing.
+// Faces in the order of their confidence, best first. The photo is searched
+// upright first, then at the list's other quarter turns when that found
+// nothing, then at its angles in between (the detector's window tolerates
+// about 15 degrees of roll). Throws std::runtime_error when the landmark
+// model is missing.
 std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &angles);
 
 // Roll of a face from its model points: the direction, in degrees clockwise,
