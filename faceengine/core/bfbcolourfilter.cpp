@@ -13,9 +13,15 @@ struct BandJob {
     int32_t first, end;
 };
 
+// v / 65536 rounded, halves away from zero.
+int32_t roundShift16(int32_t v)
+{
+    return (((v + (v < 0 ? -1 : 0)) >> 15) + 1) >> 1;
+}
+
 uint8_t reduce(int32_t v)
 {
-    return uint8_t(std::clamp((((v + (v < 0 ? -1 : 0)) >> 15) + 1) >> 1, 0, 255));
+    return uint8_t(std::clamp(roundShift16(v), 0, 255));
 }
 
 struct Converter {
@@ -35,8 +41,8 @@ struct Converter {
         const int32_t G = c.g[reduce(yc - 22554 * b - 46802 * r)];
         const int32_t B = c.b[reduce(yc + 116130 * b)];
         outY = uint8_t((((19654 * R + 38470 * G + 7471 * B) >> 15) + 1) >> 1);
-        outCb = uint8_t(std::clamp(int32_t(reduce(32768 * B - 11059 * R - 21709 * G)) + 128, 0, 255));
-        outCr = uint8_t(std::clamp(int32_t(reduce(32768 * R - 27439 * G - 5329 * B)) + 128, 0, 255));
+        outCb = uint8_t(std::clamp(roundShift16(32768 * B - 11059 * R - 21709 * G) + 128, 0, 255));
+        outCr = uint8_t(std::clamp(roundShift16(32768 * R - 27439 * G - 5329 * B) + 128, 0, 255));
     }
 };
 
