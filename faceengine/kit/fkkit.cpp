@@ -19,7 +19,7 @@ namespace
 std::mutex kitMutex;
 bool kitInstalled = false;
 FKKit installedKit;
-bool libraryTried = false;
+bool libraryTried = false; // since the folder last changed
 FKKit libraryKit;
 QString kitFolder;
 
@@ -40,8 +40,7 @@ FKKit loadLibrary()
 {
     FKKit kit;
     // Kept loaded for the life of the process: engines hold its tables.
-    static QLibrary library;
-    library.setFileName(QDir(folderToTry()).filePath(QStringLiteral("facekit")));
+    QLibrary library(QDir(folderToTry()).filePath(QStringLiteral("facekit")));
     if (!library.load()) {
         qWarning("face kit not loaded (%s): faces cannot be found", qPrintable(library.errorString()));
         return kit;
@@ -76,5 +75,10 @@ void FK_InstallKit(const FKKit *kit)
 void FK_SetKitFolder(const char *folder)
 {
     std::lock_guard<std::mutex> lock(kitMutex);
-    kitFolder = QString::fromUtf8(folder ? folder : "");
+    const QString changed = QString::fromUtf8(folder ? folder : "");
+    // A kit once loaded stays (engines hold its tables); a folder that lacked
+    // it does not stop the next folder from being tried.
+    if (changed != kitFolder && !libraryKit.detectorCreate)
+        libraryTried = false;
+    kitFolder = changed;
 }

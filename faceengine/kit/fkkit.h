@@ -3,7 +3,7 @@
 // library, loaded once from the plug-in folder, or a kit a test installs in
 // its place.
 
-#include "plugins/facekit/facekitapi.h"
+#include "base/facekitapi.h"
 
 struct FKKit {
     FKDetectorCreateFn detectorCreate = nullptr;
@@ -17,6 +17,7 @@ FKKit FK_Kit();
 // Puts a kit in place of the library for every engine; null restores the library.
 void FK_InstallKit(const FKKit *kit);
 // The folder the library is loaded from; set by the platform before the first
-// face call. Unset, the environment's plug-in path, then LUMETTA_PLUGIN_DIR,
-// then LXPlugin beside the executable are tried.
+// face call (a new folder is tried when the last one lacked the kit). Unset,
+// the environment's plug-in path, then LUMETTA_PLUGIN_DIR, then LXPlugin
+// beside the executable are tried.
 void FK_SetKitFolder(const char *folder);

@@ -9,7 +9,7 @@
 
 #include "base/exportguard.h"
 #include "plugins/facekit/facefinder.h"
-#include "plugins/facekit/facekitapi.h"
+#include "base/facekitapi.h"
 #include "plugins/facekit/faceshape.h"
 
 using lumetta::px::guardExport;

@@ -4,7 +4,7 @@
 
 #include <dlib/array2d.h>
 
-#include "plugins/facekit/facekitapi.h"
+#include "base/facekitapi.h"
 
 namespace facekit
 {

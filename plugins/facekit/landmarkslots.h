@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "plugins/facekit/facekitapi.h"
+#include "base/facekitapi.h"
 
 namespace facekit
 {
