@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/exportguard.h"
-#include "plugins/facekit/facefinder.h"
 #include "base/facekitapi.h"
+#include "plugins/facekit/facefinder.h"
 #include "plugins/facekit/faceshape.h"
 
 using lumetta::px::guardExport;
