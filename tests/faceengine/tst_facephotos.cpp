@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <thread>
 
 #include "faceengine/core/sfbengineops.h"
 #include "ownedimage.h"
@@ -75,6 +76,7 @@ class TestFacePhotos : public QObject
     void photosWithoutFacesGiveNone_data();
     void photosWithoutFacesGiveNone();
     void astronautLandmarksPassTheEyeAndMouthOrder();
+    void twoEnginesDetectAtOnce();
 };
 
 void TestFacePhotos::initTestCase()
@@ -177,6 +179,26 @@ void TestFacePhotos::astronautLandmarksPassTheEyeAndMouthOrder()
     // The editable array holds the same eye and mouth points.
     for (int i : {12, 23, 32, 43})
         QCOMPARE(f.landmarks[i].x, p[i].x);
+}
+
+void TestFacePhotos::twoEnginesDetectAtOnce()
+{
+    // Each call hands the detector its own plane table: two engines on two
+    // threads find the same face in two different photos' copies.
+    const QImage upright = photo("astronaut.png");
+    const QImage turned = upright.transformed(QTransform().rotate(180));
+    int counts[2] = {-1, -1}, angles[2] = {0, 0};
+    auto run = [&](int i) {
+        Detection d(i == 0 ? upright : turned);
+        counts[i] = d.result == SFB_OK ? d.count : -1;
+        angles[i] = d.count > 0 ? d.faces[0].angle : 0;
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    QCOMPARE(counts[0], 1);
+    QCOMPARE(counts[1], 1);
+    QVERIFY(qAbs(angles[0]) <= 5 && angleDistance(angles[1], 180) <= 5);
 }
 
 QTEST_GUILESS_MAIN(TestFacePhotos)
