@@ -184,14 +184,25 @@ void TestFacePhotos::astronautLandmarksPassTheEyeAndMouthOrder()
 void TestFacePhotos::twoEnginesDetectAtOnce()
 {
     // Each call hands the detector its own plane table: two engines on two
-    // threads find the same face in two different photos' copies.
+    // threads find the face in two different photos. The photos are converted
+    // first (Qt converts images on threads of its own).
     const QImage upright = photo("astronaut.png");
-    const QImage turned = upright.transformed(QTransform().rotate(180));
+    OwnedImage images[2];
+    OwnedImage::fromPhoto(upright, images[0]);
+    OwnedImage::fromPhoto(upright.transformed(QTransform().rotate(180)), images[1]);
     int counts[2] = {-1, -1}, angles[2] = {0, 0};
     auto run = [&](int i) {
-        Detection d(i == 0 ? upright : turned);
-        counts[i] = d.result == SFB_OK ? d.count : -1;
-        angles[i] = d.count > 0 ? d.faces[0].angle : 0;
+        SFBEngine *engine = nullptr;
+        SFB_Create(&engine);
+        SFBFaceRecord *faces = nullptr;
+        int32_t count = 0;
+        if (engine->ops->detectFaces(engine, &images[i].image, &faces, &count) == SFB_OK)
+            counts[i] = count;
+        if (count > 0) {
+            angles[i] = faces[0].angle;
+            SFB_FreeFaces(engine, faces, count);
+        }
+        SFB_Destroy(engine);
     };
     std::thread other(run, 1);
     run(0);
