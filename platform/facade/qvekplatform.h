@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/document/documentplatform.h"
 #include "model/document/vekface.h"
 #include "platform/facade/ivekplatform.h"
 
@@ -19,7 +20,7 @@ struct SaveImageOptions;
 // "owned": "app" for a copy, "platform" for a view of the platform's buffer)
 // and relays its progress as a signal. Results are the platform's (0 success,
 // negative failure); -3 means there is no image.
-class QVEKPlatform : public QObject
+class QVEKPlatform : public QObject, public DocumentPlatform
 {
     Q_OBJECT
 
@@ -36,6 +37,8 @@ class QVEKPlatform : public QObject
 
     // False when no platform object could be made (no plug-in library loaded).
     bool isValid() const { return m_platform != nullptr; }
+    // The platform's reason for its last failure; empty when it gives none.
+    QString lastError() const;
     IVEKPlatform *platform() const { return m_platform; }
 
     // A new facade without parent over a copy of this platform's photo.
@@ -56,7 +59,8 @@ class QVEKPlatform : public QObject
     // The destination saveImage writes for `destination`, with native separators.
     static QString saveDestination(const QString &destination);
 
-    int image(QImage &out, bool uncorrected, bool fullSize);
+    int image(QImage &out, bool uncorrected, bool fullSize) override;
+    QVEKPlatform *facade() override { return this; }
     // The size of the uncorrected full-size image (the preview when the platform
     // keeps no full-size image); (0, 0) when it cannot be had.
     QSize previewSize();
