@@ -7,11 +7,16 @@
 #include "model/document/vekimage.h"
 #include "model/params/qvekparams.h"
 #include "model/presets/preset.h"
+#include "ui/panels/colorwidget.h"
+#include "ui/panels/detailswidget.h"
+#include "ui/panels/finishingtoolswidget.h"
+#include "ui/panels/preprocesswidget.h"
 #include "ui/panels/quickcorrectwidget.h"
 #include "ui/panels/sliderwrapper.h"
 #include "ui/panels/strengthwidget.h"
 #include "ui/panels/tonewidget.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -102,7 +107,11 @@ int main(int argc, char **argv)
     auto *layout = new QVBoxLayout(&window);
     auto *tone = new ToneWidget(&window);
     auto *quick = new QuickCorrectWidget(&window);
-    std::vector<GenericToolWidget *> panels = {tone, quick};
+    auto *color = new ColorWidget(&window);
+    auto *details = new DetailsWidget(&window);
+    auto *preprocess = new PreprocessWidget(&window);
+    auto *finishing = new FinishingToolsWidget(&window);
+    std::vector<GenericToolWidget *> panels = {tone, color, details, preprocess, quick, finishing};
     for (GenericToolWidget *panel : panels)
         layout->addWidget(panel);
     window.show();
@@ -115,32 +124,47 @@ int main(int argc, char **argv)
     column.showAll();
     app.processEvents();
 
-    // A drag across the light-diffusion slider and back, one pixel per step.
-    auto *slider = tone->findChild<SliderWrapper *>(QStringLiteral("lightDiffusionSlider"));
-    std::vector<double> stepMs;
-    for (int pass = 0; pass < 4; ++pass) {
-        const QPoint from = handleCentre(slider);
-        send(slider, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        const int direction = pass % 2 == 0 ? 1 : -1;
-        for (int i = 1; i <= 100; ++i) {
-            const int before = column.changes;
-            QElapsedTimer timer;
-            timer.start();
-            send(slider, QEvent::MouseMove, from + QPoint(direction * i, 0), Qt::NoButton, Qt::LeftButton);
+    // Drags across a slider and back, one pixel per step; the GUI time of
+    // every step that reached the photo.
+    const auto measureDrag = [&](SliderWrapper *slider) {
+        std::vector<double> stepMs;
+        for (int pass = 0; pass < 4; ++pass) {
+            const QPoint from = handleCentre(slider);
+            send(slider, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            const int direction = pass % 2 == 0 ? 1 : -1;
+            for (int i = 1; i <= 60; ++i) {
+                const int before = column.changes;
+                QElapsedTimer timer;
+                timer.start();
+                send(slider, QEvent::MouseMove, from + QPoint(direction * i, 0), Qt::NoButton,
+                     Qt::LeftButton);
+                app.processEvents();
+                if (column.changes != before)
+                    stepMs.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            send(slider, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
             app.processEvents();
-            if (column.changes != before)
-                stepMs.push_back(timer.nsecsElapsed() / 1e6);
         }
-        send(slider, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
-        app.processEvents();
-    }
-    std::sort(stepMs.begin(), stepMs.end());
-    const double median = stepMs.empty() ? 0.0 : stepMs[stepMs.size() / 2];
-    const double worst = stepMs.empty() ? 0.0 : stepMs.back();
+        std::sort(stepMs.begin(), stepMs.end());
+        return stepMs;
+    };
+    const auto report = [](const char *what, const std::vector<double> &stepMs) {
+        if (stepMs.empty()) {
+            std::printf("%s: no steps reached the photo\n", what);
+            return;
+        }
+        std::printf("%s: %zu steps, median %.3f ms, p95 %.3f ms, max %.3f ms (target <= 5 ms)\n", what,
+                    stepMs.size(), stepMs[stepMs.size() / 2], stepMs[stepMs.size() * 95 / 100],
+                    stepMs.back());
+    };
+
     std::printf("panels built: %zu\n", panels.size());
-    std::printf("slider steps measured: %zu\n", stepMs.size());
-    std::printf("GUI time per slider step: median %.3f ms, p95 %.3f ms, max %.3f ms (target <= 5 ms)\n",
-                median, stepMs.empty() ? 0.0 : stepMs[stepMs.size() * 95 / 100], worst);
+    report("layer-0 step (Tone light diffusion)",
+           measureDrag(tone->findChild<SliderWrapper *>(QStringLiteral("lightDiffusionSlider"))));
+    finishing->groupButton()->setChecked(true);
+    app.processEvents();
+    report("whole-object step (Finishing blend)",
+           measureDrag(finishing->findChild<SliderWrapper *>(QStringLiteral("strengthSlider"))));
     std::printf("undo steps after the drags: %d\n", image.undoStack() ? image.undoStack()->count() : -1);
 
     // The strength box: what one slider step hands its owner.

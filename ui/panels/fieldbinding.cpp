@@ -9,8 +9,9 @@
 
 #include <cmath>
 
-FieldBinding::FieldBinding(const char *fieldName, SliderWrapper *slider, SpinBoxWrapper *spin, QWidget *label)
-    : m_field(vekParamsField(fieldName)), m_slider(slider), m_spin(spin)
+FieldBinding::FieldBinding(const char *fieldName, SliderWrapper *slider, SpinBoxWrapper *spin, QWidget *label,
+                           int shownOffset)
+    : m_field(vekParamsField(fieldName)), m_slider(slider), m_spin(spin), m_shownOffset(shownOffset)
 {
     if (!m_field || !m_field->range.ranged)
         qFatal("FieldBinding: no ranged field \"%s\" in the parameter table", fieldName);
@@ -33,7 +34,7 @@ FieldBinding::FieldBinding(const char *fieldName, SliderWrapper *slider, SpinBox
 
 int FieldBinding::shownValue(const VEKParams &params) const
 {
-    return vekShownValue(*m_field, vekFieldNumber(params, *m_field));
+    return vekShownValue(*m_field, vekFieldNumber(params, *m_field)) + m_shownOffset;
 }
 
 void FieldBinding::show(int shown) const
@@ -46,7 +47,7 @@ void FieldBinding::show(int shown) const
 
 void FieldBinding::write(VEKParams &params) const
 {
-    setVekFieldNumber(params, *m_field, vekStoredValue(*m_field, value()));
+    setVekFieldNumber(params, *m_field, vekStoredValue(*m_field, value() - m_shownOffset));
 }
 
 int FieldBinding::value() const

@@ -16,8 +16,10 @@ class SpinBoxWrapper;
 class FieldBinding
 {
   public:
-    FieldBinding(const char *fieldName, SliderWrapper *slider, SpinBoxWrapper *spin,
-                 QWidget *label = nullptr);
+    // shownOffset moves what the controls show against the stored value
+    // (Color Restore shows TCC + 1), within the table's range.
+    FieldBinding(const char *fieldName, SliderWrapper *slider, SpinBoxWrapper *spin, QWidget *label = nullptr,
+                 int shownOffset = 0);
 
     const VekFieldInfo &field() const { return *m_field; }
 
@@ -36,4 +38,5 @@ class FieldBinding
     const VekFieldInfo *m_field;
     SliderWrapper *m_slider;
     SpinBoxWrapper *m_spin;
+    int m_shownOffset;
 };

@@ -45,6 +45,10 @@ bool GenericToolWidget::activateOnClick(QObject *first)
         return false;
     if (auto *checkBox = qobject_cast<QCheckBox *>(first)) {
         switchGroupOn();
+        // A switch disabled on its own (not through its row or panel) is
+        // not the user's to change now: the release only ends here.
+        if (checkBox->testAttribute(Qt::WA_ForceDisabled))
+            return true;
         if (checkBox->isChecked())
             return false;
         checkBox->setChecked(true);

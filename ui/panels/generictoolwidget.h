@@ -54,8 +54,10 @@ class GenericToolWidget : public QWidget
     // an entry with its name that cannot be chosen. True when a look was
     // listed. Group is LookGroup or any type with name(QString) and looks(),
     // whose looks have name(QString) and id().
-    template <class Group>
-    bool fillLutComboBox(const QList<Group *> &groups, QComboBox *combo, bool withNone);
+    template <class Group> bool fillLutComboBox(const QList<Group *> &groups, QComboBox *combo, bool withNone)
+    {
+        return fillLutEntries(lutEntries(groups), combo, withNone);
+    }
 
     // The identifier text of "no LUT": 32 zeros.
     static QString zeroLutText();
@@ -92,7 +94,8 @@ class GenericToolWidget : public QWidget
     void emitChangedOnToggle(QAbstractButton *button);
     void emitChangedOnClick(QButtonGroup *group);
 
-  private:
+    // A group of looks as the LUT lists show it: its name, then each look's
+    // name and identifier (32 hexadecimal digits).
     struct LutEntry {
         QString name;
         QString id;
@@ -101,6 +104,9 @@ class GenericToolWidget : public QWidget
         QString name;
         QVector<LutEntry> looks;
     };
+    template <class Group> static QVector<LutGroupEntries> lutEntries(const QList<Group *> &groups);
+
+  private:
     bool fillLutEntries(const QVector<LutGroupEntries> &groups, QComboBox *combo, bool withNone);
     bool activateOnClick(QObject *first);
     void switchGroupOn();
@@ -113,7 +119,7 @@ class GenericToolWidget : public QWidget
 };
 
 template <class Group>
-bool GenericToolWidget::fillLutComboBox(const QList<Group *> &groups, QComboBox *combo, bool withNone)
+QVector<GenericToolWidget::LutGroupEntries> GenericToolWidget::lutEntries(const QList<Group *> &groups)
 {
     QVector<LutGroupEntries> entries;
     for (Group *group : groups) {
@@ -127,5 +133,5 @@ bool GenericToolWidget::fillLutComboBox(const QList<Group *> &groups, QComboBox 
         }
         entries.append(list);
     }
-    return fillLutEntries(entries, combo, withNone);
+    return entries;
 }

@@ -8,14 +8,6 @@
 #include <QAction>
 #include <QSignalBlocker>
 
-namespace
-{
-VEKParams *layerZero(QVEKParams *params)
-{
-    return params && params->layerCount() > 0 ? &params->layerParams(0) : nullptr;
-}
-} // namespace
-
 QuickCorrectWidget::QuickCorrectWidget(QWidget *parent)
     : GenericToolWidget(parent), ui(new Ui::QuickCorrectWidget)
 {
@@ -91,7 +83,7 @@ void QuickCorrectWidget::setActions(QAction *sync, QAction *copy, QAction *paste
 
 void QuickCorrectWidget::fillParams(QVEKParams *params)
 {
-    VEKParams *block = layerZero(params);
+    VEKParams *block = firstLayerBlock(params);
     if (!block)
         return;
     block->bGroupQuickCorrect = ui->quickCorrectionsRadioButton->isChecked();
@@ -102,7 +94,7 @@ void QuickCorrectWidget::fillParams(QVEKParams *params)
 
 void QuickCorrectWidget::setParams(QVEKParams *params)
 {
-    const VEKParams *block = layerZero(params);
+    const VEKParams *block = firstLayerBlock(params);
     if (!block)
         return;
     const QSignalBlocker blocker(this);
@@ -116,7 +108,7 @@ void QuickCorrectWidget::setParams(QVEKParams *params)
 void QuickCorrectWidget::updateAnalysis(QVEKParams *params, VEKDetector *analysis)
 {
     const QSignalBlocker blocker(this);
-    const VEKParams *block = layerZero(params);
+    const VEKParams *block = firstLayerBlock(params);
     if (block && block->ASSOn && analysis && analysis->autoStrengthAvailable) {
         m_autoExposureValid = true;
         m_autoExposureStrength = analysis->autoStrength;

@@ -16,10 +16,6 @@ Ui::ToneWidget *buildForm(QWidget *panel)
     return form;
 }
 
-VEKParams *layerZero(QVEKParams *params)
-{
-    return params && params->layerCount() > 0 ? &params->layerParams(0) : nullptr;
-}
 } // namespace
 
 ToneWidget::ToneWidget(QWidget *parent)
@@ -103,7 +99,7 @@ void ToneWidget::groupRadioButtonToggled(bool b)
 
 void ToneWidget::fillParams(QVEKParams *params)
 {
-    VEKParams *block = layerZero(params);
+    VEKParams *block = firstLayerBlock(params);
     if (!block)
         return;
     block->bGroupTone = ui->toneRadioButton->isChecked();
@@ -151,7 +147,7 @@ void ToneWidget::fillParams(QVEKParams *params)
 
 void ToneWidget::setParams(QVEKParams *params)
 {
-    const VEKParams *block = layerZero(params);
+    const VEKParams *block = firstLayerBlock(params);
     if (!block)
         return;
     const QSignalBlocker blocker(this);
@@ -188,7 +184,7 @@ void ToneWidget::setParams(QVEKParams *params)
 void ToneWidget::updateAnalysis(QVEKParams *params, VEKDetector *analysis)
 {
     const QSignalBlocker blocker(this);
-    const VEKParams *block = layerZero(params);
+    const VEKParams *block = firstLayerBlock(params);
     if (block && block->ASSOn && analysis && analysis->autoStrengthAvailable) {
         m_exposure.show(analysis->autoStrength);
         m_autoExposureStrength = analysis->autoStrength;

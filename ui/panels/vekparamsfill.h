@@ -1,8 +1,9 @@
 #pragma once
 
+#include "model/params/qvekparams.h"
+
 #include <QtPlugin>
 
-class QVEKParams;
 struct VEKDetector;
 
 // The contract of every correction panel: the main window moves parameters
@@ -23,6 +24,12 @@ class VEKParamsFill
     // Shows the analysis values of the current photo; emits nothing.
     virtual void updateAnalysis(QVEKParams *params, VEKDetector *analysis) = 0;
 };
+
+// Layer 0 of params, or null for a null object or one without layers.
+inline VEKParams *firstLayerBlock(QVEKParams *params)
+{
+    return params && params->layerCount() > 0 ? &params->layerParams(0) : nullptr;
+}
 
 #define VEKParamsFill_iid "VEKParamsFill"
 Q_DECLARE_INTERFACE(VEKParamsFill, VEKParamsFill_iid)

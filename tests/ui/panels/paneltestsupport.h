@@ -5,6 +5,7 @@
 // window system would send them.
 
 #include <QApplication>
+#include <QList>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSlider>
@@ -12,6 +13,22 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+
+// Stand-ins for the looks catalogue's groups: anything with name(language)
+// and looks(), whose looks have name(language) and id(), fills the LUT lists.
+struct FakeLook {
+    QString lookName;
+    QString lookId;
+    QString name(const QString &) const { return lookName; }
+    QString id() const { return lookId; }
+};
+
+struct FakeGroup {
+    QString groupName;
+    QList<FakeLook *> groupLooks;
+    QString name(const QString &) const { return groupName; }
+    QList<FakeLook *> looks() const { return groupLooks; }
+};
 
 // Every QSettings() of the test reads and writes an ini file in a folder that
 // disappears with the object.

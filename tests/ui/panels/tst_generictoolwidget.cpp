@@ -25,20 +25,6 @@
 
 namespace
 {
-struct FakeLook {
-    QString lookName;
-    QString lookId;
-    QString name(const QString &) const { return lookName; }
-    QString id() const { return lookId; }
-};
-
-struct FakeGroup {
-    QString groupName;
-    QList<FakeLook *> groupLooks;
-    QString name(const QString &) const { return groupName; }
-    QList<FakeLook *> looks() const { return groupLooks; }
-};
-
 // Receives the URLs the desktop would open.
 class UrlCatcher : public QObject
 {

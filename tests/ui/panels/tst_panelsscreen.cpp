@@ -6,6 +6,7 @@
 #include "model/params/qvekparams.h"
 #include "paneltestsupport.h"
 #include "resources/styleresources.h"
+#include "screentestsupport.h"
 #include "ui/panels/modifierbutton.h"
 #include "ui/panels/quickcorrectwidget.h"
 #include "ui/panels/sliderwrapper.h"
@@ -18,35 +19,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace
-{
-QColor averageAround(const QImage &image, const QPoint &centre, int radius = 1)
-{
-    int r = 0, g = 0, b = 0, n = 0;
-    for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
-        for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-            ++n;
-        }
-    }
-    return QColor(r / n, g / n, b / n);
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 3)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
-QString describe(const QColor &c)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
-} // namespace
-
 class TestPanelsScreen : public QObject
 {
     Q_OBJECT
@@ -54,12 +26,7 @@ class TestPanelsScreen : public QObject
   private slots:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
-                 "this test draws on a real X server (run it under xvfb-run)");
-        registerStyleResources();
-        qApp->setFont(QFont(QStringLiteral("Open Sans"), 12));
-        qApp->setStyleSheet(readStyleSheet(QStringLiteral(":/Style/stylesheet.css")));
-        QDir().mkpath(QStringLiteral(LUMETTA_SCREENSHOT_DIR));
+        QVERIFY2(installApplicationLook(), "this test draws on a real X server (run it under xvfb-run)");
     }
 
     void toneAndQuickBesideAPhoto()
