@@ -121,7 +121,7 @@ class LoggingPlatform : public IVEKPlatform
         m->destroy();
         delete this;
     }
-    QByteArray failureReason() const override { return m->failureReason(); }
+    QString lastError() const override { return m->lastError(); }
 
   private:
     IVEKPlatform *m;

@@ -1,5 +1,7 @@
 #include "faceengine/core/bfbcore.h"
 
+#include "faceengine/core/bfbimagesetup.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -356,7 +358,10 @@ static SFBResult processStub(BFBCore *core, void *, const SFBImage *, const SFBI
 static SFBResult analyseStub(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
                              int32_t *value)
 {
-    if (!core || !image || !faces || !value || count <= 0)
+    if (value)
+        *value = 0;
+    // Face analysis passes no out value.
+    if (!core || !image || !faces || count <= 0)
         return SFB_INVALID_ARGUMENT;
     core->usageBits |= BFB_USAGE_ANALYSE;
     return SFB_NOTHING_TO_DO;
@@ -386,17 +391,9 @@ static SFBResult passBStub(BFBCore *core, const SFBImage *image, BFBFace *, int3
     return SFB_NOTHING_TO_DO;
 }
 
-static SFBResult setImageStub(BFBCore *core, const SFBImage *image, uint32_t)
-{
-    if (!core || !image)
-        return SFB_INVALID_ARGUMENT;
-    core->usageBits |= BFB_USAGE_SET_IMAGE;
-    return SFB_NOTHING_TO_DO;
-}
-
 static const BFBCoreOps coreOps = {
     BFB_Destroy,       processStub, analyseStub, BFB_SetParams, BFB_GetFaceValue,
-    defaultParamsStub, passAStub,   passBStub,   setImageStub,
+    defaultParamsStub, passAStub,   passBStub,   BFB_SetImage,
 };
 
 const BFBCoreOps *BFB_CoreOps()

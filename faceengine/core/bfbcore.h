@@ -8,6 +8,7 @@
 #include "faceengine/core/bfbface.h"
 #include "faceengine/core/bfbparams.h"
 #include "faceengine/core/bfbstatus.h"
+#include "faceengine/image/bfbpixel.h"
 #include "faceengine/sfbengine.h"
 
 // Progress: phase 0 announces the total, 1 reports progress, 2 ends the call.
@@ -129,6 +130,12 @@ struct BFBCore {
     int32_t faceDataValid;
     int32_t faceDataMadeByRun;
     int32_t facesWithoutIds;
+
+    // Per-format pixel operations bound by the image set-up.
+    BFBGetPixel getPixel;
+    BFBBlendLighten blendLighten;
+    BFBMirrorSimilarity mirrorSimilarity;
+    BFBCompareLuma compareLuma;
 
     uint32_t usageBits;
 };

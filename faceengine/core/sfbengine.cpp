@@ -33,17 +33,9 @@ bool validCount(int32_t count)
     return count >= 0;
 }
 
-// ---- Operations that arrive with detection, analysis and retouching ----------------
+// ---- Operations that arrive with retouching ------------------------------------------
 // Until then they check their arguments as the finished operation will, record
 // their use and answer "nothing to do", leaving every out value untouched.
-
-SFBResult detectFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord **faces, int32_t *count)
-{
-    if (!engine || !faces || !count || !SFB_ImageLargeEnough(image))
-        return SFB_INVALID_ARGUMENT;
-    engine->usageBits |= SFB_USAGE_DETECT;
-    return SFB_NOTHING_TO_DO; // no face found
-}
 
 SFBResult processImageA(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
                         int32_t *options)
@@ -51,14 +43,6 @@ SFBResult processImageA(SFBEngine *engine, const SFBImage *image, SFBFaceRecord 
     if (!engine || !faces || !options || !validCount(count) || !SFB_ImageLargeEnough(image))
         return SFB_INVALID_ARGUMENT;
     engine->usageBits |= SFB_USAGE_PROCESS_A;
-    return SFB_NOTHING_TO_DO;
-}
-
-SFBResult analyseFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count)
-{
-    if (!engine || !engine->core || !faces || count <= 0 || !SFB_ImageLargeEnough(image))
-        return SFB_INVALID_ARGUMENT;
-    engine->usageBits |= SFB_USAGE_ANALYSE;
     return SFB_NOTHING_TO_DO;
 }
 
@@ -108,10 +92,10 @@ SFBResult importFaces(SFBEngine *engine, const uint8_t *, uint32_t, uint32_t, SF
 }
 
 const SFBEngineOps engineOps = {
-    SFB_Destroy,   SFB_FreeFaces,   detectFaces,           processImageA,
-    analyseFaces,  recommend,       applyConfigurations,   SFB_SetRotationAngle,
-    processImageB, SFB_SetImage,    SFB_GetFaceClassValue, exportFaces,
-    importFaces,   SFB_ReplaceFace, SFB_AddFaces,
+    SFB_Destroy,      SFB_FreeFaces,   SFB_DetectFaces,       processImageA,
+    SFB_AnalyseFaces, recommend,       applyConfigurations,   SFB_SetRotationAngle,
+    processImageB,    SFB_SetImage,    SFB_GetFaceClassValue, exportFaces,
+    importFaces,      SFB_ReplaceFace, SFB_AddFaces,
 };
 
 void freeBlock(SFBAllocator *a, void *block)

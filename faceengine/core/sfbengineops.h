@@ -6,6 +6,10 @@
 
 void SFB_Destroy(SFBEngine *engine);
 void SFB_FreeFaces(SFBEngine *engine, SFBFaceRecord *faces, int32_t count);
+// Face detection with the face kit's detector (core/sfbdetect.cpp).
+SFBResult SFB_DetectFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord **faces, int32_t *count);
+// Face analysis with the face kit's landmarks and classifier (core/sfbanalyse.cpp).
+SFBResult SFB_AnalyseFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count);
 SFBResult SFB_SetRotationAngle(SFBEngine *engine, int32_t degrees);
 SFBResult SFB_SetImage(SFBEngine *engine, const SFBImage *image, uint32_t mode);
 int32_t SFB_GetFaceClassValue(SFBEngine *engine, const SFBFaceRecord *face);

@@ -1,6 +1,7 @@
 #include "platform/apply/enginecontext.h"
 
 #include "platform/apply/enginelibraries.h"
+#include "platform/apply/facelibrarypass.h"
 #include "platform/apply/libraryformats.h"
 #include "platform/facade/imagesignature.h"
 #include "platform/facade/vekplatformwin.h"
@@ -90,6 +91,7 @@ void EngineContext::reset()
     m_noiseResult0 = m_noiseResult5 = false;
     m_redEyeDetected = false;
     m_engineFaces.clear();
+    m_libraryFaces.clear();
 }
 
 bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &preview,
@@ -98,9 +100,6 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
                                 const Steps &steps, bool bgr, const VEK_FACE *faces, int faceCount,
                                 const QByteArray &previousSignature)
 {
-    // Nothing reads the face-detection library's detections, so the small
-    // thumbnail it would be given is not used.
-    (void)faceThumbnail;
     m_redEyeEnabled = steps.redEye;
     m_noiseEnabled = steps.noise;
     m_faceRetouchingEnabled = steps.face;
@@ -126,6 +125,10 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
         runNoise(full, bgr);
     if (steps.redEye && !noFlash)
         runRedEye(full, preview, bgr);
+    if (steps.faceLibrary)
+        m_libraryFaces =
+            FaceLibraryPass::detect(bound<FdDetectorCreateFn>(m_platform, EngineLibraries::FdDetectorCreate),
+                                    faceThumbnail ? *faceThumbnail : preview, bgr);
     // The known faces belong to this photo only when it is the image they were found on.
     if (steps.face)
         FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr,

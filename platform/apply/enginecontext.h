@@ -3,6 +3,7 @@
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceenginestate.h"
 #include "plugins/engine/vekengineapi.h"
+#include "plugins/facedetect/facedetectapi.h"
 #include "plugins/noise/noiseapi.h"
 #include "plugins/redeye/redeyeapi.h"
 
@@ -78,6 +79,8 @@ class EngineContext
     QByteArray signature() const { return m_signature; }
     const std::vector<FAEFaceRect> &engineFaces() const { return m_engineFaces; }
     int engineFaceCount() const { return int(m_engineFaces.size()); }
+    // The face-detection library's detections of the preview (at most 100).
+    const std::vector<FKDetectedFace> &libraryFaces() const { return m_libraryFaces; }
     int isoSpeed() const { return m_isoSpeed; }
     QByteArray cameraName() const { return m_cameraName; }
     bool noFlash() const { return m_noFlash; }
@@ -97,6 +100,7 @@ class EngineContext
 
     const VEKPlatformWin *m_platform;
     std::vector<FAEFaceRect> m_engineFaces;
+    std::vector<FKDetectedFace> m_libraryFaces;
     int m_isoSpeed = -1;
     QByteArray m_cameraName;
     FaceEngineState m_face;

@@ -77,7 +77,7 @@ QVEKPlatform::~QVEKPlatform()
 
 QString QVEKPlatform::lastError() const
 {
-    return m_platform ? QString::fromUtf8(m_platform->failureReason()) : QString();
+    return m_platform ? m_platform->lastError() : QString();
 }
 
 QVEKPlatform *QVEKPlatform::clone(int modes)
@@ -156,9 +156,16 @@ int QVEKPlatform::saveImage(const QString &source, const QString &destination, Q
     if (!m_platform)
         return -1;
     Bundle bundle(params, faces);
-    return m_platform->processFile(source.toUtf8().constData(), target.toUtf8().constData(), &bundle.params,
-                                   options, crop, softwareName.toUtf8().constData(), nullptr, nullptr,
-                                   rawEngine, raw);
+    const int result = m_platform->processFile(
+        source.toUtf8().constData(), target.toUtf8().constData(), &bundle.params, options, crop,
+        softwareName.toUtf8().constData(), nullptr, nullptr, rawEngine, raw);
+    // The caller shows the reason (a full disk, a folder it may not write to):
+    // it must not stay behind in the platform object.
+    if (result != 0 && error) {
+        const QString reason = m_platform->lastError();
+        *error = reason.isEmpty() ? tr("\"%1\" could not be saved.").arg(target) : reason;
+    }
+    return result;
 }
 
 int QVEKPlatform::image(QImage &out, bool uncorrected, bool fullSize)

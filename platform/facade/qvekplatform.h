@@ -60,6 +60,7 @@ class QVEKPlatform : public QObject, public DocumentPlatform
     static QString saveDestination(const QString &destination);
 
     int image(QImage &out, bool uncorrected, bool fullSize) override;
+    QVEKPlatform *facade() override { return this; }
     // The size of the uncorrected full-size image (the preview when the platform
     // keeps no full-size image); (0, 0) when it cannot be had.
     QSize previewSize();

@@ -1,5 +1,6 @@
 #include "platform/facade/vekplatformwin.h"
 
+#include "faceengine/kit/fkkit.h"
 #include "platform/apply/applypipeline.h"
 #include "platform/apply/applyrunner.h"
 #include "platform/apply/enginecontext.h"
@@ -67,6 +68,8 @@ bool VEKPlatformWin::loadEngineLibraries(const QString &applicationName, const Q
     for (uint8_t &f : m_features)
         f = 1;
     m_busy = 0;
+    // The face engine's kit lives in the same plug-in folder.
+    FK_SetKitFolder(pluginFolder.toUtf8().constData());
     // At least one library must load for the object to be of any use.
     if (!m_libraries.load(pluginFolder))
         return false;

@@ -50,8 +50,7 @@ class VEKPlatformWin : public IVEKPlatform
     bool initClone(VEKPlatformWin &source, bool lowResolutionOnly, bool lowResolutionPrecalc);
 
     // What a load needs to say besides -1: the reason of the last failure.
-    QString lastError() const;
-    QByteArray failureReason() const override { return lastError().toUtf8(); }
+    QString lastError() const override;
 
     // Accessors.
     QString applicationName() const { return m_applicationName; }

@@ -102,9 +102,14 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // (dusk, a dark room), not under-exposure: it keeps its mood.
     float gap =
         std::min(kTargetLogAverage - stats.logAverage, headroomGap * need(headroomGap, kGapNone, kGapFull));
-    // Face-aware: let well-exposed skin steer when there is enough of it; a
-    // face may be lifted a little into the highlights' headroom.
-    if (block.useFAE && stats.skinFraction > 0.005f) {
+    // Face-aware: faces the search found steer first, even small ones; else
+    // well-exposed skin when there is enough of it. A face may be lifted a
+    // little into the highlights' headroom.
+    if (block.useFAE && stats.faceShare > 0.0f) {
+        const float share = std::min(1.0f, 0.5f + stats.faceShare * 4.0f);
+        const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
+        gap += share * (faceGap - gap);
+    } else if (block.useFAE && stats.skinFraction > 0.005f) {
         const float share = std::min(1.0f, stats.skinFraction * 8.0f);
         const float skinGap = std::min(kTargetSkinLog - stats.skinLogAverage, headroomGap + 0.7f);
         gap += share * (skinGap - gap);

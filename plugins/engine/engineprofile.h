@@ -44,6 +44,8 @@ struct ProfileStats {
     float localContrast;  // mean absolute fine detail of encoded luma
     float skinFraction;   // share of pixels that look like skin
     float skinLogAverage; // mean log2 luminance of those pixels
+    float faceShare;      // share of pixels inside the faces found (0 without faces)
+    float faceLogAverage; // mean log2 luminance inside them
 };
 
 } // namespace lumetta::engine

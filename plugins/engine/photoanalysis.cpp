@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/exportguard.h"
+#include "plugins/engine/facesearch.h"
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/photostats.h"
 
@@ -34,7 +35,7 @@ VEKProfile *analysePhoto(const px::PixelView &view, int options, int maxSide, in
     profile->sourceWidth = view.width;
     profile->sourceHeight = view.height;
     profile->options = options;
-    // This engine has no face finder yet: faces are never searched.
+    // Until the face kit has searched, the photo counts as not searched.
     profile->status = VEK_STATUS_NO_FACE_SEARCH;
 
     constexpr int kSteps = 2;
@@ -53,6 +54,12 @@ VEKProfile *analysePhoto(const px::PixelView &view, int options, int maxSide, in
         return profile.release();
     }
     measurePhoto(small, profile->stats);
+    const int faces = searchFaces(small, profile->faces, kMaxFaces);
+    if (faces >= 0) {
+        profile->status &= ~VEK_STATUS_NO_FACE_SEARCH;
+        profile->faceCount = faces;
+        measureFaces(small, profile->faces, faces, profile->stats);
+    }
     if (static_cast<long long>(small.width) * small.height < 64 * 64)
         profile->status |= VEK_STATUS_FEW_PIXELS;
     if (stopRequested(progress, kSteps, kSteps))

@@ -746,7 +746,7 @@ void TestFaceCore::setImageNeedsAtLeast64x64()
     const SFBResult r = e->ops->setImage(e, &img, 0);
     QCOMPARE(bool(e->usageBits & SFB_USAGE_SET_IMAGE), reachesCore);
     QCOMPARE(bool(e->core->usageBits & BFB_USAGE_SET_IMAGE), reachesCore);
-    QCOMPARE(r, reachesCore ? SFB_NOTHING_TO_DO : SFB_INVALID_ARGUMENT);
+    QCOMPARE(r, reachesCore ? SFB_OK : SFB_INVALID_ARGUMENT);
     QCOMPARE(e->ops->setImage(e, nullptr, 0), SFB_INVALID_ARGUMENT);
 }
 
@@ -764,17 +764,13 @@ void TestFaceCore::laterOperationsAnswerNothingToDo()
     SFBConfiguration config;
     std::memset(&config, 0, sizeof config);
 
-    QCOMPARE(e->ops->detectFaces(e, &img, &out, &count), SFB_NOTHING_TO_DO);
-    QVERIFY(!out);
-    QCOMPARE(count, -7); // no face: the caller's values stay
     QCOMPARE(e->ops->processImageA(e, &img, faces, 1, options), SFB_NOTHING_TO_DO);
-    QCOMPARE(e->ops->analyseFaces(e, &img, faces, 1), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, faces, 1, configs), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, nullptr, 0, nullptr), SFB_OK);
     QCOMPARE(e->ops->applyConfigurations(e, &img, faces, 1, &config), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->applyConfigurations(e, &img, nullptr, 0, &config), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->processImageB(e, &img, faces, 1, options), SFB_NOTHING_TO_DO);
-    QCOMPARE(e->usageBits, 0x2u | 0x4 | 0x8 | 0x10 | 0x20 | 0x80);
+    QCOMPARE(e->usageBits, 0x4u | 0x10 | 0x20 | 0x80);
 
     // The refusals the finished operations keep.
     SFBImage small = img;

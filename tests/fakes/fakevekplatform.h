@@ -382,10 +382,10 @@ class FakeVekPlatform : public IVEKPlatform
         }
         delete this;
     }
-    QByteArray failureReason() const override
+    QString lastError() const override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_failure;
+        return QString::fromUtf8(m_failure);
     }
 
   private:

@@ -160,6 +160,7 @@ class TestPlatformFaces : public QObject
     void editsWaitForARunningApply();
     void engineFacesAreHandedOutAsCopies();
     void realEngineOpensAnalysesAndApplies();
+    void realEngineFindsThePortraitsFace();
     void beforeAnyPhotoThereIsNothingToHandOut();
 
   private:
@@ -474,6 +475,41 @@ void TestPlatformFaces::realEngineOpensAnalysesAndApplies()
     QCOMPARE(signature, QByteArray("kept ") + ImageSignature::text(view));
     QVERIFY(signature.startsWith("kept 00000640000004b0"));
     QCOMPARE(signature.size(), 5 + 32);
+}
+
+void TestPlatformFaces::realEngineFindsThePortraitsFace()
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
+        QSKIP("the landmark model (libdlib-data) is not installed");
+    QVEKPlatform facade("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                        m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade.isValid());
+    QCOMPARE(facade.openImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"), 1200, nullptr,
+                              nullptr, nullptr, {}),
+             0);
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade.getFaces(&faces), 0);
+    QCOMPARE(faces.size(), 1);
+    // The eyes measured by hand on the photo, within a tenth of their distance.
+    QVERIFY2(qAbs(int(faces[0].leftEye.x) - 203) <= 4 && qAbs(int(faces[0].leftEye.y) - 101) <= 4,
+             qPrintable(QStringLiteral("%1, %2").arg(faces[0].leftEye.x).arg(faces[0].leftEye.y)));
+    QVERIFY(qAbs(int(faces[0].rightEye.x) - 246) <= 4 && qAbs(int(faces[0].rightEye.y) - 103) <= 4);
+    QList<FAEFaceRect> engineFaces;
+    QCOMPARE(facade.getEngineFaces(&engineFaces), 0);
+    QCOMPARE(engineFaces.size(), 1);
+    QVERIFY(
+        QRect(engineFaces[0].face[0], engineFaces[0].face[1], engineFaces[0].face[2], engineFaces[0].face[3])
+            .contains(QPoint(225, 102)));
+    QVERIFY(engineFaces[0].faceFlag);
+
+    // A photo without people lists none.
+    QCOMPARE(facade.openImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/coffee.png"), 1200, nullptr,
+                              nullptr, nullptr, {}),
+             0);
+    QCOMPARE(facade.getFaces(&faces), 0);
+    QVERIFY(faces.isEmpty());
+    QCOMPARE(facade.getEngineFaces(&engineFaces), 0);
+    QVERIFY(engineFaces.isEmpty());
 }
 
 void TestPlatformFaces::beforeAnyPhotoThereIsNothingToHandOut()

@@ -1,0 +1,154 @@
+// Face detection and landmarks on a 24-megapixel portrait (the head and
+// shoulders of astronaut.png enlarged into a 6000 x 4000 frame on a plain
+// ground): processor time on the calling
+// thread of the kit's 320-pixel detection, its 1280-pixel landmark run, and the
+// engine's whole SFB_DetectFaces + SFB_AnalyseFaces. Median of the repeats
+// after one warm-up run (which reads the landmark model).
+//   bench_facedetect [repeats]
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "faceengine/core/sfbdetect.h"
+#include "faceengine/core/sfbengineops.h"
+#include "faceengine/image/bfbregion.h"
+#include "faceengine/image/bfbscale.h"
+#include "faceengine/kit/fkkit.h"
+#include "tests/faceengine/ownedimage.h"
+
+namespace
+{
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double medianMs(int repeats, const std::function<void()> &work)
+{
+    work(); // warm-up
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        const double start = threadCpuMs();
+        work();
+        times.push_back(threadCpuMs() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const QImage astronaut(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+    if (astronaut.isNull()) {
+        std::fprintf(stderr, "astronaut.png not found\n");
+        return 1;
+    }
+    QImage portrait(6000, 4000, QImage::Format_RGB888);
+    portrait.fill(QColor(200, 200, 195));
+    {
+        QPainter p(&portrait);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(1000, 0, 4000, 4000), astronaut, QRect(72, 0, 320, 320)); // head and shoulders
+    }
+    OwnedImage photo;
+    OwnedImage::fromPhoto(portrait, photo);
+
+    SFBEngine *engine = nullptr;
+    SFB_Create(&engine);
+    SFBAllocator *a = engine->allocator;
+    const FKKit kit = FK_Kit();
+    if (!kit.detectorCreate || !kit.landmarksEntry) {
+        std::fprintf(stderr, "face kit not loaded\n");
+        return 1;
+    }
+
+    // The kit's detection alone, on the engine's 320-pixel copy.
+    SFBImage reduced{};
+    BFB_ScaleImageMax(a, &photo.image, 320, &reduced);
+    FKDetectorSettings settings{};
+    settings.size = sizeof settings;
+    settings.flags = 0x822;
+    settings.angles = BFB_DetectionAngles;
+    FKDetectorImage described{};
+    described.size = sizeof described;
+    described.width = reduced.width;
+    described.height = reduced.height;
+    described.stride = reduced.planes[0].stride;
+    described.format = 9;
+    void *planes[3] = {reduced.planes[0].data, reduced.planes[1].data, reduced.planes[2].data};
+    described.pixels = planes;
+    for (int i = 0; i < 3; ++i)
+        described.planes[i] = {reduced.planes[i].stride, 0, reduced.planes[i].data};
+    int found = 0;
+    const double detectMs = medianMs(repeats, [&] {
+        FKDetector *d = nullptr;
+        kit.detectorCreate(a, &settings, &d);
+        d->ops->detect(d, &described, nullptr, nullptr);
+        found = 0;
+        for (const FKDetectedFace *f = d->ops->next(d, nullptr); f; f = d->ops->next(d, f))
+            ++found;
+        d->ops->destroy(d);
+    });
+
+    // The whole entry points.
+    SFBFaceRecord *faces = nullptr;
+    int32_t count = 0;
+    const double wholeMs = medianMs(repeats, [&] {
+        if (faces)
+            SFB_FreeFaces(engine, faces, count);
+        faces = nullptr;
+        count = 0;
+        engine->ops->detectFaces(engine, &photo.image, &faces, &count);
+        if (count > 0)
+            engine->ops->analyseFaces(engine, &photo.image, faces, count);
+    });
+
+    // The landmark run alone, on the 1280-pixel grey copy, for the face found.
+    SFBImage copy{}, grey{};
+    BFB_ScaleImageMax(a, &photo.image, 1280, &copy);
+    BFB_AllocGrayImage(a, &grey, copy.width, copy.height);
+    BFB_ExtractRegionPlanes(&copy, 0, nullptr, &grey);
+    const int32_t r = int32_t(int64_t(std::max(copy.width, copy.height)) * 1024 / 6000);
+    auto s = [r](int32_t v) { return int32_t((int64_t(v) * r + 512) >> 10); };
+    const double landmarkMs = medianMs(repeats, [&] {
+        if (count < 1)
+            return;
+        const SFBFaceRecord &f = faces[0];
+        const FKLandmarkFace record = {60,   s(f.x),        s(f.y),        s(f.width),     s(f.height),
+                                       0,    s(f.leftEyeX), s(f.leftEyeY), s(f.rightEyeX), s(f.rightEyeY),
+                                       f.id, s(f.mouthX),   s(f.mouthY),   f.score,        0};
+        const int32_t config[3] = {12, 0, 0};
+        FKLandmarks *l = nullptr;
+        kit.landmarksEntry()->create(a, config, &l);
+        l->ops->addFace(l, &record);
+        l->ops->run(l, reinterpret_cast<const FKImage *>(&grey));
+        l->ops->destroy(l);
+    });
+
+    std::printf("24 MP portrait (6000 x 4000), %d repeats, processor time on one thread:\n", repeats);
+    std::printf("  detection on the %d x %d copy: %.1f ms (%d face)   target < 30 ms\n", reduced.width,
+                reduced.height, detectMs, found);
+    std::printf("  landmarks on the %d x %d grey copy: %.1f ms\n", grey.width, grey.height, landmarkMs);
+    std::printf("  SFB_DetectFaces + SFB_AnalyseFaces: %.1f ms (%d face)   target < 150 ms\n", wholeMs,
+                count);
+
+    SFB_FreeFaces(engine, faces, count);
+    BFB_FreeImage(a, &reduced);
+    BFB_FreeImage(a, &copy);
+    BFB_FreeImage(a, &grey);
+    SFB_Destroy(engine);
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "plugins/engine/facesearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/facekitloader.h"
+#include "plugins/engine/colourmath.h"
+
+namespace lumetta::engine
+{
+
+namespace
+{
+
+constexpr int kSearchSide = 320;
+const int16_t kAngles[] = {0, 90, -90, 30, -30, 60, -60, 45, -45, 135, -135, 180, FK_ANGLE_END};
+
+float lumaOf(const LinearImage &im, size_t i)
+{
+    return 0.2126f * im.r[i] + 0.7152f * im.g[i] + 0.0722f * im.b[i];
+}
+
+// Encoded luma of the image, box-reduced so its longer side is at most 320.
+std::vector<uint8_t> greyCopy(const LinearImage &im, int &w, int &h)
+{
+    const int longer = std::max(im.width, im.height);
+    const double scale = longer > kSearchSide ? double(kSearchSide) / longer : 1.0;
+    w = std::max(1, int(im.width * scale));
+    h = std::max(1, int(im.height * scale));
+    std::vector<uint8_t> grey(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const int y0 = int(y / scale), y1 = std::max(y0 + 1, std::min(im.height, int((y + 1) / scale)));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = int(x / scale), x1 = std::max(x0 + 1, std::min(im.width, int((x + 1) / scale)));
+            float sum = 0;
+            for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx)
+                    sum += lumaOf(im, im.index(xx, yy));
+            const float linear = sum / float((y1 - y0) * (x1 - x0));
+            grey[size_t(y) * size_t(w) + size_t(x)] =
+                uint8_t(std::lround(255.0f * std::clamp(linearToSrgb(linear), 0.0f, 1.0f)));
+        }
+    }
+    return grey;
+}
+
+int confidenceScore(int kitScore)
+{
+    // The kit's score is its margin over the detector's threshold in hundredths.
+    return std::clamp(50 + kitScore / 4, 0, 100);
+}
+
+} // namespace
+
+int searchFaces(const LinearImage &image, VEKFaeFace *faces, int max)
+{
+    static const int anchor = 0;
+    const FKDetectorCreateFn create = facekit::detectorBeside(&anchor);
+    if (!create || image.width < 1 || image.height < 1)
+        return -1;
+    int w = 0, h = 0;
+    std::vector<uint8_t> grey = greyCopy(image, w, h);
+    FKDetectorSettings settings{};
+    settings.size = sizeof settings;
+    settings.flags = 0x822;
+    settings.valueA = settings.valueB = 100;
+    settings.angles = kAngles;
+    FKDetector *detector = nullptr;
+    if (create(nullptr, &settings, &detector) != 0 || !detector)
+        return -1;
+    FKDetectorImage described{};
+    described.size = sizeof described;
+    described.width = w;
+    described.height = h;
+    described.stride = w;
+    described.format = 1;
+    described.pixels = grey.data();
+    described.planes[0] = {w, 0, grey.data()};
+    int found = -1;
+    if (detector->ops->detect(detector, &described, nullptr, nullptr) == 0) {
+        std::vector<VEKFaeFace> all;
+        for (const FKDetectedFace *f = detector->ops->next(detector, nullptr); f;
+             f = detector->ops->next(detector, f)) {
+            VEKFaeFace r{};
+            const int32_t box[4] = {f->x, f->y, f->width, f->height};
+            std::copy(box, box + 4, r.face);
+            std::copy(f->firstEye, f->firstEye + 4, r.eye1);
+            std::copy(f->secondEye, f->secondEye + 4, r.eye2);
+            r.faceScore = confidenceScore(f->score);
+            r.eyeScore = r.eye1[2] > 0 && r.eye2[2] > 0 ? r.faceScore : 0;
+            r.measuredWidth = w;
+            all.push_back(r);
+        }
+        std::stable_sort(all.begin(), all.end(), [](const VEKFaeFace &a, const VEKFaeFace &b) {
+            return int64_t(a.face[2]) * a.face[3] > int64_t(b.face[2]) * b.face[3];
+        });
+        found = std::min(int(all.size()), max);
+        std::copy(all.begin(), all.begin() + found, faces);
+    }
+    detector->ops->destroy(detector);
+    return found;
+}
+
+void measureFaces(const LinearImage &image, const VEKFaeFace *faces, int count, ProfileStats &stats)
+{
+    stats.faceShare = 0;
+    stats.faceLogAverage = stats.logAverage;
+    if (count <= 0 || image.width < 1 || image.height < 1)
+        return;
+    std::vector<uint8_t> inFace(size_t(image.width) * size_t(image.height), 0);
+    for (int i = 0; i < count; ++i) {
+        const VEKFaeFace &f = faces[i];
+        const double s = f.measuredWidth > 0 ? double(image.width) / f.measuredWidth : 1.0;
+        // The middle of the box: skin rather than hair and background.
+        const int x0 = std::clamp(int((f.face[0] + f.face[2] * 0.2) * s), 0, image.width);
+        const int x1 = std::clamp(int((f.face[0] + f.face[2] * 0.8) * s), 0, image.width);
+        const int y0 = std::clamp(int((f.face[1] + f.face[3] * 0.2) * s), 0, image.height);
+        const int y1 = std::clamp(int((f.face[1] + f.face[3] * 0.9) * s), 0, image.height);
+        for (int y = y0; y < y1; ++y)
+            std::fill(inFace.begin() + ptrdiff_t(image.index(x0, y)),
+                      inFace.begin() + ptrdiff_t(image.index(x1, y)), uint8_t(1));
+    }
+    double sumLog = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < inFace.size(); ++i)
+        if (inFace[i]) {
+            sumLog += std::log2(std::max(lumaOf(image, i), 1.0f / 65536.0f));
+            ++n;
+        }
+    if (n == 0)
+        return;
+    stats.faceShare = float(double(n) / double(inFace.size()));
+    stats.faceLogAverage = float(sumLog / double(n));
+}
+
+} // namespace lumetta::engine

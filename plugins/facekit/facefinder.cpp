@@ -1,0 +1,137 @@
+#include "plugins/facekit/facefinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/image_transforms/interpolation.h>
+
+#include "plugins/facekit/landmarkmodel.h"
+
+namespace facekit
+{
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+// The detector's window is 80 pixels: in the engine's 320-pixel copy that is a
+// quarter of the frame. Quarter turns are searched in a copy enlarged by half
+// again, which finds faces down to about 55 pixels and smooths the
+// nearest-neighbour copy the detector is handed.
+constexpr double kZoom = 1.5;
+// Hits below this margin over the detector's own threshold are mostly
+// patterned fabric and badges; real faces in the copy score well above it.
+constexpr double kMinConfidence = 0.25;
+
+dlib::frontal_face_detector &threadDetector()
+{
+    // The detector keeps scratch state while it scans; one per thread.
+    thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    return detector;
+}
+
+FKPoint toPoint(const dlib::dpoint &p)
+{
+    return {int32_t(std::lround(p.x())), int32_t(std::lround(p.y()))};
+}
+
+// Searches the photo turned by degrees, enlarged by zoom, and appends what it finds.
+void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape_predictor &model,
+              std::vector<FoundFace> &found)
+{
+    GreyImage enlarged, turned;
+    const GreyImage *scan = &grey;
+    dlib::point_transform_affine back; // identity
+    if (zoom != 1.0) {
+        enlarged.set_size(long(std::lround(grey.nr() * zoom)), long(std::lround(grey.nc() * zoom)));
+        dlib::resize_image(grey, enlarged, dlib::interpolate_bilinear());
+        // resize_image maps the corner pixels onto each other.
+        dlib::matrix<double, 2, 2> shrink = dlib::zeros_matrix<double>(2, 2);
+        shrink(0, 0) = (grey.nc() - 1.0) / std::max(1.0, enlarged.nc() - 1.0);
+        shrink(1, 1) = (grey.nr() - 1.0) / std::max(1.0, enlarged.nr() - 1.0);
+        back = dlib::point_transform_affine(shrink, dlib::dpoint(0, 0));
+        scan = &enlarged;
+    }
+    if (degrees % 360 != 0) {
+        const double radians = degrees * kPi / 180.0;
+        const dlib::point_transform_affine there =
+            degrees % 90 == 0
+                ? dlib::rotate_image(*scan, turned, radians, dlib::interpolate_nearest_neighbor())
+                : dlib::rotate_image(*scan, turned, radians, dlib::interpolate_bilinear());
+        back = back * dlib::inv(there);
+        scan = &turned;
+    }
+
+    std::vector<dlib::rect_detection> hits;
+    threadDetector()(*scan, hits, kMinConfidence);
+    for (const dlib::rect_detection &hit : hits) {
+        const dlib::full_object_detection shape = model(*scan, hit.rect);
+        FoundFace face;
+        for (unsigned long i = 0; i < 68 && i < shape.num_parts(); ++i)
+            face.points[i] = toPoint(back(dlib::dpoint(shape.part(i))));
+        const dlib::dpoint centre = back(dlib::dpoint(dlib::center(hit.rect)) + dlib::dpoint(0.5, 0.5));
+        face.centreX = centre.x();
+        face.centreY = centre.y();
+        face.side = double(std::max(hit.rect.width(), hit.rect.height()));
+        face.roll = rollFromPoints(face.points);
+        face.confidence = hit.detection_confidence;
+        found.push_back(face);
+    }
+}
+
+// One face may be hit at two neighbouring angles: the more confident hit stays.
+std::vector<FoundFace> mergeRepeats(std::vector<FoundFace> faces)
+{
+    std::sort(faces.begin(), faces.end(),
+              [](const FoundFace &a, const FoundFace &b) { return a.confidence > b.confidence; });
+    std::vector<FoundFace> kept;
+    for (const FoundFace &f : faces) {
+        const bool repeat = std::any_of(kept.begin(), kept.end(), [&](const FoundFace &k) {
+            return std::hypot(f.centreX - k.centreX, f.centreY - k.centreY) < 0.5 * std::max(f.side, k.side);
+        });
+        if (!repeat)
+            kept.push_back(f);
+    }
+    return kept;
+}
+
+} // namespace
+
+double rollFromPoints(const std::array<FKPoint, 68> &p)
+{
+    double rx = 0, ry = 0, lx = 0, ly = 0;
+    for (int i = 0; i < 6; ++i) {
+        rx += p[36 + i].x;
+        ry += p[36 + i].y;
+        lx += p[42 + i].x;
+        ly += p[42 + i].y;
+    }
+    return std::atan2(ly - ry, lx - rx) * 180.0 / kPi;
+}
+
+std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &angles)
+{
+    const dlib::shape_predictor *model = landmarkModel();
+    if (!model)
+        throw std::runtime_error("landmark model missing");
+    std::vector<FoundFace> found;
+    // Upright first; faces of one photo nearly always share its orientation,
+    // so the other quarter turns are searched only when it found none, and the
+    // angles in between only when no quarter turn found any.
+    const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
+    if (upright)
+        searchAt(grey, 0, kZoom, *model, found);
+    if (found.empty())
+        for (int a : angles)
+            if (a % 90 == 0 && a % 360 != 0)
+                searchAt(grey, a, kZoom, *model, found);
+    if (found.empty())
+        for (int a : angles)
+            if (a % 90 != 0)
+                searchAt(grey, a, 1.0, *model, found);
+    return mergeRepeats(std::move(found));
+}
+
+} // namespace facekit

@@ -1,0 +1,283 @@
+// The kit's C façade: argument checks, record conversion, and every exception
+// turned into the operation's failure code.
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "base/exportguard.h"
+#include "base/facekitapi.h"
+#include "plugins/facekit/facefinder.h"
+#include "plugins/facekit/faceshape.h"
+
+using lumetta::px::guardExport;
+
+namespace
+{
+
+// ---- Detector ----------------------------------------------------------------
+
+struct Detector : FKDetector {
+    std::vector<int> angles;
+    std::vector<FKDetectedFace> faces;
+};
+
+void boxOf(const std::array<FKPoint, 68> &p, int first, int last, int32_t out[4])
+{
+    int32_t x0 = p[first].x, y0 = p[first].y, x1 = x0, y1 = y0;
+    for (int i = first + 1; i <= last; ++i) {
+        x0 = std::min(x0, p[i].x);
+        y0 = std::min(y0, p[i].y);
+        x1 = std::max(x1, p[i].x);
+        y1 = std::max(y1, p[i].y);
+    }
+    out[0] = x0;
+    out[1] = y0;
+    out[2] = x1 - x0 + 1;
+    out[3] = y1 - y0 + 1;
+}
+
+FKDetectedFace recordOf(const facekit::FoundFace &f)
+{
+    FKDetectedFace r{};
+    const double half = f.side / 2;
+    r.x = int32_t(std::lround(f.centreX - half));
+    r.y = int32_t(std::lround(f.centreY - half));
+    r.width = r.height = int32_t(std::lround(f.side));
+    r.roll = int32_t(std::lround(f.roll));
+    int32_t subjectRight[4], subjectLeft[4];
+    boxOf(f.points, 36, 41, subjectRight);
+    boxOf(f.points, 42, 47, subjectLeft);
+    // The first eye is the one on the image's left, whichever of the subject's it is.
+    const int64_t rightX = 2 * int64_t(subjectRight[0]) + subjectRight[2];
+    const int64_t leftX = 2 * int64_t(subjectLeft[0]) + subjectLeft[2];
+    const bool rightFirst = rightX < leftX || (rightX == leftX && subjectRight[1] <= subjectLeft[1]);
+    std::copy_n(rightFirst ? subjectRight : subjectLeft, 4, r.firstEye);
+    std::copy_n(rightFirst ? subjectLeft : subjectRight, 4, r.secondEye);
+    boxOf(f.points, 48, 59, r.mouth);
+    r.score = int32_t(std::lround(std::clamp(f.confidence, 0.0, 100.0) * 100));
+    return r;
+}
+
+void detectorDestroy(FKDetector *d)
+{
+    delete static_cast<Detector *>(d);
+}
+
+int detectorDetect(FKDetector *d, const FKDetectorImage *image, void *, void *)
+{
+    return guardExport(int(FK_ERROR), [&]() -> int {
+        if (!d || !image || image->size != sizeof(FKDetectorImage))
+            return FK_INVALID_ARGUMENT;
+        auto *self = static_cast<Detector *>(d);
+        self->faces.clear();
+        facekit::GreyImage grey;
+        if (!facekit::greyFromDetectorImage(*image, grey))
+            return FK_UNSUPPORTED_FORMAT;
+        try {
+            for (const facekit::FoundFace &f : facekit::findFaces(grey, self->angles))
+                self->faces.push_back(recordOf(f));
+        } catch (const std::runtime_error &) {
+            return FK_ERROR; // the model is missing; logged where it was read
+        }
+        return FK_OK;
+    });
+}
+
+const FKDetectedFace *detectorNext(FKDetector *d, const FKDetectedFace *previous)
+{
+    if (!d)
+        return nullptr;
+    auto &faces = static_cast<Detector *>(d)->faces;
+    if (faces.empty())
+        return nullptr;
+    if (!previous)
+        return faces.data();
+    const FKDetectedFace *next = previous + 1;
+    return previous >= faces.data() && next < faces.data() + faces.size() ? next : nullptr;
+}
+
+const FKDetectorOps detectorOps = {detectorDestroy, detectorDetect, detectorNext};
+
+// ---- Landmark module -----------------------------------------------------------
+
+struct Landmarks : FKLandmarks {
+    std::vector<FKLandmarkFace> faces;
+    std::vector<facekit::SlotPoints> points;
+    std::vector<bool> found;
+};
+
+void landmarksDestroy(FKLandmarks *l)
+{
+    delete static_cast<Landmarks *>(l);
+}
+
+int landmarksAdd(FKLandmarks *l, const FKLandmarkFace *face)
+{
+    return guardExport(int(FK_ERROR), [&]() -> int {
+        if (!l || !face || face->size != int32_t(sizeof(FKLandmarkFace)))
+            return FK_INVALID_ARGUMENT;
+        static_cast<Landmarks *>(l)->faces.push_back(*face);
+        return FK_OK;
+    });
+}
+
+int landmarksCount(FKLandmarks *l)
+{
+    return l ? int(static_cast<Landmarks *>(l)->faces.size()) : 0;
+}
+
+int landmarksRun(FKLandmarks *l, const FKImage *grey)
+{
+    return guardExport(int(FK_RUN_FAILED), [&]() -> int {
+        if (!l || !grey)
+            return FK_INVALID_ARGUMENT;
+        auto *self = static_cast<Landmarks *>(l);
+        facekit::GreyImage image;
+        if (!facekit::greyFromKitImage(*grey, image))
+            return FK_UNSUPPORTED_FORMAT;
+        self->points.assign(self->faces.size(), facekit::SlotPoints{});
+        self->found.assign(self->faces.size(), false);
+        try {
+            for (size_t i = 0; i < self->faces.size(); ++i)
+                self->found[i] = facekit::faceShape(image, self->faces[i], self->points[i]);
+        } catch (const std::runtime_error &) {
+            return FK_RUN_FAILED; // the model is missing; logged where it was read
+        }
+        return FK_OK;
+    });
+}
+
+int landmarksFetch(FKLandmarks *l, int32_t index, const FKPoint **points, int32_t *count)
+{
+    if (!l || !points || !count)
+        return FK_INVALID_ARGUMENT;
+    auto *self = static_cast<Landmarks *>(l);
+    if (index < 0 || size_t(index) >= self->found.size())
+        return FK_INVALID_ARGUMENT;
+    if (!self->found[size_t(index)]) {
+        *points = nullptr;
+        *count = 0;
+        return FK_NOTHING_FOUND;
+    }
+    *points = self->points[size_t(index)].data();
+    *count = FK_LANDMARK_POINTS;
+    return FK_OK;
+}
+
+const FKLandmarksInstanceOps landmarksOps = {landmarksDestroy, landmarksAdd, landmarksCount, nullptr,
+                                             nullptr,          landmarksRun, landmarksFetch};
+
+const char *kitVersion()
+{
+    return "Lumetta face kit 1.0 (dlib HOG detector, 68-point landmarks)";
+}
+
+int landmarksCreate(void *, const int32_t *config, FKLandmarks **out)
+{
+    return guardExport(int(FK_ERROR), [&]() -> int {
+        if (!out || !config || config[0] != 12)
+            return FK_INVALID_ARGUMENT;
+        auto *l = new Landmarks;
+        l->ops = &landmarksOps;
+        *out = l;
+        return FK_OK;
+    });
+}
+
+const FKLandmarksModule landmarksModule = {kitVersion, nullptr, landmarksCreate};
+
+// ---- Classifier ----------------------------------------------------------------
+// No age and gender model yet: every face answers 0, "no class", which the
+// engine's defaults treat as an unclassified face.
+
+struct Classifier : FKClassifierInstance {
+    int32_t count = 0;
+};
+
+void classifierDestroy(FKClassifierInstance *c)
+{
+    delete static_cast<Classifier *>(c);
+}
+
+int classifierConfigure(FKClassifierInstance *c, const int32_t *config)
+{
+    return c && config && config[0] == 12 ? FK_OK : FK_INVALID_ARGUMENT;
+}
+
+int classifierClassify(FKClassifierInstance *c, int32_t, const FKClassifierFace *faces, int32_t count,
+                       const FKImage *grey)
+{
+    if (!c || (count > 0 && !faces) || count < 0 || !grey)
+        return FK_INVALID_ARGUMENT;
+    static_cast<Classifier *>(c)->count = count;
+    return FK_OK;
+}
+
+int classifierFetch(FKClassifierInstance *c, int32_t index, int32_t *value, int32_t *second)
+{
+    if (!c || !value || index < 0 || index >= static_cast<Classifier *>(c)->count)
+        return FK_INVALID_ARGUMENT;
+    *value = 0;
+    if (second)
+        *second = 0;
+    return FK_OK;
+}
+
+const FKClassifierInstanceOps classifierOps = {classifierDestroy, classifierConfigure, classifierClassify,
+                                               nullptr, classifierFetch};
+
+int classifierCreate(void *, FKClassifierInstance **out)
+{
+    return guardExport(int(FK_ERROR), [&]() -> int {
+        if (!out)
+            return FK_INVALID_ARGUMENT;
+        auto *c = new Classifier;
+        c->ops = &classifierOps;
+        *out = c;
+        return FK_OK;
+    });
+}
+
+const FKClassifier classifier = {kitVersion, classifierCreate};
+
+std::vector<int> anglesOf(const FKDetectorSettings &s)
+{
+    std::vector<int> angles;
+    if (s.angles)
+        for (const int16_t *a = s.angles; *a != FK_ANGLE_END && angles.size() < 64; ++a)
+            angles.push_back(*a);
+    if (angles.empty())
+        angles.push_back(0);
+    return angles;
+}
+
+} // namespace
+
+FK_API int FKDetectorCreate(void *, const FKDetectorSettings *settings, FKDetector **out)
+{
+    return guardExport(int(FK_ERROR), [&]() -> int {
+        if (!out)
+            return FK_INVALID_ARGUMENT;
+        *out = nullptr;
+        if (!settings || settings->size != sizeof(FKDetectorSettings))
+            return FK_INVALID_ARGUMENT;
+        auto *d = new Detector;
+        d->ops = &detectorOps;
+        d->angles = anglesOf(*settings);
+        *out = d;
+        return FK_OK;
+    });
+}
+
+FK_API const FKLandmarksModule *FKLandmarksEntry(void)
+{
+    return &landmarksModule;
+}
+
+FK_API const FKClassifier *FKClassifierEntry(void)
+{
+    return &classifier;
+}

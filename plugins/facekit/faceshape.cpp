@@ -1,0 +1,69 @@
+#include "plugins/facekit/faceshape.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <dlib/image_transforms/interpolation.h>
+
+#include "plugins/facekit/landmarkmodel.h"
+
+namespace facekit
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+}
+
+double rollFromEyesAndMouth(const FKLandmarkFace &f)
+{
+    const double midX = 0.5 * (f.firstEyeX + f.secondEyeX);
+    const double midY = 0.5 * (f.firstEyeY + f.secondEyeY);
+    const double downX = f.mouthX - midX, downY = f.mouthY - midY;
+    if (downX != 0 || downY != 0)
+        return std::atan2(-downX, downY) * 180.0 / kPi;
+    // No mouth: the eye line alone, taken as the least turn that levels it.
+    const double eyeX = f.secondEyeX - f.firstEyeX, eyeY = f.secondEyeY - f.firstEyeY;
+    if (eyeX == 0 && eyeY == 0)
+        return 0;
+    double roll = std::atan2(eyeY, eyeX) * 180.0 / kPi;
+    if (roll > 90)
+        roll -= 180;
+    else if (roll < -90)
+        roll += 180;
+    return roll;
+}
+
+bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &out)
+{
+    const dlib::shape_predictor *model = landmarkModel();
+    if (!model)
+        throw std::runtime_error("landmark model missing");
+    if (face.width <= 0 || face.height <= 0 || face.x >= grey.nc() || face.y >= grey.nr() ||
+        int64_t(face.x) + face.width <= 0 || int64_t(face.y) + face.height <= 0)
+        return false;
+
+    // The face cut out upright at its own size, so the model sees it as the
+    // detector would have framed it.
+    const dlib::drectangle box(face.x, face.y, face.x + face.width - 1.0, face.y + face.height - 1.0);
+    const dlib::chip_details chip(box, dlib::chip_dims(unsigned(face.height), unsigned(face.width)),
+                                  rollFromEyesAndMouth(face) * kPi / 180.0);
+    GreyImage upright;
+    dlib::extract_image_chip(grey, chip, upright);
+    const dlib::full_object_detection shape =
+        (*model)(upright, dlib::rectangle(0, 0, long(face.width) - 1, long(face.height) - 1));
+    if (shape.num_parts() != 68)
+        return false;
+
+    const dlib::point_transform_affine back = dlib::inv(dlib::get_mapping_to_chip(chip));
+    std::array<FKPoint, 68> points;
+    for (unsigned long i = 0; i < 68; ++i) {
+        const dlib::dpoint p = back(dlib::dpoint(shape.part(i)));
+        points[i] = {int32_t(std::lround(p.x())), int32_t(std::lround(p.y()))};
+    }
+    out = slotsFromModel(points);
+    nudgeTies(out);
+    return true;
+}
+
+} // namespace facekit

@@ -1,0 +1,20 @@
+#pragma once
+// The kit works on luma only: every image it is handed becomes one 8-bit grey
+// plane first.
+
+#include <dlib/array2d.h>
+
+#include "base/facekitapi.h"
+
+namespace facekit
+{
+
+using GreyImage = dlib::array2d<unsigned char>;
+
+// The luma of a detector image by its format code; false for an unknown
+// code, a missing plane or a size of 0 or less.
+bool greyFromDetectorImage(const FKDetectorImage &image, GreyImage &out);
+// A grey kit image (format 0x40000001); false when it is not one.
+bool greyFromKitImage(const FKImage &image, GreyImage &out);
+
+} // namespace facekit

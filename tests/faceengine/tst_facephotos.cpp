@@ -1,0 +1,216 @@
+// The real face kit on real photos, through the engine's detection and
+// analysis: the facekit library from the plug-in folder with Debian's
+// landmark model. Skipped where the model is not installed.
+
+#include <QtTest>
+
+#include <cmath>
+#include <thread>
+
+#include "faceengine/core/sfbengineops.h"
+#include "ownedimage.h"
+
+namespace
+{
+
+const char kModel[] = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+
+QImage photo(const char *name)
+{
+    return QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/") + QLatin1String(name));
+}
+
+// Eye centres of astronaut.png measured by hand on the pixels: the iris
+// centres of the eye on the image's left and on its right.
+const QPointF kAstronautFirstEye(203, 101);
+const QPointF kAstronautSecondEye(246, 103);
+
+struct Detection {
+    SFBEngine *engine = nullptr;
+    SFBFaceRecord *faces = nullptr;
+    int32_t count = 0;
+    SFBResult result = SFB_ERROR;
+    OwnedImage image;
+
+    explicit Detection(const QImage &photo)
+    {
+        SFB_Create(&engine);
+        OwnedImage::fromPhoto(photo, image);
+        result = engine->ops->detectFaces(engine, &image.image, &faces, &count);
+    }
+    ~Detection()
+    {
+        if (faces)
+            SFB_FreeFaces(engine, faces, count);
+        SFB_Destroy(engine);
+    }
+};
+
+// The eye-contour order the engine's landmark check asks for: corners outside
+// the lids, upper lids above lower lids.
+bool eyeContourInOrder(const BFBPoint *p, const int (&l)[6])
+{
+    auto x = [&](int i) { return p[l[i]].x; };
+    auto y = [&](int i) { return p[l[i]].y; };
+    return x(3) < x(2) && x(2) < x(1) && x(1) < x(0) && x(3) < x(4) && x(4) < x(5) && x(5) < x(0) &&
+           y(2) < y(4) && y(2) < y(5) && y(1) < y(4) && y(1) < y(5);
+}
+
+double angleDistance(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180 ? 360 - d : d;
+}
+
+} // namespace
+
+class TestFacePhotos : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void astronautHasOneFaceAtItsEyes();
+    void turnedPhotoGivesTheFaceItsRoll_data();
+    void turnedPhotoGivesTheFaceItsRoll();
+    void photosWithoutFacesGiveNone_data();
+    void photosWithoutFacesGiveNone();
+    void astronautLandmarksPassTheEyeAndMouthOrder();
+    void twoEnginesDetectAtOnce();
+};
+
+void TestFacePhotos::initTestCase()
+{
+    if (!QFileInfo::exists(QString::fromLatin1(kModel)))
+        QSKIP("the landmark model (libdlib-data) is not installed");
+    QVERIFY(!photo("astronaut.png").isNull());
+}
+
+void TestFacePhotos::astronautHasOneFaceAtItsEyes()
+{
+    Detection d(photo("astronaut.png"));
+    QCOMPARE(d.result, SFB_OK);
+    QCOMPARE(d.count, 1);
+    const SFBFaceRecord &f = d.faces[0];
+    const double eyeDistance = QLineF(kAstronautFirstEye, kAstronautSecondEye).length();
+    const QPointF first(f.leftEyeX, f.leftEyeY), second(f.rightEyeX, f.rightEyeY);
+    QVERIFY2(QLineF(first, kAstronautFirstEye).length() < 0.1 * eyeDistance,
+             qPrintable(QStringLiteral("first eye at %1, %2").arg(f.leftEyeX).arg(f.leftEyeY)));
+    QVERIFY2(QLineF(second, kAstronautSecondEye).length() < 0.1 * eyeDistance,
+             qPrintable(QStringLiteral("second eye at %1, %2").arg(f.rightEyeX).arg(f.rightEyeY)));
+    QVERIFY(f.leftEyeX < f.rightEyeX); // the first eye is the image's left one
+    QVERIFY(qAbs(f.angle) <= 5);
+    QVERIFY(f.mouthY > f.leftEyeY + eyeDistance / 2);
+    // The box holds both eyes and the mouth.
+    const QRect box(f.x, f.y, f.width, f.height);
+    QVERIFY(box.contains(first.toPoint()) && box.contains(second.toPoint()) &&
+            box.contains(f.mouthX, f.mouthY));
+}
+
+void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()
+{
+    QTest::addColumn<int>("turn"); // degrees clockwise
+    QTest::newRow("90") << 90;
+    QTest::newRow("180") << 180;
+    QTest::newRow("-90") << -90;
+}
+
+void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll()
+{
+    QFETCH(int, turn);
+    const QImage upright = photo("astronaut.png");
+    const QTransform t = QTransform().rotate(turn);
+    Detection d(upright.transformed(t));
+    QCOMPARE(d.result, SFB_OK);
+    QCOMPARE(d.count, 1);
+    const SFBFaceRecord &f = d.faces[0];
+    QVERIFY2(angleDistance(f.angle, turn) <= 5, qPrintable(QString::number(f.angle)));
+    // The eyes sit where the turn takes the measured ones.
+    const QTransform onImage =
+        QTransform::fromTranslate(-upright.width() / 2.0, -upright.height() / 2.0) * t *
+        QTransform::fromTranslate(d.image.image.width / 2.0, d.image.image.height / 2.0);
+    const QPointF a = onImage.map(kAstronautFirstEye), b = onImage.map(kAstronautSecondEye);
+    const double eyeDistance = QLineF(a, b).length();
+    const QPointF first(f.leftEyeX, f.leftEyeY), second(f.rightEyeX, f.rightEyeY);
+    const double spread = std::min(QLineF(first, a).length() + QLineF(second, b).length(),
+                                   QLineF(first, b).length() + QLineF(second, a).length());
+    QVERIFY2(spread < 0.2 * eyeDistance, qPrintable(QString::number(spread)));
+    QVERIFY(f.leftEyeX <= f.rightEyeX);
+}
+
+void TestFacePhotos::photosWithoutFacesGiveNone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("coffee") << "coffee.png";
+    QTest::newRow("rocket") << "rocket.jpg";
+}
+
+void TestFacePhotos::photosWithoutFacesGiveNone()
+{
+    QFETCH(QString, name);
+    Detection d(photo(qPrintable(name)));
+    QCOMPARE(d.result, SFB_OK);
+    QCOMPARE(d.count, 0);
+    QVERIFY(!d.faces);
+}
+
+void TestFacePhotos::astronautLandmarksPassTheEyeAndMouthOrder()
+{
+    Detection d(photo("astronaut.png"));
+    QCOMPARE(d.count, 1);
+    QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
+    const SFBFaceRecord &f = d.faces[0];
+    QVERIFY(f.analysis && f.landmarks);
+    const BFBPoint *p = f.analysis;
+    const int leftEye[6] = {12, 17, 16, 15, 14, 13};
+    const int rightEye[6] = {21, 20, 19, 18, 23, 22};
+    QVERIFY(eyeContourInOrder(p, leftEye));
+    QVERIFY(eyeContourInOrder(p, rightEye));
+    // Eye contours around the detected eye centres.
+    QVERIFY(qAbs((p[12].x + p[15].x) / 2 - f.leftEyeX) <= 4);
+    QVERIFY(qAbs((p[18].x + p[21].x) / 2 - f.rightEyeX) <= 4);
+    // The mouth: corners left and right, every point below both eyes, upper
+    // lip above the lower one.
+    QVERIFY(p[32].x < p[35].x && p[35].x < p[38].x);
+    for (int i = 32; i <= 43; ++i)
+        for (int e = 12; e <= 23; ++e)
+            QVERIFY(p[i].y > p[e].y);
+    QVERIFY(p[35].y < p[41].y);
+    // The editable array holds the same eye and mouth points.
+    for (int i : {12, 23, 32, 43})
+        QCOMPARE(f.landmarks[i].x, p[i].x);
+}
+
+void TestFacePhotos::twoEnginesDetectAtOnce()
+{
+    // Each call hands the detector its own plane table: two engines on two
+    // threads find the face in two different photos. The photos are converted
+    // first (Qt converts images on threads of its own).
+    const QImage upright = photo("astronaut.png");
+    OwnedImage images[2];
+    OwnedImage::fromPhoto(upright, images[0]);
+    OwnedImage::fromPhoto(upright.transformed(QTransform().rotate(180)), images[1]);
+    int counts[2] = {-1, -1}, angles[2] = {0, 0};
+    auto run = [&](int i) {
+        SFBEngine *engine = nullptr;
+        SFB_Create(&engine);
+        SFBFaceRecord *faces = nullptr;
+        int32_t count = 0;
+        if (engine->ops->detectFaces(engine, &images[i].image, &faces, &count) == SFB_OK)
+            counts[i] = count;
+        if (count > 0) {
+            angles[i] = faces[0].angle;
+            SFB_FreeFaces(engine, faces, count);
+        }
+        SFB_Destroy(engine);
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    QCOMPARE(counts[0], 1);
+    QCOMPARE(counts[1], 1);
+    QVERIFY(qAbs(angles[0]) <= 5 && angleDistance(angles[1], 180) <= 5);
+}
+
+QTEST_GUILESS_MAIN(TestFacePhotos)
+#include "tst_facephotos.moc"
