@@ -38,7 +38,23 @@ bool isLoaded(const SharedVekImage &image)
 
 ImageLoader::ImageLoader(bool lowResOnly, QObject *parent) : QObject(parent), m_lowResOnly(lowResOnly) {}
 
-ImageLoader::~ImageLoader() = default;
+ImageLoader::~ImageLoader()
+{
+    // The detection records are the loader's: those of photos it still knows
+    // go with it (a photo may live on without its loader).
+    QSet<SharedVekImage> known = m_loadedImages;
+    for (const QHash<SharedVekImage, QFuture<void>> *table :
+         {&m_pendingLoads, &m_pendingUnloads, &m_displayReloads})
+        for (auto it = table->cbegin(); it != table->cend(); ++it)
+            known.insert(it.key());
+    for (const SharedVekImage &image : qAsConst(m_unloadQueue))
+        known.insert(image);
+    for (const SharedVekImage &image : qAsConst(known)) {
+        VEKDetector *detector = image->detector();
+        image->setDetector(nullptr);
+        delete detector;
+    }
+}
 
 QVEKPlatform *ImageLoader::platformOf(const SharedVekImage &image)
 {

@@ -39,6 +39,7 @@ class ImageLoader : public QObject
 
   public:
     explicit ImageLoader(bool lowResOnly, QObject *parent = nullptr);
+    // Takes back the detection records of the photos it still knows.
     ~ImageLoader() override;
 
     // Finishes once the photo is loaded, connected, corrected at working
