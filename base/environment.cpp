@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace
 {
@@ -104,6 +105,9 @@ QString lastUsedPresetPath()
 
 QString tempFolder()
 {
+    // Save tasks make their platforms, and so ask for this, on pool threads.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
     QString &folder = values().tempFolder;
     if (folder.isEmpty()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
@@ -237,6 +241,11 @@ QString manualUrl()
 {
     return editionPage(QStringLiteral("https://manuals.korvane.example/lumetta-tessaro-v3/"),
                        QStringLiteral("https://manuals.korvane.example/lumetta/"));
+}
+
+QString panelHelpUrl(const QString &page)
+{
+    return QStringLiteral("https://help.korvane.example/assets/redirect/") + page;
 }
 
 } // namespace Environment

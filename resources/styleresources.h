@@ -3,7 +3,8 @@
 #include <QString>
 
 // Registers the embedded style sheets (":/Style/stylesheet.css",
-// ":/Style/quickcorrect-styles.css", ":/Style/crop-tool-styles.css"), the
+// ":/Style/thumbnail-view-styles.css",
+// ":/Style/quickcorrect-styles.css", ":/Style/crop-tool-styles.css", ":/Style/dialog-styles.css"), the
 // pictures under ":/Style/Images/" and ":/images/", and the compiled
 // translations under ":/translations/" (language_en.qm). They live in a static
 // library, so start-up (and any test that reads them) calls this once first.

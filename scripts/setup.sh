@@ -2,10 +2,12 @@
 # Installs the Debian packages Lumetta builds and tests with. Idempotent: does
 # nothing when every package is present. Package lists live in scripts/packages/*.txt
 # (one package a line, # comments), one file per area so areas add their own.
+# Lists for optional builds (scripts/packages/optional/) are installed only when
+# named as arguments: scripts/setup.sh scripts/packages/optional/fuzz.txt
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-mapfile -t wanted < <(cat "$here"/packages/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+mapfile -t wanted < <(cat "$here"/packages/*.txt "$@" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -10,4 +10,11 @@ QFuture<void> completed()
     return done.future();
 }
 
+QFuture<void> settled(const QFuture<void> &future)
+{
+    Deferred<void> done;
+    observe(future).subscribe([done]() mutable { done.complete(); }, [done]() mutable { done.complete(); });
+    return done.future();
+}
+
 } // namespace AsyncFuture

@@ -15,4 +15,8 @@ namespace AsyncFuture
 // A future that has already finished, for chains that have nothing to wait for.
 QFuture<void> completed();
 
+// A future that finishes once `future` has settled, whether it finished or was
+// canceled: for waits that must go on after a withdrawn step.
+QFuture<void> settled(const QFuture<void> &future);
+
 } // namespace AsyncFuture

@@ -175,8 +175,11 @@ void decodePresetValue(VEKParams &block, const VekFieldInfo &field, PresetValueC
             const double bounded = qBound(-max, value, max);
             changed = bounded != value;
             result = static_cast<float>(bounded);
+            // Written as whole hundredths, so read onto that grid: a value
+            // between two steps would be saved as the nearer one and read back
+            // different, moving on every save.
             if (code == PresetValueCode::X100)
-                result /= 100.0f;
+                result = static_cast<float>(std::round(bounded)) / 100.0f;
             if (ranged) {
                 const float inRange = qBound(static_cast<float>(lo), result, static_cast<float>(hi));
                 changed = changed || inRange != result;

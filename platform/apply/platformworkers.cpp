@@ -26,18 +26,28 @@ bool PlatformWorkers::isFirstThread()
 void PlatformWorkers::processAsync(const ParamSet *set, ApplyPipeline::Progress progress)
 {
     m_busy = true;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending.reset();
-    if (!set)
-        return;
-    m_pending = std::make_unique<ParamSet>(*set);
-    m_progress = std::move(progress);
-    if (m_dispatcherRunning)
-        return; // the running dispatcher picks up the newest request
-    if (m_dispatcher.joinable())
-        m_dispatcher.join(); // it has left its loop; nothing of ours is held by it
-    m_dispatcherRunning = true;
-    m_dispatcher = std::thread([this] { dispatch(); });
+    ApplyPipeline::Progress replaced;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pending)
+            replaced = std::move(m_progress);
+        m_pending.reset();
+        m_progress = nullptr;
+        if (set) {
+            m_pending = std::make_unique<ParamSet>(*set);
+            m_progress = std::move(progress);
+            if (!m_dispatcherRunning) {
+                if (m_dispatcher.joinable())
+                    m_dispatcher.join(); // it has left its loop; nothing of ours is held by it
+                m_dispatcherRunning = true;
+                m_dispatcher = std::thread([this] { dispatch(); });
+            }
+        }
+    }
+    // A request replaced before it began still ends with its one last report
+    // (nothing rendered: current above total), so whoever waits for it goes on.
+    if (replaced)
+        replaced(1, 0);
 }
 
 void PlatformWorkers::dispatch()

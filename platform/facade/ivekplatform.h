@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -78,6 +79,9 @@ class IVEKPlatform
     virtual int32_t reloadImage(QLibrary *rawLibrary, VEKRAWParams *raw) = 0;
     // Releases everything and deletes the object.
     virtual void destroy() = 0;
+    // Why the last operation that returned -1 failed, for the caller to show;
+    // empty when the platform kept no reason.
+    virtual QString lastError() const { return QString(); }
 
   protected:
     virtual ~IVEKPlatform() = default;

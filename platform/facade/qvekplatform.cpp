@@ -75,6 +75,11 @@ QVEKPlatform::~QVEKPlatform()
         m_platform->destroy();
 }
 
+QString QVEKPlatform::lastError() const
+{
+    return m_platform ? m_platform->lastError() : QString();
+}
+
 QVEKPlatform *QVEKPlatform::clone(int modes)
 {
     if (!m_platform)
@@ -151,9 +156,16 @@ int QVEKPlatform::saveImage(const QString &source, const QString &destination, Q
     if (!m_platform)
         return -1;
     Bundle bundle(params, faces);
-    return m_platform->processFile(source.toUtf8().constData(), target.toUtf8().constData(), &bundle.params,
-                                   options, crop, softwareName.toUtf8().constData(), nullptr, nullptr,
-                                   rawEngine, raw);
+    const int result = m_platform->processFile(
+        source.toUtf8().constData(), target.toUtf8().constData(), &bundle.params, options, crop,
+        softwareName.toUtf8().constData(), nullptr, nullptr, rawEngine, raw);
+    // The caller shows the reason (a full disk, a folder it may not write to):
+    // it must not stay behind in the platform object.
+    if (result != 0 && error) {
+        const QString reason = m_platform->lastError();
+        *error = reason.isEmpty() ? tr("\"%1\" could not be saved.").arg(target) : reason;
+    }
+    return result;
 }
 
 int QVEKPlatform::image(QImage &out, bool uncorrected, bool fullSize)

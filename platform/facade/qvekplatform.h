@@ -37,6 +37,8 @@ class QVEKPlatform : public QObject, public DocumentPlatform
 
     // False when no platform object could be made (no plug-in library loaded).
     bool isValid() const { return m_platform != nullptr; }
+    // The platform's reason for its last failure; empty when it gives none.
+    QString lastError() const;
     IVEKPlatform *platform() const { return m_platform; }
 
     // A new facade without parent over a copy of this platform's photo.

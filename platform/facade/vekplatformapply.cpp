@@ -259,12 +259,18 @@ void VEKPlatformWin::runAsyncApply(const ParamSet &set, const std::function<bool
     bool analysed = false;
     // At full size: the preview after image is the synchronous applies' (and in
     // low-resolution-only mode the full size is the preview).
-    if (runApply(set, true, control, nullptr, &analysed) == ApplyRunner::Result::Failed) {
+    const ApplyRunner::Result result = runApply(set, true, control, nullptr, &analysed);
+    if (result == ApplyRunner::Result::Failed) {
         const QStringList failures = m_runner ? m_runner->failures() : QStringList();
         setError(QStringLiteral("The correction failed: %1")
                      .arg(failures.isEmpty() ? QStringLiteral("no photo to correct")
                                              : failures.join(QStringLiteral("; "))));
     }
+    // Every request ends with exactly one last report, also one that rendered
+    // nothing (failed or given up): current above total, so the after image is
+    // not taken as new, and whoever waits for the render goes on.
+    if ((result == ApplyRunner::Result::Failed || result == ApplyRunner::Result::Cancelled) && progress)
+        progress(control.total + 1, control.total);
 }
 
 bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error)

@@ -50,7 +50,7 @@ class VEKPlatformWin : public IVEKPlatform
     bool initClone(VEKPlatformWin &source, bool lowResolutionOnly, bool lowResolutionPrecalc);
 
     // What a load needs to say besides -1: the reason of the last failure.
-    QString lastError() const;
+    QString lastError() const override;
 
     // Accessors.
     QString applicationName() const { return m_applicationName; }

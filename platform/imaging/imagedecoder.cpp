@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <new>
 
 ImageDecoder::Format ImageDecoder::sniff(const QString &path)
 {
@@ -32,6 +33,21 @@ ImageDecoder::Format ImageDecoder::sniff(const QString &path)
 }
 
 bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error)
+{
+    // A file can still ask for more memory than there is; that is a clear
+    // failure of this photo, never the end of the application.
+    try {
+        return decodeSniffed(path, out, error);
+    } catch (const std::bad_alloc &) {
+        out.pixels.reset();
+        out.iccProfile.clear();
+        if (error)
+            *error = QStringLiteral("There is not enough memory to open the photo.");
+        return false;
+    }
+}
+
+bool ImageDecoder::decodeSniffed(const QString &path, DecodedImage &out, QString *error)
 {
     switch (sniff(path)) {
     case Format::Jpeg:

@@ -13,4 +13,7 @@ class ImageDecoder
 
     static Format sniff(const QString &path);
     static bool decode(const QString &path, DecodedImage &out, QString *error);
+
+  private:
+    static bool decodeSniffed(const QString &path, DecodedImage &out, QString *error);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/jpegencoder.h"
+#include "platform/imaging/outputfile.h"
 #include "platform/imaging/outputprofile.h"
 #include "platform/imaging/outputtype.h"
 #include "platform/imaging/pngencoder.h"
@@ -11,6 +12,7 @@
 #include "platform/imaging/tiffencoder.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -116,12 +118,23 @@ bool ImageWriter::write(const WriteRequest &request, QString *error)
         written.icc = profile.embedded;
         if (type == OutputType::Jpeg)
             written.jpegThumbnail = thumbnailOf(rgb);
-        if (!metadata.writeTo(temp, written, &failure)) {
-            // The pixels matter more than the tags: write them again, without
-            // the metadata that could not be carried over.
-            qWarning() << "ImageWriter::write :" << failure;
-            if (!encode(type, rgb, temp, settings, error))
+        QFile encodedFile(temp);
+        if (!encodedFile.open(QIODevice::ReadOnly))
+            return fail(
+                error,
+                QStringLiteral("The written file could not be read back: %1").arg(encodedFile.errorString()));
+        const QByteArray encoded = encodedFile.readAll();
+        encodedFile.close();
+        QByteArray tagged;
+        if (metadata.applyTo(encoded, written, &tagged, &failure)) {
+            // Written once more as a whole, every byte checked: a disk that
+            // fills now fails the save instead of leaving a cut file.
+            if (!OutputFile::writeAll(temp, tagged, error))
                 return false;
+        } else {
+            // The pixels matter more than the tags: the file keeps the encoded
+            // pixels, without the metadata that could not be carried over.
+            qWarning() << "ImageWriter::write :" << failure;
         }
     }
     return target.commit(error);

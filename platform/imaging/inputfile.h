@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 // A photo file opened for the C decoders, closed when it goes out of scope.
 // Failing to open it is reported with the decoders' common message.
 class InputFile
@@ -24,6 +26,12 @@ class InputFile
     InputFile &operator=(const InputFile &) = delete;
 
     FILE *handle() const { return m_file; }
+    // The file's size in bytes, or -1 when it cannot be told.
+    qint64 size() const
+    {
+        struct stat info;
+        return m_file && fstat(fileno(m_file), &info) == 0 ? qint64(info.st_size) : -1;
+    }
 
   private:
     FILE *m_file;

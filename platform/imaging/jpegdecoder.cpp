@@ -82,6 +82,22 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error)
         free(icc);
     }
 
+    // Huffman coding spends at least one bit on every 8 x 8 block of every
+    // component: a file that declares more blocks than it has bits cannot
+    // hold its image, and is refused before the image is allocated.
+    const qint64 fileBytes = file.size();
+    if (!cinfo.arith_code && fileBytes >= 0) {
+        uint64_t blocks = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+        if (blocks > uint64_t(fileBytes) * 8) {
+            jpeg_destroy_decompress(&cinfo);
+            if (error)
+                *error = QStringLiteral("The JPEG file is truncated.");
+            return false;
+        }
+    }
+
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     cinfo.dct_method = JDCT_ISLOW;
@@ -98,7 +114,7 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error)
         converter.reset(new CmykConverter(profile, cinfo.saw_Adobe_marker));
         cmykRow.resize(size_t(cinfo.output_width) * 4);
         JSAMPROW row = cmykRow.data();
-        while (cinfo.output_scanline < cinfo.output_height) {
+        while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
             const size_t y = cinfo.output_scanline;
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
                 break;
@@ -107,7 +123,8 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error)
         profile.clear(); // a CMYK profile describes the ink, not the RGB result
     } else {
         rows.resize(16);
-        while (cinfo.output_scanline < cinfo.output_height) {
+        // Stopped at the first sign of the end: the rest would be grey padding.
+        while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
             const size_t y = cinfo.output_scanline;
             const size_t batch = std::min<size_t>(rows.size(), cinfo.output_height - y);
             for (size_t i = 0; i < batch; ++i)

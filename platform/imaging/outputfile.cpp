@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 OutputFile::OutputFile(const QString &path, QString *error)
@@ -28,4 +29,27 @@ bool OutputFile::finish(QString *error)
     if (!ok && error)
         *error = QStringLiteral("The file could not be written completely (is the disk full?).");
     return ok;
+}
+
+bool OutputFile::writeAll(const QString &path, const QByteArray &bytes, QString *error)
+{
+    OutputFile file(path, error);
+    if (!file.handle())
+        return false;
+    const size_t size = size_t(bytes.size());
+    const bool written = std::fwrite(bytes.constData(), 1, size, file.handle()) == size;
+    if (!file.finish(error) || !written) {
+        if (error)
+            *error = QStringLiteral("The file could not be written completely (is the disk full?).");
+        return false;
+    }
+    // A file system that accepted the writes but kept less is caught here.
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || size_t(info.st_size) != size) {
+        if (error)
+            *error = QStringLiteral(
+                "The file could not be written completely: the disk kept less than was written.");
+        return false;
+    }
+    return true;
 }

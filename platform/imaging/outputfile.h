@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdio>
@@ -16,6 +17,10 @@ class OutputFile
 
     FILE *handle() const { return m_file; }
     bool finish(QString *error);
+
+    // Replaces the content of `path` with `bytes`: written, flushed to the disk
+    // and closed, then its size checked against what was meant to be there.
+    static bool writeAll(const QString &path, const QByteArray &bytes, QString *error);
 
   private:
     FILE *m_file;

@@ -1,8 +1,10 @@
 #include "platform/imaging/replacingfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -44,7 +46,29 @@ void syncFolder(const QString &folder)
     }
 }
 
+// A temporary file of ours: ".<name>.XXXXXX.part", the six characters chosen
+// by QTemporaryFile.
+bool isOurTemporaryName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.part$"));
+    return pattern.match(name).hasMatch();
+}
+
 } // namespace
+
+int ReplacingFile::removeStaleTemporaries(const QString &folder, qint64 olderThanSeconds)
+{
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-olderThanSeconds);
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral(".*.part")},
+                                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (isOurTemporaryName(entry.fileName()) && entry.lastModified().toUTC() < cutoff &&
+            QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
 
 ReplacingFile::ReplacingFile(const QString &target) : m_target(QFileInfo(target).absoluteFilePath()) {}
 
@@ -53,6 +77,9 @@ ReplacingFile::~ReplacingFile() = default; // QTemporaryFile removes an uncommit
 QString ReplacingFile::create(QString *error)
 {
     const QFileInfo info(m_target);
+    // A save that was killed left its temporary file behind; one this old
+    // belongs to no save still running (a running save writes to it steadily).
+    removeStaleTemporaries(info.absolutePath(), kStaleSeconds);
     m_temp.reset(new QTemporaryFile(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                     QStringLiteral(".XXXXXX.part")));
     m_temp->setAutoRemove(true);

@@ -9,7 +9,8 @@ class QTemporaryFile;
 // Writes a file so that the old one stays as it was until the new one is
 // complete: the content goes to a uniquely named temporary file in the target's
 // own folder, which commit() renames over the target in one step. A file that
-// is not committed is removed.
+// is not committed is removed; one left behind by a killed save is removed by
+// a later save into the same folder.
 class ReplacingFile
 {
   public:
@@ -24,6 +25,13 @@ class ReplacingFile
     // Gives the file the target's permissions (or the usual ones for a new
     // file) and renames it over the target.
     bool commit(QString *error);
+
+    // Temporary files of ours older than this are left over from a save that
+    // was killed; create() removes them from the target's folder.
+    static constexpr qint64 kStaleSeconds = 5 * 60;
+    // Removes our temporary files in `folder` last written more than
+    // `olderThanSeconds` ago; returns how many went.
+    static int removeStaleTemporaries(const QString &folder, qint64 olderThanSeconds);
 
   private:
     QString m_target;

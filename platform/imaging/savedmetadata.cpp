@@ -4,6 +4,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <limits>
 #include <mutex>
 
 struct SavedMetadata::Data {
@@ -154,7 +155,8 @@ int SavedMetadata::dpi() const
     return d->dpi;
 }
 
-bool SavedMetadata::writeTo(const QString &path, const Written &written, QString *error) const
+bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, QByteArray *tagged,
+                            QString *error) const
 {
     setUpExiv2();
     Exiv2::ExifData exif;
@@ -192,7 +194,8 @@ bool SavedMetadata::writeTo(const QString &path, const Written &written, QString
         if (xmpOrientation != xmp.end())
             xmpOrientation->setValue("1");
 
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(encoded.constData()), long(encoded.size()));
         if (!image.get())
             throw Exiv2::Error(Exiv2::kerFileOpenFailed);
         image->readMetadata();
@@ -207,6 +210,15 @@ bool SavedMetadata::writeTo(const QString &path, const Written &written, QString
             image->setIccProfile(icc, false);
         }
         image->writeMetadata();
+        Exiv2::BasicIo &io = image->io();
+        const long size = io.size();
+        if (size <= 0 || size > long(std::numeric_limits<int>::max()))
+            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+        QByteArray bytes(int(size), Qt::Uninitialized);
+        io.seek(0, Exiv2::BasicIo::beg);
+        if (io.read(reinterpret_cast<Exiv2::byte *>(bytes.data()), size) != size)
+            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+        *tagged = std::move(bytes);
     } catch (const std::exception &e) {
         if (error)
             *error = QStringLiteral("The photo's metadata could not be written: %1")

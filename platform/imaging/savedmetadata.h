@@ -37,11 +37,12 @@ class SavedMetadata
     // the JFIF density; 0 when neither is known.
     int dpi() const;
 
-    // Writes into `path`: the source's EXIF without maker note, old thumbnail,
-    // embedded profile or image-structure tags, its IPTC and XMP; orientation 1,
-    // the software text, the new size, the resolution, the thumbnail and
-    // exactly `written.icc` as the profile.
-    bool writeTo(const QString &path, const Written &written, QString *error) const;
+    // The freshly encoded file `encoded` with, in `tagged`: the source's EXIF
+    // without maker note, old thumbnail, embedded profile or image-structure
+    // tags, its IPTC and XMP; orientation 1, the software text, the new size,
+    // the resolution, the thumbnail and exactly `written.icc` as the profile.
+    // All in memory: the caller writes the result through a checked file.
+    bool applyTo(const QByteArray &encoded, const Written &written, QByteArray *tagged, QString *error) const;
 
   private:
     struct Data;

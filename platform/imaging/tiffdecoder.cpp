@@ -3,15 +3,20 @@
 #include "platform/imaging/cmykconverter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 namespace
 {
+
+// The largest staging area of the generic reader.
+constexpr uint64_t kStagingBytes = 16u << 20;
 
 struct Messages {
     QString firstError;
@@ -48,6 +53,59 @@ bool fail(QString *error, const QString &message)
     if (error)
         *error = message;
     return false;
+}
+
+// The most decoded bytes one stored byte can give, by compression: a file that
+// claims more image than its strips or tiles could hold is refused before
+// anything is allocated. Deflate tops out at 1032:1, PackBits at 128 bytes from
+// 2, an LZW code (at least 9 bits) at 4096 bytes; JPEG needs at least a bit
+// per 8 x 8 block. The other codecs have no hard bound; a photo never comes
+// near the one used for them.
+uint64_t maxExpansion(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        return 1032;
+    default:
+        return 4096;
+    }
+}
+
+bool dataFitsTheFile(TIFF *tif, uint64_t fileSize, uint32_t height, uint16_t samples, uint16_t planar,
+                     QString *error)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t decoded = 0;
+    if (tiled) {
+        decoded = uint64_t(TIFFTileSize64(tif)) * count;
+    } else {
+        decoded = uint64_t(TIFFVStripSize64(tif, height));
+        if (planar == PLANARCONFIG_SEPARATE)
+            decoded *= samples;
+    }
+    // Stored bytes: only what lies inside the file counts. Every strip or tile
+    // has its place recorded in the file, so there are never more of them than
+    // bytes in it.
+    const uint64_t needed = decoded / maxExpansion(compression);
+    uint64_t stored = 0;
+    for (uint32_t i = 0; i < count && count <= fileSize && stored <= needed; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+        if (offset < fileSize)
+            stored += std::min(bytes, fileSize - offset);
+    }
+    if (decoded == 0 || stored == 0 || needed > stored)
+        return fail(error,
+                    QStringLiteral("The TIFF file is damaged: it declares a larger image than it holds."));
+    return true;
 }
 
 // 16-bit grey or RGB, interleaved, in strips: kept at 16 bits.
@@ -118,8 +176,9 @@ bool readGeneric(TIFF *tif, uint32_t width, uint32_t height, DecodedImage &out, 
         return fail(error,
                     QStringLiteral("This TIFF layout cannot be read: %1").arg(QString::fromUtf8(message)));
     img.req_orientation = img.orientation;
-    // Read in bands so the 32-bit staging area stays small.
-    const uint32_t band = 64;
+    // Read in bands so the 32-bit staging area stays small: at most 64 rows,
+    // and fewer for a wide image.
+    const uint32_t band = uint32_t(std::clamp<uint64_t>(kStagingBytes / (uint64_t(width) * 4), 1, 64));
     std::vector<uint32_t> raster(size_t(width) * band);
     bool ok = true;
     for (uint32_t y0 = 0; y0 < height && ok; y0 += band) {
@@ -175,6 +234,9 @@ bool TiffDecoder::decode(const QString &path, DecodedImage &out, QString *error)
     QByteArray icc;
     if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &iccData) && iccData && iccLength > 0)
         icc = QByteArray(static_cast<const char *>(iccData), int(iccLength));
+
+    if (!dataFitsTheFile(tif, uint64_t(QFileInfo(path).size()), height, samples, planar, error))
+        return false;
 
     const bool strips = !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG;
     bool ok;

@@ -28,6 +28,14 @@ void identityLut3D(Lut3D &lut, int n)
 namespace
 {
 
+// A scaled coordinate clamped to the grid as a float, before any conversion to
+// an index: a table entry far outside 0..1 (or a sum that is not a number)
+// would otherwise reach the integer conversion out of its range.
+inline float onGrid(float v, int last)
+{
+    return v > 0.0f ? std::min(v, float(last)) : 0.0f;
+}
+
 // Grid coordinates of a point: base index, upper neighbour (clamped) and fraction.
 struct Cell {
     int i0[3];
@@ -40,7 +48,7 @@ inline Cell cellAt(const Lut3D &lut, const float scaled[3])
     Cell c;
     const int last = lut.size - 1;
     for (int k = 0; k < 3; ++k) {
-        const float v = std::min(std::max(scaled[k], 0.0f), float(last));
+        const float v = onGrid(scaled[k], last);
         const int base = std::min(int(v), last);
         c.i0[k] = base;
         c.i1[k] = std::min(base + 1, last);
@@ -56,7 +64,7 @@ inline void interpolate(const Lut3D &lut, const float scaled[3], float out[3])
         const int last = lut.size - 1;
         int idx[3];
         for (int k = 0; k < 3; ++k)
-            idx[k] = std::min(std::max(int(scaled[k] + 0.5f), 0), last);
+            idx[k] = int(onGrid(scaled[k] + 0.5f, last));
         const float *e = lut.entry(idx[0], idx[1], idx[2]);
         out[0] = e[0];
         out[1] = e[1];
@@ -168,6 +176,14 @@ inline void lookUpWithStrength(const Lut3D &lut, const float x[3], float strengt
     }
 }
 
+// A level in range for the sample type; not a number (from table entries so
+// large that their differences overflow) gives black rather than an undefined
+// conversion.
+template <typename Sample> inline Sample toSample(float v, float maxValue)
+{
+    return v > 0.0f ? Sample(std::min(v, maxValue)) : Sample(0);
+}
+
 template <typename Sample, LutInterpolation Method>
 void applyRows(const Lut3D &lut, const LutImage &image, float strength, size_t first, size_t end)
 {
@@ -183,12 +199,9 @@ void applyRows(const Lut3D &lut, const LutImage &image, float strength, size_t f
             float out[3];
             lookUpWithStrength<Method>(lut, in, strength, out);
             // Rounded, not truncated: an identity table must give back every level.
-            const float r = std::min(std::max(out[0] * maxValue + 0.5f, 0.0f), maxValue);
-            const float g = std::min(std::max(out[1] * maxValue + 0.5f, 0.0f), maxValue);
-            const float b = std::min(std::max(out[2] * maxValue + 0.5f, 0.0f), maxValue);
-            px[ri] = Sample(r);
-            px[1] = Sample(g);
-            px[bi] = Sample(b);
+            px[ri] = toSample<Sample>(out[0] * maxValue + 0.5f, maxValue);
+            px[1] = toSample<Sample>(out[1] * maxValue + 0.5f, maxValue);
+            px[bi] = toSample<Sample>(out[2] * maxValue + 0.5f, maxValue);
         }
     }
 }

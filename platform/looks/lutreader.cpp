@@ -282,7 +282,9 @@ Failure read3dl(LineSource &src, Lut3D &lut)
             continue;
         if (t.startsWith("Mesh")) {
             float v[2];
-            if (scanFloats(t.mid(4), v, 2) == 2)
+            // Only a depth the format knows is taken; anything else (1e30 too)
+            // leaves the depth to be judged from the values.
+            if (scanFloats(t.mid(4), v, 2) == 2 && v[1] >= 8.0f && v[1] <= 16.0f)
                 outputBits = int(v[1]);
             continue;
         }

@@ -25,7 +25,9 @@ namespace lumetta::engine
 #if defined(__SANITIZE_THREAD__)
 #define LUMETTA_RACE_DETECTOR 1
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(LUMETTA_RACE_DETECTOR)
+// clang cannot clone function templates, so a clang build (the fuzzing and
+// sanitizer builds) runs the loops built for every processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(LUMETTA_RACE_DETECTOR)
 #define LUMETTA_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMETTA_ROW_LOOP

@@ -130,6 +130,8 @@ class TestPresetXml : public QObject
     void entityExpansionIsBounded();
     void gradientLayerLutsStayInEffect();
     void scaledValuesSurviveSaving();
+    void hundredthsStayOnTheirGrid_data();
+    void hundredthsStayOnTheirGrid();
 };
 
 void TestPresetXml::writtenAndReadBackIsEqual_data()
@@ -578,6 +580,31 @@ void TestPresetXml::scaledValuesSurviveSaving()
         QCOMPARE(back.preset->layerParams(0)->tintScale, p.layerParams(0)->tintScale);
         QCOMPARE(back.preset->layerParams(0)->shrp_scal_1, p.layerParams(0)->shrp_scal_1);
     }
+}
+
+void TestPresetXml::hundredthsStayOnTheirGrid_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("a fraction written by hand") << QByteArray("0.5") << QString("1");
+    QTest::newRow("just below a step") << QByteArray("49.4") << QString("49");
+    QTest::newRow("just above half a step") << QByteArray("33.51") << QString("34");
+    QTest::newRow("a whole step") << QByteArray("72") << QString("72");
+    QTest::newRow("a tiny fraction") << QByteArray("0.0001") << QString("0");
+}
+
+void TestPresetXml::hundredthsStayOnTheirGrid()
+{
+    // A value in hundredths read off the grid would be saved rounded and read
+    // back different: every save of the preset would move it again.
+    QFETCH(QByteArray, text);
+    QFETCH(QString, saved);
+    const ReadResult first = readFirst(profileWith("<contrast>" + text + "</contrast>"));
+    const QByteArray xml = written(*first.preset);
+    QCOMPARE(elementText(xml, "contrast"), saved);
+    const ReadResult second = readFirst(xml);
+    QCOMPARE(second.preset->layerParams(0)->contrast, first.preset->layerParams(0)->contrast);
+    QCOMPARE(elementText(written(*second.preset), "contrast"), saved);
 }
 
 QTEST_MAIN(TestPresetXml)

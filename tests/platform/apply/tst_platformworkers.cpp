@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -81,6 +82,40 @@ class PlatformWorkersTest : public QObject
         // Each request replaced the one before while the first ran: at most a few
         // of those in between start (when the caller is held up), none finishes.
         QVERIFY(rec.begun().size() < 10);
+    }
+
+    // Each request ends with exactly one report at or above total: a request
+    // replaced before it began gets (1, 0), so nobody waits for it for ever.
+    void everyRequestEndsWithOneLastReport()
+    {
+        std::mutex mutex;
+        std::map<int, int> lastReports; // request -> reports at or above total
+        auto job = [](const ParamSet &, const ApplyPipeline::Progress &progress, const std::atomic<bool> &) {
+            std::this_thread::sleep_for(20ms);
+            if (progress)
+                progress(20, 20);
+        };
+        {
+            PlatformWorkers workers(job);
+            for (int id = 1; id <= 3; ++id) {
+                const ParamSet set = request(id);
+                workers.processAsync(&set, [&, id](int current, int total) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (current >= total)
+                        ++lastReports[id];
+                    return false;
+                });
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    return lastReports.size() == 3;
+                }(),
+                5000);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto &entry : lastReports)
+            QCOMPARE(entry.second, 1);
     }
 
     void requestAfterARunningApplyEndsIsNotLost()

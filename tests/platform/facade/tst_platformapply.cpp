@@ -91,7 +91,7 @@ class PlatformApplyTest : public QObject
     void noiseOffsetsMoveThePresetsStrengthAndDetail_data();
     void noiseOffsetsMoveThePresetsStrengthAndDetail();
     void backgroundApplyGoesThroughTheSameRecordAsProcess();
-    void failedBackgroundApplyDoesNotReportAnEnd();
+    void failedBackgroundApplyEndsWithoutARender();
     void savedPhotoFadesToTheUntouchedPhotoByOpacity_data();
     void savedPhotoFadesToTheUntouchedPhotoByOpacity();
     void lutNamesListTheUsersCubeFilesInIdentifierOrder();
@@ -220,7 +220,7 @@ void PlatformApplyTest::backgroundApplyGoesThroughTheSameRecordAsProcess()
     QCOMPARE(spy("stubNoiseLastDetail"), 7);
 }
 
-void PlatformApplyTest::failedBackgroundApplyDoesNotReportAnEnd()
+void PlatformApplyTest::failedBackgroundApplyEndsWithoutARender()
 {
     QVERIFY(create());
     QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr),
@@ -230,12 +230,15 @@ void PlatformApplyTest::failedBackgroundApplyDoesNotReportAnEnd()
     const NoiseCorrection correction(0, 0);
     QCOMPARE(m_platform->processAsync(&correction.view, &Reports::callback, &reports), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_platform->lastError().contains(QStringLiteral("noise")), 10000);
-    QVERIFY(!reports.all().empty());
-    QCOMPARE(reports.ends(0) + reports.ends(1), 0);
+    // Exactly one last report, above total: nothing new was rendered, and whoever
+    // waits for the apply (an unload) goes on.
+    QTRY_COMPARE_WITH_TIMEOUT(reports.ends(1), 1, 10000);
+    QCOMPARE(reports.ends(0), 0);
     // Not recorded as applied: the same request runs again and now ends.
     reinterpret_cast<void (*)(int)>(m_spy.resolve("stubNoiseSetFailure"))(0);
     QCOMPARE(m_platform->processAsync(&correction.view, &Reports::callback, &reports), 0);
     QTRY_COMPARE_WITH_TIMEOUT(reports.ends(0), 1, 10000);
+    QCOMPARE(reports.ends(1), 1);
     QCOMPARE(spy("stubNoiseCalls"), 2);
 }
 

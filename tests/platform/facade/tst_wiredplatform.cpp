@@ -63,6 +63,7 @@ class TestWiredPlatform : public QObject
     void darkPhotoIsCorrectedAndSaved();
     void rawPhotoIsCorrectedAndSaved();
     void failedAnalysisIsReportedAsFailure();
+    void failedSaveTellsTheCallerWhy();
     void tenRapidRequestsLeaveTheLastOneShown();
     void destroyingDuringAnApplyWaitsForIt();
     void openingAnalysesInTheBackgroundOnTheMainThreadOnly();
@@ -231,6 +232,27 @@ void TestWiredPlatform::failedAnalysisIsReportedAsFailure()
     VEKCropParams crop;
     QVERIFY(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("t"), nullptr,
                                 nullptr, {}) < 0);
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestWiredPlatform::failedSaveTellsTheCallerWhy()
+{
+    const QString input = file(QStringLiteral("why.jpg"));
+    QVERIFY(writeDarkPhoto(input, QStringLiteral("jpeg")));
+    auto platform = create();
+    float factor = 1.0f;
+    QCOMPARE(platform->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
+    QVEKParams params;
+    VEKDetector detector;
+    QCOMPARE(platform->process(&params, &detector, false), 0);
+    SaveImageOptions options;
+    VEKCropParams crop;
+    QString error;
+    const QString output = file(QStringLiteral("no such folder/out.jpg"));
+    QCOMPARE(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("t"), nullptr,
+                                 nullptr, {}, &error),
+             -1);
+    QVERIFY2(error.contains(QStringLiteral("no such folder")), qPrintable(error));
     QVERIFY(!QFile::exists(output));
 }
 

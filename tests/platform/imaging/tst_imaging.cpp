@@ -6,6 +6,7 @@
 #include "platform/imaging/resampler.h"
 #include "tests/platform/fixturewriter.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +49,8 @@ class TestImaging : public QObject
     void sixteenBitFilesKeepSixteenBits();
     void damagedFilesFailWithMessage_data();
     void damagedFilesFailWithMessage();
+    void tinyFilesDeclaringHugeImagesAreRefused_data();
+    void tinyFilesDeclaringHugeImagesAreRefused();
     void oversizedImagesAreRefused_data();
     void oversizedImagesAreRefused();
     void metadataFollowsTheTags_data();
@@ -207,6 +210,29 @@ void TestImaging::damagedFilesFailWithMessage()
     }
     if (keepPercent >= 0)
         QVERIFY(truncate(path, QFileInfo(path).size() * keepPercent / 100));
+    DecodedImage decoded;
+    QString error;
+    QVERIFY(!ImageDecoder::decode(path, decoded, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(decoded.pixels.isNull());
+}
+
+void TestImaging::tinyFilesDeclaringHugeImagesAreRefused_data()
+{
+    // Files of a few hundred bytes that declare 200 to 240 megapixels (the
+    // fuzzing regressions): each is refused before its image is allocated.
+    QTest::addColumn<QString>("path");
+    const QDir folder(QStringLiteral(LUMETTA_TEST_DATA_DIR "/../fuzz/regressions/photo"));
+    const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name);
+    QVERIFY(files.size() >= 6);
+    for (const QFileInfo &f : files)
+        QTest::newRow(qPrintable(f.fileName())) << f.absoluteFilePath();
+}
+
+void TestImaging::tinyFilesDeclaringHugeImagesAreRefused()
+{
+    QFETCH(QString, path);
+    QVERIFY(QFileInfo(path).size() < 1024);
     DecodedImage decoded;
     QString error;
     QVERIFY(!ImageDecoder::decode(path, decoded, &error));

@@ -224,6 +224,9 @@ class TestPhotoWriter : public QObject
     void savingOverTheSourceKeepsItsMetadata();
     void failedWriteLeavesFilesUntouched_data();
     void failedWriteLeavesFilesUntouched();
+    void diskFillingAtAnyPointKeepsTheTarget_data();
+    void diskFillingAtAnyPointKeepsTheTarget();
+    void staleTemporaryFilesOfKilledSavesAreRemoved();
     void missingFolderFailsWithMessage();
     void photoshopIsRefused();
     void bmpCarriesNoMetadata();
@@ -593,6 +596,89 @@ void TestPhotoWriter::failedWriteLeavesFilesUntouched()
     QCOMPARE(fileBytes(target), targetBefore);
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left.size(), overSource ? 1 : 2);
+}
+
+void TestPhotoWriter::diskFillingAtAnyPointKeepsTheTarget_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("jpeg") << "jpg";
+    QTest::newRow("tiff") << "tif";
+    QTest::newRow("png") << "png";
+}
+
+void TestPhotoWriter::diskFillingAtAnyPointKeepsTheTarget()
+{
+    // The disk fills at every 4 KB step up to beyond the finished file (and a
+    // byte either side of its size): the save either writes the whole file or
+    // fails with a reason and leaves the old target as it was.
+    QFETCH(QString, extension);
+    QTemporaryDir dir;
+    const QString source = cameraJpeg(QStringLiteral("full-disk-source.jpg"));
+    const QString reference = dir.filePath(QStringLiteral("reference.") + extension);
+    const QString target = dir.filePath(QStringLiteral("target.") + extension);
+    const ImageBuffer pixels = gradientPhoto(160, 120);
+    QString error;
+    QVERIFY2(ImageWriter::write(request(source, reference, pixels), &error), qPrintable(error));
+    const QByteArray complete = fileBytes(reference);
+    QVERIFY(writeJpeg(target, 80, 60, solid(1, 2, 3)));
+    const QByteArray old = fileBytes(target);
+
+    const qint64 size = complete.size();
+    QList<qint64> limits;
+    for (qint64 limit = 4096; limit < size + 8192; limit += 4096)
+        limits << limit;
+    limits << size - 1 << size;
+    for (qint64 limit : limits) {
+        bool written = false;
+        error.clear();
+        {
+            FileSizeLimit full(static_cast<rlim_t>(limit));
+            written = ImageWriter::write(request(source, target, pixels), &error);
+        }
+        const QByteArray now = fileBytes(target);
+        if (written) {
+            QVERIFY2(now == complete,
+                     qPrintable(QStringLiteral("limit %1: a cut file was saved").arg(limit)));
+            QVERIFY(writeJpeg(target, 80, 60, solid(1, 2, 3)));
+        } else {
+            QVERIFY2(now == old, qPrintable(QStringLiteral("limit %1: the old file changed").arg(limit)));
+            QVERIFY2(!error.isEmpty(), qPrintable(QStringLiteral("limit %1: no reason given").arg(limit)));
+        }
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Hidden | QDir::Files),
+                 QStringList());
+    }
+}
+
+void TestPhotoWriter::staleTemporaryFilesOfKilledSavesAreRemoved()
+{
+    QTemporaryDir dir;
+    struct Leftover {
+        QString name;
+        int minutesOld;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {QStringLiteral(".photo.jpg.a1B2c3.part"), 60, true}, // a killed save of ours
+        {QStringLiteral(".photo.jpg.Zz9Yy8.part"), 1, false}, // a save that may still run
+        {QStringLiteral(".notes.part"), 60, false},           // not one of ours
+        {QStringLiteral("photo.jpg.a1B2c3.part"), 60, false}, // not hidden: not ours
+        {QStringLiteral(".photo.jpg.a1B2c.part"), 60, false}, // five characters: not ours
+    };
+    for (const Leftover &l : leftovers) {
+        QFile f(dir.filePath(l.name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half a photo");
+        f.flush(); // the time set below must not be overwritten by a later write
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * l.minutesOld),
+                              QFileDevice::FileModificationTime));
+        f.close();
+    }
+    const ImageBuffer pixels = gradientPhoto(16, 12);
+    QString error;
+    QVERIFY2(ImageWriter::write(request(QString(), dir.filePath(QStringLiteral("new.jpg")), pixels), &error),
+             qPrintable(error));
+    for (const Leftover &l : leftovers)
+        QVERIFY2(QFile::exists(dir.filePath(l.name)) != l.removed, qPrintable(l.name));
 }
 
 void TestPhotoWriter::missingFolderFailsWithMessage()

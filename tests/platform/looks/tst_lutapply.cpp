@@ -197,6 +197,58 @@ class LutApplyTest : public QObject
                 std::abs(px[2] - 127.5) <= 0.5);
     }
 
+    void extremeTableEntriesGiveLevelsInRange_data()
+    {
+        QTest::addColumn<LutInterpolation>("method");
+        QTest::addColumn<int>("strength");
+        QTest::addColumn<float>("first");
+        QTest::addColumn<float>("second");
+        QTest::addColumn<int>("expected"); // -1: any level, as long as it is one
+        const struct {
+            const char *name;
+            LutInterpolation method;
+        } methods[] = {{"nearest", LutInterpolation::Nearest},
+                       {"trilinear", LutInterpolation::Trilinear},
+                       {"tetrahedral", LutInterpolation::Tetrahedral}};
+        for (const auto &m : methods)
+            for (int strength : {100, 150, 200}) {
+                QTest::addRow("%s %d all huge", m.name, strength)
+                    << m.method << strength << 3e38f << 3e38f << 255;
+                QTest::addRow("%s %d all hugely negative", m.name, strength)
+                    << m.method << strength << -3e38f << -3e38f << 0;
+                QTest::addRow("%s %d alternating", m.name, strength)
+                    << m.method << strength << 3e38f << -3e38f << -1;
+            }
+    }
+
+    void extremeTableEntriesGiveLevelsInRange()
+    {
+        // A hostile table: entries whose differences overflow to infinity and
+        // whose interpolation is not a number.
+        QFETCH(LutInterpolation, method);
+        QFETCH(int, strength);
+        QFETCH(float, first);
+        QFETCH(float, second);
+        QFETCH(int, expected);
+        Lut3D lut;
+        identityLut3D(lut, 3);
+        for (size_t i = 0; i < lut.grid.size(); ++i)
+            lut.grid[i] = i % 2 ? second : first;
+        for (int bits : {8, 16}) {
+            Picture p = randomPicture(16, 4, bits, false);
+            applyLut3D(&lut, p.view, method, strength);
+            const int top = bits == 8 ? 255 : 65535;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 16; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const int v = sampleAt(p, x, y, c);
+                        QVERIFY(v >= 0 && v <= top);
+                        if (expected >= 0)
+                            QCOMPARE(v, expected == 255 ? top : 0);
+                    }
+        }
+    }
+
     void channelOrderIsHonoured()
     {
         // A table that clears blue: in B, G, R memory the first sample clears, in

@@ -114,6 +114,10 @@ class LutFilesTest : public QObject
                    QByteArray::number(b * 4095 / 16) + '\n';
         });
         QTest::newRow("3dl 17 at 12 bits") << levels + '\n' + t3dl << "3dl" << 0 << 17;
+        QTest::newRow("3dl with a mesh depth beyond any integer")
+            << "Mesh 4 1e30\n" + levels + '\n' + t3dl << "3dl" << 0 << 17;
+        QTest::newRow("3dl with a negative mesh depth")
+            << "Mesh 4 -1e30\n" + levels + '\n' + t3dl << "3dl" << 0 << 17;
         QTest::newRow("3dl ends early")
             << levels + '\n' + t3dl.left(100) << "3dl" << LutReader::kInvalidData << 0;
 

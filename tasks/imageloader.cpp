@@ -1,0 +1,461 @@
+// Loading and unloading: the load and unload chains, the platform load task, the
+// photo's connections and models, and the loader's bookkeeping.
+
+#include "tasks/imageloader.h"
+
+#include "base/environment.h"
+#include "model/document/imagemodel.h"
+#include "model/document/sfbfacesmodel.h"
+#include "model/document/vekdetector.h"
+#include "model/params/vekrawparams.h"
+#include "model/presets/paramsgating.h"
+#include "model/presets/preset.h"
+#include "platform/facade/platformfactory.h"
+#include "platform/facade/qvekplatform.h"
+#include "tasks/asyncfuture.h"
+#include "tasks/executor.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QPointer>
+#include <QUuid>
+
+using AsyncFuture::observe;
+
+namespace
+{
+
+constexpr int kWorkingSize = 1200;
+const VekImage::ImageTypes kAllLevels = VekImage::UncorrectedLowRes | VekImage::UncorrectedFullRes |
+                                        VekImage::CorrectedLowRes | VekImage::CorrectedFullRes;
+
+bool isLoaded(const SharedVekImage &image)
+{
+    return image->loadStatus() == VekImage::Loaded || image->loadStatus() == VekImage::CorrectionsStarted;
+}
+
+} // namespace
+
+ImageLoader::ImageLoader(bool lowResOnly, QObject *parent) : QObject(parent), m_lowResOnly(lowResOnly) {}
+
+ImageLoader::~ImageLoader() = default;
+
+QVEKPlatform *ImageLoader::platformOf(const SharedVekImage &image)
+{
+    return image ? dynamic_cast<QVEKPlatform *>(image->platform()) : nullptr;
+}
+
+void ImageLoader::forgetWhenCanceled(QHash<SharedVekImage, QFuture<void>> *table, const SharedVekImage &image,
+                                     const QFuture<void> &chain)
+{
+    QPointer<ImageLoader> self(this);
+    observe(chain).subscribe([] {},
+                             [self, table, image, chain] {
+                                 if (self && table->contains(image) && table->value(image) == chain)
+                                     table->remove(image);
+                             });
+}
+
+QFuture<void> ImageLoader::load(SharedVekImage image)
+{
+    m_unloadQueue.removeAll(image);
+    if (m_pendingLoads.contains(image))
+        return m_pendingLoads.value(image);
+    // A load always waits for an unload of the same photo that is still running.
+    const QFuture<void> start =
+        m_pendingUnloads.contains(image) ? m_pendingUnloads.take(image) : AsyncFuture::completed();
+
+    auto chainHolder = std::make_shared<QFuture<void>>();
+    // With nothing to wait for the load task starts now, so the bookkeeping the
+    // main window reads right after loading a page counts it.
+    const QFuture<void> opened = start.isFinished()
+                                     ? loadIntoPlatform(image)
+                                     : observe(AsyncFuture::settled(start))
+                                           .subscribe(this,
+                                                      [this, image, chainHolder] {
+                                                          // An unload that came meanwhile took this load
+                                                          // back.
+                                                          if (m_pendingLoads.value(image) != *chainHolder)
+                                                              return QFuture<void>();
+                                                          return loadIntoPlatform(image);
+                                                      })
+                                           .future();
+    const QFuture<void> chain = observe(opened)
+                                    .subscribe(this,
+                                               [this, image] {
+                                                   if (image->loadStatus() != VekImage::Loaded)
+                                                       return AsyncFuture::completed();
+                                                   watchRawChanges(image);
+                                                   return connectImage(image);
+                                               })
+                                    .subscribe(this,
+                                               [this, image] {
+                                                   if (!isLoaded(image))
+                                                       return;
+                                                   ensureImageModel(image);
+                                                   ensureFacesModel(image);
+                                                   image->setImages(VekImage::CorrectedLowRes);
+                                               })
+                                    .subscribe(this,
+                                               [this, image, chainHolder] {
+                                                   if (m_pendingLoads.value(image) == *chainHolder)
+                                                       m_pendingLoads.remove(image);
+                                                   m_loadedImages.insert(image);
+                                               })
+                                    .future();
+    *chainHolder = chain;
+    if (!chain.isFinished()) {
+        m_pendingLoads.insert(image, chain);
+        forgetWhenCanceled(&m_pendingLoads, image, chain);
+    }
+    return chain;
+}
+
+QFuture<void> ImageLoader::loadIntoPlatform(const SharedVekImage &image)
+{
+    if (isLoaded(image))
+        return AsyncFuture::completed();
+    // A platform the photo still holds (after a reload) is reused.
+    if (!image->platform())
+        image->setPlatform(
+            PlatformFactory::create(m_lowResOnly ? QVEKPlatform::LOWRES_ONLY : 0, image.data()));
+    if (!image->detector())
+        image->setDetector(new VEKDetector());
+
+    // The body works on copies taken here: the photo is the main thread's.
+    QVEKPlatform *platform = platformOf(image);
+    const QString path = QDir::toNativeSeparators(image->filePath());
+    const QSharedPointer<VEKRAWParams> rawParams = image->rawParams();
+    auto raw = rawParams ? std::make_shared<VEKRAWParams>(*rawParams) : std::shared_ptr<VEKRAWParams>();
+    const QList<VEK_FACE> faces = image->sfbFaces();
+    auto *rawEngine = static_cast<QLibrary *>(Environment::rawEnginePath());
+    const CancellableTask task =
+        startCancellableTask(image->loadPriority(), [image, platform, path, raw, faces, rawEngine] {
+            return platform ? platform->openImage(path, kWorkingSize, nullptr, rawEngine, raw.get(), faces)
+                            : -1;
+        });
+    m_loadTaskIds.insert(image, task.taskId);
+
+    AsyncFuture::Deferred<void> done;
+    QPointer<ImageLoader> self(this);
+    const QString taskId = task.taskId;
+    observe(task.future)
+        .subscribe(
+            [self, image, taskId, path, done](int result) mutable {
+                if (self)
+                    self->onLoadResult(image, taskId, path, result);
+                done.complete();
+            },
+            [self, image, taskId, done]() mutable {
+                if (self)
+                    self->onLoadCanceled(image, taskId);
+                done.cancel();
+            });
+    return done.future();
+}
+
+void ImageLoader::onLoadResult(const SharedVekImage &image, const QString &taskId, const QString &path,
+                               int result)
+{
+    if (m_loadTaskIds.value(image) == taskId)
+        m_loadTaskIds.remove(image);
+    m_taskCancelFlags.remove(taskId);
+    m_taskFutures.remove(taskId);
+    QVEKPlatform *platform = platformOf(image);
+    if (result != 0 || !platform) {
+        qWarning().noquote() << "vekplatform can't load image from " << path << " with ret code " << result;
+        releasePlatform(image);
+        image->setLoadStatus(VekImage::LoadFailed);
+        return;
+    }
+    bool lensFound = false;
+    QByteArray lens, secondLens;
+    int width = 0, height = 0;
+    platform->rawInfo(&lensFound, &lens, &secondLens, &width, &height);
+    // The facade's size names are swapped: its fullSize is the working image's.
+    image->setImageSizes(QSize(width, height), platform->fullSize());
+    image->setLoadStatus(VekImage::Loaded);
+    const VekImage::ImageTypes levels = m_lowResOnly
+                                            ? VekImage::UncorrectedLowRes
+                                            : VekImage::UncorrectedLowRes | VekImage::UncorrectedFullRes;
+    image->setAvailableImages(levels);
+    image->setImages(levels);
+}
+
+void ImageLoader::onLoadCanceled(const SharedVekImage &image, const QString &taskId)
+{
+    if (m_loadTaskIds.value(image) == taskId)
+        m_loadTaskIds.remove(image);
+    m_taskCancelFlags.remove(taskId);
+    m_taskFutures.remove(taskId);
+    releasePlatform(image);
+    image->setLoadStatus(VekImage::LoadFailed);
+}
+
+void ImageLoader::releasePlatform(const SharedVekImage &image)
+{
+    QVEKPlatform *platform = platformOf(image);
+    image->setPlatform(nullptr);
+    // With no platform the photo clears its four images and announces it.
+    image->setImages(kAllLevels);
+    if (platform)
+        platform->deleteLater();
+    if (m_fullResProgressConnections.contains(image))
+        disconnect(m_fullResProgressConnections.take(image));
+    VEKDetector *detector = image->detector();
+    image->setDetector(nullptr);
+    delete detector;
+}
+
+QFuture<void> ImageLoader::connectImage(const SharedVekImage &image)
+{
+    // The handlers hold the photo weakly: the connections live in the photo.
+    const QWeakPointer<VekImage> weak = image;
+    m_imageConnections.insert(
+        image, connect(
+                   image.data(), &VekImage::requestStateChange, this,
+                   [this, weak](SharedVekImageState, VekImage::StateProperties properties) {
+                       const SharedVekImage photo = weak.toStrongRef();
+                       // A queued call may arrive after the unload began.
+                       if (!photo || !isConnected(photo) || !properties.testFlag(VekImage::CORRECTIONS))
+                           return;
+                       applyLowResCorrections(photo);
+                       applyFullResCorrections(photo);
+                   },
+                   Qt::QueuedConnection));
+    m_imageConnections.insert(image, connect(
+                                         image.data(), &VekImage::requestSfbFacesChange, this,
+                                         [this, weak](QList<VEK_FACE>) {
+                                             const SharedVekImage photo = weak.toStrongRef();
+                                             if (!photo || !isConnected(photo))
+                                                 return;
+                                             const QSharedPointer<Preset> preset = photo->preset();
+                                             if (!preset || !usesFaceBeautification(*preset->layerParams(0)))
+                                                 return;
+                                             applyLowResCorrections(photo);
+                                             applyFullResCorrections(photo);
+                                         },
+                                         Qt::QueuedConnection));
+    m_imageConnections.insert(image, connect(
+                                         image.data(), &VekImage::requestShouldComputeFullResChange, this,
+                                         [this, weak](bool shouldCompute) {
+                                             if (const SharedVekImage photo = weak.toStrongRef())
+                                                 requestFullRes(photo, shouldCompute);
+                                         },
+                                         Qt::QueuedConnection));
+
+    applyFullResCorrections(image);
+    const QFuture<void> rendered = applyLowResCorrections(image);
+    return observe(rendered)
+        .subscribe(this, [image] { image->setLoadStatus(VekImage::CorrectionsStarted); })
+        .future();
+}
+
+void ImageLoader::watchRawChanges(const SharedVekImage &image)
+{
+    if (m_rawChangeConnections.contains(image))
+        return;
+    const QWeakPointer<VekImage> weak = image;
+    m_rawChangeConnections.insert(image, connect(
+                                             image.data(), &VekImage::requestStateChange, this,
+                                             [this, weak](SharedVekImageState, VekImage::StateProperties p) {
+                                                 const SharedVekImage photo = weak.toStrongRef();
+                                                 if (photo && p.testFlag(VekImage::RAW) &&
+                                                     m_rawChangeConnections.contains(photo))
+                                                     reload(photo);
+                                             },
+                                             Qt::QueuedConnection));
+}
+
+void ImageLoader::ensureImageModel(const SharedVekImage &image)
+{
+    if (image->imageModel())
+        return;
+    auto *model = new ImageModel(image.data());
+    model->setSize(image->lowResSize(), image->fullResSize());
+    image->setImageModel(model);
+    watchCropSettings(image);
+}
+
+void ImageLoader::watchCropSettings(const SharedVekImage &image)
+{
+    const QWeakPointer<VekImage> weak = image;
+    if (m_cropWatchConnections.contains(image))
+        disconnect(m_cropWatchConnections.take(image));
+    m_cropWatchConnections.insert(
+        image, connect(image.data(), &VekImage::requestStateChange, this,
+                       [weak](SharedVekImageState, VekImage::StateProperties p) {
+                           const SharedVekImage photo = weak.toStrongRef();
+                           if (photo && p.testFlag(VekImage::CROP) && photo->imageModel())
+                               photo->imageModel()->applyCropSettings(photo->cropSettings());
+                       }));
+    image->imageModel()->applyCropSettings(image->cropSettings());
+}
+
+void ImageLoader::ensureFacesModel(const SharedVekImage &image)
+{
+    if (image->sfbFacesModel())
+        return;
+    auto *model = new SFBFacesModel(image, image.data());
+    model->setImage(image->imageModel());
+    image->setSFBFacesModel(model);
+    connect(model, &SFBFacesModel::facesUpdated, image.data(), &VekImage::setSFBFaces);
+}
+
+QFuture<void> ImageLoader::unload(SharedVekImage image)
+{
+    m_unloadQueue.removeAll(image);
+    if (m_loadTaskIds.contains(image))
+        cancelTask(m_loadTaskIds.take(image));
+    if (m_rawChangeConnections.contains(image))
+        disconnect(m_rawChangeConnections.take(image));
+    if (m_pendingUnloads.contains(image))
+        return m_pendingUnloads.value(image);
+
+    // A load or reload under way is never cut off; one withdrawn before it began
+    // ends canceled, and the unload goes on all the same.
+    const QFuture<void> reload =
+        m_displayReloads.contains(image) ? m_displayReloads.take(image) : AsyncFuture::completed();
+    const QFuture<void> load =
+        m_pendingLoads.contains(image) ? m_pendingLoads.take(image) : AsyncFuture::completed();
+    AsyncFuture::Combinator both = AsyncFuture::combine();
+    both << AsyncFuture::settled(load) << AsyncFuture::settled(reload);
+
+    auto chainHolder = std::make_shared<QFuture<void>>();
+    const QFuture<void> chain = both.subscribe(this,
+                                               [this, image] {
+                                                   releaseModels(image);
+                                                   return unloadFromPlatform(image, true);
+                                               })
+                                    .subscribe(this,
+                                               [this, image, chainHolder] {
+                                                   if (m_pendingUnloads.value(image) == *chainHolder)
+                                                       m_pendingUnloads.remove(image);
+                                                   m_loadedImages.remove(image);
+                                               })
+                                    .future();
+    *chainHolder = chain;
+    if (!chain.isFinished()) {
+        m_pendingUnloads.insert(image, chain);
+        forgetWhenCanceled(&m_pendingUnloads, image, chain);
+    }
+    return chain;
+}
+
+QFuture<void> ImageLoader::unloadFromPlatform(const SharedVekImage &image, bool release)
+{
+    qDebug().noquote() << "Unloading: " + image->filePath();
+    if (image->loadStatus() == VekImage::CorrectionsStarted) {
+        for (const QMetaObject::Connection &c : m_imageConnections.values(image))
+            disconnect(c);
+        m_imageConnections.remove(image);
+        image->setLoadStatus(VekImage::Loaded);
+    }
+    if (image->loadStatus() != VekImage::Loaded)
+        return AsyncFuture::completed();
+
+    // Renders under way end before the platform goes.
+    AsyncFuture::Combinator renders = AsyncFuture::combine();
+    renders << AsyncFuture::completed();
+    if (m_pendingLowResApplies.contains(image))
+        renders << AsyncFuture::settled(m_pendingLowResApplies.value(image).future);
+    if (m_pendingFullResApplies.contains(image))
+        renders << AsyncFuture::settled(m_pendingFullResApplies.value(image).future);
+    return renders
+        .subscribe(this,
+                   [this, image, release] {
+                       image->setAvailableImages({});
+                       image->setLoadStatus(VekImage::Unloaded);
+                       if (release)
+                           releasePlatform(image);
+                       else
+                           image->cacheImages(); // shown while the platform is reloaded
+                       qDebug().noquote() << "Unloading: " + image->filePath() + " complete";
+                   })
+        .future();
+}
+
+void ImageLoader::releaseModels(const SharedVekImage &image)
+{
+    if (SFBFacesModel *faces = image->sfbFacesModel()) {
+        disconnect(faces, &SFBFacesModel::facesUpdated, image.data(), &VekImage::setSFBFaces);
+        faces->deleteLater();
+        image->setSFBFacesModel(nullptr);
+    }
+    if (m_cropWatchConnections.contains(image))
+        disconnect(m_cropWatchConnections.take(image));
+    if (ImageModel *model = image->imageModel()) {
+        model->deleteLater();
+        image->setImageModel(nullptr);
+    }
+}
+
+void ImageLoader::reload(const SharedVekImage &image)
+{
+    const QFuture<void> start = m_displayReloads.value(image, AsyncFuture::completed());
+    const QFuture<void> chain =
+        observe(AsyncFuture::settled(start))
+            .subscribe(this, [this, image] { return unloadFromPlatform(image, false); })
+            .subscribe(this, [this, image] { return load(image); })
+            .future();
+    m_displayReloads.insert(image, chain);
+    forgetWhenCanceled(&m_displayReloads, image, chain);
+}
+
+void ImageLoader::queueUnload(SharedVekImage image)
+{
+    qDebug().noquote() << "Queued for unload: " + image->filePath();
+    m_unloadQueue.append(image);
+    while (m_unloadQueue.size() > std::max(0, m_maxQueuedUnloads))
+        unload(m_unloadQueue.first());
+}
+
+QList<SharedVekImage> ImageLoader::loadedImages() const
+{
+    QSet<SharedVekImage> all = m_loadedImages;
+    for (auto it = m_pendingLoads.cbegin(); it != m_pendingLoads.cend(); ++it)
+        all.insert(it.key());
+    for (auto it = m_displayReloads.cbegin(); it != m_displayReloads.cend(); ++it)
+        all.insert(it.key());
+    for (const SharedVekImage &queued : m_unloadQueue)
+        all.remove(queued);
+    return all.values();
+}
+
+int ImageLoader::maxLoadPriority() const
+{
+    int highest = 0;
+    for (auto it = m_loadTaskIds.cbegin(); it != m_loadTaskIds.cend(); ++it)
+        highest = std::max(highest, it.key()->loadPriority());
+    return highest;
+}
+
+CancellableTask ImageLoader::startCancellableTask(int priority, std::function<int()> fn)
+{
+    CancellableTask task;
+    task.taskId = QUuid::createUuid().toString();
+    CancelFlag flag = makeCancelFlag();
+    // The body claims the flag as it begins: whoever sets it first decides
+    // whether the function runs, so a withdrawal either stops it for certain or
+    // finds it begun.
+    task.future = Executor::run(priority, flag, [flag, fn = std::move(fn)] {
+        if (flag->exchange(true))
+            return -1; // withdrawn; the future was canceled already
+        return fn();
+    });
+    m_taskCancelFlags.insert(task.taskId, flag);
+    m_taskFutures.insert(task.taskId, task.future);
+    return task;
+}
+
+bool ImageLoader::cancelTask(const QString &taskId)
+{
+    if (!m_taskCancelFlags.contains(taskId))
+        return false;
+    QFuture<int> future = m_taskFutures.take(taskId);
+    // Not begun: it never will, and its future ends canceled now rather than
+    // once a busy pool reaches it.
+    if (!m_taskCancelFlags.take(taskId)->exchange(true))
+        future.cancel();
+    return true;
+}

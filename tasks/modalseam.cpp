@@ -1,0 +1,47 @@
+#include "tasks/modalseam.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+namespace ModalSeam
+{
+namespace
+{
+
+Runner &runner()
+{
+    static Runner instance;
+    return instance;
+}
+
+FolderChooser &folderChooser()
+{
+    static FolderChooser instance;
+    return instance;
+}
+
+} // namespace
+
+int exec(QDialog *dialog)
+{
+    return runner() ? runner()(dialog) : dialog->exec();
+}
+
+void setRunner(Runner r)
+{
+    runner() = std::move(r);
+}
+
+QString chooseFolder(QWidget *parent, const QString &caption, const QString &start)
+{
+    if (folderChooser())
+        return folderChooser()(parent, caption, start);
+    return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+}
+
+void setFolderChooser(FolderChooser chooser)
+{
+    folderChooser() = std::move(chooser);
+}
+
+} // namespace ModalSeam
