@@ -5,14 +5,22 @@
 // the view otherwise scrolls and repaints only in part). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
 
+#include "model/document/imagemodel.h"
+#include "platform/facade/qvekplatform.h"
 #include "resources/styleresources.h"
 #include "testphoto.h"
 #include "ui/display/clippingmasks.h"
+#include "ui/display/doubleimagearea.h"
+#include "ui/display/histogram.h"
+#include "ui/display/imagearea.h"
+#include "ui/display/imagenavigator.h"
 #include "ui/display/singleimagearea.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +91,39 @@ Figures sweep(SingleImageArea &area)
     return summarise(times);
 }
 
+// Pans the side-by-side view: the left area moves, the right follows; both repaint.
+Figures panSideBySide(ImageArea &area, SingleImageArea *left, SingleImageArea *right)
+{
+    std::vector<double> times;
+    QPointF centre(area.shownRegion().center());
+    for (int i = 0; i < kFrames; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        centre.rx() += (i < kFrames / 2 ? 20.0 : -20.0);
+        area.centerOnImagePoint(centre);
+        left->viewport()->repaint();
+        right->viewport()->repaint();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return summarise(times);
+}
+
+// One drag step in the navigator: the area follows, the navigator redraws.
+Figures navigatorDrag(ImageNavigator &navigator)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kFrames; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QPointF at(40 + (i * 4) % (navigator.width() - 80), navigator.height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&navigator, &move);
+        navigator.repaint();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return summarise(times);
+}
+
 void report(const char *what, const Figures &f)
 {
     std::printf("%-44s median %6.2f ms  worst %6.2f ms\n", what, f.median, f.worst);
@@ -140,5 +181,52 @@ int main(int argc, char **argv)
             return 1;
     }
     report("clipping mask rebuild, 1200 x 800", summarise(rebuilds));
+
+    {
+        ImageArea sideBySide;
+        sideBySide.resize(1920, 1080);
+        sideBySide.show();
+        sideBySide.setViewMode(ImageArea::DoubleView);
+        photo.document->setLoadStatus(VekImage::CorrectionsStarted);
+        sideBySide.setVekImage(photo.document);
+        app.processEvents();
+        auto *sides = qobject_cast<DoubleImageArea *>(sideBySide.areaWidget());
+        sideBySide.setZoom(1.0f);
+        report("side-by-side pan at 100 %, both areas",
+               panSideBySide(sideBySide, sides->left(), sides->right()));
+
+        ImageNavigator navigator;
+        navigator.resize(300, 200);
+        navigator.show();
+        navigator.setImageArea(&sideBySide, false);
+        navigator.setImage(photo.document);
+        app.processEvents();
+        navigator.repaint();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 100), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&navigator, &press);
+        report("navigator drag step (area and navigator)", navigatorDrag(navigator));
+    }
+
+    // The histogram counts through the real platform, over a real 1200 x 800 photo.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.png"));
+    previewOriginal.save(path);
+    QVEKPlatform platform("bench", QStringLiteral(LUMETTA_PLUGIN_DIR), folder.path(), QString(), 0);
+    float factor = 1.0f;
+    if (platform.isValid() && platform.openImage(path, 1200, &factor, nullptr, nullptr, {}) == 0) {
+        Histogram histogram;
+        histogram.resize(300, 100);
+        std::vector<double> updates;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            histogram.updateHistogram(&platform, false, nullptr);
+            updates.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        report("histogram update, 1200 x 800", summarise(updates));
+    } else {
+        std::printf("histogram update: skipped (no platform over %s)\n", LUMETTA_PLUGIN_DIR);
+    }
     return 0;
 }

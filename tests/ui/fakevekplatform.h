@@ -33,12 +33,12 @@ class FakeVEKPlatform : public IVEKPlatform
         std::lock_guard<std::mutex> lock(m_mutex);
         m_open = false;
     }
+    // Notifies under the lock: the job woken may end and release the fake as
+    // soon as the lock is free.
     void openGate()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open = true;
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
         m_changed.notify_all();
     }
     // How many mask calls have begun, held at the gate or not.

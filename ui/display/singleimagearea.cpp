@@ -7,6 +7,7 @@
 #include "model/document/imagemodel.h"
 #include "tasks/asyncfuture.h"
 #include "ui/display/imageitem.h"
+#include "ui/display/imagepointselectionlayer.h"
 #include "ui/display/itemclipper.h"
 #include "ui/display/splitview.h"
 #include "ui/display/splitviewmodel.h"
@@ -84,6 +85,7 @@ SingleImageArea::~SingleImageArea()
 {
     // Whatever the scene still holds of the photo goes first, so the split view
     // and the clipper find no image items of ours when they are deleted.
+    removePointSelectionLayers();
     takeOutOfScene(m_scene, m_originalItem);
     takeOutOfScene(m_scene, m_correctedItem);
     delete m_originalItem;
@@ -175,6 +177,9 @@ void SingleImageArea::propagateZoom()
         return;
     if (m_displayMode == ShowSplit)
         m_splitView->setZoom(m_zoom);
+    for (ImagePointSelectionLayer *layer : m_pointLayers)
+        if (layer)
+            layer->setZoom(m_zoom);
     m_document->setShouldComputeFullRes(needsFullResolution());
     const VekImage::ImageTypes available = m_document->availableImages();
     updateOriginalImage(available);
@@ -422,6 +427,9 @@ void SingleImageArea::setItemsVisible(bool visible)
     m_originalItem->setVisible(visible);
     m_correctedItem->setVisible(visible);
     m_splitView->setVisible(visible);
+    for (ImagePointSelectionLayer *layer : m_pointLayers)
+        if (layer)
+            layer->setVisible(visible);
 }
 
 void SingleImageArea::cropChange()
@@ -449,6 +457,9 @@ void SingleImageArea::imageSizeChange()
     const QSizeF size(m_document->fullResSize());
     m_originalItem->setSize(size);
     m_correctedItem->setSize(size);
+    for (ImagePointSelectionLayer *layer : m_pointLayers)
+        if (layer)
+            layer->setImageSize(size);
     updateMinimumZoom();
     // A new photo size always returns to fit, announced even from fit.
     m_zoomMode = ZoomManual;
@@ -551,8 +562,8 @@ void SingleImageArea::keyPressEvent(QKeyEvent *event)
 }
 
 // --- Overlay layers ----------------------------------------------------------------
-// The face and point layers arrive with their own classes; until then the areas
-// host none, and adding only clears what there is.
+// The face layers arrive with their own classes; until then the areas host
+// none, and adding them only clears what there is.
 
 void SingleImageArea::addSFBFacesLayers()
 {
@@ -568,12 +579,39 @@ void SingleImageArea::addFDFacesLayers()
 
 void SingleImageArea::removeFDFacesLayers() {}
 
-void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *)
+void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
 {
+    for (ImagePointSelectionLayer *layer : m_pointLayers)
+        if (layer)
+            layer->setModel(model);
     removePointSelectionLayers();
+    if (!model)
+        return;
+    const QSizeF size = m_document ? QSizeF(m_document->fullResSize()) : m_originalItem->size();
+    const bool sides[2] = {m_displayMode == ShowOriginal || m_displayMode == ShowSplit,
+                           m_displayMode == ShowCorrected || m_displayMode == ShowSplit};
+    for (int side = 0; side < 2; ++side) {
+        if (!sides[side])
+            continue;
+        auto *layer = new ImagePointSelectionLayer(side == 0 ? m_originalItem : m_correctedItem);
+        layer->setModel(model);
+        layer->setImageSize(size);
+        layer->setZoom(m_zoom);
+        m_pointLayers[side] = layer;
+    }
 }
 
-void SingleImageArea::removePointSelectionLayers() {}
+void SingleImageArea::removePointSelectionLayers()
+{
+    for (ImagePointSelectionLayer *&layer : m_pointLayers) {
+        if (!layer)
+            continue;
+        if (layer->scene())
+            layer->scene()->removeItem(layer);
+        delete layer;
+        layer = nullptr;
+    }
+}
 
 // --- Split slider operations ---------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 class ImageItem;
+class ImagePointSelectionLayer;
 class ItemClipper;
 class QGraphicsScene;
 class QPinchGesture;
@@ -90,6 +91,8 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     float minimumZoom() const { return m_minimumZoom; }
     double devicePixelRatioRead() const { return m_devicePixelRatio; }
     QFuture<void> maskJob() const { return m_maskJob; }
+    // The point layers over the original and the corrected item, or null.
+    ImagePointSelectionLayer *pointLayer(bool corrected) const { return m_pointLayers[corrected ? 1 : 0]; }
 
   signals:
     void shownRegionChanged(QRectF imageRegion) override;
@@ -179,6 +182,8 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     // The source the clipping masks were built from: they are rebuilt when the
     // image changes, not on every zoom step.
     qint64 m_maskSourceKey = 0;
+
+    ImagePointSelectionLayer *m_pointLayers[2] = {nullptr, nullptr};
 
     QList<QMetaObject::Connection> m_documentConnections;
     QList<QMetaObject::Connection> m_modelConnections;

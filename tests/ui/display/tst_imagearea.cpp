@@ -4,10 +4,13 @@
 #include "ui/display/imagearea.h"
 #include "ui/display/imageitem.h"
 #include "ui/display/imagenavigator.h"
+#include "ui/display/imagepointselectionlayer.h"
 #include "ui/display/imagepointselectionmodel.h"
 #include "ui/display/singleimagearea.h"
 #include "ui/mainwindow/waitingspinnerwidget.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -42,6 +45,64 @@ class TestImageArea : public QObject
         model.setPoint(QPointF(1.0, 0.0), false); // the same point, now final
         QCOMPARE(said.count(), 2);
         QCOMPARE(said.last().at(1).toBool(), false);
+    }
+
+    void pointLayerDrawsAndPicks()
+    {
+        ImagePointSelectionModel model;
+        QGraphicsScene scene;
+        auto *layer = new ImagePointSelectionLayer;
+        scene.addItem(layer);
+        layer->setModel(&model);
+        layer->setImageSize(QSizeF(400, 200));
+        model.setPoint(QPointF(0.25, 0.75), true);
+        QCOMPARE(layer->dotCentre(), QPointF(100, 50));
+        layer->setZoom(2.0);
+        QCOMPARE(layer->dotRadius(), 2.0);
+        layer->setZoom(0.5);
+        QCOMPARE(layer->dotRadius(), 8.0);
+
+        QSignalSpy said(&model, &ImagePointSelectionModel::pointSelected);
+        auto send = [&](QEvent::Type type, QPointF at) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setButton(Qt::LeftButton);
+            event.setPos(at);
+            event.setScenePos(at);
+            scene.sendEvent(layer, &event);
+        };
+        send(QEvent::GraphicsSceneMousePress, QPointF(300, 150));
+        send(QEvent::GraphicsSceneMouseMove, QPointF(500, -20));
+        send(QEvent::GraphicsSceneMouseRelease, QPointF(500, -20));
+        QCOMPARE(said.count(), 3);
+        QCOMPARE(said.at(0), QVariantList({QPointF(0.75, 0.25), true}));
+        QCOMPARE(said.at(1), QVariantList({QPointF(1, 1), true}));
+        QCOMPARE(said.at(2), QVariantList({QPointF(1, 1), false}));
+
+        // Without a size nothing is picked and nothing divides by zero.
+        layer->setImageSize(QSizeF(0, 0));
+        send(QEvent::GraphicsSceneMousePress, QPointF(10, 10));
+        QCOMPARE(said.count(), 3);
+    }
+
+    void areaHostsPointLayersPerSide()
+    {
+        TestPhoto photo;
+        photo.loadSizes(QSize(400, 200), QSize(400, 200));
+        ImagePointSelectionModel model;
+        SingleImageArea area;
+        area.setVekImage(photo.document);
+        area.addPointSelectionLayers(&model);
+        QVERIFY(area.pointLayer(false) && area.pointLayer(true));
+        QCOMPARE(area.pointLayer(true)->parentItem(), area.correctedItem());
+        QCOMPARE(area.pointLayer(true)->boundingRect(), QRectF(0, 0, 400, 200));
+        QCOMPARE(area.pointLayer(true)->zoom(), double(area.zoom()));
+        area.setZoom(2.0f);
+        QCOMPARE(area.pointLayer(false)->zoom(), double(area.zoom()));
+        area.setDisplayMode(AbstractImageArea::ShowOriginal);
+        area.addPointSelectionLayers(&model);
+        QVERIFY(area.pointLayer(false) && !area.pointLayer(true));
+        area.addPointSelectionLayers(nullptr);
+        QVERIFY(!area.pointLayer(false));
     }
 
     void sideBySideKeepsItsModes()
@@ -200,6 +261,7 @@ class TestImageArea : public QObject
         QCOMPARE(single->overlayTarget(), AbstractImageArea::OverlayOnOriginal);
         QCOMPARE(single->originalItem()->overlays().size(), 1); // whites only
         QCOMPARE(single->displayMode(), AbstractImageArea::ShowSplit);
+        QCOMPARE(single->pointLayer(true)->model(), &points);
         QVERIFY(area.spinner()->isHidden());
         // The old area is gone once the event loop has run.
         QPointer<QWidget> old(twoSides);

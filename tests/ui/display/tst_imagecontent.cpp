@@ -7,8 +7,10 @@
 #include "ui/display/singleimagearea.h"
 
 #include <QSignalSpy>
+
 #include <QThreadPool>
 #include <QtTest>
+#include <atomic>
 
 namespace
 {
@@ -289,6 +291,8 @@ class TestImageContent : public QObject
         const QList<QImage> shownMasks = shown.area.correctedItem()->maskImages();
         QCOMPARE(shownMasks.size(), 2);
         QVERIFY(shownMasks.at(0).isNull() && shownMasks.at(1).isNull());
+        // No platform was ever made, so the fake was never handed over.
+        masks.fake->destroy();
     }
 
     void areaGoneWhileAJobRuns()
@@ -296,6 +300,8 @@ class TestImageContent : public QObject
         TestPhoto photo;
         photo.loadSizes(QSize(4000, 3000), QSize(1000, 750));
         MaskPlatform masks;
+        std::atomic<bool> released{false};
+        masks.fake->destroyed = &released;
         auto *area = new SingleImageArea;
         masks.install(*area);
         area->setVekImage(photo.document);
@@ -303,10 +309,13 @@ class TestImageContent : public QObject
         emit photo.document->showMask();
         QVERIFY(begun(masks, 1));
         delete area;
+        // The job still holds the mask platform; it goes when the job ends, and
+        // the result reaches no area.
+        QVERIFY(!released.load());
         masks.fake->openGate();
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(50);
-        QCOMPARE(masks.fake->maskCalls.load(), 1);
+        QVERIFY(released.load());
     }
 };
 
