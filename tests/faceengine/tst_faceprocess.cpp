@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "countingallocator.h"
-#include "faceengine/core/bfbcore.h"
 #include "faceengine/analysis/bfbimagesetup.h"
+#include "faceengine/core/bfbcore.h"
 #include "faceengine/core/sfbengineops.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceplanes.h"
@@ -163,8 +163,8 @@ class FaceProcessTest : public QObject
         std::vector<BFBFace> faces;
         for (int i = 0; i < ids.size(); ++i)
             faces.push_back(coreFace(ids[i], {100 + 20 * i, 100, 200, 200}));
-        QCOMPARE(BFB_Process(g.core(), nullptr, nullptr, img.image(), faces.data(), int32_t(faces.size()), nullptr,
-                             nullptr, 0),
+        QCOMPARE(BFB_Process(g.core(), nullptr, nullptr, img.image(), faces.data(), int32_t(faces.size()),
+                             nullptr, nullptr, 0),
                  expected);
         QCOMPARE(g.alloc.liveBlocks(), 2); // the engine and its core
     }
@@ -264,8 +264,8 @@ class FaceProcessTest : public QObject
         Counter full;
         {
             EnginePlanes scratch(pic.rgb(), pic.width(), pic.height(), SFB_FORMAT_YCBCR420_PLANAR);
-            QCOMPARE(BFB_Process(g.core(), nullptr, nullptr, scratch.image(), &f, 1, nullptr, Counter::callback,
-                                 intptr_t(&full)),
+            QCOMPARE(BFB_Process(g.core(), nullptr, nullptr, scratch.image(), &f, 1, nullptr,
+                                 Counter::callback, intptr_t(&full)),
                      SFB_OK);
         }
         QCOMPARE(full.phases.front(), 0);
