@@ -4,6 +4,7 @@
 
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/sfbengineops.h"
+#include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/pipeline/bfbstephelpers.h"
 
 namespace
@@ -102,7 +103,12 @@ SFBResult SFB_ApplyConfigurations(SFBEngine *engine, const SFBImage *image, SFBF
             r.width = box.width;
             r.height = box.height;
             r.angle = normalisedAngle(r.angle);
-            BFB_FaceFromRecord(&r, image->width, image->height, &coreFaces[i]);
+            BFBFace &f = coreFaces[i];
+            BFB_FaceFromRecord(&r, image->width, image->height, &f);
+            // An eye outside the photo (or off the clamped box) gives no usable eye
+            // box; the face keeps its box and the eye-based steps pass it over.
+            if (!BFB_CheckRect(&f.rect, &f.leftEyeBox, &f.rightEyeBox, image->width, image->height))
+                f.leftEyeBox = f.rightEyeBox = BFBRect{0, 0, 0, 0};
         }
     }
     const BFBParams params = SFB_ParamsFromConfiguration(configuration);

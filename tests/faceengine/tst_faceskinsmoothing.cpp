@@ -95,6 +95,84 @@ class FaceSkinSmoothingTest : public QObject
         QVERIFY(o.chromaSame);
         QVERIFY(o.guards);
     }
+
+    void strongerSettingsSmoothMore()
+    {
+        const SyntheticPortrait p = portrait();
+        const Outcome base = run(p, smoothing(128, 1, 1));
+        const Outcome full = run(p, smoothing(255, 1, 1));
+        const Outcome plain = run(p, smoothing(128, 2, 1));
+        QVERIFY(full.cheeksAfter < base.cheeksAfter);
+        QVERIFY(plain.cheeksAfter < base.cheeksAfter);
+        // The shadow-lifting kernels of type 1 keep dark features at any level.
+        QVERIFY(full.irisMove <= 1);
+        QVERIFY(full.backgroundMove <= 1);
+        QVERIFY(full.chromaSame && plain.chromaSame);
+    }
+
+    void everyProcessedFormatSmoothsTheSame_data()
+    {
+        QTest::addColumn<uint32_t>("format");
+        QTest::newRow("I420") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("NV12") << uint32_t(SFB_FORMAT_NV12);
+        QTest::newRow("NV21") << uint32_t(SFB_FORMAT_NV21);
+        QTest::newRow("I422") << uint32_t(SFB_FORMAT_YCBCR422_PLANAR);
+        QTest::newRow("I444") << uint32_t(SFB_FORMAT_YCBCR444_PLANAR);
+        QTest::newRow("YUYV") << uint32_t(SFB_FORMAT_YUYV);
+        QTest::newRow("UYVY") << uint32_t(SFB_FORMAT_UYVY);
+    }
+    void everyProcessedFormatSmoothsTheSame()
+    {
+        QFETCH(uint32_t, format);
+        const SyntheticPortrait p = portrait();
+        const Outcome o = run(p, smoothing(128, 1, 1), format);
+        QCOMPARE(o.result, SFB_OK);
+        QVERIFY(o.cheeksAfter <= 0.75 * o.cheeksBefore);
+        QVERIFY(o.irisMove <= 1);
+        QVERIFY(o.chromaSame);
+        QVERIFY(o.guards);
+    }
+
+    void faceModeLeavesSkinAwayFromFacesAlone()
+    {
+        const SyntheticPortrait p = portrait(true);
+        std::vector<uint8_t> patch(p.masks().skin.size(), 0);
+        for (int y = 430; y < 530; ++y)
+            for (int x = 510; x < 610; ++x)
+                patch[size_t(y) * size_t(p.width()) + size_t(x)] = 1;
+        auto patchEnergy = [&](const SFBConfiguration &c, double *before) {
+            EnginePlanes img(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+            const std::vector<uint8_t> was = img.lumaPlane();
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> faces = p.faces();
+            e->ops->applyConfigurations(e, img.image(), faces.data(), 1, &c);
+            e->ops->destroy(e);
+            *before = highFrequencyEnergy(was, p.width(), p.height(), patch);
+            const std::vector<uint8_t> now = img.lumaPlane();
+            int moved = 0;
+            for (size_t i = 0; i < was.size(); ++i)
+                if (patch[i])
+                    moved = std::max(moved, std::abs(int(now[i]) - int(was[i])));
+            return std::make_pair(highFrequencyEnergy(now, p.width(), p.height(), patch), moved);
+        };
+        double before = 0;
+        const auto faceOnly = patchEnergy(smoothing(200, 1, 1), &before);
+        QCOMPARE(faceOnly.second, 0);
+        const auto allSkin = patchEnergy(smoothing(200, 1, 2), &before);
+        QVERIFY(allSkin.first < 0.8 * before);
+    }
+
+    void withoutFacesTheFacelessRunSmoothsSkin()
+    {
+        // Count 0 with the faceless flag (as the apply entry sets it): all-skin mode
+        // reaches the skin of the whole photo.
+        const SyntheticPortrait p = portrait();
+        const Outcome o = run(p, smoothing(160, 1, 2), SFB_FORMAT_YCBCR420_PLANAR, false);
+        QVERIFY(o.result == SFB_OK || o.result == SFB_PARTLY_DONE);
+        QVERIFY(o.cheeksAfter < o.cheeksBefore);
+        QVERIFY(o.chromaSame);
+    }
 };
 
 QTEST_APPLESS_MAIN(FaceSkinSmoothingTest)
