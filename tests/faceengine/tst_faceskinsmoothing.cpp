@@ -6,7 +6,11 @@
 
 #include <vector>
 
+#include "countingallocator.h"
+#include "faceengine/core/bfbcore.h"
 #include "faceengine/core/sfbengineops.h"
+#include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/sfbengine.h"
 #include "faceplanes.h"
 #include "syntheticface.h"
@@ -78,11 +82,90 @@ SyntheticPortrait portrait(bool withPatch = false)
 
 } // namespace
 
+// A core set up by hand for the blend alone: a 200 x 200 working image at 100 x 100
+// processing size (each processing pixel covers 2 x 2), weights 128, targets 0.
+struct BlendRig {
+    CountingAllocator alloc;
+    BFBCore core{};
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(200 * 200 * 3, 180);
+    EnginePlanes img{rgb, 200, 200, SFB_FORMAT_YCBCR420_PLANAR};
+    SFBImage weights{};
+    BFBFaceEntry entry{};
+    std::vector<uint8_t> row = std::vector<uint8_t>(200 * 4);
+    int stopAt = 0, calls = 0;
+    BlendRig()
+    {
+        core.allocator = alloc.get();
+        core.image = *img.image();
+        core.width = core.height = 200;
+        core.analysisWidth = core.analysisHeight = 200;
+        core.smallWidth = core.smallHeight = 200;
+        core.processWidth = core.processHeight = 100;
+        core.processedBox = {0, 0, 100, 100};
+        core.smoothingLevel = 128;
+        core.smoothingType = 2;
+        core.mode = 3;
+        core.entryCount = 1;
+        core.rowBuffer = row.data();
+        core.progressUser = intptr_t(this);
+        core.progress = [](intptr_t u, int32_t, int32_t) {
+            auto *r = reinterpret_cast<BlendRig *>(u);
+            return ++r->calls == r->stopAt ? int32_t(1) : int32_t(0);
+        };
+        BFB_AllocGrayImage(alloc.get(), &weights, 100, 100);
+        BFB_AllocGrayImage(alloc.get(), &core.scratch[1], 100, 100);
+        std::fill_n(weights.planes[0].data, 100 * 100, 128);
+        std::fill_n(core.scratch[1].planes[0].data, 100 * 100, 0);
+        entry.face.rect = {40, 40, 100, 100};
+        entry.brightnessRef = 150;
+    }
+    ~BlendRig()
+    {
+        BFB_FreeImage(alloc.get(), &weights);
+        BFB_FreeImage(alloc.get(), &core.scratch[1]);
+    }
+    std::vector<int> changedRows() const
+    {
+        std::vector<int> rows;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (img.luma(x, y) != BFB_ColourY(180, 180, 180)) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    }
+};
+
 class FaceSkinSmoothingTest : public QObject
 {
     Q_OBJECT
 
   private slots:
+    void blendStoppedAfterTheFirstRowChangesExactlyThatRow()
+    {
+        BlendRig whole;
+        BFBBlendBounds bounds;
+        QCOMPARE(BFB_BlendSmoothedLuma(&whole.core, whole.entry, whole.weights, &bounds), SFB_OK);
+        const std::vector<int> all = whole.changedRows();
+        QVERIFY(all.size() > 4);
+        BlendRig stopped;
+        stopped.stopAt = 1;
+        QCOMPARE(BFB_BlendSmoothedLuma(&stopped.core, stopped.entry, stopped.weights, &bounds), SFB_CANCELLED);
+        // The first processing row covers two working rows.
+        QCOMPARE(stopped.changedRows(), (std::vector<int>{all[0], all[0] + 1}));
+        QVERIFY(stopped.img.guardsIntact());
+    }
+
+    void blendRegionOutsideItsBoxFails()
+    {
+        BlendRig rig;
+        rig.core.processedBox = {30, 30, 40, 40};
+        BFBBlendBounds bounds;
+        QCOMPARE(BFB_BlendSmoothedLuma(&rig.core, rig.entry, rig.weights, &bounds), SFB_ERROR);
+        QVERIFY(rig.changedRows().empty());
+    }
+
     void defaultSmoothingSoftensCheeksOnly()
     {
         const SyntheticPortrait p = portrait();
