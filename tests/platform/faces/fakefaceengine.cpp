@@ -97,7 +97,7 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
     call.height = image->height;
     g_log.applies.push_back(call);
     if (!g_script.darken)
-        return SFB_OK;
+        return g_script.applyResult;
     auto darken = [&](int x0, int y0, int x1, int y1) {
         for (int y = std::max(0, y0); y < std::min(image->height, y1); ++y)
             for (int x = std::max(0, x0); x < std::min(image->width, x1); ++x) {
@@ -109,7 +109,7 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
         darken(0, 0, image->width, image->height);
     for (int i = 0; i < count; ++i)
         darken(faces[i].x, faces[i].y, faces[i].x + faces[i].width, faces[i].y + faces[i].height);
-    return SFB_OK;
+    return g_script.applyResult;
 }
 
 SFBResult addFaces(SFBEngine *, const SFBFaceRecord *add, int32_t addCount, SFBFaceRecord **faces,
