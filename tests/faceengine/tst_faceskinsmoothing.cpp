@@ -151,7 +151,8 @@ class FaceSkinSmoothingTest : public QObject
         QVERIFY(all.size() > 4);
         BlendRig stopped;
         stopped.stopAt = 1;
-        QCOMPARE(BFB_BlendSmoothedLuma(&stopped.core, stopped.entry, stopped.weights, &bounds), SFB_CANCELLED);
+        QCOMPARE(BFB_BlendSmoothedLuma(&stopped.core, stopped.entry, stopped.weights, &bounds),
+                 SFB_CANCELLED);
         // The first processing row covers two working rows.
         QCOMPARE(stopped.changedRows(), (std::vector<int>{all[0], all[0] + 1}));
         QVERIFY(stopped.img.guardsIntact());
