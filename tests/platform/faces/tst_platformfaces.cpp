@@ -3,6 +3,7 @@
 // handed out as copies, added, moved and found again, and retouched region by
 // region when a correction is applied.
 
+#include "faceengine/core/sfbengineops.h"
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
 #include "platform/facade/imagesignature.h"
@@ -138,6 +139,65 @@ QImage corrected(QVEKPlatform &facade, bool smoothSkin)
     return out.convertToFormat(QImage::Format_RGB888);
 }
 
+// The real face engine with the astronaut's face placed by hand where the kit
+// will find it (box and eyes read off its landmarks, in 512 x 512 pixels), and
+// its analysis answering success until face analysis lands.
+namespace PlacedFace
+{
+SFBEngineOps ops;
+SFBResult detect(SFBEngine *e, const SFBImage *image, SFBFaceRecord **faces, int32_t *count)
+{
+    const double s = image->width / 512.0;
+    SFBFaceRecord f{};
+    f.x = int(172 * s);
+    f.y = int(68 * s);
+    f.width = int(106 * s);
+    f.height = int(118 * s);
+    f.leftEyeX = int(203 * s);
+    f.leftEyeY = int(102 * s);
+    f.rightEyeX = int(247 * s);
+    f.rightEyeY = int(102 * s);
+    *faces = nullptr;
+    *count = 0;
+    return SFB_AddFaces(e, &f, 1, faces, count);
+}
+SFBResult analyse(SFBEngine *, const SFBImage *, SFBFaceRecord *, int32_t)
+{
+    return SFB_OK;
+}
+SFBResult create(SFBEngine **engine)
+{
+    const SFBResult r = SFB_Create(engine);
+    if (r != SFB_OK)
+        return r;
+    ops = *(*engine)->ops;
+    ops.detectFaces = detect;
+    ops.analyseFaces = analyse;
+    (*engine)->ops = &ops;
+    return SFB_OK;
+}
+} // namespace PlacedFace
+
+// Sum over the rectangle of (luma minus its 5 x 5 mean) squared, luma from RGB rows.
+double cheekTexture(const std::function<const uint8_t *(int)> &row, int pixelBytes, const QRect &r)
+{
+    auto luma = [&](int x, int y) {
+        const uint8_t *p = row(y) + x * pixelBytes;
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double e = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            double m = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    m += luma(x + dx, y + dy);
+            const double d = luma(x, y) - m / 25;
+            e += d * d;
+        }
+    return e;
+}
+
 } // namespace
 
 class TestPlatformFaces : public QObject
@@ -160,6 +220,7 @@ class TestPlatformFaces : public QObject
     void editsWaitForARunningApply();
     void engineFacesAreHandedOutAsCopies();
     void realEngineOpensAnalysesAndApplies();
+    void astronautIsSmoothedByTheRealEngine();
     void beforeAnyPhotoThereIsNothingToHandOut();
 
   private:
@@ -474,6 +535,70 @@ void TestPlatformFaces::realEngineOpensAnalysesAndApplies()
     QCOMPARE(signature, QByteArray("kept ") + ImageSignature::text(view));
     QVERIFY(signature.startsWith("kept 00000640000004b0"));
     QCOMPARE(signature.size(), 5 + 32);
+}
+
+void TestPlatformFaces::astronautIsSmoothedByTheRealEngine()
+{
+    const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade->isValid());
+    platformOf(*facade)->setFaceEngineCreator(&PlacedFace::create);
+    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QCOMPARE(faces.size(), 1);
+
+    // The default correction smooths skin; the same without its skin group does not.
+    auto process = [&](bool smooth) {
+        QVEKParams params;
+        params.layerParams(0).bGroupSkin = smooth;
+        VEKDetector detector;
+        QImage out;
+        if (facade->process(&params, &detector, false) == 0)
+            facade->image(out, false, false);
+        return out.convertToFormat(QImage::Format_RGB888);
+    };
+    QVERIFY(QVEKParams().layerParams(0).bGroupSkin && QVEKParams().layerParams(0).fbSmoothOn);
+    const QImage plain = process(false), smoothed = process(true);
+    QCOMPARE(smoothed.size(), QSize(512, 512));
+    const QRect cheeks[2] = {QRect(190, 124, 16, 16), QRect(246, 124, 16, 16)};
+    for (const QRect &c : cheeks) {
+        const double before = cheekTexture([&](int y) { return plain.constScanLine(y); }, 3, c);
+        const double after = cheekTexture([&](int y) { return smoothed.constScanLine(y); }, 3, c);
+        QVERIFY2(after < 0.9 * before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    }
+    // Outside the face's region (its box widened by half a side) every bit stays.
+    const QRect region = QRect(172 - 59, 68 - 59, 106 + 118, 118 + 118).intersected(QRect(0, 0, 512, 512));
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (!region.contains(x, y))
+                QVERIFY(std::memcmp(plain.constScanLine(y) + 3 * x, smoothed.constScanLine(y) + 3 * x, 3) ==
+                        0);
+    QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    smoothed.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-preview.png"));
+
+    // The saved JPEG shows the same smoother cheeks.
+    DecodedImage saved[2];
+    for (bool smooth : {false, true}) {
+        const QString output =
+            m_dir.filePath(smooth ? QStringLiteral("astro-smooth.jpg") : QStringLiteral("astro.jpg"));
+        QVEKParams params;
+        params.layerParams(0).bGroupSkin = smooth;
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade->saveImage(photo, output, &params, &options, &crop, QStringLiteral("Lumetta test"),
+                                   nullptr, nullptr, {}, &error),
+                 0);
+        QVERIFY2(ImageDecoder::decode(output, saved[smooth], &error), qPrintable(error));
+    }
+    const int bpp = int(saved[0].pixels.bytesPerPixel());
+    for (const QRect &c : cheeks) {
+        const double before = cheekTexture([&](int y) { return saved[0].pixels.row(size_t(y)); }, bpp, c);
+        const double after = cheekTexture([&](int y) { return saved[1].pixels.row(size_t(y)); }, bpp, c);
+        QVERIFY2(after < 0.9 * before, qPrintable(QStringLiteral("saved %1 -> %2").arg(before).arg(after)));
+    }
 }
 
 void TestPlatformFaces::beforeAnyPhotoThereIsNothingToHandOut()
