@@ -35,6 +35,24 @@ struct CellField {
     }
 };
 
+// Visits every pixel of a cell with its interpolated weight and target and the
+// target at the cell's left edge of its row.
+template <typename F>
+void forEachInterpolated(const uint8_t *weights, const uint8_t *targets, uint8_t *dst, int32_t w,
+                         int32_t height, int32_t imageStride, int32_t gridStride, int32_t step, F f)
+{
+    const int32_t a = BFB_SpanStep(w), b = BFB_SpanStep(height);
+    const CellField W(weights, gridStride, a, b), T(targets, gridStride, a, b);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t *p = dst + size_t(y) * size_t(imageStride);
+        int32_t wv = W.start + y * W.rowStep, tv = T.start + y * T.rowStep;
+        const int32_t ws = W.slope + y * W.twist, ts = T.slope + y * T.twist;
+        const int32_t edge = tv >> 10;
+        for (int32_t x = 0; x < w; ++x, p += step, wv += ws, tv += ts)
+            f(p, wv >> 10, tv >> 10, edge);
+    }
+}
+
 template <Rule rule, Interp interp>
 void blendRows(const uint8_t *weights, const uint8_t *targets, uint8_t *dst, int32_t cells, int32_t height,
                const int32_t *widths, int32_t imageStride, int32_t gridStride, int32_t brightLimit,
@@ -53,17 +71,10 @@ void blendRows(const uint8_t *weights, const uint8_t *targets, uint8_t *dst, int
                     BFB_BlendRun(dst + size_t(y) * size_t(imageStride), w, step, t, u);
                 continue;
             }
-            const int32_t a = BFB_SpanStep(w), b = BFB_SpanStep(height);
-            const CellField W(weights + i, gridStride, a, b), T(targets + i, gridStride, a, b);
-            for (int32_t y = 0; y < height; ++y) {
-                uint8_t *p = dst + size_t(y) * size_t(imageStride);
-                int32_t wv = W.start + y * W.rowStep, tv = T.start + y * T.rowStep;
-                const int32_t ws = W.slope + y * W.twist, ts = T.slope + y * T.twist;
-                for (int32_t x = 0; x < w; ++x, p += step, wv += ws, tv += ts) {
-                    const int32_t m = wv >> 10, v = tv >> 10;
-                    *p = m >= 125 ? uint8_t(v) : blend(*p, m, v);
-                }
-            }
+            forEachInterpolated(weights + i, targets + i, dst, w, height, imageStride, gridStride, step,
+                                [](uint8_t *p, int32_t m, int32_t v, int32_t) {
+                                    *p = m >= 125 ? uint8_t(v) : blend(*p, m, v);
+                                });
             continue;
         }
         const int32_t lo = bounds ? bounds->low[u] : 0, mid = bounds ? bounds->mid[u] : 0;
@@ -88,28 +99,20 @@ void blendRows(const uint8_t *weights, const uint8_t *targets, uint8_t *dst, int
             }
             continue;
         }
-        const int32_t a = BFB_SpanStep(w), b = BFB_SpanStep(height);
-        const CellField W(weights + i, gridStride, a, b), T(targets + i, gridStride, a, b);
-        for (int32_t y = 0; y < height; ++y) {
-            uint8_t *p = dst + size_t(y) * size_t(imageStride);
-            int32_t wv = W.start + y * W.rowStep, tv = T.start + y * T.rowStep;
-            const int32_t ws = W.slope + y * W.twist, ts = T.slope + y * T.twist;
-            const int32_t c = tv >> 10; // the target at the cell's left edge of this row
-            for (int32_t x = 0; x < w; ++x, p += step, wv += ws, tv += ts) {
-                const int32_t v = *p, target = tv >> 10;
-                const int32_t m = interp == Interp::Both ? wv >> 10 : t;
-                const bool darkened = lo < v && v < c;
-                if (darkened) {
-                    const int32_t k = v < mid ? m - 26 : v < brightLimit ? m - 13 : m;
-                    if (k > 0)
-                        *p = k >= 125 ? uint8_t(target) : blend(v, k, target);
-                } else {
-                    const int32_t k = std::min(m - 38, 38);
-                    if (k > 0)
-                        *p = blend(v, k, target);
-                }
-            }
-        }
+        forEachInterpolated(weights + i, targets + i, dst, w, height, imageStride, gridStride, step,
+                            [&](uint8_t *p, int32_t interpolatedWeight, int32_t target, int32_t c) {
+                                const int32_t v = *p;
+                                const int32_t m = interp == Interp::Both ? interpolatedWeight : t;
+                                if (lo < v && v < c) { // darkened
+                                    const int32_t k = v < mid ? m - 26 : v < brightLimit ? m - 13 : m;
+                                    if (k > 0)
+                                        *p = k >= 125 ? uint8_t(target) : blend(v, k, target);
+                                } else {
+                                    const int32_t k = std::min(m - 38, 38);
+                                    if (k > 0)
+                                        *p = blend(v, k, target);
+                                }
+                            });
     }
 }
 

@@ -102,7 +102,7 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
         for (int y = std::max(0, y0); y < std::min(image->height, y1); ++y)
             for (int x = std::max(0, x0); x < std::min(image->width, x1); ++x) {
                 uint8_t &v = image->planes[0].data[y * image->planes[0].stride + x];
-                v = uint8_t(std::max(16, v - 40));
+                v = uint8_t(std::max(0, v - 40)); // full range: luma reaches 0
             }
     };
     if (count == 0)

@@ -90,19 +90,21 @@ std::vector<VEK_FACE> facesOf(QVEKPlatform &facade, bool viaFacade, int *result)
     return out;
 }
 
-// A correction whose only face feature is skin smoothing (on with its group) or none.
+// A correction whose only face feature is skin smoothing of face skin (on with
+// its group) or none; all-skin smoothing, the default, hands over the whole photo.
 QVEKParams correction(bool smoothSkin)
 {
     QVEKParams params;
     params.layerParams(0).bGroupSkin = smoothSkin;
     params.layerParams(0).fbSmoothOn = smoothSkin;
+    params.layerParams(0).fbSmoothMode = 0;
     params.layerParams(0).fbSmooth = 60;
     return params;
 }
 
 // Where two corrections of one photo differ: nowhere outside the boxes, and
-// inside them every channel lower by the 46 or 47 levels of the stand-in
-// engine's luma drop (or down to 0), so each pixel keeps its own detail and
+// inside them every channel lower by the 40 levels of the stand-in engine's
+// luma drop (full range: or down to 0), so each pixel keeps its own detail and
 // colour. Empty when that holds, else the first pixel that breaks it.
 QString onlyFacesDarkened(int width, int height, int pixelBytes,
                           const std::function<const uint8_t *(int)> &plain,
@@ -114,7 +116,7 @@ QString onlyFacesDarkened(int width, int height, int pixelBytes,
             const bool inFace = boxes[0].contains(x, y) || boxes[1].contains(x, y);
             for (int c = 0; c < 3; ++c) {
                 const int was = a[x * pixelBytes + c], now = b[x * pixelBytes + c], d = now - was;
-                const bool dropped = (d >= -48 && d <= -44) || (now == 0 && d >= -48 && d <= 0);
+                const bool dropped = d == -40 || (now == 0 && d >= -40 && d <= 0);
                 if (inFace ? !dropped : d != 0)
                     return QStringLiteral("pixel (%1, %2) channel %3 went from %4 to %5")
                         .arg(x)
