@@ -98,6 +98,10 @@ class FaceKernelsTest : public QObject
             QCOMPARE(int(w.at(x, 3)), 255);
         QCOMPARE(int(w.at(3, 0)), 254);
         QCOMPARE(int(w.at(0, 0)), 255);
+        // Window 107: the rounded reciprocal makes a whole white window 256; 255 is stored.
+        Grey big(110, 110, 255);
+        QCOMPARE(BFB_BoxBlur(&b.core, &big.img, nullptr, 107), SFB_OK);
+        QCOMPARE(int(big.at(55, 55)), 255);
         QCOMPARE(b.alloc.liveBlocks(), 0);
     }
 
