@@ -578,6 +578,7 @@ void TestPlatformFaces::astronautIsSmoothedByTheRealEngine()
                 QVERIFY(std::memcmp(plain.constScanLine(y) + 3 * x, smoothed.constScanLine(y) + 3 * x, 3) ==
                         0);
     QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    plain.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-preview-unsmoothed.png"));
     smoothed.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-preview.png"));
 
     // The saved JPEG shows the same smoother cheeks.
