@@ -239,4 +239,9 @@ QString manualUrl()
                        QStringLiteral("https://manuals.korvane.example/lumetta/"));
 }
 
+QString panelHelpUrl(const QString &page)
+{
+    return QStringLiteral("https://help.korvane.example/assets/redirect/") + page;
+}
+
 } // namespace Environment

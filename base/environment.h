@@ -90,6 +90,9 @@ QString companionExecutablePath(const QString &productName);
 QString learnMoreUrl();
 QString supportUrl();
 QString manualUrl();
+// A panel's help page: the help host + "/assets/redirect/" + page
+// ("v3-help-tonegroup.html").
+QString panelHelpUrl(const QString &page);
 
 } // namespace Environment
 

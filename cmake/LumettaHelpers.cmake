@@ -39,10 +39,36 @@ function(lumetta_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Instrumented builds run several times slower, and ctest runs them side by side: the
+  # timeout is there to catch a hang, not a slow machine.
+  if(LUMETTA_TSAN OR LUMETTA_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMETTA_PLUGIN_DIR=${LUMETTA_PLUGIN_DIR};${T_ENV}"
     TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+endfunction()
+
+# lumetta_add_screen_test(<name> SOURCES ... [LIBS ...])
+# A Qt Test executable run under a real X server (xvfb-run), so windows are
+# drawn by the real platform plug-in with the real style; its grabs go to
+# <build>/screenshots for a person to look at.
+function(lumetta_add_screen_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  find_program(LUMETTA_XVFB_RUN xvfb-run)
+  if(NOT LUMETTA_XVFB_RUN)
+    message(STATUS "xvfb-run not found: ${name} is not built")
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  target_compile_definitions(${name} PRIVATE
+    LUMETTA_TEST_DATA_DIR="${LUMETTA_TEST_DATA_DIR}"
+    LUMETTA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  add_test(NAME ${name} COMMAND ${LUMETTA_XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS screen TIMEOUT 120)
 endfunction()

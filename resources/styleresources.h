@@ -3,6 +3,7 @@
 #include <QString>
 
 // Registers the embedded style sheets (":/Style/stylesheet.css",
+// ":/Style/thumbnail-view-styles.css",
 // ":/Style/quickcorrect-styles.css", ":/Style/crop-tool-styles.css"), the
 // pictures under ":/Style/Images/" and ":/images/", and the compiled
 // translations under ":/translations/" (language_en.qm). They live in a static

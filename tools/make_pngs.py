@@ -110,7 +110,101 @@ def wordmark(w, h, colour):
     return shade
 
 
+def gear(x, y):
+    # A small cog of the panels' menu buttons, grey like their texts.
+    cx, cy = 10.5, 8.0
+    d = math.hypot(x - cx, y - cy)
+    a = math.atan2(y - cy, x - cx)
+    outer = 6.4 if math.cos(8 * a) > 0.2 else 5.0
+    if d <= outer and d >= 2.2:
+        return (155, 155, 155, 255)
+    return (0, 0, 0, 0)
+
+
+def line_arrow(down):
+    # The branch arrows of the preset and look lists and the thumbnail sections.
+    def shade(x, y):
+        if down:
+            x, y = y, x
+        # a chevron pointing right, centred in 12 x 12
+        t = abs(y - 6.0)
+        if 3.0 <= y <= 9.0 and abs(x - (7.5 - t)) < 0.9:
+            return (155, 155, 155, 255)
+        return (0, 0, 0, 0)
+    return shade
+
+
+def write_gif(path, w, h, frames, palette, delay_cs):
+    """An animated GIF, looping for ever. frames: lists of palette indexes, index
+    0 transparent. Codes stay 4 bits wide (a clear code every few literals), so
+    no dictionary is needed; the pictures are tiny."""
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", w, h, 0xF2, 0, 0)  # global table of 8 colours
+    for colour in palette + [(0, 0, 0)] * (8 - len(palette)):
+        out += bytes(colour)
+    out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for pixels in frames:
+        out += b"\x21\xF9\x04" + bytes([0x09]) + struct.pack("<H", delay_cs) + b"\x00\x00"
+        out += b"\x2C" + struct.pack("<HHHHB", 0, 0, w, h, 0)
+        codes, clear, end = [], 8, 9
+        for i, index in enumerate(pixels):
+            if i % 5 == 0:
+                codes.append(clear)
+            codes.append(index)
+        codes.append(end)
+        data, acc, bits = bytearray(), 0, 0
+        for code in codes:
+            acc |= code << bits
+            bits += 4
+            while bits >= 8:
+                data.append(acc & 0xFF)
+                acc >>= 8
+                bits -= 8
+        if bits:
+            data.append(acc & 0xFF)
+        out += bytes([3])
+        for k in range(0, len(data), 255):
+            chunk = data[k:k + 255]
+            out += bytes([len(chunk)]) + chunk
+        out += b"\x00"
+    out += b"\x3B"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def spinner_frames(size=32, spokes=8):
+    """A ring of spokes in the accent, one bright and the others fading behind
+    it, turning one spoke per frame; seven shades blended over the dark panels."""
+    palette = [(0, 0, 0)] + [mix(BG, ACCENT, (k + 1) / 7.0) for k in range(7)]
+    palette = [tuple(int(round(c)) for c in colour) for colour in palette]
+    frames = []
+    for f in range(spokes):
+        pixels = []
+        for y in range(size):
+            for x in range(size):
+                best = 0
+                for s in range(spokes):
+                    a = 2 * math.pi * s / spokes
+                    dx, dy = math.cos(a), math.sin(a)
+                    px, py = x + 0.5 - size / 2, y + 0.5 - size / 2
+                    along = px * dx + py * dy
+                    across = abs(-px * dy + py * dx)
+                    if 6.5 <= along <= 14.5 and across <= 1.7:
+                        age = (f - s) % spokes
+                        best = max(best, 7 - age * 6 // (spokes - 1))
+                pixels.append(best)
+        frames.append(pixels)
+    return palette, frames
+
+
 def main():
+    palette, frames = spinner_frames()
+    # The thumbnail tiles play it with QMovie, which animates GIF and not SVG; it
+    # keeps the name the tiles load it by.
+    write_gif("resources/Style/Images/loading.svg", 32, 32, frames, palette, 10)
+    write_png("resources/Style/Images/button_gear.png", 21, 16, render(21, 16, gear))
+    write_png("resources/Style/Images/line_arrow_right.png", 12, 12, render(12, 12, line_arrow(False)))
+    write_png("resources/Style/Images/line_arrow_down.png", 12, 12, render(12, 12, line_arrow(True)))
     write_png("resources/Style/Images/radial.png", 60, 37, render(60, 37, radial))
     write_png("resources/Style/Images/linear.png", 60, 37, render(60, 37, linear))
     write_png("resources/Style/Images/crosshair.png", 16, 16, render(16, 16, crosshair))

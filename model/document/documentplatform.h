@@ -1,6 +1,7 @@
 #pragma once
 
 class QImage;
+class QVEKPlatform;
 
 // The operations of a photo's platform facade that the photo document uses. The
 // platform facade implements it; the document holds one by pointer while the
@@ -17,4 +18,9 @@ class DocumentPlatform
     // platform lives. 0 on success; on failure the result is the platform's
     // failure code and out is left as it was.
     virtual int image(QImage &out, bool uncorrected, bool fullSize) = 0;
+
+    // The whole platform facade behind this share of it, for the display and
+    // the face panels, which reach further into the platform than the document
+    // does; null for a platform that is not one (a test's stand-in).
+    virtual QVEKPlatform *facade() { return nullptr; }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/document/documentplatform.h"
 #include "model/document/pushoption.h"
 #include "model/document/undoable.h"
 #include "model/document/undostate.h"
@@ -16,10 +17,10 @@
 
 #include <memory>
 
-class DocumentPlatform;
 class ImageModel;
 class Preset;
 class QUndoStack;
+class QVEKPlatform;
 class SFBFacesModel;
 class StackManager;
 struct UberParams;
@@ -89,7 +90,9 @@ class VekImage : public Undoable, public UndoState<VekImageState>
 
     QString filePath() const { return m_filePath; }
     int index() const { return m_index; }
-    DocumentPlatform *platform() const { return m_platform; }
+    // The photo's platform facade, null while the photo is not loaded into one.
+    QVEKPlatform *platform() const { return m_platform ? m_platform->facade() : nullptr; }
+    DocumentPlatform *documentPlatform() const { return m_platform; }
     QSharedPointer<Preset> preset() const;
     QSharedPointer<UberParams> uberParams() const;
     QSharedPointer<VEKRAWParams> rawParams() const;

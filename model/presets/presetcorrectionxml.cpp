@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -300,13 +301,14 @@ const ToolGroup kDerivedGroups[] = {
 // Any of the ten tool-group elements or the layers switch.
 bool isGroupElement(const QByteArray &name)
 {
-    if (name == kGradfilter)
-        return true;
-    for (const ToolGroup &g : kDerivedGroups) {
-        if (name == QByteArray("bGroup") + g.tool)
-            return true;
-    }
-    return false;
+    // Asked for every element of every preset read: the names are built once.
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> set{QByteArray(kGradfilter)};
+        for (const ToolGroup &g : kDerivedGroups)
+            set.insert(QByteArray("bGroup") + g.tool);
+        return set;
+    }();
+    return names.contains(name);
 }
 
 } // namespace

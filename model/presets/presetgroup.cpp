@@ -34,7 +34,11 @@ QString PresetGroup::name(QString language) const
 
 void PresetGroup::setName(const QString &name, const QString &language)
 {
+    auto it = m_names.constFind(language);
+    if (it != m_names.constEnd() && it.value() == name)
+        return;
     m_names.insert(language, name);
+    emit namesChanged();
 }
 
 void PresetGroup::setPresets(const QList<QSharedPointer<Preset>> &presets)

@@ -29,6 +29,7 @@ class PresetGroup : public ExpandableGroup
     // the first entry; not trimmed.
     QString name(QString language) const override;
     QMap<QString, QString> names() const { return m_names; }
+    // Emits namesChanged when the entry really changes.
     void setName(const QString &name, const QString &language);
 
     bool isReadOnly() const { return m_readOnly; }
@@ -36,6 +37,10 @@ class PresetGroup : public ExpandableGroup
 
     // The origin flag the reader received (true for the embedded files).
     bool isBuiltIn = false;
+    // The file of the user preset folder this group was read from or last
+    // written to (a name inside that folder); empty while it has none. A group
+    // keeps its file across renames and restarts, so two groups never share one.
+    QString fileName;
 
     QList<QSharedPointer<Preset>> presets() const { return m_presets; }
     // Replaces the list without signals; every new member's group becomes this
@@ -66,6 +71,8 @@ class PresetGroup : public ExpandableGroup
     void write(QXmlStreamWriter &writer) const;
 
   signals:
+    // A name entry changed (a rename); the reader's names emit nothing.
+    void namesChanged();
     void presetAdded(QSharedPointer<Preset> preset);
     void presetAboutToBeRemoved(QSharedPointer<Preset> preset);
     void presetRemoved(QSharedPointer<Preset> preset);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/document/documentplatform.h"
 #include "model/document/vekface.h"
 #include "platform/facade/ivekplatform.h"
 
@@ -19,7 +20,7 @@ struct SaveImageOptions;
 // "owned": "app" for a copy, "platform" for a view of the platform's buffer)
 // and relays its progress as a signal. Results are the platform's (0 success,
 // negative failure); -3 means there is no image.
-class QVEKPlatform : public QObject
+class QVEKPlatform : public QObject, public DocumentPlatform
 {
     Q_OBJECT
 
@@ -56,7 +57,8 @@ class QVEKPlatform : public QObject
     // The destination saveImage writes for `destination`, with native separators.
     static QString saveDestination(const QString &destination);
 
-    int image(QImage &out, bool uncorrected, bool fullSize);
+    int image(QImage &out, bool uncorrected, bool fullSize) override;
+    QVEKPlatform *facade() override { return this; }
     // The size of the uncorrected full-size image (the preview when the platform
     // keeps no full-size image); (0, 0) when it cannot be had.
     QSize previewSize();

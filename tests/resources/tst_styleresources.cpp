@@ -62,7 +62,9 @@ class TestStyleResources : public QObject
                 const QString path = it.next();
                 ++seen;
                 QImage image;
-                if (path.endsWith(QLatin1String(".svg"))) {
+                // The tiles' loading animation is a GIF under the name they load it by.
+                const bool animation = path.endsWith(QLatin1String("/loading.svg"));
+                if (path.endsWith(QLatin1String(".svg")) && !animation) {
                     QSvgRenderer renderer(path);
                     QVERIFY2(renderer.isValid(), qPrintable(path));
                     image = renderSvg(path, QSize(64, 64));
@@ -79,27 +81,19 @@ class TestStyleResources : public QObject
         }
         QVERIFY(seen > 0);
         // Every picture the panels and the display name is there.
-        for (const char *name : {"handle.svg",
-                                 "question-on.svg",
-                                 "question-off.svg",
-                                 "golden-ratio-spiral-outlined.svg",
-                                 "crop.svg",
-                                 "crop-on.svg",
-                                 "rotate-CW.svg",
-                                 "horizontal-double-arrow.svg",
-                                 "horizontal-double-arrow-gray.svg",
-                                 "vertical-double-arrow.svg",
-                                 "grid-frame.svg",
-                                 "grid-frame-on.svg",
-                                 "thirds-frame.svg",
-                                 "thirds-frame-on.svg",
-                                 "golden-ratio-frame.svg",
-                                 "golden-ratio-frame-on.svg",
-                                 "golden-spiral-frame.svg",
-                                 "golden-spiral-frame-on.svg",
-                                 "radial.png",
-                                 "linear.png",
-                                 "crosshair.png"})
+        for (const char *name :
+             {"handle.svg", "question-on.svg", "question-off.svg", "golden-ratio-spiral-outlined.svg",
+              "crop.svg", "crop-on.svg", "rotate-CW.svg", "horizontal-double-arrow.svg",
+              "horizontal-double-arrow-gray.svg", "vertical-double-arrow.svg", "grid-frame.svg",
+              "grid-frame-on.svg", "thirds-frame.svg", "thirds-frame-on.svg", "golden-ratio-frame.svg",
+              "golden-ratio-frame-on.svg", "golden-spiral-frame.svg", "golden-spiral-frame-on.svg",
+              "radial.png", "linear.png", "crosshair.png",
+              // the preset and look browsers, the film strip and the thumbnail tiles
+              "button_gear.png", "dropdown_arrow_left.svg", "dropdown_arrow_left_black.svg",
+              "dropdown_arrow_right.svg", "dropdown_arrow_right_black.svg", "grid-off.svg", "grid-on.svg",
+              "line_arrow_down.png", "line_arrow_right.png", "list-off.svg", "list-on.svg", "loading.svg",
+              "plus-61.svg", "radio_button_125.svg", "radio_button_blue.svg", "star-off.svg", "star-on.svg",
+              "trashcan.svg", "warning-on.svg", "x-white.svg"})
             QVERIFY2(QFile::exists(QStringLiteral(":/Style/Images/") + QLatin1String(name)), name);
         for (const char *name :
              {"vek-icon.png", "facekit-logo.png", "tessaro-icon.png", "Vantrel/icon-32.png",
@@ -130,6 +124,7 @@ class TestStyleResources : public QObject
         QTest::newRow("application") << QStringLiteral(":/Style/stylesheet.css");
         QTest::newRow("quick corrections") << QStringLiteral(":/Style/quickcorrect-styles.css");
         QTest::newRow("crop") << QStringLiteral(":/Style/crop-tool-styles.css");
+        QTest::newRow("thumbnails") << QStringLiteral(":/Style/thumbnail-view-styles.css");
     }
 
     void styleSheetsParse()

@@ -1,0 +1,299 @@
+#include "tests/ui/presets/presetfixtures.h"
+#include "ui/presets/presetfolder.h"
+#include "ui/presets/presetgroupsaver.h"
+#include "ui/presets/presetmanager.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The groups a new start reads from the folder, by name, with their presets.
+QStringList restart(const QString &folder, QList<PresetGroup *> *keep = nullptr)
+{
+    PresetFolder presetFolder(folder);
+    presetFolder.load();
+    QStringList names;
+    for (PresetGroup *group : presetFolder.groups())
+        names << group->name(QString()) + ":" + presetNames(group).join(",") +
+                     (group->isReadOnly() ? "!" : "");
+    if (keep)
+        *keep = presetFolder.groups();
+    else
+        qDeleteAll(presetFolder.groups());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestPresetFolder : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
+    void sanitizes_data();
+    void sanitizes();
+    void fileNames_data();
+    void fileNames();
+    void writesWritableGroupsOnly();
+    void unwritableFolderLosesNothing();
+    void alikeHiddenAndEmptyNamesSurviveARestart();
+    void readsGroupsOfWholeFilesOnly();
+    void damagedFileIsReportedAndLeftAlone();
+    void renameLeavesOneFile();
+    void saverWritesAChangeBeforeAKill();
+    void saverWritesWhatIsPendingAtTheEnd();
+    void saverReportsAFailedWriteAndKeepsIt();
+    void deletingAGroupDeletesItsFileAtOnce();
+    void favouritesRemovalKeepsAUserFile();
+};
+
+void TestPresetFolder::sanitizes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sanitized");
+    QTest::newRow("blanks collapsed") << "  My   Group  "
+                                      << "My Group";
+    QTest::newRow("colon, slash, question") << "Travel: Rome/Paris?"
+                                            << "Travel RomeParis";
+    QTest::newRow("blank before a removed end") << "Wow !"
+                                                << "Wow ";
+    QTest::newRow("all fifteen") << "a'!*,?|¡¿<>\\/:;^b"
+                                 << "ab";
+    QTest::newRow("quote and full stop stay") << "\"A.B\""
+                                              << "\"A.B\"";
+    QTest::newRow("only removed") << "?!:"
+                                  << "";
+    QTest::newRow("tab and newline") << "a\t\nb"
+                                     << "a b";
+}
+
+void TestPresetFolder::sanitizes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, sanitized);
+    QCOMPARE(sanitizePresetName(name), sanitized);
+}
+
+void TestPresetFolder::fileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("plain") << "Portraits"
+                           << "Portraits.preset";
+    QTest::newRow("nothing left") << "?!"
+                                  << "Presets.preset";
+    QTest::newRow("leading dot would hide it") << ".hidden"
+                                               << "hidden.preset";
+    QTest::newRow("climbing out") << "../../etc/passwd"
+                                  << "etcpasswd.preset";
+    QTest::newRow("dots only") << ".."
+                               << "Presets.preset";
+    QTest::newRow("control characters") << QString("a") + QChar(7) + "b"
+                                        << "ab.preset";
+    QTest::newRow("very long") << QString(300, QChar(0x00E9)) << QString(100, QChar(0x00E9)) + ".preset";
+}
+
+void TestPresetFolder::fileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fileName);
+    QCOMPARE(presetFileBaseName(name), fileName);
+}
+
+void TestPresetFolder::writesWritableGroupsOnly()
+{
+    QTemporaryDir dir;
+    QList<PresetGroup *> groups{namedGroup("Built in", {"a"}, true), namedGroup("Mine", {"b", "c"}),
+                                namedGroup("Favorites", {"a"}, true)};
+    QVERIFY(savePresetGroups(groups, dir.path()));
+    QCOMPARE(filesIn(dir.path()), QStringList{"Mine.preset"});
+    QCOMPARE(restart(dir.path()), QStringList{"Mine:b,c"});
+    QVERIFY(savePresetGroups({}, dir.path()));
+    qDeleteAll(groups);
+}
+
+void TestPresetFolder::unwritableFolderLosesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeText(dir.filePath("plain"), "keep"));
+    QList<PresetGroup *> groups{namedGroup("Mine", {"b"}), namedGroup("Other", {"c"})};
+    // Tests may run as root, which writes anywhere: a path under a regular file
+    // is refused to everyone.
+    QVERIFY(!savePresetGroups(groups, dir.filePath("plain")));
+    QCOMPARE(readText(dir.filePath("plain")), QByteArray("keep"));
+    QVERIFY(groups.first()->fileName.isEmpty());
+    // The folder comes back: the same groups are written.
+    QVERIFY(savePresetGroups(groups, dir.path()));
+    QCOMPARE(filesIn(dir.path()), (QStringList{"Mine.preset", "Other.preset", "plain"}));
+    qDeleteAll(groups);
+}
+
+void TestPresetFolder::alikeHiddenAndEmptyNamesSurviveARestart()
+{
+    QTemporaryDir dir;
+    QList<PresetGroup *> groups{namedGroup("A:", {"1"}), namedGroup("A", {"2"}), namedGroup(".hidden", {"3"}),
+                                namedGroup("?", {"4"}), namedGroup("!", {"5"})};
+    QVERIFY(savePresetGroups(groups, dir.path()));
+    QCOMPARE(filesIn(dir.path()),
+             (QStringList{"A 2.preset", "A.preset", "Presets 2.preset", "Presets.preset", "hidden.preset"}));
+    QList<PresetGroup *> back;
+    QCOMPARE(restart(dir.path(), &back), (QStringList{"!:5", ".hidden:3", "?:4", "A:2", "A::1"}));
+    // A second run writes the same files again, not new ones.
+    QVERIFY(savePresetGroups(back, dir.path()));
+    QCOMPARE(filesIn(dir.path()).size(), 5);
+    qDeleteAll(back);
+    qDeleteAll(groups);
+}
+
+void TestPresetFolder::readsGroupsOfWholeFilesOnly()
+{
+    QTemporaryDir dir;
+    const QByteArray decl = "<?xml version=\"1.0\"?>";
+    QVERIFY(
+        writeText(dir.filePath("one.preset"), decl + "<profiles>" + groupXml("One", {"a"}) + "</profiles>"));
+    QVERIFY(writeText(dir.filePath("notes.txt"), "not xml at all"));
+    QVERIFY(writeText(dir.filePath("two.preset"), decl + "<profiles>" + groupXml("X", {"x"}) +
+                                                      groupXml("Y", {"y"}) + profileXml("loose") +
+                                                      "</profiles>"));
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    PresetFolder folder(dir.path());
+    folder.load();
+    QStringList names;
+    for (PresetGroup *group : folder.groups())
+        names << group->name(QString()) + (group->isReadOnly() ? "!" : "") + "@" + group->fileName;
+    // Several groups in one file: shown, but never rewritten with part of the file.
+    QCOMPARE(names, (QStringList{"One@one.preset", "X!@", "Y!@"}));
+    QCOMPARE(folder.problems().size(), 1);
+    QVERIFY(folder.problems().first().contains("two.preset"));
+    QVERIFY(savePresetGroups(folder.groups(), dir.path()));
+    QVERIFY(readText(dir.filePath("two.preset")).contains("loose"));
+    qDeleteAll(folder.groups());
+}
+
+void TestPresetFolder::damagedFileIsReportedAndLeftAlone()
+{
+    QTemporaryDir dir;
+    QByteArray cut = "<profiles>" + groupXml("Kept", {"a"}) + groupXml("Cut", {"b", "c"});
+    cut.truncate(cut.size() - 40);
+    QVERIFY(writeText(dir.filePath("Kept.preset"), cut));
+    QVERIFY(writeText(dir.filePath("Empty.preset"), ""));
+    PresetFolder folder(dir.path());
+    folder.load();
+    QCOMPARE(folder.groups().size(), 1);
+    QVERIFY(folder.groups().first()->isReadOnly());
+    QCOMPARE(folder.problems().size(), 2);
+    QVERIFY(folder.problems().join(" ").contains("Kept.preset"));
+    QVERIFY(folder.problems().join(" ").contains("Empty.preset"));
+    QVERIFY(savePresetGroups(folder.groups(), dir.path()));
+    QCOMPARE(readText(dir.filePath("Kept.preset")), cut);
+    qDeleteAll(folder.groups());
+}
+
+void TestPresetFolder::renameLeavesOneFile()
+{
+    QTemporaryDir dir;
+    PresetManager manager;
+    manager.setPresetGroups({namedGroup("Old", {"a"})});
+    PresetGroupSaver saver(&manager, dir.path());
+    saver.setDelay(0);
+    PresetGroup *group = manager.presetGroups().first();
+    group->setName("New", "user");
+    QVERIFY(saver.flush());
+    QCOMPARE(filesIn(dir.path()), QStringList{"New.preset"});
+    group->setName("Newer", "user");
+    QTRY_COMPARE(filesIn(dir.path()), QStringList{"Newer.preset"});
+    QCOMPARE(restart(dir.path()), QStringList{"Newer:a"});
+}
+
+void TestPresetFolder::saverWritesAChangeBeforeAKill()
+{
+    QTemporaryDir dir;
+    PresetManager manager;
+    manager.setPresetGroups({namedGroup("Built in", {"x"}, true), namedGroup("Mine", {"a"})});
+    auto *saver = new PresetGroupSaver(&manager, dir.path());
+    saver->setDelay(50);
+    manager.presetGroups().at(1)->addPreset(namedPreset("added"));
+    QVERIFY(saver->hasPending());
+    QVERIFY(filesIn(dir.path()).isEmpty()); // not before the quiet time
+    QTRY_VERIFY(!saver->hasPending());
+    // Read before the saver ends: what a killed process leaves behind.
+    QCOMPARE(restart(dir.path()), QStringList{"Mine:a,added"});
+    delete saver;
+}
+
+void TestPresetFolder::saverWritesWhatIsPendingAtTheEnd()
+{
+    QTemporaryDir dir;
+    PresetManager manager;
+    {
+        PresetGroupSaver saver(&manager, dir.path());
+        PresetGroup *fresh = namedGroup("Fresh");
+        manager.appendGroup(fresh);
+        fresh->addPreset(namedPreset("p"));
+        emit fresh->presets().first()->changed();
+        QVERIFY(filesIn(dir.path()).isEmpty());
+    }
+    QCOMPARE(restart(dir.path()), QStringList{"Fresh:p"});
+}
+
+void TestPresetFolder::saverReportsAFailedWriteAndKeepsIt()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeText(dir.filePath("plain"), "x"));
+    PresetManager manager;
+    manager.setPresetGroups({namedGroup("Mine", {"a"})});
+    PresetGroupSaver saver(&manager, dir.filePath("plain"));
+    QSignalSpy failed(&saver, &PresetGroupSaver::saveFailed);
+    manager.presetGroups().first()->addPreset(namedPreset("b"));
+    QVERIFY(!saver.flush());
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed.first().first().toString().contains("Mine"));
+    QVERIFY(saver.hasPending());
+}
+
+void TestPresetFolder::deletingAGroupDeletesItsFileAtOnce()
+{
+    QTemporaryDir dir;
+    PresetManager manager;
+    manager.setPresetGroups({namedGroup("Gone", {"a"}), namedGroup("Stays", {"b"})});
+    QVERIFY(savePresetGroups(manager.presetGroups(), dir.path()));
+    PresetGroupSaver saver(&manager, dir.path());
+    manager.presetGroups().first()->addPreset(namedPreset("pending"));
+    manager.removeGroup(manager.presetGroups().first());
+    QCOMPARE(filesIn(dir.path()), QStringList{"Stays.preset"});
+    QVERIFY(!saver.hasPending());
+    QVERIFY(saver.flush());
+    QCOMPARE(filesIn(dir.path()), QStringList{"Stays.preset"});
+}
+
+void TestPresetFolder::favouritesRemovalKeepsAUserFile()
+{
+    QTemporaryDir dir;
+    PresetManager manager;
+    PresetGroup *user = namedGroup("Favorites!", {"mine"});
+    PresetGroup *favourites = namedGroup(favoritesGroupName(), {"mine"}, true);
+    manager.setPresetGroups({user, favourites});
+    QVERIFY(savePresetGroups(manager.presetGroups(), dir.path()));
+    QCOMPARE(filesIn(dir.path()), QStringList{"Favorites.preset"});
+    PresetGroupSaver saver(&manager, dir.path());
+    manager.removeGroup(favourites);
+    QCOMPARE(filesIn(dir.path()), QStringList{"Favorites.preset"});
+    std::unique_ptr<PresetGroup> readOnly(namedGroup("Favorites", {}, true));
+    readOnly->fileName = "Favorites.preset";
+    QVERIFY(!removePresetGroupFile(readOnly.get(), dir.path()));
+    QCOMPARE(restart(dir.path()), QStringList{"Favorites!:mine"});
+}
+
+QTEST_GUILESS_MAIN(TestPresetFolder)
+#include "tst_presetfolder.moc"

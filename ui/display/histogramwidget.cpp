@@ -1,0 +1,48 @@
+#include "ui/display/histogramwidget.h"
+
+#include "ui_histogramwidget.h"
+
+#include <QSettings>
+
+namespace
+{
+
+const char kShowHistogram[] = "ShowHistogram";
+
+} // namespace
+
+HistogramWidget::HistogramWidget(QWidget *parent) : QWidget(parent), m_ui(new Ui::HistogramWidget)
+{
+    m_ui->setupUi(this);
+    connect(m_ui->showButton, &QToolButton::toggled, this, [this](bool checked) {
+        m_ui->showButton->setArrowType(checked ? Qt::DownArrow : Qt::LeftArrow);
+        QSettings().setValue(QLatin1String(kShowHistogram), checked);
+    });
+    connect(m_ui->checkBoxBlacks, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
+    connect(m_ui->checkBoxWhites, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
+    m_ui->showButton->setChecked(QSettings().value(QLatin1String(kShowHistogram), true).toBool());
+    clearHistogram();
+}
+
+HistogramWidget::~HistogramWidget() = default;
+
+void HistogramWidget::clippingChanged()
+{
+    emit changed(m_ui->checkBoxWhites->isChecked(), m_ui->checkBoxBlacks->isChecked());
+}
+
+void HistogramWidget::setClipping(bool whites, bool blacks)
+{
+    m_ui->checkBoxWhites->setChecked(whites);
+    m_ui->checkBoxBlacks->setChecked(blacks);
+}
+
+void HistogramWidget::updateHistogram(QVEKPlatform *platform, bool before, VEKCropParams *crop)
+{
+    m_ui->content->updateHistogram(platform, before, crop);
+}
+
+void HistogramWidget::clearHistogram()
+{
+    m_ui->content->clear();
+}
