@@ -134,7 +134,7 @@ class PluginSteps : public ApplySteps
         return ok;
     }
     bool correctRedEye(const PixelView &) override { return true; }
-    std::vector<FaceRegion> faceRegions(const PixelView &) override { return {}; }
+    std::vector<FaceRegion> faceRegions(const PixelView &, const LayerApplyBlock &) override { return {}; }
     bool retouchFace(const PixelView &, const FaceRegion &, const LayerApplyBlock &) override { return true; }
 
   private:

@@ -242,7 +242,7 @@ class DefaultCorrection : public ApplySteps
         return ok;
     }
     bool correctRedEye(const PixelView &) override { return true; }
-    std::vector<FaceRegion> faceRegions(const PixelView &) override { return {}; }
+    std::vector<FaceRegion> faceRegions(const PixelView &, const LayerApplyBlock &) override { return {}; }
     bool retouchFace(const PixelView &, const FaceRegion &, const LayerApplyBlock &) override { return true; }
 
   private:

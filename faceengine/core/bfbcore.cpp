@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfbpipeline.h"
 
 int32_t BFB_DefaultProgress(intptr_t, int32_t, int32_t)
 {
@@ -344,17 +345,6 @@ SFBResult BFB_GetFaceValue(BFBCore *core, int32_t faceId, int32_t *value)
 // ---- Operations that arrive with the analysis and retouching steps ---------------
 // Until then they check their arguments, record their use and answer "nothing to do".
 
-static SFBResult processStub(BFBCore *core, void *, const SFBImage *, const SFBImage *image, BFBFace *,
-                             int32_t, BFBStatus **status, BFBProgress, intptr_t)
-{
-    if (status)
-        *status = nullptr;
-    if (!core)
-        return SFB_INVALID_ARGUMENT;
-    core->usageBits |= BFB_USAGE_PROCESS;
-    return image ? SFB_NOTHING_TO_DO : SFB_INVALID_ARGUMENT;
-}
-
 static SFBResult analyseStub(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
                              int32_t *value)
 {
@@ -392,7 +382,7 @@ static SFBResult passBStub(BFBCore *core, const SFBImage *image, BFBFace *, int3
 }
 
 static const BFBCoreOps coreOps = {
-    BFB_Destroy,       processStub, analyseStub, BFB_SetParams, BFB_GetFaceValue,
+    BFB_Destroy,       BFB_Process, analyseStub, BFB_SetParams, BFB_GetFaceValue,
     defaultParamsStub, passAStub,   passBStub,   BFB_SetImage,
 };
 

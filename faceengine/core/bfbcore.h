@@ -125,6 +125,16 @@ struct BFBCore {
     BFBStatus *status; // during a processing call only
     int32_t warpReach;
 
+    // Skin smoothing's working words: the largest face-entry area (analysis
+    // units), the processing size with the working-from-processing scale
+    // factors, the processed box (processing units) and two copies of the
+    // filter strength.
+    int32_t largestFaceArea;
+    int32_t processWidth, processHeight;
+    uint32_t processScaleX, processScaleY;
+    BFBRect processedBox;
+    int32_t smoothingStrength[2];
+
     BFBFaceData *faceData;
     int32_t faceDataCount;
     int32_t faceDataValid;

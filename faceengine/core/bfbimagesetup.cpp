@@ -11,33 +11,13 @@ namespace
 
 bool bindOperations(BFBCore *core, SFBPixelFormat format)
 {
-    core->getPixel = nullptr;
+    core->getPixel = BFB_PixelReader(format);
     core->blendLighten = nullptr;
     core->mirrorSimilarity = nullptr;
     core->compareLuma = nullptr;
-    const bool packed = format == SFB_FORMAT_YUYV || format == SFB_FORMAT_UYVY;
-    switch (format) {
-    case SFB_FORMAT_YCBCR444_PLANAR:
-        core->getPixel = BFB_GetPixel_I444;
-        break;
-    case SFB_FORMAT_YUYV:
-        core->getPixel = BFB_GetPixel_YUYV;
-        break;
-    case SFB_FORMAT_UYVY:
-        core->getPixel = BFB_GetPixel_UYVY;
-        break;
-    case SFB_FORMAT_YCBCR422_PLANAR:
-        core->getPixel = BFB_GetPixel_I422;
-        break;
-    case SFB_FORMAT_NV12:
-        core->getPixel = BFB_GetPixel_NV12;
-        break;
-    case SFB_FORMAT_YCBCR420_PLANAR:
-        core->getPixel = BFB_GetPixel_I420;
-        break;
-    default:
+    if (!core->getPixel)
         return false;
-    }
+    const bool packed = format == SFB_FORMAT_YUYV || format == SFB_FORMAT_UYVY;
     core->blendLighten = packed ? BFB_BlendLighten422 : BFB_BlendLighten;
     core->mirrorSimilarity = packed ? BFB_MirrorSimilarity422 : BFB_MirrorSimilarity;
     core->compareLuma = packed ? BFB_CompareLuma422 : BFB_CompareLuma;
@@ -93,7 +73,8 @@ SFBResult commonSetUp(BFBCore *core, const SFBImage *image, const SFBImage *seco
     f &= ~1u;
     l &= ~1u;
     h &= ~1u;
-    if (W <= 0 || H <= 0 || g > uint32_t(W) || l > uint32_t(W) || f > uint32_t(H) || h > uint32_t(H))
+    if (W <= 0 || H <= 0 || g == 0 || f == 0 || l == 0 || h == 0 || g > uint32_t(W) || l > uint32_t(W) ||
+        f > uint32_t(H) || h > uint32_t(H))
         return SFB_INVALID_ARGUMENT;
     core->analysisWidth = g;
     core->analysisHeight = f;
@@ -135,6 +116,8 @@ SFBResult BFB_SelectImageOps(BFBCore *core, void *flag, const SFBImage *secondIm
     if (secondImage) {
         core->analysisImage = *secondImage;
         core->analysisImageConverted = takeAsNV12(core->analysisImage) ? 1 : 0;
+    } else {
+        core->analysisImage = SFBImage{}; // no stale descriptor of an earlier call
     }
     core->noAnalysisImage = secondImage ? 0 : 1;
     core->ownsAnalysisImage = secondImage ? 0 : 1;

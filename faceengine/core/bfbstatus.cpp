@@ -52,13 +52,17 @@ uint32_t BFBStatus_FindCode(BFBStatus *status, int32_t code)
 
 SFBResult BFBStatus_Overall(const BFBStatus *status)
 {
+    // A feature that failed outright is not hidden behind a success: out of
+    // memory first, then a plain failure, then a stop, then "partly done".
+    bool failed = false;
     bool cancelled = false;
     bool partly = false;
     for (int32_t c : status->codes) {
         if (c == SFB_OUT_OF_MEMORY)
             return SFB_OUT_OF_MEMORY;
+        failed |= c == SFB_ERROR;
         cancelled |= c == SFB_CANCELLED;
         partly |= c == SFB_NOTHING_TO_DO;
     }
-    return cancelled ? SFB_CANCELLED : partly ? SFB_PARTLY_DONE : SFB_OK;
+    return failed ? SFB_ERROR : cancelled ? SFB_CANCELLED : partly ? SFB_PARTLY_DONE : SFB_OK;
 }

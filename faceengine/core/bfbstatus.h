@@ -31,5 +31,5 @@ void BFBStatus_Destroy(BFBStatus *status);
 // The slot of the highest set bit; -4 for 0 or a bit above the last feature.
 int32_t BFBStatus_GetCode(BFBStatus *status, uint32_t featureBits);
 uint32_t BFBStatus_FindCode(BFBStatus *status, int32_t code);
-// The processing call's overall result: -3 before 98 before 99 (for any 97) before 0.
+// The processing call's overall result: -3 before -1 before 98 before 99 (for any 97) before 0.
 SFBResult BFBStatus_Overall(const BFBStatus *status);

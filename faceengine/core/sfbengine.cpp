@@ -56,16 +56,6 @@ SFBResult recommend(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *fac
     return count == 0 ? SFB_OK : SFB_NOTHING_TO_DO;
 }
 
-SFBResult applyConfigurations(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
-                              const SFBConfiguration *configuration)
-{
-    if (!engine || !configuration || !validCount(count) || count > SFB_MAX_APPLY_FACES ||
-        (count > 0 && !faces) || !SFB_ImageLargeEnough(image))
-        return SFB_INVALID_ARGUMENT;
-    engine->usageBits |= SFB_USAGE_APPLY;
-    return SFB_NOTHING_TO_DO;
-}
-
 SFBResult processImageB(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
                         int32_t *values)
 {
@@ -92,10 +82,21 @@ SFBResult importFaces(SFBEngine *engine, const uint8_t *, uint32_t, uint32_t, SF
 }
 
 const SFBEngineOps engineOps = {
-    SFB_Destroy,      SFB_FreeFaces,   SFB_DetectFaces,       processImageA,
-    SFB_AnalyseFaces, recommend,       applyConfigurations,   SFB_SetRotationAngle,
-    processImageB,    SFB_SetImage,    SFB_GetFaceClassValue, exportFaces,
-    importFaces,      SFB_ReplaceFace, SFB_AddFaces,
+    SFB_Destroy,
+    SFB_FreeFaces,
+    SFB_DetectFaces,
+    processImageA,
+    SFB_AnalyseFaces,
+    recommend,
+    SFB_ApplyConfigurations,
+    SFB_SetRotationAngle,
+    processImageB,
+    SFB_SetImage,
+    SFB_GetFaceClassValue,
+    exportFaces,
+    importFaces,
+    SFB_ReplaceFace,
+    SFB_AddFaces,
 };
 
 void freeBlock(SFBAllocator *a, void *block)

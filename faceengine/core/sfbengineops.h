@@ -11,6 +11,11 @@ SFBResult SFB_DetectFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecor
 // Face analysis with the face kit's landmarks and classifier (core/sfbanalyse.cpp).
 SFBResult SFB_AnalyseFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count);
 SFBResult SFB_SetRotationAngle(SFBEngine *engine, int32_t degrees);
+// Retouches the image in place for the faces with one configuration (engine slot 6).
+SFBResult SFB_ApplyConfigurations(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces,
+                                  int32_t count, const SFBConfiguration *configuration);
+// Settings of a configuration as the core's 200-byte parameter record.
+BFBParams SFB_ParamsFromConfiguration(const SFBConfiguration *configuration);
 SFBResult SFB_SetImage(SFBEngine *engine, const SFBImage *image, uint32_t mode);
 int32_t SFB_GetFaceClassValue(SFBEngine *engine, const SFBFaceRecord *face);
 SFBResult SFB_ReplaceFace(SFBEngine *engine, const SFBFaceRecord *face, SFBFaceRecord *faces, int32_t count);

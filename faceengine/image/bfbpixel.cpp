@@ -144,6 +144,34 @@ void BFB_GetPixel_NV12(const SFBImage *image, int32_t x, int32_t y, uint8_t *out
     out[2] = c[1];
 }
 
+BFBGetPixel BFB_PixelReader(SFBPixelFormat format)
+{
+    switch (format) {
+    case SFB_FORMAT_YCBCR444_PLANAR:
+        return BFB_GetPixel_I444;
+    case SFB_FORMAT_YUYV:
+        return BFB_GetPixel_YUYV;
+    case SFB_FORMAT_UYVY:
+        return BFB_GetPixel_UYVY;
+    case SFB_FORMAT_YCBCR422_PLANAR:
+        return BFB_GetPixel_I422;
+    case SFB_FORMAT_NV12:
+        return BFB_GetPixel_NV12;
+    case SFB_FORMAT_YCBCR420_PLANAR:
+        return BFB_GetPixel_I420;
+    default:
+        return nullptr;
+    }
+}
+
+void BFB_ReadPixel(const SFBImage *image, int32_t x, int32_t y, uint8_t out[3])
+{
+    if (const BFBGetPixel read = BFB_PixelReader(image->format))
+        read(image, x, y, out);
+    else
+        out[0] = out[1] = out[2] = 0;
+}
+
 SFBResult BFB_BlendLighten(BFBCore *, SFBImage *image, const SFBImage *patch, const SFBImage *mask,
                            const BFBRect *rect, int32_t strength)
 {

@@ -15,6 +15,16 @@ void BFB_GetPixel_I444(const SFBImage *image, int32_t x, int32_t y, uint8_t *out
 void BFB_GetPixel_I422(const SFBImage *image, int32_t x, int32_t y, uint8_t *out);
 void BFB_GetPixel_I420(const SFBImage *image, int32_t x, int32_t y, uint8_t *out);
 void BFB_GetPixel_NV12(const SFBImage *image, int32_t x, int32_t y, uint8_t *out);
+// The reader of one of the six formats the core retouches (NV21 arrives
+// reordered as NV12); null for any other format.
+BFBGetPixel BFB_PixelReader(SFBPixelFormat format);
+inline bool BFB_CoreFormat(SFBPixelFormat format)
+{
+    return BFB_PixelReader(format) != nullptr;
+}
+// Y, Cb, Cr of pixel (x, y) of a core format (zeros for any other); for steps
+// that read a few pixels of images of several formats.
+void BFB_ReadPixel(const SFBImage *image, int32_t x, int32_t y, uint8_t out[3]);
 
 // Region operations; the core argument is not read. Patch and mask are grey
 // images read as rows packed at their width.

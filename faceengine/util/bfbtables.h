@@ -17,3 +17,9 @@ inline int BFB_PercentTableIndex(int32_t degrees)
 {
     return degrees >= 0 ? (degrees + 4) / 5 : (degrees + 364) / 5;
 }
+
+// Skin smoothing's level table T (written by tools/facedata): 0 up to level 4,
+// non-decreasing, within 1 of 2048 (level / 255)^2, 2048 at level 255.
+extern const int32_t BFB_SmoothLevelTable[256];
+// Eye enlargement's radius factor for level i + 1, in 1/40960 (tools/facedata).
+extern const int32_t BFB_EnlargeFactorTable[256];

@@ -112,7 +112,7 @@ void ApplyPipeline::applyChain(const PixelView &image, const std::vector<std::pa
 void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &block)
 {
     const QRect bounds(0, 0, image.width, image.height);
-    for (FaceRegion face : m_steps.faceRegions(image)) {
+    for (FaceRegion face : m_steps.faceRegions(image, block)) {
         face.area = face.area.intersected(bounds);
         const QRect &where = face.area;
         if (where.isEmpty())

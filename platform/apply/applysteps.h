@@ -25,7 +25,9 @@ class ApplySteps
 
     // Face retouching works face by face: the regions (in image pixels) the
     // faces occupy, with room for their retouching; none when no face was found.
-    virtual std::vector<FaceRegion> faceRegions(const lumetta::px::PixelView &image) = 0;
+    // A block asking for all-skin smoothing gets one region: the whole photo.
+    virtual std::vector<FaceRegion> faceRegions(const lumetta::px::PixelView &image,
+                                                const LayerApplyBlock &block) = 0;
     // Retouches the face of `where` in `region`, a copy of where.area of the
     // image only, so nothing else of the photo can change.
     virtual bool retouchFace(const lumetta::px::PixelView &region, const FaceRegion &where,

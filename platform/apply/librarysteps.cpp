@@ -5,6 +5,7 @@
 #include "platform/apply/libraryformats.h"
 #include "platform/apply/noisebands.h"
 #include "platform/facade/platformimageview.h"
+#include "platform/faces/faceconfiguration.h"
 #include "platform/faces/faceretouching.h"
 
 #include <algorithm>
@@ -88,11 +89,12 @@ bool LibrarySteps::correctRedEye(const PixelView &image)
     return ok;
 }
 
-std::vector<FaceRegion> LibrarySteps::faceRegions(const PixelView &image)
+std::vector<FaceRegion> LibrarySteps::faceRegions(const PixelView &image, const LayerApplyBlock &block)
 {
     if (!m_analysed)
         return {};
-    return FaceRetouching::faceRegions(m_analysis.faceState(), image.width, image.height);
+    return FaceRetouching::faceRegions(m_analysis.faceState(), image.width, image.height,
+                                       FaceConfiguration::allSkin(block.faceParams));
 }
 
 bool LibrarySteps::retouchFace(const PixelView &region, const FaceRegion &where, const LayerApplyBlock &block)

@@ -23,7 +23,8 @@ class LibrarySteps : public ApplySteps
                      int *automaticStrength) override;
     bool correctRedEye(const lumetta::px::PixelView &image) override;
     // The faces of the analysis, retouched one region at a time by the face glue.
-    std::vector<FaceRegion> faceRegions(const lumetta::px::PixelView &image) override;
+    std::vector<FaceRegion> faceRegions(const lumetta::px::PixelView &image,
+                                        const LayerApplyBlock &block) override;
     bool retouchFace(const lumetta::px::PixelView &region, const FaceRegion &where,
                      const LayerApplyBlock &block) override;
 

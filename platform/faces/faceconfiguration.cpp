@@ -87,6 +87,12 @@ bool FaceConfiguration::anyFeatureOn(const VEKParams &p)
     return false;
 }
 
+bool FaceConfiguration::allSkin(const VEKParams &p)
+{
+    const SFBConfiguration c = base(p);
+    return c.skinSmoothingLevel >= 1 && c.skinSmoothingMode == 2;
+}
+
 SFBConfiguration FaceConfiguration::base(const VEKParams &p)
 {
     SFBConfiguration c{};

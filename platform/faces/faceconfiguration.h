@@ -18,6 +18,8 @@ class FaceConfiguration
     // True when any of the seventeen face features is on (under its tool
     // group's switch) with a level of at least 1.
     static bool anyFeatureOn(const VEKParams &params);
+    // True when skin smoothing is on in its all-skin mode.
+    static bool allSkin(const VEKParams &params);
     // All zero, then every level (absolute) and every choice; no colours and
     // no make-up. Used without faces, and for faces without recommendations.
     static SFBConfiguration base(const VEKParams &params);

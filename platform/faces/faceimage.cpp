@@ -1,6 +1,7 @@
 #include "platform/faces/faceimage.h"
 
 #include "base/rowbands.h"
+#include "faceengine/core/bfbparams.h"
 #include "platform/facade/platformimage.h"
 
 #include <algorithm>
@@ -21,19 +22,27 @@ template <typename Sample> inline int high(Sample s)
     return sizeof(Sample) == 1 ? int(s) : int(s >> 8);
 }
 
+// The engine's own full-range BT.601 (as JPEG): its skin thresholds are set for
+// these values, so the copy it is handed must use them too.
 inline uint8_t lumaOf(int r, int g, int b)
 {
-    return uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    return BFB_ColourY(uint8_t(r), uint8_t(g), uint8_t(b));
 }
 
 inline uint8_t blueDifference(int r, int g, int b)
 {
-    return uint8_t(((112 * b - 74 * g - 38 * r + 128) >> 8) + 128);
+    return BFB_ColourCb(uint8_t(r), uint8_t(g), uint8_t(b));
 }
 
 inline uint8_t redDifference(int r, int g, int b)
 {
-    return uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    return BFB_ColourCr(uint8_t(r), uint8_t(g), uint8_t(b));
+}
+
+// v / 65536 to the nearest integer, halves away from zero (the engine's rounding).
+inline int roundQ16(int v)
+{
+    return (((v + (v >> 31)) >> 15) + 1) >> 1;
 }
 
 // R, G, B (8 bits) of one luma and chroma sample.
@@ -45,9 +54,9 @@ struct Rgb {
 // even where a colour lies outside what 8 bits can hold.
 inline Rgb unclampedRgbOf(int luma, int cb, int cr)
 {
-    const int yy = luma - 16, u = cb - 128, v = cr - 128;
-    return {(298 * yy + 409 * v + 128) >> 8, (298 * yy - 100 * u - 208 * v + 128) >> 8,
-            (298 * yy + 516 * u + 128) >> 8};
+    return {roundQ16(luma * 65536 + 91881 * cr - 11760768),
+            roundQ16(luma * 65536 - 22554 * cb - 46802 * cr + 8877568),
+            roundQ16(luma * 65536 + 116130 * cb - 14864640)};
 }
 
 inline Rgb rgbOf(int luma, int cb, int cr)

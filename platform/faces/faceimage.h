@@ -8,7 +8,8 @@
 struct PlatformImage;
 
 // The face engine's planar YCbCr 4:2:0 copy of an image: Y with stride w, Cb
-// and Cr with stride (w+1)/2 and (h+1)/2 rows, in one block.
+// and Cr with stride (w+1)/2 and (h+1)/2 rows, in one block. Full-range BT.601
+// both ways, with the engine's own formulas (white is 255, 128, 128).
 class FaceImage
 {
   public:

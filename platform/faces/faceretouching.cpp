@@ -265,16 +265,19 @@ bool FaceRetouching::applyFaceRetouching(const VEKParams &params, const Platform
         faces.push_back(toVek(state.faces[i]));
     FaceGeometry::Scaled scaled(faces.data(), int(faces.size()), std::max(copy.width(), copy.height()),
                                 state.analysisSide);
+    bool failed = false;
     if (!faces.empty() && scaled.count() == int(faces.size())) {
         for (int i = 0; i < scaled.count(); ++i) {
             const SFBConfiguration &start = state.recommendations ? state.recommendations[size_t(i)] : base;
             const SFBConfiguration config = FaceConfiguration::forFace(params, start);
             SFBFaceRecord one = toEngine(scaled.faces()[i]);
-            e->ops->applyConfigurations(e, copy.descriptor(), &one, 1, &config);
+            failed |= e->ops->applyConfigurations(e, copy.descriptor(), &one, 1, &config) < 0;
         }
     } else {
-        e->ops->applyConfigurations(e, copy.descriptor(), nullptr, 0, &base);
+        failed = e->ops->applyConfigurations(e, copy.descriptor(), nullptr, 0, &base) < 0;
     }
+    if (failed)
+        return false; // a failed retouch writes nothing back
     copy.toRgb(image, bgr);
     return true;
 }
@@ -288,13 +291,18 @@ bool FaceRetouching::renewEngine(FaceEngineState &state)
     return ensureEngine(state);
 }
 
-std::vector<FaceRegion> FaceRetouching::faceRegions(FaceEngineState &state, int width, int height)
+std::vector<FaceRegion> FaceRetouching::faceRegions(FaceEngineState &state, int width, int height,
+                                                    bool wholePhoto)
 {
     std::vector<FaceRegion> regions;
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.faceRetouchingEnabled || !state.engine || !state.faces || state.faceCount <= 0 || width <= 0 ||
         height <= 0 || state.analysisSide <= 0)
         return regions;
+    if (wholePhoto) {
+        regions.push_back({FaceRegion::kAllFaces, QRect(0, 0, width, height), QSize(width, height)});
+        return regions;
+    }
     const int64_t side = std::max(width, height);
     auto scaled = [&](int32_t v) { return int(int64_t(v) * side / state.analysisSide); };
     const QRect bounds(0, 0, width, height);
@@ -322,33 +330,46 @@ bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformIm
     if (region.depth != 0 && region.depth != 1)
         return false;
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || where.face < 0 ||
-        where.face >= state.faceCount || state.analysisSide <= 0 || !FaceConfiguration::anyFeatureOn(params))
+    const bool allFaces = where.face == FaceRegion::kAllFaces;
+    if (!state.faceRetouchingEnabled || !state.engine || !state.faces || where.face >= state.faceCount ||
+        (where.face < 0 && !allFaces) || state.analysisSide <= 0 || !FaceConfiguration::anyFeatureOn(params))
         return true;
     FaceImage before, work;
     if (!before.fromRgb(region, bgr, FaceImage::Chroma::Averaged) || !work.copyOf(before))
         return false; // nothing was touched
-    const VEK_FACE face = toVek(state.faces[where.face]);
-    FaceGeometry::Scaled scaled(&face, 1, std::max(where.imageSize.width(), where.imageSize.height()),
-                                state.analysisSide);
-    if (scaled.count() != 1)
+    const int first = allFaces ? 0 : where.face;
+    const int count = allFaces ? state.faceCount : 1;
+    std::vector<VEK_FACE> faces;
+    for (int i = first; i < first + count; ++i)
+        faces.push_back(toVek(state.faces[i]));
+    FaceGeometry::Scaled scaled(
+        faces.data(), count, std::max(where.imageSize.width(), where.imageSize.height()), state.analysisSide);
+    if (scaled.count() != count)
         return true;
     // Into the region's coordinates; a point (0, 0) stays "not set".
-    VEK_FACE &moved = scaled.faces()[0];
     const int dx = where.area.x(), dy = where.area.y();
-    moved.x -= dx;
-    moved.y -= dy;
-    for (VEK_POINT *p : {&moved.leftEye, &moved.rightEye, &moved.mouth})
-        if (p->x != 0 || p->y != 0)
-            *p = {p->x - dx, p->y - dy};
-    for (uint32_t k = 0; moved.landmarks && k < moved.landmarkCount; ++k)
-        moved.landmarks[k] = {moved.landmarks[k].x - dx, moved.landmarks[k].y - dy};
+    std::vector<SFBFaceRecord> records;
+    for (int i = 0; i < count; ++i) {
+        VEK_FACE &moved = scaled.faces()[i];
+        moved.x -= dx;
+        moved.y -= dy;
+        for (VEK_POINT *p : {&moved.leftEye, &moved.rightEye, &moved.mouth})
+            if (p->x != 0 || p->y != 0)
+                *p = {p->x - dx, p->y - dy};
+        for (uint32_t k = 0; moved.landmarks && k < moved.landmarkCount; ++k)
+            moved.landmarks[k] = {moved.landmarks[k].x - dx, moved.landmarks[k].y - dy};
+        records.push_back(toEngine(moved));
+    }
+    // One call holds one configuration for all its faces: the whole photo takes
+    // the first face's, so skin outside the faces is smoothed once.
     const SFBConfiguration start =
-        state.recommendations ? state.recommendations[size_t(where.face)] : FaceConfiguration::base(params);
+        state.recommendations ? state.recommendations[size_t(first)] : FaceConfiguration::base(params);
     const SFBConfiguration config = FaceConfiguration::forFace(params, start);
-    SFBFaceRecord one = toEngine(moved);
     SFBEngine *e = state.engine;
-    e->ops->applyConfigurations(e, work.descriptor(), &one, 1, &config);
+    const SFBResult result =
+        e->ops->applyConfigurations(e, work.descriptor(), records.data(), count, &config);
+    if (result < 0)
+        return false; // a failed retouch writes nothing back
     work.addChanges(before, region, bgr, kUntouchedRows - dy);
     return true;
 }

@@ -45,12 +45,16 @@ class FaceRetouching
     // the analysed image and widened by half its side all round, at least
     // kMinRegion pixels a side), none when face retouching is off for the
     // photo or it has no faces.
-    static std::vector<FaceRegion> faceRegions(FaceEngineState &state, int width, int height);
+    // With `wholePhoto` (all-skin smoothing) the one region is the whole image,
+    // for every face at once.
+    static std::vector<FaceRegion> faceRegions(FaceEngineState &state, int width, int height,
+                                               bool wholePhoto = false);
     // Retouches one face on `region`, a copy of where.area of the image: its
     // chroma averaged over each 2 x 2 block, the face moved into the region's
     // coordinates, and only what the engine changed written back (image rows
     // 0 to 5 never). True also when there was nothing to do; false for a bad
-    // view or when memory runs out (the region is then unchanged).
+    // view, when memory runs out (the region is then unchanged) or when the
+    // engine reports a failure. where.face may be FaceRegion::kAllFaces.
     static bool retouchFaceRegion(const VEKParams &params, const PlatformImage &region,
                                   const FaceRegion &where, bool bgr, FaceEngineState &state);
 

@@ -767,8 +767,9 @@ void TestFaceCore::laterOperationsAnswerNothingToDo()
     QCOMPARE(e->ops->processImageA(e, &img, faces, 1, options), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, faces, 1, configs), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, nullptr, 0, nullptr), SFB_OK);
-    QCOMPARE(e->ops->applyConfigurations(e, &img, faces, 1, &config), SFB_NOTHING_TO_DO);
-    QCOMPARE(e->ops->applyConfigurations(e, &img, nullptr, 0, &config), SFB_NOTHING_TO_DO);
+    // Apply is built: with every feature off every slot stays "not requested" and it succeeds.
+    QCOMPARE(e->ops->applyConfigurations(e, &img, faces, 1, &config), SFB_OK);
+    QCOMPARE(e->ops->applyConfigurations(e, &img, nullptr, 0, &config), SFB_OK);
     QCOMPARE(e->ops->processImageB(e, &img, faces, 1, options), SFB_NOTHING_TO_DO);
     QCOMPARE(e->usageBits, 0x4u | 0x10 | 0x20 | 0x80);
 
@@ -918,7 +919,7 @@ void TestFaceCore::engineTakesFacesAndLeavesNoBlock()
     SFBConfiguration config;
     std::memset(&config, 0, sizeof config);
     QCOMPARE(e->ops->setRotationAngle(e, -90), SFB_OK);
-    QCOMPARE(e->ops->applyConfigurations(e, &img, list, 1, &config), SFB_NOTHING_TO_DO);
+    QCOMPARE(e->ops->applyConfigurations(e, &img, list, 1, &config), SFB_OK);
     e->ops->freeFaces(e, list, count);
     e->ops->destroy(e);
     QCOMPARE(alloc.liveBlocks(), 0);

@@ -55,7 +55,7 @@ class StepsDouble : public ApplySteps
         return true;
     }
     bool correctRedEye(const PixelView &) override { return true; }
-    std::vector<FaceRegion> faceRegions(const PixelView &image) override
+    std::vector<FaceRegion> faceRegions(const PixelView &image, const LayerApplyBlock &) override
     {
         std::vector<FaceRegion> regions;
         for (const QRect &area : faces)

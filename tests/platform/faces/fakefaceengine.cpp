@@ -97,19 +97,19 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
     call.height = image->height;
     g_log.applies.push_back(call);
     if (!g_script.darken)
-        return SFB_OK;
+        return g_script.applyResult;
     auto darken = [&](int x0, int y0, int x1, int y1) {
         for (int y = std::max(0, y0); y < std::min(image->height, y1); ++y)
             for (int x = std::max(0, x0); x < std::min(image->width, x1); ++x) {
                 uint8_t &v = image->planes[0].data[y * image->planes[0].stride + x];
-                v = uint8_t(std::max(16, v - 40));
+                v = uint8_t(std::max(0, v - 40)); // full range: luma reaches 0
             }
     };
     if (count == 0)
         darken(0, 0, image->width, image->height);
     for (int i = 0; i < count; ++i)
         darken(faces[i].x, faces[i].y, faces[i].x + faces[i].width, faces[i].y + faces[i].height);
-    return SFB_OK;
+    return g_script.applyResult;
 }
 
 SFBResult addFaces(SFBEngine *, const SFBFaceRecord *add, int32_t addCount, SFBFaceRecord **faces,

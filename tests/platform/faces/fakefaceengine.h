@@ -24,6 +24,7 @@ struct Script {
     SFBConfiguration recommendation{}; // given to every face
     int landmarks = 0;                 // points attached by analyse
     bool darken = true;                // apply lowers Y inside face boxes (everywhere without faces)
+    SFBResult applyResult = SFB_OK;    // what apply answers after its change
 };
 
 struct Log {

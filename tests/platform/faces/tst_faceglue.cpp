@@ -1,3 +1,4 @@
+#include "faceengine/core/bfbparams.h"
 #include "model/params/vekparams.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
@@ -140,6 +141,9 @@ class TestFaceGlue : public QObject
     void regionsFollowTheFaces_data();
     void regionsFollowTheFaces();
     void regionRetouchWritesBackOnlyTheEnginesChange();
+    void allSkinRetouchesTheWholePhotoOnce();
+    void failedApplyWritesNothingBack_data();
+    void failedApplyWritesNothingBack();
 };
 
 void TestFaceGlue::oddSizesGiveRoundedUpChroma()
@@ -166,8 +170,8 @@ void TestFaceGlue::oddSizesGiveRoundedUpChroma()
     for (int cy = 0; cy < 2; ++cy)
         for (int cx = 0; cx < 3; ++cx) {
             const int b = 40 * (2 * cx) + 10 * (2 * cy), g = 100, r = 50;
-            QCOMPARE(int(face.plane(1)[cy * 3 + cx]), ((112 * b - 74 * g - 38 * r + 128) >> 8) + 128);
-            QCOMPARE(int(face.plane(2)[cy * 3 + cx]), ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+            QCOMPARE(int(face.plane(1)[cy * 3 + cx]), int(BFB_ColourCb(uint8_t(r), uint8_t(g), uint8_t(b))));
+            QCOMPARE(int(face.plane(2)[cy * 3 + cx]), int(BFB_ColourCr(uint8_t(r), uint8_t(g), uint8_t(b))));
         }
 }
 
@@ -179,10 +183,11 @@ void TestFaceGlue::knownColoursConvert_data()
     QTest::addColumn<int>("y");
     QTest::addColumn<int>("cb");
     QTest::addColumn<int>("cr");
-    QTest::newRow("white") << 255 << 255 << 255 << 235 << 128 << 128;
-    QTest::newRow("black") << 0 << 0 << 0 << 16 << 128 << 128;
-    QTest::newRow("red") << 255 << 0 << 0 << 82 << 90 << 240;
-    QTest::newRow("blue") << 0 << 0 << 255 << 41 << 240 << 110;
+    // Full-range BT.601, the engine's own formulas.
+    QTest::newRow("white") << 255 << 255 << 255 << 255 << 128 << 128;
+    QTest::newRow("black") << 0 << 0 << 0 << 0 << 128 << 128;
+    QTest::newRow("red") << 255 << 0 << 0 << 76 << 85 << 255;
+    QTest::newRow("blue") << 0 << 0 << 255 << 29 << 255 << 107;
 }
 
 void TestFaceGlue::knownColoursConvert()
@@ -260,7 +265,7 @@ void TestFaceGlue::alphaChannelIsSkipped()
         }
     FaceImage face;
     QVERIFY(face.fromRgb(img.view, true));
-    QCOMPARE(int(face.plane(0)[0]), ((66 * 50 + 129 * 100 + 25 * 200 + 128) >> 8) + 16);
+    QCOMPARE(int(face.plane(0)[0]), int(BFB_ColourY(50, 100, 200)));
     face.toRgb(img.view, true);
     QCOMPARE(int(img.px8(3, 7)[3]), 77);
 }
@@ -672,12 +677,12 @@ void TestFaceGlue::averagedChromaIsTheBlockMean()
                     for (int c = 0; c < 3; ++c)
                         sum[c] += rgbAt(x, y)[size_t(c)];
             const int r = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, b = (sum[2] + n / 2) / n;
-            QCOMPARE(int(face.plane(1)[cy * 2 + cx]), ((112 * b - 74 * g - 38 * r + 128) >> 8) + 128);
-            QCOMPARE(int(face.plane(2)[cy * 2 + cx]), ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+            QCOMPARE(int(face.plane(1)[cy * 2 + cx]), int(BFB_ColourCb(uint8_t(r), uint8_t(g), uint8_t(b))));
+            QCOMPARE(int(face.plane(2)[cy * 2 + cx]), int(BFB_ColourCr(uint8_t(r), uint8_t(g), uint8_t(b))));
         }
     // Luma is per pixel either way.
     const auto c = rgbAt(1, 1);
-    QCOMPARE(int(face.plane(0)[4]), ((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16);
+    QCOMPARE(int(face.plane(0)[4]), int(BFB_ColourY(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]))));
 }
 
 void TestFaceGlue::regionsFollowTheFaces_data()
@@ -761,10 +766,78 @@ void TestFaceGlue::regionRetouchWritesBackOnlyTheEnginesChange()
                 if (!changes)
                     QCOMPARE(d, 0);
                 else
-                    QVERIFY2(d <= -44 && d >= -48,
+                    QVERIFY2(d == -40, // full range: a luma step is the same step in R, G and B
                              qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(d)));
             }
         }
+}
+
+void TestFaceGlue::allSkinRetouchesTheWholePhotoOnce()
+{
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 20, 20), detectedFace(60, 10, 20, 20)};
+    TestImage analysed(100, 50, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(analysed.view, true, state));
+    const std::vector<FaceRegion> regions = FaceRetouching::faceRegions(state, 200, 100, true);
+    QCOMPARE(int(regions.size()), 1);
+    QCOMPARE(regions[0].face, int(FaceRegion::kAllFaces));
+    QCOMPARE(regions[0].area, QRect(0, 0, 200, 100));
+
+    TestImage photo(200, 100, true);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            uint16_t *p = photo.px16(x, y);
+            p[0] = uint16_t(40000 + 37 * x + y);
+            p[1] = uint16_t(30000 + 11 * y);
+            p[2] = uint16_t(20000 + x * 3);
+        }
+    const std::vector<uint8_t> before = photo.bytes;
+    const size_t appliesBefore = FakeFaceEngine::log().applies.size();
+    QVERIFY(FaceRetouching::retouchFaceRegion(faceParams(), photo.view, regions[0], false, state));
+    const auto &applies = FakeFaceEngine::log().applies;
+    QCOMPARE(applies.size(), appliesBefore + 1); // one call for every face: skin elsewhere is smoothed once
+    QCOMPARE(int(applies.back().faces.size()), 2);
+    QCOMPARE(applies.back().width, 200);
+    // Outside the two (scaled) face boxes every bit stays.
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool inFace = y >= 20 && y < 60 && ((x >= 20 && x < 60) || (x >= 120 && x < 160));
+            if (!inFace)
+                QVERIFY(std::memcmp(photo.px16(x, y),
+                                    before.data() + size_t(y) * size_t(photo.view.stride) + size_t(x) * 6,
+                                    6) == 0);
+        }
+}
+
+void TestFaceGlue::failedApplyWritesNothingBack_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("out of memory") << int(SFB_OUT_OF_MEMORY) << false;
+    QTest::newRow("failure") << int(SFB_ERROR) << false;
+    QTest::newRow("partly done") << int(SFB_PARTLY_DONE) << true;
+}
+
+void TestFaceGlue::failedApplyWritesNothingBack()
+{
+    QFETCH(int, result);
+    QFETCH(bool, succeeds);
+    FakeFaceEngine::script().detected = {detectedFace(10, 10, 20, 20)};
+    TestImage analysed(100, 50, false);
+    FaceEngineState state;
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(analysed.view, true, state));
+    const std::vector<FaceRegion> regions = FaceRetouching::faceRegions(state, 100, 50);
+    QCOMPARE(int(regions.size()), 1);
+    TestImage region(regions[0].area.width(), regions[0].area.height(), false);
+    std::fill(region.bytes.begin(), region.bytes.end(), uint8_t(150));
+    const std::vector<uint8_t> before = region.bytes;
+    FakeFaceEngine::script().applyResult = result;
+    QCOMPARE(FaceRetouching::retouchFaceRegion(faceParams(), region.view, regions[0], true, state), succeeds);
+    QCOMPARE(region.bytes != before, succeeds);
 }
 
 QTEST_GUILESS_MAIN(TestFaceGlue)

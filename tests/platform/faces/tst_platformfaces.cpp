@@ -3,6 +3,7 @@
 // handed out as copies, added, moved and found again, and retouched region by
 // region when a correction is applied.
 
+#include "faceengine/core/sfbengineops.h"
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
 #include "platform/facade/imagesignature.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -89,19 +91,21 @@ std::vector<VEK_FACE> facesOf(QVEKPlatform &facade, bool viaFacade, int *result)
     return out;
 }
 
-// A correction whose only face feature is skin smoothing (on with its group) or none.
+// A correction whose only face feature is skin smoothing of face skin (on with
+// its group) or none; all-skin smoothing, the default, hands over the whole photo.
 QVEKParams correction(bool smoothSkin)
 {
     QVEKParams params;
     params.layerParams(0).bGroupSkin = smoothSkin;
     params.layerParams(0).fbSmoothOn = smoothSkin;
+    params.layerParams(0).fbSmoothMode = 0;
     params.layerParams(0).fbSmooth = 60;
     return params;
 }
 
 // Where two corrections of one photo differ: nowhere outside the boxes, and
-// inside them every channel lower by the 46 or 47 levels of the stand-in
-// engine's luma drop (or down to 0), so each pixel keeps its own detail and
+// inside them every channel lower by the 40 levels of the stand-in engine's
+// luma drop (full range: or down to 0), so each pixel keeps its own detail and
 // colour. Empty when that holds, else the first pixel that breaks it.
 QString onlyFacesDarkened(int width, int height, int pixelBytes,
                           const std::function<const uint8_t *(int)> &plain,
@@ -113,7 +117,7 @@ QString onlyFacesDarkened(int width, int height, int pixelBytes,
             const bool inFace = boxes[0].contains(x, y) || boxes[1].contains(x, y);
             for (int c = 0; c < 3; ++c) {
                 const int was = a[x * pixelBytes + c], now = b[x * pixelBytes + c], d = now - was;
-                const bool dropped = (d >= -48 && d <= -44) || (now == 0 && d >= -48 && d <= 0);
+                const bool dropped = d == -40 || (now == 0 && d >= -40 && d <= 0);
                 if (inFace ? !dropped : d != 0)
                     return QStringLiteral("pixel (%1, %2) channel %3 went from %4 to %5")
                         .arg(x)
@@ -136,6 +140,65 @@ QImage corrected(QVEKPlatform &facade, bool smoothSkin)
     QImage out;
     facade.image(out, false, false);
     return out.convertToFormat(QImage::Format_RGB888);
+}
+
+// The real face engine with the astronaut's face placed by hand where the kit
+// finds it (box and eyes read off its landmarks, in 512 x 512 pixels), and its
+// analysis skipped: smoothing is then tested without the kit or its model.
+namespace PlacedFace
+{
+SFBEngineOps ops;
+SFBResult detect(SFBEngine *e, const SFBImage *image, SFBFaceRecord **faces, int32_t *count)
+{
+    const double s = image->width / 512.0;
+    SFBFaceRecord f{};
+    f.x = int(172 * s);
+    f.y = int(68 * s);
+    f.width = int(106 * s);
+    f.height = int(118 * s);
+    f.leftEyeX = int(203 * s);
+    f.leftEyeY = int(102 * s);
+    f.rightEyeX = int(247 * s);
+    f.rightEyeY = int(102 * s);
+    *faces = nullptr;
+    *count = 0;
+    return SFB_AddFaces(e, &f, 1, faces, count);
+}
+SFBResult analyse(SFBEngine *, const SFBImage *, SFBFaceRecord *, int32_t)
+{
+    return SFB_OK;
+}
+SFBResult create(SFBEngine **engine)
+{
+    const SFBResult r = SFB_Create(engine);
+    if (r != SFB_OK)
+        return r;
+    ops = *(*engine)->ops;
+    ops.detectFaces = detect;
+    ops.analyseFaces = analyse;
+    (*engine)->ops = &ops;
+    return SFB_OK;
+}
+} // namespace PlacedFace
+
+// Sum over the rectangle of (luma minus its 5 x 5 mean) squared, luma from RGB rows.
+double cheekTexture(const std::function<const uint8_t *(int)> &row, int pixelBytes, const QRect &r)
+{
+    auto luma = [&](int x, int y) {
+        const uint8_t *p = row(y) + x * pixelBytes;
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double e = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            double m = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    m += luma(x + dx, y + dy);
+            const double d = luma(x, y) - m / 25;
+            e += d * d;
+        }
+    return e;
 }
 
 } // namespace
@@ -161,6 +224,8 @@ class TestPlatformFaces : public QObject
     void engineFacesAreHandedOutAsCopies();
     void realEngineOpensAnalysesAndApplies();
     void realEngineFindsThePortraitsFace();
+    void astronautIsSmoothedByTheRealEngine_data();
+    void astronautIsSmoothedByTheRealEngine();
     void beforeAnyPhotoThereIsNothingToHandOut();
 
   private:
@@ -510,6 +575,94 @@ void TestPlatformFaces::realEngineFindsThePortraitsFace()
     QVERIFY(faces.isEmpty());
     QCOMPARE(facade.getEngineFaces(&engineFaces), 0);
     QVERIFY(engineFaces.isEmpty());
+}
+
+void TestPlatformFaces::astronautIsSmoothedByTheRealEngine_data()
+{
+    QTest::addColumn<bool>("placed");
+    // The whole engine: the kit finds and analyses the face, the core smooths it.
+    QTest::newRow("found by the kit") << false;
+    // Smoothing alone, on a face box that does not depend on the detector.
+    QTest::newRow("placed by hand") << true;
+}
+
+void TestPlatformFaces::astronautIsSmoothedByTheRealEngine()
+{
+    QFETCH(bool, placed);
+    if (!placed &&
+        !QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
+        QSKIP("the landmark model (libdlib-data) is not installed");
+    const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade->isValid());
+    if (placed)
+        platformOf(*facade)->setFaceEngineCreator(&PlacedFace::create);
+    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QCOMPARE(faces.size(), 1);
+    // The found face covers the measured eyes.
+    QVERIFY(QRect(faces[0].x, faces[0].y, faces[0].width, faces[0].height).contains(QPoint(225, 102)));
+
+    // The default correction smooths skin; the same without its skin group does not.
+    auto process = [&](bool smooth) {
+        QVEKParams params;
+        params.layerParams(0).bGroupSkin = smooth;
+        VEKDetector detector;
+        QImage out;
+        if (facade->process(&params, &detector, false) == 0)
+            facade->image(out, false, false);
+        return out.convertToFormat(QImage::Format_RGB888);
+    };
+    QVERIFY(QVEKParams().layerParams(0).bGroupSkin && QVEKParams().layerParams(0).fbSmoothOn);
+    const QImage plain = process(false), smoothed = process(true);
+    QCOMPARE(smoothed.size(), QSize(512, 512));
+    const QRect cheeks[2] = {QRect(190, 124, 16, 16), QRect(246, 124, 16, 16)};
+    for (const QRect &c : cheeks) {
+        const double before = cheekTexture([&](int y) { return plain.constScanLine(y); }, 3, c);
+        const double after = cheekTexture([&](int y) { return smoothed.constScanLine(y); }, 3, c);
+        QVERIFY2(after < 0.9 * before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    }
+    // Outside the face's region (its box widened by half a side) every bit stays.
+    // One pixel more each way for the rounding between analysis and preview sizes.
+    const int margin = std::max(faces[0].width, faces[0].height) / 2 + 1;
+    const QRect region = QRect(faces[0].x - margin, faces[0].y - margin, faces[0].width + 2 * margin,
+                               faces[0].height + 2 * margin)
+                             .intersected(QRect(0, 0, 512, 512));
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (!region.contains(x, y))
+                QVERIFY(std::memcmp(plain.constScanLine(y) + 3 * x, smoothed.constScanLine(y) + 3 * x, 3) ==
+                        0);
+    QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    const QString suffix = placed ? QStringLiteral("-placed") : QString();
+    plain.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-preview-unsmoothed%1.png")
+                   .arg(suffix));
+    smoothed.save(
+        QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-preview%1.png").arg(suffix));
+
+    // The saved JPEG shows the same smoother cheeks.
+    DecodedImage saved[2];
+    for (bool smooth : {false, true}) {
+        const QString output =
+            m_dir.filePath(smooth ? QStringLiteral("astro-smooth.jpg") : QStringLiteral("astro.jpg"));
+        QVEKParams params;
+        params.layerParams(0).bGroupSkin = smooth;
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade->saveImage(photo, output, &params, &options, &crop, QStringLiteral("Lumetta test"),
+                                   nullptr, nullptr, {}, &error),
+                 0);
+        QVERIFY2(ImageDecoder::decode(output, saved[smooth], &error), qPrintable(error));
+    }
+    const int bpp = int(saved[0].pixels.bytesPerPixel());
+    for (const QRect &c : cheeks) {
+        const double before = cheekTexture([&](int y) { return saved[0].pixels.row(size_t(y)); }, bpp, c);
+        const double after = cheekTexture([&](int y) { return saved[1].pixels.row(size_t(y)); }, bpp, c);
+        QVERIFY2(after < 0.9 * before, qPrintable(QStringLiteral("saved %1 -> %2").arg(before).arg(after)));
+    }
 }
 
 void TestPlatformFaces::beforeAnyPhotoThereIsNothingToHandOut()

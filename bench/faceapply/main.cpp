@@ -1,0 +1,182 @@
+// SFB_ApplyConfigurations on a 24 MP portrait made from the astronaut photo (a
+// 2 x 2 tiling for four faces), faces analysed first, every feature at 128; the
+// same for one face; and the skin-smoothing step's time to its mask and after.
+// Usage: bench_faceapply [repeats]
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "faceengine/core/bfbparams.h"
+#include "faceengine/core/sfbengineops.h"
+#include "faceengine/pipeline/bfbpipeline.h"
+#include "faceengine/sfbengine.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+struct Planes {
+    std::vector<uint8_t> bytes;
+    SFBImage image{};
+};
+
+Planes toI420(const QImage &img)
+{
+    const int w = img.width(), h = img.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
+    Planes p;
+    p.bytes.resize(size_t(w) * size_t(h) + 2 * size_t(cw) * size_t(ch));
+    uint8_t *Y = p.bytes.data(), *U = Y + size_t(w) * size_t(h), *V = U + size_t(cw) * size_t(ch);
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = img.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const uchar *px = row + 3 * x;
+            Y[size_t(y) * size_t(w) + size_t(x)] = BFB_ColourY(px[0], px[1], px[2]);
+            if (!(x & 1) && !(y & 1)) {
+                U[size_t(y / 2) * size_t(cw) + size_t(x / 2)] = BFB_ColourCb(px[0], px[1], px[2]);
+                V[size_t(y / 2) * size_t(cw) + size_t(x / 2)] = BFB_ColourCr(px[0], px[1], px[2]);
+            }
+        }
+    }
+    p.image.format = SFB_FORMAT_YCBCR420_PLANAR;
+    p.image.width = w;
+    p.image.height = h;
+    p.image.planes[0] = {w, Y};
+    p.image.planes[1] = {cw, U};
+    p.image.planes[2] = {cw, V};
+    return p;
+}
+
+SFBConfiguration everyFeatureAt(uint32_t level)
+{
+    SFBConfiguration c{};
+    for (uint32_t *l :
+         {&c.skinSmoothingLevel, &c.eyesEnhancementLevel, &c.teethWhiteningLevel, &c.skinToningLevel,
+          &c.eyesEnlargementLevel, &c.deflashLevel, &c.faceSlimmingLevel, &c.catchlightLevel, &c.blushLevel,
+          &c.mascaraLevel, &c.eyeshadowLevel, &c.lipstickLevel, &c.eyelinerLevel, &c.liplinerLevel,
+          &c.lipSharpeningLevel, &c.eyeCirclesLevel, &c.blemishLevel})
+        *l = level;
+    c.skinSmoothingType = c.skinSmoothingMode = c.skinToningMode = c.skinToningType = c.catchlightMode = 1;
+    c.mascaraOption1 = c.mascaraOption2 = c.eyeshadowStyle = c.eyelinerOption = c.lipSharpeningType = 1;
+    return c;
+}
+
+// Progress of the smoothing step: its first phase-1 call (amount 10) marks the mask done.
+struct StepClock {
+    Clock::time_point start;
+    double toMask = -1;
+    static int32_t cb(intptr_t u, int32_t phase, int32_t amount)
+    {
+        auto *s = reinterpret_cast<StepClock *>(u);
+        if (phase == 0)
+            s->start = Clock::now();
+        if (phase == 1 && amount == 10 && s->toMask < 0)
+            s->toMask = msSince(s->start);
+        return 0;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const QImage tile = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
+                            .convertToFormat(QImage::Format_RGB888);
+    if (tile.isNull()) {
+        std::fprintf(stderr, "bench_faceapply: astronaut.png not found\n");
+        return 1;
+    }
+    QImage tiled(tile.width() * 2, tile.height() * 2, QImage::Format_RGB888);
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 2; ++tx)
+            for (int y = 0; y < tile.height(); ++y)
+                std::memcpy(tiled.scanLine(ty * tile.height() + y) + size_t(tx) * size_t(tile.width()) * 3,
+                            tile.constScanLine(y), size_t(tile.width()) * 3);
+    const int side = 4898; // 24 MP
+    const QImage portrait = tiled.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double s = double(side) / tiled.width();
+    std::vector<SFBFaceRecord> faces;
+    for (int i = 0; i < 4; ++i) {
+        const int ox = (i % 2) * tile.width(), oy = (i / 2) * tile.height();
+        SFBFaceRecord f{};
+        f.id = i + 1;
+        f.x = int((172 + ox) * s);
+        f.y = int((68 + oy) * s);
+        f.width = int(106 * s);
+        f.height = int(118 * s);
+        f.leftEyeX = int((203 + ox) * s);
+        f.leftEyeY = int((102 + oy) * s);
+        f.rightEyeX = int((247 + ox) * s);
+        f.rightEyeY = int((102 + oy) * s);
+        faces.push_back(f);
+    }
+    const SFBConfiguration all = everyFeatureAt(128);
+    std::printf("bench_faceapply: %d x %d, %d repeats (best of)\n", side, side, repeats);
+    auto best = [&](int count, bool stepOnly, double *toMask) {
+        double fastest = 1e30;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + count);
+            e->ops->analyseFaces(e, &p.image, list.data(), count);
+            const auto t = Clock::now();
+            if (stepOnly) {
+                // The processing entry with a clock on its progress: the same run as the apply.
+                const BFBParams params = SFB_ParamsFromConfiguration(&all);
+                BFB_SetParams(e->core, &params);
+                std::vector<BFBFace> coreFaces;
+                coreFaces.resize(size_t(count));
+                for (int i = 0; i < count; ++i)
+                    BFB_FaceFromRecord(&list[size_t(i)], p.image.width, p.image.height,
+                                       &coreFaces[size_t(i)]);
+                StepClock clock;
+                BFB_Process(e->core, nullptr, nullptr, &p.image, coreFaces.data(), count, nullptr,
+                            StepClock::cb, intptr_t(&clock));
+                *toMask = clock.toMask;
+            } else {
+                const std::vector<uint8_t> before(p.bytes.begin(),
+                                                  p.bytes.begin() + p.image.width * p.image.height);
+                const auto t0 = Clock::now();
+                const SFBResult r = e->ops->applyConfigurations(e, &p.image, list.data(), count, &all);
+                fastest = std::min(fastest, msSince(t0));
+                size_t changed = 0;
+                for (size_t i = 0; i < before.size(); ++i)
+                    changed += before[i] != p.bytes[i];
+                if (r == 0 || r == 99)
+                    std::printf("  (%d face(s): result %d, %.1f MP of luma changed)\n", count, r,
+                                changed / 1e6);
+                else
+                    std::printf("  (%d face(s): result %d)\n", count, r);
+                e->ops->destroy(e);
+                continue;
+            }
+            fastest = std::min(fastest, msSince(t));
+            e->ops->destroy(e);
+        }
+        return fastest;
+    };
+    double toMask = 0;
+    const double four = best(4, false, &toMask);
+    const double one = best(1, false, &toMask);
+    const double oneSteps = best(1, true, &toMask);
+    std::printf("  apply, four faces, every feature at 128: %8.1f ms\n", four);
+    std::printf("  apply, one face, every feature at 128:   %8.1f ms  (target under 300 ms)\n", one);
+    std::printf("  of which skin smoothing, one face:       %8.1f ms  (target under 100 ms)\n", oneSteps);
+    std::printf("    image set-up and skin mask:            %8.1f ms\n", toMask);
+    std::printf("    regions, smoothing and blend:          %8.1f ms\n", oneSteps - toMask);
+    return 0;
+}

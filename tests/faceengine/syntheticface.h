@@ -1,0 +1,55 @@
+#pragma once
+// A synthetic portrait for the face engine's tests: noisy skin with pores, a jaw
+// edge, brows, eyes with sclera, iris, pupil and lids, lips and an optional open
+// mouth with teeth, at any size, roll and position, with its ground truth: 68
+// points (jaw 0-16, brows 17-26, nose 27-35, eyes 36-47, lips 48-67, the common
+// 68-point order), region masks and the face record a detector would report.
+
+#include <cstdint>
+#include <vector>
+
+#include "faceengine/sfbengine.h"
+
+struct SyntheticFaceOptions {
+    double cx = 320, cy = 300; // face centre
+    double faceWidth = 240;    // across the cheeks
+    double rollDegrees = 0;    // clockwise in the image
+    bool openMouth = false;
+    int skinNoise = 12; // amplitude of the skin texture
+    uint32_t seed = 7;
+    int id = 1;
+};
+
+// Region masks, one byte per pixel (1 = member).
+struct SyntheticMasks {
+    std::vector<uint8_t> skin, cheeks, irises, eyes, brows, lips;
+};
+
+class SyntheticPortrait
+{
+  public:
+    SyntheticPortrait(int width, int height);
+    // Draws a face over what is there (faces may overlap the border).
+    void addFace(const SyntheticFaceOptions &options);
+    // A skin-coloured patch that belongs to no face (an arm or a shoulder).
+    void addSkinPatch(int x, int y, int w, int h, uint32_t seed);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const std::vector<uint8_t> &rgb() const { return m_rgb; } // R, G, B interleaved
+    const SyntheticMasks &masks() const { return m_masks; }
+    // The face records of the faces drawn (box, roll, eye centres), in order.
+    const std::vector<SFBFaceRecord> &faces() const { return m_faces; }
+    // Ground-truth points of face i, image pixels.
+    const std::vector<BFBPoint> &points(int i) const { return m_points[size_t(i)]; }
+
+  private:
+    int m_width, m_height;
+    std::vector<uint8_t> m_rgb;
+    SyntheticMasks m_masks;
+    std::vector<SFBFaceRecord> m_faces;
+    std::vector<std::vector<BFBPoint>> m_points;
+};
+
+// Every pixel within `radius` (square) of a member of the mask.
+std::vector<uint8_t> grownMask(const std::vector<uint8_t> &mask, int width, int height, int radius);

@@ -1,0 +1,176 @@
+// Before/after pictures of each built retouching feature, written under the
+// build folder for a person to look at (faceshots/), and the smoothing checks on
+// the real astronaut photo with faces placed by hand from its landmarks.
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <cstring>
+#include <vector>
+
+#include "faceengine/sfbengine.h"
+#include "faceplanes.h"
+#include "syntheticface.h"
+
+namespace
+{
+
+const QString kOut = QStringLiteral(LUMETTA_BIN_DIR "/../faceshots");
+
+std::vector<uint8_t> rgbOf(const QImage &img)
+{
+    const QImage c = img.convertToFormat(QImage::Format_RGB888);
+    std::vector<uint8_t> out(size_t(c.width()) * size_t(c.height()) * 3);
+    for (int y = 0; y < c.height(); ++y)
+        std::memcpy(&out[size_t(y) * size_t(c.width()) * 3], c.constScanLine(y), size_t(c.width()) * 3);
+    return out;
+}
+
+// The engine's planes back to RGB with its own full-range formulas.
+QImage imageOf(const EnginePlanes &p)
+{
+    const int w = p.image()->width, h = p.image()->height;
+    QImage out(w, h, QImage::Format_RGB888);
+    auto rsh16 = [](int v) { return (((v + (v >> 31)) >> 15) + 1) >> 1; };
+    for (int y = 0; y < h; ++y) {
+        uchar *row = out.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int Y = p.luma(x, y), cb = p.cb(x, y), cr = p.cr(x, y);
+            row[3 * x] = uchar(std::clamp(rsh16(Y * 65536 + 91881 * cr - 11760768), 0, 255));
+            row[3 * x + 1] = uchar(std::clamp(rsh16(Y * 65536 - 22554 * cb - 46802 * cr + 8877568), 0, 255));
+            row[3 * x + 2] = uchar(std::clamp(rsh16(Y * 65536 + 116130 * cb - 14864640), 0, 255));
+        }
+    }
+    return out;
+}
+
+SFBConfiguration smoothing(uint32_t level)
+{
+    SFBConfiguration c{};
+    c.skinSmoothingLevel = level;
+    c.skinSmoothingType = 1;
+    c.skinSmoothingMode = 1;
+    return c;
+}
+
+void save(const QImage &before, const QImage &after, const QString &name)
+{
+    QDir().mkpath(kOut);
+    QImage pair(before.width() * 2, before.height(), QImage::Format_RGB888);
+    QPainter p(&pair);
+    p.drawImage(0, 0, before);
+    p.drawImage(before.width(), 0, after);
+    p.end();
+    QVERIFY(pair.save(kOut + '/' + name + ".png"));
+}
+
+// The astronaut's face as the kit would report it: box, roll and eye centres
+// read off the photo's landmarks.
+SFBFaceRecord astronautFace()
+{
+    SFBFaceRecord f{};
+    f.id = 1;
+    f.x = 172;
+    f.y = 68;
+    f.width = 106;
+    f.height = 118;
+    f.leftEyeX = 203;
+    f.leftEyeY = 102;
+    f.rightEyeX = 247;
+    f.rightEyeY = 102;
+    return f;
+}
+
+std::vector<uint8_t> rectMask(int w, int h, const std::vector<QRect> &rects)
+{
+    std::vector<uint8_t> m(size_t(w) * size_t(h), 0);
+    for (const QRect &r : rects)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                m[size_t(y) * size_t(w) + size_t(x)] = 1;
+    return m;
+}
+
+} // namespace
+
+class FaceShotsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void syntheticPortraitShots()
+    {
+        SyntheticPortrait p(480, 420);
+        SyntheticFaceOptions f;
+        f.cx = 240;
+        f.cy = 200;
+        f.faceWidth = 200;
+        f.openMouth = true;
+        p.addFace(f);
+        for (uint32_t level : {128u, 255u}) {
+            EnginePlanes img(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+            const QImage before = imageOf(img);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> faces = p.faces();
+            const SFBConfiguration c = smoothing(level);
+            QCOMPARE(e->ops->applyConfigurations(e, img.image(), faces.data(), 1, &c), SFB_OK);
+            e->ops->destroy(e);
+            save(before, imageOf(img), QStringLiteral("skinsmoothing-synthetic-%1").arg(level));
+        }
+    }
+
+    void astronautCheeksSmootherIrisesAndBackgroundKept()
+    {
+        QImage photo(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!photo.isNull());
+        const int w = photo.width(), h = photo.height();
+        EnginePlanes img(rgbOf(photo), w, h, SFB_FORMAT_YCBCR420_PLANAR);
+        const QImage before = imageOf(img);
+        const std::vector<uint8_t> was = img.lumaPlane();
+        SFBEngine *e = nullptr;
+        SFB_Create(&e);
+        SFBFaceRecord face = astronautFace();
+        const SFBConfiguration c = smoothing(128);
+        QCOMPARE(e->ops->applyConfigurations(e, img.image(), &face, 1, &c), SFB_OK);
+        e->ops->destroy(e);
+        const std::vector<uint8_t> now = img.lumaPlane();
+
+        // Region boxes from the landmarks: cheeks below the eyes beside the nose,
+        // the irises, and background well away from any skin (the wall, top left and right).
+        const auto cheeks = rectMask(w, h, {QRect(190, 124, 16, 16), QRect(246, 124, 16, 16)});
+        const auto irises = rectMask(w, h, {QRect(200, 100, 6, 5), QRect(244, 100, 6, 5)});
+        const auto background = rectMask(w, h, {QRect(110, 20, 40, 40), QRect(300, 20, 40, 60)});
+        const double e0 = highFrequencyEnergy(was, w, h, cheeks), e1 = highFrequencyEnergy(now, w, h, cheeks);
+        qInfo("astronaut cheek energy %.0f -> %.0f", e0, e1);
+        QVERIFY(e1 <= 0.85 * e0);
+        const QImage after = imageOf(img);
+        save(before, after, QStringLiteral("skinsmoothing-astronaut"));
+        const QRect crop(160, 60, 130, 130);
+        QImage marked = before.copy(crop).scaled(crop.size() * 3);
+        QPainter painter(&marked);
+        painter.setPen(Qt::green);
+        for (const QRect &r :
+             {QRect(190, 124, 16, 16), QRect(246, 124, 16, 16), QRect(200, 100, 6, 5), QRect(244, 100, 6, 5)})
+            painter.drawRect(QRect((r.topLeft() - crop.topLeft()) * 3, r.size() * 3));
+        painter.end();
+        save(marked, after.copy(crop).scaled(crop.size() * 3),
+             QStringLiteral("skinsmoothing-astronaut-face"));
+        int irisMove = 0, backgroundMove = 0;
+        for (size_t i = 0; i < was.size(); ++i) {
+            const int d = std::abs(int(now[i]) - int(was[i]));
+            if (irises[i])
+                irisMove = std::max(irisMove, d);
+            if (background[i])
+                backgroundMove = std::max(backgroundMove, d);
+        }
+        qInfo("iris move %d, background move %d", irisMove, backgroundMove);
+        QVERIFY(irisMove <= 1);
+        QVERIFY(backgroundMove <= 1);
+    }
+};
+
+QTEST_MAIN(FaceShotsTest)
+#include "tst_faceshots.moc"

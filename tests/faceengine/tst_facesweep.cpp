@@ -1,0 +1,220 @@
+// The robustness sweep of skin smoothing through the apply entry: faces at every
+// border, the smallest kept face and a smaller one, a hundred faces, odd sizes,
+// the seven processed formats, a stop at every progress call and a failure at
+// every allocation. Nothing leaks, no byte outside a plane changes, chroma and
+// NV21 order come back as they were.
+
+#include <QtTest>
+
+#include <vector>
+
+#include "countingallocator.h"
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/core/sfbengineops.h"
+#include "faceengine/pipeline/bfbpipeline.h"
+#include "faceplanes.h"
+#include "syntheticface.h"
+
+namespace
+{
+
+SFBConfiguration smoothing(uint32_t mode = 1, uint32_t type = 1)
+{
+    SFBConfiguration c{};
+    c.skinSmoothingLevel = 160;
+    c.skinSmoothingType = type;
+    c.skinSmoothingMode = mode;
+    return c;
+}
+
+// Applies on a fresh engine over a counting allocator and checks the invariants.
+SFBResult applyChecked(SyntheticPortrait &p, SFBPixelFormat format, const SFBConfiguration &c,
+                       std::vector<SFBFaceRecord> faces)
+{
+    CountingAllocator alloc;
+    SFBEngine *e = nullptr;
+    SFB_CreateWithAllocator(alloc.get(), &e);
+    EnginePlanes img(p.rgb(), p.width(), p.height(), format);
+    const std::vector<uint8_t> chroma = img.chromaBytes();
+    const SFBResult r = e->ops->applyConfigurations(e, img.image(), faces.data(), int32_t(faces.size()), &c);
+    e->ops->destroy(e);
+    if (alloc.liveBlocks() != 0 || !img.guardsIntact() || img.chromaBytes() != chroma ||
+        img.image()->format != format)
+        return -1000;
+    return r;
+}
+
+} // namespace
+
+class FaceSweepTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void facesAtTheBorders_data()
+    {
+        QTest::addColumn<double>("cx");
+        QTest::addColumn<double>("cy");
+        QTest::addColumn<uint32_t>("format");
+        const uint32_t formats[] = {SFB_FORMAT_YCBCR420_PLANAR,
+                                    SFB_FORMAT_NV21,
+                                    SFB_FORMAT_YUYV,
+                                    SFB_FORMAT_UYVY,
+                                    SFB_FORMAT_YCBCR444_PLANAR,
+                                    SFB_FORMAT_YCBCR422_PLANAR,
+                                    SFB_FORMAT_NV12};
+        const std::pair<double, double> places[] = {{0, 200},   {399, 200}, {200, 0},
+                                                    {200, 299}, {0, 0},     {399, 299}};
+        int i = 0;
+        for (const auto &pl : places)
+            for (uint32_t f : formats)
+                QTest::addRow("place %d format %x", i++ / 7, f) << pl.first << pl.second << f;
+    }
+    void facesAtTheBorders()
+    {
+        QFETCH(double, cx);
+        QFETCH(double, cy);
+        QFETCH(uint32_t, format);
+        SyntheticPortrait p(401, 301); // odd sizes
+        SyntheticFaceOptions o;
+        o.cx = cx;
+        o.cy = cy;
+        o.faceWidth = 150;
+        p.addFace(o);
+        const SFBResult r = applyChecked(p, format, smoothing(), p.faces());
+        QVERIFY2(r == SFB_OK || r == SFB_PARTLY_DONE || r == SFB_NOTHING_TO_DO,
+                 qPrintable(QString::number(r)));
+    }
+
+    void smallestKeptFaceAndASmallerOne_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("kept");
+        // 640 x 480: the smallest kept face has a side of 640 / 16 = 40.
+        QTest::newRow("smallest kept") << 40 << true;
+        QTest::newRow("one smaller") << 39 << false;
+    }
+    void smallestKeptFaceAndASmallerOne()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, kept);
+        SyntheticPortrait p(640, 480);
+        SyntheticFaceOptions o;
+        o.faceWidth = side / 0.95 + 1;
+        p.addFace(o);
+        std::vector<SFBFaceRecord> faces = p.faces();
+        faces[0].width = faces[0].height = side;
+        const SFBResult r = applyChecked(p, SFB_FORMAT_YCBCR420_PLANAR, smoothing(), faces);
+        QVERIFY(r != -1000);
+        // A dropped face leaves no entry: the run has nothing to do.
+        QCOMPARE(r == SFB_NOTHING_TO_DO, !kept);
+    }
+
+    void aHundredFaces()
+    {
+        SyntheticPortrait p(1000, 1000);
+        for (int i = 0; i < 100; ++i) {
+            SyntheticFaceOptions o;
+            o.cx = 50 + (i % 10) * 100;
+            o.cy = 50 + (i / 10) * 100;
+            o.faceWidth = 80;
+            o.id = i + 1;
+            o.seed = uint32_t(i + 3);
+            p.addFace(o);
+        }
+        for (uint32_t mode : {1u, 2u}) {
+            const SFBResult r = applyChecked(p, SFB_FORMAT_YCBCR420_PLANAR, smoothing(mode), p.faces());
+            QVERIFY2(r == SFB_OK || r == SFB_PARTLY_DONE, qPrintable(QString::number(r)));
+        }
+    }
+
+    void stopAtEveryProgressCall()
+    {
+        SyntheticPortrait p(320, 240);
+        SyntheticFaceOptions o;
+        o.cx = 160;
+        o.cy = 120;
+        o.faceWidth = 110;
+        p.addFace(o);
+        struct Stop {
+            int calls = 0, at = 0;
+            static int32_t cb(intptr_t u, int32_t, int32_t)
+            {
+                auto *s = reinterpret_cast<Stop *>(u);
+                return ++s->calls == s->at ? 1 : 0;
+            }
+        };
+        const SFBConfiguration c = smoothing();
+        const BFBParams params = SFB_ParamsFromConfiguration(&c);
+        auto runStoppingAt = [&](int at, SFBPixelFormat format, int *calls) {
+            CountingAllocator alloc;
+            SFBEngine *e = nullptr;
+            SFB_CreateWithAllocator(alloc.get(), &e);
+            BFB_SetParams(e->core, &params);
+            EnginePlanes img(p.rgb(), p.width(), p.height(), format);
+            const std::vector<uint8_t> chroma = img.chromaBytes();
+            std::vector<SFBFaceRecord> faces = p.faces();
+            BFBFace f;
+            BFB_FaceFromRecord(&faces[0], p.width(), p.height(), &f);
+            Stop s;
+            s.at = at;
+            const SFBResult r =
+                BFB_Process(e->core, nullptr, nullptr, img.image(), &f, 1, nullptr, Stop::cb, intptr_t(&s));
+            e->ops->destroy(e);
+            *calls = s.calls;
+            const bool clean = alloc.liveBlocks() == 0 && img.guardsIntact() && img.chromaBytes() == chroma;
+            return clean ? r : -1000;
+        };
+        for (SFBPixelFormat format : {SFB_FORMAT_YCBCR420_PLANAR, SFB_FORMAT_NV21}) {
+            int total = 0;
+            QCOMPARE(runStoppingAt(0, format, &total), SFB_OK);
+            QVERIFY(total > 10);
+            for (int at = 1; at <= total; ++at) {
+                int calls = 0;
+                QCOMPARE(runStoppingAt(at, format, &calls), SFB_CANCELLED);
+            }
+        }
+    }
+
+    void failureAtEveryAllocation()
+    {
+        SyntheticPortrait p(320, 240);
+        SyntheticFaceOptions o;
+        o.cx = 150;
+        o.cy = 120;
+        o.faceWidth = 110;
+        p.addFace(o);
+        p.addSkinPatch(250, 160, 60, 60, 5);
+        for (uint32_t mode : {1u, 2u}) {
+            for (uint32_t type : {1u, 3u}) {
+                const SFBConfiguration c = smoothing(mode, type);
+                bool finished = false;
+                for (int n = 1; n < 2000 && !finished; ++n) {
+                    CountingAllocator alloc;
+                    SFBEngine *e = nullptr;
+                    if (SFB_CreateWithAllocator(alloc.get(), &e) != SFB_OK)
+                        QFAIL("engine");
+                    alloc.failAt(n);
+                    EnginePlanes img(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+                    const std::vector<uint8_t> chroma = img.chromaBytes();
+                    std::vector<SFBFaceRecord> faces = p.faces();
+                    const SFBResult r = e->ops->applyConfigurations(e, img.image(), faces.data(), 1, &c);
+                    finished = alloc.allocateCalls() < n;
+                    e->ops->destroy(e);
+                    QCOMPARE(alloc.liveBlocks(), 0);
+                    QVERIFY(img.guardsIntact());
+                    QVERIFY(img.chromaBytes() == chroma);
+                    if (!finished)
+                        QVERIFY2(r == SFB_OUT_OF_MEMORY || r == SFB_OK || r == SFB_PARTLY_DONE,
+                                 qPrintable(QString("allocation %1 gave %2").arg(n).arg(r)));
+                    else
+                        QCOMPARE(r, SFB_OK);
+                }
+                QVERIFY(finished);
+            }
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(FaceSweepTest)
+#include "tst_facesweep.moc"
