@@ -41,11 +41,15 @@ function(lumetta_add_test name)
   endif()
   # Instrumented builds run several times slower, and ctest runs them side by side: the
   # timeout is there to catch a hang, not a slow machine.
+  set(slow_env "")
   if(LUMETTA_TSAN OR LUMETTA_SANITIZE)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+    # Qt Test stops a single test function after five minutes; give it the same room.
+    math(EXPR function_ms "${T_TIMEOUT} * 1000")
+    set(slow_env "QTEST_FUNCTION_TIMEOUT=${function_ms};")
   endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMETTA_PLUGIN_DIR=${LUMETTA_PLUGIN_DIR};${T_ENV}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMETTA_PLUGIN_DIR=${LUMETTA_PLUGIN_DIR};${slow_env}${T_ENV}"
     TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
