@@ -25,13 +25,11 @@ constexpr double kZoom = 1.5;
 // patterned fabric and badges; real faces in the copy score well above it.
 constexpr double kMinConfidence = 0.25;
 
-dlib::frontal_face_detector scanningDetector()
+dlib::frontal_face_detector &threadDetector()
 {
-    // The detector keeps scratch state while it scans, so each search gets a copy of one
-    // built once. Not a thread_local: a pool thread that outlives this library would run
-    // its destructor from unloaded code when it exits.
-    static const dlib::frontal_face_detector prototype = dlib::get_frontal_face_detector();
-    return prototype;
+    // The detector keeps scratch state while it scans; one per thread.
+    thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    return detector;
 }
 
 FKPoint toPoint(const dlib::dpoint &p)
@@ -67,7 +65,7 @@ void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape
     }
 
     std::vector<dlib::rect_detection> hits;
-    scanningDetector()(*scan, hits, kMinConfidence);
+    threadDetector()(*scan, hits, kMinConfidence);
     for (const dlib::rect_detection &hit : hits) {
         const dlib::full_object_detection shape = model(*scan, hit.rect);
         FoundFace face;
