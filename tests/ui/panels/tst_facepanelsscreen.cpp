@@ -32,8 +32,11 @@ namespace
 QImage grabWindow(QWidget &window, const QString &name)
 {
     QCoreApplication::processEvents();
-    const QImage image =
-        window.windowHandle()->screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = window.windowHandle()
+                             ->screen()
+                             ->grabWindow(window.winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
     image.save(QStringLiteral(LUMETTA_SCREENSHOT_DIR "/") + name);
     return image;
 }

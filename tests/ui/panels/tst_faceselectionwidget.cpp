@@ -86,7 +86,8 @@ class TestFaceSelectionWidget : public QObject
     {
         FaceSelectionWidget panel;
         panel.setFacesModel(nullptr);
-        QCOMPARE(child<QRadioButton>(&panel, "faceRadioButton")->text(), QStringLiteral("FACE SELECTION (0 found)"));
+        QCOMPARE(child<QRadioButton>(&panel, "faceRadioButton")->text(),
+                 QStringLiteral("FACE SELECTION (0 found)"));
         QCOMPARE(child<QListWidget>(&panel, "faceListWidget")->count(), 0);
         QVERIFY(!child<QToolButton>(&panel, "manuallyAddFaceButton")->isEnabled());
         QVERIFY(!child<QToolButton>(&panel, "cancelManuallyFaceAddButton")->isVisibleTo(&panel));
@@ -142,7 +143,10 @@ class TestFaceSelectionWidget : public QObject
                                     .scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(iconImage(item), expected);
-        QCOMPARE(item->icon().pixmap(QSize(80, 80), QIcon::Selected).toImage().convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(item->icon()
+                     .pixmap(QSize(80, 80), QIcon::Selected)
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32),
                  expected);
         // While faces are listed the switch cannot be turned off.
         radio->setChecked(false);
@@ -208,7 +212,8 @@ class TestFaceSelectionWidget : public QObject
 
         // A refresh during the creation counts the face but shows no thumbnail for it.
         photo.model->reloadFaces();
-        QCOMPARE(child<QRadioButton>(&panel, "faceRadioButton")->text(), QStringLiteral("FACE SELECTION (3 found)"));
+        QCOMPARE(child<QRadioButton>(&panel, "faceRadioButton")->text(),
+                 QStringLiteral("FACE SELECTION (3 found)"));
         QCOMPARE(child<QListWidget>(&panel, "faceListWidget")->count(), 2);
 
         photo.model->addEye({2000, 1000});
@@ -219,7 +224,8 @@ class TestFaceSelectionWidget : public QObject
         QVERIFY(!photo.model->isCreatingFace());
         QVERIFY(!crossShown());
         QCOMPARE(child<QListWidget>(&panel, "faceListWidget")->count(), 3);
-        QCOMPARE(child<QRadioButton>(&panel, "faceRadioButton")->text(), QStringLiteral("FACE SELECTION (3 found)"));
+        QCOMPARE(child<QRadioButton>(&panel, "faceRadioButton")->text(),
+                 QStringLiteral("FACE SELECTION (3 found)"));
         QVERIFY(add->isVisibleTo(&panel));
         QVERIFY(reset->isVisibleTo(&panel));
 
@@ -279,7 +285,8 @@ class TestFaceSelectionWidget : public QObject
         photo.model->endFaceEdit(1);
         const VEK_FACE moved = photo.model->face(1).committedFace;
         QCOMPARE(moved.rightEye.x, 1400);
-        const QRect cut = QRectF(moved.x * 0.3f, moved.y * 0.3f, moved.width * 0.3f, moved.height * 0.3f).toRect();
+        const QRect cut =
+            QRectF(moved.x * 0.3f, moved.y * 0.3f, moved.width * 0.3f, moved.height * 0.3f).toRect();
         const QImage expected = photo.platform.preview.copy(cut)
                                     .scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_RGB32);
