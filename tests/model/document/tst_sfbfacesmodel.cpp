@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(VEK_POINT)
 Q_DECLARE_METATYPE(QList<VEK_POINT>)
 
 namespace
