@@ -2,6 +2,7 @@
 
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/platformimage.h"
+#include "plugins/engine/vekengineapi.h"
 
 #include <QImage>
 
@@ -117,7 +118,15 @@ class FakeVEKPlatform : public IVEKPlatform
     int32_t processHostImage(void *, const PlatformParams *) override { return -1; }
     std::vector<std::string> lutNames() override { return {}; }
     int32_t getFaces(FaceList *) override { return -1; }
-    int32_t getEngineFaces(std::vector<FAEFaceRect> *) override { return -1; }
+    // The engine's face records handed out while engineFacesResult is 0.
+    std::vector<FAEFaceRect> engineFaces;
+    int32_t engineFacesResult = -1;
+    int32_t getEngineFaces(std::vector<FAEFaceRect> *faces) override
+    {
+        if (engineFacesResult == 0 && faces)
+            *faces = engineFaces;
+        return engineFacesResult;
+    }
     int32_t updateFace(const VEK_FACE &) override { return -1; }
     int32_t addFaces(const VEK_FACE *, int) override { return -1; }
     int32_t redetectFaces() override { return -1; }
