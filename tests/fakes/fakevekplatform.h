@@ -10,7 +10,7 @@
 //   puts images into `images`, which getImage then serves as views of their
 //   own pixels, and reads what the mask and histogram calls were asked.
 //
-// Pixels: the uncorrected image is grey 100; a render fills the corrected image
+// Pixels: an opened photo is grey 100; a render fills the corrected image
 // with the first three bytes of layer 0's `outLUT` when it names a look, else
 // with grey min(255, 50 + strength of layer 0), so a test reads which
 // parameters an image shows. Every render writes a fresh buffer and the old
@@ -311,9 +311,12 @@ class FakeVekPlatform : public IVEKPlatform
         std::lock_guard<std::mutex> lock(m_mutex);
         m_full = full;
         m_preview = full.width() > previewSize || full.height() > previewSize ? preview : full;
-        m_buffers[slot(true, false)] = fill(m_preview, Colour{100, 100, 100});
-        if (!m_lowResOnly)
-            m_buffers[slot(true, true)] = fill(m_full, Colour{100, 100, 100});
+        // As the real one, a fresh photo shows uncorrected in the corrected buffers too.
+        for (bool before : {true, false}) {
+            m_buffers[slot(before, false)] = fill(m_preview, Colour{100, 100, 100});
+            if (!m_lowResOnly)
+                m_buffers[slot(before, true)] = fill(m_full, Colour{100, 100, 100});
+        }
         return 0;
     }
     int32_t openHostImage(void *, const PlatformParams *) override { return -1; }
