@@ -14,10 +14,15 @@ ThumbnailWidget::ThumbnailWidget(const QString &name, QWidget *parent)
     : QWidget(parent), ui(new Ui::ThumbnailWidget)
 {
     ui->setupUi(this);
+    // The picture is painted by the tile under these two; an application style
+    // sheet that gives every widget a background must not cover it.
+    ui->thumbnailPlaceholder->setStyleSheet(QStringLiteral("background: transparent;"));
+    ui->label->setStyleSheet(QStringLiteral("background: transparent;"));
     setName(name);
     m_movie = new QMovie(QStringLiteral(":/Style/Images/loading.svg"), QByteArray(), this);
     m_overlay = new QLabel(this);
     m_overlay->setAlignment(Qt::AlignCenter);
+    m_overlay->setStyleSheet(QStringLiteral("background: transparent;"));
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_overlay->setMovie(m_movie);
     m_overlay->hide();
