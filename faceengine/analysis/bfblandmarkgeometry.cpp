@@ -55,15 +55,10 @@ void BFB_EyeLineAngle(const BFBRect *r1, const BFBRect *r2, int32_t defaultAngle
         *outDistance = distance;
 }
 
-SFBResult BFB_UprightLandmarks(SFBAllocator **allocatorRef, int32_t ref, const BFBFace *face, BFBPoint **out)
+SFBResult BFB_UprightLandmarksInto(int32_t ref, const BFBFace *face, BFBPoint P[62])
 {
-    if (!allocatorRef || !*allocatorRef || !face || !face->landmarks || !out || face->landmarkCount == 0 ||
-        ref == 0)
+    if (!face || !face->landmarks || !P || face->landmarkCount == 0 || ref == 0)
         return SFB_INVALID_ARGUMENT;
-    SFBAllocator *a = *allocatorRef;
-    auto *P = static_cast<BFBPoint *>(a->ops->allocate(a, 62 * sizeof(BFBPoint)));
-    if (!P)
-        return SFB_OUT_OF_MEMORY;
     int32_t angle = 0;
     BFB_EyeLineAngle(&face->leftEyeBox, &face->rightEyeBox, face->angle, &angle, nullptr);
     const int64_t s = int64_t(face->rect.width) * 1024 / ref;
@@ -76,6 +71,19 @@ SFBResult BFB_UprightLandmarks(SFBAllocator **allocatorRef, int32_t ref, const B
         }
         BFB_RotatePoint(p, centre, &P[i], angle);
     }
+    return SFB_OK;
+}
+
+SFBResult BFB_UprightLandmarks(SFBAllocator **allocatorRef, int32_t ref, const BFBFace *face, BFBPoint **out)
+{
+    if (!allocatorRef || !*allocatorRef || !face || !face->landmarks || !out || face->landmarkCount == 0 ||
+        ref == 0)
+        return SFB_INVALID_ARGUMENT;
+    SFBAllocator *a = *allocatorRef;
+    auto *P = static_cast<BFBPoint *>(a->ops->allocate(a, 62 * sizeof(BFBPoint)));
+    if (!P)
+        return SFB_OUT_OF_MEMORY;
+    BFB_UprightLandmarksInto(ref, face, P);
     *out = P;
     return SFB_OK;
 }

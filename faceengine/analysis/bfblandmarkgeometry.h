@@ -28,3 +28,5 @@ void BFB_EyeLineAngle(const BFBRect *first, const BFBRect *second, int32_t defau
 // to free): scaled by the face width over ref, turned about the face box centre
 // so that the eye line is level. 0; -4 for missing input; -3.
 SFBResult BFB_UprightLandmarks(SFBAllocator **allocatorRef, int32_t ref, const BFBFace *face, BFBPoint **out);
+// The same into the caller's 62 points; -4 for missing input.
+SFBResult BFB_UprightLandmarksInto(int32_t ref, const BFBFace *face, BFBPoint out[62]);

@@ -57,8 +57,10 @@ SFBResult BFB_Analyse(BFBCore *core, const SFBImage *image, BFBFace *faces, int3
             entry.face = faces[i];
             entry.valid = 1;
             entry.landmarksValid = BFB_CheckFaceLandmarks(core, image->width, image->height, &entry);
-            if (entry.landmarksValid)
-                BFB_PrepareAllFaces(core, &entry, 1, 1024, 1024);
+            // Inner-lip points left unplaced for want of memory are reported (the
+            // next analysis places them: they are still all zero).
+            if (entry.landmarksValid && BFB_PrepareAllFaces(core, &entry, 1, 1024, 1024) == SFB_OUT_OF_MEMORY)
+                R = SFB_OUT_OF_MEMORY;
         }
         if (order) {
             // Ranked as face indices: ids need not be distinct (all 0).

@@ -71,9 +71,11 @@ struct JobMemory {
     }
 };
 
-// Fills G (W x Hg) from the eye box, turned so that the eye is upright. Sample
-// positions are clamped into the view so that a box touching the image's right
-// or bottom edge never reads past it.
+// Fills G (W x Hg) from the eye box, turned so that the eye is upright. A
+// reversed axis starts on the box's last column (row), not one beyond it: the
+// crop then covers the box itself, maps back onto it without a pixel's shift,
+// and a box touching the image's right or bottom edge never reads past it.
+// Positions are clamped into the view all the same.
 void fillCrop(const BFBImageView &view, const BFBRect &box, int32_t quadrant, int32_t step, int32_t first,
               SFBImage &G)
 {
@@ -90,7 +92,7 @@ void fillCrop(const BFBImageView &view, const BFBRect &box, int32_t quadrant, in
         for (int32_t x = 0; x < W; ++x)
             offsets[x] = col((x * sx) >> 16) * step + first;
         for (int32_t y = 0; y < Hg; ++y) {
-            const int64_t r = quadrant == 0 ? (y * sy) >> 16 : ((int64_t(bh) << 16) - y * sy) >> 16;
+            const int64_t r = quadrant == 0 ? (y * sy) >> 16 : ((int64_t(bh - 1) << 16) - y * sy) >> 16;
             const uint8_t *src = base + row(r) * stride;
             uint8_t *out = G.planes[0].data + int64_t(y) * G.planes[0].stride;
             for (int32_t x = 0; x < W; ++x)
@@ -100,9 +102,9 @@ void fillCrop(const BFBImageView &view, const BFBRect &box, int32_t quadrant, in
     }
     // Quarter turns: G's rows run along the box's columns, its columns along the
     // box's rows, sampled like the transposed block sampler (nearest, halves up).
-    const int64_t colStart = quadrant == 90 ? int64_t(bw) << 16 : 0;
+    const int64_t colStart = quadrant == 90 ? int64_t(bw - 1) << 16 : 0;
     const int64_t colStep = quadrant == 90 ? -((int64_t(bw) << 16) / Hg) : (int64_t(bw) << 16) / Hg;
-    const int64_t rowStart = quadrant == 90 ? 0 : int64_t(bh) << 16;
+    const int64_t rowStart = quadrant == 90 ? 0 : int64_t(bh - 1) << 16;
     const int64_t rowStep = quadrant == 90 ? (int64_t(bh) << 16) / W : -((int64_t(bh) << 16) / W);
     for (int32_t x = 0; x < W; ++x)
         offsets[x] = row(BFB_RoundShift64(rowStart + x * rowStep, 16)) * stride;
@@ -313,65 +315,13 @@ SFBResult runJob(BFBEyeJob *job)
             s += S[x + k];
         D[x] = S[x] - s / (2 * rr);
     }
-    int32_t best = -1, second = -1;
-    for (int32_t x = 10; x <= w - 11; ++x) {
-        const int64_t v = D[x];
-        if (!(v >= D[x - 3] && v >= D[x - 2] && v >= D[x - 1] && v >= D[x + 1] && v >= D[x + 2] && v > -100000))
-            continue;
-        if (best < 0) {
-            best = x;
-        } else if (v > D[best]) {
-            second = best;
-            best = x;
-        } else if (second < 0 || v > D[second]) {
-            second = x;
-        }
-    }
-    if (best < 0 || second < 0)
-        return SFB_NOTHING_TO_DO;
-    int32_t main = best, other = second;
-    if (std::llabs(D[second] - D[best]) < D[best] / 20) {
-        const int32_t w6 = w / 6, w3 = w / 3;
-        auto dist = [](int32_t a, int32_t b) { return std::abs(a - b); };
-        if (dist(second, w6) < dist(best, w6) || dist(second, w3) < dist(best, w3) ||
-            dist(second, w3) < dist(best, w6)) {
-            main = second;
-            other = best;
-        }
-    }
-    const int32_t na = int32_t(BFB_RoundShift64(int64_t(w) * 84, 8)),
-                  nc = int32_t(BFB_RoundShift64(int64_t(w) * 140, 8));
-    auto search = [&](int32_t from, int32_t to) {
-        int32_t winner = -1;
-        if (from >= to)
-            return winner;
-        int64_t threshold = D[from] - 10;
-        for (int32_t x = from; x < to; ++x) {
-            bool top = D[x] > threshold;
-            for (int32_t k = -3; top && k <= 2; ++k)
-                top = x + k < 0 || x + k >= w || D[x] >= D[x + k];
-            if (top) {
-                threshold = D[x];
-                winner = x;
-            }
-        }
-        return winner;
-    };
-    const int32_t leftWin = search(std::max(main - nc, 10), std::max(main - na, 10));
-    const int32_t rightWin = search(std::min(main + na, w - 5), std::min(main + nc, w - 5));
-    int32_t partner;
-    if (leftWin >= 0 && rightWin >= 0)
-        partner = D[rightWin] >= D[leftWin] ? rightWin : leftWin;
-    else if (leftWin >= 0 || rightWin >= 0)
-        partner = std::max(leftWin, rightWin);
-    else
-        partner = other;
-    work->leftSclera = std::min(main, partner);
-    work->rightSclera = std::max(main, partner);
+    const SFBResult sclera = BFB_ScleraColumns(D, w, &work->leftSclera, &work->rightSclera);
+    if (sclera != SFB_OK && work->leftSclera < 0)
+        return sclera;
     work->leftCorner = leftCorner(S, work->leftSclera);
     work->rightCorner = rightCorner(S, work->rightSclera, w);
-    if (work->rightSclera - work->leftSclera < w / 4)
-        return SFB_NOTHING_TO_DO;
+    if (sclera != SFB_OK)
+        return sclera;
 
     // Iris.
     r = BFB_IrisFit(a, work, &E);
@@ -498,6 +448,79 @@ SFBResult runJob(BFBEyeJob *job)
 }
 
 } // namespace
+
+void BFB_PartnerSearch(int32_t main, int32_t w, int32_t ranges[4])
+{
+    const int32_t na = int32_t(BFB_RoundShift64(int64_t(w) * 84, 8)),
+                  nc = int32_t(BFB_RoundShift64(int64_t(w) * 140, 8));
+    ranges[0] = std::max(main - nc, 10);
+    ranges[1] = std::max(main - na, 10);
+    ranges[2] = std::min(main + na, w - 5);
+    ranges[3] = std::min(main + nc, w - 5);
+}
+
+SFBResult BFB_ScleraColumns(const int64_t *D, int32_t w, int32_t *left, int32_t *right)
+{
+    *left = *right = -1;
+    int32_t best = -1, second = -1;
+    for (int32_t x = 10; x <= w - 11; ++x) {
+        const int64_t v = D[x];
+        if (!(v >= D[x - 3] && v >= D[x - 2] && v >= D[x - 1] && v >= D[x + 1] && v >= D[x + 2] && v > -100000))
+            continue;
+        if (best < 0) {
+            best = x;
+        } else if (v > D[best]) {
+            second = best;
+            best = x;
+        } else if (second < 0 || v > D[second]) {
+            second = x;
+        }
+    }
+    if (best < 0 || second < 0)
+        return SFB_NOTHING_TO_DO;
+    // Nearly equal peaks: the one nearer where a left sclera usually lies leads.
+    int32_t main = best, other = second;
+    if (std::llabs(D[second] - D[best]) < D[best] / 20) {
+        const int32_t w6 = w / 6, w3 = w / 3;
+        auto dist = [](int32_t a, int32_t b) { return std::abs(a - b); };
+        if (dist(second, w6) < dist(best, w6) || dist(second, w3) < dist(best, w3) ||
+            dist(second, w3) < dist(best, w6)) {
+            main = second;
+            other = best;
+        }
+    }
+    // The partner: the strongest local maximum a third to a half of the crop away.
+    int32_t ranges[4];
+    BFB_PartnerSearch(main, w, ranges);
+    auto search = [&](int32_t from, int32_t to) {
+        int32_t winner = -1;
+        if (from >= to)
+            return winner;
+        int64_t threshold = D[from] - 10;
+        for (int32_t x = from; x < to; ++x) {
+            bool top = D[x] > threshold;
+            for (int32_t k = -3; top && k <= 2; ++k)
+                top = x + k < 0 || x + k >= w || D[x] >= D[x + k];
+            if (top) {
+                threshold = D[x];
+                winner = x;
+            }
+        }
+        return winner;
+    };
+    const int32_t leftWin = search(ranges[0], ranges[1]);
+    const int32_t rightWin = search(ranges[2], ranges[3]);
+    int32_t partner;
+    if (leftWin >= 0 && rightWin >= 0)
+        partner = D[rightWin] >= D[leftWin] ? rightWin : leftWin;
+    else if (leftWin >= 0 || rightWin >= 0)
+        partner = std::max(leftWin, rightWin);
+    else
+        partner = other;
+    *left = std::min(main, partner);
+    *right = std::max(main, partner);
+    return *right - *left < w / 4 ? SFB_NOTHING_TO_DO : SFB_OK;
+}
 
 int32_t BFB_RollQuadrant(int32_t a)
 {

@@ -53,5 +53,14 @@ SFBResult BFB_RowEdgeResponse(const uint8_t *row, const uint8_t *rowEnd, int32_t
 SFBResult BFB_IrisFit(SFBAllocator *allocator, BFBEyeWork *work, const SFBImage *E);
 // One eye: fills the eye record and the work record; the result goes into the job.
 void BFB_FaceWorkerJob(BFBEyeJob *job);
+// The two sclera columns from the crop's local-contrast profile D (w columns):
+// the strongest peak and its partner a third to a half of the crop away. 0; 97
+// without two peaks (both -1) or when they lie closer than w / 4 (both set).
+SFBResult BFB_ScleraColumns(const int64_t *D, int32_t w, int32_t *left, int32_t *right);
+// Where the partner of a main peak is sought: [r0, r1) left and [r2, r3) right.
+void BFB_PartnerSearch(int32_t main, int32_t w, int32_t ranges[4]);
+// The pair test: both radii measured, alike within about 30 %, and the centres
+// 7 to 13 mean radii apart.
+bool BFB_EyePairPasses(const BFBEyeRecord *left, const BFBEyeRecord *right);
 // The quarter turn a roll angle falls in: 0, 90, -90 or 180.
 int32_t BFB_RollQuadrant(int32_t angle);

@@ -42,8 +42,7 @@ bool mouthEdges(BFBCore *core, const BFBFaceEntry &entry, uint32_t sx, uint32_t 
     if (!entry.active || !copy.leftEyeBox.width || !copy.leftEyeBox.height || !copy.rightEyeBox.width ||
         !copy.rightEyeBox.height)
         return false;
-    const int32_t m = std::max({core->width, core->height, 1024});
-    const int32_t f = BFB_Pow2Step(int32_t((((int64_t(m) * 256) >> 17) + 1) >> 1));
+    const int32_t f = BFB_MouthSearchFactor(core->width, core->height);
     int32_t a = 0;
     BFB_EyeLineAngle(&copy.leftEyeBox, &copy.rightEyeBox, copy.angle, &a, nullptr);
     if (a >= -7 && a <= 7)
@@ -141,15 +140,21 @@ SFBResult splinePoints(SFBAllocator *al, BFBPoint *L)
 
 } // namespace
 
+int32_t BFB_MouthSearchFactor(int32_t width, int32_t height)
+{
+    const int64_t m = std::max({int64_t(width), int64_t(height), int64_t(1024)});
+    return BFB_Pow2Step(int32_t((((m * 256) >> 17) + 1) >> 1));
+}
+
 int32_t BFB_CheckFaceLandmarks(BFBCore *core, int32_t width, int32_t height, const BFBFaceEntry *entry)
 {
     if (!entry || !BFB_LandmarksInside(entry->face.landmarks, width, height))
         return 0;
     const BFBFaceData *d = BFB_FindFaceEntry(core, entry->face.id);
     const int32_t ref = d && d->landmarkWidth ? d->landmarkWidth : entry->face.rect.width;
-    BFBPoint *P = nullptr;
-    SFBAllocator *a = core ? core->allocator : nullptr;
-    if (!a || BFB_UprightLandmarks(&a, ref, &entry->face, &P) != SFB_OK)
+    // The levelled copy lives on the stack: the check never depends on memory.
+    BFBPoint P[62];
+    if (BFB_UprightLandmarksInto(ref, &entry->face, P) != SFB_OK)
         return 1;
     bool ok = BFB_CheckPointOrder(P, BFB_LeftEyeContour) && BFB_CheckPointOrder(P, BFB_RightEyeContour);
     for (int i = 13; ok && i <= 17; ++i)
@@ -162,7 +167,6 @@ int32_t BFB_CheckFaceLandmarks(BFBCore *core, int32_t width, int32_t height, con
         lowestEye = std::max(lowestEye, P[i].y);
     for (int i = 32; ok && i <= 43; ++i)
         ok = lowestEye < P[i].y;
-    a->ops->free(a, P);
     return ok ? 1 : 0;
 }
 

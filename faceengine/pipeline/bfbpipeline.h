@@ -29,6 +29,9 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
 // check and has them all zero. 97 no face passed; 0; -3.
 SFBResult BFB_PrepareAllFaces(BFBCore *core, BFBFaceEntry *entries, int32_t count, uint32_t scaleX,
                               uint32_t scaleY);
+// The reduction at which the mouth opening is searched for an image: the power
+// of two nearest its longer side in thousands of pixels (1 up to 1535, 2 from 1536).
+int32_t BFB_MouthSearchFactor(int32_t width, int32_t height);
 // Analyses faces on an image without changing a pixel (core operation 2); the
 // ids in ranking order go into `order` when given.
 SFBResult BFB_Analyse(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count, int32_t *order);

@@ -120,8 +120,11 @@ SFBResult runEyeJobs(SFBAllocator *a, BFBEyeJob jobs[2])
     return SFB_OK;
 }
 
-bool pairPasses(const BFBEyeRecord &l, const BFBEyeRecord &r)
+} // namespace
+
+bool BFB_EyePairPasses(const BFBEyeRecord *lp, const BFBEyeRecord *rp)
 {
+    const BFBEyeRecord &l = *lp, &r = *rp;
     const uint32_t rl = uint32_t(l.radius), rr = uint32_t(r.radius);
     if (rl == 0 || rr == 0)
         return false;
@@ -134,6 +137,9 @@ bool pairPasses(const BFBEyeRecord &l, const BFBEyeRecord &r)
     const uint64_t ratio = 10ull * d / s;
     return 1000ull * diff / s <= 59 && ratio >= 7 && ratio <= 13;
 }
+
+namespace
+{
 
 SFBResult eyeSection(BFBCore *core, const SFBImage *image, const BFBFace &face, const FaceView &v,
                      BFBFaceData &d)
@@ -163,8 +169,14 @@ SFBResult eyeSection(BFBCore *core, const SFBImage *image, const BFBFace &face, 
     }
     if (started != SFB_OK)
         return started;
+    // An eye not measured for want of memory is not "no eyes": the caller hears
+    // of it, and the next call measures the eyes again (eyesFound stays 0).
+    if (jobs[0].result == SFB_OUT_OF_MEMORY || jobs[1].result == SFB_OUT_OF_MEMORY) {
+        d.eyesFound = 0;
+        return SFB_OUT_OF_MEMORY;
+    }
     d.eyeQuadrant = quadrant;
-    if (!pairPasses(d.leftEye, d.rightEye)) {
+    if (!BFB_EyePairPasses(&d.leftEye, &d.rightEye)) {
         d.eyesFound = 0;
         return SFB_NOTHING_TO_DO;
     }
@@ -279,8 +291,13 @@ SFBResult catchlightSection(BFBCore *core, const SFBImage *image, const BFBFace 
     if (((image->format >> 20) & 0xF) != 0) {
         BFBPoint hl, hr;
         const int32_t stride = image->planes[0].stride;
-        if (BFB_FindFaceRegions(core, &stride, image->planes[0].data, &eyes[0], &hl) == SFB_OK &&
-            BFB_FindFaceRegions(core, &stride, image->planes[0].data, &eyes[1], &hr) == SFB_OK) {
+        const SFBResult fl = BFB_FindFaceRegions(core, &stride, image->planes[0].data, &eyes[0], &hl);
+        const SFBResult fr = fl == SFB_OK ? BFB_FindFaceRegions(core, &stride, image->planes[0].data, &eyes[1], &hr) : fl;
+        if (fl == SFB_OUT_OF_MEMORY || fr == SFB_OUT_OF_MEMORY) {
+            d.catchAnalysed = 0; // looked for again by the next call
+            return SFB_OUT_OF_MEMORY;
+        }
+        if (fl == SFB_OK && fr == SFB_OK) {
             d.leftHighlightX = hl.x - face.rect.x;
             d.leftHighlightY = hl.y - face.rect.y;
             d.rightHighlightX = hr.x - face.rect.x;
@@ -322,6 +339,13 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
         return SFB_INVALID_ARGUMENT;
     auto wanted = [&](int32_t level) { return analyseAll || level != 0; };
     SFBResult R = SFB_NOTHING_TO_DO;
+    // Running out of memory in any section is reported whatever later sections
+    // give: a success would hide analysis the steps then miss.
+    bool outOfMemory = false;
+    auto fold = [&](SFBResult c) {
+        outOfMemory |= c == SFB_OUT_OF_MEMORY;
+        merge(R, c);
+    };
     int32_t counter = 1;
     for (int32_t fi = 0; fi < count; ++fi) {
         const BFBFace &face = faces[fi];
@@ -368,7 +392,7 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
                 const SFBResult c = BFB_AnalyseLips(core, image, &fe, &d.lipTrace);
                 if (c == SFB_OK)
                     bits |= BFB_FEATURE_TEETH_WHITENING;
-                merge(R, c);
+                fold(c);
             }
         }
 
@@ -387,7 +411,7 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
                 if (c == SFB_INVALID_ARGUMENT)
                     R = c;
                 else
-                    merge(R, c);
+                    fold(c);
                 if (c == SFB_OK)
                     bits |= BFB_FEATURE_EYE_ENLARGEMENT;
             }
@@ -399,7 +423,7 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
                     if (c == SFB_INVALID_ARGUMENT)
                         R = c;
                     else
-                        merge(R, c);
+                        fold(c);
                     if (c == SFB_OK) {
                         bits |= BFB_FEATURE_CATCHLIGHT;
                         R = SFB_OK;
@@ -479,8 +503,8 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
         d.preparedFeatures = bits;
     }
     if (analyseAll || core->slimmingLevel != 0)
-        merge(R, BFB_FaceRegions(core, image, faces, count, core->faceData));
-    return R;
+        fold(BFB_FaceRegions(core, image, faces, count, core->faceData));
+    return outOfMemory ? SFB_OUT_OF_MEMORY : R;
 }
 
 SFBResult BFB_AnalyseLips(BFBCore *, const SFBImage *, BFBFaceEntry *, BFBLipTrace *)
