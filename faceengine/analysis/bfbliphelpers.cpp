@@ -77,8 +77,8 @@ SFBResult BFB_FreeLipRecord(SFBAllocator **allocatorRef, BFBMakeupTemplate *ctx)
     return SFB_OK;
 }
 
-void BFB_FitFaceContour(const BFBPoint *L, uint32_t i, uint32_t j, int32_t n, const BFBPoint *A, const BFBPoint *B,
-                        BFBPoint *outA, BFBPoint *outB)
+void BFB_FitFaceContour(const BFBPoint *L, uint32_t i, uint32_t j, int32_t n, const BFBPoint *A,
+                        const BFBPoint *B, BFBPoint *outA, BFBPoint *outB)
 {
     if (!L || L[i].x == 0 || L[i].y == 0 || L[j].x == 0 || L[j].y == 0)
         return;

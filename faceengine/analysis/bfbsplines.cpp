@@ -71,15 +71,16 @@ SFBResult BFB_SplineInit(SFBAllocator **allocatorRef, const int64_t *xs, const i
         const int64_t sig = ((xs[i] - xs[i - 1]) << 16) / (xs[i + 1] - xs[i - 1]);
         const int64_t p = ((sig * y2[i - 1]) >> 16) + 0x20000;
         y2[i] = clampSecond(((sig - 0x10000) << 16) / p);
-        const int64_t slopeDiff =
-            ((ys[i + 1] - ys[i]) << 16) / (xs[i + 1] - xs[i]) - ((ys[i] - ys[i - 1]) << 16) / (xs[i] - xs[i - 1]);
+        const int64_t slopeDiff = ((ys[i + 1] - ys[i]) << 16) / (xs[i + 1] - xs[i]) -
+                                  ((ys[i] - ys[i - 1]) << 16) / (xs[i] - xs[i - 1]);
         u[i] = ((6 * slopeDiff / (xs[i + 1] - xs[i - 1]) - ((sig * u[i - 1]) >> 16)) << 16) / p;
     }
     if (n >= 2) {
         const int64_t h = xs[n] - xs[n - 1];
         const int64_t slope = ((ys[n] - ys[n - 1]) << 16) / h;
         const int64_t un = ((0x30000 / h) * (-slope)) >> 16;
-        y2[n] = clampSecond(((un - ((u[n - 1] * 0x8000) >> 16)) << 16) / (((y2[n - 1] * 0x8000) >> 16) + 0x10000));
+        y2[n] = clampSecond(((un - ((u[n - 1] * 0x8000) >> 16)) << 16) /
+                            (((y2[n - 1] * 0x8000) >> 16) + 0x10000));
         for (int32_t k = n - 1; k >= 1; --k)
             y2[k] = clampSecond(((y2[k] * y2[k + 1]) >> 16) + u[k]);
     }
@@ -87,7 +88,8 @@ SFBResult BFB_SplineInit(SFBAllocator **allocatorRef, const int64_t *xs, const i
     return SFB_OK;
 }
 
-void BFB_SplineEval(const int64_t *xs, const int64_t *ys, const int64_t *y2, int32_t n, int64_t x, int64_t *out)
+void BFB_SplineEval(const int64_t *xs, const int64_t *ys, const int64_t *y2, int32_t n, int64_t x,
+                    int64_t *out)
 {
     if (n < 2)
         return;

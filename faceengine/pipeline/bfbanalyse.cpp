@@ -14,7 +14,8 @@ namespace
 
 bool hasEyes(const BFBFace &f)
 {
-    return int64_t(f.leftEyeBox.width) * f.leftEyeBox.height * f.rightEyeBox.width * f.rightEyeBox.height != 0;
+    return int64_t(f.leftEyeBox.width) * f.leftEyeBox.height * f.rightEyeBox.width * f.rightEyeBox.height !=
+           0;
 }
 
 // Faces with both eye boxes first, then the larger box.

@@ -465,7 +465,8 @@ SFBResult BFB_ScleraColumns(const int64_t *D, int32_t w, int32_t *left, int32_t 
     int32_t best = -1, second = -1;
     for (int32_t x = 10; x <= w - 11; ++x) {
         const int64_t v = D[x];
-        if (!(v >= D[x - 3] && v >= D[x - 2] && v >= D[x - 1] && v >= D[x + 1] && v >= D[x + 2] && v > -100000))
+        if (!(v >= D[x - 3] && v >= D[x - 2] && v >= D[x - 1] && v >= D[x + 1] && v >= D[x + 2] &&
+              v > -100000))
             continue;
         if (best < 0) {
             best = x;

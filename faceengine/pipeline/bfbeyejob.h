@@ -51,6 +51,9 @@ SFBResult BFB_RowEdgeResponse(const uint8_t *row, const uint8_t *rowEnd, int32_t
 // record's sclera columns and fits a circle to them. 0 with or without a circle
 // (radius left 0 without); 97 no edge; -3; -4 missing work record or E.
 SFBResult BFB_IrisFit(SFBAllocator *allocator, BFBEyeWork *work, const SFBImage *E);
+// Algebraic least-squares circle through n points (x, y pairs), in integers;
+// false for fewer than three points or points all on one line.
+bool BFB_FitCircle(const int32_t *points, int64_t n, int32_t *centreX, int32_t *centreY, int32_t *radius);
 // One eye: fills the eye record and the work record; the result goes into the job.
 void BFB_FaceWorkerJob(BFBEyeJob *job);
 // The two sclera columns from the crop's local-contrast profile D (w columns):

@@ -94,7 +94,8 @@ SFBResult BFB_RefreshFaceData(BFBCore *core, const BFBFace *faces, int32_t count
         return SFB_OK;
     const int64_t total = int64_t(core->faceDataCount) + missing;
     const uint64_t bytes = uint64_t(total) * sizeof(BFBFaceData);
-    auto *grown = bytes <= 0xFFFFFFFFu ? static_cast<BFBFaceData *>(a->ops->allocate(a, uint32_t(bytes))) : nullptr;
+    auto *grown =
+        bytes <= 0xFFFFFFFFu ? static_cast<BFBFaceData *>(a->ops->allocate(a, uint32_t(bytes))) : nullptr;
     if (!grown)
         return SFB_OUT_OF_MEMORY;
     std::memset(grown, 0, size_t(bytes));
@@ -150,16 +151,16 @@ bool BFB_CheeksForFace(const BFBFaceData *d, const BFBRect *box, BFBRect *left, 
     const int32_t to = box->width, from = d->blushFaceWidth;
     auto place = [&](const BFBRect &r, BFBRect *out) {
         if (out)
-            *out = {box->x + rescale(r.x, to, from), box->y + rescale(r.y, to, from), rescale(r.width, to, from),
-                    rescale(r.height, to, from)};
+            *out = {box->x + rescale(r.x, to, from), box->y + rescale(r.y, to, from),
+                    rescale(r.width, to, from), rescale(r.height, to, from)};
     };
     place(d->leftCheekBox, left);
     place(d->rightCheekBox, right);
     return true;
 }
 
-SFBResult BFB_FindFaceRegions(BFBCore *core, const int32_t *stride, const uint8_t *plane, const BFBEyeRecord *eye,
-                              BFBPoint *out)
+SFBResult BFB_FindFaceRegions(BFBCore *core, const int32_t *stride, const uint8_t *plane,
+                              const BFBEyeRecord *eye, BFBPoint *out)
 {
     if (!core || !stride || !plane || !eye || !out || eye->width <= 0 || eye->height <= 0 || eye->x < 0 ||
         eye->y < 0)

@@ -26,7 +26,8 @@ void BFB_ForgetFace(BFBCore *core, int32_t faceId);
 // The kept eye records of an entry for the face box given (image coordinates of
 // that copy), scaled by its width over the width the eyes were measured at. False
 // when the eyes were not found.
-bool BFB_EyesForFace(const BFBFaceData *entry, const BFBRect *faceBox, BFBEyeRecord *left, BFBEyeRecord *right);
+bool BFB_EyesForFace(const BFBFaceData *entry, const BFBRect *faceBox, BFBEyeRecord *left,
+                     BFBEyeRecord *right);
 // The kept cheek boxes for the face box given. False when none are kept.
 bool BFB_CheeksForFace(const BFBFaceData *entry, const BFBRect *faceBox, BFBRect *left, BFBRect *right);
 

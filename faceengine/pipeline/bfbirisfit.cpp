@@ -50,9 +50,50 @@ SFBResult BFB_RowEdgeResponse(const uint8_t *row, const uint8_t *rowEnd, int32_t
     int32_t sum = edgeAt(row, w, a, k);
     for (int32_t x = a; x < b; ++x) {
         table[x - a] = sum;
-        sum += row[std::min(x + k + 1, w - 1)] - row[std::min(x + 1, w - 1)] - row[x] + row[std::max(x - k, 0)];
+        sum +=
+            row[std::min(x + k + 1, w - 1)] - row[std::min(x + 1, w - 1)] - row[x] + row[std::max(x - k, 0)];
     }
     return SFB_OK;
+}
+
+bool BFB_FitCircle(const int32_t *pts, int64_t N, int32_t *centreX, int32_t *centreY, int32_t *radius)
+{
+    if (!pts || N < 3)
+        return false;
+    int64_t sx = 0, sy = 0;
+    for (int64_t i = 0; i < N; ++i) {
+        sx += pts[2 * i];
+        sy += pts[2 * i + 1];
+    }
+    const int64_t mx = 128 * sx / N, my = 128 * sy / N;
+    int64_t Sxu = 0, Sxv = 0, Syu = 0, Syv = 0, Squ = 0, Sqv = 0;
+    for (int64_t i = 0; i < N; ++i) {
+        const int64_t x = pts[2 * i], yy = pts[2 * i + 1];
+        const int64_t u = 128 * x - mx, v = 128 * yy - my, q = x * x + yy * yy;
+        Sxu += x * u;
+        Sxv += x * v;
+        Syu += yy * u;
+        Syv += yy * v;
+        Squ += q * u;
+        Sqv += q * v;
+    }
+    // Products in 128 bits: they stay exact where 64 bits would, and a wide crop cannot overflow.
+    const __int128 det = __int128(Syv) * Sxu - __int128(Syu) * Sxv;
+    if (det == 0)
+        return false;
+    const __int128 nx = __int128(Syv) * (Squ >> 1) - __int128(Syu) * (Sqv >> 1);
+    const __int128 ny = __int128(Sxv) * (Squ >> 1) - __int128(Sxu) * (Sqv >> 1);
+    const int32_t cx = int32_t(int64_t(nx / det));
+    const int32_t cy = int32_t(int64_t(ny / -det));
+    int64_t spread = 0;
+    for (int64_t i = 0; i < N; ++i) {
+        const int64_t dx = pts[2 * i] - cx, dy = pts[2 * i + 1] - cy;
+        spread += dx * dx + dy * dy;
+    }
+    *centreX = cx;
+    *centreY = cy;
+    *radius = int32_t(BFB_ISqrt(uint32_t(std::min<int64_t>(spread / N, UINT32_MAX))));
+    return true;
 }
 
 SFBResult BFB_IrisFit(SFBAllocator *allocator, BFBEyeWork *work, const SFBImage *E)
@@ -122,6 +163,10 @@ SFBResult BFB_IrisFit(SFBAllocator *allocator, BFBEyeWork *work, const SFBImage 
     if (rows[lr].left == -1 || rows[rr].right == -1)
         return SFB_NOTHING_TO_DO;
     const int32_t minL = rows[lr].smallest, maxR = rows[rr].largest;
+    // Rows without a step from bright to dark (or back) have no iris edge to
+    // trace: a flat crop must not give a circle.
+    if (minL >= 0 || maxR <= 0)
+        return SFB_NOTHING_TO_DO;
     for (int32_t y = 0; y < h; ++y)
         work->leftCols[y] = work->rightCols[y] = -1;
     const int32_t leftRow = rows[lr].row, rightRow = rows[rr].row;
@@ -245,37 +290,10 @@ SFBResult BFB_IrisFit(SFBAllocator *allocator, BFBEyeWork *work, const SFBImage 
     if (N < 3)
         return SFB_OK;
 
-    int64_t sx = 0, sy = 0;
-    for (int64_t i = 0; i < N; ++i) {
-        sx += pts[2 * i];
-        sy += pts[2 * i + 1];
-    }
-    const int64_t mx = 128 * sx / N, my = 128 * sy / N;
-    int64_t Sxu = 0, Sxv = 0, Syu = 0, Syv = 0, Squ = 0, Sqv = 0;
-    for (int64_t i = 0; i < N; ++i) {
-        const int64_t x = pts[2 * i], yy = pts[2 * i + 1];
-        const int64_t u = 128 * x - mx, v = 128 * yy - my, q = x * x + yy * yy;
-        Sxu += x * u;
-        Sxv += x * v;
-        Syu += yy * u;
-        Syv += yy * v;
-        Squ += q * u;
-        Sqv += q * v;
-    }
-    // Products in 128 bits: they stay exact where 64 bits would, and a wide crop cannot overflow.
-    const __int128 det = __int128(Syv) * Sxu - __int128(Syu) * Sxv;
-    if (det == 0)
+    int32_t cx = 0, cy = 0, radius = 0;
+    if (!BFB_FitCircle(pts, N, &cx, &cy, &radius))
         return SFB_OK; // every point on one line: no circle
-    const __int128 nx = __int128(Syv) * (Squ >> 1) - __int128(Syu) * (Sqv >> 1);
-    const __int128 ny = __int128(Sxv) * (Squ >> 1) - __int128(Sxu) * (Sqv >> 1);
-    const int32_t cx = int32_t(int64_t(nx / det));
-    const int32_t cy = int32_t(int64_t(ny / -det));
-    int64_t spread = 0;
-    for (int64_t i = 0; i < N; ++i) {
-        const int64_t dx = pts[2 * i] - cx, dy = pts[2 * i + 1] - cy;
-        spread += dx * dx + dy * dy;
-    }
-    work->radius = int32_t(BFB_ISqrt(uint32_t(std::min<int64_t>(spread / N, UINT32_MAX))));
+    work->radius = radius;
     work->centreX = std::clamp(cx, 0, w);
     work->centreY = std::clamp(cy, std::min(work->leftTop, work->rightTop),
                                std::max(work->leftBottom, work->rightBottom));

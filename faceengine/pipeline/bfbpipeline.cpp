@@ -126,7 +126,8 @@ void prepareFaces(BFBCore *core)
     if (kept) {
         r = BFB_RefreshFaceData(core, temp, made);
     } else {
-        auto *data = static_cast<BFBFaceData *>(a->ops->allocate(a, uint32_t(size_t(n) * sizeof(BFBFaceData))));
+        auto *data =
+            static_cast<BFBFaceData *>(a->ops->allocate(a, uint32_t(size_t(n) * sizeof(BFBFaceData))));
         if (!data)
             r = SFB_OUT_OF_MEMORY;
         else {

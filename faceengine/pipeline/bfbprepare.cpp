@@ -48,7 +48,8 @@ BFBRect visiblePart(const BFBRect &r, int32_t W, int32_t H)
     if (!hasExtent(r))
         return {0, 0, 0, 0};
     const int64_t x0 = std::max<int64_t>(r.x, 0), y0 = std::max<int64_t>(r.y, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t(r.x) + r.width, W), y1 = std::min<int64_t>(int64_t(r.y) + r.height, H);
+    const int64_t x1 = std::min<int64_t>(int64_t(r.x) + r.width, W),
+                  y1 = std::min<int64_t>(int64_t(r.y) + r.height, H);
     if (x1 <= x0 || y1 <= y0)
         return {0, 0, 0, 0};
     return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
@@ -78,11 +79,11 @@ void toFaceBox(BFBEyeRecord &e, const BFBRect &box)
 
 // The face as this call sees it: eye boxes cut to the image.
 struct FaceView {
-    BFBRect box;       // as given: stored positions are relative to it
-    BFBRect leftEye;   // visible part
-    BFBRect rightEye;  // visible part
-    bool inside;       // some of the face box lies in the image
-    bool eyes;         // both eye boxes have a visible part
+    BFBRect box;      // as given: stored positions are relative to it
+    BFBRect leftEye;  // visible part
+    BFBRect rightEye; // visible part
+    bool inside;      // some of the face box lies in the image
+    bool eyes;        // both eye boxes have a visible part
 };
 
 FaceView viewOf(const BFBFace &f, const SFBImage *image)
@@ -160,8 +161,8 @@ SFBResult eyeSection(BFBCore *core, const SFBImage *image, const BFBFace &face, 
     BFBEyeJob jobs[2];
     BFBEyeRecord *records[2] = {&d.leftEye, &d.rightEye};
     for (int i = 0; i < 2; ++i)
-        jobs[i] = {SFB_NOT_REQUESTED, i, core->allocator, &view, quadrant, face.angle, &boxes[i], records[i],
-                   &work[i]};
+        jobs[i] = {SFB_NOT_REQUESTED, i,         core->allocator, &view,   quadrant,
+                   face.angle,        &boxes[i], records[i],      &work[i]};
     const SFBResult started = runEyeJobs(core->allocator, jobs);
     for (BFBEyeWork &w : work) {
         core->allocator->ops->free(core->allocator, w.leftCols);
@@ -273,7 +274,8 @@ SFBResult catchlightSection(BFBCore *core, const SFBImage *image, const BFBFace 
     const SFBResult c = catchlightCheck(core, image, eyes);
     BFBEyeRecord *stored[2] = {&d.catchLeftEye, &d.catchRightEye};
     for (int i = 0; i < 2; ++i) {
-        const int32_t r = eyes[i].radius, cx = eyes[i].centreX - face.rect.x, cy = eyes[i].centreY - face.rect.y;
+        const int32_t r = eyes[i].radius, cx = eyes[i].centreX - face.rect.x,
+                      cy = eyes[i].centreY - face.rect.y;
         BFBEyeRecord &e = *stored[i];
         e.centreX = cx;
         e.centreY = cy;
@@ -292,7 +294,8 @@ SFBResult catchlightSection(BFBCore *core, const SFBImage *image, const BFBFace 
         BFBPoint hl, hr;
         const int32_t stride = image->planes[0].stride;
         const SFBResult fl = BFB_FindFaceRegions(core, &stride, image->planes[0].data, &eyes[0], &hl);
-        const SFBResult fr = fl == SFB_OK ? BFB_FindFaceRegions(core, &stride, image->planes[0].data, &eyes[1], &hr) : fl;
+        const SFBResult fr =
+            fl == SFB_OK ? BFB_FindFaceRegions(core, &stride, image->planes[0].data, &eyes[1], &hr) : fl;
         if (fl == SFB_OUT_OF_MEMORY || fr == SFB_OUT_OF_MEMORY) {
             d.catchAnalysed = 0; // looked for again by the next call
             return SFB_OUT_OF_MEMORY;
@@ -316,20 +319,24 @@ void cheekBoxes(const BFBFace &face, BFBFaceData &d)
     const int32_t t = (362 - g) % 360;
     const int i = ((t % 360) + 360) % 360 / 5;
     const int64_t sinA = BFB_SinTable5[i], cosA = BFB_CosTable5[i];
-    const int64_t p = BFB_RoundShift64(int64_t(dist) * 614, 10), q = BFB_RoundShift64(int64_t(dist) * 256, 10);
+    const int64_t p = BFB_RoundShift64(int64_t(dist) * 614, 10),
+                  q = BFB_RoundShift64(int64_t(dist) * 256, 10);
     auto r16 = [](int64_t v) { return int32_t(BFB_RoundShift64(v, 16)); };
     const BFBRect &le = face.leftEyeBox, &re = face.rightEyeBox;
     const BFBPoint lc{le.x + le.width / 2 + r16(p * sinA) - r16(q * cosA),
                       le.y + le.height / 2 + r16(p * cosA) + r16(q * sinA)};
     const BFBPoint rc{re.x + re.width / 2 + r16(p * sinA) + r16(q * cosA),
                       re.y + re.height / 2 + r16(p * cosA) - r16(q * sinA)};
-    d.leftCheekBox = {lc.x - le.width / 2 - face.rect.x, lc.y - le.height / 2 - face.rect.y, le.width, le.height};
-    d.rightCheekBox = {rc.x - re.width / 2 - face.rect.x, rc.y - re.height / 2 - face.rect.y, re.width, re.height};
+    d.leftCheekBox = {lc.x - le.width / 2 - face.rect.x, lc.y - le.height / 2 - face.rect.y, le.width,
+                      le.height};
+    d.rightCheekBox = {rc.x - re.width / 2 - face.rect.x, rc.y - re.height / 2 - face.rect.y, re.width,
+                       re.height};
 }
 
 } // namespace
 
-SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count, int32_t analyseAll)
+SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
+                           int32_t analyseAll)
 {
     if (!core)
         return SFB_INVALID_ARGUMENT;
@@ -457,10 +464,12 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
             bool needsImage, needsLandmarks, widthAlways;
         };
         const Section sections[] = {
-            {core->mascaraLevel, &d.mascaraReady, &d.mascaraFaceWidth, BFB_FEATURE_MASCARA, false, true, false},
-            {core->eyeshadowLevel, &d.eyeshadowReady, &d.eyeshadowFaceWidth, BFB_FEATURE_EYESHADOW, true, false,
+            {core->mascaraLevel, &d.mascaraReady, &d.mascaraFaceWidth, BFB_FEATURE_MASCARA, false, true,
              false},
-            {core->lipstickLevel, &d.lipstickReady, &d.lipstickFaceWidth, BFB_FEATURE_LIPSTICK, true, false, true},
+            {core->eyeshadowLevel, &d.eyeshadowReady, &d.eyeshadowFaceWidth, BFB_FEATURE_EYESHADOW, true,
+             false, false},
+            {core->lipstickLevel, &d.lipstickReady, &d.lipstickFaceWidth, BFB_FEATURE_LIPSTICK, true, false,
+             true},
         };
         for (const Section &s : sections) {
             if (!wanted(s.level))
@@ -490,9 +499,12 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
                 R = SFB_OK;
             } else {
                 const std::pair<int32_t, uint32_t> boxOnly[] = {
-                    {core->deflashLevel, BFB_FEATURE_DEFLASH},       {core->eyeEnhancementLevel, BFB_FEATURE_EYE_ENHANCEMENT},
-                    {core->eyelinerLevel, BFB_FEATURE_EYELINER},     {core->liplinerLevel, BFB_FEATURE_LIPLINER},
-                    {core->lipSharpeningLevel, BFB_FEATURE_LIP_SHARPENING}, {core->eyeCirclesLevel, BFB_FEATURE_EYE_CIRCLES}};
+                    {core->deflashLevel, BFB_FEATURE_DEFLASH},
+                    {core->eyeEnhancementLevel, BFB_FEATURE_EYE_ENHANCEMENT},
+                    {core->eyelinerLevel, BFB_FEATURE_EYELINER},
+                    {core->liplinerLevel, BFB_FEATURE_LIPLINER},
+                    {core->lipSharpeningLevel, BFB_FEATURE_LIP_SHARPENING},
+                    {core->eyeCirclesLevel, BFB_FEATURE_EYE_CIRCLES}};
                 for (const auto &s : boxOnly)
                     if (s.first != 0) {
                         bits |= s.second;
