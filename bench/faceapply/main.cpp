@@ -177,7 +177,7 @@ int main(int argc, char **argv)
         for (int r = 0; r < repeats; ++r) {
             SFBEngine *e = nullptr;
             SFB_Create(&e);
-            std::vector<BFBFace> coreFaces(size_t(count));
+            std::vector<BFBFace> coreFaces(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i)
                 BFB_FaceFromRecord(&faces[size_t(i)], p.image.width, p.image.height, &coreFaces[size_t(i)]);
             const auto t0 = Clock::now();

@@ -245,7 +245,11 @@ void TestFacePhotos::astronautIrisesAreFoundAndMatch()
         QVERIFY(std::abs(eyes[i].centreX - truth[i].x()) <= 2);
         QVERIFY(std::abs(eyes[i].centreY - truth[i].y()) <= 2);
         QVERIFY(eyes[i].radius >= 3 && eyes[i].radius <= 8);
-        QVERIFY(eyes[i].upperLimit < eyes[i].centreY && eyes[i].lowerLimit > eyes[i].centreY);
+        // Lids around the iris centre, the eye open by at least one radius.
+        QVERIFY(eyes[i].upperLimit <= eyes[i].centreY && eyes[i].lowerLimit >= eyes[i].centreY);
+        QVERIFY(eyes[i].lowerLimit - eyes[i].upperLimit >= eyes[i].radius);
+        QVERIFY(eyes[i].centreY - eyes[i].upperLimit <= 2 * eyes[i].radius);
+        QVERIFY(eyes[i].lowerLimit - eyes[i].centreY <= 2 * eyes[i].radius);
     }
 }
 
