@@ -51,7 +51,7 @@ uint32_t split(const BFBPoint *p, int64_t *xs, int64_t *ys, uint32_t n, bool byX
 int64_t chordQ10(BFBPoint a, BFBPoint b)
 {
     const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
-    return BFB_ISqrt64((dx * dx + dy * dy) << 20);
+    return BFB_ISqrt64((dx * dx + dy * dy) * (int64_t(1) << 20));
 }
 
 } // namespace
@@ -68,18 +68,18 @@ SFBResult BFB_SplineInit(SFBAllocator **allocatorRef, const int64_t *xs, const i
     y2[1] = 0;
     u[1] = 0;
     for (int32_t i = 2; i <= n - 1; ++i) {
-        const int64_t sig = ((xs[i] - xs[i - 1]) << 16) / (xs[i + 1] - xs[i - 1]);
+        const int64_t sig = ((xs[i] - xs[i - 1]) * 65536) / (xs[i + 1] - xs[i - 1]);
         const int64_t p = ((sig * y2[i - 1]) >> 16) + 0x20000;
-        y2[i] = clampSecond(((sig - 0x10000) << 16) / p);
-        const int64_t slopeDiff = ((ys[i + 1] - ys[i]) << 16) / (xs[i + 1] - xs[i]) -
-                                  ((ys[i] - ys[i - 1]) << 16) / (xs[i] - xs[i - 1]);
-        u[i] = ((6 * slopeDiff / (xs[i + 1] - xs[i - 1]) - ((sig * u[i - 1]) >> 16)) << 16) / p;
+        y2[i] = clampSecond(((sig - 0x10000) * 65536) / p);
+        const int64_t slopeDiff = ((ys[i + 1] - ys[i]) * 65536) / (xs[i + 1] - xs[i]) -
+                                  ((ys[i] - ys[i - 1]) * 65536) / (xs[i] - xs[i - 1]);
+        u[i] = ((6 * slopeDiff / (xs[i + 1] - xs[i - 1]) - ((sig * u[i - 1]) >> 16)) * 65536) / p;
     }
     if (n >= 2) {
         const int64_t h = xs[n] - xs[n - 1];
-        const int64_t slope = ((ys[n] - ys[n - 1]) << 16) / h;
+        const int64_t slope = ((ys[n] - ys[n - 1]) * 65536) / h;
         const int64_t un = ((0x30000 / h) * (-slope)) >> 16;
-        y2[n] = clampSecond(((un - ((u[n - 1] * 0x8000) >> 16)) << 16) /
+        y2[n] = clampSecond(((un - ((u[n - 1] * 0x8000) >> 16)) * 65536) /
                             (((y2[n - 1] * 0x8000) >> 16) + 0x10000));
         for (int32_t k = n - 1; k >= 1; --k)
             y2[k] = clampSecond(((y2[k] * y2[k + 1]) >> 16) + u[k]);
@@ -104,10 +104,10 @@ void BFB_SplineEval(const int64_t *xs, const int64_t *ys, const int64_t *y2, int
     const int64_t h = xs[hi] - xs[lo];
     if (h == 0)
         return;
-    const int64_t A = ((xs[hi] - x) << 16) / h, B = ((x - xs[lo]) << 16) / h;
+    const int64_t A = ((xs[hi] - x) * 65536) / h, B = ((x - xs[lo]) * 65536) / h;
     auto cube = [](int64_t t) { return (((t * t) >> 16) * t) >> 16; };
     const int64_t curve =
-        (((((cube(A) - A) * y2[lo]) >> 16) + (((cube(B) - B) * y2[hi]) >> 16)) << 16) / 0x60000;
+        (((((cube(A) - A) * y2[lo]) >> 16) + (((cube(B) - B) * y2[hi]) >> 16)) * 65536) / 0x60000;
     const int64_t value = A * ys[lo] + B * ys[hi] + h * h * curve;
     *out = BFB_RoundShift64(value, 16);
 }
@@ -141,7 +141,7 @@ SFBResult BFB_MakeCurve4(SFBAllocator **, BFBPoint p0, BFBPoint p1, BFBPoint p2,
         const int64_t h = chordQ10(W[k + 1], W[k + 2]);
         d += step;
         while (d < h && i < count) {
-            const int64_t t = (d << 10) / h, t2 = (t * t) >> 10, t3 = (t * t2) >> 10;
+            const int64_t t = (d * 1024) / h, t2 = (t * t) >> 10, t3 = (t * t2) >> 10;
             const int64_t w0 = 2 * t2 - t3 - t, w1 = 3 * t3 - 5 * t2 + 2048, w2 = t + 4 * t2 - 3 * t3,
                           w3 = t3 - t2;
             const int64_t sx = w0 * W[k].x + w1 * W[k + 1].x + w2 * W[k + 2].x + w3 * W[k + 3].x;
