@@ -4,6 +4,7 @@
 #include "model/document/vekdetector.h"
 #include "ui/display/singleimagearea.h"
 #include "ui/mainwindow/pageitemwidget.h"
+#include "ui/state/appstatemanager.h"
 
 #include <QGraphicsView>
 #include <QGridLayout>
@@ -34,6 +35,8 @@ PageGridView::PageGridView(QWidget *parent) : QWidget(parent), m_layout(new QGri
     m_layout->setSpacing(1);
     rebuildGrid(1, 1, ImageArea::SingleView);
     selectCell(0);
+    connect(AppStateManager::instance(), &AppStateManager::faceStateChanged, this,
+            &PageGridView::setupFaceLayers);
 }
 
 PageGridView::~PageGridView()
@@ -243,16 +246,11 @@ void PageGridView::setQuickCorrectButtonsVisible(bool visible, bool retainSizeWh
         cell->setQuickCorrectButtonsVisible(visible, retainSizeWhenHidden);
 }
 
-void PageGridView::setFaceLayerStates(bool controlPointsEnabled, bool faceDetectionEnabled)
-{
-    m_controlPointsEnabled = controlPointsEnabled;
-    m_faceDetectionEnabled = faceDetectionEnabled;
-}
-
 void PageGridView::setupFaceLayers()
 {
+    const AppStateManager *state = AppStateManager::instance();
     for (PageItemWidget *cell : qAsConst(m_cells)) {
-        if (m_controlPointsEnabled)
+        if (state->controlPointsEnabled())
             cell->imageArea()->addSFBFacesLayers();
         else
             cell->imageArea()->removeSFBFacesLayers();
@@ -260,7 +258,7 @@ void PageGridView::setupFaceLayers()
     if (!m_currentCell)
         return;
     m_currentCell->imageArea()->removeFDFacesLayers();
-    if (m_faceDetectionEnabled)
+    if (state->faceDetectionEnabled())
         m_currentCell->imageArea()->addFDFacesLayers();
 }
 

@@ -41,9 +41,6 @@ class PageGridView : public QWidget, public VEKParamsFill
     void clearImages();
     void setCurrentQuickCorrectButtonsVisible(bool visible, bool retainSizeWhenHidden);
     void setQuickCorrectButtonsVisible(bool visible, bool retainSizeWhenHidden);
-    // The face tools' state that setupFaceLayers follows: the owner passes the
-    // application state's switches on each of its changes.
-    void setFaceLayerStates(bool controlPointsEnabled, bool faceDetectionEnabled);
 
     void fillParams(QVEKParams *params) override;
     void setParams(QVEKParams *params) override;
@@ -100,8 +97,6 @@ class PageGridView : public QWidget, public VEKParamsFill
     int m_autoStrength = 0;
     bool m_autoStrengthValid = false;
     bool m_zoomLocked = false;
-    bool m_controlPointsEnabled = false;
-    bool m_faceDetectionEnabled = false;
     // The photos given to the cells, in cell order; held weakly, so a photo
     // closed and destroyed while shown simply drops out.
     QList<QWeakPointer<VekImage>> m_images;
