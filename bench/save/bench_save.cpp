@@ -14,7 +14,8 @@
 //   already touched), B (the whole application flow through QVEKPlatform:
 //   create, open, wait for the analysis, correct the preview, save), A again,
 //   C (saveImage alone on a platform that has not opened the photo, as a
-//   batch save does), and prints the medians and ratios;
+//   batch save does), and prints the medians and ratios of the wall-clock
+//   times and of the processor times (all threads of the process);
 // - two memory processes run the flow once, resp. saveImage once, and print
 //   the peak resident memory.
 // Targets on 8 cores: the flow within 3.5 times A, saveImage within 2 times A,
@@ -51,6 +52,7 @@
 
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
@@ -60,6 +62,15 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process (every thread), in ms: far steadier than
+// the wall clock on a machine that other work keeps busy.
+double cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -205,28 +216,37 @@ int timeTurns(const QString &photo, int rounds)
     const QString ourOut = dir.filePath(QStringLiteral("ours.jpg"));
     if (!bare.run(photo, bareOut) || !flow(photo, ourOut, dir.path(), looks.path()))
         return 1; // a warm-up of both, uncounted
-    std::vector<double> a, b, c;
+    std::vector<double> a, b, c, aCpu, bCpu, cCpu;
     for (int i = 0; i < rounds; ++i) {
         auto start = Clock::now();
+        double cpu = cpuMs();
         if (!bare.run(photo, bareOut))
             return 1;
         a.push_back(msSince(start));
+        aCpu.push_back(cpuMs() - cpu);
         start = Clock::now();
+        cpu = cpuMs();
         if (!flow(photo, ourOut, dir.path(), looks.path()))
             return 1;
         b.push_back(msSince(start));
+        bCpu.push_back(cpuMs() - cpu);
         start = Clock::now();
+        cpu = cpuMs();
         if (!bare.run(photo, bareOut))
             return 1;
         a.push_back(msSince(start));
+        aCpu.push_back(cpuMs() - cpu);
         auto platform = makePlatform(dir.path(), looks.path());
         QVEKParams params;
         start = Clock::now();
+        cpu = cpuMs();
         if (!platform || !save(*platform, photo, ourOut, params))
             return 1;
         c.push_back(msSince(start));
+        cCpu.push_back(cpuMs() - cpu);
     }
-    std::printf("%.1f %.1f %.1f\n", median(a), median(b), median(c));
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f\n", median(a), median(b), median(c), median(aCpu),
+                median(bCpu), median(cCpu));
     return 0;
 }
 
@@ -292,13 +312,16 @@ bool report(const QString &label, const QString &photo, int rounds)
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString flowPeak = runChild({QStringLiteral("--memory-flow"), photo});
     const QString savePeak = runChild({QStringLiteral("--memory-save"), photo});
-    if (times.size() != 3 || flowPeak.isEmpty() || savePeak.isEmpty()) {
+    if (times.size() != 6 || flowPeak.isEmpty() || savePeak.isEmpty()) {
         std::fprintf(stderr, "bench_save: %s failed\n", qPrintable(label));
         return false;
     }
-    const double a = times[0].toDouble(), b = times[1].toDouble(), c = times[2].toDouble();
-    std::printf("%-14s %8.0f %8.0f %6.2f %8.0f %6.2f %9.0f %9.0f   %s\n", qPrintable(label), a, b, b / a, c,
-                c / a, flowPeak.toDouble(), savePeak.toDouble(), qPrintable(load));
+    double v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = times[i].toDouble();
+    std::printf("%-10s %7.0f %7.0f %6.2f %7.0f %6.2f | %7.0f %7.0f %6.2f %7.0f %6.2f | %7.0f %7.0f | %s\n",
+                qPrintable(label), v[0], v[1], v[1] / v[0], v[2], v[2] / v[0], v[3], v[4], v[4] / v[3], v[5],
+                v[5] / v[3], flowPeak.toDouble(), savePeak.toDouble(), qPrintable(load));
     std::fflush(stdout);
     return true;
 }
@@ -398,14 +421,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("cores: %d, median of %d turns each; A = libjpeg-turbo decode + encode (quality 93),\n"
-                "B = open + correct + save through the facade, C = saveImage alone\n",
-                QThread::idealThreadCount(), rounds);
-    std::printf("%-14s %8s %8s %6s %8s %6s %9s %9s   %s\n", "photo", "A ms", "B ms", "B/A", "C ms", "C/A",
-                "B peak MB", "C peak MB", "load average");
+    std::printf(
+        "cores: %d, median of %d turns each; A = libjpeg-turbo decode + encode (quality 93),\n"
+        "B = open + correct + save through the facade, C = saveImage alone; wall-clock ms, then\n"
+        "processor ms of all threads, then peak resident MB of B and C each in a process of its own\n",
+        QThread::idealThreadCount(), rounds);
+    std::printf("%-10s %7s %7s %6s %7s %6s | %7s %7s %6s %7s %6s | %7s %7s | %s\n", "photo", "A ms", "B ms",
+                "B/A", "C ms", "C/A", "A cpu", "B cpu", "B/A", "C cpu", "C/A", "B MB", "C MB",
+                "load average");
     std::fflush(stdout);
     QTemporaryDir dir;
-    if (!given.isEmpty() && !report(QFileInfo(given).fileName().left(14), given, rounds))
+    if (!given.isEmpty() && !report(QFileInfo(given).fileName().left(10), given, rounds))
         return 1;
     for (const double megapixels : {6.0, 12.0, 24.0, 48.0}) {
         const QString path = dir.filePath(QStringLiteral("photo-%1mp.jpg").arg(megapixels));
