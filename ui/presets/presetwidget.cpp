@@ -256,6 +256,7 @@ PresetGroup *PresetWidget::createFavoritesGroup()
     m_model->setFavoritesGroup(group);
     m_favorites->setFavoritesGroup(group);
     m_manager->insertGroup(group, 0);
+    emit favoritesGroupChanged(group);
     return group;
 }
 
@@ -279,6 +280,7 @@ void PresetWidget::removeFromFavorites(const QSharedPointer<Preset> &preset)
     if (m_favoritesGroup && m_favoritesGroup->presets().isEmpty() && m_manager) {
         PresetGroup *group = m_favoritesGroup;
         m_favoritesGroup = nullptr;
+        emit favoritesGroupChanged(nullptr);
         m_manager->removeGroup(group);
     }
 }

@@ -60,6 +60,8 @@ class PresetWidget : public QWidget
     void appEventGenerated(std::string category, std::string name);
     void appNumEventGenerated(std::string category, std::string name, double value);
     void appTxtEventGenerated(std::string category, std::string name, std::string text);
+    // The favourites group was made or removed (null): the carousel knows it by this object.
+    void favoritesGroupChanged(PresetGroup *group);
 
   public slots:
     void setPresetGroups(const QList<PresetGroup *> &groups);

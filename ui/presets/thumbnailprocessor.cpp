@@ -8,7 +8,7 @@
 #include "tasks/executor.h"
 
 #include <QDir>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace
 {
@@ -35,7 +35,7 @@ ThumbnailProcessor::~ThumbnailProcessor()
 {
     // No wait: the tasks hold only a weak reference to the processor and their
     // own reference to the platform.
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.clear();
     m_cancelled = true;
 }
@@ -44,7 +44,7 @@ void ThumbnailProcessor::start(const QString &path)
 {
     m_sourcePath = path;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.clear();
         m_cancelled = false;
         m_loading = true;
@@ -91,7 +91,7 @@ ThumbnailProcessor::Loaded ThumbnailProcessor::loadSourceImage(const PlatformPtr
 void ThumbnailProcessor::onSourceImageLoaded(const Loaded &loaded)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_loading = false;
         if (m_cancelled)
             return;
@@ -107,7 +107,7 @@ void ThumbnailProcessor::onSourceImageLoaded(const Loaded &loaded)
 
 void ThumbnailProcessor::enqueue(const QList<ThumbnailInfo> &jobs)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.append(jobs);
     if (!m_running && !m_loading)
         startRenderingLocked();
@@ -140,7 +140,7 @@ void ThumbnailProcessor::renderQueue(QWeakPointer<ThumbnailProcessor> weak, Plat
             QSharedPointer<ThumbnailProcessor> self = weak.toStrongRef();
             if (!self)
                 return;
-            QMutexLocker lock(&self->m_mutex);
+            std::lock_guard<std::mutex> lock(self->m_mutex);
             if (self->m_cancelled || self->m_queue.isEmpty()) {
                 self->m_running = false;
                 return;
@@ -164,7 +164,7 @@ void ThumbnailProcessor::renderQueue(QWeakPointer<ThumbnailProcessor> weak, Plat
 void ThumbnailProcessor::cancel(bool wait)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.clear();
         m_cancelled = true;
     }

@@ -6,10 +6,10 @@
 #include <QFuture>
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <mutex>
 
 class QVEKPlatform;
 
@@ -79,7 +79,8 @@ class ThumbnailProcessor : public QObject, public QEnableSharedFromThis<Thumbnai
     PlatformPtr m_thumbnailPlatform;
     int m_generation = 0; // counts starts: a load's continuation acts only for the latest
 
-    QMutex m_mutex; // the queue and the three flags
+    // The queue and the three flags. A standard mutex: the race detector sees it, unlike Qt's.
+    std::mutex m_mutex;
     QList<ThumbnailInfo> m_queue;
     bool m_cancelled = false;
     bool m_running = false;

@@ -143,8 +143,11 @@ class TestPresetWidget : public QObject
     void starringMakesAndUnstarringRemovesFavorites()
     {
         PanelFixture f;
+        QSignalSpy announced(f.panel.get(), &PresetWidget::favoritesGroupChanged);
         QSharedPointer<Preset> warm = f.preset("Portraits", 0);
         f.panel->addPresetToFavorites(warm, true);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.at(0).at(0).value<PresetGroup *>(), f.panel->favoritesGroup());
         QCOMPARE(topRows(f.panel->model()).first(), QStringLiteral("Favorites"));
         QCOMPARE(f.manager.presetGroups().first(), f.panel->favoritesGroup());
         QVERIFY(f.panel->thumbnailView()->groupWidget(f.panel->model()->index(0, 0)));
@@ -154,6 +157,8 @@ class TestPresetWidget : public QObject
         // Unstar on the copy: the group goes with its last favourite.
         f.panel->addPresetToFavorites(f.panel->favoritesGroup()->presets().first(), false);
         QVERIFY(!f.panel->favoritesGroup());
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(announced.at(1).at(0).value<PresetGroup *>(), nullptr);
         QVERIFY(!topRows(f.panel->model()).contains(QStringLiteral("Favorites")));
         QVERIFY(!static_cast<PresetItem *>(PresetModel::nodeOf(f.panel->model()->indexOf(warm)))->favorite);
         // Star and unstar on the source.
