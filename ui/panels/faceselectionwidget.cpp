@@ -93,6 +93,10 @@ void FaceSelectionWidget::hideFdCheckBox()
 {
     ui->fdCheckBox->hide();
     ui->verticalLayout_checkboxes->removeItem(ui->horizontalLayout_FD);
+    // Out of its parent layout the row belongs to no one: it goes (its
+    // spacer with it; the hidden switch stays a child of the panel).
+    delete ui->horizontalLayout_FD;
+    ui->horizontalLayout_FD = nullptr;
 }
 
 void FaceSelectionWidget::titleWithCount(int count)
