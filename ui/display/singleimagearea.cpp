@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -536,6 +537,9 @@ void SingleImageArea::mousePressEvent(QMouseEvent *event)
         emit imageAreaSelected(this);
     }
     QGraphicsItem *item = itemAt(event->pos());
+    // The engine's face boxes are drawn by the items of their layer's group.
+    if (item && item->group())
+        item = item->group();
     // Holding the button on the photo shows the whole region before the
     // correction; the slider's own handle and line, face items and picked
     // points do not count, nor does a click that places an eye of a new face.
@@ -586,19 +590,46 @@ void SingleImageArea::keyPressEvent(QKeyEvent *event)
 
 // --- Overlay layers ----------------------------------------------------------------
 
+namespace
+{
+template <class Layer> void deleteLayers(Layer *(&layers)[2])
+{
+    for (Layer *&layer : layers) {
+        if (!layer)
+            continue;
+        if (layer->scene())
+            layer->scene()->removeItem(layer);
+        delete layer;
+        layer = nullptr;
+    }
+}
+} // namespace
+
+std::array<ImageItem *, 2> SingleImageArea::layerParents() const
+{
+    // The sides the display mode shows now; layers stay with their side when
+    // the mode changes later.
+    const bool original = m_displayMode == ShowOriginal || m_displayMode == ShowSplit;
+    const bool corrected = m_displayMode == ShowCorrected || m_displayMode == ShowSplit;
+    return {original ? m_originalItem : nullptr, corrected ? m_correctedItem : nullptr};
+}
+
+QSizeF SingleImageArea::layerSize() const
+{
+    return m_document ? QSizeF(m_document->fullResSize()) : m_originalItem->size();
+}
+
 void SingleImageArea::addSFBFacesLayers()
 {
     removeSFBFacesLayers();
     if (!m_facesModel)
         return;
-    const QSizeF size = m_document ? QSizeF(m_document->fullResSize()) : m_originalItem->size();
-    const bool sides[2] = {m_displayMode == ShowOriginal || m_displayMode == ShowSplit,
-                           m_displayMode == ShowCorrected || m_displayMode == ShowSplit};
+    const std::array<ImageItem *, 2> parents = layerParents();
     for (int side = 0; side < 2; ++side) {
-        if (!sides[side])
+        if (!parents[side])
             continue;
-        auto *layer = new SFBFacesLayer(side == 0 ? m_originalItem : m_correctedItem);
-        layer->setBoundingRect(size);
+        auto *layer = new SFBFacesLayer(parents[side]);
+        layer->setBoundingRect(layerSize());
         layer->setZoom(m_zoom);
         layer->setFacesModel(m_facesModel);
         m_sfbLayers[side] = layer;
@@ -607,14 +638,7 @@ void SingleImageArea::addSFBFacesLayers()
 
 void SingleImageArea::removeSFBFacesLayers()
 {
-    for (SFBFacesLayer *&layer : m_sfbLayers) {
-        if (!layer)
-            continue;
-        if (layer->scene())
-            layer->scene()->removeItem(layer);
-        delete layer;
-        layer = nullptr;
-    }
+    deleteLayers(m_sfbLayers);
 }
 
 void SingleImageArea::addFDFacesLayers()
@@ -622,35 +646,27 @@ void SingleImageArea::addFDFacesLayers()
     removeFDFacesLayers();
     if (!m_document)
         return;
-    const bool sides[2] = {m_displayMode == ShowOriginal || m_displayMode == ShowSplit,
-                           m_displayMode == ShowCorrected || m_displayMode == ShowSplit};
     // The engine's faces wait for the photo's analysis: they are fetched on
     // the pool and the layers built here once they arrive, unless the area is
     // gone or the layers were asked for again or removed meanwhile.
     const int request = m_fdRequest;
+    const std::array<ImageItem *, 2> parents = layerParents();
     QPointer<QVEKPlatform> platform = m_document->platform();
     AsyncFuture::observe(Executor::run([platform] {
         return FDFacesLayer::engineFaces(platform.data());
-    })).subscribe(this, [this, request, sides](const QList<FAEFaceRect> &faces) {
+    })).subscribe(this, [this, request, parents](const QList<FAEFaceRect> &faces) {
         if (request != m_fdRequest)
             return;
         for (int side = 0; side < 2; ++side)
-            if (sides[side])
-                m_fdLayers[side] = new FDFacesLayer(faces, side == 0 ? m_originalItem : m_correctedItem);
+            if (parents[side])
+                m_fdLayers[side] = new FDFacesLayer(faces, parents[side]);
     });
 }
 
 void SingleImageArea::removeFDFacesLayers()
 {
     ++m_fdRequest;
-    for (FDFacesLayer *&layer : m_fdLayers) {
-        if (!layer)
-            continue;
-        if (layer->scene())
-            layer->scene()->removeItem(layer);
-        delete layer;
-        layer = nullptr;
-    }
+    deleteLayers(m_fdLayers);
 }
 
 void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
@@ -661,15 +677,13 @@ void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
     removePointSelectionLayers();
     if (!model)
         return;
-    const QSizeF size = m_document ? QSizeF(m_document->fullResSize()) : m_originalItem->size();
-    const bool sides[2] = {m_displayMode == ShowOriginal || m_displayMode == ShowSplit,
-                           m_displayMode == ShowCorrected || m_displayMode == ShowSplit};
+    const std::array<ImageItem *, 2> parents = layerParents();
     for (int side = 0; side < 2; ++side) {
-        if (!sides[side])
+        if (!parents[side])
             continue;
-        auto *layer = new ImagePointSelectionLayer(side == 0 ? m_originalItem : m_correctedItem);
+        auto *layer = new ImagePointSelectionLayer(parents[side]);
         layer->setModel(model);
-        layer->setImageSize(size);
+        layer->setImageSize(layerSize());
         layer->setZoom(m_zoom);
         m_pointLayers[side] = layer;
     }
@@ -677,14 +691,7 @@ void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
 
 void SingleImageArea::removePointSelectionLayers()
 {
-    for (ImagePointSelectionLayer *&layer : m_pointLayers) {
-        if (!layer)
-            continue;
-        if (layer->scene())
-            layer->scene()->removeItem(layer);
-        delete layer;
-        layer = nullptr;
-    }
+    deleteLayers(m_pointLayers);
 }
 
 // --- Split slider operations ---------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -188,6 +189,11 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     // The source the clipping masks were built from: they are rebuilt when the
     // image changes, not on every zoom step.
     qint64 m_maskSourceKey = 0;
+
+    // The image items the layers added now go over (null: side not shown),
+    // and the size the layers take.
+    std::array<ImageItem *, 2> layerParents() const;
+    QSizeF layerSize() const;
 
     ImagePointSelectionLayer *m_pointLayers[2] = {nullptr, nullptr};
     SFBFacesLayer *m_sfbLayers[2] = {nullptr, nullptr};

@@ -36,8 +36,7 @@ void FaceRetouchPanel::setupPanel(Setup setup)
     // panels' keys would otherwise meet the other panels' in the window.
     QAction *expand = setupExpansion(m_setup.settingsKey, QKeySequence(m_setup.shortcut), m_setup.showButton);
     expand->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QAbstractButton *help = m_setup.helpButton;
-    connect(m_setup.groupSwitch, &QAbstractButton::toggled, this, [help](bool b) { showHelpIcon(help, b); });
+    connect(m_setup.groupSwitch, &QAbstractButton::toggled, this, &FaceRetouchPanel::groupRadioButtonToggled);
 
     emitChangedOnToggle(m_setup.groupSwitch);
     for (const Row &row : m_setup.rows) {
@@ -56,6 +55,11 @@ void FaceRetouchPanel::setupPanel(Setup setup)
         if (row.slider)
             m_levels.emplace_back(row.levelField, row.slider, row.spin);
     connect(m_setup.helpButton, &QAbstractButton::clicked, this, &FaceRetouchPanel::helpButtonClicked);
+}
+
+void FaceRetouchPanel::groupRadioButtonToggled(bool b)
+{
+    showHelpIcon(m_setup.helpButton, b);
 }
 
 void FaceRetouchPanel::helpButtonClicked()

@@ -43,6 +43,12 @@ class FaceRetouchPanel : public GenericToolWidget, public VEKParamsFill
 
     void applyAutoCollapse() override;
 
+  public slots:
+    // The help icon follows the group switch.
+    void groupRadioButtonToggled(bool b);
+    // Opens the panel's page of the help site.
+    void helpButtonClicked();
+
   protected:
     struct Row {
         QCheckBox *toggle;
@@ -84,8 +90,6 @@ class FaceRetouchPanel : public GenericToolWidget, public VEKParamsFill
     virtual void showMore(const VEKParams &block);
 
   private:
-    void helpButtonClicked();
-
     Setup m_setup;
     std::vector<FieldBinding> m_levels;
 };

@@ -2,6 +2,7 @@
 
 #include "model/document/faceplatform.h"
 #include "model/document/sfbfacesmodel.h"
+#include "ui/state/appstatemanager.h"
 #include "ui_faceselectionwidget.h"
 
 #include <QAction>
@@ -45,6 +46,8 @@ FaceSelectionWidget::FaceSelectionWidget(QWidget *parent)
     });
     updateCreationControls();
     connect(ui->helpButton, &QAbstractButton::clicked, this, &FaceSelectionWidget::helpButtonClicked);
+    connect(AppStateManager::instance(), &AppStateManager::faceStateChanged, this,
+            &FaceSelectionWidget::updateUiControls);
 }
 
 FaceSelectionWidget::~FaceSelectionWidget()
@@ -90,6 +93,10 @@ void FaceSelectionWidget::hideFdCheckBox()
 {
     ui->fdCheckBox->hide();
     ui->verticalLayout_checkboxes->removeItem(ui->horizontalLayout_FD);
+    // Out of its parent layout the row belongs to no one: it goes (its
+    // spacer with it; the hidden switch stays a child of the panel).
+    delete ui->horizontalLayout_FD;
+    ui->horizontalLayout_FD = nullptr;
 }
 
 void FaceSelectionWidget::titleWithCount(int count)
@@ -274,18 +281,20 @@ void FaceSelectionWidget::on_resetManuallyFaceAddButton_clicked()
 void FaceSelectionWidget::on_controlPointsCheckBox_toggled(bool bOn)
 {
     if (!signalsBlocked())
-        emit requestFaceState(true, bOn, false);
+        AppStateManager::instance()->setFaceState(true, bOn, false);
 }
 
 void FaceSelectionWidget::on_fdCheckBox_toggled(bool bOn)
 {
     if (!signalsBlocked())
-        emit requestFaceState(true, false, bOn);
+        AppStateManager::instance()->setFaceState(true, false, bOn);
 }
 
-void FaceSelectionWidget::updateUiControls(bool controlPointsEnabled, bool faceDetectionEnabled)
+void FaceSelectionWidget::updateUiControls()
 {
     const QSignalBlocker blocker(this);
+    const bool controlPointsEnabled = AppStateManager::instance()->controlPointsEnabled();
+    const bool faceDetectionEnabled = AppStateManager::instance()->faceDetectionEnabled();
     ui->instructionLabel->setText(
         faceDetectionEnabled
             ? tr("<html><head/><body><p><br>Shows faces, eyes, and smiles detected by the Face Detection "

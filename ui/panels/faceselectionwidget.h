@@ -25,10 +25,8 @@ class FaceSelectionWidget;
 // faces to the detection, and switches between the eye control points and
 // the face-detection boxes. It works on the current photo's face list model,
 // which the main window hands it, and fills no correction parameters.
-//
-// The application's face display state is not reached from here: the panel
-// asks for a change with requestFaceState and shows the state it is given
-// with updateUiControls; the application connects both to its state.
+// The two display switches set and show the application's face display
+// state (AppStateManager).
 class FaceSelectionWidget : public GenericToolWidget
 {
     Q_OBJECT
@@ -48,17 +46,10 @@ class FaceSelectionWidget : public GenericToolWidget
     // Removes the face-detection switch and its row.
     void hideFdCheckBox();
 
-  public slots:
-    // Shows the application's face display state, with the panel's signals
-    // blocked so the switches echo nothing back.
-    void updateUiControls(bool controlPointsEnabled, bool faceDetectionEnabled);
-
   signals:
     void faceSelected(QRect faceRect);
     void faceControlPointsToggled(bool bControlPointsEnabled);
     void fdToggled(bool bEnabled);
-    // Asks the application to set its face display state.
-    void requestFaceState(bool faceToolActive, bool controlPointsEnabled, bool faceDetectionEnabled);
 
   private slots:
     void on_manuallyAddFaceButton_clicked();
@@ -73,6 +64,9 @@ class FaceSelectionWidget : public GenericToolWidget
     void groupRadioButtonToggled(bool b);
     void modelFaceAdd(SFBFace face);
     void modelFaceUpdate(SFBFace face);
+    // Shows the application's face display state, with the panel's signals
+    // blocked so the switches echo nothing back.
+    void updateUiControls();
 
   private:
     void refreshFaceList();

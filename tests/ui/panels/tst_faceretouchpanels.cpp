@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListView>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -416,6 +417,9 @@ class TestFaceRetouchPanels : public QObject
         QVERIFY(child<QAbstractButton>(widget.get(), toggle)->isChecked());
         QVERIFY(s->isEnabled());
         QCOMPARE(s->value(), before);
+        const auto iconImage = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+        QCOMPARE(iconImage(child<QPushButton>(widget.get(), QStringLiteral("helpButton"))->icon()),
+                 iconImage(QIcon(QStringLiteral(":/Style/Images/question-on.svg"))));
         QCOMPARE(changed.count(), 2);
         for (const QList<QVariant> &args : changed)
             QCOMPARE(args.at(0).toBool(), false);

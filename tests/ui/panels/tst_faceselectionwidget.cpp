@@ -9,6 +9,7 @@
 #include "paneltestsupport.h"
 #include "resources/styleresources.h"
 #include "ui/panels/faceselectionwidget.h"
+#include "ui/state/appstatemanager.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -74,7 +75,11 @@ class TestFaceSelectionWidget : public QObject
         registerStyleResources();
         qRegisterMetaType<SFBFace>();
     }
-    void init() { m_settings.reset(new TemporarySettings); }
+    void init()
+    {
+        m_settings.reset(new TemporarySettings);
+        AppStateManager::instance()->setFaceState(false, false, false);
+    }
     void cleanup()
     {
         m_settings.reset();
@@ -194,15 +199,15 @@ class TestFaceSelectionWidget : public QObject
                      ScriptedFacePlatform::boxFace(2, 1000, 200, 200, 200)});
         FaceSelectionWidget panel;
         panel.setFacesModel(photo.model);
-        QSignalSpy state(&panel, &FaceSelectionWidget::requestFaceState);
         auto *add = child<QToolButton>(&panel, "manuallyAddFaceButton");
         auto *ok = child<QToolButton>(&panel, "okManuallyFaceAddButton");
         auto *cancel = child<QToolButton>(&panel, "cancelManuallyFaceAddButton");
         auto *reset = child<QToolButton>(&panel, "resetManuallyFaceAddButton");
         add->click();
+        // Adding a face shows the control points, through the application's state.
         QVERIFY(child<QCheckBox>(&panel, "controlPointsCheckBox")->isChecked());
-        QCOMPARE(state.count(), 1);
-        QCOMPARE(state.at(0), (QList<QVariant>{true, true, false}));
+        QVERIFY(AppStateManager::instance()->faceToolActive());
+        QVERIFY(AppStateManager::instance()->controlPointsEnabled());
         QVERIFY(photo.model->isCreatingFace());
         QVERIFY(!add->isVisibleTo(&panel));
         QVERIFY(cancel->isVisibleTo(&panel) && cancel->isEnabled());
@@ -295,22 +300,24 @@ class TestFaceSelectionWidget : public QObject
         QVERIFY(child<QToolButton>(&panel, "resetManuallyFaceAddButton")->isVisibleTo(&panel));
     }
 
+    // The two switches exclude each other through the application's state,
+    // which the panel mirrors back without echoing it.
     void faceDisplaySwitches()
     {
         Photo photo({});
         FaceSelectionWidget panel;
         panel.setFacesModel(photo.model);
-        QSignalSpy state(&panel, &FaceSelectionWidget::requestFaceState);
+        AppStateManager *state = AppStateManager::instance();
+        QSignalSpy changes(state, &AppStateManager::faceStateChanged);
         auto *points = child<QCheckBox>(&panel, "controlPointsCheckBox");
         auto *fd = child<QCheckBox>(&panel, "fdCheckBox");
+        points->setChecked(true);
+        QVERIFY(state->controlPointsEnabled());
         fd->setChecked(true);
-        QCOMPARE(state.count(), 1);
-        QCOMPARE(state.at(0), (QList<QVariant>{true, false, true}));
-        // Showing the state echoes nothing back.
-        panel.updateUiControls(false, true);
-        QCOMPARE(state.count(), 1);
-        QVERIFY(!points->isChecked());
-        QVERIFY(fd->isChecked());
+        QVERIFY(state->faceDetectionEnabled());
+        QVERIFY(!state->controlPointsEnabled());
+        QVERIFY(!points->isChecked()); // mirrored back
+        QCOMPARE(changes.count(), 2);  // the mirroring set nothing again
         auto *label = child<QLabel>(&panel, "instructionLabel");
         QVERIFY(label->isVisibleTo(&panel));
         QVERIFY(label->text().contains(QStringLiteral("Face Detection library")));
@@ -318,13 +325,15 @@ class TestFaceSelectionWidget : public QObject
         photo.model->startFaceCreation();
         photo.model->endFaceCreation(photo.model->creatingFaceId(), false);
         QVERIFY(!label->isVisibleTo(&panel));
-        panel.updateUiControls(true, false);
+        // A state set elsewhere shows in the panel.
+        state->setFaceState(true, true, false);
         QVERIFY(points->isChecked());
         QVERIFY(!fd->isChecked());
         QVERIFY(label->text().contains(QStringLiteral("Click the left eye")));
-        QCOMPARE(state.count(), 1);
+        QCOMPARE(changes.count(), 3);
+        fd->setChecked(false); // already off: no toggle
         points->setChecked(false);
-        QCOMPARE(state.at(1), (QList<QVariant>{true, false, false}));
+        QVERIFY(!state->controlPointsEnabled() && !state->faceDetectionEnabled());
     }
 
     void controlPointsFollowTheSwitch()
