@@ -70,7 +70,7 @@ void MainWindow::routeStartPreset()
     if (!name.isEmpty()) {
         preset = m_presetManager->findPreset(name);
         if (!preset) {
-            qDebug() << "Chosen preset not found:" << name;
+            qDebug().noquote() << "Chosen preset not found:" << name;
             preset = m_presetManager->firstPreset();
         }
     } else if (QSharedPointer<Preset> profile = readLastUsedPreset(Environment::lastUsedPresetPath())) {
