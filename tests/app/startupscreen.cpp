@@ -1,7 +1,7 @@
 // Under a real X server: the application starts exactly as main starts it,
-// with a real photo on its command line, and the window must show that photo
+// with two real photos on its command line, and the window must show the first
 // corrected in the image area: not the home screen, not an empty cell, not the
-// uncorrected photo. The grab is written under the build folder for a person
+// uncorrected photo; after Next Image, the second the same way. The grabs is written under the build folder for a person
 // to look at. Runs as its own program because start-up makes the application
 // object itself; it prints one "N passed, N failed" line.
 //
@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace
@@ -96,6 +97,51 @@ void checkArea(Verdict &verdict, const QImage &grab, QPoint areaOrigin, SingleIm
                       .arg(differing));
 }
 
+// Waits until the photo at `index` is current, loaded, corrected and on its
+// shown page, lets the display paint, grabs the window (under the build
+// folder, named grabName), checks the image area, then runs `then`.
+void checkWhenShown(VEKMainWindow *window, Verdict &verdict, int index, const QString &grabName,
+                    std::function<void()> then)
+{
+    auto *timer = new QTimer(window);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(
+        timer, &QTimer::timeout, window, [&verdict, window, timer, clock, index, grabName, then] {
+            const SharedVekImage photo = window->currentImage();
+            const bool ready = photo && window->openFileManager()->currentFileIndex() == index &&
+                               photo->visibilityStatus() == VekImage::PageLoadEnded &&
+                               photo->loadStatus() == VekImage::CorrectionsStarted &&
+                               (photo->availableImages() & VekImage::CorrectedLowRes);
+            if (!ready && clock->elapsed() < 60000)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            verdict.check(ready,
+                          QStringLiteral("photo %1 was not shown corrected within a minute").arg(index));
+            // Let the display paint the last image.
+            QTimer::singleShot(800, window, [&verdict, window, photo, grabName, then] {
+                const QImage grab = window->screen()
+                                        ->grabWindow(window->winId())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+                QDir().mkpath(QStringLiteral(LUMETTA_GRAB_DIR));
+                grab.save(QStringLiteral(LUMETTA_GRAB_DIR "/%1.png").arg(grabName));
+                Ui::MainWindow *ui = window->form();
+                verdict.check(!ui->homeScreen->isVisible(),
+                              grabName + QStringLiteral(": the home screen is shown"));
+                verdict.check(ui->pageGridView->isVisible(),
+                              grabName + QStringLiteral(": the image area is hidden"));
+                auto *view = qobject_cast<SingleImageArea *>(window->currentImageArea()->areaWidget());
+                verdict.check(view, grabName + QStringLiteral(": the image area hosts no single view"));
+                if (view && photo)
+                    checkArea(verdict, grab, QPoint(), view, photo);
+                then();
+            });
+        });
+    timer->start(100);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,8 +155,10 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
 
-    const QByteArray photoPath = QByteArray(LUMETTA_TEST_DATA_DIR) + "/photos/rocket.jpg";
-    std::vector<char *> args = {argv[0], const_cast<char *>(photoPath.constData())};
+    const QByteArray rocket = QByteArray(LUMETTA_TEST_DATA_DIR) + "/photos/rocket.jpg";
+    const QByteArray chelsea = QByteArray(LUMETTA_TEST_DATA_DIR) + "/photos/chelsea.png";
+    std::vector<char *> args = {argv[0], const_cast<char *>(rocket.constData()),
+                                const_cast<char *>(chelsea.constData())};
     int count = int(args.size());
     Verdict verdict;
     bool reachedLoop = false;
@@ -119,41 +167,14 @@ int main(int argc, char **argv)
     hooks.windowShown = [&](VEKMainWindow *window) {
         reachedLoop = true;
         window->resize(1400, 900);
-        auto *timer = new QTimer(window);
-        // The hook returns before the loop runs: what the checks share lives on.
-        auto clock = std::make_shared<QElapsedTimer>();
-        clock->start();
-        auto pageLoaded = std::make_shared<bool>(false);
-        QObject::connect(window, &MainWindow::pageLoaded, window, [pageLoaded] { *pageLoaded = true; });
-        QObject::connect(timer, &QTimer::timeout, window, [&verdict, window, timer, clock, pageLoaded] {
-            const SharedVekImage photo = window->currentImage();
-            const bool ready = *pageLoaded && photo && photo->loadStatus() == VekImage::CorrectionsStarted &&
-                               (photo->availableImages() & VekImage::CorrectedLowRes);
-            if (!ready && clock->elapsed() < 60000)
-                return;
-            timer->stop();
-            verdict.check(ready, QStringLiteral("the photo was not loaded and corrected within a minute"));
-            // Let the display paint the last image.
-            QTimer::singleShot(800, window, [&verdict, window, photo] {
-                const QImage grab = window->screen()
-                                        ->grabWindow(window->winId())
-                                        .toImage()
-                                        .convertToFormat(QImage::Format_RGB32);
-                QDir().mkpath(QStringLiteral(LUMETTA_GRAB_DIR));
-                grab.save(QStringLiteral(LUMETTA_GRAB_DIR "/mainwindow-startup.png"));
-                Ui::MainWindow *ui = window->form();
-                verdict.check(!ui->homeScreen->isVisible(), QStringLiteral("the home screen is still shown"));
-                verdict.check(ui->pageGridView->isVisible(), QStringLiteral("the image area is hidden"));
-                auto *view = qobject_cast<SingleImageArea *>(window->currentImageArea()->areaWidget());
-                verdict.check(view, QStringLiteral("the image area hosts no single view"));
-                if (view && photo)
-                    checkArea(verdict, grab, QPoint(), view, photo);
-                verdict.check(window->windowTitle() == QStringLiteral("Lumetta Tessaro v3"),
-                              QStringLiteral("window title ") + window->windowTitle());
-                window->close();
-            });
+        checkWhenShown(window, verdict, 0, QStringLiteral("mainwindow-startup"), [&verdict, window] {
+            verdict.check(window->windowTitle() == QStringLiteral("Lumetta Tessaro v3"),
+                          QStringLiteral("window title ") + window->windowTitle());
+            // Ctrl+Right: the next photo, shown corrected in its turn.
+            window->form()->actionNextPage->trigger();
+            checkWhenShown(window, verdict, 1, QStringLiteral("mainwindow-next-photo"),
+                           [window] { window->close(); });
         });
-        timer->start(100);
     };
 
     const int code = runLumetta(count, args.data(), hooks);
