@@ -64,6 +64,9 @@ JobDialog::JobDialog(const QString &sourceFolder, const QList<PresetGroup *> &gr
     ui->sourceFolderLineEdit->setText(sourceFolder);
     connectValidation();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // With the application's fonts and sheets the rows need more than the
+    // form's 650 pixels: grow rather than squeeze the originals rows.
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 JobDialog::~JobDialog() = default;

@@ -19,10 +19,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -543,6 +545,43 @@ class JobDialogTest : public QObject
                 widget = widget->nextInFocusChain();
             QCOMPARE(widget->objectName(), order.at(i));
         }
+    }
+
+    // Under a real X server (the same program run by xvfb-run): the dialog
+    // drawn with the application's look, grabbed for a person to look at.
+    void grabUnderX()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a real X server (xvfb-run)");
+        qApp->setFont(QFont(QStringLiteral("Open Sans"), 12));
+        qApp->setStyleSheet(readStyleSheet(QStringLiteral(":/Style/stylesheet.css")));
+        Groups groups;
+        JobDialog dialog(QStringLiteral("/photos/wedding"), groups.list(), true);
+        control<QCheckBox>(dialog, "bUploadQuorlab_CheckBox")->setChecked(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(200);
+        const QImage grab = dialog.windowHandle()->screen()->grabWindow(dialog.winId()).toImage();
+        const QString out = QStringLiteral(LUMETTA_BIN_DIR "/grabs/jobdialog.png");
+        QDir().mkpath(QFileInfo(out).path());
+        QVERIFY(grab.save(out));
+        QCOMPARE(grab.size(), dialog.size());
+        // Text of the labels and the upload error line is drawn.
+        const auto drawn = [&grab, &dialog](QWidget *widget, int threshold, bool brighter) {
+            const QRect area(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = grab.pixelColor(x, y);
+                    count += brighter ? qGray(c.rgb()) > threshold : (c.red() > 180 && c.green() < 90);
+                }
+            return count;
+        };
+        QVERIFY(drawn(child<QLabel>(dialog, "sourceFolderLabel"), 150, true) > 20);
+        QVERIFY(drawn(child<QLabel>(dialog, "errorQuorlabFormLabel"), 0, false) > 20);
+        // The two placeholder logos are drawn.
+        QVERIFY(drawn(child<QPushButton>(dialog, "roesButton"), 140, true) > 40);
+        QVERIFY(drawn(child<QLabel>(dialog, "LogoQuorlablabel"), 100, true) > 40);
     }
 
   private:
