@@ -5,10 +5,14 @@
 #include "ui/display/singleimagearea.h"
 
 #include "model/document/imagemodel.h"
+#include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
+#include "tasks/executor.h"
+#include "ui/display/fdfaceslayer.h"
 #include "ui/display/imageitem.h"
 #include "ui/display/imagepointselectionlayer.h"
 #include "ui/display/itemclipper.h"
+#include "ui/display/sfbfaceslayer.h"
 #include "ui/display/splitview.h"
 #include "ui/display/splitviewmodel.h"
 
@@ -19,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPinchGesture>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -178,6 +183,9 @@ void SingleImageArea::propagateZoom()
     if (m_displayMode == ShowSplit)
         m_splitView->setZoom(m_zoom);
     for (ImagePointSelectionLayer *layer : m_pointLayers)
+        if (layer)
+            layer->setZoom(m_zoom);
+    for (SFBFacesLayer *layer : m_sfbLayers)
         if (layer)
             layer->setZoom(m_zoom);
     m_document->setShouldComputeFullRes(needsFullResolution());
@@ -430,6 +438,12 @@ void SingleImageArea::setItemsVisible(bool visible)
     for (ImagePointSelectionLayer *layer : m_pointLayers)
         if (layer)
             layer->setVisible(visible);
+    for (SFBFacesLayer *layer : m_sfbLayers)
+        if (layer)
+            layer->setVisible(visible);
+    for (FDFacesLayer *layer : m_fdLayers)
+        if (layer)
+            layer->setVisible(visible);
 }
 
 void SingleImageArea::cropChange()
@@ -460,6 +474,9 @@ void SingleImageArea::imageSizeChange()
     for (ImagePointSelectionLayer *layer : m_pointLayers)
         if (layer)
             layer->setImageSize(size);
+    for (SFBFacesLayer *layer : m_sfbLayers)
+        if (layer)
+            layer->setBoundingRect(size);
     updateMinimumZoom();
     // A new photo size always returns to fit, announced even from fit.
     m_zoomMode = ZoomManual;
@@ -470,6 +487,9 @@ void SingleImageArea::imageSizeChange()
 void SingleImageArea::setFacesModel(SFBFacesModel *model)
 {
     m_facesModel = model;
+    for (SFBFacesLayer *layer : m_sfbLayers)
+        if (layer)
+            layer->setFacesModel(model);
 }
 
 void SingleImageArea::setVekImage(SharedVekImage image)
@@ -517,10 +537,13 @@ void SingleImageArea::mousePressEvent(QMouseEvent *event)
     }
     QGraphicsItem *item = itemAt(event->pos());
     // Holding the button on the photo shows the whole region before the
-    // correction; the slider's own handle and line do not count. (The faces
-    // model cannot create a face yet; once it can, that keeps the split.)
-    if (m_facesModel && m_displayMode == ShowSplit && item &&
-        (item == m_originalItem || item == m_correctedItem))
+    // correction; the slider's own handle and line, face items and picked
+    // points do not count, nor does a click that places an eye of a new face.
+    const bool onPhoto =
+        item && (item == m_originalItem || item == m_correctedItem ||
+                 std::find(std::begin(m_sfbLayers), std::end(m_sfbLayers), item) != std::end(m_sfbLayers) ||
+                 std::find(std::begin(m_fdLayers), std::end(m_fdLayers), item) != std::end(m_fdLayers));
+    if (m_facesModel && !m_facesModel->isCreatingFace() && m_displayMode == ShowSplit && onPhoto)
         m_splitView->setHasSplit(false);
     QGraphicsView::mousePressEvent(event);
 }
@@ -562,22 +585,73 @@ void SingleImageArea::keyPressEvent(QKeyEvent *event)
 }
 
 // --- Overlay layers ----------------------------------------------------------------
-// The face layers arrive with their own classes; until then the areas host
-// none, and adding them only clears what there is.
 
 void SingleImageArea::addSFBFacesLayers()
 {
     removeSFBFacesLayers();
+    if (!m_facesModel)
+        return;
+    const QSizeF size = m_document ? QSizeF(m_document->fullResSize()) : m_originalItem->size();
+    const bool sides[2] = {m_displayMode == ShowOriginal || m_displayMode == ShowSplit,
+                           m_displayMode == ShowCorrected || m_displayMode == ShowSplit};
+    for (int side = 0; side < 2; ++side) {
+        if (!sides[side])
+            continue;
+        auto *layer = new SFBFacesLayer(side == 0 ? m_originalItem : m_correctedItem);
+        layer->setBoundingRect(size);
+        layer->setZoom(m_zoom);
+        layer->setFacesModel(m_facesModel);
+        m_sfbLayers[side] = layer;
+    }
 }
 
-void SingleImageArea::removeSFBFacesLayers() {}
+void SingleImageArea::removeSFBFacesLayers()
+{
+    for (SFBFacesLayer *&layer : m_sfbLayers) {
+        if (!layer)
+            continue;
+        if (layer->scene())
+            layer->scene()->removeItem(layer);
+        delete layer;
+        layer = nullptr;
+    }
+}
 
 void SingleImageArea::addFDFacesLayers()
 {
     removeFDFacesLayers();
+    if (!m_document)
+        return;
+    const bool sides[2] = {m_displayMode == ShowOriginal || m_displayMode == ShowSplit,
+                           m_displayMode == ShowCorrected || m_displayMode == ShowSplit};
+    // The engine's faces wait for the photo's analysis: they are fetched on
+    // the pool and the layers built here once they arrive, unless the area is
+    // gone or the layers were asked for again or removed meanwhile.
+    const int request = m_fdRequest;
+    QPointer<QVEKPlatform> platform = m_document->platform();
+    AsyncFuture::observe(Executor::run([platform] {
+        return FDFacesLayer::engineFaces(platform.data());
+    })).subscribe(this, [this, request, sides](const QList<FAEFaceRect> &faces) {
+        if (request != m_fdRequest)
+            return;
+        for (int side = 0; side < 2; ++side)
+            if (sides[side])
+                m_fdLayers[side] = new FDFacesLayer(faces, side == 0 ? m_originalItem : m_correctedItem);
+    });
 }
 
-void SingleImageArea::removeFDFacesLayers() {}
+void SingleImageArea::removeFDFacesLayers()
+{
+    ++m_fdRequest;
+    for (FDFacesLayer *&layer : m_fdLayers) {
+        if (!layer)
+            continue;
+        if (layer->scene())
+            layer->scene()->removeItem(layer);
+        delete layer;
+        layer = nullptr;
+    }
+}
 
 void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
 {

@@ -1,4 +1,4 @@
-#include "app/globaloperationsmanager.h"
+#include "ui/state/globaloperationsmanager.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/globaloperation.h"
+#include "ui/state/globaloperation.h"
 
 #include <QObject>
 
