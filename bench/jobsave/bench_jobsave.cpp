@@ -74,6 +74,31 @@ int main(int argc, char **argv)
         photo->setPreset(QSharedPointer<Preset>::create(), QString(), PushNoRecord);
         photos << photo;
     }
+    const long cold = residentKb();
+    // One photo saved first: the plug-ins, their models and the pool's threads
+    // are loaded once for the application's life; the measure is what the job
+    // itself adds.
+    {
+        const QString warmFolder = dir.filePath(QStringLiteral("warm"));
+        QDir().mkpath(warmFolder);
+        QFile::copy(master, warmFolder + QStringLiteral("/warm.jpg"));
+        SharedVekImage warm(new VekImage(warmFolder + QStringLiteral("/warm.jpg")), &QObject::deleteLater);
+        warm->setPreset(QSharedPointer<Preset>::create(), QString(), PushNoRecord);
+        JobConfiguration warmJob;
+        warmJob.sourceFolder = QDir(warmFolder);
+        bool warmDone = false;
+        QSharedPointer<JobSaveFilesTask> task(new JobSaveFilesTask({warm}, warmJob, false, false),
+                                              &QObject::deleteLater);
+        QObject::connect(
+            task.data(), &SaveFilesTask::saveFinished, task.data(),
+            [&](const QList<SharedVekImage> &, const QList<QString> &, int) { warmDone = true; });
+        task->start();
+        if (!QTest::qWaitFor([&] { return warmDone; }, 10 * 60 * 1000))
+            std::fprintf(stderr, "the first photo did not finish\n");
+        QThreadPool::globalInstance()->waitForDone(-1);
+        QCoreApplication::processEvents();
+    }
+
     JobConfiguration job;
     job.sourceFolder = QDir(source);
     job.outputMode = JobConfiguration::OutputToFolder;
@@ -95,7 +120,8 @@ int main(int argc, char **argv)
                              done = true;
                          });
         task->start();
-        QTest::qWaitFor([&] { return done; }, 60 * 60 * 1000);
+        if (!QTest::qWaitFor([&] { return done; }, 60 * 60 * 1000))
+            std::fprintf(stderr, "the job did not finish\n");
         QCoreApplication::processEvents();
     }
     const double minutes = timer.nsecsElapsed() / 6e10;
@@ -111,7 +137,9 @@ int main(int argc, char **argv)
         "%d photos of 6 MP, backup mode 0: %.1f s, %.1f photos a minute, %d not saved, %d sources left, "
         "%d backup folders\n",
         count, minutes * 60, count / minutes, failed, left, moved);
-    std::printf("resident memory: %ld MB before, %ld MB after (%+ld MB); target within 50 MB: %s\n",
+    std::printf("resident memory: %ld MB at start, %ld MB after one photo (plug-ins, models, pool threads)\n",
+                cold / 1024, before / 1024);
+    std::printf("resident memory: %ld MB before the job, %ld MB after (%+ld MB); target within 50 MB: %s\n",
                 before / 1024, after / 1024, (after - before) / 1024,
                 std::labs(after - before) <= 50 * 1024 ? "met" : "MISSED");
     return done && failed == 0 ? 0 : 1;
