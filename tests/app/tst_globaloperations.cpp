@@ -1,5 +1,5 @@
 #include "app/appstatemanager.h"
-#include "app/globaloperationsmanager.h"
+#include "base/globaloperationsmanager.h"
 
 #include <QtTest>
 

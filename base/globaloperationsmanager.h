@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/globaloperation.h"
+#include "base/globaloperation.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "app/globaloperationsmanager.h"
+#include "base/globaloperationsmanager.h"
 
 #include <algorithm>
 
