@@ -71,6 +71,11 @@ void ImagePointSelectionWidget::setImageArea(ImageArea *area)
         area->addPointSelectionLayers(m_model);
 }
 
+ImageArea *ImagePointSelectionWidget::imageArea() const
+{
+    return m_imageArea;
+}
+
 void ImagePointSelectionWidget::setGlobalOperationsManager(GlobalOperationsManager *manager)
 {
     m_operationsManager = manager;

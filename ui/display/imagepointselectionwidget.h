@@ -31,7 +31,7 @@ class ImagePointSelectionWidget : public QPushButton
 
     // While picking, the layers move from the old area to the new one.
     void setImageArea(ImageArea *area);
-    ImageArea *imageArea() const { return m_imageArea; }
+    ImageArea *imageArea() const;
     void setGlobalOperationsManager(GlobalOperationsManager *manager);
 
     bool isPicking() const { return m_picking; }
