@@ -110,10 +110,19 @@ void CropOverlay::mousePressEvent(QMouseEvent *event)
 void CropOverlay::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_geometry.isPressed() && m_geometry.gesture() != CropGeometry::Gesture::None) {
+        const QRectF before = m_geometry.cropArea();
         m_geometry.move(QPointF(event->pos()));
-        update();
+        updateAround(before);
     }
     event->accept();
+}
+
+void CropOverlay::updateAround(const QRectF &before)
+{
+    // Only the old and the new rectangle change, with their handles and frame
+    // lines; the shade elsewhere stays as it was.
+    const double reach = 14.0;
+    update(before.united(m_geometry.cropArea()).adjusted(-reach, -reach, reach, reach).toAlignedRect());
 }
 
 void CropOverlay::mouseReleaseEvent(QMouseEvent *event)
@@ -126,8 +135,9 @@ void CropOverlay::mouseReleaseEvent(QMouseEvent *event)
 void CropOverlay::wheelEvent(QWheelEvent *event)
 {
     // Taken even when refused: the display beneath must not zoom while cropping.
+    const QRectF before = m_geometry.cropArea();
     if (m_geometry.wheel(event->position(), event->angleDelta().y()))
-        update();
+        updateAround(before);
     event->accept();
 }
 
@@ -144,12 +154,19 @@ void CropOverlay::paintEvent(QPaintEvent *)
     const QRectF frame = m_geometry.imageFrame();
     const QRectF area = m_geometry.cropArea();
     {
+        // The frame minus the rectangle (which edits keep inside the frame), as
+        // four bands: cheaper than a path difference on every frame of a drag.
         QPainter painter(this);
-        QPainterPath outside;
-        outside.addRect(frame);
-        QPainterPath inside;
-        inside.addRect(area);
-        painter.fillPath(outside.subtracted(inside), QColor(0, 0, 0, 127));
+        const QRectF in = area.intersected(frame);
+        const QColor shade(0, 0, 0, 127);
+        if (in.isEmpty()) {
+            painter.fillRect(frame, shade);
+        } else {
+            painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), in.top() - frame.top()), shade);
+            painter.fillRect(QRectF(frame.left(), in.bottom(), frame.width(), frame.bottom() - in.bottom()), shade);
+            painter.fillRect(QRectF(frame.left(), in.top(), in.left() - frame.left(), in.height()), shade);
+            painter.fillRect(QRectF(in.right(), in.top(), frame.right() - in.right(), in.height()), shade);
+        }
     }
     {
         QPainter painter(this);

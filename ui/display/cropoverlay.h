@@ -52,6 +52,7 @@ class CropOverlay : public QWidget
 
   private:
     void updateLayout();
+    void updateAround(const QRectF &before);
     QSizeF hostSize() const;
     void paintGuide(QPainter &painter);
     void paintHandles(QPainter &painter);

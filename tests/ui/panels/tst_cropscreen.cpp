@@ -7,9 +7,14 @@
 #include "screentestsupport.h"
 #include "ui/display/cropoverlay.h"
 #include "ui/display/singleimagearea.h"
+#include "model/params/qvekparams.h"
+#include "model/presets/vignettepreset.h"
 #include "ui/panels/cropwidget.h"
+#include "ui/panels/graduatedfilterwidget.h"
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QtTest>
 
@@ -109,6 +114,44 @@ class TestCropScreen : public QObject
                 row = y;
         const QColor line = grab.pixelColor(rect.left() + rect.width() / 4, row);
         QVERIFY2(near(line, QColor(240, 240, 240), 2), qPrintable(describe(line)));
+    }
+
+    void panelsInTheApplicationLook()
+    {
+        TemporarySettings settings;
+        QWidget column;
+        auto *layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *crop = new CropWidget;
+        auto *graduated = new GraduatedFilterWidget;
+        layout->addWidget(crop);
+        layout->addWidget(graduated);
+        column.resize(342, 1150);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QVEKParams params;
+        applyVignettePreset(vignettePresets(), params, QStringLiteral("Heavy Portrait Vignette"));
+        graduated->setParams(&params);
+        QTest::qWait(300);
+        const QImage grab =
+            column.screen()->grabWindow(column.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        grab.save(QStringLiteral(LUMETTA_SCREENSHOT_DIR "/crop-and-graduated-panels.png"));
+
+        // The chosen layer's button is painted in the accent colour, the other one dark.
+        auto centreOf = [&](const char *name) {
+            QWidget *w = column.findChild<QWidget *>(QLatin1String(name));
+            return w->mapTo(&column, QPoint(4, w->height() / 2));
+        };
+        const QColor outside = averageAround(grab, centreOf("outsideButton"));
+        const QColor inside = averageAround(grab, centreOf("insideButton"));
+        QVERIFY2(near(outside, QColor(70, 210, 242), 6), qPrintable(describe(outside)));
+        QVERIFY2(near(inside, QColor(61, 61, 61), 6), qPrintable(describe(inside)));
+        // The radial button is checked: its accent border.
+        QWidget *radial = column.findChild<QWidget *>(QStringLiteral("radialGradientButton"));
+        const QColor border = grab.pixelColor(radial->mapTo(&column, QPoint(radial->width() / 2, 0)));
+        QVERIFY2(near(border, QColor(70, 210, 242), 6), qPrintable(describe(border)));
+        QCOMPARE(column.findChild<QComboBox *>(QStringLiteral("presetComboBox"))->currentText(),
+                 QStringLiteral("Heavy Portrait Vignette"));
     }
 };
 

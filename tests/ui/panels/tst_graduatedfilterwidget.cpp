@@ -44,9 +44,11 @@ struct GradFixture {
     }
     int value(const char *slider) const { return get<SliderWrapper>(slider)->value(); }
     QComboBox *presets() const { return get<QComboBox>("presetComboBox"); }
+    // As a choice in the popup ends: the combo box announces the chosen text.
     void choosePreset(const QString &name)
     {
-        QMetaObject::invokeMethod(&panel, "on_presetComboBox_activated", Q_ARG(QString, name));
+        if (!QMetaObject::invokeMethod(presets(), "activated", Qt::DirectConnection, Q_ARG(QString, name)))
+            qFatal("the preset combo box has no activated(QString)");
     }
     const VEKLayerMask &mask(int layer) const { return panel.workingCopy().layerMask(layer); }
 
