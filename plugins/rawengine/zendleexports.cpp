@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,16 @@ using lumetta::px::guardExport;
 
 namespace
 {
+
+// LibRaw develops on OpenMP, whose runtime parks its idle worker threads in its
+// own code. Unloading this library would take the runtime along while those
+// threads live on, and the next time one wakes (at the latest at exit) it runs
+// unmapped code and the process dies. The runtime is pinned for the life of the
+// process; the handle is kept on purpose.
+__attribute__((constructor)) void keepThreadRuntimeLoaded()
+{
+    dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 struct Registry {
     std::mutex lock;

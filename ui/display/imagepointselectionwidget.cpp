@@ -1,8 +1,8 @@
 #include "ui/display/imagepointselectionwidget.h"
 
-#include "base/globaloperationsmanager.h"
 #include "ui/display/imagearea.h"
 #include "ui/display/imagepointselectionmodel.h"
+#include "ui/state/globaloperationsmanager.h"
 
 #include <QApplication>
 #include <QCursor>

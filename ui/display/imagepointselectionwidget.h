@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/globaloperation.h"
+#include "ui/state/globaloperation.h"
 
 #include <QPointF>
 #include <QPointer>

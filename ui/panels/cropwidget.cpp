@@ -1,9 +1,9 @@
 #include "ui/panels/cropwidget.h"
 
-#include "base/globaloperationsmanager.h"
 #include "resources/styleresources.h"
 #include "ui/display/cropcustomaspectratiodialog.h"
 #include "ui/display/cropoverlay.h"
+#include "ui/state/globaloperationsmanager.h"
 #include "ui_cropwidget.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/globaloperation.h"
 #include "model/params/cropsettings.h"
 #include "model/params/imageorientation.h"
 #include "ui/panels/generictoolwidget.h"
+#include "ui/state/globaloperation.h"
 
 #include <QPointer>
 #include <QRectF>

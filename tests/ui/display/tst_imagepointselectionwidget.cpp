@@ -1,11 +1,11 @@
 #include "../testphoto.h"
-#include "base/globaloperationsmanager.h"
 #include "resources/styleresources.h"
 #include "ui/display/imagearea.h"
 #include "ui/display/imagepointselectionlayer.h"
 #include "ui/display/imagepointselectionmodel.h"
 #include "ui/display/imagepointselectionwidget.h"
 #include "ui/display/singleimagearea.h"
+#include "ui/state/globaloperationsmanager.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>

@@ -2,20 +2,20 @@
 // real photo, as a person sees it. The grab is written under the build folder.
 
 #include "../testphoto.h"
-#include "base/globaloperationsmanager.h"
+#include "model/params/qvekparams.h"
+#include "model/presets/vignettepreset.h"
 #include "paneltestsupport.h"
 #include "screentestsupport.h"
 #include "ui/display/cropoverlay.h"
 #include "ui/display/singleimagearea.h"
-#include "model/params/qvekparams.h"
-#include "model/presets/vignettepreset.h"
 #include "ui/panels/cropwidget.h"
 #include "ui/panels/graduatedfilterwidget.h"
+#include "ui/state/globaloperationsmanager.h"
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class TestCropScreen : public QObject

@@ -1,9 +1,9 @@
-#include "base/globaloperationsmanager.h"
 #include "paneltestsupport.h"
 #include "resources/styleresources.h"
 #include "ui/display/cropcustomaspectratiodialog.h"
 #include "ui/display/cropoverlay.h"
 #include "ui/panels/cropwidget.h"
+#include "ui/state/globaloperationsmanager.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "base/globaloperationsmanager.h"
+#include "ui/state/globaloperationsmanager.h"
 
 #include <algorithm>
 

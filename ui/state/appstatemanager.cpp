@@ -1,4 +1,4 @@
-#include "app/appstatemanager.h"
+#include "ui/state/appstatemanager.h"
 
 AppStateManager *AppStateManager::instance()
 {

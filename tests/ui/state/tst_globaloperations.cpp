@@ -1,5 +1,5 @@
-#include "app/appstatemanager.h"
-#include "base/globaloperationsmanager.h"
+#include "ui/state/appstatemanager.h"
+#include "ui/state/globaloperationsmanager.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "ui/mainwindow/waitingspinnerwidget.h"
+#include "ui/widgets/waitingspinnerwidget.h"
 
 #include <QtTest>
 
