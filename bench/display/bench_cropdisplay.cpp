@@ -48,8 +48,8 @@ void report(const char *what, std::vector<double> ms, double target)
 {
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
-    std::printf("%-62s median %7.2f ms  worst %7.2f ms  (target %.0f ms: %s)\n", what, median, ms.back(), target,
-                ms.back() <= target ? "met" : (median <= target ? "median met" : "MISSED"));
+    std::printf("%-62s median %7.2f ms  worst %7.2f ms  (target %.0f ms: %s)\n", what, median, ms.back(),
+                target, ms.back() <= target ? "met" : (median <= target ? "median met" : "MISSED"));
 }
 
 void mouse(QWidget *target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
@@ -74,7 +74,8 @@ std::vector<double> cornerDrag(CropOverlay &overlay)
         QCoreApplication::processEvents();
         times.push_back(clock.nsecsElapsed() / 1e6);
     }
-    mouse(&overlay, QEvent::MouseButtonRelease, overlay.geometryModel().cropArea().bottomRight(), Qt::NoButton);
+    mouse(&overlay, QEvent::MouseButtonRelease, overlay.geometryModel().cropArea().bottomRight(),
+          Qt::NoButton);
     return times;
 }
 
@@ -138,9 +139,10 @@ int main(int argc, char **argv)
                 params = *own;
         panel.fillParams(&params);
         photo.document->setCorrectionParamsGF(params, QStringLiteral("settings"),
-                                             moving ? PushMerge : PushRecord);
+                                              moving ? PushMerge : PushRecord);
     });
-    QObject::connect(&panel, &GraduatedFilterWidget::maskChanging, photo.document.data(), &VekImage::showMask);
+    QObject::connect(&panel, &GraduatedFilterWidget::maskChanging, photo.document.data(),
+                     &VekImage::showMask);
     auto *size = panel.findChild<SliderWrapper *>(QStringLiteral("sizeSlider"));
     ImageItem *item = area.correctedItem();
     size->setSliderDown(true);
@@ -167,9 +169,10 @@ int main(int argc, char **argv)
         QImage a, b;
         QVEKParams copy = panel.workingCopy();
         const int r = probe.maskOverlays(a, b, 1, 2, full, &copy);
-        std::printf("probe valid %d result %d %dx%d error %s\n", int(probe.isValid()), r, a.width(), a.height(),
-                    qPrintable(probe.lastError()));
-        std::printf("masks on item: %d, first %dx%d, layers %d, mask1 type %d\n", int(item->maskImages().size()),
+        std::printf("probe valid %d result %d %dx%d error %s\n", int(probe.isValid()), r, a.width(),
+                    a.height(), qPrintable(probe.lastError()));
+        std::printf("masks on item: %d, first %dx%d, layers %d, mask1 type %d\n",
+                    int(item->maskImages().size()),
                     item->maskImages().isEmpty() ? 0 : item->maskImages().first().width(),
                     item->maskImages().isEmpty() ? 0 : item->maskImages().first().height(),
                     int(panel.workingCopy().layersEnabled()), panel.workingCopy().layerMask(1).type);

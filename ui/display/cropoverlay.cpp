@@ -163,7 +163,8 @@ void CropOverlay::paintEvent(QPaintEvent *)
             painter.fillRect(frame, shade);
         } else {
             painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), in.top() - frame.top()), shade);
-            painter.fillRect(QRectF(frame.left(), in.bottom(), frame.width(), frame.bottom() - in.bottom()), shade);
+            painter.fillRect(QRectF(frame.left(), in.bottom(), frame.width(), frame.bottom() - in.bottom()),
+                             shade);
             painter.fillRect(QRectF(frame.left(), in.top(), in.left() - frame.left(), in.height()), shade);
             painter.fillRect(QRectF(in.right(), in.top(), frame.right() - in.right(), in.height()), shade);
         }
