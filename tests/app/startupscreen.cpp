@@ -1,9 +1,9 @@
 // Under a real X server: the application starts exactly as main starts it,
 // with two real photos on its command line, and the window must show the first
 // corrected in the image area: not the home screen, not an empty cell, not the
-// uncorrected photo; after Next Image, the second the same way. The grabs is written under the build folder for a person
-// to look at. Runs as its own program because start-up makes the application
-// object itself; it prints one "N passed, N failed" line.
+// uncorrected photo; after Next Image, the second the same way. The grabs is written under the build folder
+// for a person to look at. Runs as its own program because start-up makes the application object itself; it
+// prints one "N passed, N failed" line.
 //
 // The program lives beside the plug-in folder, as an installed copy does.
 
