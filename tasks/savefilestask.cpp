@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 // One photo's save, taken on the application thread when the run starts: later
 // edits of the photo do not reach the file.
@@ -82,8 +83,10 @@ void SaveFilesTask::start()
     // Saves leave a pool thread to the interface's renders: at most one fewer
     // save than the pool has threads runs at once, each lane taking the next
     // photo when its last one is written.
+    // A standard mutex: QMutex locks inline in uninstrumented Qt code, where
+    // the thread checker cannot see the lanes hand the queue over.
     struct Queue {
-        QMutex mutex;
+        std::mutex mutex;
         QList<FileWork> works;
         int next = 0;
     };
@@ -98,7 +101,7 @@ void SaveFilesTask::start()
             for (;;) {
                 FileWork work;
                 {
-                    QMutexLocker lock(&queue->mutex);
+                    std::lock_guard<std::mutex> lock(queue->mutex);
                     if (queue->next >= queue->works.size())
                         return;
                     work = queue->works.at(queue->next++);
