@@ -8,6 +8,7 @@
 //   for here. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_cropdisplay
 
+#include "benchphoto.h"
 #include "model/params/qvekparams.h"
 #include "model/presets/preset.h"
 #include "platform/facade/qvekplatform.h"
@@ -32,17 +33,6 @@ namespace
 {
 
 constexpr int kFrames = 60;
-
-QImage photoOfSize(QSize size)
-{
-    QImage source(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/coffee.png"));
-    if (source.isNull()) {
-        source = QImage(600, 400, QImage::Format_RGB32);
-        source.fill(Qt::gray);
-    }
-    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-}
 
 void report(const char *what, std::vector<double> ms, double target)
 {
