@@ -7,6 +7,7 @@ void registerStyleResources()
 {
     Q_INIT_RESOURCE(style);
     Q_INIT_RESOURCE(translations);
+    Q_INIT_RESOURCE(fonts);
 }
 
 QString readStyleSheet(const QString &resourcePath)

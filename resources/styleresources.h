@@ -6,7 +6,8 @@
 // ":/Style/thumbnail-view-styles.css",
 // ":/Style/quickcorrect-styles.css", ":/Style/crop-tool-styles.css", ":/Style/dialog-styles.css"), the
 // pictures under ":/Style/Images/" and ":/images/", and the compiled
-// translations under ":/translations/" (language_en.qm). They live in a static
+// translations under ":/translations/" (language_en.qm) and the application
+// font ":/Fonts/OpenSans-Regular.ttf". They live in a static
 // library, so start-up (and any test that reads them) calls this once first.
 void registerStyleResources();
 

@@ -313,7 +313,7 @@ void ImageLoader::ensureFacesModel(const SharedVekImage &image)
     if (image->sfbFacesModel())
         return;
     auto *model = new SFBFacesModel(image, image.data());
-    model->setImage(image->imageModel());
+    model->setImageModel(image->imageModel());
     image->setSFBFacesModel(model);
     connect(model, &SFBFacesModel::facesUpdated, image.data(), &VekImage::setSFBFaces);
 }

@@ -20,6 +20,12 @@ FolderChooser &folderChooser()
     return instance;
 }
 
+FilesChooser &filesChooser()
+{
+    static FilesChooser instance;
+    return instance;
+}
+
 } // namespace
 
 int exec(QDialog *dialog)
@@ -42,6 +48,18 @@ QString chooseFolder(QWidget *parent, const QString &caption, const QString &sta
 void setFolderChooser(FolderChooser chooser)
 {
     folderChooser() = std::move(chooser);
+}
+
+QStringList chooseFiles(QWidget *parent, const QString &caption, const QString &start, const QString &filter)
+{
+    if (filesChooser())
+        return filesChooser()(parent, caption, start, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, start, filter);
+}
+
+void setFilesChooser(FilesChooser chooser)
+{
+    filesChooser() = std::move(chooser);
 }
 
 } // namespace ModalSeam

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,5 +28,13 @@ using FolderChooser = std::function<QString(QWidget *parent, const QString &capt
 // QFileDialog::getExistingDirectory, or the installed chooser.
 QString chooseFolder(QWidget *parent, const QString &caption, const QString &start);
 void setFolderChooser(FolderChooser chooser);
+
+using FilesChooser = std::function<QStringList(QWidget *parent, const QString &caption, const QString &start,
+                                               const QString &filter)>;
+
+// Files chosen by the user, empty when cancelled: QFileDialog::getOpenFileNames,
+// or the installed chooser.
+QStringList chooseFiles(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
+void setFilesChooser(FilesChooser chooser);
 
 } // namespace ModalSeam

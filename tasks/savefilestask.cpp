@@ -15,8 +15,11 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 
 // One photo's save, taken on the application thread when the run starts: later
 // edits of the photo do not reach the file.
@@ -77,10 +80,35 @@ void SaveFilesTask::start()
         works << work;
     }
 
+    // Saves leave a pool thread to the interface's renders: at most one fewer
+    // save than the pool has threads runs at once, each lane taking the next
+    // photo when its last one is written.
+    // A standard mutex: QMutex locks inline in uninstrumented Qt code, where
+    // the thread checker cannot see the lanes hand the queue over.
+    struct Queue {
+        std::mutex mutex;
+        QList<FileWork> works;
+        int next = 0;
+    };
+    const auto queue = QSharedPointer<Queue>::create();
+    queue->works = works;
+    const int lanes =
+        std::min(int(works.size()), std::max(1, QThreadPool::globalInstance()->maxThreadCount() - 1));
     AsyncFuture::Combinator all = AsyncFuture::combine();
     all << AsyncFuture::completed(); // a run with nothing submitted ends too
-    for (const FileWork &work : works)
-        all << Executor::run(m_priority, [work] { saveFile(work); });
+    for (int lane = 0; lane < lanes; ++lane)
+        all << Executor::run(m_priority, [queue] {
+            for (;;) {
+                FileWork work;
+                {
+                    std::lock_guard<std::mutex> lock(queue->mutex);
+                    if (queue->next >= queue->works.size())
+                        return;
+                    work = queue->works.at(queue->next++);
+                }
+                saveFile(work);
+            }
+        });
     all.subscribe(this, [this] {
         QList<SharedVekImage> images;
         QList<QString> paths;

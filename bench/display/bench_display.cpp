@@ -5,6 +5,7 @@
 // the view otherwise scrolls and repaints only in part). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_display
 
+#include "benchphoto.h"
 #include "model/document/imagemodel.h"
 #include "platform/facade/qvekplatform.h"
 #include "resources/styleresources.h"
@@ -30,17 +31,6 @@ namespace
 {
 
 constexpr int kFrames = 60;
-
-QImage photoOfSize(QSize size)
-{
-    QImage source(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/coffee.png"));
-    if (source.isNull()) {
-        source = QImage(600, 400, QImage::Format_RGB32);
-        source.fill(Qt::gray);
-    }
-    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-}
 
 QImage negativeOf(QImage image)
 {

@@ -169,10 +169,36 @@ int main(int argc, char **argv)
         }
         return fastest;
     };
+    // The core's analysis of faces (eyes on two workers, catchlight, cheeks), on
+    // a fresh engine each time so that nothing is reused.
+    auto analysis = [&](int count) {
+        double fastest = 1e30;
+        Planes p = toI420(portrait);
+        for (int r = 0; r < repeats; ++r) {
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<BFBFace> coreFaces(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                BFB_FaceFromRecord(&faces[size_t(i)], p.image.width, p.image.height, &coreFaces[size_t(i)]);
+            const auto t0 = Clock::now();
+            const SFBResult res = BFB_Analyse(e->core, &p.image, coreFaces.data(), count, nullptr);
+            fastest = std::min(fastest, msSince(t0));
+            if (r == 0)
+                std::printf("  (analysis of %d face(s): result %d)\n", count, res);
+            e->ops->destroy(e);
+        }
+        return fastest;
+    };
+    const double analysisOne = analysis(1);
+    const double analysisFour = analysis(4);
     double toMask = 0;
     const double four = best(4, false, &toMask);
     const double one = best(1, false, &toMask);
     const double oneSteps = best(1, true, &toMask);
+    std::printf("  analysis, one face:                      %8.1f ms  (target under 30 ms a face)\n",
+                analysisOne);
+    std::printf("  analysis, four faces:                    %8.1f ms  (%.1f ms a face)\n", analysisFour,
+                analysisFour / 4);
     std::printf("  apply, four faces, every feature at 128: %8.1f ms\n", four);
     std::printf("  apply, one face, every feature at 128:   %8.1f ms  (target under 300 ms)\n", one);
     std::printf("  of which skin smoothing, one face:       %8.1f ms  (target under 100 ms)\n", oneSteps);

@@ -1,46 +1,58 @@
-// bench_save: open + correct + save of a 24-megapixel JPEG, against what
-// libjpeg-turbo alone needs to decode and re-encode the same file, in the same
-// run. Two paths are timed:
-// - through the platform facade, as the application does it: a QVEKPlatform is
-//   made, opens the photo (analysed in the background), waits for the analysis,
-//   applies the default correction to the preview, and saves the photo as JPEG
-//   (which loads, analyses and corrects it at full size, then writes it);
-// - directly: the default layer through the apply pipeline with the real engine
-//   and noise plug-ins, analysed on a 1200-pixel preview, inside the save path
-//   (metadata, colour, temporary file and rename).
-// Target: at most 3.5 times the bare decode + encode, peak memory under 1 GB.
+// bench_save: open + correct + save of a JPEG, against what libjpeg-turbo alone
+// needs to decode and re-encode the same file in the same process.
+//
+//   bench_save [--photo PATH] [--rounds N]
+//
+// Without a photo the bench makes one from tests/data at 6, 12, 24 and 48
+// megapixels, each with an embedded Adobe RGB profile (a source that is not
+// sRGB, so the colour management does its real work). With a photo, that
+// photo is timed as it is, then resized to the same four sizes (keeping its
+// own profile, or Adobe RGB when it has none).
+//
+// Each size runs in a process of its own, so each peak memory is that size's:
+// - a timing process takes turns: A (libjpeg-turbo decode + encode, buffers
+//   already touched), B (the whole application flow through QVEKPlatform:
+//   create, open, wait for the analysis, correct the preview, save), A again,
+//   C (saveImage alone on a platform that has not opened the photo, as a
+//   batch save does), and prints the medians and ratios of the wall-clock
+//   times and of the processor times (all threads of the process);
+// - two memory processes run the flow once, resp. saveImage once, and print
+//   the peak resident memory.
+// Targets on 8 cores: the flow within 3.5 times A, saveImage within 2 times A,
+// peak memory under 600 MB at 24 MP and under 1 GB at 48 MP, ratios flat from
+// 6 to 48 MP. The machine's load average is printed next to each size: other
+// work on the machine swings the absolute times, the in-turn ratios much less.
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
-#include "model/params/vekparams.h"
-#include "platform/apply/applypipeline.h"
-#include "platform/apply/layerapplyset.h"
-#include "platform/apply/layerengineparams.h"
-#include "platform/apply/noisebands.h"
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/jpegencoder.h"
-#include "platform/imaging/resampler.h"
-#include "platform/photoio/photosaver.h"
-#include "plugins/engine/vekengineapi.h"
-#include "plugins/noise/noiseapi.h"
+#include "platform/imaging/saveimageoptions.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLibrary>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
-#include <memory>
 #include <sys/resource.h>
-
-using lumetta::px::PixelView;
+#include <time.h>
 
 namespace
 {
@@ -52,210 +64,23 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Processor time of the whole process (every thread), in ms: far steadier than
+// the wall clock on a machine that other work keeps busy.
+double cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v)
 {
+    if (v.empty())
+        return 0.0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
-
-// A photo-like test picture in R, G, B order: sky, textured ground, grain.
-ImageBuffer makePicture(size_t w, size_t h)
-{
-    ImageBuffer image;
-    image.allocate(w, h, 8, nullptr);
-    uint32_t seed = 777;
-    for (size_t y = 0; y < h; ++y) {
-        uint8_t *row = image.row(y);
-        const double fy = double(y) / double(h);
-        for (size_t x = 0; x < w; ++x) {
-            const double fx = double(x) / double(w);
-            seed = seed * 1103515245u + 12345u;
-            const double grain = double(int(seed >> 27) - 16) * 0.5;
-            const double tex = fy < 0.5 ? 0.0 : 25.0 * std::sin(fx * 90.0) * std::cos(fy * 70.0);
-            const double r = (fy < 0.5 ? 100 + 60 * fy : 80 + 30 * fx) + tex + grain;
-            const double g = (fy < 0.5 ? 150 + 40 * fy : 95 + 20 * fx) + tex + grain;
-            const double b = (fy < 0.5 ? 210 - 30 * fy : 50) + tex * 0.5 + grain;
-            row[x * 3 + 0] = uint8_t(std::clamp(r, 0.0, 255.0));
-            row[x * 3 + 1] = uint8_t(std::clamp(g, 0.0, 255.0));
-            row[x * 3 + 2] = uint8_t(std::clamp(b, 0.0, 255.0));
-        }
-    }
-    return image;
-}
-
-// libjpeg-turbo alone: decode the file and encode the pixels again at quality 93.
-bool decodeAndEncode(const QString &in, const QString &out)
-{
-    FILE *src = fopen(QFile::encodeName(in).constData(), "rb");
-    FILE *dst = fopen(QFile::encodeName(out).constData(), "wb");
-    if (!src || !dst)
-        return false;
-    jpeg_decompress_struct d;
-    jpeg_error_mgr derr;
-    d.err = jpeg_std_error(&derr);
-    jpeg_create_decompress(&d);
-    jpeg_stdio_src(&d, src);
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&d);
-    const size_t stride = size_t(d.output_width) * 3;
-    std::vector<uint8_t> pixels(stride * d.output_height);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row = pixels.data() + size_t(d.output_scanline) * stride;
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_compress_struct c;
-    jpeg_error_mgr cerr;
-    c.err = jpeg_std_error(&cerr);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, dst);
-    c.image_width = d.output_width;
-    c.image_height = d.output_height;
-    c.input_components = 3;
-    c.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 93, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = pixels.data() + size_t(c.next_scanline) * stride;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    fclose(src);
-    return fclose(dst) == 0;
-}
-
-struct Plugins {
-    QLibrary engine{QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64")};
-    QLibrary noise{QStringLiteral(LUMETTA_PLUGIN_DIR "/VEKNoise18")};
-    VEK_CreateEngineFn createEngine = nullptr;
-    VEK_CalcFn calc = nullptr;
-    VEK_ApplyFn apply = nullptr;
-    VEK_ReleaseProfileFn release = nullptr;
-    VEK_DestroyEngineFn destroy = nullptr;
-    PrefillParamsFn prefill = nullptr;
-    NoiseDetectFn detect = nullptr;
-    NoiseFilterFn filter = nullptr;
-    ScaledownNoiseProfileFn scaledown = nullptr;
-
-    template <typename Fn> bool get(QLibrary &lib, const char *name, Fn &fn)
-    {
-        fn = reinterpret_cast<Fn>(lib.resolve(name));
-        return fn != nullptr;
-    }
-    bool load()
-    {
-        return get(engine, "VEK_CreateEngine", createEngine) && get(engine, "VEK_Calc", calc) &&
-               get(engine, "VEK_Apply", apply) && get(engine, "VEK_ReleaseProfile", release) &&
-               get(engine, "VEK_DestroyEngine", destroy) && get(noise, "PrefillParams", prefill) &&
-               get(noise, "NoiseDetect", detect) && get(noise, "NoiseFilter", filter) &&
-               get(noise, "ScaledownNoiseProfile", scaledown);
-    }
-};
-
-EngineImageDesc engineImage(const ImageBuffer &image)
-{
-    return EngineImageDesc{int32_t(image.width()), int32_t(image.height()), int32_t(image.stride()), 0,
-                           const_cast<uint8_t *>(image.data())};
-}
-
-// The default correction of a whole photo: analysed on its preview, applied at full size.
-class DefaultCorrection : public ApplySteps
-{
-  public:
-    DefaultCorrection(Plugins &plugins, const QString &lutFolder, const QString &looks)
-        : m_plugins(plugins), m_luts(lutFolder, looks), m_pipeline(m_luts, *this),
-          m_params(LayerEngineParams::fromParams(defaultParams())),
-          m_block(LayerApplyConversion::fromEngineParams(m_params))
-    {
-        m_luts.scanLuts(true);
-    }
-
-    bool operator()(ImageBuffer &pixels, QString *error)
-    {
-        if (pixels.bitsPerChannel() != 8) {
-            *error = QStringLiteral("the benchmark corrects 8-bit photos");
-            return false;
-        }
-        size_t pw = 0, ph = 0;
-        Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &pw, &ph);
-        ImageBuffer preview;
-        if (!Resampler::resize(pixels, pw, ph, preview, error))
-            return false;
-        m_engine = m_plugins.createEngine();
-        EngineImageDesc desc = engineImage(preview);
-        m_profile = m_plugins.calc(&desc, nullptr, m_engine, 65, -1, nullptr, nullptr, nullptr, 0);
-        NoiseParams params{-1, 0, 0, 0, nullptr};
-        m_plugins.prefill(&params, 0);
-        m_plugins.detect(&params, preview.data(), 0, int32_t(pw), int32_t(ph), int32_t(preview.stride()),
-                         nullptr, nullptr, &m_noise);
-        m_analysedWidth = int(pw);
-        bool ok = m_profile != nullptr;
-        if (ok) {
-            ImageBuffer source = pixels.clone(error); // the opacity fades from the untouched photo
-            const PixelView view{pixels.data(),
-                                 int(pixels.width()),
-                                 int(pixels.height()),
-                                 std::ptrdiff_t(pixels.stride()),
-                                 3,
-                                 false,
-                                 false};
-            const PixelView from{source.data(),
-                                 int(source.width()),
-                                 int(source.height()),
-                                 std::ptrdiff_t(source.stride()),
-                                 3,
-                                 false,
-                                 false};
-            ApplyPipeline::Control control;
-            m_pipeline.applyLayer(view, m_block, from, control);
-            ok = m_pipeline.takeFailures().isEmpty();
-            m_plugins.release(m_profile);
-        }
-        m_plugins.destroy(m_engine);
-        if (!ok)
-            *error = QStringLiteral("the correction failed");
-        return ok;
-    }
-
-    bool filterNoise(const PixelView &image, const LayerApplyBlock &) override
-    {
-        NoiseParams params{-1, 0, 0, 0, nullptr};
-        m_plugins.prefill(&params, 0);
-        NoiseProfile scaled;
-        m_plugins.scaledown(&scaled, &m_noise, double(image.width) / m_analysedWidth);
-        const int w = image.width;
-        return NoiseBands::run(image, [&](uint8_t *pixels, int rows, size_t stride) {
-                   return m_plugins.filter(&params, 0, pixels, 0, w, rows, int(stride), 0.0, 0, nullptr,
-                                           &scaled);
-               }) == 0;
-    }
-    bool applyEngine(const PixelView &image, const LayerApplyBlock &, int *automaticStrength) override
-    {
-        VEKApplyBlock block = m_params.applyBlock();
-        EngineImageDesc desc{image.width, image.height, int32_t(image.stride), 0, image.data};
-        const bool ok = m_plugins.apply(&desc, m_engine, m_profile, &block, nullptr, 100) == 0;
-        *automaticStrength = block.strength;
-        return ok;
-    }
-    bool correctRedEye(const PixelView &) override { return true; }
-    std::vector<FaceRegion> faceRegions(const PixelView &, const LayerApplyBlock &) override { return {}; }
-    bool retouchFace(const PixelView &, const FaceRegion &, const LayerApplyBlock &) override { return true; }
-
-  private:
-    Plugins &m_plugins;
-    LutLibrary m_luts;
-    ApplyPipeline m_pipeline;
-    LayerEngineParams m_params;
-    LayerApplyBlock m_block;
-    VEKEngineHandle m_engine = nullptr;
-    VEKProfile *m_profile = nullptr;
-    NoiseProfile m_noise{};
-    int m_analysedWidth = 1;
-};
 
 double peakMegabytes()
 {
@@ -264,53 +89,272 @@ double peakMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// One round through the facade; false when a step fails.
-struct FacadeRound {
-    double open = 0, analysis = 0, preview = 0, save = 0;
-    double total() const { return open + analysis + preview + save; }
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2])
+                             : QStringLiteral("?");
+}
+
+// libjpeg-turbo alone, with its buffers kept from turn to turn so that the
+// kernel's first touch of fresh pages is not counted against it.
+class BareCodec
+{
+  public:
+    bool run(const QString &in, const QString &out)
+    {
+        FILE *src = fopen(QFile::encodeName(in).constData(), "rb");
+        if (!src)
+            return false;
+        FILE *dst = fopen(QFile::encodeName(out).constData(), "wb");
+        if (!dst) {
+            fclose(src);
+            return false;
+        }
+        jpeg_decompress_struct d;
+        jpeg_error_mgr derr;
+        d.err = jpeg_std_error(&derr);
+        jpeg_create_decompress(&d);
+        jpeg_stdio_src(&d, src);
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&d);
+        const size_t stride = size_t(d.output_width) * 3;
+        const size_t bytes = stride * d.output_height;
+        if (m_pixels.size() < bytes) {
+            m_pixels.resize(bytes);
+            std::memset(m_pixels.data(), 0, bytes);
+        }
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = m_pixels.data() + size_t(d.output_scanline) * stride;
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_compress_struct c;
+        jpeg_error_mgr cerr;
+        c.err = jpeg_std_error(&cerr);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, dst);
+        c.image_width = d.output_width;
+        c.image_height = d.output_height;
+        c.input_components = 3;
+        c.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 93, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = m_pixels.data() + size_t(c.next_scanline) * stride;
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_decompress(&d);
+        fclose(src);
+        return fclose(dst) == 0;
+    }
+
+  private:
+    std::vector<uint8_t> m_pixels;
 };
 
-bool facadeRound(const QString &source, const QString &destination, const QString &temp, const QString &looks,
-                 FacadeRound &round)
+std::unique_ptr<QVEKPlatform> makePlatform(const QString &temp, const QString &looks)
 {
-    auto start = Clock::now();
     auto platform =
         std::make_unique<QVEKPlatform>("Lumetta", QStringLiteral(LUMETTA_PLUGIN_DIR), temp, looks, 0);
+    if (!platform->isValid()) {
+        std::fprintf(stderr, "bench_save: the platform could not be made\n");
+        return nullptr;
+    }
+    return platform;
+}
+
+bool save(QVEKPlatform &platform, const QString &source, const QString &destination, QVEKParams &params)
+{
+    SaveImageOptions options;
+    QString error;
+    QFile::remove(destination);
+    if (platform.saveImage(source, destination, &params, &options, nullptr,
+                           QStringLiteral("Lumetta 3.6.1.1299"), nullptr, nullptr, {}, &error) != 0) {
+        std::fprintf(stderr, "bench_save: the save failed: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// The application's flow: create, open, analysis, preview correction, save.
+bool flow(const QString &source, const QString &destination, const QString &temp, const QString &looks)
+{
+    auto platform = makePlatform(temp, looks);
     float factor = 1.0f;
-    if (!platform->isValid() || platform->openImage(source, 1200, &factor, nullptr, nullptr, {}) != 0) {
+    if (!platform || platform->openImage(source, 1200, &factor, nullptr, nullptr, {}) != 0) {
         std::fprintf(stderr, "bench_save: the facade could not open the photo\n");
         return false;
     }
-    round.open = msSince(start);
-    start = Clock::now();
     auto *win = dynamic_cast<VEKPlatformWin *>(platform->platform());
     if (!win || !win->analysisSucceeded()) {
         std::fprintf(stderr, "bench_save: the analysis failed\n");
         return false;
     }
-    round.analysis = msSince(start);
-    start = Clock::now();
     QVEKParams params;
     VEKDetector detector;
     if (platform->process(&params, &detector, false) != 0 || !detector.processed) {
         std::fprintf(stderr, "bench_save: the preview correction failed\n");
         return false;
     }
-    round.preview = msSince(start);
-    start = Clock::now();
-    SaveImageOptions options;
-    QString error;
-    QFile::remove(destination);
-    if (platform->saveImage(source, destination, &params, &options, nullptr,
-                            QStringLiteral("Lumetta 3.6.1.1299"), nullptr, nullptr, {}, &error) != 0) {
-        std::fprintf(stderr, "bench_save: the facade save failed: %s\n", qPrintable(error));
+    return save(*platform, source, destination, params);
+}
+
+// One timing process: turns A B A C, medians, one line of figures on stdout.
+int timeTurns(const QString &photo, int rounds)
+{
+    QTemporaryDir dir, looks;
+    BareCodec bare;
+    const QString bareOut = dir.filePath(QStringLiteral("bare.jpg"));
+    const QString ourOut = dir.filePath(QStringLiteral("ours.jpg"));
+    if (!bare.run(photo, bareOut) || !flow(photo, ourOut, dir.path(), looks.path()))
+        return 1; // a warm-up of both, uncounted
+    std::vector<double> a, b, c, aCpu, bCpu, cCpu;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = Clock::now();
+        double cpu = cpuMs();
+        if (!bare.run(photo, bareOut))
+            return 1;
+        a.push_back(msSince(start));
+        aCpu.push_back(cpuMs() - cpu);
+        start = Clock::now();
+        cpu = cpuMs();
+        if (!flow(photo, ourOut, dir.path(), looks.path()))
+            return 1;
+        b.push_back(msSince(start));
+        bCpu.push_back(cpuMs() - cpu);
+        start = Clock::now();
+        cpu = cpuMs();
+        if (!bare.run(photo, bareOut))
+            return 1;
+        a.push_back(msSince(start));
+        aCpu.push_back(cpuMs() - cpu);
+        auto platform = makePlatform(dir.path(), looks.path());
+        QVEKParams params;
+        start = Clock::now();
+        cpu = cpuMs();
+        if (!platform || !save(*platform, photo, ourOut, params))
+            return 1;
+        c.push_back(msSince(start));
+        cCpu.push_back(cpuMs() - cpu);
+    }
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f\n", median(a), median(b), median(c), median(aCpu),
+                median(bCpu), median(cCpu));
+    return 0;
+}
+
+// One memory process: the flow or saveImage once, then the peak.
+int measureMemory(const QString &photo, bool wholeFlow)
+{
+    QTemporaryDir dir, looks;
+    const QString out = dir.filePath(QStringLiteral("ours.jpg"));
+    if (wholeFlow) {
+        if (!flow(photo, out, dir.path(), looks.path()))
+            return 1;
+    } else {
+        auto platform = makePlatform(dir.path(), looks.path());
+        QVEKParams params;
+        if (!platform || !save(*platform, photo, out, params))
+            return 1;
+    }
+    std::printf("%.1f\n", peakMegabytes());
+    return 0;
+}
+
+// A photo-like JPEG of about `megapixels`, 3:2, from `picture`, with `icc` embedded.
+bool makePhoto(const QImage &picture, double megapixels, const QByteArray &icc, const QString &path)
+{
+    const size_t h = size_t(std::sqrt(megapixels * 1e6 / 1.5)) & ~size_t(7);
+    const size_t w = size_t(double(h) * 1.5) & ~size_t(7);
+    const QImage scaled = picture.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB888);
+    ImageBuffer rgb;
+    if (!rgb.allocateForWriting(w, h, 8, nullptr))
+        return false;
+    uint32_t seed = 777;
+    for (size_t y = 0; y < h; ++y) {
+        const uchar *in = scaled.constScanLine(int(y));
+        uint8_t *out = rgb.row(y);
+        for (size_t i = 0; i < w * 3; ++i) {
+            seed = seed * 1103515245u + 12345u; // sensor grain, so the file is not unnaturally smooth
+            const int v = int(in[i]) + int(seed >> 29) - 4;
+            out[i] = uint8_t(std::clamp(v, 0, 255));
+        }
+    }
+    EncodeSettings settings;
+    settings.jpegQuality = 92;
+    settings.dpi = 300;
+    settings.icc = icc;
+    return JpegEncoder::write(rgb, path, settings, nullptr);
+}
+
+QString runChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(child.readAllStandardOutput()).trimmed();
+}
+
+bool report(const QString &label, const QString &photo, int rounds)
+{
+    const QString load = loadAverage();
+    const QStringList times = runChild({QStringLiteral("--turns"), photo, QString::number(rounds)})
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString flowPeak = runChild({QStringLiteral("--memory-flow"), photo});
+    const QString savePeak = runChild({QStringLiteral("--memory-save"), photo});
+    if (times.size() != 6 || flowPeak.isEmpty() || savePeak.isEmpty()) {
+        std::fprintf(stderr, "bench_save: %s failed\n", qPrintable(label));
         return false;
     }
-    round.save = msSince(start);
-    start = Clock::now();
-    platform.reset();
-    round.save += msSince(start); // the platform's release belongs to the save task
+    double v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = times[i].toDouble();
+    std::printf("%-10s %7.0f %7.0f %6.2f %7.0f %6.2f | %7.0f %7.0f %6.2f %7.0f %6.2f | %7.0f %7.0f | %s\n",
+                qPrintable(label), v[0], v[1], v[1] / v[0], v[2], v[2] / v[0], v[3], v[4], v[4] / v[3], v[5],
+                v[5] / v[3], flowPeak.toDouble(), savePeak.toDouble(), qPrintable(load));
+    std::fflush(stdout);
     return true;
+}
+
+// Decodes two files and prints how many samples differ and by how much at most
+// (for comparing the saves of two builds).
+int compareFiles(const QString &first, const QString &second)
+{
+    DecodedImage a, b;
+    QString error;
+    if (!ImageDecoder::decode(first, a, &error) || !ImageDecoder::decode(second, b, &error)) {
+        std::fprintf(stderr, "bench_save: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (a.pixels.width() != b.pixels.width() || a.pixels.height() != b.pixels.height() ||
+        a.pixels.bitsPerChannel() != b.pixels.bitsPerChannel()) {
+        std::printf("sizes differ\n");
+        return 2;
+    }
+    const size_t bytes = a.pixels.width() * a.pixels.bytesPerPixel();
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t y = 0; y < a.pixels.height(); ++y) {
+        const uint8_t *p = a.pixels.row(y), *q = b.pixels.row(y);
+        for (size_t i = 0; i < bytes; ++i) {
+            const int d = std::abs(int(p[i]) - int(q[i]));
+            differing += d != 0;
+            largest = std::max(largest, d);
+        }
+    }
+    std::printf("%zu samples differ, at most by %d; profiles %s\n", differing, largest,
+                a.iccProfile == b.iccProfile ? "equal" : "differ");
+    return 0;
 }
 
 } // namespace
@@ -318,84 +362,87 @@ bool facadeRound(const QString &source, const QString &destination, const QStrin
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Plugins plugins;
-    if (!plugins.load()) {
-        std::fprintf(stderr, "bench_save: the engine or noise plug-in is missing from %s\n",
-                     LUMETTA_PLUGIN_DIR);
-        return 1;
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("--turns"))
+        return timeTurns(args[2], std::max(1, args[3].toInt()));
+    if (args.size() >= 3 && args[1] == QLatin1String("--memory-flow"))
+        return measureMemory(args[2], true);
+    if (args.size() >= 3 && args[1] == QLatin1String("--memory-save"))
+        return measureMemory(args[2], false);
+    // Tools for comparing two builds: a test photo of a size with a profile, one
+    // save of a photo into a colour space, and the difference of two files.
+    if (args.size() >= 4 && args[1] == QLatin1String("--make-photo")) {
+        QImage picture(QStringLiteral(LUMETTA_PHOTO_DIR "/coffee.png"));
+        return makePhoto(picture, args[2].toDouble(),
+                         ColorManager::profileBytes(ColorManager::Space::AdobeRgb), args[3])
+                   ? 0
+                   : 1;
     }
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("photo-24mp.jpg"));
-    {
-        ImageBuffer picture = makePicture(6000, 4000);
-        EncodeSettings settings;
-        settings.jpegQuality = 92;
-        if (!JpegEncoder::write(picture, source, settings, nullptr)) {
-            std::fprintf(stderr, "bench_save: the test photo could not be written\n");
-            return 1;
-        }
-    }
-    const int rounds = 3;
-    std::vector<double> bare, ours, corrections;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        if (!decodeAndEncode(source, dir.filePath(QStringLiteral("bare.jpg"))))
-            return 1;
-        bare.push_back(msSince(start));
-    }
-    QTemporaryDir looks;
-    // Through the facade first, so that its peak memory is its own.
-    std::vector<FacadeRound> facade;
-    for (int i = 0; i < rounds; ++i) {
-        FacadeRound round;
-        if (!facadeRound(source, dir.filePath(QStringLiteral("facade.jpg")), dir.path(), looks.path(), round))
-            return 1;
-        facade.push_back(round);
-    }
-    const double facadePeak = peakMegabytes();
-    std::sort(facade.begin(), facade.end(),
-              [](const FacadeRound &a, const FacadeRound &b) { return a.total() < b.total(); });
-    const FacadeRound &mid = facade[facade.size() / 2];
-
-    DefaultCorrection correction(plugins, QStringLiteral(LUMETTA_PLUGIN_DIR "/lut"), looks.path());
-    for (int i = 0; i < rounds; ++i) {
-        PhotoSaver::Job job;
-        job.source = source;
-        job.destination = dir.filePath(QStringLiteral("saved.jpg"));
-        job.software = "Lumetta 3.6.1.1299";
+    if (args.size() >= 5 && args[1] == QLatin1String("--save-once")) {
+        QTemporaryDir dir, looks;
+        auto platform = makePlatform(dir.path(), looks.path());
+        QVEKParams params;
+        SaveImageOptions options;
+        options.colourSpaceCode = args[4].toInt();
         QString error;
-        const auto start = Clock::now();
-        double correcting = 0.0;
-        const auto timedCorrection = [&](ImageBuffer &px, QString *e) {
-            const auto begin = Clock::now();
-            const bool ok = correction(px, e);
-            correcting = msSince(begin);
-            return ok;
-        };
-        if (!PhotoSaver::save(job, timedCorrection, &error)) {
+        QFile::remove(args[3]);
+        if (!platform ||
+            platform->saveImage(args[2], args[3], &params, &options, nullptr,
+                                QStringLiteral("Lumetta 3.6.1.1299"), nullptr, nullptr, {}, &error) != 0) {
             std::fprintf(stderr, "bench_save: %s\n", qPrintable(error));
             return 1;
         }
-        ours.push_back(msSince(start));
-        corrections.push_back(correcting);
+        return 0;
     }
-    const double bareMs = median(bare), oursMs = median(ours);
-    std::printf("24-megapixel JPEG, median of %d\n", rounds);
-    std::printf("  libjpeg-turbo decode + encode   %8.1f ms\n", bareMs);
-    std::printf("through the platform facade\n");
-    std::printf("  open + correct + save           %8.1f ms\n", mid.total());
-    std::printf("    create and open               %8.1f ms\n", mid.open);
-    std::printf("    wait for the analysis         %8.1f ms\n", mid.analysis);
-    std::printf("    correct the preview           %8.1f ms\n", mid.preview);
-    std::printf("    save (load, correct, write)   %8.1f ms\n", mid.save);
-    std::printf("  ratio                           %8.2f (target <= 3.5)\n", mid.total() / bareMs);
-    std::printf("  peak memory of the process      %8.1f MB (target < 1024)\n", facadePeak);
-    std::printf("directly through the apply pipeline and the save path\n");
-    std::printf("  open + correct + save           %8.1f ms\n", oursMs);
-    std::printf("    of which the correction       %8.1f ms (analysis, noise filter, engine)\n",
-                median(corrections));
-    std::printf("    of which open and save        %8.1f ms\n", oursMs - median(corrections));
-    std::printf("  ratio                           %8.2f (target <= 3.5)\n", oursMs / bareMs);
-    std::printf("  peak memory of the process      %8.1f MB (both paths)\n", peakMegabytes());
+    if (args.size() >= 4 && args[1] == QLatin1String("--compare"))
+        return compareFiles(args[2], args[3]);
+
+    QString given;
+    int rounds = 3;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--photo"))
+            given = args[i + 1];
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = std::max(1, args[i + 1].toInt());
+    }
+    QImage picture;
+    QByteArray icc = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    if (!given.isEmpty()) {
+        DecodedImage decoded;
+        QString error;
+        if (!picture.load(given) || !ImageDecoder::decode(given, decoded, &error)) {
+            std::fprintf(stderr, "bench_save: %s cannot be read\n", qPrintable(given));
+            return 1;
+        }
+        if (ColorManager::isRgbProfile(decoded.iccProfile))
+            icc = decoded.iccProfile;
+    } else if (!picture.load(QStringLiteral(LUMETTA_PHOTO_DIR "/coffee.png"))) {
+        std::fprintf(stderr, "bench_save: the test photo is missing from %s\n", LUMETTA_PHOTO_DIR);
+        return 1;
+    }
+
+    std::printf(
+        "cores: %d, median of %d turns each; A = libjpeg-turbo decode + encode (quality 93),\n"
+        "B = open + correct + save through the facade, C = saveImage alone; wall-clock ms, then\n"
+        "processor ms of all threads, then peak resident MB of B and C each in a process of its own\n",
+        QThread::idealThreadCount(), rounds);
+    std::printf("%-10s %7s %7s %6s %7s %6s | %7s %7s %6s %7s %6s | %7s %7s | %s\n", "photo", "A ms", "B ms",
+                "B/A", "C ms", "C/A", "A cpu", "B cpu", "B/A", "C cpu", "C/A", "B MB", "C MB",
+                "load average");
+    std::fflush(stdout);
+    QTemporaryDir dir;
+    if (!given.isEmpty() && !report(QFileInfo(given).fileName().left(10), given, rounds))
+        return 1;
+    for (const double megapixels : {6.0, 12.0, 24.0, 48.0}) {
+        const QString path = dir.filePath(QStringLiteral("photo-%1mp.jpg").arg(megapixels));
+        if (!makePhoto(picture, megapixels, icc, path)) {
+            std::fprintf(stderr, "bench_save: the %g MP photo could not be written\n", megapixels);
+            return 1;
+        }
+        if (!report(QStringLiteral("%1 MP").arg(megapixels), path, rounds))
+            return 1;
+        QFile::remove(path);
+    }
+    std::printf("targets: B/A <= 3.5, C/A <= 2, peak < 600 MB at 24 MP and < 1024 MB at 48 MP\n");
     return 0;
 }

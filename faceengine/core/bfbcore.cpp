@@ -345,18 +345,6 @@ SFBResult BFB_GetFaceValue(BFBCore *core, int32_t faceId, int32_t *value)
 // ---- Operations that arrive with the analysis and retouching steps ---------------
 // Until then they check their arguments, record their use and answer "nothing to do".
 
-static SFBResult analyseStub(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
-                             int32_t *value)
-{
-    if (value)
-        *value = 0;
-    // Face analysis passes no out value.
-    if (!core || !image || !faces || count <= 0)
-        return SFB_INVALID_ARGUMENT;
-    core->usageBits |= BFB_USAGE_ANALYSE;
-    return SFB_NOTHING_TO_DO;
-}
-
 static SFBResult defaultParamsStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, BFBParams *out)
 {
     if (!core || !image || !out)
@@ -382,7 +370,7 @@ static SFBResult passBStub(BFBCore *core, const SFBImage *image, BFBFace *, int3
 }
 
 static const BFBCoreOps coreOps = {
-    BFB_Destroy,       BFB_Process, analyseStub, BFB_SetParams, BFB_GetFaceValue,
+    BFB_Destroy,       BFB_Process, BFB_Analyse, BFB_SetParams, BFB_GetFaceValue,
     defaultParamsStub, passAStub,   passBStub,   BFB_SetImage,
 };
 

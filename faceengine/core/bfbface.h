@@ -95,7 +95,9 @@ struct BFBEyeRecord {
 };
 
 // Per-face analysis kept by the core between calls; an entry whose bytes are
-// all zero is free.
+// all zero is free. Positions are relative to the face box origin at the face
+// width the section recorded, so that a face analysed on the whole photo can be
+// read for a copy of a region of it at any scale.
 struct BFBFaceData {
     int32_t faceId;
     BFBLipTrace lipTrace;
@@ -113,12 +115,18 @@ struct BFBFaceData {
     BFBFaceGeometry geometry; // face slimming
     int32_t blushReady;
     int32_t blushFaceWidth;
-    BFBRect leftCheekBox;
-    BFBRect rightCheekBox;
+    BFBRect leftCheekBox;  // relative to the face box origin
+    BFBRect rightCheekBox; // relative to the face box origin
     int32_t mascaraReady, mascaraFaceWidth;
     int32_t eyeshadowReady, eyeshadowFaceWidth;
     int32_t lipstickReady, lipstickFaceWidth;
     uint32_t preparedFeatures; // BFBFeature bits; the core's per-face result word
+    int32_t eyeQuadrant;       // quarter turn of the eye analysis: its lid limits are columns at 90 and -90
+    int32_t landmarkWidth;     // face box width of the landmarks' image when the entry was claimed
+    // Eye and mouth landmarks (12..23, 32..43) when the entry was claimed, relative
+    // to the face box in 1/1024 of its width: an edited face is analysed again.
+    int32_t hasLandmarkKey;
+    BFBPoint landmarkKey[24];
 };
 
 // Builds the core's record of a face for an image of width x height: box, angle,

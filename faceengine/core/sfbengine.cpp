@@ -5,6 +5,7 @@
 
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/sfbengineops.h"
+#include "faceengine/pipeline/bfbfacedata.h"
 
 namespace
 {
@@ -226,7 +227,7 @@ int32_t SFB_GetFaceClassValue(SFBEngine *, const SFBFaceRecord *face)
     return face->analysis[face->landmarkCount].y;
 }
 
-SFBResult SFB_ReplaceFace(SFBEngine *, const SFBFaceRecord *face, SFBFaceRecord *faces, int32_t count)
+SFBResult SFB_ReplaceFace(SFBEngine *engine, const SFBFaceRecord *face, SFBFaceRecord *faces, int32_t count)
 {
     if (!faces || count == 0 || !face)
         return SFB_INVALID_ARGUMENT;
@@ -235,6 +236,9 @@ SFBResult SFB_ReplaceFace(SFBEngine *, const SFBFaceRecord *face, SFBFaceRecord 
     for (int32_t i = 0; i < count; ++i) {
         if (faces[i].id == face->id) {
             std::memmove(&faces[i], face, sizeof *face);
+            // What the core kept about the old face no longer describes it.
+            if (engine)
+                BFB_ForgetFace(engine->core, face->id);
             return SFB_OK;
         }
     }

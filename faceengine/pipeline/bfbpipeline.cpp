@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/util/bfbmath.h"
 
@@ -103,29 +104,41 @@ SFBResult buildEntries(BFBCore *core, BFBFace *faces, int32_t count)
     return SFB_OK;
 }
 
+// Analyses the faces of this run once before the steps. Faces analysed earlier
+// (by the analysis entry) keep their entries unless their landmarks were
+// edited; a run without kept entries makes its own for the run.
 void prepareFaces(BFBCore *core)
 {
     SFBAllocator *a = core->allocator;
     const int32_t n = core->entryCount;
-    if (core->faceData || n <= 0)
+    if (n <= 0)
         return;
-    auto *data = static_cast<BFBFaceData *>(a->ops->allocate(a, uint32_t(size_t(n) * sizeof(BFBFaceData))));
     auto *temp = static_cast<BFBFace *>(a->ops->allocate(a, uint32_t(size_t(n) * sizeof(BFBFace))));
-    if (!data || !temp) {
-        a->ops->free(a, data);
-        a->ops->free(a, temp);
+    if (!temp)
         return;
-    }
-    std::memset(data, 0, size_t(n) * sizeof(BFBFaceData));
     int32_t made = 0;
     for (int32_t i = 0; i < n; ++i)
         if (core->entries[i].valid)
             BFB_MakeCoreFace(&core->entries[i].face, &temp[made++], int32_t(core->scale[0]),
                              int32_t(core->scale[1]));
-    core->faceData = data;
-    core->faceDataCount = n;
-    const SFBResult r = BFB_PrepareFaces(core, &core->image, temp, made, 0);
-    core->faceDataMadeByRun = 1;
+    const bool kept = core->faceData != nullptr;
+    SFBResult r = SFB_OK;
+    if (kept) {
+        r = BFB_RefreshFaceData(core, temp, made);
+    } else {
+        auto *data =
+            static_cast<BFBFaceData *>(a->ops->allocate(a, uint32_t(size_t(n) * sizeof(BFBFaceData))));
+        if (!data)
+            r = SFB_OUT_OF_MEMORY;
+        else {
+            std::memset(data, 0, size_t(n) * sizeof(BFBFaceData));
+            core->faceData = data;
+            core->faceDataCount = n;
+            core->faceDataMadeByRun = 1;
+        }
+    }
+    if (r == SFB_OK)
+        r = BFB_PrepareFaces(core, &core->image, temp, made, 0);
     core->faceDataValid = r == SFB_OK;
     a->ops->free(a, temp);
 }
@@ -153,21 +166,6 @@ bool BFB_CheckRect(const BFBRect *box, const BFBRect *eyeA, const BFBRect *eyeB,
             return false;
     }
     return true;
-}
-
-int32_t BFB_CheckFaceLandmarks(BFBCore *, int32_t, int32_t, const BFBFaceEntry *)
-{
-    return 0;
-}
-
-SFBResult BFB_PrepareFaces(BFBCore *, const SFBImage *, BFBFace *, int32_t, int32_t)
-{
-    return SFB_NOTHING_TO_DO;
-}
-
-SFBResult BFB_PrepareAllFaces(BFBCore *, BFBFaceEntry *, int32_t, uint32_t, uint32_t)
-{
-    return SFB_NOTHING_TO_DO;
 }
 
 SFBResult BFB_EyeEnhancement(BFBCore *, const BFBRect *)

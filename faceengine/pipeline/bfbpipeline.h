@@ -16,13 +16,35 @@ SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count);
 bool BFB_CheckRect(const BFBRect *box, const BFBRect *eyeA, const BFBRect *eyeB, int32_t width,
                    int32_t height);
 
-// The per-face preparation and landmark checks arrive with face analysis for
-// retouching; until then they prepare nothing and pass no face's landmarks.
+// 1 when the entry's landmarks lie in width x height and form upright eyes above
+// the mouth once the eye line is levelled; 1 also when no levelled copy can be
+// made; else 0.
 int32_t BFB_CheckFaceLandmarks(BFBCore *core, int32_t width, int32_t height, const BFBFaceEntry *entry);
+// Analyses every face once and keeps the results in the core's face data (the
+// entries must exist): only the requested features' sections, or all of them
+// with analyseAll. 0 something prepared; 97 nothing; -4; -3; a section's code.
 SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
-                           int32_t flags);
+                           int32_t analyseAll);
+// Places the inner-lip landmarks 62..67 of every entry whose landmarks passed the
+// check and has them all zero. 97 no face passed; 0; -3.
 SFBResult BFB_PrepareAllFaces(BFBCore *core, BFBFaceEntry *entries, int32_t count, uint32_t scaleX,
                               uint32_t scaleY);
+// The reduction at which the mouth opening is searched for an image: the power
+// of two nearest its longer side in thousands of pixels (1 up to 1535, 2 from 1536).
+int32_t BFB_MouthSearchFactor(int32_t width, int32_t height);
+// Analyses faces on an image without changing a pixel (core operation 2); the
+// ids in ranking order go into `order` when given.
+SFBResult BFB_Analyse(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count, int32_t *order);
+// The lip contour of one face; 97 until the mouth analysis is built.
+SFBResult BFB_AnalyseLips(BFBCore *core, const SFBImage *image, BFBFaceEntry *entry, BFBLipTrace *trace);
+// The slimming geometry of all faces; 97 until face slimming is built.
+SFBResult BFB_FaceRegions(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
+                          BFBFaceData *data);
+// The rows of the mouth opening's upper and lower edge per patch column; 97 until
+// the mouth contour is built.
+SFBResult BFB_MouthContour(SFBAllocator *allocator, int32_t faceWidth, int32_t width, int32_t height,
+                           const uint8_t *luma, const uint8_t *cr, const BFBLipTrace *trace, uint8_t *mask,
+                           int32_t *topRows, int32_t *bottomRows);
 // Eye enhancement of one eye box; a stub answering 97 until its step is built.
 SFBResult BFB_EyeEnhancement(BFBCore *core, const BFBRect *eyeBox);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+class FacePlatform;
 class QImage;
 class QVEKPlatform;
 
@@ -23,4 +24,8 @@ class DocumentPlatform
     // the face panels, which reach further into the platform than the document
     // does; null for a platform that is not one (a test's stand-in).
     virtual QVEKPlatform *facade() { return nullptr; }
+
+    // The share of the platform the face list model works with; null for a
+    // platform that keeps no faces.
+    virtual FacePlatform *facePlatform() { return nullptr; }
 };

@@ -39,3 +39,4 @@ static_assert(offsetof(VEK_FACE, angle) == 20 && offsetof(VEK_FACE, leftEye) == 
                   offsetof(VEK_FACE, engineValue) == 68 && offsetof(VEK_FACE, analysis) == 72,
               "face record layout");
 Q_DECLARE_METATYPE(VEK_FACE)
+Q_DECLARE_METATYPE(VEK_POINT)

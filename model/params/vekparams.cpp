@@ -367,26 +367,10 @@ void setVekFieldNumber(VEKParams &params, const VekFieldInfo &field, double valu
 
 int vekShownValue(const VekFieldInfo &field, double stored)
 {
-    const VekRange &r = field.range;
-    double shown = stored;
-    if (r.ranged && (r.shownLo != r.lo || r.shownHi != r.hi))
-        shown = double(r.shownLo) + (stored - double(r.lo)) * (double(r.shownHi) - double(r.shownLo)) /
-                                        (double(r.hi) - double(r.lo));
-    if (!std::isfinite(shown))
-        return 0;
-    const double rounded = std::round(shown);
-    if (rounded >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (rounded <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(rounded);
+    return field.range.shownValue(stored);
 }
 
 double vekStoredValue(const VekFieldInfo &field, int shown)
 {
-    const VekRange &r = field.range;
-    if (!r.ranged || (r.shownLo == r.lo && r.shownHi == r.hi))
-        return shown;
-    return double(r.lo) + (double(shown) - double(r.shownLo)) * (double(r.hi) - double(r.lo)) /
-                              (double(r.shownHi) - double(r.shownLo));
+    return field.range.storedValue(shown);
 }

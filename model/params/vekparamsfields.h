@@ -36,7 +36,7 @@
     X(shrp_scal_1,                   float,    0.5f,         None,          Raw,          upTo(2).shownAs(0, 200),     "shrp_scal_1",                   "core.fSharpenScale",                   QT_TRANSLATE_NOOP("VEKParams", "Sharpening")) \
     X(skinToneCorrectionOn,          bool,     false,        Skin,          Gated,        none(),                      "skinToneCorrectionOn",          "core.bInfrared",                       nullptr) \
     X(skinToneReserved,              int,      0,            None,          Raw,          none(),                      nullptr,                         nullptr,                                nullptr) \
-    X(skinToneScale,                 float,    1.0f,         None,          Raw,          upTo(1),                     "skinToneScale",                 "core.fInfrared",                       nullptr) \
+    X(skinToneScale,                 float,    1.0f,         None,          Raw,          upTo(1).shownAs(0, 100),     "skinToneScale",                 "core.fInfrared",                       nullptr) \
     X(DCFOn,                         bool,     false,        Color,         Gated,        none(),                      "DCFOn",                         "core.bDCF",                            nullptr) \
     X(DCF,                           int,      0,            None,          Raw,          none(),                      "DCF",                           "core.eDCFMode",                        nullptr) \
     X(lightDiffusionOn,              bool,     false,        Tone,          Gated,        none(),                      "lightDiffusionOn",              "core.bLightDiffusion",                 nullptr) \

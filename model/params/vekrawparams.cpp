@@ -1,8 +1,14 @@
 #include "model/params/vekrawparams.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
 void setDefaultRawParams(VEKRAWParams &params)
 {
-#define VEKRAWPARAMS_DEFAULT(name, type, appDefault, wrapperDefault, compare) params.name = appDefault;
+#define VEKRAWPARAMS_DEFAULT(name, type, appDefault, wrapperDefault, compare, range) params.name = appDefault;
     VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_DEFAULT)
 #undef VEKRAWPARAMS_DEFAULT
 }
@@ -47,7 +53,7 @@ bool rawParamsEqual(const VEKRAWParams &a, const VEKRAWParams &b)
         /* InTintMode */ a.whiteBalanceMode == VEKRAWParams::kTintAndTemperature,
     };
     enum { Always, Never, InCustomMode, InTintMode };
-#define VEKRAWPARAMS_EQUAL(name, type, appDefault, wrapperDefault, compare)                                  \
+#define VEKRAWPARAMS_EQUAL(name, type, appDefault, wrapperDefault, compare, range)                           \
     if (compared[compare] && !(a.name == b.name))                                                            \
         return false;
     VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_EQUAL)
@@ -58,4 +64,70 @@ bool rawParamsEqual(const VEKRAWParams &a, const VEKRAWParams &b)
 bool rawParamsDiffer(const VEKRAWParams &a, const VEKRAWParams &b)
 {
     return !rawParamsEqual(a, b);
+}
+
+namespace
+{
+template <class T> double toNumber(const T &value)
+{
+    return double(value);
+}
+
+double toNumber(const VEKRAWWhiteBalancePair &)
+{
+    return 0.0;
+}
+
+void fromNumber(bool &field, double value)
+{
+    field = value != 0.0;
+}
+
+void fromNumber(int32_t &field, double value)
+{
+    if (!std::isfinite(value))
+        value = 0.0;
+    const double most = double(std::numeric_limits<int32_t>::max());
+    const double least = double(std::numeric_limits<int32_t>::min());
+    field = int32_t(std::round(std::max(least, std::min(most, value))));
+}
+
+void fromNumber(float &field, double value)
+{
+    field = float(value);
+}
+
+void fromNumber(double &field, double value)
+{
+    field = value;
+}
+
+void fromNumber(VEKRAWWhiteBalancePair &, double) {}
+
+#define VEKRAWPARAMS_CHECK(name, type, appDefault, wrapperDefault, compare, range)                           \
+    static_assert(!VekRange::range.ranged || std::is_arithmetic<type>::value,                                \
+                  "field " #name ": only a number has a range");                                             \
+    static_assert(!VekRange::range.ranged || (VekRange::range.lo < VekRange::range.hi &&                     \
+                                              VekRange::range.shownLo < VekRange::range.shownHi),            \
+                  "field " #name ": empty range");
+VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_CHECK)
+#undef VEKRAWPARAMS_CHECK
+
+#define VEKRAWPARAMS_ROW(name, type, appDefault, wrapperDefault, compare, range)                             \
+    {#name, VekRange::range, [](const VEKRAWParams &p) { return toNumber(p.name); },                         \
+     [](VEKRAWParams &p, double value) { fromNumber(p.name, value); }},
+const VekRawFieldInfo kFields[] = {VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_ROW)};
+#undef VEKRAWPARAMS_ROW
+
+} // namespace
+
+const VekRawFieldInfo *vekRawParamsField(const char *name)
+{
+    if (!name)
+        return nullptr;
+    for (const VekRawFieldInfo &field : kFields) {
+        if (std::strcmp(field.name, name) == 0)
+            return &field;
+    }
+    return nullptr;
 }

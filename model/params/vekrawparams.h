@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/params/vekrange.h"
+
 #include <QMetaType>
 #include <QSharedPointer>
 
@@ -10,37 +12,41 @@
 using VEKRAWWhiteBalancePair = std::array<int32_t, 2>;
 
 // The RAW development settings of a photo, in the order the RAW engine wrapper
-// hands them to the library. Declared once; the walks below (defaults, equality)
-// iterate the table.
-//   X(name, type, application default, RAW engine wrapper default, comparison)
+// hands them to the library. Declared once; the walks below (defaults, equality,
+// the panels' controls) iterate the table.
+//   X(name, type, application default, RAW engine wrapper default, comparison, range)
 // The application defaults are what a new photo starts with (setDefaultRawParams);
 // the wrapper defaults are what a develop uses when the caller's settings are not
 // valid (defaultRawSettings; a default-constructed record holds them).
 // Comparison kinds: Always; Never (the output depth is a delivery choice, not a
 // development setting); InCustomMode (only with white-balance mode 128);
 // InTintMode (only with mode 129).
-#define VEKRAWPARAMS_FIELDS(X)                                                                               \
-    X(valid, bool, false, true, Always)                                                                      \
-    X(lensCorrection, bool, true, true, Always)                                                              \
-    X(blacks, double, 0.0, 0.0, Always)                                                                      \
-    X(exposureOn, bool, true, false, Always)                                                                 \
-    X(exposure, float, 0.0f, 0.0f, Always)                                                                   \
-    X(highlightsOn, bool, true, false, Always)                                                               \
-    X(highlights, int32_t, 0, 0, Always)                                                                     \
-    X(highlightRange, int32_t, 25, 25, Always)                                                               \
-    X(fillLightOn, bool, true, false, Always)                                                                \
-    X(fillLight, double, 0.0, 0.0, Always)                                                                   \
-    X(fillRange, double, 0.25, 0.25, Always)                                                                 \
-    X(contrast, int32_t, 0, 0, Always)                                                                       \
-    X(sharpen, int32_t, 3, 3, Always)                                                                        \
-    X(whiteBalanceOn, bool, true, false, Always)                                                             \
-    X(whiteBalanceMode, int32_t, 0, 0, Always)                                                               \
-    X(profile, int32_t, 1, 1, Always)                                                                        \
-    X(customWhiteBalance, VEKRAWWhiteBalancePair, {}, {}, InCustomMode)                                      \
-    X(tint, int32_t, 0, 0, InTintMode)                                                                       \
-    X(temperature, int32_t, 6500, 6500, InTintMode)                                                          \
-    X(outputDepth, int32_t, 0, 0, Never)                                                                     \
-    X(previewDevelop, bool, false, false, Always)
+// Range: what the RAW editor lets the user dial, and what its slider shows for it
+// (exposure in hundredths of EV, fill light 0..2.5 as 0..100).
+// clang-format off
+#define VEKRAWPARAMS_FIELDS(X) \
+    X(valid,              bool,                   false, true,  Always,       none()) \
+    X(lensCorrection,     bool,                   true,  true,  Always,       none()) \
+    X(blacks,             double,                 0.0,   0.0,   Always,       none()) \
+    X(exposureOn,         bool,                   true,  false, Always,       none()) \
+    X(exposure,           float,                  0.0f,  0.0f,  Always,       span(-3, 3).shownAs(-300, 300)) \
+    X(highlightsOn,       bool,                   true,  false, Always,       none()) \
+    X(highlights,         int32_t,                0,     0,     Always,       span(0, 100)) \
+    X(highlightRange,     int32_t,                25,    25,    Always,       none()) \
+    X(fillLightOn,        bool,                   true,  false, Always,       none()) \
+    X(fillLight,          double,                 0.0,   0.0,   Always,       span(0, 2.5f).shownAs(0, 100)) \
+    X(fillRange,          double,                 0.25,  0.25,  Always,       none()) \
+    X(contrast,           int32_t,                0,     0,     Always,       none()) \
+    X(sharpen,            int32_t,                3,     3,     Always,       none()) \
+    X(whiteBalanceOn,     bool,                   true,  false, Always,       none()) \
+    X(whiteBalanceMode,   int32_t,                0,     0,     Always,       none()) \
+    X(profile,            int32_t,                1,     1,     Always,       none()) \
+    X(customWhiteBalance, VEKRAWWhiteBalancePair, {},    {},    InCustomMode, none()) \
+    X(tint,               int32_t,                0,     0,     InTintMode,   span(-150, 150)) \
+    X(temperature,        int32_t,                6500,  6500,  InTintMode,   span(1500, 10000)) \
+    X(outputDepth,        int32_t,                0,     0,     Never,        none()) \
+    X(previewDevelop,     bool,                   false, false, Always,       none())
+// clang-format on
 
 // valid: when clear, the RAW engine wrapper develops with its own defaults and
 // takes only the output depth from this record. The *On switches: when clear the
@@ -52,7 +58,8 @@ struct VEKRAWParams {
     static constexpr int kCustomWhiteBalance = 128;
     static constexpr int kTintAndTemperature = 129;
 
-#define VEKRAWPARAMS_DECLARE(name, type, appDefault, wrapperDefault, compare) type name = wrapperDefault;
+#define VEKRAWPARAMS_DECLARE(name, type, appDefault, wrapperDefault, compare, range)                         \
+    type name = wrapperDefault;
     VEKRAWPARAMS_FIELDS(VEKRAWPARAMS_DECLARE)
 #undef VEKRAWPARAMS_DECLARE
 };
@@ -73,3 +80,18 @@ VEKRAWParams mergeRawSettings(const VEKRAWParams &caller);
 // pair only in mode 128, tint and temperature only in mode 129.
 bool rawParamsEqual(const VEKRAWParams &a, const VEKRAWParams &b);
 bool rawParamsDiffer(const VEKRAWParams &a, const VEKRAWParams &b);
+
+// One row of the field table, for the controls that show a field by its name.
+struct VekRawFieldInfo {
+    const char *name;
+    VekRange range;
+    // The field as a number (a switch as 0 or 1; the custom pair has none: 0)
+    // and the same written back: an int field takes the value rounded to the
+    // nearest integer, a float field the value as float, a switch whether it
+    // is non-zero; the custom pair ignores it.
+    double (*number)(const VEKRAWParams &params);
+    void (*setNumber)(VEKRAWParams &params, double value);
+};
+
+// The row of a field by its member name ("exposure"); nullptr for any other name.
+const VekRawFieldInfo *vekRawParamsField(const char *name);

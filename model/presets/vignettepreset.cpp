@@ -210,6 +210,19 @@ QList<VignettePreset> buildVignettePresets()
 
 } // namespace
 
+int VignettePreset::gradientKind() const
+{
+    if (!apply)
+        return 0;
+    QVEKParams probe(QVEKParams::kLayerCount);
+    apply(probe);
+    if (probe.layerMask(1).type == MASK_RADIAL)
+        return 1;
+    if (probe.layerMask(1).type == MASK_TOP && probe.layerMask(2).type == MASK_BOTTOM)
+        return 2;
+    return 0;
+}
+
 const QList<VignettePreset> &vignettePresets()
 {
     static const QList<VignettePreset> list = buildVignettePresets();
@@ -282,7 +295,7 @@ bool vignetteMasksEqual(const VEKLayerMask &a, const VEKLayerMask &b)
 {
     return a.type == b.type && a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
            a.height == b.height && a.radius == b.radius && a.feather == b.feather && a.angle == b.angle &&
-           a.transparency == b.transparency && a.invert == b.invert;
+           a.invert == b.invert;
 }
 
 bool vignetteParamsEqual(const QVEKParams &a, const QVEKParams &b)

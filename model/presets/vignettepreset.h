@@ -15,6 +15,11 @@ struct VignettePreset {
     // Rewrites layers 1 and 2 of the parameters, keeps layer 0 and resets
     // layer 3, the crop record and the layers switch (on).
     std::function<void(QVEKParams &)> apply;
+
+    // What the entry draws, found by applying it to default parameters: 1 a
+    // radial vignette (mask 1 elliptical), 2 a linear gradient (masks 1 and 2
+    // top and bottom), 0 anything else.
+    int gradientKind() const;
 };
 
 // The twelve entries, built once on first use (thread-safe) and never changed.
@@ -40,7 +45,8 @@ float mapRange(float a, float b, float c, float d, float v);
 // Every field 0, then lxOpacity 100: the empty gradient block.
 void clearParamBlock(VEKParams &params);
 
-// Layers 1 and 2 equal (blocks by paramsEqual, masks exactly, type included)
-// and the same active and total layer counts; nothing else counts.
+// Layers 1 and 2 equal (blocks by paramsEqual, masks exactly, type included,
+// blend aside: a preset's row stays chosen while only Blend moves) and the same
+// active and total layer counts; nothing else counts.
 bool vignetteParamsEqual(const QVEKParams &a, const QVEKParams &b);
 bool vignetteMasksEqual(const VEKLayerMask &a, const VEKLayerMask &b);

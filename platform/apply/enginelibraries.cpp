@@ -65,12 +65,13 @@ void EngineLibraries::unload()
     }
     for (QFunctionPointer &f : m_functions)
         f = nullptr;
-    for (Library library : {Engine, RedEye, Noise, FaceDetection}) {
-        if (m_libraries[library]) {
-            m_libraries[library]->unload();
-            m_libraries[library].reset();
-        }
-    }
+    // The libraries stay mapped until the process ends: platforms are made and
+    // dropped on several pool threads at once (loads, saves, film-strip
+    // thumbnails), and an unload racing another thread's load of the same file
+    // closed a handle twice. Keeping them mapped also spares every short-lived
+    // platform a full reload.
+    for (Library library : {Engine, RedEye, Noise, FaceDetection})
+        m_libraries[library].reset();
 }
 
 int EngineLibraries::loadedCount() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/documentplatform.h"
+#include "model/document/faceplatform.h"
 #include "model/document/vekface.h"
 #include "platform/facade/ivekplatform.h"
 
@@ -20,7 +21,7 @@ struct SaveImageOptions;
 // "owned": "app" for a copy, "platform" for a view of the platform's buffer)
 // and relays its progress as a signal. Results are the platform's (0 success,
 // negative failure); -3 means there is no image.
-class QVEKPlatform : public QObject, public DocumentPlatform
+class QVEKPlatform : public QObject, public DocumentPlatform, public FacePlatform
 {
     Q_OBJECT
 
@@ -61,6 +62,7 @@ class QVEKPlatform : public QObject, public DocumentPlatform
 
     int image(QImage &out, bool uncorrected, bool fullSize) override;
     QVEKPlatform *facade() override { return this; }
+    FacePlatform *facePlatform() override { return this; }
     // The size of the uncorrected full-size image (the preview when the platform
     // keeps no full-size image); (0, 0) when it cannot be had.
     QSize previewSize();
@@ -76,13 +78,14 @@ class QVEKPlatform : public QObject, public DocumentPlatform
 
     // The photo's faces and the engine's face rectangles, as the caller's own
     // copies (a face's landmark and analysis pointers are cleared).
-    int getFaces(QList<VEK_FACE> *faces);
+    int getFaces(QList<VEK_FACE> *faces) override;
     int getEngineFaces(QList<FAEFaceRect> *faces);
-    int addFace(VEK_FACE *face, int count);
-    int updateFace(VEK_FACE *face);
-    int redetectFaces();
+    int addFace(VEK_FACE *face, int count) override;
+    int updateFace(VEK_FACE *face) override;
+    int redetectFaces() override;
     static void brisvelFaceGeometry(VEK_FACE *face);
-    int rawInfo(bool *found, QByteArray *lens, QByteArray *secondLens, int *width, int *height);
+    void faceGeometry(VEK_FACE *face) override { brisvelFaceGeometry(face); }
+    int rawInfo(bool *found, QByteArray *lens, QByteArray *secondLens, int *width, int *height) override;
     static bool readRawLensInfo(const QString &path, QByteArray *lens, QByteArray *secondLens);
 
     // Handed to the platform: emits progress on the facade and never cancels.

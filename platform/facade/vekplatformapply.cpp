@@ -273,16 +273,22 @@ void VEKPlatformWin::runAsyncApply(const ParamSet &set, const std::function<bool
         progress(control.total + 1, control.total);
 }
 
-bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error)
+bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels,
+                                        const ImageBuffer *loadedPreview, QString *error)
 {
     // The saved photo is analysed on its own: it may be another file, or the
     // open one at another size or depth. Red-eye detection looks at a preview
-    // of it, as it does for an opened photo (on the whole photo it takes seconds).
+    // of it, as it does for an opened photo (on the whole photo it takes seconds);
+    // the loader's preview of the same pixels serves when there is one.
     size_t previewWidth = 0, previewHeight = 0;
     Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &previewWidth, &previewHeight);
     ImageBuffer preview;
-    if (!Resampler::resize(pixels, previewWidth, previewHeight, preview, error))
+    const bool given = loadedPreview && !loadedPreview->isNull() && loadedPreview->width() == previewWidth &&
+                       loadedPreview->height() == previewHeight &&
+                       loadedPreview->bitsPerChannel() == pixels.bitsPerChannel();
+    if (!given && !Resampler::resize(pixels, previewWidth, previewHeight, preview, error))
         return false;
+    const ImageBuffer &analysedPreview = given ? *loadedPreview : preview;
     EngineContext analysis(this);
     const PlatformImage view = PlatformImageView::of(pixels);
     EngineContext::Steps steps;
@@ -291,9 +297,9 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
     steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
     steps.face = m_features[FaceRetouchStep] != 0;
     const std::vector<VEK_FACE> faces = knownFaces(&set);
-    const bool analysed = analysis.runAnalysis(view, PlatformImageView::of(preview), nullptr, m_isoSpeed,
-                                               m_cameraName, m_noFlash, nullptr, steps, view.bgr != 0,
-                                               faces.data(), int(faces.size()), QByteArray());
+    const bool analysed = analysis.runAnalysis(view, PlatformImageView::of(analysedPreview), nullptr,
+                                               m_isoSpeed, m_cameraName, m_noFlash, nullptr, steps,
+                                               view.bgr != 0, faces.data(), int(faces.size()), QByteArray());
     preview.reset();
     LibrarySteps librarySteps(m_libraries, analysis);
     librarySteps.setAnalysed(analysed);
@@ -344,11 +350,28 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
     job.raw = raw;
     job.proPhotoProfile = m_proPhotoProfile;
     job.adobeProfile = m_adobeProfile;
+    {
+        // The open photo saved as it is on disk: its decoded, converted pixels
+        // are corrected in a copy instead of reading the file again.
+        std::lock_guard<std::mutex> guard(m_imageMutex);
+        if (isOpenedFileUnchanged(job.source)) {
+            QString copyError;
+            auto full = std::make_shared<ImageBuffer>(m_buffers[FullSource].pixels.clone(&copyError));
+            auto preview = std::make_shared<ImageBuffer>(m_buffers[PreviewSource].pixels.clone(&copyError));
+            if (!full->isNull()) {
+                job.opened = std::move(full);
+                job.openedPreview = std::move(preview);
+            }
+        }
+    }
     if (progress)
         progress(0, 2, context);
     QString error;
     const bool saved = PhotoSaver::save(
-        job, [&](ImageBuffer &pixels, QString *why) { return applyToSavedPixels(set, pixels, why); }, &error);
+        job, PhotoSaver::ApplyWithPreview([&](ImageBuffer &pixels, const ImageBuffer *preview, QString *why) {
+            return applyToSavedPixels(set, pixels, preview, why);
+        }),
+        &error);
     if (!saved) {
         setError(QStringLiteral("%1: %2").arg(job.destination, error));
         return -1;

@@ -7,6 +7,18 @@
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
+bool VEKPlatformWin::isOpenedFileUnchanged(const QString &path) const
+{
+    if (!m_opened.reusable || !m_buffers[FullSource].hasPixels())
+        return false;
+    const QFileInfo info(path);
+    return !m_opened.canonicalPath.isEmpty() && info.canonicalFilePath() == m_opened.canonicalPath &&
+           info.size() == m_opened.size && info.lastModified().toMSecsSinceEpoch() == m_opened.modified;
+}
+
 int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params, int previewSize,
                                   const float *, QLibrary *rawLibrary, VEKRAWParams *raw)
 {
@@ -33,6 +45,7 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
                                    VEKRAWParams *raw)
 {
     m_imagePath = path;
+    m_opened = OpenedFile();
     m_fullWidth = m_fullHeight = 0;
     m_previewSize = previewSize;
     m_isoSpeed = -1;
@@ -61,6 +74,12 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
     m_cameraName = result.cameraName;
     m_buffers[FullSource].pixels = std::move(result.full);
     m_buffers[PreviewSource].pixels = std::move(result.preview);
+    const QFileInfo info(path);
+    m_opened.canonicalPath = info.canonicalFilePath();
+    m_opened.size = info.size();
+    m_opened.modified = info.lastModified().toMSecsSinceEpoch();
+    m_opened.reusable = !m_lowResOnly && !PlatformText::isRawCandidate(path) && !result.sixteenBit &&
+                        !request.skipColourManagement && m_buffers[FullSource].hasPixels();
 
     QString error;
     const ImageBuffer &preview = m_buffers[PreviewSource].pixels;

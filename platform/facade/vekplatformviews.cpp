@@ -177,7 +177,10 @@ int32_t VEKPlatformWin::loadThumbnail(const char *path, int longestSide, Platfor
     auto fromLoader = [&]() {
         PhotoLoader::Request request;
         request.path = file;
-        request.previewSize = 1200;
+        // Only the thumbnail's pixels are needed: a JPEG decodes at the smallest
+        // scale that still covers it, and the loader's filter fits it.
+        request.previewSize = std::max(1, longestSide);
+        request.decodeCover = std::max(1, longestSide);
         request.keepFull = false;
         PhotoLoader::Result result;
         if (!PhotoLoader::load(request, result) || !handOutCopy(m_handedOut, result.preview, out))

@@ -151,6 +151,7 @@ void VEKPlatformWin::releasePhoto()
         m_analysis->clear();
     for (PlatformBuffer &b : m_buffers)
         b.release();
+    m_opened = OpenedFile();
     m_rawFile.reset();
     m_analysisSet.reset();
 }

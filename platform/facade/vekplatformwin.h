@@ -140,7 +140,8 @@ class VEKPlatformWin : public IVEKPlatform
     bool storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
                          QString *error);
     int32_t applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize);
-    bool applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, QString *error);
+    bool applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, const ImageBuffer *loadedPreview,
+                            QString *error);
     // Face operations (vekplatformfaces.cpp): the source the faces were found
     // on (the preview when no full-size pixels are kept), and the analysis
     // context once an analysis of the open photo has run (null otherwise).
@@ -173,6 +174,18 @@ class VEKPlatformWin : public IVEKPlatform
 
     PlatformBuffer m_buffers[BufferCount];
     std::unique_ptr<VEKRawEngine> m_rawFile;
+
+    // The open photo's file as it was read, so a save of the same unchanged
+    // file corrects a copy of the open's pixels instead of loading it again.
+    struct OpenedFile {
+        QString canonicalPath;
+        qint64 size = -1;
+        qint64 modified = 0;
+        bool reusable = false; // loaded as a save loads it: 8 bits, colour-managed, not RAW
+    };
+    OpenedFile m_opened;
+    // Under m_imageMutex: true when `path` is the open photo's file, unchanged.
+    bool isOpenedFileUnchanged(const QString &path) const;
 
     bool m_released = false;
     bool m_lowResOnly = false;

@@ -5,7 +5,10 @@
 
 #include <lcms2.h>
 
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -67,6 +70,13 @@ struct ProfileHandle {
         if (p)
             cmsCloseProfile(p);
     }
+    ProfileHandle(ProfileHandle &&other) noexcept : p(other.p) { other.p = nullptr; }
+    cmsHPROFILE release()
+    {
+        cmsHPROFILE r = p;
+        p = nullptr;
+        return r;
+    }
     ProfileHandle(const ProfileHandle &) = delete;
     ProfileHandle &operator=(const ProfileHandle &) = delete;
 };
@@ -78,7 +88,70 @@ ProfileHandle openIcc(const QByteArray &icc)
     return ProfileHandle(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
 }
 
-bool transformInPlace(ImageBuffer &image, cmsHPROFILE source, QString *error)
+// Setting up a transform samples the profiles anew (a camera profile's table
+// takes long), while running one needs no lock (they are made without the
+// one-pixel cache): so each pair of profiles and formats is set up once and
+// kept for the process. A few pairs are in use at a time; the oldest goes first.
+struct TransformKey {
+    QByteArray from; // ICC bytes, or a built-in space's name
+    QByteArray to;
+    cmsUInt32Number inFormat = 0;
+    cmsUInt32Number outFormat = 0;
+    bool operator==(const TransformKey &o) const
+    {
+        return inFormat == o.inFormat && outFormat == o.outFormat && from == o.from && to == o.to;
+    }
+};
+
+using SharedTransform = std::shared_ptr<void>;
+
+SharedTransform cachedTransform(const TransformKey &key, const std::function<cmsHTRANSFORM()> &make)
+{
+    static std::mutex lock;
+    static std::vector<std::pair<TransformKey, SharedTransform>> cache;
+    constexpr size_t kKept = 8;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto &entry : cache)
+        if (entry.first == key)
+            return entry.second;
+    cmsHTRANSFORM made = make();
+    if (!made)
+        return nullptr;
+    SharedTransform shared(made, [](void *t) { cmsDeleteTransform(t); });
+    if (cache.size() >= kKept)
+        cache.erase(cache.begin());
+    cache.emplace_back(key, shared);
+    return shared;
+}
+
+// A yes or no about one profile, remembered by its bytes (few profiles are seen per run).
+bool cachedAnswer(const char *question, const QByteArray &icc, const std::function<bool()> &answer)
+{
+    static std::mutex lock;
+    static std::vector<std::pair<QByteArray, bool>> cache;
+    constexpr size_t kKept = 32;
+    const QByteArray key = QByteArray(question) + '\0' + icc;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto &entry : cache)
+            if (entry.first == key)
+                return entry.second;
+    }
+    const bool result = answer();
+    std::lock_guard<std::mutex> guard(lock);
+    if (cache.size() >= kKept)
+        cache.erase(cache.begin());
+    cache.emplace_back(key, result);
+    return result;
+}
+
+QByteArray builtInKey(ColorManager::Space space)
+{
+    return QByteArray("built-in space ") + QByteArray::number(int(space));
+}
+
+bool transformInPlace(ImageBuffer &image, const QByteArray &sourceKey,
+                      const std::function<cmsHPROFILE()> &open, QString *error)
 {
     auto fail = [error](const QString &m) {
         if (error)
@@ -87,24 +160,31 @@ bool transformInPlace(ImageBuffer &image, cmsHPROFILE source, QString *error)
     };
     if (image.isNull())
         return fail(QStringLiteral("No pixels to convert."));
-    if (!source || cmsGetColorSpace(source) != cmsSigRgbData)
-        return fail(QStringLiteral("The embedded colour profile cannot be used."));
-    ProfileHandle srgb(cmsCreate_sRGBProfile());
     const bool sixteen = image.bitsPerChannel() == 16;
     const cmsUInt32Number format = sixteen ? TYPE_RGB_16 : TYPE_BGR_8;
-    // No cache: the same transform runs on several row bands at once.
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(source, format, srgb.p, format, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    bool usable = true;
+    const SharedTransform transform = cachedTransform(
+        {sourceKey, builtInKey(ColorManager::Space::Srgb), format, format}, [&]() -> cmsHTRANSFORM {
+            ProfileHandle source(open());
+            if (!source.p || cmsGetColorSpace(source.p) != cmsSigRgbData) {
+                usable = false;
+                return nullptr;
+            }
+            ProfileHandle srgb(cmsCreate_sRGBProfile());
+            return cmsCreateTransform(source.p, format, srgb.p, format, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+        });
+    if (!usable)
+        return fail(QStringLiteral("The embedded colour profile cannot be used."));
     if (!transform)
         return fail(QStringLiteral("The colour conversion to sRGB could not be set up."));
     const size_t width = image.width();
     const size_t stride = image.stride();
     lumetta::px::forEachRowBand(image.height(), [&](size_t first, size_t end) {
         uint8_t *rows = image.row(first);
-        cmsDoTransformLineStride(transform, rows, rows, cmsUInt32Number(width), cmsUInt32Number(end - first),
-                                 cmsUInt32Number(stride), cmsUInt32Number(stride), 0, 0);
+        cmsDoTransformLineStride(transform.get(), rows, rows, cmsUInt32Number(width),
+                                 cmsUInt32Number(end - first), cmsUInt32Number(stride),
+                                 cmsUInt32Number(stride), 0, 0);
     });
-    cmsDeleteTransform(transform);
     return true;
 }
 
@@ -130,11 +210,18 @@ QByteArray ColorManager::profileBytes(Space space)
 
 bool ColorManager::isRgbProfile(const QByteArray &icc)
 {
-    ProfileHandle profile = openIcc(icc);
-    return profile.p && cmsGetColorSpace(profile.p) == cmsSigRgbData;
+    return cachedAnswer("rgb", icc, [&icc] {
+        ProfileHandle profile = openIcc(icc);
+        return profile.p && cmsGetColorSpace(profile.p) == cmsSigRgbData;
+    });
 }
 
 bool ColorManager::isSrgbProfile(const QByteArray &icc)
+{
+    return cachedAnswer("srgb", icc, [&icc] { return probeSrgb(icc); });
+}
+
+bool ColorManager::probeSrgb(const QByteArray &icc)
 {
     ProfileHandle source = openIcc(icc);
     if (!source.p || cmsGetColorSpace(source.p) != cmsSigRgbData)
@@ -164,19 +251,38 @@ bool ColorManager::isSrgbProfile(const QByteArray &icc)
 
 bool ColorManager::convertToSrgb(ImageBuffer &image, const QByteArray &sourceIcc, QString *error)
 {
-    ProfileHandle source = openIcc(sourceIcc);
-    if (!source.p) {
-        if (error)
-            *error = QStringLiteral("The embedded colour profile is damaged.");
-        return false;
+    {
+        ProfileHandle source = openIcc(sourceIcc);
+        if (!source.p) {
+            if (error)
+                *error = QStringLiteral("The embedded colour profile is damaged.");
+            return false;
+        }
     }
-    return transformInPlace(image, source.p, error);
+    return transformInPlace(
+        image, sourceIcc, [&sourceIcc] { return openIcc(sourceIcc).release(); }, error);
 }
 
 bool ColorManager::convertToSrgb(ImageBuffer &image, Space source, QString *error)
 {
     if (source == Space::Srgb)
         return true;
-    ProfileHandle profile(createProfile(source));
-    return transformInPlace(image, profile.p, error);
+    return transformInPlace(
+        image, builtInKey(source), [source] { return createProfile(source); }, error);
+}
+
+std::shared_ptr<void> ColorManager::fromSrgb(const QByteArray &destinationIcc, uint32_t inFormat,
+                                             uint32_t outFormat)
+{
+    if (destinationIcc.isEmpty())
+        return nullptr;
+    return cachedTransform({builtInKey(Space::Srgb), destinationIcc, inFormat, outFormat},
+                           [&]() -> cmsHTRANSFORM {
+                               ProfileHandle destination = openIcc(destinationIcc);
+                               if (!destination.p)
+                                   return nullptr;
+                               ProfileHandle srgb(cmsCreate_sRGBProfile());
+                               return cmsCreateTransform(srgb.p, inFormat, destination.p, outFormat,
+                                                         INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+                           });
 }

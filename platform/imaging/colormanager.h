@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class ImageBuffer;
 
@@ -31,4 +32,14 @@ class ColorManager
     // profile to sRGB in place, split over row bands.
     static bool convertToSrgb(ImageBuffer &image, const QByteArray &sourceIcc, QString *error);
     static bool convertToSrgb(ImageBuffer &image, Space source, QString *error);
+
+    // The lcms2 transform (as a cmsHTRANSFORM) from sRGB into `destinationIcc`
+    // for the given lcms2 pixel formats, set up once per profile and formats and
+    // shared: it may run on several row bands at once. Null when the profile is
+    // empty or unusable.
+    static std::shared_ptr<void> fromSrgb(const QByteArray &destinationIcc, uint32_t inFormat,
+                                          uint32_t outFormat);
+
+  private:
+    static bool probeSrgb(const QByteArray &icc);
 };

@@ -138,7 +138,8 @@ ImageBuffer ImageBuffer::clone(QString *error) const
     ImageBuffer copy;
     if (isNull())
         return copy;
-    if (copy.allocateWithRoom(m_width, m_height, m_bits, m_bytes, error, m_channels))
+    // Every byte is copied over, so the block need not be cleared first.
+    if (copy.allocateImpl(m_width, m_height, m_bits, m_bytes, error, m_channels, false))
         std::memcpy(copy.data(), data(), m_bytes);
     return copy;
 }

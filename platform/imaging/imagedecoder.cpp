@@ -32,12 +32,12 @@ ImageDecoder::Format ImageDecoder::sniff(const QString &path)
     return Format::Unknown;
 }
 
-bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error)
+bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error, int coverSide)
 {
     // A file can still ask for more memory than there is; that is a clear
     // failure of this photo, never the end of the application.
     try {
-        return decodeSniffed(path, out, error);
+        return decodeSniffed(path, out, error, coverSide);
     } catch (const std::bad_alloc &) {
         out.pixels.reset();
         out.iccProfile.clear();
@@ -47,11 +47,11 @@ bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error
     }
 }
 
-bool ImageDecoder::decodeSniffed(const QString &path, DecodedImage &out, QString *error)
+bool ImageDecoder::decodeSniffed(const QString &path, DecodedImage &out, QString *error, int coverSide)
 {
     switch (sniff(path)) {
     case Format::Jpeg:
-        return JpegDecoder::decode(path, out, error);
+        return JpegDecoder::decode(path, out, error, coverSide);
     case Format::Tiff:
         return TiffDecoder::decode(path, out, error);
     case Format::Png:

@@ -12,8 +12,10 @@ class ImageDecoder
     enum class Format { Unknown, Jpeg, Tiff, Png, Bmp, Gif };
 
     static Format sniff(const QString &path);
-    static bool decode(const QString &path, DecodedImage &out, QString *error);
+    // `coverSide` > 0 lets a JPEG decode at a reduced scale whose longer side
+    // still reaches it; other formats decode whole.
+    static bool decode(const QString &path, DecodedImage &out, QString *error, int coverSide = 0);
 
   private:
-    static bool decodeSniffed(const QString &path, DecodedImage &out, QString *error);
+    static bool decodeSniffed(const QString &path, DecodedImage &out, QString *error, int coverSide);
 };

@@ -4,6 +4,7 @@
 #include "platform/imaging/jpegencoder.h"
 #include "platform/imaging/outputfile.h"
 #include "platform/imaging/outputprofile.h"
+#include "platform/imaging/outputrows.h"
 #include "platform/imaging/outputtype.h"
 #include "platform/imaging/pngencoder.h"
 #include "platform/imaging/replacingfile.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -38,6 +40,31 @@ QByteArray thumbnailOf(const ImageBuffer &rgb)
     QByteArray bytes;
     if (Resampler::resize(rgb, tw, th, small, nullptr))
         JpegEncoder::encode(small, 80, &bytes, nullptr);
+    return bytes;
+}
+
+// The same thumbnail made from the photo's own rectangle before the output is
+// built: scaled first, then converted (only its 256 pixels a side are).
+QByteArray thumbnailOfRect(const ImageBuffer &source, const CropRect &crop, const QByteArray &conversion)
+{
+    const size_t w = crop.width, h = crop.height;
+    const size_t tw = h <= w ? 256 : std::max<size_t>(1, w * 256 / h);
+    const size_t th = h <= w ? std::max<size_t>(1, h * 256 / w) : 256;
+    ImageBuffer rect, small, rgb;
+    const ImageBuffer *from = &source;
+    if (crop.x != 0 || crop.y != 0 || crop.width != source.width() || crop.height != source.height()) {
+        if (!rect.allocateForWriting(crop.width, crop.height, source.bitsPerChannel(), nullptr))
+            return {};
+        const size_t offset = crop.x * source.bytesPerPixel();
+        const size_t bytes = crop.width * source.bytesPerPixel();
+        for (size_t y = 0; y < crop.height; ++y)
+            std::memcpy(rect.row(y), source.row(crop.y + y) + offset, bytes);
+        from = &rect;
+    }
+    QByteArray bytes;
+    if (Resampler::resize(*from, tw, th, small, nullptr) &&
+        OutputPixels::make(small, CropRect{0, 0, tw, th}, tw, th, 8, conversion, rgb, nullptr))
+        JpegEncoder::encode(rgb, 80, &bytes, nullptr);
     return bytes;
 }
 
@@ -89,18 +116,20 @@ bool ImageWriter::write(const WriteRequest &request, QString *error)
             ? OutputProfile()
             : OutputProfile::choose(request.options.colourSpaceCode, metadata.iccProfile(),
                                     request.proPhotoProfile, request.adobeProfile);
+    EncodeSettings settings;
+    settings.jpegQuality = std::clamp(int(std::lround(request.plan.quality * 100.0f)), 1, 100);
+    settings.dpi = metadata.dpi() > 0 ? metadata.dpi() : 72;
+    settings.icc = profile.embedded;
+    settings.software = request.software;
+    if (type == OutputType::Jpeg)
+        return writeJpeg(request, metadata, profile, settings, error);
+
     ImageBuffer rgb;
     QString failure;
     const int bits = OutputTypes::keepsSixteenBits(type) ? 16 : 8;
     if (!OutputPixels::make(*request.pixels, request.crop, request.plan.width, request.plan.height, bits,
                             profile.conversion, rgb, &failure))
         return fail(error, failure);
-
-    EncodeSettings settings;
-    settings.jpegQuality = std::clamp(int(std::lround(request.plan.quality * 100.0f)), 1, 100);
-    settings.dpi = metadata.dpi() > 0 ? metadata.dpi() : 72;
-    settings.icc = profile.embedded;
-    settings.software = request.software;
 
     ReplacingFile target(request.destination);
     const QString temp = target.create(error);
@@ -116,8 +145,6 @@ bool ImageWriter::write(const WriteRequest &request, QString *error)
         written.dpi = settings.dpi;
         written.software = request.software;
         written.icc = profile.embedded;
-        if (type == OutputType::Jpeg)
-            written.jpegThumbnail = thumbnailOf(rgb);
         QFile encodedFile(temp);
         if (!encodedFile.open(QIODevice::ReadOnly))
             return fail(
@@ -137,5 +164,74 @@ bool ImageWriter::write(const WriteRequest &request, QString *error)
             qWarning() << "ImageWriter::write :" << failure;
         }
     }
+    return target.commit(error);
+}
+
+bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &metadata,
+                            const OutputProfile &profile, const EncodeSettings &settings, QString *error)
+{
+    // Encoded into memory and tagged there: the file is written once, whole,
+    // every byte checked, and only then takes the destination's name.
+    const ImageBuffer &source = *request.pixels;
+    const CropRect &crop = request.crop;
+    const bool atOwnSize = request.plan.width == crop.width && request.plan.height == crop.height;
+    QByteArray encoded, thumbnail;
+    QString failure;
+    size_t width = 0, height = 0;
+    if (atOwnSize && source.bitsPerChannel() == 8 && source.channels() == 3) {
+        // The photo's rows go to the encoder as they are, or converted a
+        // window at a time: no full-size copy of the written pixels is made.
+        OutputRows rows;
+        if (!rows.start(source, crop, profile.conversion, &failure))
+            return fail(error, failure);
+        JpegEncoder::Rows feed;
+        feed.width = width = crop.width;
+        feed.height = height = crop.height;
+        feed.bgr = true;
+        feed.fetch = [&rows](size_t first, size_t count, uint8_t **out) {
+            return rows.fetch(first, count, out);
+        };
+        if (!JpegEncoder::encodeRows(feed, settings, &encoded, error))
+            return false;
+        thumbnail = thumbnailOfRect(source, crop, profile.conversion);
+    } else {
+        ImageBuffer rgb;
+        if (!OutputPixels::make(source, crop, request.plan.width, request.plan.height, 8, profile.conversion,
+                                rgb, &failure))
+            return fail(error, failure);
+        JpegEncoder::Rows feed;
+        feed.width = width = rgb.width();
+        feed.height = height = rgb.height();
+        feed.fetch = [&rgb](size_t first, size_t count, uint8_t **out) {
+            for (size_t i = 0; i < count; ++i)
+                out[i] = rgb.row(first + i);
+            return true;
+        };
+        if (!JpegEncoder::encodeRows(feed, settings, &encoded, error))
+            return false;
+        thumbnail = thumbnailOf(rgb);
+    }
+
+    SavedMetadata::Written written;
+    written.type = OutputType::Jpeg;
+    written.width = width;
+    written.height = height;
+    written.dpi = settings.dpi;
+    written.software = request.software;
+    written.icc = profile.embedded;
+    written.jpegThumbnail = thumbnail;
+    QByteArray tagged;
+    const bool taggedOk = metadata.applyTo(encoded, written, &tagged, &failure);
+    if (!taggedOk) {
+        // The pixels matter more than the tags: the file keeps the encoded
+        // pixels, without the metadata that could not be carried over.
+        qWarning() << "ImageWriter::write :" << failure;
+    }
+    ReplacingFile target(request.destination);
+    const QString temp = target.create(error);
+    if (temp.isEmpty())
+        return false;
+    if (!OutputFile::writeAll(temp, taggedOk ? tagged : encoded, error))
+        return false;
     return target.commit(error);
 }

@@ -9,6 +9,8 @@
 
 class ImageBuffer;
 class SavedMetadata;
+struct EncodeSettings;
+struct OutputProfile;
 
 // Writes a corrected photo: JPEG, TIFF (8 or 16 bits), PNG or BMP by the
 // destination's extension, converted from sRGB into the chosen colour space
@@ -32,4 +34,8 @@ class ImageWriter
 {
   public:
     static bool write(const WriteRequest &request, QString *error);
+
+  private:
+    static bool writeJpeg(const WriteRequest &request, const SavedMetadata &metadata,
+                          const OutputProfile &profile, const EncodeSettings &settings, QString *error);
 };

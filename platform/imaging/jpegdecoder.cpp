@@ -41,7 +41,7 @@ void onMessage(j_common_ptr cinfo, int level)
 
 } // namespace
 
-bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error)
+bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error, int coverSide)
 {
     out.pixels.reset();
     out.iccProfile.clear();
@@ -101,6 +101,16 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error)
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     cinfo.dct_method = JDCT_ISLOW;
+    if (coverSide > 0) {
+        const JDIMENSION longer = std::max(cinfo.image_width, cinfo.image_height);
+        for (unsigned int denom : {8u, 4u, 2u}) {
+            if ((longer + denom - 1) / denom >= JDIMENSION(coverSide)) {
+                cinfo.scale_num = 1;
+                cinfo.scale_denom = denom;
+                break;
+            }
+        }
+    }
     jpeg_start_decompress(&cinfo);
 
     if (!out.pixels.allocateForWriting(cinfo.output_width, cinfo.output_height, 8, &failure)) {

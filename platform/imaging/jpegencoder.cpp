@@ -7,6 +7,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 #include <jpeglib.h>
 
@@ -26,10 +28,14 @@ void onError(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
+// Hands the compressor its rows in batches (at most kBatch at a time).
+constexpr size_t kBatch = 64;
+using FetchRows = std::function<bool(size_t first, size_t count, uint8_t **rows)>;
+
 // Runs one compression into an already chosen destination. Nothing with a
 // destructor lives inside the region a longjmp can leave.
-bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const ImageBuffer &rgb,
-              const EncodeSettings &settings, QString *error)
+bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, size_t width, size_t height, bool bgr,
+              const FetchRows &fetch, const EncodeSettings &settings, QString *error)
 {
     if (setjmp(err.jump)) {
         if (error)
@@ -37,10 +43,11 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const ImageBuffer 
                          .arg(QString::fromLatin1(err.message));
         return false;
     }
-    cinfo.image_width = JDIMENSION(rgb.width());
-    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
     cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    // The order only picks which byte is read as red: the same pixels give the same file.
+    cinfo.in_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, std::clamp(settings.jpegQuality, 1, 100), TRUE);
     if (settings.dpi > 0) {
@@ -53,12 +60,33 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const ImageBuffer 
     if (!settings.icc.isEmpty())
         jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(settings.icc.constData()),
                                unsigned(settings.icc.size()));
+    uint8_t *rows[kBatch];
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.row(cinfo.next_scanline));
-        jpeg_write_scanlines(&cinfo, &row, 1);
+        const size_t first = cinfo.next_scanline;
+        const size_t count = std::min(kBatch, height - first);
+        if (!fetch(first, count, rows)) {
+            jpeg_abort_compress(&cinfo);
+            if (error)
+                *error = QStringLiteral("The pixels of the JPEG file could not be made.");
+            return false;
+        }
+        size_t done = 0;
+        while (done < count)
+            done += jpeg_write_scanlines(&cinfo, rows + done, JDIMENSION(count - done));
     }
     jpeg_finish_compress(&cinfo);
     return true;
+}
+
+bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const ImageBuffer &rgb,
+              const EncodeSettings &settings, QString *error)
+{
+    const FetchRows fetch = [&rgb](size_t first, size_t count, uint8_t **rows) {
+        for (size_t i = 0; i < count; ++i)
+            rows[i] = const_cast<uint8_t *>(rgb.row(first + i));
+        return true;
+    };
+    return compress(cinfo, err, rgb.width(), rgb.height(), false, fetch, settings, error);
 }
 
 bool checkInput(const ImageBuffer &rgb, QString *error)
@@ -99,6 +127,31 @@ bool JpegEncoder::encode(const ImageBuffer &rgb, int quality, QByteArray *out, Q
 {
     if (!checkInput(rgb, error))
         return false;
+    Rows rows;
+    rows.width = rgb.width();
+    rows.height = rgb.height();
+    rows.fetch = [&rgb](size_t first, size_t count, uint8_t **pointers) {
+        for (size_t i = 0; i < count; ++i)
+            pointers[i] = const_cast<uint8_t *>(rgb.row(first + i));
+        return true;
+    };
+    EncodeSettings settings;
+    settings.jpegQuality = quality;
+    return encodeRows(rows, settings, out, error);
+}
+
+bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, QByteArray *out,
+                             QString *error)
+{
+    if (rows.width == 0 || rows.height == 0 || !rows.fetch || rows.width > JPEG_MAX_DIMENSION ||
+        rows.height > JPEG_MAX_DIMENSION) {
+        if (error)
+            *error =
+                rows.width == 0 || rows.height == 0 || !rows.fetch
+                    ? QStringLiteral("There is no image to write.")
+                    : QStringLiteral("The image is too large for a JPEG file (at most 65500 pixels a side).");
+        return false;
+    }
     jpeg_compress_struct cinfo;
     ErrorManager err;
     unsigned char *memory = nullptr;
@@ -107,10 +160,13 @@ bool JpegEncoder::encode(const ImageBuffer &rgb, int quality, QByteArray *out, Q
     err.base.error_exit = onError;
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &memory, &size);
-    EncodeSettings settings;
-    settings.jpegQuality = quality;
-    const bool ok = compress(cinfo, err, rgb, settings, error);
+    bool ok = compress(cinfo, err, rows.width, rows.height, rows.bgr, rows.fetch, settings, error);
     jpeg_destroy_compress(&cinfo);
+    if (ok && size > size_t(std::numeric_limits<int>::max())) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("The JPEG file would be too large.");
+    }
     if (ok)
         *out = QByteArray(reinterpret_cast<const char *>(memory), int(size));
     free(memory);

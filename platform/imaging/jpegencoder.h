@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
 class ImageBuffer;
 
 // Baseline JPEG through libjpeg-turbo from 8-bit R, G, B pixels, with the JFIF
@@ -16,4 +20,17 @@ class JpegEncoder
                       QString *error);
     // The same into memory (used for the EXIF thumbnail).
     static bool encode(const ImageBuffer &rgb, int quality, QByteArray *out, QString *error);
+
+    // Rows handed over a batch at a time, so no full-size copy of the written
+    // pixels is needed: `fetch` points rows[0..count) at image rows first ..
+    // first + count - 1 (8-bit B, G, R when `bgr`, else R, G, B), which stay
+    // valid until the next call; false stops the encoding.
+    struct Rows {
+        size_t width = 0;
+        size_t height = 0;
+        bool bgr = false;
+        std::function<bool(size_t first, size_t count, uint8_t **rows)> fetch;
+    };
+    // A whole JPEG file (with the settings' density and profile) into memory.
+    static bool encodeRows(const Rows &rows, const EncodeSettings &settings, QByteArray *out, QString *error);
 };

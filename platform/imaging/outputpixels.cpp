@@ -1,12 +1,14 @@
 #include "platform/imaging/outputpixels.h"
 
 #include "base/rowbands.h"
+#include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/resampler.h"
 
 #include <lcms2.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -62,27 +64,19 @@ void copyRows(const ImageBuffer &in, size_t x0, size_t y0, ImageBuffer &out)
 bool convertRows(const ImageBuffer &in, size_t x0, size_t y0, const QByteArray &icc, ImageBuffer &out,
                  QString *error)
 {
-    cmsHPROFILE destination = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
-    if (!destination)
-        return fail(error, QStringLiteral("The output colour profile cannot be read."));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     const cmsUInt32Number inFormat = in.bitsPerChannel() == 16 ? TYPE_RGB_16 : TYPE_BGR_8;
     const cmsUInt32Number outFormat = out.bitsPerChannel() == 16 ? TYPE_RGB_16 : TYPE_RGB_8;
-    // No cache: the same transform runs on several row bands at once.
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(srgb, inFormat, destination, outFormat, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(destination);
-    if (!transform)
+    const std::shared_ptr<void> shared = ColorManager::fromSrgb(icc, inFormat, outFormat);
+    if (!shared)
         return fail(
             error, QStringLiteral("The colour conversion into the output colour space could not be set up."));
+    void *transform = shared.get();
     const size_t width = out.width();
     lumetta::px::forEachRowBand(out.height(), [&](size_t first, size_t end) {
         cmsDoTransformLineStride(transform, in.row(y0 + first) + x0 * in.bytesPerPixel(), out.row(first),
                                  cmsUInt32Number(width), cmsUInt32Number(end - first),
                                  cmsUInt32Number(in.stride()), cmsUInt32Number(out.stride()), 0, 0);
     });
-    cmsDeleteTransform(transform);
     return true;
 }
 

@@ -33,23 +33,9 @@ OutputProfile workingSpaceOutput(ColorManager::Space space, const QByteArray &gi
 
 bool OutputProfile::usableAsDestination(const QByteArray &icc)
 {
-    if (icc.isEmpty())
-        return false;
-    cmsHPROFILE destination = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
-    if (!destination)
-        return false;
-    bool usable = false;
-    if (cmsGetColorSpace(destination) == cmsSigRgbData) {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_BGR_8, destination, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                             cmsFLAGS_NOCACHE);
-        usable = t != nullptr;
-        if (t)
-            cmsDeleteTransform(t);
-        cmsCloseProfile(srgb);
-    }
-    cmsCloseProfile(destination);
-    return usable;
+    // The transform is the one an 8-bit save then uses (set up once, shared).
+    return !icc.isEmpty() && ColorManager::isRgbProfile(icc) &&
+           ColorManager::fromSrgb(icc, TYPE_BGR_8, TYPE_RGB_8) != nullptr;
 }
 
 OutputProfile OutputProfile::choose(int code, const QByteArray &sourceIcc, const QByteArray &proPhoto,

@@ -37,6 +37,9 @@ bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb,
     png_set_compression_level(png, 3);
     png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A photo's own sRGB profile goes back as it came: libpng refuses some
+    // widespread ones it knows to be slightly off, which would fail the save.
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
     if (!settings.icc.isEmpty())
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
                      reinterpret_cast<png_const_bytep>(settings.icc.constData()),

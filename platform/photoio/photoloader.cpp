@@ -120,7 +120,7 @@ bool decodeFile(const PhotoLoader::Request &request, PhotoLoader::Result &result
 
     DecodedImage decoded;
     QString error;
-    if (!ImageDecoder::decode(request.path, decoded, &error))
+    if (!ImageDecoder::decode(request.path, decoded, &error, request.decodeCover))
         return fail(result, error);
     if (!request.skipColourManagement) {
         bool converted = true;

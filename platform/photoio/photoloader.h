@@ -23,6 +23,7 @@ class PhotoLoader
         bool keepSixteenBit = false; // also deliver a 16-bit photo at 16 bits
         bool previewDevelop = false; // RAW files develop with the preview method
         bool skipColourManagement = false;
+        int decodeCover = 0;         // > 0: a JPEG may decode at a reduced scale whose longer side reaches it
         VEKRAWParams *raw = nullptr; // null: the RAW engine's defaults; tint and temperature updated
         VEKRawEngine *rawEngine = nullptr;
     };

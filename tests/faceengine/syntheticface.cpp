@@ -107,10 +107,10 @@ void SyntheticPortrait::addFace(const SyntheticFaceOptions &o)
                     m_masks.eyes[i] = 1;
                     const double iu = u - side * eyeU, iv = v - eyeV;
                     const double ir = std::sqrt(iu * iu + iv * iv);
-                    if (e2 > 0.78) { // lid line
-                        R = 90;
-                        G = 60;
-                        B = 50;
+                    if (e2 > 0.78) { // lid line: a shadow, lighter than the iris band
+                        R = 140;
+                        G = 100;
+                        B = 85;
                     } else if (ir <= pupilR) {
                         R = G = B = 18;
                         m_masks.irises[i] = 1;
@@ -119,10 +119,11 @@ void SyntheticPortrait::addFace(const SyntheticFaceOptions &o)
                         G = 66;
                         B = 40;
                         m_masks.irises[i] = 1;
-                    } else { // sclera
-                        R = 232;
-                        G = 230;
-                        B = 226;
+                    } else { // sclera, shaded toward the corners as in a real eye
+                        const double f = std::clamp((std::abs(iu) - irisR) / (eyeRx - irisR), 0.0, 1.0);
+                        R = 232 - 60 * f;
+                        G = 230 - 70 * f;
+                        B = 226 - 70 * f;
                     }
                 }
                 // Cheeks: below the eyes, beside the nose, above the mouth.
@@ -180,6 +181,22 @@ void SyntheticPortrait::addFace(const SyntheticFaceOptions &o)
         pts.push_back(toImage(std::cos(ang) * mouthRx * 0.7, mouthV - std::sin(ang) * mouthRy * 0.4));
     }
     m_points.push_back(pts);
+    // The lid line is drawn where the eye ellipse's e2 lies between 0.78 and 1: on
+    // the iris's vertical it runs from eyeRy sqrt(0.78) to eyeRy; the lid is its middle.
+    const double lid = eyeRy * (std::sqrt(0.78) + 1) / 2;
+    auto exact = [&](double u, double v, double &x, double &y) {
+        const double px = u * a, py = v * a;
+        x = o.cx + px * c - py * s;
+        y = o.cy + px * s + py * c;
+    };
+    for (int side = -1; side <= 1; side += 2) {
+        SyntheticEye e{};
+        exact(side * eyeU, eyeV, e.cx, e.cy);
+        e.radius = irisR * a;
+        exact(side * eyeU, eyeV - lid, e.upperX, e.upperY);
+        exact(side * eyeU, eyeV + lid, e.lowerX, e.lowerY);
+        m_eyes.push_back(e);
+    }
 
     SFBFaceRecord f{};
     f.id = o.id;

@@ -20,6 +20,13 @@ struct SyntheticFaceOptions {
     int id = 1;
 };
 
+// One drawn eye: iris centre and radius, and where the upper and lower lid cross
+// the iris's vertical through its centre (image pixels).
+struct SyntheticEye {
+    double cx, cy, radius;
+    double upperX, upperY, lowerX, lowerY;
+};
+
 // Region masks, one byte per pixel (1 = member).
 struct SyntheticMasks {
     std::vector<uint8_t> skin, cheeks, irises, eyes, brows, lips;
@@ -42,6 +49,8 @@ class SyntheticPortrait
     const std::vector<SFBFaceRecord> &faces() const { return m_faces; }
     // Ground-truth points of face i, image pixels.
     const std::vector<BFBPoint> &points(int i) const { return m_points[size_t(i)]; }
+    // The eyes of face i: the one on the face's left (the image's left upright) first.
+    const SyntheticEye &eye(int i, int side) const { return m_eyes[size_t(2 * i + side)]; }
 
   private:
     int m_width, m_height;
@@ -49,6 +58,7 @@ class SyntheticPortrait
     SyntheticMasks m_masks;
     std::vector<SFBFaceRecord> m_faces;
     std::vector<std::vector<BFBPoint>> m_points;
+    std::vector<SyntheticEye> m_eyes;
 };
 
 // Every pixel within `radius` (square) of a member of the mask.

@@ -5,9 +5,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "countingallocator.h"
+#include "faceengine/core/bfbcore.h"
 #include "faceengine/core/sfbengineops.h"
 #include "ownedimage.h"
 #include "scriptedkit.h"
@@ -34,6 +37,8 @@ struct Engine {
         }
     }
     SFBEngine *e() { return engine; }
+    // The core keeps one array of per-face analyses once it has analysed faces.
+    int keptAnalysis() const { return engine->core->faceData ? 1 : 0; }
 };
 
 constexpr int kEngineBlocks = 2;
@@ -119,7 +124,7 @@ void TestFaceAnalyse::pointsAndClassReachTheBlocks()
     QCOMPARE(kit.classified[0].secondEyeX, f.rightEyeX);
     QCOMPARE(kit.liveModules(), 0);
     e.release(faces, 1);
-    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks);
+    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks + e.keptAnalysis());
 }
 
 void TestFaceAnalyse::landmarkCodesMapAndReleaseBlocks_data()
@@ -131,7 +136,8 @@ void TestFaceAnalyse::landmarkCodesMapAndReleaseBlocks_data()
     QTest::addColumn<bool>("blocksKept");
     QTest::newRow("run -101 is a failure") << true << -101 << 0 << -1 << false;
     QTest::newRow("run -102, classifier 0") << true << -102 << 0 << 0 << false;
-    QTest::newRow("run -102, classifier 97") << true << -102 << 97 << 97 << false;
+    // Faces without landmarks are still prepared by the core (skin, eyes): success.
+    QTest::newRow("run -102, classifier 97") << true << -102 << 97 << 0 << false;
     QTest::newRow("run 101 is success") << true << 101 << 0 << 0 << true;
     QTest::newRow("run 102 is success") << true << 102 << 0 << 0 << true;
     QTest::newRow("run 5 stands") << true << 5 << 0 << 5 << false;
@@ -161,7 +167,7 @@ void TestFaceAnalyse::landmarkCodesMapAndReleaseBlocks()
     }
     QCOMPARE(kit.liveModules(), 0);
     e.release(faces, 2);
-    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks);
+    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks + e.keptAnalysis());
 }
 
 void TestFaceAnalyse::largePhotosScaleToTheWorkingCopyAndBack()
@@ -244,29 +250,53 @@ void TestFaceAnalyse::classifierFailuresAreReturned()
     QCOMPARE(e.analyse(img.image, faces, 1), code);
     QCOMPARE(kit.liveModules(), 0);
     e.release(faces, 1);
-    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks);
+    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks + e.keptAnalysis());
 }
 
 void TestFaceAnalyse::everyFailedAllocationIsCleanAndReported()
 {
     ScriptedKit kit;
     kit.answers = {pointsFrom(10), pointsFrom(20)};
-    Engine e;
     OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 2000, 1000);
+    // What an analysis without failures leaves in the records.
+    std::vector<SFBFaceRecord> reference;
+    std::vector<std::vector<BFBPoint>> referencePoints;
+    {
+        Engine clean;
+        SFBFaceRecord faces[2] = {faceAt(1, 10, 10, 300), faceAt(2, 500, 10, 300)};
+        QCOMPARE(clean.analyse(img.image, faces, 2), SFB_OK);
+        for (const SFBFaceRecord &f : faces) {
+            reference.push_back(f);
+            referencePoints.emplace_back(f.landmarks, f.landmarks + SFB_LANDMARK_COUNT);
+        }
+        clean.release(faces, 2);
+    }
     for (int n = 1;; ++n) {
+        Engine e;
         SFBFaceRecord faces[2] = {faceAt(1, 10, 10, 300), faceAt(2, 500, 10, 300)};
         e.alloc.failAt(n);
         const SFBResult r = e.analyse(img.image, faces, 2);
         const bool failed = e.alloc.allocateCalls() >= n;
-        QCOMPARE(r, failed ? SFB_OUT_OF_MEMORY : SFB_OK);
+        if (!failed) {
+            QCOMPARE(r, SFB_OK);
+        } else if (r != SFB_OUT_OF_MEMORY) {
+            // A failure the engine recovers from on its own must leave exactly
+            // what a run without it leaves.
+            QCOMPARE(r, SFB_OK);
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(faces[i].featureMask, reference[size_t(i)].featureMask);
+                QVERIFY(std::memcmp(referencePoints[size_t(i)].data(), faces[i].landmarks,
+                                    sizeof(BFBPoint) * SFB_LANDMARK_COUNT) == 0);
+            }
+        }
         QCOMPARE(kit.liveModules(), 0);
         e.release(faces, 2);
-        QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks);
+        QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks + e.keptAnalysis());
+        e.alloc.failAt(0);
         if (!failed)
             break;
-        QVERIFY(n < 100);
+        QVERIFY(n < 400);
     }
-    e.alloc.failAt(0);
 }
 
 void TestFaceAnalyse::refusals()
@@ -287,7 +317,7 @@ void TestFaceAnalyse::refusals()
         p = {0, nullptr};
     QCOMPARE(e.analyse(bare, faces, 1), SFB_INVALID_ARGUMENT);
     QVERIFY(!faces[0].analysis);
-    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks);
+    QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks + e.keptAnalysis());
     QCOMPARE(kit.landmarksCreated, 0);
 }
 

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <thread>
 
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/core/bfbface.h"
 #include "faceengine/core/sfbengineops.h"
+#include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfbpipeline.h"
 #include "ownedimage.h"
 
 namespace
@@ -77,6 +81,7 @@ class TestFacePhotos : public QObject
     void photosWithoutFacesGiveNone();
     void astronautLandmarksPassTheEyeAndMouthOrder();
     void twoEnginesDetectAtOnce();
+    void astronautIrisesAreFoundAndMatch();
 };
 
 void TestFacePhotos::initTestCase()
@@ -210,6 +215,42 @@ void TestFacePhotos::twoEnginesDetectAtOnce()
     QCOMPARE(counts[0], 1);
     QCOMPARE(counts[1], 1);
     QVERIFY(qAbs(angles[0]) <= 5 && angleDistance(angles[1], 180) <= 5);
+}
+
+void TestFacePhotos::astronautIrisesAreFoundAndMatch()
+{
+    Detection d(photo("astronaut.png"));
+    QCOMPARE(d.count, 1);
+    QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
+    const SFBFaceRecord &f = d.faces[0];
+    // The kit's landmarks pass the engine's own check.
+    BFBFaceEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    BFB_FaceFromRecord(&f, d.image.image.width, d.image.image.height, &entry.face);
+    entry.valid = 1;
+    QCOMPARE(BFB_CheckFaceLandmarks(d.engine->core, d.image.image.width, d.image.image.height, &entry), 1);
+    // Both irises found, alike, and the catchlight check passed.
+    const BFBFaceData *data = BFB_FindFaceEntry(d.engine->core, f.id);
+    QVERIFY(data);
+    QCOMPARE(data->eyesFound, 1);
+    QCOMPARE(data->catchReady, 1);
+    QVERIFY(f.featureMask & BFB_FEATURE_EYE_ENLARGEMENT);
+    QVERIFY(f.featureMask & BFB_FEATURE_CATCHLIGHT);
+    BFBEyeRecord eyes[2];
+    QVERIFY(BFB_EyesForFace(data, &entry.face.rect, &eyes[0], &eyes[1]));
+    const QPointF truth[2] = {kAstronautFirstEye, kAstronautSecondEye};
+    for (int i = 0; i < 2; ++i) {
+        qInfo() << "iris" << i << eyes[i].centreX << eyes[i].centreY << "radius" << eyes[i].radius << "lids"
+                << eyes[i].upperLimit << eyes[i].lowerLimit;
+        QVERIFY(std::abs(eyes[i].centreX - truth[i].x()) <= 2);
+        QVERIFY(std::abs(eyes[i].centreY - truth[i].y()) <= 2);
+        QVERIFY(eyes[i].radius >= 3 && eyes[i].radius <= 8);
+        // Lids around the iris centre, the eye open by at least one radius.
+        QVERIFY(eyes[i].upperLimit <= eyes[i].centreY && eyes[i].lowerLimit >= eyes[i].centreY);
+        QVERIFY(eyes[i].lowerLimit - eyes[i].upperLimit >= eyes[i].radius);
+        QVERIFY(eyes[i].centreY - eyes[i].upperLimit <= 2 * eyes[i].radius);
+        QVERIFY(eyes[i].lowerLimit - eyes[i].centreY <= 2 * eyes[i].radius);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFacePhotos)

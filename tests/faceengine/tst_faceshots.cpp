@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/core/bfbface.h"
+#include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/sfbengine.h"
 #include "faceplanes.h"
 #include "syntheticface.h"
@@ -93,6 +97,46 @@ std::vector<uint8_t> rectMask(int w, int h, const std::vector<QRect> &rects)
     return m;
 }
 
+// The kept analysis of each face drawn over the photo, magnified: iris circles
+// (green), lid limits (red upper, blue lower; rows, or columns for a face on its
+// side) and cheek boxes (yellow).
+QImage analysisOverlay(const QImage &photo, BFBCore *core, const std::vector<BFBFace> &faces,
+                       const QRect &crop, int zoom)
+{
+    QImage out = photo.copy(crop).scaled(crop.size() * zoom);
+    QPainter p(&out);
+    auto at = [&](double x, double y) {
+        return QPointF((x - crop.x() + 0.5) * zoom, (y - crop.y() + 0.5) * zoom);
+    };
+    for (const BFBFace &f : faces) {
+        const BFBFaceData *d = BFB_FindFaceEntry(core, f.id);
+        BFBEyeRecord eyes[2];
+        if (d && BFB_EyesForFace(d, &f.rect, &eyes[0], &eyes[1])) {
+            const bool turned = d->eyeQuadrant == 90 || d->eyeQuadrant == -90;
+            for (const BFBEyeRecord &e : eyes) {
+                p.setPen(QPen(Qt::green, 2));
+                p.drawEllipse(at(e.centreX, e.centreY), e.radius * zoom, e.radius * zoom);
+                for (int lid = 0; lid < 2; ++lid) {
+                    p.setPen(QPen(lid == 0 ? Qt::red : Qt::blue, 2));
+                    const int v = lid == 0 ? e.upperLimit : e.lowerLimit;
+                    if (turned)
+                        p.drawLine(at(v, e.centreY - e.radius), at(v, e.centreY + e.radius));
+                    else
+                        p.drawLine(at(e.centreX - e.radius, v), at(e.centreX + e.radius, v));
+                }
+            }
+        }
+        BFBRect cheeks[2];
+        if (d && BFB_CheeksForFace(d, &f.rect, &cheeks[0], &cheeks[1])) {
+            p.setPen(QPen(Qt::yellow, 2));
+            for (const BFBRect &c : cheeks)
+                p.drawRect(QRectF(at(c.x, c.y), QSizeF(c.width * zoom, c.height * zoom)));
+        }
+    }
+    p.end();
+    return out;
+}
+
 } // namespace
 
 class FaceShotsTest : public QObject
@@ -100,6 +144,48 @@ class FaceShotsTest : public QObject
     Q_OBJECT
 
   private slots:
+    void analysisOverAstronautAndSyntheticFaces()
+    {
+        QImage photo(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!photo.isNull());
+        EnginePlanes img(rgbOf(photo), photo.width(), photo.height(), SFB_FORMAT_YCBCR420_PLANAR);
+        SFBEngine *e = nullptr;
+        SFB_Create(&e);
+        SFBFaceRecord record = astronautFace();
+        std::vector<BFBFace> faces(1);
+        BFB_FaceFromRecord(&record, photo.width(), photo.height(), &faces[0]);
+        QCOMPARE(BFB_Analyse(e->core, img.image(), faces.data(), 1, nullptr), SFB_OK);
+        QCOMPARE(BFB_FindFaceEntry(e->core, 1)->eyesFound, 1);
+        const QImage shot = analysisOverlay(imageOf(img), e->core, faces, QRect(160, 60, 130, 130), 4);
+        QDir().mkpath(kOut);
+        QVERIFY(shot.save(kOut + "/analysis-astronaut.png"));
+        e->ops->destroy(e);
+
+        // Synthetic faces at the four quarter turns in one picture.
+        SyntheticPortrait p(960, 960);
+        const double rolls[4] = {0, 90, -90, 180};
+        for (int i = 0; i < 4; ++i) {
+            SyntheticFaceOptions o;
+            o.cx = 240 + 480 * (i % 2);
+            o.cy = 240 + 480 * (i / 2);
+            o.faceWidth = 300;
+            o.rollDegrees = rolls[i];
+            o.id = i + 1;
+            p.addFace(o);
+        }
+        EnginePlanes synth(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+        SFB_Create(&e);
+        std::vector<BFBFace> four(4);
+        for (int i = 0; i < 4; ++i)
+            BFB_FaceFromRecord(&p.faces()[size_t(i)], p.width(), p.height(), &four[size_t(i)]);
+        QCOMPARE(BFB_Analyse(e->core, synth.image(), four.data(), 4, nullptr), SFB_OK);
+        for (int i = 1; i <= 4; ++i)
+            QCOMPARE(BFB_FindFaceEntry(e->core, i)->eyesFound, 1);
+        QVERIFY(analysisOverlay(imageOf(synth), e->core, four, QRect(0, 0, 960, 960), 1)
+                    .save(kOut + "/analysis-synthetic.png"));
+        e->ops->destroy(e);
+    }
+
     void syntheticPortraitShots()
     {
         SyntheticPortrait p(480, 420);

@@ -44,6 +44,50 @@ SFBResult applyChecked(SyntheticPortrait &p, SFBPixelFormat format, const SFBCon
     return r;
 }
 
+// Every feature that needs the per-face analysis (eyes, catchlight, cheeks).
+SFBConfiguration analysed()
+{
+    SFBConfiguration c = smoothing();
+    c.eyesEnlargementLevel = 120;
+    c.catchlightLevel = 120;
+    c.catchlightMode = 1;
+    c.blushLevel = 120;
+    c.eyeshadowLevel = 100;
+    return c;
+}
+
+// The core's analysis (what face analysis runs once the landmarks are in) on a
+// fresh engine, then the apply that reuses it; the photo must not change by the
+// analysis and nothing may leak or stray.
+SFBResult analyseChecked(SyntheticPortrait &p, SFBPixelFormat format, std::vector<SFBFaceRecord> faces,
+                         int failAt = 0, int *calls = nullptr)
+{
+    CountingAllocator alloc;
+    SFBEngine *e = nullptr;
+    SFB_CreateWithAllocator(alloc.get(), &e);
+    EnginePlanes img(p.rgb(), p.width(), p.height(), format);
+    const std::vector<uint8_t> chroma = img.chromaBytes();
+    const std::vector<uint8_t> luma = img.lumaPlane();
+    std::vector<BFBFace> coreFaces(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i)
+        BFB_FaceFromRecord(&faces[i], p.width(), p.height(), &coreFaces[i]);
+    alloc.failAt(failAt);
+    SFBResult r =
+        e->core->ops->analyse(e->core, img.image(), coreFaces.data(), int32_t(coreFaces.size()), nullptr);
+    const bool untouched = img.chromaBytes() == chroma && img.lumaPlane() == luma;
+    const SFBConfiguration c = analysed();
+    const SFBResult applied =
+        e->ops->applyConfigurations(e, img.image(), faces.data(), int32_t(faces.size()), &c);
+    if (calls)
+        *calls = alloc.allocateCalls();
+    e->ops->destroy(e);
+    if (alloc.liveBlocks() != 0 || !img.guardsIntact() || !untouched || img.image()->format != format)
+        return -1000;
+    if (failAt == 0 && applied != SFB_OK && applied != SFB_PARTLY_DONE)
+        return -1001;
+    return r;
+}
+
 } // namespace
 
 class FaceSweepTest : public QObject
@@ -173,6 +217,64 @@ class FaceSweepTest : public QObject
                 int calls = 0;
                 QCOMPARE(runStoppingAt(at, format, &calls), SFB_CANCELLED);
             }
+        }
+    }
+
+    void analysisAtTheBordersInEveryFormat_data()
+    {
+        QTest::addColumn<double>("cx");
+        QTest::addColumn<double>("cy");
+        QTest::addColumn<double>("roll");
+        const double places[][2] = {{160, 120}, {20, 120}, {300, 120}, {160, 10},
+                                    {160, 230}, {10, 10},  {310, 230}};
+        for (const auto &pl : places)
+            for (double roll : {0.0, 90.0, 180.0})
+                QTest::newRow(qPrintable(QString("%1,%2 roll %3").arg(pl[0]).arg(pl[1]).arg(roll)))
+                    << pl[0] << pl[1] << roll;
+    }
+
+    void analysisAtTheBordersInEveryFormat()
+    {
+        QFETCH(double, cx);
+        QFETCH(double, cy);
+        QFETCH(double, roll);
+        SyntheticPortrait p(321, 241); // odd sides
+        SyntheticFaceOptions o;
+        o.cx = cx;
+        o.cy = cy;
+        o.faceWidth = 130;
+        o.rollDegrees = roll;
+        p.addFace(o);
+        for (uint32_t format : {SFB_FORMAT_YCBCR420_PLANAR, SFB_FORMAT_NV21, SFB_FORMAT_NV12, SFB_FORMAT_YUYV,
+                                SFB_FORMAT_UYVY, SFB_FORMAT_YCBCR444_PLANAR, SFB_FORMAT_YCBCR422_PLANAR}) {
+            const SFBResult r = analyseChecked(p, format, p.faces());
+            QVERIFY2(r == SFB_OK || r == SFB_NOTHING_TO_DO,
+                     qPrintable(QString("format %1 gave %2").arg(format, 0, 16).arg(r)));
+        }
+    }
+
+    void analysisFailureAtEveryAllocation()
+    {
+        SyntheticPortrait p(480, 240);
+        for (int i = 0; i < 2; ++i) {
+            SyntheticFaceOptions o;
+            o.cx = 120 + 240 * i;
+            o.cy = 120;
+            o.faceWidth = 150;
+            o.id = i + 1;
+            p.addFace(o);
+        }
+        for (uint32_t format : {SFB_FORMAT_YCBCR420_PLANAR, SFB_FORMAT_NV21}) {
+            bool finished = false;
+            for (int n = 1; n < 3000 && !finished; ++n) {
+                int calls = 0;
+                const SFBResult r = analyseChecked(p, format, p.faces(), n, &calls);
+                QVERIFY2(r != -1000, qPrintable(QString("allocation %1 left a fault").arg(n)));
+                finished = calls < n;
+                QVERIFY2(r == SFB_OUT_OF_MEMORY || r == SFB_OK,
+                         qPrintable(QString("allocation %1 gave %2").arg(n).arg(r)));
+            }
+            QVERIFY(finished);
         }
     }
 

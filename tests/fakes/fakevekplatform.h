@@ -1,15 +1,21 @@
 #pragma once
 
-// A platform object for tests of the loader, the save tasks and everything else
-// that makes its facades through PlatformFactory. Install a FakePlatformHub and
-// every QVEKPlatform made from then on wraps a FakeVekPlatform that reports to
-// the hub: its calls (with the thread they ran on), its gates (a closed gate
-// holds every call of that kind until it is opened) and its failures on command.
+// The one platform object of the tests. Two ways to use it:
+// - Through the factory: install a FakePlatformHub and every QVEKPlatform made
+//   from then on wraps a FakeVekPlatform that reports to the hub: its calls
+//   (with the thread they ran on), its gates (a closed gate holds every call of
+//   that kind until it is opened), its failures on command, and whether two
+//   calls ever ran on one object at the same time.
+// - By hand (widget tests): `new FakeVekPlatform` has a hub of its own; a test
+//   puts images into `images`, which getImage then serves as views of their
+//   own pixels, and reads what the mask and histogram calls were asked.
 //
-// Pixels: the uncorrected image is grey 100; a render fills the corrected image
-// with min(255, 50 + strength of layer 0), so a test reads which parameters it
-// shows. Every render writes a fresh buffer and the old ones stay until the
-// object goes, so views handed out earlier never change under a reader.
+// Pixels: an opened photo is grey 100; a render fills the corrected image
+// with the first three bytes of layer 0's `outLUT` when it names a look, else
+// with grey min(255, 50 + strength of layer 0), so a test reads which
+// parameters an image shows. Every render writes a fresh buffer and the old
+// ones stay until the object goes, so views handed out earlier never change
+// under a reader.
 //
 // Thread-safe: the loader calls from pool threads, processAsync reports from a
 // thread of its own (joined when the object is destroyed).
@@ -22,22 +28,35 @@
 #include "platform/facade/platformfactory.h"
 #include "platform/facade/platformimage.h"
 #include "platform/facade/qvekplatform.h"
+#include "plugins/engine/vekengineapi.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-enum class FakeOp { Open, Process, ProcessAsync, ProcessFile, RefreshAfterImage, Destroy };
+enum class FakeOp {
+    Open,
+    GetImage,
+    Process,
+    ProcessAsync,
+    ProcessFile,
+    RefreshAfterImage,
+    MaskOverlays,
+    Destroy
+};
 
 // Holds the calls that pass it while closed. Open by default.
 class FakeGate
@@ -89,6 +108,7 @@ struct FakeCall {
     std::thread::id thread;
     bool fullSize = false;
     int strength = -1;       // layer 0's strength, -1 without parameters
+    QByteArray outLut;       // layer 0's outLUT as 32 hex digits, empty without parameters
     bool v3On = false;       // a V3 adjustment (exposure pre-correction or looks) is on in layer 0
     QString path;            // Open: the file; ProcessFile: the destination
     int rawOutputDepth = -1; // ProcessFile: the RAW settings' output depth, -1 without
@@ -190,6 +210,26 @@ class FakePlatformHub
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_alive;
     }
+    // True once a call began on an object while another call of that object
+    // was still running (getImage, openImage, process, maskOverlays, processFile).
+    bool overlapped() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_overlapped;
+    }
+
+    // For the objects: brackets one call of an object.
+    void enter(int platform)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_busy[platform]++ > 0)
+            m_overlapped = true;
+    }
+    void leave(int platform)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_busy[platform];
+    }
 
     // For the objects.
     int registerPlatform(int modes)
@@ -217,12 +257,16 @@ class FakePlatformHub
     QByteArray m_reason;
     std::vector<FakeCall> m_calls;
     std::vector<int> m_modes;
+    std::map<int, int> m_busy;
+    bool m_overlapped = false;
     int m_alive = 0;
 };
 
 class FakeVekPlatform : public IVEKPlatform
 {
   public:
+    // An object made by hand, reporting to a hub of its own that no factory uses.
+    FakeVekPlatform() : FakeVekPlatform(std::make_shared<FakePlatformHub>(), 0) {}
     FakeVekPlatform(std::shared_ptr<FakePlatformHub> hub, int modes)
         : m_hub(std::move(hub)), m_lowResOnly((modes & QVEKPlatform::LOWRES_ONLY) != 0)
     {
@@ -230,10 +274,33 @@ class FakeVekPlatform : public IVEKPlatform
     }
 
     int id() const { return m_id; }
+    FakePlatformHub &hub() const { return *m_hub; }
+
+    // Images a test serves: [before][fullSize], in Format_RGBA8888_Premultiplied
+    // or Format_RGB888. A non-null one is what getImage hands out for its kind.
+    // Set them before the object is shared with another thread.
+    QImage images[2][2];
+    // What the mask calls were asked.
+    std::atomic<int> maskCalls{0};
+    std::atomic<int> lastMaskWidth{0};
+    std::atomic<int> lastMaskHeight{0};
+    // Set to true when the object is destroyed.
+    std::atomic<bool> *destroyed = nullptr;
+    // The curves the histogram hands out (1024 values, else it fails), and the
+    // last rectangle asked for (-1 wide: none).
+    std::vector<uint8_t> histogramBins;
+    PlatformRect lastHistogramRect{0, 0, -1, 0};
+
+    // The mask calls of this object wait while the gate is closed.
+    void closeGate() { m_hub->gate(FakeOp::MaskOverlays, m_id).close(); }
+    void openGate() { m_hub->gate(FakeOp::MaskOverlays, m_id).open(); }
+    // How many mask calls have begun, held at the gate or not.
+    int maskCallsBegun() const { return m_hub->gate(FakeOp::MaskOverlays, m_id).arrivals(); }
 
     int32_t openImage(const char *path, const PlatformParams *, int previewSize, const float *, QLibrary *,
                       VEKRAWParams *) override
     {
+        Busy busy(this);
         FakeCall call{FakeOp::Open, m_id};
         call.path = QString::fromUtf8(path ? path : "");
         m_hub->record(call);
@@ -245,17 +312,39 @@ class FakeVekPlatform : public IVEKPlatform
         std::lock_guard<std::mutex> lock(m_mutex);
         m_full = full;
         m_preview = full.width() > previewSize || full.height() > previewSize ? preview : full;
-        m_buffers[slot(true, false)] = fill(m_preview, 100);
-        if (!m_lowResOnly)
-            m_buffers[slot(true, true)] = fill(m_full, 100);
+        // As the real one, a fresh photo shows uncorrected in the corrected buffers too.
+        for (bool before : {true, false}) {
+            m_buffers[slot(before, false)] = fill(m_preview, Colour{100, 100, 100});
+            if (!m_lowResOnly)
+                m_buffers[slot(before, true)] = fill(m_full, Colour{100, 100, 100});
+        }
         return 0;
     }
     int32_t openHostImage(void *, const PlatformParams *) override { return -1; }
     int32_t getImage(PlatformImage *out, bool before, bool fullSize) override
     {
+        Busy busy(this);
+        m_hub->pass(FakeOp::GetImage, m_id);
+        if (const int code = m_hub->result(FakeOp::GetImage))
+            return fail(code);
+        if (!out)
+            return -1;
+        QImage &served = images[before ? 1 : 0][fullSize ? 1 : 0];
+        if (!served.isNull()) {
+            *out = PlatformImage();
+            out->width = served.width();
+            out->height = served.height();
+            out->stride = int32_t(served.bytesPerLine());
+            out->hasAlpha = served.format() == QImage::Format_RGB888 ? 0 : 1;
+            out->bytesPerPixel = out->hasAlpha ? 4 : 3;
+            uchar *bits = served.bits();
+            for (int c = 0; c < 3; ++c)
+                out->channels[c] = bits + c;
+            return 0;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::shared_ptr<Buffer> &b = m_buffers[slot(before, fullSize && !m_lowResOnly)];
-        if (!b || !out)
+        if (!b)
             return -1;
         *out = PlatformImage();
         out->width = b->size.width();
@@ -268,13 +357,14 @@ class FakeVekPlatform : public IVEKPlatform
     }
     int32_t process(const PlatformParams *params, VEKDetector *detector, bool fullSize) override
     {
+        Busy busy(this);
         m_hub->record(callFor(FakeOp::Process, params, fullSize));
         m_hub->pass(FakeOp::Process, m_id);
         if (detector)
             detector->reset();
         if (const int code = m_hub->result(FakeOp::Process))
             return fail(code);
-        if (!render(params, fullSize && !m_lowResOnly))
+        if (!renderColour(colourOf(params), fullSize && !m_lowResOnly))
             return fail(-1);
         if (detector)
             detector->processed = true;
@@ -285,12 +375,12 @@ class FakeVekPlatform : public IVEKPlatform
         m_hub->record(callFor(FakeOp::ProcessAsync, params, true));
         if (const int code = m_hub->result(FakeOp::ProcessAsync))
             return fail(code);
-        const int strength = params && params->layers ? params->layers[0].strength : 100;
+        const Colour colour = colourOf(params);
         const FakePlatformHub::Settings settings = m_hub->settings();
         const int total = settings.asyncTotal;
         const bool unchanged = settings.asyncUnchanged;
         std::lock_guard<std::mutex> lock(m_threadsMutex);
-        m_threads.emplace_back([this, strength, total, unchanged, progress, context] {
+        m_threads.emplace_back([this, colour, total, unchanged, progress, context] {
             m_hub->pass(FakeOp::ProcessAsync, m_id);
             if (unchanged) {
                 if (progress)
@@ -300,7 +390,7 @@ class FakeVekPlatform : public IVEKPlatform
             for (int i = 0; i < total; ++i)
                 if (progress)
                     progress(i, total, context);
-            renderStrength(strength, !m_lowResOnly);
+            renderColour(colour, !m_lowResOnly);
             if (progress)
                 progress(total, total, context);
         });
@@ -317,6 +407,7 @@ class FakeVekPlatform : public IVEKPlatform
                         const SaveImageOptions *, const VEKCropParams *, const char *, PlatformProgress,
                         void *, QLibrary *, VEKRAWParams *raw) override
     {
+        Busy busy(this);
         FakeCall call = callFor(FakeOp::ProcessFile, params, true);
         call.path = QString::fromUtf8(destination ? destination : "");
         call.rawOutputDepth = raw ? raw->outputDepth : -1;
@@ -335,11 +426,26 @@ class FakeVekPlatform : public IVEKPlatform
     int32_t processHostImage(void *, const PlatformParams *) override { return -1; }
     std::vector<std::string> lutNames() override { return {}; }
     int32_t getFaces(FaceList *) override { return -1; }
-    int32_t getEngineFaces(std::vector<FAEFaceRect> *) override { return -1; }
+    // The engine's face records handed out while engineFacesResult is 0.
+    std::vector<FAEFaceRect> engineFaces;
+    int32_t engineFacesResult = -1;
+    int32_t getEngineFaces(std::vector<FAEFaceRect> *faces) override
+    {
+        if (engineFacesResult == 0 && faces)
+            *faces = engineFaces;
+        return engineFacesResult;
+    }
     int32_t updateFace(const VEK_FACE &) override { return -1; }
     int32_t addFaces(const VEK_FACE *, int) override { return -1; }
     int32_t redetectFaces() override { return -1; }
-    int32_t histogram(uint8_t *, const PlatformRect *, bool, int) override { return -1; }
+    int32_t histogram(uint8_t *out1024, const PlatformRect *rect, bool, int) override
+    {
+        lastHistogramRect = rect ? *rect : PlatformRect{0, 0, -1, 0};
+        if (histogramBins.size() != 1024)
+            return -1;
+        std::memcpy(out1024, histogramBins.data(), 1024);
+        return 0;
+    }
     int32_t rawInfo(bool *, QByteArray *, QByteArray *, int *width, int *height) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -352,12 +458,34 @@ class FakeVekPlatform : public IVEKPlatform
         return 0;
     }
     int32_t loadThumbnail(const char *, int, PlatformImage *, int *, QLibrary *) override { return -1; }
-    int32_t maskOverlays(PlatformImage *, PlatformImage *, const PlatformParams *, int, int, float, int,
-                         int) override
+    // Fills the first overlay with translucent red and the second with
+    // translucent blue, `size` wide and size / aspect high.
+    int32_t maskOverlays(PlatformImage *first, PlatformImage *second, const PlatformParams *, int, int,
+                         float aspect, int size, int) override
     {
-        return -1;
+        Busy busy(this);
+        m_hub->pass(FakeOp::MaskOverlays, m_id);
+        ++maskCalls;
+        const int w = size;
+        const int h = std::max(1, int(size / aspect));
+        lastMaskWidth = w;
+        lastMaskHeight = h;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        fillOverlay(first, w, h, 0x80800000u);
+        fillOverlay(second, w, h, 0x80000080u);
+        return 0;
     }
-    int32_t releaseImage(PlatformImage *) override { return 0; }
+    // Frees an overlay handed out by maskOverlays; views of the images are no blocks of their own.
+    int32_t releaseImage(PlatformImage *image) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            if (!it->empty() && image && it->data() == image->channels[0]) {
+                m_blocks.erase(it);
+                return 0;
+            }
+        return 0;
+    }
     int32_t toneCurve(uint8_t *, const VEKParams *, int, int, int) override { return -1; }
     int32_t imageSignature(QByteArray *) override { return -1; }
     int32_t unloadImage() override { return 0; }
@@ -372,6 +500,8 @@ class FakeVekPlatform : public IVEKPlatform
         for (std::thread &t : threads)
             t.join();
         m_hub->record(FakeCall{FakeOp::Destroy, m_id});
+        if (destroyed)
+            *destroyed = true;
         {
             // Under the lock the renders took: the object may go on another
             // thread than the one that rendered last.
@@ -388,20 +518,49 @@ class FakeVekPlatform : public IVEKPlatform
         return QString::fromUtf8(m_failure);
     }
 
+  protected:
+    ~FakeVekPlatform() override = default;
+
   private:
     struct Buffer {
         QSize size;
         std::vector<uint8_t> pixels;
     };
+    struct Colour {
+        uint8_t r, g, b;
+    };
+    // Marks one call as running, for the hub's overlap flag.
+    struct Busy {
+        explicit Busy(const FakeVekPlatform *p) : platform(p) { platform->m_hub->enter(platform->m_id); }
+        ~Busy() { platform->m_hub->leave(platform->m_id); }
+        const FakeVekPlatform *platform;
+    };
 
     static int slot(bool before, bool fullSize) { return (before ? 0 : 2) + (fullSize ? 1 : 0); }
 
-    static std::shared_ptr<Buffer> fill(QSize size, int value)
+    static std::shared_ptr<Buffer> fill(QSize size, Colour colour)
     {
         auto b = std::make_shared<Buffer>();
         b->size = size;
-        b->pixels.assign(size_t(size.width()) * size_t(size.height()) * 3, uint8_t(value));
+        b->pixels.resize(size_t(size.width()) * size_t(size.height()) * 3);
+        for (size_t i = 0; i < b->pixels.size(); i += 3) {
+            b->pixels[i] = colour.r;
+            b->pixels[i + 1] = colour.g;
+            b->pixels[i + 2] = colour.b;
+        }
         return b;
+    }
+
+    // Layer 0's look colour, or its strength as grey.
+    static Colour colourOf(const PlatformParams *params)
+    {
+        if (!params || !params->layers)
+            return Colour{150, 150, 150};
+        const VEKParams &block = params->layers[0];
+        if (!guidEqual(block.outLUT, zeroGuid()))
+            return Colour{block.outLUT.bytes[0], block.outLUT.bytes[1], block.outLUT.bytes[2]};
+        const uint8_t grey = uint8_t(std::min(255, 50 + std::max(0, block.strength)));
+        return Colour{grey, grey, grey};
     }
 
     FakeCall callFor(FakeOp op, const PlatformParams *params, bool fullSize) const
@@ -410,6 +569,7 @@ class FakeVekPlatform : public IVEKPlatform
         call.fullSize = fullSize;
         if (params && params->layers) {
             call.strength = params->layers[0].strength;
+            call.outLut = guidToHex(params->layers[0].outLUT);
             call.v3On = params->layers[0].bPreprocessEV || params->layers[0].bGroupLooks;
         }
         return call;
@@ -422,12 +582,7 @@ class FakeVekPlatform : public IVEKPlatform
         return code;
     }
 
-    bool render(const PlatformParams *params, bool fullSize)
-    {
-        return renderStrength(params && params->layers ? params->layers[0].strength : 100, fullSize);
-    }
-
-    bool renderStrength(int strength, bool fullSize)
+    bool renderColour(Colour colour, bool fullSize)
     {
         QSize size;
         {
@@ -436,7 +591,7 @@ class FakeVekPlatform : public IVEKPlatform
         }
         if (size.isEmpty())
             return false;
-        std::shared_ptr<Buffer> fresh = fill(size, std::min(255, 50 + std::max(0, strength)));
+        std::shared_ptr<Buffer> fresh = fill(size, colour);
         std::lock_guard<std::mutex> lock(m_mutex);
         std::shared_ptr<Buffer> &target = m_buffers[slot(false, fullSize)];
         if (target)
@@ -445,15 +600,33 @@ class FakeVekPlatform : public IVEKPlatform
         return true;
     }
 
+    // An overlay block of one colour, kept until releaseImage (or the object) frees it.
+    void fillOverlay(PlatformImage *out, int w, int h, uint32_t argb)
+    {
+        std::vector<uint8_t> block(size_t(w) * size_t(h) * 4);
+        for (size_t i = 0; i < block.size(); i += 4)
+            std::memcpy(&block[i], &argb, 4);
+        *out = PlatformImage();
+        out->width = w;
+        out->height = h;
+        out->stride = w * 4;
+        out->bytesPerPixel = 4;
+        out->hasAlpha = 1;
+        for (int c = 0; c < 3; ++c)
+            out->channels[c] = block.data() + c;
+        m_blocks.push_back(std::move(block));
+    }
+
     std::shared_ptr<FakePlatformHub> m_hub;
     const bool m_lowResOnly;
     int m_id = 0;
 
-    mutable std::mutex m_mutex; // sizes, buffers, the failure reason
+    mutable std::mutex m_mutex; // sizes, buffers, overlay blocks, the failure reason
     QSize m_full;
     QSize m_preview;
     std::shared_ptr<Buffer> m_buffers[4];
     std::vector<std::shared_ptr<Buffer>> m_retired;
+    std::vector<std::vector<uint8_t>> m_blocks;
     QByteArray m_failure;
 
     std::mutex m_threadsMutex; // the asynchronous renders

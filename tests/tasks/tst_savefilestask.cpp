@@ -6,6 +6,7 @@
 #include "model/params/vekrawparams.h"
 #include "model/presets/preset.h"
 #include "resources/styleresources.h"
+#include "tasks/executor.h"
 #include "tasks/modalseam.h"
 #include "tasks/savefilecollisiondialog.h"
 #include "tasks/veksavefilestask.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace
@@ -306,6 +308,55 @@ class SaveFilesTaskTest : public QObject
         QCOMPARE(run.processed.count(), 1);
         QCOMPARE(run.savedPaths().size(), 1);
         QCOMPARE(run.failed(), 3); // the canceled ones were not written
+    }
+
+    void batchLeavesAPoolThreadForOtherWork_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("photoCount");
+        QTest::addColumn<int>("savesAtOnce");
+        QTest::newRow("three threads, five photos") << 3 << 5 << 2;
+        QTest::newRow("four threads, two photos") << 4 << 2 << 2;
+        QTest::newRow("one thread still saves") << 1 << 3 << 1;
+    }
+
+    void batchLeavesAPoolThreadForOtherWork()
+    {
+        // A render queued behind a batch of saves waited for seconds: the saves
+        // must leave a pool thread free, and still all be written.
+        QFETCH(int, threads);
+        QFETCH(int, photoCount);
+        QFETCH(int, savesAtOnce);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int before = pool->maxThreadCount();
+        pool->setMaxThreadCount(threads);
+        QList<SharedVekImage> photos;
+        for (int i = 0; i < photoCount; ++i)
+            photos << photoAt(m_dir->filePath(QStringLiteral("lane%1.jpg").arg(i)));
+        FakeGate &gate = m_hub->gate(FakeOp::ProcessFile);
+        gate.close();
+        auto task = makeTask(photos, SaveDialogOptions());
+        Run run(task.data());
+        task->start();
+        QVERIFY(gate.waitForArrivals(savesAtOnce));
+        if (threads > 1) {
+            // Other work gets a thread while the saves are held.
+            const auto ran = std::make_shared<std::atomic<bool>>(false);
+            Executor::run(0, [ran] { *ran = true; });
+            const bool gotAThread = QTest::qWaitFor([&] { return ran->load(); }, 10000);
+            if (!gotAThread)
+                gate.open(); // let the run end before failing
+            QVERIFY(gotAThread);
+        }
+        QTest::qWait(50);
+        QCOMPARE(gate.arrivals(), savesAtOnce);
+        gate.open();
+        QVERIFY(run.waitFinished());
+        pool->waitForDone(-1);
+        pool->setMaxThreadCount(before);
+        QCOMPARE(m_hub->count(FakeOp::ProcessFile), photoCount);
+        QCOMPARE(run.savedPaths().size(), photoCount);
+        QCOMPARE(run.failed(), 0);
     }
 
     void savedListsFollowCompletionOrder()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "fakevekplatform.h"
 #include "model/document/imagemodel.h"
 #include "model/document/sfbfacesmodel.h"
 #include "model/document/vekimage.h"
 #include "platform/facade/qvekplatform.h"
+#include "tests/fakes/fakevekplatform.h"
 
 #include <QImage>
 #include <QSharedPointer>
@@ -16,7 +16,7 @@
 // model and the images announced as available. The test keeps the object
 // alive while the document is shown.
 struct TestPhoto {
-    FakeVEKPlatform *fake = new FakeVEKPlatform;
+    FakeVekPlatform *fake = new FakeVekPlatform;
     std::unique_ptr<QVEKPlatform> platform{new QVEKPlatform(fake)};
     SharedVekImage document{new VekImage(QStringLiteral("photo.png"))};
     ImageModel *model = nullptr;

@@ -3,7 +3,7 @@
 #include "ui/display/doubleimagearea.h"
 #include "ui/display/imagepointselectionmodel.h"
 #include "ui/display/singleimagearea.h"
-#include "ui/mainwindow/waitingspinnerwidget.h"
+#include "ui/widgets/waitingspinnerwidget.h"
 
 #include <QHBoxLayout>
 #include <QTimer>

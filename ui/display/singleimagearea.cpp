@@ -5,10 +5,14 @@
 #include "ui/display/singleimagearea.h"
 
 #include "model/document/imagemodel.h"
+#include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
+#include "tasks/executor.h"
+#include "ui/display/fdfaceslayer.h"
 #include "ui/display/imageitem.h"
 #include "ui/display/imagepointselectionlayer.h"
 #include "ui/display/itemclipper.h"
+#include "ui/display/sfbfaceslayer.h"
 #include "ui/display/splitview.h"
 #include "ui/display/splitviewmodel.h"
 
@@ -19,10 +23,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPinchGesture>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -178,6 +184,9 @@ void SingleImageArea::propagateZoom()
     if (m_displayMode == ShowSplit)
         m_splitView->setZoom(m_zoom);
     for (ImagePointSelectionLayer *layer : m_pointLayers)
+        if (layer)
+            layer->setZoom(m_zoom);
+    for (SFBFacesLayer *layer : m_sfbLayers)
         if (layer)
             layer->setZoom(m_zoom);
     m_document->setShouldComputeFullRes(needsFullResolution());
@@ -430,6 +439,12 @@ void SingleImageArea::setItemsVisible(bool visible)
     for (ImagePointSelectionLayer *layer : m_pointLayers)
         if (layer)
             layer->setVisible(visible);
+    for (SFBFacesLayer *layer : m_sfbLayers)
+        if (layer)
+            layer->setVisible(visible);
+    for (FDFacesLayer *layer : m_fdLayers)
+        if (layer)
+            layer->setVisible(visible);
 }
 
 void SingleImageArea::cropChange()
@@ -460,6 +475,9 @@ void SingleImageArea::imageSizeChange()
     for (ImagePointSelectionLayer *layer : m_pointLayers)
         if (layer)
             layer->setImageSize(size);
+    for (SFBFacesLayer *layer : m_sfbLayers)
+        if (layer)
+            layer->setBoundingRect(size);
     updateMinimumZoom();
     // A new photo size always returns to fit, announced even from fit.
     m_zoomMode = ZoomManual;
@@ -470,6 +488,9 @@ void SingleImageArea::imageSizeChange()
 void SingleImageArea::setFacesModel(SFBFacesModel *model)
 {
     m_facesModel = model;
+    for (SFBFacesLayer *layer : m_sfbLayers)
+        if (layer)
+            layer->setFacesModel(model);
 }
 
 void SingleImageArea::setVekImage(SharedVekImage image)
@@ -516,11 +537,17 @@ void SingleImageArea::mousePressEvent(QMouseEvent *event)
         emit imageAreaSelected(this);
     }
     QGraphicsItem *item = itemAt(event->pos());
+    // The engine's face boxes are drawn by the items of their layer's group.
+    if (item && item->group())
+        item = item->group();
     // Holding the button on the photo shows the whole region before the
-    // correction; the slider's own handle and line do not count. (The faces
-    // model cannot create a face yet; once it can, that keeps the split.)
-    if (m_facesModel && m_displayMode == ShowSplit && item &&
-        (item == m_originalItem || item == m_correctedItem))
+    // correction; the slider's own handle and line, face items and picked
+    // points do not count, nor does a click that places an eye of a new face.
+    const bool onPhoto =
+        item && (item == m_originalItem || item == m_correctedItem ||
+                 std::find(std::begin(m_sfbLayers), std::end(m_sfbLayers), item) != std::end(m_sfbLayers) ||
+                 std::find(std::begin(m_fdLayers), std::end(m_fdLayers), item) != std::end(m_fdLayers));
+    if (m_facesModel && !m_facesModel->isCreatingFace() && m_displayMode == ShowSplit && onPhoto)
         m_splitView->setHasSplit(false);
     QGraphicsView::mousePressEvent(event);
 }
@@ -562,22 +589,85 @@ void SingleImageArea::keyPressEvent(QKeyEvent *event)
 }
 
 // --- Overlay layers ----------------------------------------------------------------
-// The face layers arrive with their own classes; until then the areas host
-// none, and adding them only clears what there is.
+
+namespace
+{
+template <class Layer> void deleteLayers(Layer *(&layers)[2])
+{
+    for (Layer *&layer : layers) {
+        if (!layer)
+            continue;
+        if (layer->scene())
+            layer->scene()->removeItem(layer);
+        delete layer;
+        layer = nullptr;
+    }
+}
+} // namespace
+
+std::array<ImageItem *, 2> SingleImageArea::layerParents() const
+{
+    // The sides the display mode shows now; layers stay with their side when
+    // the mode changes later.
+    const bool original = m_displayMode == ShowOriginal || m_displayMode == ShowSplit;
+    const bool corrected = m_displayMode == ShowCorrected || m_displayMode == ShowSplit;
+    return {original ? m_originalItem : nullptr, corrected ? m_correctedItem : nullptr};
+}
+
+QSizeF SingleImageArea::layerSize() const
+{
+    return m_document ? QSizeF(m_document->fullResSize()) : m_originalItem->size();
+}
 
 void SingleImageArea::addSFBFacesLayers()
 {
     removeSFBFacesLayers();
+    if (!m_facesModel)
+        return;
+    const std::array<ImageItem *, 2> parents = layerParents();
+    for (int side = 0; side < 2; ++side) {
+        if (!parents[side])
+            continue;
+        auto *layer = new SFBFacesLayer(parents[side]);
+        layer->setBoundingRect(layerSize());
+        layer->setZoom(m_zoom);
+        layer->setFacesModel(m_facesModel);
+        m_sfbLayers[side] = layer;
+    }
 }
 
-void SingleImageArea::removeSFBFacesLayers() {}
+void SingleImageArea::removeSFBFacesLayers()
+{
+    deleteLayers(m_sfbLayers);
+}
 
 void SingleImageArea::addFDFacesLayers()
 {
     removeFDFacesLayers();
+    if (!m_document)
+        return;
+    // The engine's faces wait for the photo's analysis: they are fetched on
+    // the pool and the layers built here once they arrive, unless the area is
+    // gone or the layers were asked for again or removed meanwhile.
+    const int request = m_fdRequest;
+    const std::array<ImageItem *, 2> parents = layerParents();
+    QPointer<QVEKPlatform> platform = m_document->platform();
+    AsyncFuture::observe(Executor::run([platform] {
+        return FDFacesLayer::engineFaces(platform.data());
+    })).subscribe(this, [this, request, parents](const QList<FAEFaceRect> &faces) {
+        if (request != m_fdRequest)
+            return;
+        for (int side = 0; side < 2; ++side)
+            if (parents[side])
+                m_fdLayers[side] = new FDFacesLayer(faces, parents[side]);
+    });
 }
 
-void SingleImageArea::removeFDFacesLayers() {}
+void SingleImageArea::removeFDFacesLayers()
+{
+    ++m_fdRequest;
+    deleteLayers(m_fdLayers);
+}
 
 void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
 {
@@ -587,15 +677,13 @@ void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
     removePointSelectionLayers();
     if (!model)
         return;
-    const QSizeF size = m_document ? QSizeF(m_document->fullResSize()) : m_originalItem->size();
-    const bool sides[2] = {m_displayMode == ShowOriginal || m_displayMode == ShowSplit,
-                           m_displayMode == ShowCorrected || m_displayMode == ShowSplit};
+    const std::array<ImageItem *, 2> parents = layerParents();
     for (int side = 0; side < 2; ++side) {
-        if (!sides[side])
+        if (!parents[side])
             continue;
-        auto *layer = new ImagePointSelectionLayer(side == 0 ? m_originalItem : m_correctedItem);
+        auto *layer = new ImagePointSelectionLayer(parents[side]);
         layer->setModel(model);
-        layer->setImageSize(size);
+        layer->setImageSize(layerSize());
         layer->setZoom(m_zoom);
         m_pointLayers[side] = layer;
     }
@@ -603,14 +691,7 @@ void SingleImageArea::addPointSelectionLayers(ImagePointSelectionModel *model)
 
 void SingleImageArea::removePointSelectionLayers()
 {
-    for (ImagePointSelectionLayer *&layer : m_pointLayers) {
-        if (!layer)
-            continue;
-        if (layer->scene())
-            layer->scene()->removeItem(layer);
-        delete layer;
-        layer = nullptr;
-    }
+    deleteLayers(m_pointLayers);
 }
 
 // --- Split slider operations ---------------------------------------------------------

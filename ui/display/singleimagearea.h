@@ -9,11 +9,14 @@
 #include <QPointer>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 class ImageItem;
+class FDFacesLayer;
 class ImagePointSelectionLayer;
+class SFBFacesLayer;
 class ItemClipper;
 class QGraphicsScene;
 class QPinchGesture;
@@ -93,6 +96,10 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     QFuture<void> maskJob() const { return m_maskJob; }
     // The point layers over the original and the corrected item, or null.
     ImagePointSelectionLayer *pointLayer(bool corrected) const { return m_pointLayers[corrected ? 1 : 0]; }
+    // The face layers over the original and the corrected item, or null. The
+    // engine's face layer arrives once its faces were fetched off this thread.
+    SFBFacesLayer *facesLayer(bool corrected) const { return m_sfbLayers[corrected ? 1 : 0]; }
+    FDFacesLayer *engineFacesLayer(bool corrected) const { return m_fdLayers[corrected ? 1 : 0]; }
 
   signals:
     void shownRegionChanged(QRectF imageRegion) override;
@@ -183,7 +190,17 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     // image changes, not on every zoom step.
     qint64 m_maskSourceKey = 0;
 
+    // The image items the layers added now go over (null: side not shown),
+    // and the size the layers take.
+    std::array<ImageItem *, 2> layerParents() const;
+    QSizeF layerSize() const;
+
     ImagePointSelectionLayer *m_pointLayers[2] = {nullptr, nullptr};
+    SFBFacesLayer *m_sfbLayers[2] = {nullptr, nullptr};
+    FDFacesLayer *m_fdLayers[2] = {nullptr, nullptr};
+    // Counts the engine face requests: a fetch that a later add or a removal
+    // overtook builds nothing.
+    int m_fdRequest = 0;
 
     QList<QMetaObject::Connection> m_documentConnections;
     QList<QMetaObject::Connection> m_modelConnections;

@@ -136,7 +136,8 @@ void SplitViewSlider::mouseReleaseEvent(QGraphicsSceneMouseEvent *)
     if (!m_dragging) {
         if (m_model->splitterPos() <= m_model->splitRect().left()) {
             animateToEnd();
-            QTimer::singleShot(kReturnDelayMs, m_lifetime, [this] { animateToStart(); });
+            // A coarse timer may fire up to 5 % early; the hold is a promise to the eye.
+            QTimer::singleShot(kReturnDelayMs, Qt::PreciseTimer, m_lifetime, [this] { animateToStart(); });
         } else {
             animateToStart();
         }

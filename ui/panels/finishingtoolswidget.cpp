@@ -32,38 +32,7 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget *parent)
     : GenericToolWidget(parent), ui(new Ui::FinishingToolsWidget)
 {
     ui->setupUi(this);
-    m_rows = {
-        {ui->colorTempCheckbox,
-         {"iFinishTemp", ui->colorTempSlider, ui->colorTempSpinBox, ui->colorTempCheckbox},
-         &VEKParams::bFinishTemp},
-        {ui->tintCheckbox,
-         {"iFinishTint", ui->tintSlider, ui->tintSpinBox, ui->tintCheckbox},
-         &VEKParams::bFinishTint},
-        {ui->exposureCheckbox,
-         {"iFinishExposure", ui->exposureSlider, ui->exposureSpinBox, ui->exposureCheckbox},
-         &VEKParams::bFinishExposure},
-        {ui->contrastCheckbox,
-         {"iFinishContrast", ui->contrastSlider, ui->contrastSpinBox, ui->contrastCheckbox},
-         &VEKParams::bFinishContrast},
-        {ui->highlightsCheckbox,
-         {"iFinishHighlights", ui->highlightsSlider, ui->highlightsSpinBox, ui->highlightsCheckbox},
-         &VEKParams::bFinishHighlights},
-        {ui->shadowsCheckbox,
-         {"iFinishShadows", ui->shadowsSlider, ui->shadowsSpinBox, ui->shadowsCheckbox},
-         &VEKParams::bFinishShadows},
-        {ui->whitesCheckbox,
-         {"iFinishWhites", ui->whitesSlider, ui->whitesSpinBox, ui->whitesCheckbox},
-         &VEKParams::bFinishWhites},
-        {ui->blacksCheckbox,
-         {"iFinishBlacks", ui->blacksSlider, ui->blacksSpinBox, ui->blacksCheckbox},
-         &VEKParams::bFinishBlacks},
-        {ui->colorVibranceCheckbox,
-         {"iFinishVibrancy", ui->colorVibranceSlider, ui->colorVibranceSpinBox, ui->colorVibranceCheckbox},
-         &VEKParams::bFinishVibrancy},
-        {ui->saturationCheckbox,
-         {"iFinishSaturation", ui->saturationSlider, ui->saturationSpinBox, ui->saturationCheckbox},
-         &VEKParams::bFinishSaturation},
-    };
+    m_rows = finishingToneRows(this);
     setFixedWidth(305);
     ui->strengthSlider->setRange(0, 100);
     ui->strengthSpinBox->setRange(0, 100);
@@ -74,7 +43,7 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget *parent)
 
     protectFromWheel();
     setGroupButton(ui->finishingToolsRadioButton);
-    for (const Row &row : m_rows) {
+    for (const FinishingToneRow &row : m_rows) {
         const QString stem = row.check->objectName().chopped(int(qstrlen("Checkbox")));
         addActivationGroup({row.check, findChild<QWidget *>(stem + QLatin1String("Slider")),
                             findChild<QWidget *>(stem + QLatin1String("SpinBox"))});
@@ -83,7 +52,7 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget *parent)
     setupShowAction(QStringLiteral("ShowFinishingToolsTool"), new QAction(this), ui->showButton);
 
     connect(ui->finishingToolsRadioButton, &QAbstractButton::toggled, this, &GenericToolWidget::changed);
-    for (const Row &row : m_rows)
+    for (const FinishingToneRow &row : m_rows)
         emitChangedOnToggle(row.check);
     for (SliderWrapper *slider : findChildren<SliderWrapper *>())
         emitChangedOnSlide(slider);
@@ -115,7 +84,7 @@ void FinishingToolsWidget::fillParams(QVEKParams *params)
     if (!block)
         return;
     block->bGroupFinishing = ui->finishingToolsRadioButton->isChecked();
-    for (const Row &row : m_rows) {
+    for (const FinishingToneRow &row : m_rows) {
         block->*row.onField = row.check->isChecked();
         row.value.write(*block);
     }
@@ -134,7 +103,7 @@ void FinishingToolsWidget::setParams(QVEKParams *params)
     fillParams(&produced);
     if (!paramsEqual(produced.layerParams(kFinishingLayer), *block)) {
         ui->finishingToolsRadioButton->setChecked(block->bGroupFinishing);
-        for (const Row &row : m_rows) {
+        for (const FinishingToneRow &row : m_rows) {
             row.check->setChecked(block->*row.onField);
             row.value.show(*block);
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/panels/fieldbinding.h"
+#include "ui/panels/finishingtonerows.h"
 #include "ui/panels/generictoolwidget.h"
 #include "ui/panels/vekparamsfill.h"
 
@@ -43,12 +43,6 @@ class FinishingToolsWidget : public GenericToolWidget, public VEKParamsFill
     void on_helpButton_clicked();
 
   private:
-    struct Row {
-        QCheckBox *check;
-        FieldBinding value;
-        bool VEKParams::*onField;
-    };
-
     std::unique_ptr<Ui::FinishingToolsWidget> ui;
-    std::vector<Row> m_rows;
+    std::vector<FinishingToneRow> m_rows;
 };

@@ -72,9 +72,24 @@ bool GenericToolWidget::activateOnClick(QObject *first)
 
 void GenericToolWidget::setupShowAction(const QString &settingsKey, QAction *action, QToolButton *showButton)
 {
+    tieShowAction(settingsKey, action, showButton, QSettings().value(settingsKey, true).toBool());
+}
+
+QAction *GenericToolWidget::setupExpansionStartingExpanded(const QString &settingsKey,
+                                                           const QKeySequence &shortcut,
+                                                           QToolButton *showButton)
+{
+    auto *action = new QAction(this);
+    action->setShortcut(shortcut);
+    tieShowAction(settingsKey, action, showButton, true);
+    return action;
+}
+
+void GenericToolWidget::tieShowAction(const QString &settingsKey, QAction *action, QToolButton *showButton,
+                                      bool expanded)
+{
     m_settingsKey = settingsKey;
     m_showButton = showButton;
-    const bool expanded = QSettings().value(settingsKey, true).toBool();
     showButton->setChecked(expanded);
     showButton->setArrowType(expanded ? Qt::DownArrow : Qt::LeftArrow);
     action->setCheckable(true);

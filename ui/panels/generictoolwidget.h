@@ -81,6 +81,10 @@ class GenericToolWidget : public QWidget
     // Creates the expansion action with its shortcut and sets it up.
     QAction *setupExpansion(const QString &settingsKey, const QKeySequence &shortcut,
                             QToolButton *showButton);
+    // As setupExpansion, but the panel starts expanded whatever the setting
+    // holds (the setting is not read); each later change is still written.
+    QAction *setupExpansionStartingExpanded(const QString &settingsKey, const QKeySequence &shortcut,
+                                            QToolButton *showButton);
     // The shared auto-collapse: while on, the show button follows the switch.
     void collapseWithGroupSwitch();
     void openHelpPage(const QString &page) const;
@@ -107,6 +111,7 @@ class GenericToolWidget : public QWidget
     template <class Group> static QVector<LutGroupEntries> lutEntries(const QList<Group *> &groups);
 
   private:
+    void tieShowAction(const QString &settingsKey, QAction *action, QToolButton *showButton, bool expanded);
     bool fillLutEntries(const QVector<LutGroupEntries> &groups, QComboBox *combo, bool withNone);
     bool activateOnClick(QObject *first);
     void switchGroupOn();

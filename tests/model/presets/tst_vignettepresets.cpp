@@ -67,6 +67,12 @@ void TestVignettePresets::changedFeatherOrLayerThreeMaskIsNotRecognised()
         QVEKParams finishing = params;
         finishing.layerMask(3).type = MASK_ALL;
         QVERIFY2(!findVignettePreset(list, finishing), qPrintable(entry.name));
+        // The blend of the two masks is not part of what an entry reproduces.
+        QVEKParams blended = params;
+        blended.layerMask(1).transparency = 0.4f;
+        blended.layerMask(2).transparency = 0.4f;
+        const VignettePreset *stillFound = findVignettePreset(list, blended);
+        QVERIFY2(stillFound && stillFound->name == entry.name, qPrintable(entry.name));
     }
 }
 

@@ -8,10 +8,15 @@
 #include "model/params/vekparams.h"
 #include "platform/facade/platformimage.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/imaging/colormanager.h"
+#include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/jpegencoder.h"
 #include "platform/looks/tonecurve.h"
 
 #include <QColor>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -95,6 +101,7 @@ class PlatformApplyTest : public QObject
     void savedPhotoFadesToTheUntouchedPhotoByOpacity_data();
     void savedPhotoFadesToTheUntouchedPhotoByOpacity();
     void lutNamesListTheUsersCubeFilesInIdentifierOrder();
+    void savingTheOpenPhotoReadsItAgainOnlyWhenChanged();
     void toneCurveOfABlockIsWhatTheApplyUses_data();
     void toneCurveOfABlockIsWhatTheApplyUses();
     void toneCurveOfOneKind_data();
@@ -274,6 +281,86 @@ void PlatformApplyTest::savedPhotoFadesToTheUntouchedPhotoByOpacity()
                  qPrintable(first.name()));
         QCOMPARE(second, QColor(100, 110, 120));
     }
+}
+
+namespace
+{
+
+// A JPEG with an embedded Adobe RGB profile: a gradient, or one flat colour.
+bool writeAdobeJpeg(const QString &path, bool flat)
+{
+    ImageBuffer rgb;
+    if (!rgb.allocate(90, 60, 8, nullptr))
+        return false;
+    for (size_t y = 0; y < 60; ++y)
+        for (size_t x = 0; x < 90; ++x) {
+            uint8_t *p = rgb.row(y) + x * 3;
+            p[0] = flat ? 120 : uint8_t(x * 2);
+            p[1] = flat ? 140 : uint8_t(y * 4);
+            p[2] = flat ? 100 : uint8_t(255 - x);
+        }
+    EncodeSettings settings;
+    settings.icc = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    return JpegEncoder::write(rgb, path, settings, nullptr);
+}
+
+bool samePixels(const QString &a, const QString &b)
+{
+    DecodedImage first, second;
+    if (!ImageDecoder::decode(a, first, nullptr) || !ImageDecoder::decode(b, second, nullptr) ||
+        first.pixels.width() != second.pixels.width() || first.pixels.height() != second.pixels.height())
+        return false;
+    for (size_t y = 0; y < first.pixels.height(); ++y)
+        if (std::memcmp(first.pixels.row(y), second.pixels.row(y), first.pixels.width() * 3) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void PlatformApplyTest::savingTheOpenPhotoReadsItAgainOnlyWhenChanged()
+{
+    // The save of the open photo corrects the pixels the open already decoded
+    // and converted: the file must be the one a save that reads the photo
+    // makes, and a photo changed on disk since the open is read again.
+    const QString photo = m_dir.filePath(QStringLiteral("reused.jpg"));
+    QVERIFY(writeAdobeJpeg(photo, false));
+    NoiseCorrection correction(0, 0);
+    correction.layer.lxOpacity = 0; // the saved pixels are the photo's own
+    const QString fresh = m_dir.filePath(QStringLiteral("reused-fresh.jpg"));
+    QVERIFY(create());
+    QCOMPARE(m_platform->processFile(photo.toUtf8().constData(), fresh.toUtf8().constData(), &correction.view,
+                                     nullptr, nullptr, "Lumetta", nullptr, nullptr, nullptr, nullptr),
+             0);
+    cleanup();
+
+    QVERIFY(create());
+    QCOMPARE(m_platform->openImage(photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    const QString reused = m_dir.filePath(QStringLiteral("reused-open.jpg"));
+    QCOMPARE(m_platform->processFile(photo.toUtf8().constData(), reused.toUtf8().constData(),
+                                     &correction.view, nullptr, nullptr, "Lumetta", nullptr, nullptr, nullptr,
+                                     nullptr),
+             0);
+    QVERIFY(samePixels(fresh, reused));
+
+    // Replaced on disk by another photo while open: the save writes the new one.
+    const QDateTime opened = QFileInfo(photo).lastModified();
+    QVERIFY(writeAdobeJpeg(photo, true));
+    QFile changed(photo);
+    QVERIFY(changed.open(QIODevice::ReadWrite));
+    QVERIFY(changed.setFileTime(opened.addSecs(5), QFileDevice::FileModificationTime));
+    changed.close();
+    const QString again = m_dir.filePath(QStringLiteral("reused-changed.jpg"));
+    QCOMPARE(m_platform->processFile(photo.toUtf8().constData(), again.toUtf8().constData(), &correction.view,
+                                     nullptr, nullptr, "Lumetta", nullptr, nullptr, nullptr, nullptr),
+             0);
+    QVERIFY(!samePixels(fresh, again));
+    const QImage written(again);
+    const QColor centre = written.pixelColor(45, 30);
+    // Flat (120, 140, 100) in Adobe RGB (inside sRGB), opened into sRGB and written back.
+    QVERIFY2(std::abs(centre.red() - 120) <= 3 && std::abs(centre.green() - 140) <= 3 &&
+                 std::abs(centre.blue() - 100) <= 3,
+             qPrintable(centre.name()));
 }
 
 void PlatformApplyTest::lutNamesListTheUsersCubeFilesInIdentifierOrder()

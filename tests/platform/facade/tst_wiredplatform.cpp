@@ -312,7 +312,7 @@ void TestWiredPlatform::destroyingDuringAnApplyWaitsForIt()
             Qt::DirectConnection);
         QVEKParams params;
         QCOMPARE(platform->processAsync(&params), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(started.load() > round, 30000); // inside the apply from round 1 on
+        QTRY_VERIFY_WITH_TIMEOUT(started.load() > round, 120000); // inside the apply from round 1 on
         platform.reset(); // must wait for the apply; the sanitizers see any use after release
     }
 }

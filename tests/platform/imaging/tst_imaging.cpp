@@ -62,6 +62,8 @@ class TestImaging : public QObject
     void previewFitsTheSquare_data();
     void previewFitsTheSquare();
     void resamplingKeepsFlatColourAndGradient();
+    void jpegDecodesAtTheSmallestScaleThatCovers_data();
+    void jpegDecodesAtTheSmallestScaleThatCovers();
 };
 
 void TestImaging::everyFormatDecodesToRgb_data()
@@ -465,4 +467,35 @@ void TestImaging::resamplingKeepsFlatColourAndGradient()
 }
 
 QTEST_GUILESS_MAIN(TestImaging)
+void TestImaging::jpegDecodesAtTheSmallestScaleThatCovers_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("cover");
+    QTest::addColumn<QSize>("expected");
+    // 1000 x 600: an eighth is 125 x 75, a quarter 250 x 150, a half 500 x 300.
+    QTest::newRow("whole by default") << "jpg" << 0 << QSize(1000, 600);
+    QTest::newRow("an eighth covers 94") << "jpg" << 94 << QSize(125, 75);
+    QTest::newRow("an eighth covers exactly 125") << "jpg" << 125 << QSize(125, 75);
+    QTest::newRow("a quarter for 126") << "jpg" << 126 << QSize(250, 150);
+    QTest::newRow("a half for 400") << "jpg" << 400 << QSize(500, 300);
+    QTest::newRow("whole when nothing smaller covers") << "jpg" << 900 << QSize(1000, 600);
+    QTest::newRow("other formats whole") << "png" << 94 << QSize(1000, 600);
+}
+
+void TestImaging::jpegDecodesAtTheSmallestScaleThatCovers()
+{
+    QFETCH(QString, format);
+    QFETCH(int, cover);
+    QFETCH(QSize, expected);
+    const QString path = file(QStringLiteral("cover.") + format);
+    QVERIFY(format == QLatin1String("jpg") ? writeJpeg(path, 1000, 600, solid(200, 60, 30))
+                                           : writePng(path, 1000, 600, solid(200, 60, 30), PngKind::Rgb8));
+    DecodedImage decoded;
+    QString error;
+    QVERIFY2(ImageDecoder::decode(path, decoded, &error, cover), qPrintable(error));
+    QCOMPARE(QSize(int(decoded.pixels.width()), int(decoded.pixels.height())), expected);
+    QVERIFY(near(rgbAt(decoded.pixels, decoded.pixels.width() / 2, decoded.pixels.height() / 2),
+                 {200, 60, 30}, 4));
+}
+
 #include "tst_imaging.moc"

@@ -2,6 +2,7 @@
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagewriter.h"
+#include "platform/imaging/jpegencoder.h"
 #include "platform/imaging/outputprofile.h"
 #include "platform/imaging/profilefiles.h"
 #include "platform/imaging/saveplan.h"
@@ -142,6 +143,39 @@ int firstQuantValue(const QString &path)
     return value;
 }
 
+// The crop of an 8-bit B, G, R photo converted from sRGB into `icc` (none:
+// kept) by a transform of its own, as R, G, B.
+ImageBuffer convertedRect(const ImageBuffer &bgr, size_t x0, size_t y0, size_t w, size_t h,
+                          const QByteArray &icc)
+{
+    ImageBuffer rgb;
+    rgb.allocate(w, h, 8, nullptr);
+    cmsHTRANSFORM t = nullptr;
+    if (!icc.isEmpty()) {
+        cmsHPROFILE dst = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        t = cmsCreateTransform(srgb, TYPE_BGR_8, dst, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(dst);
+    }
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t *in = bgr.row(y0 + y) + x0 * 3;
+        uint8_t *out = rgb.row(y);
+        if (t) {
+            cmsDoTransform(t, in, out, cmsUInt32Number(w));
+        } else {
+            for (size_t x = 0; x < w; ++x) {
+                out[x * 3 + 0] = in[x * 3 + 2];
+                out[x * 3 + 1] = in[x * 3 + 1];
+                out[x * 3 + 2] = in[x * 3 + 0];
+            }
+        }
+    }
+    if (t)
+        cmsDeleteTransform(t);
+    return rgb;
+}
+
 // Limits the size of any file this process writes, as a full disk would.
 class FileSizeLimit
 {
@@ -230,6 +264,9 @@ class TestPhotoWriter : public QObject
     void missingFolderFailsWithMessage();
     void photoshopIsRefused();
     void bmpCarriesNoMetadata();
+    void jpegRowsAreTheWholeImagesPixels_data();
+    void jpegRowsAreTheWholeImagesPixels();
+    void pngKeepsASourceProfileLibpngCallsIncorrect();
     void profileFilesAreInstalledWhereLookedFor();
 };
 
@@ -712,6 +749,108 @@ void TestPhotoWriter::bmpCarriesNoMetadata()
     // BMP has no profile, so even a ProPhoto request leaves the pixels sRGB.
     QCOMPARE(qRed(image.pixel(19, 0)), 255);
     QCOMPARE(qBlue(image.pixel(19, 0)), 128);
+}
+
+void TestPhotoWriter::jpegRowsAreTheWholeImagesPixels_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("adobeSource");
+    QTest::addColumn<QRect>("crop");
+    // Taller than the rows converted at a time, so a file is made of several such windows.
+    const QRect whole(0, 0, 301, 700);
+    QTest::newRow("sRGB, whole") << 0 << false << whole;
+    QTest::newRow("sRGB, cropped") << 0 << false << QRect(17, 259, 150, 300);
+    QTest::newRow("Adobe RGB, whole") << 2 << false << whole;
+    QTest::newRow("ProPhoto, cropped") << 1 << false << QRect(3, 1, 297, 600);
+    QTest::newRow("back into an Adobe RGB source") << 3 << true << QRect(100, 0, 201, 700);
+    QTest::newRow("Adobe RGB again, after ProPhoto") << 2 << false << QRect(0, 255, 301, 3);
+}
+
+void TestPhotoWriter::jpegRowsAreTheWholeImagesPixels()
+{
+    // A JPEG is encoded from the photo's rows (converted a window at a time)
+    // instead of a whole converted copy: its pixels must be those of the copy,
+    // encoded the same way, to the last bit, whatever profiles came before.
+    QFETCH(int, code);
+    QFETCH(bool, adobeSource);
+    QFETCH(QRect, crop);
+    const ImageBuffer pixels = gradientPhoto(301, 700);
+    const QString source = adobeSource ? cameraJpeg(QStringLiteral("rows-adobe.jpg"),
+                                                    ColorManager::profileBytes(ColorManager::Space::AdobeRgb))
+                                       : cameraJpeg(QStringLiteral("rows-plain.jpg"));
+    const QString out = file(QStringLiteral("rows-%1.jpg").arg(QTest::currentDataTag()).replace(' ', '-'));
+    WriteRequest r = request(source, out, pixels, code);
+    r.crop = {size_t(crop.x()), size_t(crop.y()), size_t(crop.width()), size_t(crop.height())};
+    r.plan = SavePlan::make(r.options, r.crop.width, r.crop.height);
+    QString error;
+    QVERIFY2(ImageWriter::write(r, &error), qPrintable(error));
+    const ReadBack back = readBack(out);
+    QVERIFY(back.ok);
+    QCOMPARE(back.icc.isEmpty(), code == 0);
+
+    const ImageBuffer expected =
+        convertedRect(pixels, r.crop.x, r.crop.y, r.crop.width, r.crop.height, back.icc);
+    const QString reference = file(QStringLiteral("rows-reference.jpg"));
+    EncodeSettings settings;
+    settings.jpegQuality = 93;
+    QVERIFY2(JpegEncoder::write(expected, reference, settings, &error), qPrintable(error));
+    DecodedImage got, want;
+    QVERIFY2(ImageDecoder::decode(out, got, &error), qPrintable(error));
+    QVERIFY2(ImageDecoder::decode(reference, want, &error), qPrintable(error));
+    QCOMPARE(got.pixels.width(), want.pixels.width());
+    QCOMPARE(got.pixels.height(), want.pixels.height());
+    for (size_t y = 0; y < got.pixels.height(); ++y)
+        QVERIFY2(std::memcmp(got.pixels.row(y), want.pixels.row(y), got.pixels.width() * 3) == 0,
+                 qPrintable(QStringLiteral("row %1 differs").arg(y)));
+    // The thumbnail shows the written rectangle: its proportions, its colours.
+    Exiv2::ExifThumbC thumb(back.exif);
+    const Exiv2::DataBuf thumbBytes = thumb.copy();
+    QVERIFY(thumbBytes.size_ > 0);
+    const QString thumbPath = file(QStringLiteral("rows-thumb.jpg"));
+    {
+        QFile f(thumbPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char *>(thumbBytes.pData_), thumbBytes.size_);
+    }
+    DecodedImage small;
+    QVERIFY2(ImageDecoder::decode(thumbPath, small, &error), qPrintable(error));
+    const size_t w = r.crop.width, h = r.crop.height;
+    QCOMPARE(small.pixels.width(), h <= w ? size_t(256) : std::max<size_t>(1, w * 256 / h));
+    QCOMPARE(small.pixels.height(), h <= w ? std::max<size_t>(1, h * 256 / w) : size_t(256));
+    double thumbMean[3] = {0, 0, 0}, fullMean[3] = {0, 0, 0};
+    for (size_t y = 0; y < small.pixels.height(); ++y)
+        for (size_t x = 0; x < small.pixels.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                thumbMean[c] += small.pixels.row(y)[x * 3 + 2 - c]; // decoded B, G, R
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                fullMean[c] += expected.row(y)[x * 3 + c];
+    for (int c = 0; c < 3; ++c)
+        QVERIFY2(std::abs(thumbMean[c] / double(small.pixels.width() * small.pixels.height()) -
+                          fullMean[c] / double(w * h)) < 3.0,
+                 qPrintable(QStringLiteral("channel %1 of the thumbnail is off").arg(c)));
+}
+
+void TestPhotoWriter::pngKeepsASourceProfileLibpngCallsIncorrect()
+{
+    // The test portrait carries an sRGB profile that libpng lists as known to
+    // be incorrect; saving such a photo as PNG used to fail outright.
+    DecodedImage portrait;
+    QString error;
+    QVERIFY2(ImageDecoder::decode(QStringLiteral(LUMETTA_PHOTO_DIR "/astronaut.png"), portrait, &error),
+             qPrintable(error));
+    QVERIFY(!portrait.iccProfile.isEmpty());
+    const QString source = cameraJpeg(QStringLiteral("known-profile.jpg"), portrait.iccProfile);
+    const ImageBuffer pixels = gradientPhoto(40, 30);
+    for (int code : {0, 3}) {
+        const QString out = file(QStringLiteral("known-profile-%1.png").arg(code));
+        QVERIFY2(ImageWriter::write(request(source, out, pixels, code), &error), qPrintable(error));
+        QCOMPARE(readBack(out).icc, portrait.iccProfile);
+        DecodedImage back;
+        QVERIFY2(ImageDecoder::decode(out, back, &error), qPrintable(error));
+        QCOMPARE(back.pixels.width(), size_t(40));
+    }
 }
 
 void TestPhotoWriter::profileFilesAreInstalledWhereLookedFor()

@@ -7,7 +7,7 @@
 #include "ui/display/imagepointselectionlayer.h"
 #include "ui/display/imagepointselectionmodel.h"
 #include "ui/display/singleimagearea.h"
-#include "ui/mainwindow/waitingspinnerwidget.h"
+#include "ui/widgets/waitingspinnerwidget.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>

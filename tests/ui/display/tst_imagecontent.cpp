@@ -39,10 +39,10 @@ struct ShownArea {
 
 // A mask job's platform: a facade over a fake the test can hold at its gate.
 struct MaskPlatform {
-    FakeVEKPlatform *fake = new FakeVEKPlatform;
+    FakeVekPlatform *fake = new FakeVekPlatform;
     void install(SingleImageArea &area)
     {
-        FakeVEKPlatform *f = fake;
+        FakeVekPlatform *f = fake;
         area.setMaskPlatformFactory([f] { return new QVEKPlatform(f); });
     }
 };

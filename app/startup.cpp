@@ -1,0 +1,181 @@
+#include "app/startup.h"
+
+#include "app/instancemessage.h"
+#include "app/vekapplication.h"
+#include "base/environment.h"
+#include "model/params/cropsettings.h"
+#include "model/params/lutid.h"
+#include "model/params/qvekparams.h"
+#include "model/params/uberparams.h"
+#include "model/params/vekcropparams.h"
+#include "model/params/veklayermask.h"
+#include "model/params/vekparams.h"
+#include "model/presets/uilanguage.h"
+#include "platform/facade/ivekplatform.h"
+#include "resources/presetresources.h"
+#include "resources/styleresources.h"
+#include "tasks/imageloader.h"
+#include "ui/mainwindow/launchoptions.h"
+#include "ui/mainwindow/vekmainwindow.h"
+
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFuture>
+#include <QLibrary>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTranslator>
+
+#include <memory>
+
+const char *const kLumettaVersion = "3.6.1.1299";
+
+namespace
+{
+
+const char *const kApplicationName = "Lumetta Tessaro v3";
+
+void registerValueTypes()
+{
+    qRegisterMetaType<VEKParams>("VEKParams");
+    qRegisterMetaType<QVEKParams>("QVEKParams");
+    qRegisterMetaType<UberParams>("UberParams");
+    qRegisterMetaType<CropSettings>("CropSettings");
+    qRegisterMetaType<LutId>("LutId");
+    qRegisterMetaType<VEKLayerMask>("VEKLayerMask");
+    qRegisterMetaType<VEKCropParams>("VEKCropParams");
+    qRegisterMetaType<SaveDialogOptions>("SaveDialogOptions");
+    qRegisterMetaType<QList<SharedVekImage>>("QList<SharedVekImage>");
+}
+
+QLibrary *loadRawEngineLibrary()
+{
+    const QString libraryPath = Environment::pluginPath() + QStringLiteral("/zendlesdk");
+    const QString supportPath = Environment::pluginPath() + QStringLiteral("/supportfiles");
+    const std::wstring support = supportPath.toStdWString();
+    const std::wstring engine = Environment::rawEngineFolder().toStdWString();
+    qDebug() << "zendleLibPath=" << libraryPath;
+    qDebug() << "tandorSupportPath=" << supportPath;
+    QLibrary *library =
+        VEKPlatformLoadRawLibrary(libraryPath.toUtf8().constData(), support.c_str(), engine.c_str(), nullptr);
+    qDebug() << (library ? "TANDOR handle OK" : "TANDOR handle NULL");
+    return library;
+}
+
+void unloadRawEngineLibrary(QLibrary *library)
+{
+    if (library)
+        VEKPlatformUnloadRawLibrary(library);
+}
+
+int handOff(VEKApplication &app, const QStringList &files)
+{
+    app.sendMessage(InstanceMessage::encodePaths(files), 100);
+    QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(0); });
+    return app.exec();
+}
+
+// Runs the main thread's events until the future has finished: the unload
+// chains end in continuations delivered here.
+void waitWhileRunningEvents(const QFuture<void> &future)
+{
+    while (!future.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThreadPool::globalInstance()->waitForDone(10);
+    }
+}
+
+} // namespace
+
+LaunchOptions *buildLaunchOptions(const QStringList &files)
+{
+    auto *options = new LaunchOptions;
+    options->preloadNeighbours = true;
+    options->showMenuBar = true;
+    options->useStartPreset = true;
+    options->faceDetectionAction = true;
+    options->exportToApiAction = true;
+    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+    options->files = files;
+    options->startPresetName = QStringLiteral("Aurelle");
+    return options;
+}
+
+void openFilesFromMessage(MainWindow *window, quint32, const QByteArray &message)
+{
+    QStringList paths;
+    InstanceMessage::decodePaths(message, &paths);
+    window->openFiles(paths, true);
+}
+
+int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    VEKApplication app(argc, argv);
+    registerStyleResources();
+    registerPresetResources();
+    Environment::setIdentity(QStringLiteral("Korvane"), QString::fromLatin1(kApplicationName),
+                             QString::fromLatin1(kLumettaVersion));
+    setPresetUiLanguage(Environment::uiLanguage());
+    Environment::installLogHandler();
+    Environment::setAppNameUtf8(kApplicationName);
+    Environment::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/LXPlugin"));
+    Environment::createDataFolders();
+    Environment::setSupportedExtensions(QStringList{QStringLiteral("JPEG"), QStringLiteral("TIF")}
+                                        << Environment::rawExtensions()
+                                        << QStringList{QStringLiteral("bmp"), QStringLiteral("png")});
+    app.setStyleSheet(readStyleSheet(QStringLiteral(":/Style/stylesheet.css")));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/OpenSans-Regular.ttf"));
+    QApplication::setFont(QFontDatabase().font(QStringLiteral("Open Sans"), QStringLiteral("normal"), 12));
+    registerValueTypes();
+    auto defaults = std::make_unique<QVEKParams>(4);
+
+    QCommandLineParser parser;
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+    if (app.isSecondary())
+        return handOff(app, files);
+    LaunchOptions *options = buildLaunchOptions(files);
+
+    std::unique_ptr<QTranslator> qtTranslator(Environment::qtTranslator(Environment::selectedLocale()));
+    if (qtTranslator)
+        QCoreApplication::installTranslator(qtTranslator.get());
+    std::unique_ptr<QTranslator> appTranslator(Environment::appTranslator(Environment::selectedLocale()));
+    if (appTranslator)
+        QCoreApplication::installTranslator(appTranslator.get());
+    QLibrary *rawEngine = loadRawEngineLibrary();
+    Environment::setRawEnginePath(rawEngine);
+    options->hideRawPanel = false;
+    Environment::installLogHandler();
+
+    auto *window = new VEKMainWindow(nullptr, defaults.get(), options, nullptr);
+    int code = window->exitCode();
+    if (window->isReady()) {
+        QObject::connect(
+            &app, &SingleApplication::receivedMessage, window,
+            [window](quint32 id, const QByteArray &message) { openFilesFromMessage(window, id, message); });
+        QObject::connect(&app, &SingleApplication::instanceStarted, window, &QWidget::raise);
+        QObject::connect(&app, &VEKApplication::requestOpenFile, window, &VEKMainWindow::openFile);
+        window->show();
+        if (hooks.windowShown)
+            hooks.windowShown(window);
+        code = app.exec();
+        // Every photo leaves the loader before anything it may touch goes.
+        waitWhileRunningEvents(window->unloadAllImages());
+        QThreadPool::globalInstance()->waitForDone(-1);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone(-1);
+    unloadRawEngineLibrary(rawEngine);
+    Environment::setRawEnginePath(nullptr);
+    if (appTranslator)
+        QCoreApplication::removeTranslator(appTranslator.get());
+    if (qtTranslator)
+        QCoreApplication::removeTranslator(qtTranslator.get());
+    return code;
+}

@@ -1,0 +1,7 @@
+#include "tasks/jobconfiguration.h"
+
+void registerJobConfigurationTypes()
+{
+    qRegisterMetaType<JobConfiguration>("JobConfiguration");
+    qRegisterMetaType<JobConfigurationUploadQuorlab>("JobConfigurationUploadQuorlab");
+}

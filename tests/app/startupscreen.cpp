@@ -1,0 +1,188 @@
+// Under a real X server: the application starts exactly as main starts it,
+// with two real photos on its command line, and the window must show the first
+// corrected in the image area: not the home screen, not an empty cell, not the
+// uncorrected photo; after Next Image, the second the same way. The grabs is written under the build folder
+// for a person to look at. Runs as its own program because start-up makes the application object itself; it
+// prints one "N passed, N failed" line.
+//
+// The program lives beside the plug-in folder, as an installed copy does.
+
+#include "app/startup.h"
+#include "model/document/vekimage.h"
+#include "tasks/openfilemanager.h"
+#include "ui/display/imagearea.h"
+#include "ui/display/singleimagearea.h"
+#include "ui/mainwindow/vekmainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+int distance(QRgb a, QRgb b)
+{
+    return qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+}
+
+struct Verdict {
+    QStringList failures;
+    void check(bool ok, const QString &what)
+    {
+        if (!ok)
+            failures << what;
+    }
+};
+
+// Compares the grab of the image area with the photo's corrected and
+// uncorrected working images at points where the two differ clearly.
+void checkArea(Verdict &verdict, const QImage &grab, QPoint areaOrigin, SingleImageArea *view,
+               const SharedVekImage &photo)
+{
+    const QImage corrected = photo->image(VekImage::CorrectedLowRes).convertToFormat(QImage::Format_RGB32);
+    const QImage uncorrected =
+        photo->image(VekImage::UncorrectedLowRes).convertToFormat(QImage::Format_RGB32);
+    verdict.check(!corrected.isNull() && !uncorrected.isNull(),
+                  QStringLiteral("the photo has no working images"));
+    if (corrected.isNull() || uncorrected.isNull())
+        return;
+    const double sx = double(corrected.width()) / photo->fullResSize().width();
+    const double sy = double(corrected.height()) / photo->fullResSize().height();
+    // The correction of this photo is moderate: a point counts where the two
+    // images differ by a clear step, and the grab must lie nearer the corrected.
+    int inside = 0, nearAll = 0, differing = 0, closerToCorrected = 0;
+    for (int y = 10; y < view->height() - 10; y += 7) {
+        for (int x = 10; x < view->width() - 10; x += 7) {
+            const QPointF scene = view->mapToScene(QPoint(x, y));
+            const QPoint p(int(scene.x() * sx), int(scene.y() * sy));
+            if (!corrected.rect().adjusted(2, 2, -2, -2).contains(p))
+                continue;
+            ++inside;
+            const QRgb want = corrected.pixel(p);
+            const QRgb before = uncorrected.pixel(p);
+            const QRgb shown = grab.pixel(areaOrigin + view->mapTo(view->window(), QPoint(x, y)));
+            if (distance(shown, want) <= 24)
+                ++nearAll;
+            if (distance(want, before) < 12)
+                continue;
+            ++differing;
+            if (distance(shown, want) < distance(shown, before))
+                ++closerToCorrected;
+        }
+    }
+    std::fprintf(stderr, "sampled %d, near the corrected %d, differing %d, closer to the corrected %d\n",
+                 inside, nearAll, differing, closerToCorrected);
+    verdict.check(inside > 1000,
+                  QStringLiteral("the photo covers too little of the image area: %1").arg(inside));
+    verdict.check(
+        nearAll > inside * 0.85,
+        QStringLiteral("the area does not show the corrected photo: %1 of %2").arg(nearAll).arg(inside));
+    verdict.check(differing > 100,
+                  QStringLiteral("too few points where the correction shows: %1").arg(differing));
+    verdict.check(closerToCorrected > differing * 0.8,
+                  QStringLiteral("the area shows the uncorrected photo: %1 of %2")
+                      .arg(closerToCorrected)
+                      .arg(differing));
+}
+
+// Waits until the photo at `index` is current, loaded, corrected and on its
+// shown page, lets the display paint, grabs the window (under the build
+// folder, named grabName), checks the image area, then runs `then`.
+void checkWhenShown(VEKMainWindow *window, Verdict &verdict, int index, const QString &grabName,
+                    std::function<void()> then)
+{
+    auto *timer = new QTimer(window);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(
+        timer, &QTimer::timeout, window, [&verdict, window, timer, clock, index, grabName, then] {
+            const SharedVekImage photo = window->currentImage();
+            const bool ready = photo && window->openFileManager()->currentFileIndex() == index &&
+                               photo->visibilityStatus() == VekImage::PageLoadEnded &&
+                               photo->loadStatus() == VekImage::CorrectionsStarted &&
+                               (photo->availableImages() & VekImage::CorrectedLowRes);
+            if (!ready && clock->elapsed() < 60000)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            verdict.check(ready,
+                          QStringLiteral("photo %1 was not shown corrected within a minute").arg(index));
+            // Let the display paint the last image.
+            QTimer::singleShot(800, window, [&verdict, window, photo, grabName, then] {
+                const QImage grab = window->screen()
+                                        ->grabWindow(window->winId())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+                QDir().mkpath(QStringLiteral(LUMETTA_GRAB_DIR));
+                grab.save(QStringLiteral(LUMETTA_GRAB_DIR "/%1.png").arg(grabName));
+                Ui::MainWindow *ui = window->form();
+                verdict.check(!ui->homeScreen->isVisible(),
+                              grabName + QStringLiteral(": the home screen is shown"));
+                verdict.check(ui->pageGridView->isVisible(),
+                              grabName + QStringLiteral(": the image area is hidden"));
+                auto *view = qobject_cast<SingleImageArea *>(window->currentImageArea()->areaWidget());
+                verdict.check(view, grabName + QStringLiteral(": the image area hosts no single view"));
+                if (view && photo)
+                    checkArea(verdict, grab, QPoint(), view, photo);
+                then();
+            });
+        });
+    timer->start(100);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A settings store and data folders of the test's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+
+    const QByteArray rocket = QByteArray(LUMETTA_TEST_DATA_DIR) + "/photos/rocket.jpg";
+    const QByteArray chelsea = QByteArray(LUMETTA_TEST_DATA_DIR) + "/photos/chelsea.png";
+    std::vector<char *> args = {argv[0], const_cast<char *>(rocket.constData()),
+                                const_cast<char *>(chelsea.constData())};
+    int count = int(args.size());
+    Verdict verdict;
+    bool reachedLoop = false;
+
+    StartupHooks hooks;
+    hooks.windowShown = [&](VEKMainWindow *window) {
+        reachedLoop = true;
+        window->resize(1400, 900);
+        checkWhenShown(window, verdict, 0, QStringLiteral("mainwindow-startup"), [&verdict, window] {
+            verdict.check(window->windowTitle() == QStringLiteral("Lumetta Tessaro v3"),
+                          QStringLiteral("window title ") + window->windowTitle());
+            // Ctrl+Right: the next photo, shown corrected in its turn.
+            window->form()->actionNextPage->trigger();
+            checkWhenShown(window, verdict, 1, QStringLiteral("mainwindow-next-photo"),
+                           [window] { window->close(); });
+        });
+    };
+
+    const int code = runLumetta(count, args.data(), hooks);
+    verdict.check(reachedLoop, QStringLiteral("the window was never shown"));
+    verdict.check(code == 0, QStringLiteral("exit code %1").arg(code));
+    for (const QString &failure : verdict.failures)
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(failure));
+    std::printf("%d passed, %d failed\n", verdict.failures.isEmpty() ? 1 : 0,
+                verdict.failures.isEmpty() ? 0 : 1);
+    return verdict.failures.isEmpty() ? 0 : 1;
+}

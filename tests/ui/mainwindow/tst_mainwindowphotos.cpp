@@ -1,0 +1,104 @@
+// The main window with the real platform and three real photos: they open and
+// are corrected, a panel edit becomes one undo step and a new corrected image,
+// undo restores the panel, and the next page makes the second photo current
+// with its own panels and undo stack.
+
+#include "mainwindowtestsupport.h"
+#include "model/document/basecommand.h"
+#include "model/document/vekimage.h"
+#include "model/presets/preset.h"
+#include "tasks/openfilemanager.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/panels/spinboxwrapper.h"
+#include "ui/panels/tonewidget.h"
+#include "ui_mainwindow.h"
+
+#include <QThreadPool>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+namespace
+{
+
+const QString kPhotos = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/");
+
+bool isShownCorrected(MainWindow &window, int index)
+{
+    const SharedVekImage current = window.currentImage();
+    return current && window.openFileManager()->currentFileIndex() == index &&
+           current->loadStatus() == VekImage::CorrectionsStarted &&
+           (current->availableImages() & VekImage::CorrectedLowRes) &&
+           current->visibilityStatus() == VekImage::PageLoadEnded;
+}
+
+} // namespace
+
+class TestMainWindowPhotos : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { prepareEnvironment(); }
+
+    void editUndoAndPageThroughRealPhotos()
+    {
+        QVEKParams defaults(4);
+        const QStringList files = {kPhotos + "rocket.jpg", kPhotos + "chelsea.png", kPhotos + "coffee.png"};
+        auto window = std::make_unique<MainWindow>(nullptr, &defaults, ordinaryOptions(files));
+        window->resize(1300, 800);
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 0); }, 60000));
+        QCOMPARE(window->undoGroup()->stacks().size(), 3);
+        const SharedVekImage first = window->currentImage();
+        QCOMPARE(window->undoGroup()->activeStack(), first->undoStack());
+
+        auto *blackPoint =
+            window->form()->toneWidget->findChild<SpinBoxWrapper *>(QStringLiteral("blackPointSpin"));
+        QVERIFY(blackPoint);
+        const int shown = blackPoint->value();
+        QCOMPARE(shown, first->preset()->layerParams(0)->iBlackEnhance);
+        const QImage before = first->image(VekImage::CorrectedLowRes);
+        QSignalSpy images(first.data(), &VekImage::requestImageChange);
+        QSignalSpy edits(window->form()->toneWidget, &GenericToolWidget::changed);
+        const int step = shown > 12 ? -10 : 10;
+        const int wanted = shown + step;
+        blackPoint->stepBy(step); // as the arrow keys do
+        QTRY_COMPARE(edits.count(), 1);
+        // The panel reports the change on the next turn of the loop.
+        QTRY_COMPARE(first->undoStack()->count(), 1);
+        QCOMPARE(first->undoStack()->command(0)->id(), undoCommandId(QStringLiteral("settings")));
+        QCOMPARE(first->preset()->layerParams(0)->iBlackEnhance, wanted);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant> &change : images)
+                    if (change.at(0).value<VekImage::ImageTypes>() & VekImage::CorrectedLowRes)
+                        return true;
+                return false;
+            },
+            30000));
+        QVERIFY(first->image(VekImage::CorrectedLowRes) != before);
+
+        // Undo through the window's own action restores the photo and the panel.
+        window->undoGroup()->undo();
+        QCOMPARE(first->preset()->layerParams(0)->iBlackEnhance, shown);
+        QCOMPARE(blackPoint->value(), shown);
+
+        // The next page: the second photo becomes current with its own stack.
+        window->form()->actionNextPage->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 1); }, 60000));
+        const SharedVekImage second = window->currentImage();
+        QVERIFY(second != first);
+        QCOMPARE(second->filePath(), files.at(1));
+        QCOMPARE(window->undoGroup()->activeStack(), second->undoStack());
+        QCOMPARE(blackPoint->value(), second->preset()->layerParams(0)->iBlackEnhance);
+
+        window->unloadAllImages();
+        QThreadPool::globalInstance()->waitForDone(-1);
+        QTest::qWait(50);
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone(-1);
+    }
+};
+
+LUMETTA_MAINWINDOW_TEST_MAIN(TestMainWindowPhotos)
+#include "tst_mainwindowphotos.moc"

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "model/document/vekimage.h"
+#include "ui/mainwindow/launchoptions.h"
+
+#include <QAtomicInt>
+#include <QFuture>
+#include <QList>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class AppTrackWriter;
+class FloatingWidget;
+class GlobalOperationsManager;
+class ImageArea;
+class ImageLoader;
+class KVApp;
+class OpenFileManager;
+class Preset;
+class PresetGroup;
+class PresetManager;
+class QGraphicsPixmapItem;
+class QGraphicsScene;
+class QProgressDialog;
+class QUndoGroup;
+class QVEKParams;
+class QVEKPlatform;
+class WaitingSpinnerWidget;
+struct GlobalOperation;
+namespace Ui
+{
+class MainWindow;
+}
+
+// The application's main window and the hub between the open-file list, the
+// image loader, the presets, the correction panels, the display and the usage
+// metrics. The constructor builds the form, configures it from the launch
+// options, wires everything, loads the presets and starts the usage session,
+// then routes the start: the start preset and the start photos (file browsing),
+// or the one photo a caller hands in (single-photo mode).
+//
+// When the start cannot go on (no preset at all, every start photo unsupported)
+// the window is left not ready with exit code 2: start-up then shows nothing,
+// skips the event loop and shuts down.
+//
+// Main thread only.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+  public:
+    // Takes ownership of options. platform and params serve the single-photo
+    // mode only (file browsing switched off).
+    MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions *options, QWidget *parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    // False when the start cannot go on; exitCode() then says with which code.
+    bool isReady() const { return m_exitCode == 0; }
+    int exitCode() const { return m_exitCode; }
+
+    // Opens the photos (a dropped or handed-in list, or the open queue).
+    void openFiles(const QStringList &paths, bool select);
+    // Job mode: dropped paths start a job (a folder, or files with a fixed source).
+    void openDroppedFiles(const QStringList &paths);
+    // The window as the save button shows it in this application: Cancel
+    // hidden, Save All shown, Apply reads "Save", the crop panel shown.
+    void setupSaveButtons();
+    bool v3AdjustmentsDisabled() const { return m_disableV3Adjustments; }
+    // Unloads every open photo; start-up calls it after the event loop. The
+    // returned future finishes once every unload has.
+    QFuture<void> unloadAllImages();
+
+    OpenFileManager *openFileManager() const { return m_openFileManager; }
+    ImageLoader *imageLoader() const { return m_imageLoader; }
+    PresetManager *presetManager() const { return m_presetManager; }
+    QUndoGroup *undoGroup() const { return m_undoGroup; }
+    SharedVekImage currentImage() const { return m_currentImage; }
+    LaunchOptions *launchOptions() const { return m_launchOptions; }
+    Ui::MainWindow *form() const { return ui; }
+    KVApp *tracker() const { return m_tracker; }
+    // The image area of the page's current cell.
+    ImageArea *currentImageArea() const;
+
+  signals:
+    void applyActivated();
+    void cancelActivated();
+    void requestSaveFiles(QList<SharedVekImage> images, bool forceDialog = false);
+    void pageSizeChanged(int newPageSize);
+    void pageLoaded(QList<SharedVekImage> imagesOnPage);
+
+  public slots:
+    void appEventTriggered(std::string category, std::string name);
+    void appNumEventTriggered(std::string category, std::string name, double value);
+    void appTxtEventTriggered(std::string category, std::string name, std::string text);
+    void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
+    void onExportToAPI(QWidget *parent);
+    void onExportToQuarn(QWidget *parent);
+    void showPage(QList<SharedVekImage> images);
+    void activeImageAreaChanged(int idxOnPage, ImageArea *newArea, ImageArea *oldArea);
+    void updatePreloadCache(QList<SharedVekImage> images, bool preloadOnlyPassedImages);
+
+  private slots:
+    void createPreset(PresetGroup *group = nullptr, QString defaultName = QString());
+    void deletePreset(QSharedPointer<Preset> preset);
+    void deleteGroup(PresetGroup *group);
+    void on_learnButton_clicked();
+    void on_aboutButton_clicked();
+    void on_actionAbout_triggered();
+    void on_actionUserManual_triggered();
+    void on_actionGetSupport_triggered();
+    void on_skeldirButton_clicked();
+    void on_settingsChanged(bool moving = false);
+    void on_settingsChanged_raw();
+    void mainCancelClicked();
+    void mainApplyClicked();
+    void on_actionCopySettings_triggered();
+    void on_actionPasteSettings_triggered();
+    void on_uberChanged(int value, bool moving);
+    void disableV3Adjustments(bool bDisable);
+    void doLowResPostApply(SharedVekImage image);
+    void on_applyProgress(int current, int total);
+    void updateProgressIndicator(int iCur, int iTotal);
+    void on_actionPrint_triggered();
+    void on_actionSave_triggered();
+    void on_actionSaveAs_triggered();
+    void on_actionSaveAll_triggered();
+    void on_closeAndSaveButton_clicked();
+    void on_actionOpen_triggered();
+    void on_actionClose_triggered();
+    void on_actionCloseAll_triggered();
+    void on_leftToolBarToggled(bool show);
+    void on_rightToolBarToggled(bool show);
+    void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
+    void on_activeImageArea_zoomChanged(float zoom);
+    void on_toggleQuickCorrectButton_toggled(bool checked);
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+  private:
+    // Construction, in the order the constructor calls them.
+    void setupUndoActions();
+    void applyCompanionOrStandardConfiguration();
+    void hideOptionalPanels();
+    void connectPaging();
+    void connectFileBrowsing();
+    void connectStrength();
+    void connectDisplay();
+    void loadLutLibraries();
+    void connectPanels();
+    void connectViewControls();
+    void loadPresets();
+    void connectPresetsAndCurrentPhoto();
+    void startUsageMetrics();
+    void routeStart(QVEKPlatform *platform, QVEKParams *params);
+    void routeStartPreset();
+    void routeStartFiles();
+    void routeSinglePhoto(QVEKPlatform *platform, QVEKParams *params);
+    void restoreAtEndOfConstruction();
+    // The modal box about paths of formats the application does not open; an
+    // empty text stands for the standard one.
+    void showUnsupportedFormats(const QString &text);
+    // Leaves the window not ready: start-up shows nothing and ends with code.
+    void failStart(int code);
+
+    // Tool bars, home screen and window state.
+    void applyStandardConfiguration();
+    void buildHomeScreen();
+    void showHomeScreen(bool show, bool showDropPicture, bool showSpinner);
+    void restoreViewSettings();
+    void restoreToolBars();
+    void positionFloatingWidget();
+    void setImageActionsEnabled(bool hasCurrent);
+    void updateQuickCorrectVisibility();
+    void updateSkeldirButton();
+    void setupShortcuts();
+
+    // Paging and the current photo.
+    void finishPageLoad(const QList<SharedVekImage> &page);
+    void layOutPage(const QList<SharedVekImage> &page);
+    QList<SharedVekImage> preloadCandidates(const QList<SharedVekImage> &images) const;
+    void startPreload(const QList<SharedVekImage> &images, const QList<SharedVekImage> &wanted);
+    void finishPreload(const QList<SharedVekImage> &images);
+    void setCurrentImage();
+    void connectCurrentImage();
+    void disconnectCurrentImage();
+    void onCurrentFileWillChange();
+    void rebuildUndoGroup(const QList<SharedVekImage> &images);
+    void updateNavigationActions();
+    void updatePageTexts(int pageSize);
+    void showUberValue(int value);
+    void refreshPanels();
+    void updateRawInfo();
+    void updateHistogram();
+    void refreshSaveProgress();
+
+    // Edits of the current photo.
+    void onStateChanged(VekImage::StateProperties flags);
+    void onImageChanged(VekImage::ImageTypes types);
+    void onStrengthReset();
+    void setCurrentParams(QVEKParams *params);
+    void activatePreset(QSharedPointer<Preset> preset, const QString &commandName);
+
+    // The correction panels that show and fill parameters, in refresh order.
+    QList<QWidget *> parameterPanels() const;
+
+    OpenFileManager *m_openFileManager;
+    LaunchOptions *m_launchOptions;
+    bool m_disableV3Adjustments = false;
+    QProgressDialog *m_saveProgress = nullptr;
+    QAtomicInt m_pendingSaves = 0;
+    Ui::MainWindow *ui;
+    AppTrackWriter *m_trackWriter = nullptr;
+    KVApp *m_tracker = nullptr;
+    PresetManager *m_presetManager;
+    double m_devicePixelRatio = 1.0;
+    bool m_singleImageMode = false;
+    QSharedPointer<Preset> m_latestPersistentPreset;
+    QVEKParams *m_copiedParams = nullptr;
+    FloatingWidget *m_floatingWidget;
+    WaitingSpinnerWidget *homeScreenSpinner = nullptr;
+    QGraphicsPixmapItem *dropPictureItem = nullptr;
+    QGraphicsScene *m_homeScene = nullptr;
+    QUndoGroup *m_undoGroup;
+    QList<QAction *> zoomActions;
+    GlobalOperationsManager *m_globalOperations;
+    GlobalOperation *m_mainOperation = nullptr;
+    SharedVekImage m_currentImage;
+    QList<QMetaObject::Connection> m_currentImageConnections;
+    QMetaObject::Connection m_waitForPageConnection;
+    QSet<SharedVekImage> m_pageImages;
+    bool m_pageLoading = false;
+    ImageLoader *m_imageLoader;
+    QMetaObject::Connection m_zoomConnection;
+    int m_exitCode = 0;
+};

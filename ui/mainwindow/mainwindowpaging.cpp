@@ -1,0 +1,338 @@
+// Paging, preloading and the current photo: the page the open-file list
+// announces is loaded and shown, photos around it are kept loaded, and one
+// photo is the current one whose undo stack, panels and signals are attached.
+
+#include "model/document/vekdetector.h"
+#include "model/params/uberparams.h"
+#include "model/presets/preset.h"
+#include "platform/facade/qvekplatform.h"
+#include "tasks/asyncfuture.h"
+#include "tasks/combinator.h"
+#include "tasks/imageloader.h"
+#include "tasks/openfilemanager.h"
+#include "ui/display/histogramwidget.h"
+#include "ui/display/imagearea.h"
+#include "ui/display/imagenavigator.h"
+#include "ui/mainwindow/floatingwidget.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/panels/quickcorrectaction.h"
+#include "ui/panels/quickcorrectwidget.h"
+#include "ui/panels/strengthwidget.h"
+#include "ui/panels/vekparamsfill.h"
+
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QScrollBar>
+#include <QSettings>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+void MainWindow::showPage(QList<SharedVekImage> images)
+{
+    if (m_pageLoading) {
+        qDebug() << "m_pageLoading=true, numPendingLoads=" << m_imageLoader->activeLoadCount();
+        return;
+    }
+    m_pageLoading = true;
+    ui->progressLabel->setText(tr("loading..."));
+    AsyncFuture::Combinator page = AsyncFuture::combine();
+    page << AsyncFuture::completed();
+    layOutPage(images);
+    int start = images.size() + 1000;
+    if (m_imageLoader->maxLoadPriority() > 1000)
+        start = images.size() + 1 + m_imageLoader->maxLoadPriority();
+    for (int i = 0; i < images.size(); ++i) {
+        const SharedVekImage &image = images.at(i);
+        image->setVisibilityStatus(VekImage::LoadingForPage);
+        image->setLoadPriority(start - i);
+        page << AsyncFuture::settled(m_imageLoader->load(image));
+    }
+    page.subscribe(this, [this, images] { finishPageLoad(images); });
+}
+
+void MainWindow::layOutPage(const QList<SharedVekImage> &page)
+{
+    // One cell until the page grid lands: the page's first photo.
+    ImageArea *area = currentImageArea();
+    if (page.isEmpty()) {
+        area->setVekImage(SharedVekImage());
+        return;
+    }
+    const int pageSize = m_openFileManager->pageSize();
+    if (pageSize != 1 && pageSize != 6)
+        return;
+    area->setViewMode(ui->doubleViewButton->isChecked() ? ImageArea::DoubleView : ImageArea::SingleView);
+    area->setVekImage(m_currentImage && page.contains(m_currentImage) ? m_currentImage : page.first());
+}
+
+void MainWindow::finishPageLoad(const QList<SharedVekImage> &page)
+{
+    refreshSaveProgress();
+    m_pageImages = QSet<SharedVekImage>(page.begin(), page.end());
+    m_pageLoading = false;
+    if (page != m_openFileManager->currentPageFiles()) {
+        showPage(m_openFileManager->currentPageFiles());
+        return;
+    }
+    if (page.isEmpty()) {
+        ui->histogram->clearHistogram();
+    } else {
+        for (const SharedVekImage &image : page)
+            image->setVisibilityStatus(VekImage::PageLoadEnded);
+        if (ImageArea *area = currentImageArea()) {
+            if (ui->zoomToFillButton->isChecked())
+                area->setDisplayMode(AbstractImageArea::ShowSplit);
+        }
+        QSettings settings;
+        on_histogramClippingChanged(settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool(),
+                                    settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool());
+    }
+    emit pageLoaded(page);
+}
+
+QList<SharedVekImage> MainWindow::preloadCandidates(const QList<SharedVekImage> &images) const
+{
+    const int n = m_launchOptions->sixUpPages ? m_launchOptions->preloadSizeRatio * 6
+                                              : m_launchOptions->preloadSizeRatio;
+    const QList<SharedVekImage> all = m_openFileManager->files();
+    QList<SharedVekImage> result;
+    if (all.isEmpty() || images.isEmpty())
+        return result;
+    const int k = all.indexOf(images.last());
+    int i = (k + 1) % all.size();
+    while (i != k) {
+        if (result.contains(all.at(i)) || result.size() >= n)
+            break;
+        result << all.at(i);
+        i = (i + 1) % all.size();
+    }
+    return result;
+}
+
+void MainWindow::updatePreloadCache(QList<SharedVekImage> images, bool preloadOnlyPassedImages)
+{
+    if (m_pageLoading || m_imageLoader->activeLoadCount() > 0)
+        return;
+    const QList<SharedVekImage> wanted = preloadOnlyPassedImages ? images : preloadCandidates(images);
+    const QList<SharedVekImage> loaded = m_imageLoader->loadedImages();
+    const QList<SharedVekImage> pageFiles = m_openFileManager->currentPageFiles();
+    const QList<SharedVekImage> open = m_openFileManager->files();
+    QSet<SharedVekImage> toUnload(loaded.begin(), loaded.end());
+    for (const SharedVekImage &image : pageFiles)
+        toUnload.remove(image);
+    for (const SharedVekImage &image : wanted)
+        toUnload.remove(image);
+    int numPreloaded = loaded.size();
+    qDebug() << "numPreloaded=" << numPreloaded;
+    int numFull = 0;
+    QSet<SharedVekImage> fullSet;
+    for (const SharedVekImage &image : loaded) {
+        if (!(image->availableImages() & VekImage::UncorrectedFullRes))
+            continue;
+        ++numFull;
+        if (!pageFiles.contains(image)) {
+            fullSet.insert(image);
+            toUnload.remove(image);
+        }
+    }
+    qDebug() << "numPreloadedFull=" << numFull;
+    AsyncFuture::Combinator unloads = AsyncFuture::combine();
+    unloads << AsyncFuture::completed();
+    for (const SharedVekImage &image : open) {
+        if (pageFiles.contains(image))
+            continue;
+        image->setShouldComputeFullRes(false);
+        image->setVisibilityStatus(VekImage::NotOnPage);
+    }
+    for (const SharedVekImage &image : loaded) {
+        if (open.contains(image))
+            continue;
+        unloads << AsyncFuture::settled(m_imageLoader->unload(image));
+        if (fullSet.contains(image))
+            --numFull;
+        else
+            --numPreloaded;
+    }
+    if (numFull > m_launchOptions->maxPreloadedFull) {
+        for (const SharedVekImage &image : open) {
+            if (numFull <= m_launchOptions->maxPreloadedFull / 2)
+                break;
+            if (!fullSet.contains(image) || m_pageImages.contains(image))
+                continue;
+            unloads << AsyncFuture::settled(m_imageLoader->unload(image));
+            --numFull;
+            qDebug() << "UNLOAD FULL=" << image->filePath();
+        }
+    }
+    if (numPreloaded > m_launchOptions->maxPreloadedLow) {
+        const QList<SharedVekImage> strip = m_openFileManager->filmstripVisibleFiles();
+        for (const SharedVekImage &image : open) {
+            if (numPreloaded <= m_launchOptions->maxPreloadedLow / 2)
+                break;
+            if (!toUnload.contains(image) || m_pageImages.contains(image) || strip.contains(image))
+                continue;
+            unloads << AsyncFuture::settled(m_imageLoader->unload(image));
+            --numPreloaded;
+            qDebug() << "UNLOAD LOW=" << image->filePath();
+        }
+    }
+    unloads.subscribe(this, [this, images, wanted] { startPreload(images, wanted); });
+}
+
+void MainWindow::startPreload(const QList<SharedVekImage> &images, const QList<SharedVekImage> &wanted)
+{
+    AsyncFuture::Combinator loads = AsyncFuture::combine();
+    loads << AsyncFuture::completed();
+    for (int i = 0; i < wanted.size(); ++i) {
+        const SharedVekImage &image = wanted.at(i);
+        image->setLoadPriority(500 - i);
+        image->setVisibilityStatus(VekImage::LoadingForPage);
+        loads << AsyncFuture::settled(m_imageLoader->load(image));
+    }
+    loads.subscribe(this, [this, images] { finishPreload(images); });
+}
+
+void MainWindow::finishPreload(const QList<SharedVekImage> &images)
+{
+    for (const SharedVekImage &image : images)
+        image->setVisibilityStatus(VekImage::PageLoadEnded);
+    const QList<SharedVekImage> strip = m_openFileManager->filmstripVisibleFiles();
+    const QList<SharedVekImage> loaded = m_imageLoader->loadedImages();
+    for (const SharedVekImage &image : strip) {
+        if (!loaded.contains(image)) {
+            updatePreloadCache(strip, true);
+            return;
+        }
+    }
+}
+
+void MainWindow::setCurrentImage()
+{
+    const SharedVekImage image = m_openFileManager->currentFile();
+    if (!image)
+        return;
+    disconnect(m_waitForPageConnection);
+    m_currentImage = image;
+    if (image->visibilityStatus() != VekImage::PageLoadEnded) {
+        // Attached once its page has loaded.
+        m_waitForPageConnection = connect(image.data(), &VekImage::requestVisibilityStatusChange, this,
+                                          [this] { setCurrentImage(); });
+        return;
+    }
+    if (ImageArea *area = currentImageArea())
+        area->setVekImage(image);
+    if (image->loadStatus() == VekImage::CorrectionsStarted) {
+        ui->navigator->setImage(image);
+        showUberValue(image->uberParams() ? image->uberParams()->uber : 100);
+        m_undoGroup->setActiveStack(image->undoStack());
+        updateRawInfo();
+        connectCurrentImage();
+    }
+}
+
+void MainWindow::connectCurrentImage()
+{
+    if (!m_currentImageConnections.isEmpty()) {
+        disconnectCurrentImage();
+        qDebug() << "MainWindow::connectCurrentImage : Already connected";
+    }
+    VekImage *image = m_currentImage.data();
+    updateHistogram();
+    m_currentImageConnections << connect(
+        image, &VekImage::requestStateChange, this,
+        [this](SharedVekImageState, VekImage::StateProperties flags) { onStateChanged(flags); });
+    refreshPanels();
+    m_currentImageConnections << connect(image, &VekImage::requestImageChange, this,
+                                         [this](VekImage::ImageTypes types) { onImageChanged(types); });
+    doLowResPostApply(m_currentImage);
+    if (image->loadStatus() == VekImage::Loaded || image->loadStatus() == VekImage::CorrectionsStarted) {
+        if (QVEKPlatform *platform = image->platform())
+            m_currentImageConnections
+                << connect(platform, &QVEKPlatform::progress, this, &MainWindow::updateProgressIndicator);
+    }
+    m_currentImageConnections << connect(
+        image, &VekImage::requestLatestPersistentPresetChange, this,
+        [this](QSharedPointer<Preset> preset) { m_latestPersistentPreset = preset; });
+}
+
+void MainWindow::disconnectCurrentImage()
+{
+    for (const QMetaObject::Connection &c : qAsConst(m_currentImageConnections))
+        disconnect(c);
+    m_currentImageConnections.clear();
+}
+
+void MainWindow::onCurrentFileWillChange()
+{
+    if (!m_currentImage)
+        return;
+    disconnectCurrentImage();
+    m_currentImage.clear();
+}
+
+void MainWindow::rebuildUndoGroup(const QList<SharedVekImage> &images)
+{
+    for (QUndoStack *stack : m_undoGroup->stacks())
+        m_undoGroup->removeStack(stack);
+    for (const SharedVekImage &image : images)
+        m_undoGroup->addStack(image->undoStack());
+}
+
+void MainWindow::updateNavigationActions()
+{
+    const int index = m_openFileManager->currentFileIndex();
+    const int count = m_openFileManager->files().size();
+    const bool follows = index >= 0 && index < count - 1;
+    ui->actionSync->setEnabled(follows);
+    ui->syncButton->setEnabled(follows);
+    setImageActionsEnabled(index >= 0);
+}
+
+void MainWindow::updatePageTexts(int pageSize)
+{
+    ui->actionNextPage->setText(tr("Next Image(s)", nullptr, pageSize));
+    ui->actionPreviousPage->setText(tr("Previous Image(s)", nullptr, pageSize));
+}
+
+void MainWindow::showUberValue(int value)
+{
+    const int v = qBound(0, value, 200);
+    ui->strengthWidget->setValue(v);
+    m_floatingWidget->setUberValue(v);
+    ui->quickCorrectWidget->setActionValue(QuickCorrectStrength, v);
+}
+
+void MainWindow::refreshPanels()
+{
+    if (!m_currentImage || !m_currentImage->preset())
+        return;
+    QVEKParams *params = m_currentImage->preset()->params();
+    QScrollBar *bar = ui->rightToolbarScrollArea->verticalScrollBar();
+    const int position = bar->value();
+    for (QWidget *panel : parameterPanels())
+        if (auto *fill = qobject_cast<VEKParamsFill *>(panel))
+            fill->setParams(params);
+    bar->setValue(position);
+}
+
+void MainWindow::updateRawInfo()
+{
+    // The RAW panel shows the camera and lens once it lands.
+}
+
+void MainWindow::updateHistogram()
+{
+    if (!m_currentImage)
+        return;
+    QVEKPlatform *platform = m_currentImage->platform();
+    if (!platform)
+        return;
+    const CropSettings crop = m_currentImage->cropSettings();
+    if (crop.active && !crop.rect.isEmpty()) {
+        VEKCropParams region = crop.toCropParams();
+        ui->histogram->updateHistogram(platform, false, &region);
+    } else {
+        ui->histogram->updateHistogram(platform, false, nullptr);
+    }
+}

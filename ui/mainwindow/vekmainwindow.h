@@ -1,0 +1,54 @@
+#pragma once
+
+#include "tasks/savefiledialog.h"
+#include "ui/mainwindow/mainwindow.h"
+
+#include <QSharedPointer>
+#include <QStringList>
+
+class QProgressDialog;
+class VekSaveFilesTask;
+
+// The main window start-up builds: MainWindow with the queue of paths the
+// desktop hands in, dropped files, the whole save flow (dialog or remembered
+// options, background task, progress, result box) and the apply button, which
+// here saves the current photo. Main thread only.
+class VEKMainWindow : public MainWindow
+{
+    Q_OBJECT
+
+  public:
+    VEKMainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions *options,
+                  QWidget *parent = nullptr);
+    ~VEKMainWindow() override;
+
+    QProgressDialog *progressDialog() const { return m_progress; }
+
+  public slots:
+    // Paths arriving within 100 ms of the first open as one batch, in order.
+    void openFile(const QString &fileName);
+    void slotApplyActivated();
+    void slotCancelActivated();
+    void saveFiles(QList<SharedVekImage> images, bool forceDialog);
+    void saveFiles(QList<SharedVekImage> images);
+    void showProgress(int filesCount);
+    void updateProgress();
+    void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
+    void closeProgress(QList<SharedVekImage> savedImages, QList<QString> savedPaths, int failedCount);
+
+  public:
+    void startSaveTask(SaveDialogOptions options, QList<SharedVekImage> images);
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+  private:
+    void showSaveResult(const QList<SharedVekImage> &savedImages, int failedCount);
+
+    QProgressDialog *m_progress = nullptr;
+    QSharedPointer<VekSaveFilesTask> m_saveTask;
+    QStringList m_pendingOpenPaths;
+    bool m_openTimerArmed = false;
+};

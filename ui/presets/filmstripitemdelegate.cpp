@@ -1,0 +1,57 @@
+#include "ui/presets/filmstripitemdelegate.h"
+
+#include "ui/presets/filmstripthumbscache.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
+namespace
+{
+
+const QColor kCellBackground(0x3d, 0x3d, 0x3d);
+const QColor kSelectedCellBackground(0xD8, 0xD8, 0xD8);
+
+// The placeholder is an animation stored under a picture's name: let the
+// content, not the suffix, choose the reader.
+QPixmap loadPlaceholder()
+{
+    QImageReader reader(QStringLiteral(":/Style/Images/loading.svg"));
+    reader.setDecideFormatFromContent(true);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
+
+FilmStripItemDelegate::FilmStripItemDelegate(QSharedPointer<FilmStripThumbsCache> cache, QObject *parent)
+    : QAbstractItemDelegate(parent), m_cache(std::move(cache)), m_placeholder(loadPlaceholder())
+{
+}
+
+void FilmStripItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    const QRect cell = option.rect;
+    painter->fillRect(cell, option.state.testFlag(QStyle::State_Selected) ? kSelectedCellBackground
+                                                                          : kCellBackground);
+    painter->drawLine(cell.right(), 0, cell.right(), kCellSide);
+
+    const QString path = index.data(Qt::DisplayRole).toString();
+    QPixmap pixmap;
+    if (!QPixmapCache::find(path, &pixmap)) {
+        m_cache->requestThumbnail(path, index);
+        // An open photo may have drawn its own just now.
+        if (!QPixmapCache::find(path, &pixmap))
+            pixmap = m_placeholder;
+    }
+    const int x = cell.left() + (kCellSide - pixmap.width()) / 2;
+    const int y = (kCellSide - pixmap.height()) / 2;
+    painter->drawPixmap(x, y, pixmap);
+}
+
+QSize FilmStripItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return QSize(kCellSide, kCellSide);
+}

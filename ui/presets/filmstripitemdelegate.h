@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QPixmap>
+#include <QSharedPointer>
+
+class FilmStripThumbsCache;
+
+// Draws one cell of the film strip: the background (light when selected), the
+// separator at its right edge and the photo's thumbnail from the pixmap cache,
+// or the placeholder while the cache has none, in which case it asks the
+// thumbnail cache for one.
+class FilmStripItemDelegate : public QAbstractItemDelegate
+{
+  public:
+    static constexpr int kCellSide = 100;
+
+    FilmStripItemDelegate(QSharedPointer<FilmStripThumbsCache> cache, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+  private:
+    QSharedPointer<FilmStripThumbsCache> m_cache;
+    QPixmap m_placeholder;
+};
