@@ -6,9 +6,11 @@
 // much the default correction changes a photo that needed none, and how many
 // pixels the red-eye step changes on photos without a face.
 //
-// Usage: bench_enginequality [photo ...]   (default: the photos in
-// tests/data/photos, then the held-out photos of opencv-doc and
-// python3-skimage where they are installed)
+// Usage: bench_enginequality [--engine-only] [--case TEXT] [photo ...]
+// (default: the photos in tests/data/photos, then the held-out photos of
+// opencv-doc and python3-skimage where they are installed). --engine-only
+// scores the engine library alone (fast, for tuning; the application column
+// then repeats it); --case keeps the damage kinds whose name holds TEXT.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -231,8 +233,17 @@ int main(int argc, char **argv)
         return 2;
     }
     QStringList photos;
-    for (int i = 1; i < argc; ++i)
-        photos << QString::fromLocal8Bit(argv[i]);
+    bool engineOnly = false;
+    QString only;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--engine-only"))
+            engineOnly = true;
+        else if (arg == QLatin1String("--case") && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++i]);
+        else
+            photos << arg;
+    }
     if (photos.isEmpty()) {
         QDir dir(QStringLiteral(LUMETTA_PHOTO_DIR));
         for (const QString &f : dir.entryList({"*.png", "*.jpg"}, QDir::Files, QDir::Name))
@@ -311,7 +322,12 @@ int main(int argc, char **argv)
         const Rgb8 original = fromImage(img);
         const QString name = QFileInfo(path).fileName();
         int strength = 0;
-        const QImage appGood = application.correct(toImage(original), false);
+        // The application's road, or the engine's alone when only that is scored.
+        auto byApplication = [&](const Rgb8 &photo, bool tint, bool redEye) {
+            return engineOnly ? toImage(correct(e, photo, tint, nullptr))
+                              : application.correct(toImage(photo), tint, redEye);
+        };
+        const QImage appGood = byApplication(original, false, true);
         if (appGood.isNull())
             return 1;
         const Rgb8 appGoodPx = fromImage(appGood);
@@ -323,17 +339,19 @@ int main(int argc, char **argv)
         goodWorst = std::max(goodWorst, untouched);
         ++goodCount;
         // The red-eye step on a photo: pixels that differ with it on and off.
-        const QImage noRedEye = application.correct(toImage(original), false, false);
+        const QImage noRedEye = byApplication(original, false, false);
         const size_t redEyePixels = changedPixels(appGoodPx, fromImage(noRedEye));
         std::printf("%-22s %-26s %7s | %7zu pixels changed by red-eye\n", qPrintable(name), "red-eye step",
                     "-", redEyePixels);
         redEyeOnFaceless += redEyePixels; // the committed and held-out photos hold no red eye
 
         for (const Case &c : cases) {
+            if (!QString::fromLatin1(c.name).contains(only))
+                continue;
             const Rgb8 damaged = c.damage(original);
             const bool tint = c.kind == Kind::Cast;
             const double before = meanDeltaE(original, damaged);
-            const QImage fixedImage = application.correct(toImage(damaged), tint);
+            const QImage fixedImage = byApplication(damaged, tint, true);
             if (fixedImage.isNull())
                 return 1;
             const Rgb8 fixed = fromImage(fixedImage);
@@ -348,8 +366,8 @@ int main(int argc, char **argv)
                 fixedImage.save(stem + "-fixed.png");
             }
             const double removed = 100.0 * (1.0 - after / before);
-            std::printf("%-22s %-26s %7.2f | %7.2f %7.0f%% %4s | %7.2f %7.0f%%\n", qPrintable(name), c.name,
-                        before, after, removed, "", engineAfter, 100.0 * (1.0 - engineAfter / before));
+            std::printf("%-22s %-26s %7.2f | %7.2f %7.0f%% %4d | %7.2f %7.0f%%\n", qPrintable(name), c.name,
+                        before, after, removed, strength, engineAfter, 100.0 * (1.0 - engineAfter / before));
             Tally &t = tallies[int(c.kind)];
             ++t.photos;
             t.halved += removed >= 50.0 ? 1 : 0;

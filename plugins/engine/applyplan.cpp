@@ -34,6 +34,10 @@ constexpr float kBlackEnough = 0.1f;
 // counts as exposed right, and above which it gets the whole lift.
 constexpr float kGapNone = 0.5f;
 constexpr float kGapFull = 1.3f;
+// Headroom from which the bright end alone shows under-exposure, whatever the
+// log average says, and from which it is trusted fully.
+constexpr float kGapPlain = 0.9f;
+constexpr float kGapPlainFull = 1.3f;
 
 int tintModeIndex(int mode)
 {
@@ -100,8 +104,12 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float headroomGap = std::log2(kBrightEnd / p99);
     // A bright end a little short of the target is a dim scene shot right
     // (dusk, a dark room), not under-exposure: it keeps its mood.
-    float gap =
-        std::min(kTargetLogAverage - stats.logAverage, headroomGap * need(headroomGap, kGapNone, kGapFull));
+    const float headroomLift = headroomGap * need(headroomGap, kGapNone, kGapFull);
+    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomLift);
+    // A bright end a whole stop or more short is under-exposure even when the
+    // log average looks right: a light (high-key) scene shot dark averages
+    // like a dark scene shot right, but a dark scene keeps its highlights.
+    gap = std::max(gap, headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
     // Face-aware: the faces the search found steer, even small ones; a face
     // may be lifted a little into the highlights' headroom. Without a face
     // nothing stands in for one: warm wood, fur or a sunlit wall is no skin.
