@@ -125,6 +125,9 @@ int main(int argc, char **argv)
     }
     const SFBConfiguration all = everyFeatureAt(128);
     std::printf("bench_faceapply: %d x %d, %d repeats (best of)\n", side, side, repeats);
+    // The analysis entry as the platform calls it (the kit's landmarks, then the
+    // core's analysis), one face; the first call also reads the landmark model.
+    double entryOne = 1e30;
     auto best = [&](int count, bool stepOnly, double *toMask) {
         double fastest = 1e30;
         for (int r = 0; r < repeats; ++r) {
@@ -132,7 +135,10 @@ int main(int argc, char **argv)
             SFBEngine *e = nullptr;
             SFB_Create(&e);
             std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + count);
+            const auto entry = Clock::now();
             e->ops->analyseFaces(e, &p.image, list.data(), count);
+            if (count == 1)
+                entryOne = std::min(entryOne, msSince(entry));
             const auto t = Clock::now();
             if (stepOnly) {
                 // The processing entry with a clock on its progress: the same run as the apply.
@@ -197,6 +203,7 @@ int main(int argc, char **argv)
     const double oneSteps = best(1, true, &toMask);
     std::printf("  analysis, one face:                      %8.1f ms  (target under 30 ms a face)\n",
                 analysisOne);
+    std::printf("  analysis entry with landmarks, one face: %8.1f ms\n", entryOne);
     std::printf("  analysis, four faces:                    %8.1f ms  (%.1f ms a face)\n", analysisFour,
                 analysisFour / 4);
     std::printf("  apply, four faces, every feature at 128: %8.1f ms\n", four);
