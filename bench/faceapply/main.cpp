@@ -180,19 +180,27 @@ int main(int argc, char **argv)
     auto analysis = [&](int count) {
         double fastest = 1e30;
         Planes p = toI420(portrait);
+        // The faces with the kit's landmarks, as the platform hands them over:
+        // without landmarks the analysis has nothing to work on.
+        SFBEngine *kit = nullptr;
+        SFB_Create(&kit);
+        std::vector<SFBFaceRecord> marked(faces.begin(), faces.begin() + count);
+        kit->ops->analyseFaces(kit, &p.image, marked.data(), count);
         for (int r = 0; r < repeats; ++r) {
             SFBEngine *e = nullptr;
             SFB_Create(&e);
             std::vector<BFBFace> coreFaces(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i)
-                BFB_FaceFromRecord(&faces[size_t(i)], p.image.width, p.image.height, &coreFaces[size_t(i)]);
+                BFB_FaceFromRecord(&marked[size_t(i)], p.image.width, p.image.height, &coreFaces[size_t(i)]);
             const auto t0 = Clock::now();
             const SFBResult res = BFB_Analyse(e->core, &p.image, coreFaces.data(), count, nullptr);
             fastest = std::min(fastest, msSince(t0));
             if (r == 0)
-                std::printf("  (analysis of %d face(s): result %d)\n", count, res);
+                std::printf("  (analysis of %d face(s): result %d, %u landmarks)\n", count, res,
+                            marked[0].landmarkCount);
             e->ops->destroy(e);
         }
+        kit->ops->destroy(kit);
         return fastest;
     };
     const double analysisOne = analysis(1);
