@@ -63,8 +63,11 @@ RawFile::~RawFile()
     if (!m_raw || !m_unpacked || !m_keep || m_stamp.empty())
         return;
     try {
-        // Only the sensor data waits; the developed image goes now.
-        m_raw->free_image();
+        // The sensor data waits, and after a half-size develop (the RAW editor's
+        // steps) LibRaw's working image too: the next develop reuses its memory
+        // instead of faulting in tens of megabytes again. A full-size one goes.
+        if (!m_raw->imgdata.params.half_size)
+            m_raw->free_image();
         RawKeeper::Kept kept;
         kept.raw = std::move(m_raw);
         kept.path = m_path;
