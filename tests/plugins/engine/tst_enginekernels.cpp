@@ -88,7 +88,6 @@ ProfileStats levelStats(float pLow, float pHigh, float mean, float p99, float lo
     s.meanEncoded = mean;
     s.p99 = p99;
     s.logAverage = logAverage;
-    s.skinLogAverage = logAverage;
     return s;
 }
 } // namespace
