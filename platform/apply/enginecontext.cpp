@@ -118,19 +118,28 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
     reset();
     resetFaces(steps.face);
 
+    auto stopped = [this] { return m_stop && m_stop->load(); };
     if (steps.engine) {
         runEngine(full, bgr);
         if (!m_profile)
             return false;
     }
+    if (stopped())
+        return false;
     if (steps.noise)
         runNoise(full, bgr);
+    if (stopped())
+        return false;
     if (steps.redEye && !noFlash)
         runRedEye(full, preview, bgr);
+    if (stopped())
+        return false;
     if (steps.faceLibrary)
         m_libraryFaces =
             FaceLibraryPass::detect(bound<FdDetectorCreateFn>(m_platform, EngineLibraries::FdDetectorCreate),
                                     faceThumbnail ? *faceThumbnail : preview, bgr);
+    if (stopped())
+        return false;
     // The known faces belong to this photo only when it is the image they were found on.
     if (steps.face)
         FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr,
