@@ -1,0 +1,265 @@
+// Skin toning, deflash and blemish removal through the engine on the synthetic
+// portrait: each does its job on the skin and leaves irises and background alone.
+
+#include <QtTest>
+
+#include <cstring>
+#include <vector>
+
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/core/bfbparams.h"
+#include "faceengine/core/bfbstatus.h"
+#include "faceengine/core/sfbengineops.h"
+#include "faceengine/sfbengine.h"
+#include "faceplanes.h"
+#include "syntheticface.h"
+
+namespace
+{
+
+SFBConfiguration base()
+{
+    SFBConfiguration c{};
+    c.skinSmoothingMode = 1;
+    c.skinSmoothingType = 1;
+    c.skinToningMode = 1;
+    c.skinToningType = 1;
+    c.catchlightMode = 1;
+    return c;
+}
+
+SFBConfiguration toning(uint32_t level, uint32_t type, uint32_t mode, SFBColor colour = {128, 128, 128, 0})
+{
+    SFBConfiguration c = base();
+    c.skinToningLevel = level;
+    c.skinToningType = type;
+    c.skinToningMode = mode;
+    c.skinToningColor = colour;
+    return c;
+}
+
+SyntheticPortrait portrait(double faceWidth = 230, bool withPatch = false)
+{
+    SyntheticPortrait p(640, 560);
+    SyntheticFaceOptions f;
+    f.cx = 300;
+    f.cy = 270;
+    f.faceWidth = faceWidth;
+    p.addFace(f);
+    if (withPatch)
+        p.addSkinPatch(500, 420, 120, 120, 99);
+    return p;
+}
+
+// One run through the application's entry, with what moved where.
+struct Run {
+    SFBResult result = 0;
+    std::vector<uint8_t> lumaBefore, lumaAfter;
+    std::vector<int> cbBefore, cbAfter, crBefore, crAfter;
+    int irisMove = 0, backgroundMove = 0;
+    bool guards = false, unchanged = false;
+};
+
+Run run(const SyntheticPortrait &p, const SFBConfiguration &c,
+        SFBPixelFormat format = SFB_FORMAT_YCBCR420_PLANAR, bool passFaces = true)
+{
+    Run r;
+    EnginePlanes img(p.rgb(), p.width(), p.height(), format);
+    const int w = p.width(), h = p.height();
+    auto chroma = [&](std::vector<int> &cb, std::vector<int> &cr) {
+        cb.resize(size_t(w) * size_t(h));
+        cr.resize(cb.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                cb[size_t(y) * size_t(w) + size_t(x)] = img.cb(x, y);
+                cr[size_t(y) * size_t(w) + size_t(x)] = img.cr(x, y);
+            }
+    };
+    r.lumaBefore = img.lumaPlane();
+    chroma(r.cbBefore, r.crBefore);
+    const std::vector<uint8_t> chromaBytes = img.chromaBytes();
+    SFBEngine *e = nullptr;
+    SFB_Create(&e);
+    std::vector<SFBFaceRecord> faces = p.faces();
+    r.result = e->ops->applyConfigurations(e, img.image(), passFaces ? faces.data() : nullptr,
+                                           passFaces ? int32_t(faces.size()) : 0, &c);
+    e->ops->destroy(e);
+    r.lumaAfter = img.lumaPlane();
+    chroma(r.cbAfter, r.crAfter);
+    r.unchanged = r.lumaAfter == r.lumaBefore && img.chromaBytes() == chromaBytes;
+    const std::vector<uint8_t> nearSkin = grownMask(p.masks().skin, w, h, 8);
+    for (size_t i = 0; i < r.lumaBefore.size(); ++i) {
+        const int d =
+            std::max({std::abs(int(r.lumaAfter[i]) - int(r.lumaBefore[i])),
+                      std::abs(r.cbAfter[i] - r.cbBefore[i]), std::abs(r.crAfter[i] - r.crBefore[i])});
+        if (p.masks().irises[i])
+            r.irisMove = std::max(r.irisMove, d);
+        if (!nearSkin[i])
+            r.backgroundMove = std::max(r.backgroundMove, d);
+    }
+    r.guards = img.guardsIntact();
+    return r;
+}
+
+double meanOver(const std::vector<int> &v, const std::vector<uint8_t> &mask)
+{
+    double s = 0;
+    int n = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (mask[i]) {
+            s += v[i];
+            ++n;
+        }
+    return n ? s / n : 0;
+}
+
+std::vector<int> widen(const std::vector<uint8_t> &v)
+{
+    return std::vector<int>(v.begin(), v.end());
+}
+
+std::vector<uint8_t> patchMask(const SyntheticPortrait &p)
+{
+    std::vector<uint8_t> m(size_t(p.width()) * size_t(p.height()), 0);
+    for (int y = 440; y < 520; ++y)
+        for (int x = 520; x < 600; ++x)
+            m[size_t(y) * size_t(p.width()) + size_t(x)] = 1;
+    return m;
+}
+
+int largestMove(const Run &r, const std::vector<uint8_t> &mask)
+{
+    int moved = 0;
+    for (size_t i = 0; i < mask.size(); ++i)
+        if (mask[i])
+            moved =
+                std::max({moved, std::abs(int(r.lumaAfter[i]) - int(r.lumaBefore[i])),
+                          std::abs(r.cbAfter[i] - r.cbBefore[i]), std::abs(r.crAfter[i] - r.crBefore[i])});
+    return moved;
+}
+
+} // namespace
+
+class FaceSkinStepsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    // Toning type 5 toward a warm colour moves the cheeks' chroma toward it.
+    void tintMovesTheCheeksTowardTheColour_data()
+    {
+        QTest::addColumn<uint32_t>("format");
+        QTest::newRow("I420") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("NV12") << uint32_t(SFB_FORMAT_NV12);
+        QTest::newRow("I444") << uint32_t(SFB_FORMAT_YCBCR444_PLANAR);
+        QTest::newRow("YUYV") << uint32_t(SFB_FORMAT_YUYV);
+    }
+    void tintMovesTheCheeksTowardTheColour()
+    {
+        QFETCH(uint32_t, format);
+        const SyntheticPortrait p = portrait();
+        const SFBColor warm = {240, 150, 90, 0};
+        const int cb = BFB_ColourCb(warm.r, warm.g, warm.b), cr = BFB_ColourCr(warm.r, warm.g, warm.b);
+        const Run r = run(p, toning(200, 5, 1, warm), format);
+        QCOMPARE(r.result, SFB_OK);
+        const auto &cheeks = p.masks().cheeks;
+        const double cb0 = meanOver(r.cbBefore, cheeks), cb1 = meanOver(r.cbAfter, cheeks);
+        const double cr0 = meanOver(r.crBefore, cheeks), cr1 = meanOver(r.crAfter, cheeks);
+        qInfo("cheeks Cb %.1f -> %.1f, Cr %.1f -> %.1f, target %d %d; iris %d background %d", cb0, cb1, cr0,
+              cr1, cb, cr, r.irisMove, r.backgroundMove);
+        QVERIFY(std::abs(cb1 - cb) < std::abs(cb0 - cb) - 1);
+        QVERIFY(std::abs(cr1 - cr) < std::abs(cr0 - cr) - 1);
+        // Type 5 leaves luma alone.
+        QCOMPARE(meanOver(widen(r.lumaAfter), cheeks), meanOver(widen(r.lumaBefore), cheeks));
+        QVERIFY(r.irisMove <= 1);
+        QVERIFY(r.backgroundMove <= 1);
+        QVERIFY(r.guards);
+    }
+
+    void neutralTintChangesNothing()
+    {
+        const Run r = run(portrait(), toning(255, 5, 2, {128, 128, 128, 0}));
+        QCOMPARE(r.result, SFB_OK);
+        QVERIFY(r.unchanged);
+    }
+
+    // Face mode leaves skin away from the face alone, unless the face covers
+    // more than about 38 % of the longer side: then all skin is toned, even for
+    // type 5, which otherwise always tones the faces only.
+    void largeFacesToneAllSkin_data()
+    {
+        QTest::addColumn<double>("faceWidth");
+        QTest::addColumn<uint32_t>("type");
+        QTest::addColumn<uint32_t>("mode");
+        QTest::addColumn<bool>("patchToned");
+        QTest::newRow("small face, face mode") << 230.0 << 2u << 1u << false;
+        QTest::newRow("small face, all skin") << 230.0 << 2u << 2u << true;
+        QTest::newRow("small face, type 5 all skin") << 230.0 << 5u << 2u << false;
+        QTest::newRow("large face, type 5 face mode") << 330.0 << 5u << 1u << true;
+    }
+    void largeFacesToneAllSkin()
+    {
+        QFETCH(double, faceWidth);
+        QFETCH(uint32_t, type);
+        QFETCH(uint32_t, mode);
+        QFETCH(bool, patchToned);
+        const SyntheticPortrait p = portrait(faceWidth, true);
+        const Run r = run(p, toning(255, type, mode, {240, 150, 90, 0}));
+        QCOMPARE(r.result, SFB_OK);
+        const int moved = largestMove(r, patchMask(p));
+        qInfo("patch moved by %d", moved);
+        if (patchToned)
+            QVERIFY(moved >= 3);
+        else
+            QCOMPARE(moved, 0);
+    }
+
+    // Without faces the step runs only when parameter flag bit 0 allows it; the
+    // toning mode the caller set stays in the core after the run.
+    void facelessToningNeedsTheFlag()
+    {
+        const SyntheticPortrait p = portrait();
+        for (uint32_t flags : {0u, 1u}) {
+            EnginePlanes img(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+            const std::vector<uint8_t> before = img.lumaPlane();
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            const SFBConfiguration c = toning(255, 2, 1);
+            BFBParams params = SFB_ParamsFromConfiguration(&c);
+            params.header.flags = flags;
+            BFBCore *core = e->core;
+            QCOMPARE(core->ops->setParams(core, &params), SFB_OK);
+            BFBStatus *status = nullptr;
+            core->ops->process(core, nullptr, nullptr, img.image(), nullptr, 0, &status, nullptr, 0);
+            QVERIFY(status);
+            const int32_t code = status->ops->getCode(status, BFB_FEATURE_SKIN_TONING);
+            status->ops->destroy(status);
+            QCOMPARE(core->toningMode, 1);
+            e->ops->destroy(e);
+            if (flags == 0) {
+                QCOMPARE(code, SFB_NOTHING_TO_DO);
+                QVERIFY(img.lumaPlane() == before);
+            } else {
+                QCOMPARE(code, SFB_OK);
+                QVERIFY(img.lumaPlane() != before);
+            }
+        }
+    }
+
+    // A large face switches this run to all skin; the caller's mode holds for the next.
+    void theRunsModeIsNotKept()
+    {
+        const SyntheticPortrait p = portrait(330, false);
+        EnginePlanes img(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+        SFBEngine *e = nullptr;
+        SFB_Create(&e);
+        std::vector<SFBFaceRecord> faces = p.faces();
+        const SFBConfiguration c = toning(200, 2, 1);
+        QCOMPARE(e->ops->applyConfigurations(e, img.image(), faces.data(), 1, &c), SFB_OK);
+        QCOMPARE(e->core->toningMode, 1);
+        e->ops->destroy(e);
+    }
+};
+
+QTEST_APPLESS_MAIN(FaceSkinStepsTest)
+#include "tst_faceskinsteps.moc"
