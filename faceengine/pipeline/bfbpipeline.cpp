@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "faceengine/pipeline/bfbblemish.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/pipeline/bfbskintoning.h"
@@ -51,7 +52,7 @@ const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
     {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
     {BFB_FEATURE_DEFLASH, true, notBuilt},
     {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
-    {BFB_FEATURE_BLEMISH_REMOVAL, false, notBuilt},
+    {BFB_FEATURE_BLEMISH_REMOVAL, false, BFB_BlemishRemoval},
     {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},
     {BFB_FEATURE_SKIN_TONING, false, BFB_SkinToning},
     {BFB_FEATURE_BLUSH, true, notBuilt},

@@ -61,10 +61,11 @@ struct Run {
 };
 
 Run run(const SyntheticPortrait &p, const SFBConfiguration &c,
-        SFBPixelFormat format = SFB_FORMAT_YCBCR420_PLANAR, bool passFaces = true)
+        SFBPixelFormat format = SFB_FORMAT_YCBCR420_PLANAR, bool passFaces = true,
+        const std::vector<uint8_t> *rgb = nullptr)
 {
     Run r;
-    EnginePlanes img(p.rgb(), p.width(), p.height(), format);
+    EnginePlanes img(rgb ? *rgb : p.rgb(), p.width(), p.height(), format);
     const int w = p.width(), h = p.height();
     auto chroma = [&](std::vector<int> &cb, std::vector<int> &cr) {
         cb.resize(size_t(w) * size_t(h));
@@ -87,7 +88,10 @@ Run run(const SyntheticPortrait &p, const SFBConfiguration &c,
     r.lumaAfter = img.lumaPlane();
     chroma(r.cbAfter, r.crAfter);
     r.unchanged = r.lumaAfter == r.lumaBefore && img.chromaBytes() == chromaBytes;
-    const std::vector<uint8_t> nearSkin = grownMask(p.masks().skin, w, h, 8);
+    // Background: over 8 pixels from skin, and from any pixel sharing a chroma
+    // sample with skin in 4:2:0 (the blends work on whole chroma samples).
+    const int reach = SFB_FormatFamily(format) == 3 ? 10 : 8;
+    const std::vector<uint8_t> nearSkin = grownMask(p.masks().skin, w, h, reach);
     for (size_t i = 0; i < r.lumaBefore.size(); ++i) {
         const int d =
             std::max({std::abs(int(r.lumaAfter[i]) - int(r.lumaBefore[i])),
@@ -138,6 +142,49 @@ int largestMove(const Run &r, const std::vector<uint8_t> &mask)
     return moved;
 }
 
+// Small red spots on the cheeks (5 x 5 without corners), with the ring around
+// each (radii 6 to 9) as the skin they should blend into.
+const BFBPoint kSpots[] = {{240, 285}, {258, 300}, {348, 288}, {362, 302}};
+
+std::vector<uint8_t> withSpots(const SyntheticPortrait &p)
+{
+    std::vector<uint8_t> rgb = p.rgb();
+    for (const BFBPoint &c : kSpots)
+        for (int y = c.y - 2; y <= c.y + 2; ++y)
+            for (int x = c.x - 2; x <= c.x + 2; ++x)
+                if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= 5) {
+                    uint8_t *q = &rgb[(size_t(y) * size_t(p.width()) + size_t(x)) * 3];
+                    q[0] = uint8_t(std::min(255, q[0] + 18));
+                    q[1] = uint8_t(std::max(0, q[1] - 12));
+                    q[2] = uint8_t(std::max(0, q[2] - 8));
+                }
+    return rgb;
+}
+
+// Mean over the spots' discs of (Cr minus the mean Cr of the ring around each).
+double spotDeviation(const std::vector<int> &cr, int width)
+{
+    double total = 0;
+    for (const BFBPoint &c : kSpots) {
+        double in = 0, ring = 0;
+        int nIn = 0, nRing = 0;
+        for (int y = c.y - 9; y <= c.y + 9; ++y)
+            for (int x = c.x - 9; x <= c.x + 9; ++x) {
+                const int d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
+                const int v = cr[size_t(y) * size_t(width) + size_t(x)];
+                if (d2 <= 2) {
+                    in += v;
+                    ++nIn;
+                } else if (d2 >= 36 && d2 <= 81) {
+                    ring += v;
+                    ++nRing;
+                }
+            }
+        total += in / nIn - ring / nRing;
+    }
+    return total / 4;
+}
+
 } // namespace
 
 class FaceSkinStepsTest : public QObject
@@ -145,6 +192,68 @@ class FaceSkinStepsTest : public QObject
     Q_OBJECT
 
   private slots:
+    // Blemish removal pulls the spots' chroma toward the skin around them and
+    // leaves irises and background alone.
+    void blemishRemovalFadesRedSpots_data()
+    {
+        QTest::addColumn<uint32_t>("format");
+        QTest::newRow("I420") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("NV12") << uint32_t(SFB_FORMAT_NV12);
+        QTest::newRow("I444") << uint32_t(SFB_FORMAT_YCBCR444_PLANAR);
+        QTest::newRow("I422") << uint32_t(SFB_FORMAT_YCBCR422_PLANAR);
+        QTest::newRow("UYVY") << uint32_t(SFB_FORMAT_UYVY);
+    }
+    void blemishRemovalFadesRedSpots()
+    {
+        QFETCH(uint32_t, format);
+        const SyntheticPortrait p = portrait();
+        const std::vector<uint8_t> rgb = withSpots(p);
+        SFBConfiguration c = base();
+        c.blemishLevel = 190;
+        const Run r = run(p, c, format, true, &rgb);
+        QCOMPARE(r.result, SFB_OK);
+        const double before = spotDeviation(r.crBefore, p.width()),
+                     after = spotDeviation(r.crAfter, p.width());
+        qInfo("spot Cr deviation %.1f -> %.1f; iris %d background %d", before, after, r.irisMove,
+              r.backgroundMove);
+        QVERIFY(before > 8);
+        // The repair target is the skin blurred over a window that still holds
+        // part of the spot, lifted by the Cr gain (2.4 %): at level 190 about
+        // 60 % of the deviation is what the blend can leave.
+        QVERIFY(std::abs(after) <= 0.7 * before);
+        QVERIFY(r.irisMove <= 1);
+        QVERIFY(r.backgroundMove <= 1);
+        QVERIFY(r.guards);
+    }
+
+    // An even face without spots (and a level of 0) changes nothing.
+    void blemishRemovalLeavesUniformSkin()
+    {
+        SyntheticPortrait p(320, 320);
+        SFBFaceRecord f{};
+        f.id = 1;
+        f.x = 60;
+        f.y = 60;
+        f.width = 200;
+        f.height = 200;
+        std::vector<uint8_t> rgb(size_t(320 * 320 * 3));
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = 200;
+            rgb[i + 1] = 150;
+            rgb[i + 2] = 122;
+        }
+        EnginePlanes img(rgb, 320, 320, SFB_FORMAT_YCBCR420_PLANAR);
+        const std::vector<uint8_t> luma = img.lumaPlane(), chroma = img.chromaBytes();
+        SFBEngine *e = nullptr;
+        SFB_Create(&e);
+        SFBConfiguration c = base();
+        c.blemishLevel = 255;
+        e->ops->applyConfigurations(e, img.image(), &f, 1, &c);
+        e->ops->destroy(e);
+        QVERIFY(img.lumaPlane() == luma);
+        QVERIFY(img.chromaBytes() == chroma);
+    }
+
     // Toning type 5 toward a warm colour moves the cheeks' chroma toward it.
     void tintMovesTheCheeksTowardTheColour_data()
     {
