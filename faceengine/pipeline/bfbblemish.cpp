@@ -32,58 +32,9 @@ struct Gain {
 };
 const Gain gains;
 
-// One plane's samples as the blend sees them: bytes `step` apart from
-// `offset`, rows `stride` apart, subsampled by hs, vs against luma.
-struct PlaneView {
-    uint8_t *base;
-    int64_t stride;
-    int step, offset, hs, vs;
-    int32_t width, height; // samples
-};
-
-bool viewOf(SFBImage *img, int plane, int component, PlaneView *v)
-{
-    const SFBPixelFormat f = img->format;
-    const int32_t W = img->width, H = img->height;
-    switch (f) {
-    case SFB_FORMAT_YCBCR444_PLANAR:
-    case SFB_FORMAT_YCBCR422_PLANAR:
-    case SFB_FORMAT_YCBCR420_PLANAR: {
-        const int hs = plane && f != SFB_FORMAT_YCBCR444_PLANAR ? 2 : 1;
-        const int vs = plane && f == SFB_FORMAT_YCBCR420_PLANAR ? 2 : 1;
-        *v = {img->planes[plane].data, img->planes[plane].stride, 1, 0, hs, vs,
-              (W + hs - 1) / hs,       (H + vs - 1) / vs};
-        return v->base != nullptr;
-    }
-    case SFB_FORMAT_NV12:
-        if (plane == 0)
-            *v = {img->planes[0].data, img->planes[0].stride, 1, 0, 1, 1, W, H};
-        else
-            *v = {img->planes[1].data, img->planes[1].stride, 2, component - 1, 2, 2, (W + 1) / 2,
-                  (H + 1) / 2};
-        return v->base != nullptr;
-    case SFB_FORMAT_YUYV:
-    case SFB_FORMAT_UYVY:
-        if (plane == 0)
-            *v = {img->planes[0].data, img->planes[0].stride, 2, f == SFB_FORMAT_UYVY ? 1 : 0, 1, 1, W, H};
-        else
-            *v = {img->planes[0].data,
-                  img->planes[0].stride,
-                  4,
-                  BFB_ChromaPhase(uint8_t(component), 0, f),
-                  2,
-                  1,
-                  (W + 1) / 2,
-                  H};
-        return v->base != nullptr;
-    default:
-        return false;
-    }
-}
-
 // The cell blend of one plane view (the rule of BFB_BlemishBlendPlane).
-void blendView(const PlaneView &v, const SFBImage &P, const SFBImage &Hm, BFBPoint origin, const BFBRect &Xk,
-               const uint8_t *gain, int32_t k)
+void blendView(const BFBPlaneView &v, const SFBImage &P, const SFBImage &Hm, BFBPoint origin,
+               const BFBRect &Xk, const uint8_t *gain, int32_t k)
 {
     const int hs = v.hs, vs = v.vs;
     const int32_t nx = Xk.width / hs, ny = std::max(1, Xk.height / vs - 1);
@@ -425,8 +376,8 @@ SFBResult blemishFace(BFBCore *core, const BFBFaceEntry &entry)
     // Interleaved and packed chroma follow the same cell rule, Cb and Cr each
     // at its own byte of the pair.
     for (int p = 0; p < 3; ++p) {
-        PlaneView view;
-        if (!viewOf(&img, p, p, &view))
+        BFBPlaneView view;
+        if (!BFB_PlaneViewOf(&img, p, p, &view))
             return SFB_INVALID_ARGUMENT;
         blendView(view, *work[p], f.H, origin, Xk, gains.table(p), k);
     }
@@ -475,8 +426,8 @@ SFBResult BFB_BlemishBlendPlane(int plane, SFBImage *image, const SFBImage *P, c
         f == SFB_FORMAT_YCBCR444_PLANAR || f == SFB_FORMAT_YCBCR422_PLANAR || f == SFB_FORMAT_YCBCR420_PLANAR;
     if (plane < 0 || plane > 2 || !(planar || (f == SFB_FORMAT_NV12 && plane == 0)))
         return SFB_UNSUPPORTED_FORMAT;
-    PlaneView v;
-    if (!viewOf(image, plane, plane, &v))
+    BFBPlaneView v;
+    if (!BFB_PlaneViewOf(image, plane, plane, &v))
         return SFB_INVALID_ARGUMENT;
     blendView(v, *P, *H, origin, *reduced, gain, k);
     return SFB_OK;

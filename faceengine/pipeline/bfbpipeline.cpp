@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "faceengine/pipeline/bfbblemish.h"
+#include "faceengine/pipeline/bfbdeflash.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/pipeline/bfbskintoning.h"
@@ -50,7 +51,7 @@ const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
     {BFB_FEATURE_EYE_CIRCLES, true, notBuilt},
     {BFB_FEATURE_EYE_ENLARGEMENT, true, notBuilt},
     {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
-    {BFB_FEATURE_DEFLASH, true, notBuilt},
+    {BFB_FEATURE_DEFLASH, true, BFB_DeflashStep},
     {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
     {BFB_FEATURE_BLEMISH_REMOVAL, false, BFB_BlemishRemoval},
     {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},

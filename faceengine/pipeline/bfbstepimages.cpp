@@ -215,3 +215,43 @@ SFBResult BFB_RegionStatsAlloc(SFBAllocator *allocator, const SFBImage *image, c
         return r;
     return BFB_RegionStats(image, rect, d);
 }
+
+bool BFB_PlaneViewOf(SFBImage *img, int plane, int component, BFBPlaneView *v)
+{
+    const SFBPixelFormat f = img->format;
+    const int32_t W = img->width, H = img->height;
+    switch (f) {
+    case SFB_FORMAT_YCBCR444_PLANAR:
+    case SFB_FORMAT_YCBCR422_PLANAR:
+    case SFB_FORMAT_YCBCR420_PLANAR: {
+        const int hs = plane && f != SFB_FORMAT_YCBCR444_PLANAR ? 2 : 1;
+        const int vs = plane && f == SFB_FORMAT_YCBCR420_PLANAR ? 2 : 1;
+        *v = {img->planes[plane].data, img->planes[plane].stride, 1, 0, hs, vs,
+              (W + hs - 1) / hs,       (H + vs - 1) / vs};
+        return v->base != nullptr;
+    }
+    case SFB_FORMAT_NV12:
+        if (plane == 0)
+            *v = {img->planes[0].data, img->planes[0].stride, 1, 0, 1, 1, W, H};
+        else
+            *v = {img->planes[1].data, img->planes[1].stride, 2, component - 1, 2, 2, (W + 1) / 2,
+                  (H + 1) / 2};
+        return v->base != nullptr;
+    case SFB_FORMAT_YUYV:
+    case SFB_FORMAT_UYVY:
+        if (plane == 0)
+            *v = {img->planes[0].data, img->planes[0].stride, 2, f == SFB_FORMAT_UYVY ? 1 : 0, 1, 1, W, H};
+        else
+            *v = {img->planes[0].data,
+                  img->planes[0].stride,
+                  4,
+                  BFB_ChromaPhase(uint8_t(component), 0, f),
+                  2,
+                  1,
+                  (W + 1) / 2,
+                  H};
+        return v->base != nullptr;
+    default:
+        return false;
+    }
+}

@@ -40,3 +40,16 @@ SFBResult BFB_RegionStats(const SFBImage *image, const BFBRect *rect, SFBImage *
 // it. 0; -4 invalid image or empty result; -3.
 SFBResult BFB_RegionStatsAlloc(SFBAllocator *allocator, const SFBImage *image, const BFBRect *rect, int32_t k,
                                SFBImage *destination);
+
+// One plane's samples as the blend sees them: bytes `step` apart from
+// `offset`, rows `stride` apart, subsampled by hs, vs against luma.
+struct BFBPlaneView {
+    uint8_t *base;
+    int64_t stride;
+    int step, offset, hs, vs;
+    int32_t width, height; // samples
+};
+
+// The view of plane 0, 1 or 2 of a core format (component 1 Cb, 2 Cr for the
+// interleaved and packed chroma); false for another format or a missing plane.
+bool BFB_PlaneViewOf(SFBImage *img, int plane, int component, BFBPlaneView *v);

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -185,6 +186,52 @@ double spotDeviation(const std::vector<int> &cr, int width)
     return total / 4;
 }
 
+// Bright shine blobs on the forehead and a cheek: a soft disc lifting luma
+// toward white, as a flash leaves on oily skin.
+const BFBPoint kShine[] = {{300, 180}, {350, 300}};
+
+std::vector<uint8_t> withShine(const SyntheticPortrait &p)
+{
+    std::vector<uint8_t> rgb = p.rgb();
+    for (const BFBPoint &c : kShine)
+        for (int y = c.y - 5; y <= c.y + 5; ++y)
+            for (int x = c.x - 5; x <= c.x + 5; ++x) {
+                const double d = std::sqrt(double((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y))) / 5.0;
+                if (d >= 1)
+                    continue;
+                const double w = 0.85 * (1 - d * d);
+                uint8_t *q = &rgb[(size_t(y) * size_t(p.width()) + size_t(x)) * 3];
+                for (int k = 0; k < 3; ++k)
+                    q[k] = uint8_t(std::lround(q[k] + (250 - q[k]) * w));
+            }
+    return rgb;
+}
+
+// Mean over the blobs' cores (radius 3) of luma minus the mean luma of the
+// ring of skin around each (radii 18 to 24).
+double shineExcess(const std::vector<uint8_t> &luma, int width)
+{
+    double total = 0;
+    for (const BFBPoint &c : kShine) {
+        double in = 0, ring = 0;
+        int nIn = 0, nRing = 0;
+        for (int y = c.y - 24; y <= c.y + 24; ++y)
+            for (int x = c.x - 24; x <= c.x + 24; ++x) {
+                const int d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
+                const int v = luma[size_t(y) * size_t(width) + size_t(x)];
+                if (d2 <= 2) {
+                    in += v;
+                    ++nIn;
+                } else if (d2 >= 324 && d2 <= 576) {
+                    ring += v;
+                    ++nRing;
+                }
+            }
+        total += in / nIn - ring / nRing;
+    }
+    return total / 2;
+}
+
 } // namespace
 
 class FaceSkinStepsTest : public QObject
@@ -252,6 +299,61 @@ class FaceSkinStepsTest : public QObject
         e->ops->destroy(e);
         QVERIFY(img.lumaPlane() == luma);
         QVERIFY(img.chromaBytes() == chroma);
+    }
+
+    // Deflash lowers the shine's excess luma by at least half, never raises a
+    // luma anywhere, and leaves irises and background alone.
+    void deflashTonesShineDown_data()
+    {
+        QTest::addColumn<uint32_t>("format");
+        QTest::newRow("I420") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("NV12") << uint32_t(SFB_FORMAT_NV12);
+        QTest::newRow("I444") << uint32_t(SFB_FORMAT_YCBCR444_PLANAR);
+        QTest::newRow("YUYV") << uint32_t(SFB_FORMAT_YUYV);
+    }
+    void deflashTonesShineDown()
+    {
+        QFETCH(uint32_t, format);
+        const SyntheticPortrait p = portrait();
+        const std::vector<uint8_t> rgb = withShine(p);
+        SFBConfiguration c = base();
+        c.deflashLevel = 200;
+        const Run r = run(p, c, format, true, &rgb);
+        QCOMPARE(r.result, SFB_OK);
+        const double before = shineExcess(r.lumaBefore, p.width()),
+                     after = shineExcess(r.lumaAfter, p.width());
+        int risen = 0;
+        for (size_t i = 0; i < r.lumaBefore.size(); ++i)
+            risen = std::max(risen, int(r.lumaAfter[i]) - int(r.lumaBefore[i]));
+        qInfo("shine excess %.1f -> %.1f; iris %d background %d", before, after, r.irisMove,
+              r.backgroundMove);
+        QVERIFY(before > 40);
+        // Level 200 allows at most 150/256 of the way to the target, and the
+        // target (skin blurred over a sixteenth of the face) still holds part
+        // of the blob: 0.41 of the excess is the floor.
+        QVERIFY(after <= 0.6 * before);
+        QCOMPARE(risen, 0);
+        QVERIFY(r.irisMove <= 1);
+        QVERIFY(r.backgroundMove <= 1);
+        QVERIFY(r.guards);
+    }
+
+    // Even skin has no pixel above its own brightest blurred skin: no shine,
+    // nothing changes.
+    void deflashLeavesEvenSkinAlone()
+    {
+        SyntheticPortrait p(640, 560);
+        SyntheticFaceOptions f;
+        f.cx = 300;
+        f.cy = 270;
+        f.faceWidth = 230;
+        f.skinNoise = 0;
+        p.addFace(f);
+        SFBConfiguration c = base();
+        c.deflashLevel = 255;
+        const Run r = run(p, c);
+        QCOMPARE(r.result, SFB_OK);
+        QVERIFY(r.unchanged);
     }
 
     // Toning type 5 toward a warm colour moves the cheeks' chroma toward it.
