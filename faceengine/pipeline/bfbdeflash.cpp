@@ -434,6 +434,13 @@ SFBResult BFB_DeflashBlendPlane(int plane, SFBImage *image, const SFBImage *P, c
     return SFB_OK;
 }
 
+void BFB_DeflashLevelTable(int32_t level, uint8_t lut[256])
+{
+    const int32_t K = level * 4096 / 340;
+    for (int32_t i = 0; i < 256; ++i)
+        lut[i] = uint8_t((((i * K) >> 11) + 1) >> 1);
+}
+
 SFBResult BFB_Deflash(BFBCore *core, SFBImage *M8)
 {
     SFBImage &img = core->image;
@@ -533,10 +540,8 @@ SFBResult BFB_DeflashStrengthMask(BFBCore *core, SFBImage *Q)
         BFB_FreeImage(a, &E2);
         return r;
     }
-    const int32_t K = core->deflashLevel * 4096 / 340;
     uint8_t lut[256];
-    for (int32_t i = 0; i < 256; ++i)
-        lut[i] = uint8_t((((i * K) >> 11) + 1) >> 1);
+    BFB_DeflashLevelTable(core->deflashLevel, lut);
     overV([&](size_t k) { px(E2)[k] = lut[std::max(BFB_ShineFadeTable[px(E)[k]], px(E2)[k])]; });
     // Outside V nothing was marked; the fade of a cleared sample is 0.
     r = blurOnce(core, &E2, &V, std::max(2, m / 24));

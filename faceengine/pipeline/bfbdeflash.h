@@ -20,6 +20,8 @@ SFBResult BFB_DeflashStep(BFBCore *core);
 // Stage 2: the skin mask M8 (ceil(W / 8) x ceil(H / 8), allocated here) and the
 // faces' mean skin colours. 0; 97 no face has skin; -3; -6; -8.
 SFBResult BFB_Deflash(BFBCore *core, SFBImage *M8);
+// The strength by feathered value at a level: at most 191 (level 255).
+void BFB_DeflashLevelTable(int32_t level, uint8_t lut[256]);
 // Stage 4: the highlight mask Q becomes the strength mask (at most LUT[255],
 // 191 at level 255). 0; -3.
 SFBResult BFB_DeflashStrengthMask(BFBCore *core, SFBImage *Q);

@@ -10,6 +10,7 @@
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/image/bfbimage.h"
 #include "faceengine/pipeline/bfbblemish.h"
+#include "faceengine/pipeline/bfbdeflash.h"
 #include "faceengine/pipeline/bfbstepimages.h"
 
 namespace
@@ -219,6 +220,58 @@ class FaceSkinRepairTest : public QObject
         QCOMPARE(BFB_BlemishBlendPlane(1, &nv12, &P.img, &H.img, {0, 0}, &reduced, BFB_BlemishGain(1), 1),
                  SFB_UNSUPPORTED_FORMAT);
         BFB_FreeImage(alloc.get(), &nv12);
+        BFB_FreeImage(alloc.get(), &img);
+    }
+
+    // ---- deflash ---------------------------------------------------------------------
+
+    void deflashLevelTableTopsAt191()
+    {
+        uint8_t lut[256];
+        BFB_DeflashLevelTable(255, lut);
+        QCOMPARE(int(lut[255]), 191);
+        QCOMPARE(int(lut[0]), 0);
+        for (int i = 1; i < 256; ++i)
+            QVERIFY(lut[i] >= lut[i - 1] && lut[i] <= 191);
+        BFB_DeflashLevelTable(200, lut);
+        QCOMPARE(int(lut[255]), 150);
+    }
+
+    void shineFadeTableHoldsItsListedValues()
+    {
+        const int probes[][2] = {{0, 0},     {1, 3},     {10, 26},   {51, 127}, {100, 222},
+                                 {126, 254}, {127, 255}, {128, 255}, {255, 255}};
+        for (const auto &p : probes)
+            QCOMPARE(int(BFB_ShineFadeTable[p[0]]), p[1]);
+    }
+
+    // Luma only darkens toward the work value (a pixel already darker keeps its
+    // value); chroma moves toward the mean of the work value and the face's
+    // skin chroma; cells with no strength are skipped.
+    void deflashBlendDarkensOnly()
+    {
+        CountingAllocator alloc;
+        SFBImage img{};
+        BFB_AllocImage(alloc.get(), &img, 64, 64, SFB_FORMAT_YCBCR444_PLANAR);
+        std::memset(img.planes[0].data, 200, size_t(img.planes[0].stride) * 64);
+        for (int x = 0; x < 64; ++x)
+            img.planes[0].data[20 * img.planes[0].stride + x] = 50; // a dark row
+        std::memset(img.planes[1].data, 100, size_t(img.planes[1].stride) * 64);
+        std::memset(img.planes[2].data, 100, size_t(img.planes[2].stride) * 64);
+        Grey Q(16, 16), P(16, 16);
+        std::memset(Q.img.planes[0].data, 191, 16 * 8); // the upper half at full strength
+        std::memset(P.img.planes[0].data, 120, 256);
+        const BFBRect q = {0, 0, 16, 16}, T = {0, 0, 16, 16};
+        QCOMPARE(BFB_DeflashBlendPlane(0, &img, &P.img, &Q.img, {0, 0}, &q, &T, 0), SFB_OK);
+        QCOMPARE(BFB_DeflashBlendPlane(2, &img, &P.img, &Q.img, {0, 0}, &q, &T, 160), SFB_OK);
+        auto at = [&](int p, int x, int y) { return int(img.planes[p].data[y * img.planes[p].stride + x]); };
+        QCOMPARE(at(0, 5, 5), (64 * 200 + 191 * 120) >> 8);
+        QCOMPARE(at(0, 5, 20), 50);  // darker than its target: kept
+        QCOMPARE(at(0, 5, 50), 200); // no strength
+        QCOMPARE(at(2, 5, 5), (64 * 100 + 191 * 140) >> 8);
+        QCOMPARE(at(2, 5, 50), 100);
+        const BFBRect empty = {0, 0, 0, 4};
+        QCOMPARE(BFB_DeflashBlendPlane(0, &img, &P.img, &Q.img, {0, 0}, &empty, &T, 0), SFB_INVALID_ARGUMENT);
         BFB_FreeImage(alloc.get(), &img);
     }
 };
