@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "faceengine/core/bfbcore.h"
+#include "faceengine/core/bfbface.h"
 #include "faceengine/core/bfbparams.h"
 #include "faceengine/core/bfbstatus.h"
 #include "faceengine/core/sfbengineops.h"
@@ -354,6 +355,35 @@ class FaceSkinStepsTest : public QObject
         const Run r = run(p, c);
         QCOMPARE(r.result, SFB_OK);
         QVERIFY(r.unchanged);
+    }
+
+    // A face without eye boxes is never repaired: with only such faces deflash
+    // has nothing to do and the photo keeps every byte.
+    void deflashNeedsBothEyeBoxes()
+    {
+        const SyntheticPortrait p = portrait();
+        const std::vector<uint8_t> rgb = withShine(p);
+        EnginePlanes img(rgb, p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+        const std::vector<uint8_t> luma = img.lumaPlane(), chroma = img.chromaBytes();
+        SFBEngine *e = nullptr;
+        SFB_Create(&e);
+        SFBConfiguration c = base();
+        c.deflashLevel = 255;
+        const BFBParams params = SFB_ParamsFromConfiguration(&c);
+        BFBCore *core = e->core;
+        QCOMPARE(core->ops->setParams(core, &params), SFB_OK);
+        BFBFace face;
+        SFBFaceRecord record = p.faces()[0];
+        BFB_FaceFromRecord(&record, p.width(), p.height(), &face);
+        face.leftEyeBox = BFBRect{0, 0, 0, 0};
+        BFBStatus *status = nullptr;
+        core->ops->process(core, nullptr, nullptr, img.image(), &face, 1, &status, nullptr, 0);
+        QVERIFY(status);
+        QCOMPARE(status->ops->getCode(status, BFB_FEATURE_DEFLASH), SFB_NOTHING_TO_DO);
+        status->ops->destroy(status);
+        e->ops->destroy(e);
+        QVERIFY(img.lumaPlane() == luma);
+        QVERIFY(img.chromaBytes() == chroma);
     }
 
     // Toning type 5 toward a warm colour moves the cheeks' chroma toward it.
