@@ -357,6 +357,44 @@ class FaceSkinStepsTest : public QObject
         QVERIFY(r.unchanged);
     }
 
+    // On a very bright face the shine threshold stops at 230: every skin pixel
+    // above it is shine and comes down, though none is above the face's own
+    // brightest blurred skin.
+    void deflashThresholdIsCappedAt230()
+    {
+        SyntheticPortrait p(640, 560);
+        SyntheticFaceOptions f;
+        f.cx = 300;
+        f.cy = 270;
+        f.faceWidth = 230;
+        f.skinNoise = 4;
+        p.addFace(f);
+        std::vector<uint8_t> rgb = p.rgb();
+        for (size_t i = 0; i < p.masks().skin.size(); ++i)
+            if (p.masks().skin[i]) {
+                uint8_t *q = &rgb[i * 3];
+                const int lift = 245 - (q[0] * 77 + q[1] * 150 + q[2] * 29) / 256;
+                for (int k = 0; k < 3; ++k)
+                    q[k] = uint8_t(std::clamp(q[k] + lift, 0, 255));
+            }
+        SFBConfiguration c = base();
+        c.deflashLevel = 255;
+        const Run r = run(p, c, SFB_FORMAT_YCBCR420_PLANAR, true, &rgb);
+        QCOMPARE(r.result, SFB_OK);
+        double before = 0, after = 0;
+        int n = 0;
+        for (size_t i = 0; i < r.lumaBefore.size(); ++i)
+            if (p.masks().cheeks[i] && r.lumaBefore[i] > 230) {
+                before += r.lumaBefore[i];
+                after += r.lumaAfter[i];
+                ++n;
+            }
+        qInfo("%d cheek pixels above 230: mean %.1f -> %.1f", n, before / std::max(n, 1),
+              after / std::max(n, 1));
+        QVERIFY(n > 1000);
+        QVERIFY(after < before - 1.0 * n);
+    }
+
     // A face without eye boxes is never repaired: with only such faces deflash
     // has nothing to do and the photo keeps every byte.
     void deflashNeedsBothEyeBoxes()
