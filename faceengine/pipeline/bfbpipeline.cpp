@@ -6,6 +6,7 @@
 #include "faceengine/pipeline/bfbblemish.h"
 #include "faceengine/pipeline/bfbdeflash.h"
 #include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfbfaceslimming.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/pipeline/bfbskintoning.h"
 #include "faceengine/util/bfbmath.h"
@@ -57,7 +58,7 @@ const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
     {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},
     {BFB_FEATURE_SKIN_TONING, false, BFB_SkinToning},
     {BFB_FEATURE_BLUSH, true, notBuilt},
-    {BFB_FEATURE_FACE_SLIMMING, false, notBuilt},
+    {BFB_FEATURE_FACE_SLIMMING, false, BFB_FaceSlimming},
 };
 
 bool eyeBoxTooSmall(const BFBRect &b)
