@@ -219,5 +219,34 @@ int main(int argc, char **argv)
     std::printf("  of which skin smoothing, one face:       %8.1f ms  (target under 100 ms)\n", oneSteps);
     std::printf("    image set-up and skin mask:            %8.1f ms\n", toMask);
     std::printf("    regions, smoothing and blend:          %8.1f ms\n", oneSteps - toMask);
+
+    // Skin toning, deflash and blemish removal alone, after the analysis.
+    auto onlySkinSteps = [&](int count, uint32_t toning, uint32_t deflash, uint32_t blemish) {
+        SFBConfiguration c{};
+        c.skinSmoothingType = c.skinSmoothingMode = c.skinToningMode = c.skinToningType = c.catchlightMode =
+            1;
+        c.skinToningLevel = toning;
+        c.deflashLevel = deflash;
+        c.blemishLevel = blemish;
+        double fastest = 1e30;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + count);
+            e->ops->analyseFaces(e, &p.image, list.data(), count);
+            const auto t0 = Clock::now();
+            e->ops->applyConfigurations(e, &p.image, list.data(), count, &c);
+            fastest = std::min(fastest, msSince(t0));
+            e->ops->destroy(e);
+        }
+        return fastest;
+    };
+    std::printf("  toning + deflash + blemish, one face:    %8.1f ms  (target under 60 ms)\n",
+                onlySkinSteps(1, 128, 128, 128));
+    std::printf("    skin toning alone:                     %8.1f ms\n", onlySkinSteps(1, 128, 0, 0));
+    std::printf("    deflash alone:                         %8.1f ms\n", onlySkinSteps(1, 0, 128, 0));
+    std::printf("    blemish removal alone:                 %8.1f ms\n", onlySkinSteps(1, 0, 0, 128));
+    std::printf("  toning + deflash + blemish, four faces:  %8.1f ms\n", onlySkinSteps(4, 128, 128, 128));
     return 0;
 }

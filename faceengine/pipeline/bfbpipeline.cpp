@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "faceengine/pipeline/bfbblemish.h"
+#include "faceengine/pipeline/bfbdeflash.h"
 #include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfbfaceslimming.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
+#include "faceengine/pipeline/bfbskintoning.h"
 #include "faceengine/util/bfbmath.h"
 
 namespace
@@ -38,15 +42,23 @@ SFBResult eyeEnhancementLoop(BFBCore *core)
 }
 
 const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
-    {BFB_FEATURE_CATCHLIGHT, false, notBuilt},      {BFB_FEATURE_EYESHADOW, false, notBuilt},
-    {BFB_FEATURE_LIPSTICK, true, notBuilt},         {BFB_FEATURE_LIPLINER, false, notBuilt},
-    {BFB_FEATURE_LIP_SHARPENING, true, notBuilt},   {BFB_FEATURE_EYELINER, true, notBuilt},
-    {BFB_FEATURE_MASCARA, false, notBuilt},         {BFB_FEATURE_EYE_CIRCLES, true, notBuilt},
-    {BFB_FEATURE_EYE_ENLARGEMENT, true, notBuilt},  {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
-    {BFB_FEATURE_DEFLASH, true, notBuilt},          {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
-    {BFB_FEATURE_BLEMISH_REMOVAL, false, notBuilt}, {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},
-    {BFB_FEATURE_SKIN_TONING, false, notBuilt},     {BFB_FEATURE_BLUSH, true, notBuilt},
-    {BFB_FEATURE_FACE_SLIMMING, false, notBuilt},
+    {BFB_FEATURE_CATCHLIGHT, false, notBuilt},
+    {BFB_FEATURE_EYESHADOW, false, notBuilt},
+    {BFB_FEATURE_LIPSTICK, true, notBuilt},
+    {BFB_FEATURE_LIPLINER, false, notBuilt},
+    {BFB_FEATURE_LIP_SHARPENING, true, notBuilt},
+    {BFB_FEATURE_EYELINER, true, notBuilt},
+    {BFB_FEATURE_MASCARA, false, notBuilt},
+    {BFB_FEATURE_EYE_CIRCLES, true, notBuilt},
+    {BFB_FEATURE_EYE_ENLARGEMENT, true, notBuilt},
+    {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
+    {BFB_FEATURE_DEFLASH, true, BFB_DeflashStep},
+    {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
+    {BFB_FEATURE_BLEMISH_REMOVAL, false, BFB_BlemishRemoval},
+    {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},
+    {BFB_FEATURE_SKIN_TONING, false, BFB_SkinToning},
+    {BFB_FEATURE_BLUSH, true, notBuilt},
+    {BFB_FEATURE_FACE_SLIMMING, false, BFB_FaceSlimming},
 };
 
 bool eyeBoxTooSmall(const BFBRect &b)

@@ -90,7 +90,8 @@ bool FaceConfiguration::anyFeatureOn(const VEKParams &p)
 bool FaceConfiguration::allSkin(const VEKParams &p)
 {
     const SFBConfiguration c = base(p);
-    return c.skinSmoothingLevel >= 1 && c.skinSmoothingMode == 2;
+    return (c.skinSmoothingLevel >= 1 && c.skinSmoothingMode == 2) ||
+           (c.skinToningLevel >= 1 && c.skinToningMode == 2);
 }
 
 SFBConfiguration FaceConfiguration::base(const VEKParams &p)

@@ -18,7 +18,7 @@ class FaceConfiguration
     // True when any of the seventeen face features is on (under its tool
     // group's switch) with a level of at least 1.
     static bool anyFeatureOn(const VEKParams &params);
-    // True when skin smoothing is on in its all-skin mode.
+    // True when skin smoothing or skin toning is on in its all-skin mode.
     static bool allSkin(const VEKParams &params);
     // All zero, then every level (absolute) and every choice; no colours and
     // no make-up. Used without faces, and for faces without recommendations.

@@ -227,6 +227,8 @@ class TestPlatformFaces : public QObject
     void astronautIsSmoothedByTheRealEngine_data();
     void astronautIsSmoothedByTheRealEngine();
     void beforeAnyPhotoThereIsNothingToHandOut();
+    void astronautSkinStepsChangeOnlyTheFace_data();
+    void astronautSkinStepsChangeOnlyTheFace();
 
   private:
     std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
@@ -691,6 +693,107 @@ void TestPlatformFaces::beforeAnyPhotoThereIsNothingToHandOut()
     QVERIFY(facade.openImage(m_dir.filePath(QStringLiteral("missing.png")), 1200, nullptr, nullptr, nullptr,
                              {}) != 0);
     QCOMPARE(platform->imageSignature(&signature), -1);
+}
+
+void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace_data()
+{
+    QTest::addColumn<QString>("feature");
+    QTest::newRow("blemish") << QStringLiteral("blemish");
+    QTest::newRow("deflash") << QStringLiteral("deflash");
+    QTest::newRow("toning") << QStringLiteral("toning");
+}
+
+// Blemish removal, deflash and skin toning (each alone, on the placed face)
+// change the preview and a saved JPEG inside the face's region only; deflash
+// never brightens.
+void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace()
+{
+    QFETCH(QString, feature);
+    const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade->isValid());
+    platformOf(*facade)->setFaceEngineCreator(&PlacedFace::create);
+    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QCOMPARE(faces.size(), 1);
+    auto params = [&](bool on) {
+        QVEKParams p;
+        VEKParams &l = p.layerParams(0);
+        l.fbSmoothOn = false;
+        l.bGroupSkin = on && feature != QLatin1String("toning");
+        l.bGroupMakeup = on && feature == QLatin1String("toning");
+        l.fbBlemishOn = feature == QLatin1String("blemish");
+        l.fbBlemish = 90;
+        l.fbDeflashOn = feature == QLatin1String("deflash");
+        l.fbDeflash = 90;
+        l.fbSkinToningOn = feature == QLatin1String("toning");
+        l.fbSkinToning = 90;
+        l.fbSkinToningMode = 0; // the faces
+        l.fbSkinToningType = 2; // warm
+        return p;
+    };
+    auto process = [&](bool on) {
+        QVEKParams p = params(on);
+        VEKDetector detector;
+        QImage out;
+        if (facade->process(&p, &detector, false) == 0)
+            facade->image(out, false, false);
+        return out.convertToFormat(QImage::Format_RGB888);
+    };
+    const QImage plain = process(false), retouched = process(true);
+    QCOMPARE(retouched.size(), QSize(512, 512));
+    const int margin = std::max(faces[0].width, faces[0].height) / 2 + 1;
+    const QRect region = QRect(faces[0].x - margin, faces[0].y - margin, faces[0].width + 2 * margin,
+                               faces[0].height + 2 * margin)
+                             .intersected(QRect(0, 0, 512, 512));
+    int inside = 0, outside = 0, brighter = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const uint8_t *a = plain.constScanLine(y) + 3 * x, *b = retouched.constScanLine(y) + 3 * x;
+            const bool differs = std::memcmp(a, b, 3) != 0;
+            (region.contains(x, y) ? inside : outside) += differs ? 1 : 0;
+            const double la = 0.299 * a[0] + 0.587 * a[1] + 0.114 * a[2];
+            const double lb = 0.299 * b[0] + 0.587 * b[1] + 0.114 * b[2];
+            brighter += lb > la + 2 ? 1 : 0;
+        }
+    qInfo("%s: %d pixels changed in the face region, %d outside", qPrintable(feature), inside, outside);
+    QVERIFY(inside > 100);
+    QCOMPARE(outside, 0);
+    if (feature == QLatin1String("deflash"))
+        QCOMPARE(brighter, 0);
+    QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    retouched.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-%1.png").arg(feature));
+
+    // The saved JPEG: the face changes, the photo away from it (past the
+    // JPEG blocks the face's edge touches) stays as it was saved without.
+    DecodedImage saved[2];
+    for (bool on : {false, true}) {
+        const QString output = m_dir.filePath(QStringLiteral("astro-%1-%2.jpg").arg(feature).arg(int(on)));
+        QVEKParams p = params(on);
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade->saveImage(photo, output, &p, &options, &crop, QStringLiteral("Lumetta test"),
+                                   nullptr, nullptr, {}, &error),
+                 0);
+        QVERIFY2(ImageDecoder::decode(output, saved[on], &error), qPrintable(error));
+    }
+    const int bpp = int(saved[0].pixels.bytesPerPixel());
+    const QRect blocks = region.adjusted(-16, -16, 16, 16);
+    int savedInside = 0, savedOutside = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const bool differs = std::memcmp(saved[0].pixels.row(size_t(y)) + x * bpp,
+                                             saved[1].pixels.row(size_t(y)) + x * bpp, 3) != 0;
+            if (region.contains(x, y))
+                savedInside += differs ? 1 : 0;
+            else if (!blocks.contains(x, y))
+                savedOutside += differs ? 1 : 0;
+        }
+    QVERIFY(savedInside > 100);
+    QCOMPARE(savedOutside, 0);
 }
 
 QTEST_MAIN(TestPlatformFaces)
