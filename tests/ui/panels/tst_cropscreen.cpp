@@ -126,6 +126,7 @@ class TestCropScreen : public QObject
         auto *graduated = new GraduatedFilterWidget;
         layout->addWidget(crop);
         layout->addWidget(graduated);
+        layout->addStretch(); // panels stack from the top, as in the window's panel column
         column.resize(342, 1150);
         column.show();
         QVERIFY(QTest::qWaitForWindowExposed(&column));
