@@ -24,7 +24,7 @@ bool AppCorrection::isValid() const
     return m_folder.isValid() && m_platform && m_platform->isValid();
 }
 
-QImage AppCorrection::correct(const QImage &photo, bool tint, bool redEye)
+QImage AppCorrection::correct(const QImage &photo, bool tint, RedEye redEye)
 {
     const QString source = m_folder.filePath(QStringLiteral("photo.png"));
     const QString destination = m_folder.filePath(QStringLiteral("corrected.png"));
@@ -36,8 +36,10 @@ QImage AppCorrection::correct(const QImage &photo, bool tint, bool redEye)
         // Tint removal is a switch of the COLOR group: the group goes on with it.
         params.layerParams(layer).tintOn = tint;
         params.layerParams(layer).bGroupColor = params.layerParams(layer).bGroupColor || tint;
-        if (!redEye)
-            params.layerParams(layer).redeye = 0;
+        if (redEye != RedEye::AsPreset) {
+            params.layerParams(layer).bGroupEyes = true;
+            params.layerParams(layer).redeye = redEye == RedEye::On ? 1 : 0;
+        }
     }
     SaveImageOptions options;
     QString error;

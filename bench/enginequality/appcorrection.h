@@ -22,10 +22,13 @@ class AppCorrection
     ~AppCorrection();
 
     bool isValid() const;
+    // How red-eye correction is set: as the preset has it, or with the EYES
+    // group switched on and red-eye on or off (to count what red-eye alone does).
+    enum class RedEye { AsPreset, On, Off };
+
     // The photo written to a file, saved corrected as PNG and read back (null
-    // on failure). tint switches tint removal on; redEye off leaves red-eye
-    // correction out.
-    QImage correct(const QImage &photo, bool tint, bool redEye = true);
+    // on failure). tint switches tint removal on.
+    QImage correct(const QImage &photo, bool tint, RedEye redEye = RedEye::AsPreset);
 
   private:
     QTemporaryDir m_folder;

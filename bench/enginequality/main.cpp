@@ -28,6 +28,7 @@
 #include "plugins/engine/vekengineapi.h"
 #include "tests/plugins/engine/defaultblock.h"
 
+using lumetta::bench::AppCorrection;
 using lumetta::bench::LabColour;
 
 namespace
@@ -323,11 +324,11 @@ int main(int argc, char **argv)
         const QString name = QFileInfo(path).fileName();
         int strength = 0;
         // The application's road, or the engine's alone when only that is scored.
-        auto byApplication = [&](const Rgb8 &photo, bool tint, bool redEye) {
+        auto byApplication = [&](const Rgb8 &photo, bool tint, AppCorrection::RedEye redEye) {
             return engineOnly ? toImage(correct(e, photo, tint, nullptr))
                               : application.correct(toImage(photo), tint, redEye);
         };
-        const QImage appGood = byApplication(original, false, true);
+        const QImage appGood = byApplication(original, false, AppCorrection::RedEye::AsPreset);
         if (appGood.isNull())
             return 1;
         const Rgb8 appGoodPx = fromImage(appGood);
@@ -339,8 +340,9 @@ int main(int argc, char **argv)
         goodWorst = std::max(goodWorst, untouched);
         ++goodCount;
         // The red-eye step on a photo: pixels that differ with it on and off.
-        const QImage noRedEye = byApplication(original, false, false);
-        const size_t redEyePixels = changedPixels(appGoodPx, fromImage(noRedEye));
+        const size_t redEyePixels =
+            changedPixels(fromImage(byApplication(original, false, AppCorrection::RedEye::On)),
+                          fromImage(byApplication(original, false, AppCorrection::RedEye::Off)));
         std::printf("%-22s %-26s %7s | %7zu pixels changed by red-eye\n", qPrintable(name), "red-eye step",
                     "-", redEyePixels);
         redEyeOnFaceless += redEyePixels; // the committed and held-out photos hold no red eye
@@ -351,7 +353,7 @@ int main(int argc, char **argv)
             const Rgb8 damaged = c.damage(original);
             const bool tint = c.kind == Kind::Cast;
             const double before = meanDeltaE(original, damaged);
-            const QImage fixedImage = byApplication(damaged, tint, true);
+            const QImage fixedImage = byApplication(damaged, tint, AppCorrection::RedEye::AsPreset);
             if (fixedImage.isNull())
                 return 1;
             const Rgb8 fixed = fromImage(fixedImage);
