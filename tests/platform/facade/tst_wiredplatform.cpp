@@ -4,6 +4,7 @@
 
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
+#include "model/params/vekrawparams.h"
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
 #include "platform/imaging/imagedecoder.h"
@@ -67,6 +68,7 @@ class TestWiredPlatform : public QObject
     void tenRapidRequestsLeaveTheLastOneShown();
     void destroyingDuringAnApplyWaitsForIt();
     void openingAnalysesInTheBackgroundOnTheMainThreadOnly();
+    void rawEditorStepsThenTheFinalDevelopAsAFreshOpen();
 
   private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -341,6 +343,62 @@ void TestWiredPlatform::openingAnalysesInTheBackgroundOnTheMainThreadOnly()
     VEKDetector detector;
     QCOMPARE(platform->process(&params, &detector, false), 0);
     QVERIFY(detector.processed);
+}
+
+void TestWiredPlatform::rawEditorStepsThenTheFinalDevelopAsAFreshOpen()
+{
+    // The RAW editor re-opens the same photo with the preview flag on every
+    // step (the engine keeps the file unpacked, the develop is preview-sized and
+    // each re-open ends the last one's analysis), then once without it: that
+    // final develop, and its analysis, are those of a fresh open.
+    QLibrary *raw = VEKPlatformLoadRawLibrary(LUMETTA_PLUGIN_DIR "/zendlesdk", L"", L"", nullptr);
+    QVERIFY(raw);
+    const QString input = file(QStringLiteral("editor.dng"));
+    const QImage &photo = m_photo;
+    QVERIFY(writeDng(
+        input, 600, 400,
+        [&photo](int x, int y, uint8_t rgb[3]) {
+            const QRgb p = photo.pixel(x, y);
+            rgb[0] = uint8_t(qRed(p) / 2);
+            rgb[1] = uint8_t(qGreen(p) / 2);
+            rgb[2] = uint8_t(qBlue(p) / 2);
+        },
+        "Lumetta", "Test DNG"));
+    float factor = 1.0f;
+    VEKRAWParams final;
+    final.valid = true;
+    QImage fresh;
+    {
+        auto platform = create();
+        QCOMPARE(platform->openImage(input, 200, &factor, raw, &final, {}), 0);
+        QCOMPARE(platform->image(fresh, true, true), 0);
+        // The facade's size names are swapped: previewSize is the whole photo's.
+        QCOMPARE(platform->previewSize(), QSize(600, 400));
+    }
+    auto platform = create();
+    auto *win = dynamic_cast<VEKPlatformWin *>(platform->platform());
+    QVERIFY(win);
+    VEKRAWParams step = final;
+    step.previewDevelop = true;
+    for (float exposure : {0.5f, -0.5f, 1.0f}) {
+        step.exposureOn = true;
+        step.exposure = exposure;
+        QCOMPARE(platform->openImage(input, 200, &factor, raw, &step, {}), 0);
+        QVERIFY(platform->previewSize().width() <= 300); // preview-sized: half the sensor at most
+    }
+    QCOMPARE(platform->openImage(input, 200, &factor, raw, &final, {}), 0);
+    QVERIFY(win->analysisSucceeded());
+    QImage developed;
+    QCOMPARE(platform->image(developed, true, true), 0);
+    QCOMPARE(platform->previewSize(), QSize(600, 400));
+    QCOMPARE(developed.size(), fresh.size());
+    QVERIFY(developed == fresh);
+    QVEKParams params;
+    VEKDetector detector;
+    QCOMPARE(platform->process(&params, &detector, false), 0);
+    QVERIFY(detector.processed);
+    platform.reset();
+    VEKPlatformUnloadRawLibrary(raw);
 }
 
 QTEST_GUILESS_MAIN(TestWiredPlatform)
