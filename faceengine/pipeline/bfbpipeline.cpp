@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "faceengine/pipeline/bfbeyesteps.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/util/bfbmath.h"
@@ -38,14 +39,22 @@ SFBResult eyeEnhancementLoop(BFBCore *core)
 }
 
 const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
-    {BFB_FEATURE_CATCHLIGHT, false, notBuilt},      {BFB_FEATURE_EYESHADOW, false, notBuilt},
-    {BFB_FEATURE_LIPSTICK, true, notBuilt},         {BFB_FEATURE_LIPLINER, false, notBuilt},
-    {BFB_FEATURE_LIP_SHARPENING, true, notBuilt},   {BFB_FEATURE_EYELINER, true, notBuilt},
-    {BFB_FEATURE_MASCARA, false, notBuilt},         {BFB_FEATURE_EYE_CIRCLES, true, notBuilt},
-    {BFB_FEATURE_EYE_ENLARGEMENT, true, notBuilt},  {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
-    {BFB_FEATURE_DEFLASH, true, notBuilt},          {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
-    {BFB_FEATURE_BLEMISH_REMOVAL, false, notBuilt}, {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},
-    {BFB_FEATURE_SKIN_TONING, false, notBuilt},     {BFB_FEATURE_BLUSH, true, notBuilt},
+    {BFB_FEATURE_CATCHLIGHT, false, BFB_Catchlight},
+    {BFB_FEATURE_EYESHADOW, false, notBuilt},
+    {BFB_FEATURE_LIPSTICK, true, notBuilt},
+    {BFB_FEATURE_LIPLINER, false, notBuilt},
+    {BFB_FEATURE_LIP_SHARPENING, true, notBuilt},
+    {BFB_FEATURE_EYELINER, true, notBuilt},
+    {BFB_FEATURE_MASCARA, false, notBuilt},
+    {BFB_FEATURE_EYE_CIRCLES, true, BFB_EyeCirclesStep},
+    {BFB_FEATURE_EYE_ENLARGEMENT, true, BFB_EyeEnlargementStep},
+    {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
+    {BFB_FEATURE_DEFLASH, true, notBuilt},
+    {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
+    {BFB_FEATURE_BLEMISH_REMOVAL, false, notBuilt},
+    {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},
+    {BFB_FEATURE_SKIN_TONING, false, notBuilt},
+    {BFB_FEATURE_BLUSH, true, notBuilt},
     {BFB_FEATURE_FACE_SLIMMING, false, notBuilt},
 };
 
@@ -168,11 +177,6 @@ bool BFB_CheckRect(const BFBRect *box, const BFBRect *eyeA, const BFBRect *eyeB,
     return true;
 }
 
-SFBResult BFB_EyeEnhancement(BFBCore *, const BFBRect *)
-{
-    return SFB_NOTHING_TO_DO;
-}
-
 const BFBPipelineStep *BFB_PipelineSteps()
 {
     return steps;
@@ -182,6 +186,7 @@ SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count)
 {
     SFBAllocator *a = core->allocator;
     core->runFaceCount = count;
+    core->runFaces = faces;
     core->entryCount = 0;
     SFBResult result = SFB_OK;
     if (count == 0 && !(core->flags & 1))
@@ -219,6 +224,7 @@ SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count)
                 break;
         }
     }
+    core->runFaces = nullptr;
     if (core->faceDataMadeByRun) {
         BFB_FreeFaceData(a, core->faceData, core->faceDataCount);
         core->faceData = nullptr;
