@@ -129,6 +129,9 @@ BFBDecodedTemplate *decode(SFBAllocator *a, const uint8_t *codes, uint32_t n, ui
             }
             ++w;
             d *= 2;
+            // After a clear the table may already hold d entries (zeroed).
+            if (d <= tableSize)
+                continue;
             auto *grown = static_cast<DictEntry *>(a->ops->allocate(a, d * sizeof(DictEntry)));
             if (!grown) {
                 failed = true;
