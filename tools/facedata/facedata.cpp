@@ -198,17 +198,18 @@ std::vector<uint8_t> serialise(const Drawn &t)
     return out;
 }
 
-// The dark-circle area under an eye: a soft band curving like a smile, widest
-// under the middle of the eye and fading toward the corners and away from the lid.
+// The dark-circle area under an eye: a soft crescent, fully painted in the
+// middle of the area below the lid and fading toward the corners, the cheek and
+// the lid's curve.
 Drawn eyeCircle()
 {
     Drawn t{150, 100, {}, std::vector<uint8_t>(150 * 100)};
     for (int y = 0; y < t.height; ++y)
         for (int x = 0; x < t.width; ++x) {
-            const double u = (x + 0.5 - 75.0) / 75.0;
-            const double inner = std::hypot(u / 0.95, (y + 0.5 + 25.0) / 55.0);
-            const double outer = std::hypot(u, (y + 0.5 + 25.0) / 118.0);
-            const double band = smoothStep(0.92, 1.12, inner) * (1.0 - smoothStep(0.78, 1.0, outer));
+            const double px = x + 0.5, py = y + 0.5;
+            const double outer = std::hypot((px - 75.0) / 72.0, (py - 48.0) / 48.0);
+            const double lid = std::hypot((px - 75.0) / 62.0, (py + 5.0) / 30.0);
+            const double band = (1.0 - smoothStep(0.6, 1.0, outer)) * smoothStep(0.9, 1.15, lid);
             t.second[size_t(y) * 150 + size_t(x)] = byteOf(band);
         }
     return t;
