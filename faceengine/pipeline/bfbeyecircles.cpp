@@ -187,7 +187,9 @@ SFBResult BFB_EyeCirclesApply(BFBCore *core, const BFBRect *rect, const SFBImage
             if (Y >= N)
                 continue;
             const int64_t tv = t[std::min<uint32_t>(accX >> 16, uint32_t(TW - 1))];
-            *p = uint8_t(((Y * 255 + (N - Y) * ((K * tv) >> 16)) * 257) >> 16);
+            // Rounded: truncating Y x 255 x 257 / 65536 would darken by one level
+            // every pixel the correction does not lift (all of them at level 0).
+            *p = uint8_t(((Y * 255 + (N - Y) * ((K * tv) >> 16)) * 257 + 32768) >> 16);
         }
     }
     BFB_FreeImage(alloc, &G1);

@@ -124,12 +124,13 @@ SFBResult sharpenPacked(SFBImage *image, const SFBImage *B, const BFBRect &r, co
     const SFBPlane &P = image->planes[0];
     for (int32_t j = 0; j < r.height; ++j) {
         uint8_t *p = P.data + size_t(r.y + j) * size_t(P.stride) + 2 * size_t(r.x);
-        const uint8_t *b = B->planes[0].data + size_t(j) * size_t(B->planes[0].stride);
+        // Without sharpening the blurred luma is not read.
+        const uint8_t *b = d > 0 ? B->planes[0].data + size_t(j) * size_t(B->planes[0].stride) : nullptr;
         const uint8_t *m = g.row(j);
         for (int32_t i = 0; i < r.width; i += 2, p += 4) {
             const int32_t w0 = m[g.column(i)], w1 = m[g.column(i + 1)];
-            p[yo] = luma.apply(p[yo], b[i], w0);
-            p[yo + 2] = luma.apply(p[yo + 2], b[i + 1], w1);
+            p[yo] = luma.apply(p[yo], b ? b[i] : 0, w0);
+            p[yo + 2] = luma.apply(p[yo + 2], b ? b[i + 1] : 0, w1);
             p[co] = curveRule(cb, p[co], w0);
             p[co + 2] = curveRule(cr, p[co + 2], w0);
         }
@@ -215,10 +216,8 @@ SFBResult BFB_RegionBlurredLuma(BFBCore *core, const BFBRect *rect, uint32_t win
                 dst[x] = src[size_t(x) * size_t(step)];
     }
     const SFBResult r = BFB_RepeatBoxBlur(core, out, window, 4);
-    if (r != SFB_OK) {
+    if (r != SFB_OK)
         BFB_FreeImage(core->allocator, out);
-        std::memset(out, 0, sizeof *out);
-    }
     return r;
 }
 
