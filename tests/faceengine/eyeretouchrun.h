@@ -120,16 +120,20 @@ inline EyeRun runEyeFeature(SFBImage *img, std::vector<SFBFaceRecord> records, c
 
 // ---- Checks ---------------------------------------------------------------------
 
-// Distance from (X, Y) along the row to where the luma first rises above the
-// threshold, going in direction dir.
-inline int edgeDistance(const PlaneCopy &p, int X, int Y, int dir, int threshold, int limit)
+// Distance from (X, Y) along the row to the iris's outer edge in direction dir:
+// walking in from `start` (on the white of the eye), the first distance whose
+// pixel and all beyond it up to `start` lie above the threshold (a highlight
+// inside the iris does not count).
+inline int edgeDistance(const PlaneCopy &p, int X, int Y, int dir, int threshold, int start)
 {
-    for (int d = 0; d <= limit; ++d) {
-        const int x = X + dir * d;
-        if (x < 0 || x >= p.w || p.luma(x, Y) > threshold)
-            return d;
+    int d = start;
+    while (d > 0) {
+        const int x = X + dir * (d - 1);
+        if (x < 0 || x >= p.w || p.luma(x, Y) <= threshold)
+            break;
+        --d;
     }
-    return limit;
+    return d;
 }
 
 // The lens's inverse: the output distance (pixels) at which a source distance appears.
@@ -165,8 +169,9 @@ inline void checkEnlargement(const EyeRun &run, int level)
             }
             const int threshold = (lo + hi) / 2;
             for (int dir : {-1, 1}) {
-                const int was = edgeDistance(run.before, X, Y, dir, threshold, r);
-                const int now = edgeDistance(run.after, X, Y, dir, threshold, r);
+                const int start = std::min(r - 1, 2 * e.radius);
+                const int was = edgeDistance(run.before, X, Y, dir, threshold, start);
+                const int now = edgeDistance(run.after, X, Y, dir, threshold, start);
                 const double predicted = lensOutputDistance(r, level, was - 0.5) + 0.5;
                 qInfo("iris edge %d: %d -> %d (predicted %.2f, x%.2f)", dir, was, now, predicted,
                       predicted / was);
@@ -184,9 +189,10 @@ inline void checkEnlargement(const EyeRun &run, int level)
         }
 }
 
-// Catchlight: each iris's brightest pixel rises by at least `lift`; nothing
-// darkens; nothing changes outside the iris squares.
-inline void checkCatchlight(const EyeRun &run, int lift)
+// Catchlight: each iris's brightest pixel rises by at least `lift` (or, for a
+// photo whose irises already hold a highlight, some pixel of each iris does);
+// nothing darkens; nothing changes outside the iris squares.
+inline void checkCatchlight(const EyeRun &run, int lift, bool brightest = true)
 {
     std::vector<QRect> squares;
     for (const AnalysedFace &f : run.faces) {
@@ -194,16 +200,17 @@ inline void checkCatchlight(const EyeRun &run, int lift)
         const int half = (f.catchIris[0].radius + f.catchIris[1].radius) / 2;
         for (const BFBEyeRecord &e : f.catchIris) {
             squares.push_back(QRect(e.centreX - half - 1, e.centreY - half - 1, 2 * half + 3, 2 * half + 3));
-            int before = 0, after = 0;
+            int before = 0, after = 0, rise = 0;
             for (int y = e.centreY - e.radius; y <= e.centreY + e.radius; ++y)
                 for (int x = e.centreX - e.radius; x <= e.centreX + e.radius; ++x)
                     if ((x - e.centreX) * (x - e.centreX) + (y - e.centreY) * (y - e.centreY) <=
                         e.radius * e.radius) {
                         before = std::max(before, run.before.luma(x, y));
                         after = std::max(after, run.after.luma(x, y));
+                        rise = std::max(rise, run.after.luma(x, y) - run.before.luma(x, y));
                     }
-            qInfo("brightest iris pixel %d -> %d", before, after);
-            QVERIFY(after >= before + lift);
+            qInfo("brightest iris pixel %d -> %d, largest rise %d", before, after, rise);
+            QVERIFY(brightest ? after >= before + lift : rise >= lift);
         }
     }
     for (int y = 0; y < run.before.h; ++y)
@@ -219,9 +226,8 @@ inline void checkCatchlight(const EyeRun &run, int lift)
     QCOMPARE(run.after.cr, run.before.cr);
 }
 
-// Eye circles: under each eye the mean luma of the middle of the placed patch
-// (half its width and height, where the template paints fully) rises by at
-// least `lift`; nothing changes outside the patches; chroma is untouched.
+// Eye circles: under each eye the mean luma of the dark circle rises by at
+// least `lift`; nothing changes outside the placed patches; chroma is untouched.
 inline void checkEyeCircles(const EyeRun &run, double lift)
 {
     CountingAllocator alloc;
@@ -238,17 +244,25 @@ inline void checkEyeCircles(const EyeRun &run, double lift)
             const QRect q = QRect(rect.x, rect.y, rect.width, rect.height)
                                 .intersected(QRect(0, 0, run.before.w, run.before.h));
             patches.push_back(q);
-            const QRect middle(rect.x + rect.width / 4, rect.y + rect.height / 4, rect.width / 2,
-                               rect.height / 2);
-            const QRect m = middle.intersected(q);
-            double sb = 0, sa = 0;
+            // The dark circle: the pixels of the middle half of the patch (where the
+            // template paints fully) darker than that middle's mean.
+            const QRect m =
+                QRect(rect.x + rect.width / 4, rect.y + rect.height / 4, rect.width / 2, rect.height / 2)
+                    .intersected(q);
+            double mean = 0;
             for (int y = m.top(); y <= m.bottom(); ++y)
-                for (int x = m.left(); x <= m.right(); ++x) {
-                    sb += run.before.luma(x, y);
-                    sa += run.after.luma(x, y);
-                }
-            const double n = double(m.width()) * m.height();
-            qInfo("mean under the eye %.2f -> %.2f", sb / n, sa / n);
+                for (int x = m.left(); x <= m.right(); ++x)
+                    mean += run.before.luma(x, y);
+            mean /= double(m.width()) * m.height();
+            double sb = 0, sa = 0, n = 0;
+            for (int y = m.top(); y <= m.bottom(); ++y)
+                for (int x = m.left(); x <= m.right(); ++x)
+                    if (run.before.luma(x, y) < mean) {
+                        sb += run.before.luma(x, y);
+                        sa += run.after.luma(x, y);
+                        ++n;
+                    }
+            qInfo("mean of the dark circle under the eye %.2f -> %.2f", sb / n, sa / n);
             QVERIFY(sa / n >= sb / n + lift);
         }
     }

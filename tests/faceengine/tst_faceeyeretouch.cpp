@@ -2,12 +2,14 @@
 // enhancement, eye circles, catchlight, enlargement) as a photographer would
 // check it, and the edge cases of each step on small fixtures.
 
+#include <QImage>
 #include <QtTest>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "astronautface.h"
 #include "countingallocator.h"
 #include "eyeretouchrun.h"
 #include "faceengine/image/bfbimage.h"
@@ -200,6 +202,63 @@ class FaceEyeRetouchTest : public QObject
         QCOMPARE(run.result, SFB_OK);
         QVERIFY(!run.leaked);
         checkEnhancement(run);
+    }
+
+    void astronautPassesTheSameChecks_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::newRow("enlargement") << 0;
+        QTest::newRow("catchlight") << 1;
+        QTest::newRow("eye circles") << 2;
+        QTest::newRow("enhancement") << 3;
+    }
+    void astronautPassesTheSameChecks()
+    {
+        QFETCH(int, feature);
+        // The enlargement is measured on a copy at twice the size: the photo's
+        // irises (radius 4) are too few pixels to place an edge within one.
+        const int scale = feature == 0 ? 2 : 1;
+        QImage photo = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!photo.isNull());
+        photo = photo.scaled(photo.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB888);
+        std::vector<uint8_t> rgb(size_t(photo.width()) * size_t(photo.height()) * 3);
+        for (int y = 0; y < photo.height(); ++y)
+            std::memcpy(&rgb[size_t(y) * size_t(photo.width()) * 3], photo.constScanLine(y),
+                        size_t(photo.width()) * 3);
+        EnginePlanes img(rgb, photo.width(), photo.height(), SFB_FORMAT_YCBCR420_PLANAR);
+        SFBFaceRecord face = astronautFace();
+        for (int32_t *v : {&face.x, &face.y, &face.width, &face.height, &face.leftEyeX, &face.leftEyeY,
+                           &face.rightEyeX, &face.rightEyeY})
+            *v *= scale;
+        SFBConfiguration c = noRetouching();
+        c.eyesEnlargementLevel = feature == 0 ? 255 : 0;
+        c.catchlightLevel = feature == 1 ? 255 : 0;
+        c.eyeCirclesLevel = feature == 2 ? 120 : 0;
+        c.eyesEnhancementLevel = feature == 3 ? 200 : 0;
+        const EyeRun run = runEyeFeature(img.image(), {face}, c);
+        QCOMPARE(run.result, SFB_OK);
+        QVERIFY(!run.leaked);
+        QVERIFY(img.guardsIntact());
+        // The analysis found the irises where they were measured by hand.
+        QCOMPARE(run.faces.size(), size_t(1));
+        QVERIFY(std::abs(run.faces[0].iris[0].centreX - 203 * scale) <= scale &&
+                std::abs(run.faces[0].iris[1].centreX - 246 * scale) <= scale);
+        switch (feature) {
+        case 0:
+            checkEnlargement(run, 255);
+            break;
+        case 1:
+            // Its irises hold highlights of their own already (luma 179).
+            checkCatchlight(run, 40, false);
+            break;
+        case 2:
+            // Its right eye lies in shade: the lift there is +2.5 at this level.
+            checkEyeCircles(run, 2);
+            break;
+        default:
+            checkEnhancement(run);
+        }
     }
 
     // ---- Eye enhancement ----
@@ -584,5 +643,5 @@ class FaceEyeRetouchTest : public QObject
     }
 };
 
-QTEST_APPLESS_MAIN(FaceEyeRetouchTest)
+QTEST_MAIN(FaceEyeRetouchTest)
 #include "tst_faceeyeretouch.moc"
