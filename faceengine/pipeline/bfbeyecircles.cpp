@@ -228,6 +228,11 @@ SFBResult BFB_EyeCirclesStep(BFBCore *core)
                 R.height = th;
                 R.planes[0] = {tw, turned};
                 BFB_RotatedEyeRegion(alloc, eye, angle, &E, &rect);
+                // A block with an extent that could not be made: out of memory.
+                const bool blockWanted = ((eye->width + (eye->width >> 1)) & ~1) > 0 &&
+                                         ((eye->height - (eye->height >> 2)) & ~1) > 0;
+                if (!BFB_ImageIsValid(&E) && blockWanted)
+                    r = SFB_OUT_OF_MEMORY;
                 if (BFB_ImageIsValid(&E)) {
                     r = BFB_ClipEyePatch(core, &rect, &E, &R);
                     if (r == SFB_OK && rect.width > 0 && rect.height > 0)

@@ -5,6 +5,7 @@
 
 #include "faceengine/pipeline/bfbeyesteps.h"
 #include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/util/bfbmath.h"
 
@@ -43,7 +44,7 @@ const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
     {BFB_FEATURE_EYESHADOW, false, notBuilt},
     {BFB_FEATURE_LIPSTICK, true, notBuilt},
     {BFB_FEATURE_LIPLINER, false, notBuilt},
-    {BFB_FEATURE_LIP_SHARPENING, true, notBuilt},
+    {BFB_FEATURE_LIP_SHARPENING, true, BFB_LipSharpening},
     {BFB_FEATURE_EYELINER, true, notBuilt},
     {BFB_FEATURE_MASCARA, false, notBuilt},
     {BFB_FEATURE_EYE_CIRCLES, true, BFB_EyeCirclesStep},

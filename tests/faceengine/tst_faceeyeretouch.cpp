@@ -18,6 +18,7 @@
 #include "faceengine/pipeline/bfbeyesteps.h"
 #include "faceengine/pipeline/bfbstephelpers.h"
 #include "faceplanes.h"
+#include "steprig.h"
 #include "syntheticface.h"
 
 namespace
@@ -41,101 +42,6 @@ EyeRun runOnPortrait(const SyntheticPortrait &p, const SFBConfiguration &c)
     if (!img.guardsIntact())
         run.result = -1000;
     return run;
-}
-
-// A core over an image for the steps called on their own (image and analysis
-// sizes equal), with faces and their kept analysis placed by hand.
-struct Rig {
-    CountingAllocator alloc;
-    SFBEngine *engine = nullptr;
-    EnginePlanes img;
-    std::vector<BFBFaceEntry> entries;
-    std::vector<BFBFaceData> data;
-    std::vector<BFBFace> faces;
-    int engineBlocks = 0;
-    Rig(const std::vector<uint8_t> &rgb, int w, int h, SFBPixelFormat format) : img(rgb, w, h, format)
-    {
-        SFB_CreateWithAllocator(alloc.get(), &engine);
-        engineBlocks = alloc.liveBlocks();
-        BFBCore *c = engine->core;
-        c->image = *img.image();
-        c->width = c->imageWidth = w;
-        c->height = c->imageHeight = h;
-        c->analysisWidth = uint32_t(w);
-        c->analysisHeight = uint32_t(h);
-        c->scale[0] = c->scale[1] = 1024;
-        c->noAnalysisImage = 1;
-        entries.reserve(8);
-        data.reserve(8);
-        faces.reserve(8);
-    }
-    Rig(int w, int h, SFBPixelFormat format, uint8_t value = 120)
-        : Rig(std::vector<uint8_t>(size_t(w) * size_t(h) * 3, value), w, h, format)
-    {
-    }
-    ~Rig()
-    {
-        BFBCore *c = engine->core;
-        c->entries = nullptr;
-        c->entryCount = 0;
-        c->faceData = nullptr;
-        c->faceDataCount = 0;
-        c->runFaces = nullptr;
-        SFB_Destroy(engine);
-    }
-    BFBCore *core() { return engine->core; }
-    // A face with its eye records relative to its box (measured at its width).
-    BFBFaceData &addFace(BFBRect box, BFBRect leftEye, BFBRect rightEye)
-    {
-        BFBFace f{};
-        f.size = BFB_FACE_SIZE;
-        f.id = int32_t(faces.size()) + 1;
-        f.rect = box;
-        f.leftEyeBox = leftEye;
-        f.rightEyeBox = rightEye;
-        faces.push_back(f);
-        BFBFaceEntry e{};
-        e.face = f;
-        e.valid = 1;
-        entries.push_back(e);
-        BFBFaceData d{};
-        d.faceId = f.id;
-        d.eyeFaceWidth = d.catchFaceWidth = box.width;
-        data.push_back(d);
-        BFBCore *c = engine->core;
-        c->entries = entries.data();
-        c->entryCount = int32_t(entries.size());
-        c->faceData = data.data();
-        c->faceDataCount = int32_t(data.size());
-        c->runFaces = faces.data();
-        c->runFaceCount = int32_t(faces.size());
-        return data.back();
-    }
-};
-
-// An eye record around a centre relative to the face box; lids at the radius.
-BFBEyeRecord iris(int cx, int cy, int radius)
-{
-    BFBEyeRecord e{};
-    e.x = cx - radius;
-    e.y = cy - radius;
-    e.width = e.height = 2 * radius + 1;
-    e.found = 1;
-    e.centreX = cx;
-    e.centreY = cy;
-    e.radius = radius;
-    e.upperLimit = cy - radius;
-    e.lowerLimit = cy + radius;
-    return e;
-}
-
-std::vector<uint8_t> noise(int w, int h, uint32_t seed)
-{
-    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
-    std::mt19937 rng(seed);
-    for (uint8_t &v : rgb)
-        v = uint8_t(60 + rng() % 120);
-    return rgb;
 }
 
 SFBResult runStep(BFBCore *core, uint32_t feature)
@@ -503,6 +409,30 @@ class FaceEyeRetouchTest : public QObject
         QCOMPARE(right, rightTreated);
         QCOMPARE(left, leftEye.width > 0 && leftEye.height > 0);
         QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks);
+    }
+
+    void eyeCircleStepReportsAFailedEye()
+    {
+        // Every allocation of the step refused in turn: the step says so, and a
+        // refused eye is left as it was (the image changes at most where the other eye is).
+        int calls = 0;
+        {
+            Rig rig(200, 140, SFB_FORMAT_YCBCR420_PLANAR, 120);
+            rig.core()->eyeCirclesLevel = 200;
+            rig.addFace({20, 10, 160, 120}, {40, 40, 30, 20}, {120, 40, 30, 20});
+            const int before = rig.alloc.allocateCalls();
+            QCOMPARE(BFB_EyeCirclesStep(rig.core()), SFB_OK);
+            calls = rig.alloc.allocateCalls() - before;
+        }
+        QVERIFY(calls > 6);
+        for (int n = 1; n <= calls; ++n) {
+            Rig rig(200, 140, SFB_FORMAT_YCBCR420_PLANAR, 120);
+            rig.core()->eyeCirclesLevel = 200;
+            rig.addFace({20, 10, 160, 120}, {40, 40, 30, 20}, {120, 40, 30, 20});
+            rig.alloc.failAt(n);
+            QCOMPARE(BFB_EyeCirclesStep(rig.core()), SFB_OUT_OF_MEMORY);
+            QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks);
+        }
     }
 
     void eyeCircleStepStaysInsideAtTheBorder()
