@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
