@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -57,7 +58,8 @@ Picture pictureOf(const DecodedImage &d)
 }
 
 // The largest luma rise from one picture to the other inside each iris disc,
-// and the first pixel outside `allowed` (512-pixel coordinates) that changed.
+// and the first pixel outside `allowed` (512-pixel coordinates) that changed by
+// more than the face region's round trip through the engine's colours (two levels).
 struct Comparison {
     int rise[2] = {0, 0};
     QPoint strayed{-1, -1};
@@ -70,7 +72,7 @@ Comparison compare(const Picture &off, const Picture &on, const std::vector<QRec
     for (int y = 0; y < off.height; ++y)
         for (int x = 0; x < off.width; ++x) {
             const int d = on.luma(x, y) - off.luma(x, y);
-            if (d == 0)
+            if (std::abs(d) <= 2)
                 continue;
             const QPointF p((x + 0.5) / s, (y + 0.5) / s);
             for (int i = 0; i < 2; ++i)
@@ -133,6 +135,7 @@ class TestPlatformEyes : public QObject
             l.fbCatchlightMode = 1;
             l.fbEyeEnhanceOn = l.fbEyeCirclesOn = l.fbEyeEnlargeOn = all;
             l.fbEyeEnhance = l.fbEyeCircles = l.fbEyeEnlarge = 100;
+            l.redeye = 0; // the red-eye correction belongs to the eye group too; not tested here
             return p;
         };
         auto preview = [&](bool eyes) {
@@ -152,13 +155,6 @@ class TestPlatformEyes : public QObject
             all ? std::vector<QRectF>{kEyeRegion}
                 : std::vector<QRectF>{QRectF(kIrises[0] - QPointF(half, half), QSizeF(2 * half, 2 * half)),
                                       QRectF(kIrises[1] - QPointF(half, half), QSizeF(2 * half, 2 * half))};
-        const Comparison previewed = compare(pictureOf(off), pictureOf(on), allowed);
-        qInfo("preview: iris rises %d and %d", previewed.rise[0], previewed.rise[1]);
-        QVERIFY2(
-            previewed.strayed.x() < 0,
-            qPrintable(
-                QStringLiteral("changed at %1,%2").arg(previewed.strayed.x()).arg(previewed.strayed.y())));
-        QVERIFY(previewed.rise[0] >= 30 && previewed.rise[1] >= 30);
         QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
         const QRect eyes(int(kEyeRegion.x() * 1200 / 512), int(kEyeRegion.y() * 1200 / 512),
                          int(kEyeRegion.width() * 1200 / 512), int(kEyeRegion.height() * 1200 / 512));
@@ -172,6 +168,13 @@ class TestPlatformEyes : public QObject
         QVERIFY(pair.save(
             QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-eyes-%1-preview.png").arg(feature)));
 
+        const Comparison previewed = compare(pictureOf(off), pictureOf(on), allowed);
+        qInfo("preview: iris rises %d and %d", previewed.rise[0], previewed.rise[1]);
+        QVERIFY2(
+            previewed.strayed.x() < 0,
+            qPrintable(
+                QStringLiteral("changed at %1,%2").arg(previewed.strayed.x()).arg(previewed.strayed.y())));
+        QVERIFY(previewed.rise[0] >= 30 && previewed.rise[1] >= 30);
         // The saved JPEG at full size shows the same; JPEG blocks (16 pixels at
         // full size) around a change may change too.
         DecodedImage saved[2];
