@@ -131,6 +131,5 @@ class FaceTeethRegionTest : public QObject
     }
 };
 
-
 QTEST_APPLESS_MAIN(FaceTeethRegionTest)
 #include "tst_faceteethregion.moc"

@@ -341,7 +341,8 @@ class FaceTemplatesTest : public QObject
             // On a disc of radius 100 the lens keeps the centre and the rim, within a
             // hundredth of the radius (the listed rows themselves are that far off).
             const int64_t tolerance = 4096;
-            QVERIFY2(std::llabs(BFB_EyeLensSource(100, i + 1, 0)) <= tolerance, qPrintable(QString::number(i)));
+            QVERIFY2(std::llabs(BFB_EyeLensSource(100, i + 1, 0)) <= tolerance,
+                     qPrintable(QString::number(i)));
             QVERIFY(std::llabs(BFB_EyeLensSource(100, i + 1, 100 * 4096) - 100 * 4096) <= tolerance);
             // In between it samples nearer the centre.
             QVERIFY(BFB_EyeLensSource(100, i + 1, 50 * 4096) < 50 * 4096);
@@ -349,7 +350,6 @@ class FaceTemplatesTest : public QObject
         QVERIFY(lastSlope < 0.71 && lastSlope > 0.69);
     }
 };
-
 
 QTEST_APPLESS_MAIN(FaceTemplatesTest)
 #include "tst_facetemplates.moc"
