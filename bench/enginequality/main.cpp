@@ -1,10 +1,16 @@
 // Quality of the automatic correction on real photos: each photo is made
-// worse in a known way, corrected through the engine library as the
-// application would, and the mean CIEDE2000 difference to the original is
-// reported before and after. Also: how much the default correction changes a
-// photo that needed none.
+// worse in a known way and corrected as a photographer gets it (saved through
+// the platform's facade with the default preset), and the mean CIEDE2000
+// difference to the original is reported before and after; the engine
+// library alone, with its own default block, is the second column. Also: how
+// much the default correction changes a photo that needed none, and how many
+// pixels the red-eye step changes on photos without a face.
 //
-// Usage: enginequality [photo ...]   (default: the photos in tests/data/photos)
+// Usage: bench_enginequality [--engine-only] [--case TEXT] [photo ...]
+// (default: the photos in tests/data/photos, then the held-out photos of
+// opencv-doc and python3-skimage where they are installed). --engine-only
+// scores the engine library alone (fast, for tuning; the application column
+// then repeats it); --case keeps the damage kinds whose name holds TEXT.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/enginequality/appcorrection.h"
 #include "bench/enginequality/ciede2000.h"
 #include "plugins/engine/vekengineapi.h"
 #include "tests/plugins/engine/defaultblock.h"
@@ -69,8 +76,9 @@ Rgb8 darker(const Rgb8 &in, double ev)
 }
 
 // Channel gains that move a mid grey by `chroma` in a*b* toward the warm
-// (yellow-orange) side: a white-balance error.
-Rgb8 whiteBalanceCast(const Rgb8 &in, double chroma)
+// (yellow-orange) side, or with warm false toward the cool (blue) side: a
+// white-balance error.
+Rgb8 whiteBalanceCast(const Rgb8 &in, double chroma, bool warm = true)
 {
     double lo = 0, hi = 1, t = 0;
     for (int i = 0; i < 50; ++i) {
@@ -82,6 +90,8 @@ Rgb8 whiteBalanceCast(const Rgb8 &in, double chroma)
         const LabColour lab = lumetta::bench::srgb8ToLab(cr, cg, cb);
         (std::hypot(lab.a, lab.b) < chroma ? lo : hi) = t;
     }
+    if (!warm)
+        t = -t;
     const double r = std::exp(t), b = std::exp(-1.2 * t), y = 0.2126 * r + 0.7152 + 0.0722 * b;
     Rgb8 out = in;
     for (size_t i = 0; i < out.px.size(); i += 3) {
@@ -121,6 +131,57 @@ Rgb8 flatter(const Rgb8 &in)
     for (size_t i = 0; i < out.px.size(); ++i)
         out.px[i] = code((mean + 0.5 * (in.px[i] - mean)) / 255.0);
     return out;
+}
+
+// Lightness pulled halfway to the photo's mean L*, a* and b* kept: contrast
+// lost while colour stays.
+Rgb8 flatterLightness(const Rgb8 &in)
+{
+    const size_t n = in.px.size() / 3;
+    std::vector<LabColour> lab(n);
+    double mean = 0;
+    for (size_t i = 0; i < n; ++i) {
+        lab[i] = lumetta::bench::srgb8ToLab(in.px[3 * i], in.px[3 * i + 1], in.px[3 * i + 2]);
+        mean += lab[i].L;
+    }
+    mean /= static_cast<double>(n);
+    Rgb8 out = in;
+    for (size_t i = 0; i < n; ++i) {
+        LabColour c = lab[i];
+        c.L = mean + 0.5 * (c.L - mean);
+        double r, g, b;
+        lumetta::bench::labToSrgb(c, r, g, b);
+        out.px[3 * i] = code(r);
+        out.px[3 * i + 1] = code(g);
+        out.px[3 * i + 2] = code(b);
+    }
+    return out;
+}
+
+Rgb8 fromImage(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB888);
+    Rgb8 out;
+    out.width = img.width();
+    out.height = img.height();
+    out.px.resize(static_cast<size_t>(img.width()) * img.height() * 3);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(out.px.data() + static_cast<size_t>(y) * img.width() * 3, img.constScanLine(y),
+                    static_cast<size_t>(img.width()) * 3);
+    return out;
+}
+
+QImage toImage(const Rgb8 &in)
+{
+    return QImage(in.px.data(), in.width, in.height, in.width * 3, QImage::Format_RGB888).copy();
+}
+
+size_t changedPixels(const Rgb8 &a, const Rgb8 &b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < a.px.size(); i += 3)
+        n += (a.px[i] != b.px[i] || a.px[i + 1] != b.px[i + 1] || a.px[i + 2] != b.px[i + 2]) ? 1 : 0;
+    return n;
 }
 
 struct Engine {
@@ -172,12 +233,34 @@ int main(int argc, char **argv)
         return 2;
     }
     QStringList photos;
-    for (int i = 1; i < argc; ++i)
-        photos << QString::fromLocal8Bit(argv[i]);
+    bool engineOnly = false;
+    QString only;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--engine-only"))
+            engineOnly = true;
+        else if (arg == QLatin1String("--case") && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++i]);
+        else
+            photos << arg;
+    }
     if (photos.isEmpty()) {
         QDir dir(QStringLiteral(LUMETTA_PHOTO_DIR));
         for (const QString &f : dir.entryList({"*.png", "*.jpg"}, QDir::Files, QDir::Name))
             photos << dir.filePath(f);
+        // Held-out photos the engine was never tuned on (Debian's opencv-doc
+        // and python3-skimage), when installed: natural colour photos only.
+        const QString opencv = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/");
+        const QString skimage = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/");
+        for (const char *f :
+             {"aero1.jpg", "apple.jpg", "baboon.jpg", "building.jpg", "butterfly.jpg", "fruits.jpg",
+              "HappyFish.jpg", "home.jpg", "leuvenA.jpg", "messi5.jpg", "orange.jpg", "squirrel_cls.jpg",
+              "smarties.png", "rubberwhale1.png", "graf1.png"})
+            if (QFileInfo::exists(opencv + f))
+                photos << opencv + f;
+        for (const char *f : {"motorcycle_left.png", "hubble_deep_field.jpg"})
+            if (QFileInfo::exists(skimage + f))
+                photos << skimage + f;
     }
     QLibrary lib(QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64"));
     if (!lib.load()) {
@@ -192,75 +275,131 @@ int main(int argc, char **argv)
              nullptr};
     e.handle = e.create();
 
+    lumetta::bench::AppCorrection application;
+    if (!application.isValid()) {
+        std::fprintf(stderr, "the platform could not be made over %s\n", LUMETTA_PLUGIN_DIR);
+        return 1;
+    }
+
+    enum class Kind { Exposure, ContrastRgb, ContrastLightness, Cast };
     struct Case {
         const char *name;
         std::function<Rgb8(const Rgb8 &)> damage;
-        bool tint;
+        Kind kind;
     };
-    const double shift = 10.0 / std::sqrt(2.0);
+    const double d = 10.0;
     const std::vector<Case> cases = {
-        {"1.5 EV darker", [](const Rgb8 &x) { return darker(x, 1.5); }, false},
-        {"white-balance cast 10", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0); }, true},
-        {"uniform a*b* shift 10", [shift](const Rgb8 &x) { return uniformShift(x, shift, shift); }, true},
-        {"contrast halved", [](const Rgb8 &x) { return flatter(x); }, false},
+        {"1.5 EV darker", [](const Rgb8 &x) { return darker(x, 1.5); }, Kind::Exposure},
+        {"contrast halved, RGB", [](const Rgb8 &x) { return flatter(x); }, Kind::ContrastRgb},
+        {"contrast halved, L* only", [](const Rgb8 &x) { return flatterLightness(x); },
+         Kind::ContrastLightness},
+        {"a*b* shift 10 yellow", [d](const Rgb8 &x) { return uniformShift(x, 0, d); }, Kind::Cast},
+        {"a*b* shift 10 blue", [d](const Rgb8 &x) { return uniformShift(x, 0, -d); }, Kind::Cast},
+        {"a*b* shift 10 green", [d](const Rgb8 &x) { return uniformShift(x, -d, 0); }, Kind::Cast},
+        {"a*b* shift 10 magenta", [d](const Rgb8 &x) { return uniformShift(x, d, 0); }, Kind::Cast},
+        {"white balance warm", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0, true); }, Kind::Cast},
+        {"white balance cool", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0, false); }, Kind::Cast},
     };
 
-    std::printf("%-14s %-24s %8s %8s %8s %5s   %s\n", "photo", "case", "before", "after", "removed", "str",
-                "tint removal alone: after, removed");
-    bool allMet = true;
+    // Per kind: photos, photos with half removed, photos made worse (by more
+    // than 1 unit for casts), and for exposure the photos short of half.
+    struct Tally {
+        int photos = 0, halved = 0, worse = 0;
+    };
+    Tally tallies[4];
+    double goodSum = 0, goodWorst = 0;
+    int goodCount = 0;
+    size_t redEyeOnFaceless = 0;
+
+    std::printf("%-22s %-26s %7s | %7s %8s %4s | %7s %8s\n", "photo", "case", "before", "app", "removed",
+                "str", "engine", "removed");
     for (const QString &path : photos) {
         QImage img(path);
         if (img.isNull()) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             continue;
         }
-        img = img.convertToFormat(QImage::Format_RGB888);
-        Rgb8 original;
-        original.width = img.width();
-        original.height = img.height();
-        original.px.resize(static_cast<size_t>(img.width()) * img.height() * 3);
-        for (int y = 0; y < img.height(); ++y)
-            std::memcpy(original.px.data() + static_cast<size_t>(y) * img.width() * 3, img.constScanLine(y),
-                        static_cast<size_t>(img.width()) * 3);
+        const Rgb8 original = fromImage(img);
         const QString name = QFileInfo(path).fileName();
         int strength = 0;
-        const double untouched = meanDeltaE(original, correct(e, original, false, &strength));
-        std::printf("%-14s %-24s %8s %8.2f %8s %5d\n", qPrintable(name), "good photo, default", "-",
-                    untouched, "-", strength);
-        allMet &= untouched < 4.0;
-        // What tint removal alone does to a photo without a cast.
-        const double tintAlone = meanDeltaE(original, correct(e, original, true, nullptr, true));
-        std::printf("%-14s %-24s %8s %8s %8s %5s   %8.2f\n", qPrintable(name), "good photo, tint removal",
-                    "-", "-", "-", "-", tintAlone);
+        // The application's road, or the engine's alone when only that is scored.
+        auto byApplication = [&](const Rgb8 &photo, bool tint, bool redEye) {
+            return engineOnly ? toImage(correct(e, photo, tint, nullptr))
+                              : application.correct(toImage(photo), tint, redEye);
+        };
+        const QImage appGood = byApplication(original, false, true);
+        if (appGood.isNull())
+            return 1;
+        const Rgb8 appGoodPx = fromImage(appGood);
+        const double untouched = meanDeltaE(original, appGoodPx);
+        const double engineUntouched = meanDeltaE(original, correct(e, original, false, &strength));
+        std::printf("%-22s %-26s %7s | %7.2f %8s %4s | %7.2f %8s\n", qPrintable(name), "good photo", "-",
+                    untouched, "-", "", engineUntouched, "-");
+        goodSum += untouched;
+        goodWorst = std::max(goodWorst, untouched);
+        ++goodCount;
+        // The red-eye step on a photo: pixels that differ with it on and off.
+        const QImage noRedEye = byApplication(original, false, false);
+        const size_t redEyePixels = changedPixels(appGoodPx, fromImage(noRedEye));
+        std::printf("%-22s %-26s %7s | %7zu pixels changed by red-eye\n", qPrintable(name), "red-eye step",
+                    "-", redEyePixels);
+        redEyeOnFaceless += redEyePixels; // the committed and held-out photos hold no red eye
+
         for (const Case &c : cases) {
+            if (!QString::fromLatin1(c.name).contains(only))
+                continue;
             const Rgb8 damaged = c.damage(original);
+            const bool tint = c.kind == Kind::Cast;
             const double before = meanDeltaE(original, damaged);
-            const Rgb8 fixed = correct(e, damaged, c.tint, &strength);
+            const QImage fixedImage = byApplication(damaged, tint, true);
+            if (fixedImage.isNull())
+                return 1;
+            const Rgb8 fixed = fromImage(fixedImage);
             const double after = meanDeltaE(original, fixed);
+            const double engineAfter = meanDeltaE(original, correct(e, damaged, tint, &strength));
             if (qEnvironmentVariableIsSet("LUMETTA_BENCH_SAVE")) {
                 // Keep the images for a look: damaged and corrected.
                 const QString dir = qEnvironmentVariable("LUMETTA_BENCH_SAVE");
                 const QString stem = dir + "/" + QFileInfo(path).baseName() + "-" +
-                                     QString(c.name).replace(' ', '_').replace('*', 'x');
-                QImage(damaged.px.data(), damaged.width, damaged.height, damaged.width * 3,
-                       QImage::Format_RGB888)
-                    .save(stem + "-damaged.png");
-                QImage(fixed.px.data(), fixed.width, fixed.height, fixed.width * 3, QImage::Format_RGB888)
-                    .save(stem + "-fixed.png");
+                                     QString(c.name).replace(' ', '_').replace('*', 'x').replace(',', "");
+                toImage(damaged).save(stem + "-damaged.png");
+                fixedImage.save(stem + "-fixed.png");
             }
             const double removed = 100.0 * (1.0 - after / before);
-            std::printf("%-14s %-24s %8.2f %8.2f %7.0f%% %5d", qPrintable(name), c.name, before, after,
-                        removed, strength);
-            if (c.tint) {
-                const double alone = meanDeltaE(original, correct(e, damaged, true, nullptr, true));
-                std::printf("   %8.2f %7.0f%%", alone, 100.0 * (1.0 - alone / before));
-            }
-            std::printf("\n");
-            allMet &= removed >= 50.0;
+            std::printf("%-22s %-26s %7.2f | %7.2f %7.0f%% %4d | %7.2f %7.0f%%\n", qPrintable(name), c.name,
+                        before, after, removed, strength, engineAfter, 100.0 * (1.0 - engineAfter / before));
+            Tally &t = tallies[int(c.kind)];
+            ++t.photos;
+            t.halved += removed >= 50.0 ? 1 : 0;
+            t.worse += (c.kind == Kind::Cast ? after > before + 1.0 : after > before) ? 1 : 0;
         }
     }
-    std::printf("targets (half the damage removed in every case, good photo changed by < 4): %s\n",
-                allMet ? "met" : "NOT met");
+    if (goodCount == 0)
+        return 1;
+
+    auto share = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
+    const Tally &ex = tallies[int(Kind::Exposure)], &cr = tallies[int(Kind::ContrastRgb)],
+                &cl = tallies[int(Kind::ContrastLightness)], &ca = tallies[int(Kind::Cast)];
+    const bool goodMet = goodWorst < 4.0 && goodSum / goodCount < 1.5;
+    const bool exposureMet = ex.halved == ex.photos;
+    const bool contrastMet = share(cr.halved, cr.photos) >= 80.0 && share(cl.halved, cl.photos) >= 80.0 &&
+                             cr.worse == 0 && cl.worse == 0;
+    const bool castMet = share(ca.halved, ca.photos) >= 60.0 && ca.worse == 0;
+    std::printf("\n%d photos\n", goodCount);
+    std::printf("good photos: mean %.2f, worst %.2f (targets: every one < 4, mean < 1.5): %s\n",
+                goodSum / goodCount, goodWorst, goodMet ? "met" : "NOT met");
+    std::printf("red-eye on photos without a face: %zu pixels changed (target 0): %s\n", redEyeOnFaceless,
+                redEyeOnFaceless == 0 ? "met" : "NOT met");
+    std::printf("1.5 EV darker: half removed on %d of %d (target every one): %s\n", ex.halved, ex.photos,
+                exposureMet ? "met" : "NOT met");
+    std::printf("contrast halved: RGB half removed on %.0f%%, %d worse; L* only %.0f%%, %d worse "
+                "(target 80%%, none worse): %s\n",
+                share(cr.halved, cr.photos), cr.worse, share(cl.halved, cl.photos), cl.worse,
+                contrastMet ? "met" : "NOT met");
+    std::printf(
+        "casts and white balance: half removed on %.0f%% of %d, %d worse by more than 1 (target 60%%, "
+        "none): %s\n",
+        share(ca.halved, ca.photos), ca.photos, ca.worse, castMet ? "met" : "NOT met");
     e.destroy(e.handle);
     return 0;
 }

@@ -125,6 +125,9 @@ int main(int argc, char **argv)
     }
     const SFBConfiguration all = everyFeatureAt(128);
     std::printf("bench_faceapply: %d x %d, %d repeats (best of)\n", side, side, repeats);
+    // The analysis entry as the platform calls it (the kit's landmarks, then the
+    // core's analysis), one face; the first call also reads the landmark model.
+    double entryOne = 1e30;
     auto best = [&](int count, bool stepOnly, double *toMask) {
         double fastest = 1e30;
         for (int r = 0; r < repeats; ++r) {
@@ -132,7 +135,10 @@ int main(int argc, char **argv)
             SFBEngine *e = nullptr;
             SFB_Create(&e);
             std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + count);
+            const auto entry = Clock::now();
             e->ops->analyseFaces(e, &p.image, list.data(), count);
+            if (count == 1)
+                entryOne = std::min(entryOne, msSince(entry));
             const auto t = Clock::now();
             if (stepOnly) {
                 // The processing entry with a clock on its progress: the same run as the apply.
@@ -174,19 +180,27 @@ int main(int argc, char **argv)
     auto analysis = [&](int count) {
         double fastest = 1e30;
         Planes p = toI420(portrait);
+        // The faces with the kit's landmarks, as the platform hands them over:
+        // without landmarks the analysis has nothing to work on.
+        SFBEngine *kit = nullptr;
+        SFB_Create(&kit);
+        std::vector<SFBFaceRecord> marked(faces.begin(), faces.begin() + count);
+        kit->ops->analyseFaces(kit, &p.image, marked.data(), count);
         for (int r = 0; r < repeats; ++r) {
             SFBEngine *e = nullptr;
             SFB_Create(&e);
             std::vector<BFBFace> coreFaces(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i)
-                BFB_FaceFromRecord(&faces[size_t(i)], p.image.width, p.image.height, &coreFaces[size_t(i)]);
+                BFB_FaceFromRecord(&marked[size_t(i)], p.image.width, p.image.height, &coreFaces[size_t(i)]);
             const auto t0 = Clock::now();
             const SFBResult res = BFB_Analyse(e->core, &p.image, coreFaces.data(), count, nullptr);
             fastest = std::min(fastest, msSince(t0));
             if (r == 0)
-                std::printf("  (analysis of %d face(s): result %d)\n", count, res);
+                std::printf("  (analysis of %d face(s): result %d, %u landmarks)\n", count, res,
+                            marked[0].landmarkCount);
             e->ops->destroy(e);
         }
+        kit->ops->destroy(kit);
         return fastest;
     };
     // The processing entry alone (faces analysed before), best of the repeats,
@@ -237,6 +251,7 @@ int main(int argc, char **argv)
     const double oneSteps = best(1, true, &toMask);
     std::printf("  analysis, one face:                      %8.1f ms  (target under 30 ms a face)\n",
                 analysisOne);
+    std::printf("  analysis entry with landmarks, one face: %8.1f ms\n", entryOne);
     std::printf("  analysis, four faces:                    %8.1f ms  (%.1f ms a face)\n", analysisFour,
                 analysisFour / 4);
     std::printf("  apply, four faces, every feature at 128: %8.1f ms\n", four);

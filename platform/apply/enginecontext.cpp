@@ -1,5 +1,7 @@
 #include "platform/apply/enginecontext.h"
 
+#include "platform/apply/redeyeeyes.h"
+
 #include "platform/apply/enginelibraries.h"
 #include "platform/apply/facelibrarypass.h"
 #include "platform/apply/libraryformats.h"
@@ -116,19 +118,28 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
     reset();
     resetFaces(steps.face);
 
+    auto stopped = [this] { return m_stop && m_stop->load(); };
     if (steps.engine) {
         runEngine(full, bgr);
         if (!m_profile)
             return false;
     }
+    if (stopped())
+        return false;
     if (steps.noise)
         runNoise(full, bgr);
+    if (stopped())
+        return false;
     if (steps.redEye && !noFlash)
         runRedEye(full, preview, bgr);
+    if (stopped())
+        return false;
     if (steps.faceLibrary)
         m_libraryFaces =
             FaceLibraryPass::detect(bound<FdDetectorCreateFn>(m_platform, EngineLibraries::FdDetectorCreate),
                                     faceThumbnail ? *faceThumbnail : preview, bgr);
+    if (stopped())
+        return false;
     // The known faces belong to this photo only when it is the image they were found on.
     if (steps.face)
         FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr,
@@ -195,11 +206,23 @@ void EngineContext::runNoise(const PlatformImage &full, bool bgr)
 void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr)
 {
     auto detect = bound<ReDetectAutoExFn>(m_platform, EngineLibraries::ReDetectAutoEx);
-    if (!detect)
+    auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
+    auto insert = bound<ReListInsertFn>(m_platform, EngineLibraries::ReListInsert);
+    auto empty = bound<ReListEmptyFn>(m_platform, EngineLibraries::ReListEmpty);
+    if (!detect || !next || !insert || !empty)
         return;
     ReListInit(&m_redEyeRegionsFull);
     ReListInit(&m_redEyeRegionsPreview);
     m_redEyeListsValid = true;
+    m_redEyePreviewWidth = preview.width;
+
+    // Pupils are searched for only in the eyes of the faces found: without a
+    // face there is nothing to correct.
+    const RedEyeEyeBoxes eyes(m_engineFaces);
+    if (eyes.empty()) {
+        m_redEyeDetected = true;
+        return;
+    }
 
     auto describe = [bgr](const PlatformImage &image) {
         RedEyeImageDesc d = {};
@@ -218,14 +241,21 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     const bool swapFull = bgr && LibraryFormats::swapRedBlue16(full);
     const bool swapPreview =
         bgr && preview.channels[0] != full.channels[0] && LibraryFormats::swapRedBlue16(preview);
-    previewRecord.referenceWidth = full.width;
-    previewRecord.referenceHeight = full.height;
-    detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsFull);
-    previewRecord.referenceWidth = preview.width;
-    previewRecord.referenceHeight = preview.height;
-    const int32_t second =
-        detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsPreview);
-    m_redEyePreviewWidth = preview.width;
+    // Detects into a scratch list and keeps the pupils that sit in an eye.
+    auto detectInEyes = [&](int referenceWidth, int referenceHeight, ReListHead *kept) {
+        previewRecord.referenceWidth = referenceWidth;
+        previewRecord.referenceHeight = referenceHeight;
+        ReListHead found;
+        ReListInit(&found);
+        int32_t result = detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &found);
+        for (const ReRegion *r = next(&found, nullptr); r && result == RE_OK; r = next(&found, r))
+            if (eyes.holds(r->centreX, r->centreY, r->referenceWidth, full.width))
+                result = insert(kept, r);
+        empty(&found);
+        return result;
+    };
+    detectInEyes(full.width, full.height, &m_redEyeRegionsFull);
+    const int32_t second = detectInEyes(preview.width, preview.height, &m_redEyeRegionsPreview);
     if (swapFull)
         LibraryFormats::swapRedBlue16(full);
     if (swapPreview)

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -51,6 +52,9 @@ class EngineContext
 
     // Forgets every result, as a new context would have none.
     void clear();
+    // A set flag ends a running analysis at its next step, as failed: the photo
+    // it works on is being replaced. Null (the default) lets every analysis finish.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
     // Replaces the face engine's creator for the next analysis.
     void setFaceEngineCreator(FaceEngineCreator create);
 
@@ -124,4 +128,5 @@ class EngineContext
     bool m_faceRetouchingEnabled = false;
     bool m_faceLibraryEnabled = false;
     QByteArray m_signature = QByteArray("00000000000000000000000000000000");
+    const std::atomic<bool> *m_stop = nullptr;
 };

@@ -59,6 +59,7 @@ void VEKPlatformWin::createApplyParts()
     m_luts->scanLuts(false);
     m_luts->scanLuts(true);
     m_analysis = std::make_unique<EngineContext>(this);
+    m_analysis->setStopFlag(&m_replacingPhoto);
     m_analysisOk = false;
     m_steps = std::make_unique<LibrarySteps>(m_libraries, *m_analysis);
     m_runner = std::make_unique<ApplyRunner>(*m_luts, *m_steps);
@@ -127,7 +128,7 @@ void VEKPlatformWin::runPhotoAnalysis()
                         : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed, m_cameraName,
                                                   m_noFlash, nullptr, steps, fullView.bgr != 0, faces.data(),
                                                   int(faces.size()), QByteArray());
-    if (!ok)
+    if (!ok && !m_replacingPhoto)
         qWarning().noquote() << "VEKPlatformWin : the analysis of" << m_imagePath << "failed";
     m_steps->setAnalysed(ok);
     m_analysisOk = ok;

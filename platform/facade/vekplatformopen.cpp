@@ -26,15 +26,22 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
         setError(QStringLiteral("No photo was given."));
         return -1;
     }
-    // The analysis and apply of the previous photo end before its pixels go.
+    // The analysis and apply of the previous photo end before its pixels go; its
+    // analysis is of no more use, so it ends at its next step.
+    m_replacingPhoto = true;
     stopWorkers();
+    m_replacingPhoto = false;
     std::lock_guard<std::mutex> guard(m_imageMutex);
+    const QString file = QString::fromUtf8(path);
+    // Developing the same RAW file again (the RAW editor's every step): the
+    // engine keeps it unpacked for the develop that follows.
+    if (m_rawFile && file == m_imagePath)
+        m_rawFile->keepFileOnClose(true);
     // The previous photo goes first, whatever becomes of this one.
     releasePhoto();
     createParamSets();
     if (params)
         m_analysisSet->fill(*params);
-    const QString file = QString::fromUtf8(path);
     if (!loadImageFile(file, previewSize, rawLibrary, raw))
         return -1;
     startPhotoAnalysis();

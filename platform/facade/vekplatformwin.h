@@ -205,7 +205,8 @@ class VEKPlatformWin : public IVEKPlatform
     // are stopped before anything they use is destroyed.
     std::unique_ptr<EngineContext> m_analysis;
     std::atomic<bool> m_analysisOk{false};
-    std::atomic<bool> m_analysisRan{false}; // the context describes the open photo
+    std::atomic<bool> m_analysisRan{false};    // the context describes the open photo
+    std::atomic<bool> m_replacingPhoto{false}; // ends a running analysis early
     FaceEngineCreator m_faceCreator = &SFB_Create;
     std::unique_ptr<LibrarySteps> m_steps;
     std::unique_ptr<LutLibrary> m_luts;

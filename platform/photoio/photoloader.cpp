@@ -89,6 +89,8 @@ bool developRaw(const PhotoLoader::Request &request, PhotoLoader::Result &result
     result.orientation = orientation;
     VEKRAWParams settings = request.raw ? *request.raw : defaultRawSettings();
     const int kind = request.previewDevelop ? VEKRawEngine::Preview : VEKRawEngine::Final;
+    // A preview develop is for the screen: no larger than the preview it makes.
+    engine.setPreviewLongSide(request.previewDevelop || settings.previewDevelop ? request.previewSize : 0);
     PlatformImage image;
     std::vector<uint8_t> storage;
     QString error;

@@ -148,6 +148,8 @@ void VEKRawEngine::applySettings(const VEKRAWParams &s)
         set(f, s.whiteBalanceMode);
     if (auto set = ZENDLE(zendleSetProfile))
         set(f, s.profile);
+    if (auto set = ZENDLE(zendleSetPreviewLongSide))
+        set(f, m_previewLongSide);
     if (s.whiteBalanceMode == VEKRAWParams::kCustomWhiteBalance) {
         if (auto set = ZENDLE(zendleSetCustomWB))
             set(f, s.customWhiteBalance[0], s.customWhiteBalance[1]);
@@ -342,6 +344,9 @@ void VEKRawEngine::close()
     m_itemsRead = false;
     m_exifCount = 0;
     if (m_file) {
+        if (!m_keepFile)
+            if (auto forget = ZENDLE(zendleForgetFile))
+                forget(m_file);
         if (auto closeFile = ZENDLE(zendleCloseFile))
             closeFile(m_file);
         m_file = 0;
@@ -350,4 +355,5 @@ void VEKRawEngine::close()
     for (auto &t : m_lens)
         t.clear();
     m_path.clear();
+    m_keepFile = false;
 }

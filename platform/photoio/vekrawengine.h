@@ -59,6 +59,14 @@ class VEKRawEngine
     int finalWidth();
     int finalHeight();
 
+    // A preview develop asked at full size is made at half size when that still
+    // covers `longSide` pixels (the size it is shown at); 0 keeps it full size.
+    void setPreviewLongSide(int longSide) { m_previewLongSide = longSide; }
+    // Lets the library keep the unpacked file after close, for the next develop
+    // of the same photo (the RAW editor's next step); off by default, so a
+    // closed photo leaves nothing behind.
+    void keepFileOnClose(bool keep) { m_keepFile = keep; }
+
     void close();
 
   private:
@@ -75,4 +83,6 @@ class VEKRawEngine
     bool m_itemsRead = false;
     int m_exifCount = 0;
     std::wstring m_path;
+    int m_previewLongSide = 0;
+    bool m_keepFile = false;
 };

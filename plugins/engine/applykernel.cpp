@@ -225,6 +225,7 @@ struct RowScratch {
     std::vector<float> hPrev, hCur, hNext; // the same smoothed along the row (and the row above)
     std::vector<float> logY;               // 8-bit exposure: log2 luminance
     std::vector<float> lr, lg, lb;         // linear input with a cast shift removed
+    std::vector<float> face;               // how much each pixel lies in a face, 0..1
     WideField baseA, baseB, detailA, detailB, glowR, glowG, glowB; // the fields at full width
     const float *wideA = nullptr, *wideB = nullptr, *wideDA = nullptr, *wideDB = nullptr;
     const float *wideGR = nullptr, *wideGG = nullptr, *wideGB = nullptr;
@@ -233,7 +234,7 @@ struct RowScratch {
     void size(int w)
     {
         for (std::vector<float> *v :
-             {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &lr, &lg, &lb})
+             {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &lr, &lg, &lb, &face})
             v->resize(static_cast<size_t>(w));
         for (std::vector<std::int32_t> *v : {&codeR, &codeG, &codeB})
             v->resize(static_cast<size_t>(w));
@@ -459,6 +460,33 @@ template <typename L> void liftedRow(const RowContext &c, const typename L::Samp
         toneRow(v->data(), c.tone.table(), w);
 }
 
+// How much each pixel of row y lies in a face: 1 inside the box grown by a
+// fifth on every side, fading to 0 over another fifth, so the lift has no edge.
+void faceRow(const std::vector<FaceBox> &faces, int w, int y, float *out)
+{
+    std::fill(out, out + w, 0.0f);
+    const float scale = static_cast<float>(w);
+    const float fy = static_cast<float>(y) + 0.5f;
+    for (const FaceBox &f : faces) {
+        const float bw = (f.x1 - f.x0) * scale, bh = (f.y1 - f.y0) * scale;
+        const float inner[4] = {f.x0 * scale - 0.2f * bw, f.y0 * scale - 0.2f * bh, f.x1 * scale + 0.2f * bw,
+                                f.y1 * scale + 0.2f * bh};
+        const float fadeX = std::max(1.0f, 0.2f * bw), fadeY = std::max(1.0f, 0.2f * bh);
+        const float dy = std::max({0.0f, inner[1] - fy, fy - inner[3]});
+        if (dy >= fadeY)
+            continue;
+        const float wy = smoothFade(dy, 0.0f, fadeY);
+        const int xBegin = std::max(0, static_cast<int>(inner[0] - fadeX));
+        const int xEnd = std::min(w, static_cast<int>(std::ceil(inner[2] + fadeX)));
+        for (int x = xBegin; x < xEnd; ++x) {
+            const float fx = static_cast<float>(x) + 0.5f;
+            const float dx = std::max({0.0f, inner[0] - fx, fx - inner[2]});
+            const float weight = wy * smoothFade(dx, 0.0f, fadeX);
+            out[x] = std::max(out[x], weight);
+        }
+    }
+}
+
 // Every stage, pixel by pixel in linear light.
 template <typename L> void fullRow(const RowContext &c, const typename L::Sample *p, RowScratch &s)
 {
@@ -488,8 +516,8 @@ template <typename L> void fullRow(const RowContext &c, const typename L::Sample
                 ev += std::clamp(plan.localContrast * (logY - base), -1.5f, 1.5f);
             }
         }
-        if (plan.biasEv > 0.0f)
-            ev += plan.biasEv * skinWeight(r, g, b);
+        if (plan.biasEv > 0.0f && s.face[k] > 0.0f)
+            ev += plan.biasEv * s.face[k] * skinWeight(r, g, b);
         if (ev != 0.0f)
             gain *= fastExp2(ev);
         if (gain != 1.0f) {
@@ -553,6 +581,8 @@ void applyRowsT(const RowContext &c, RowScratch &s, int begin, int end, const fl
                 s.wideGB = s.glowB.at(fields.glowB, gw, c.ax, c.ay, y);
             }
         }
+        if (plan.biasEv > 0.0f)
+            faceRow(plan.skinFaces, v.width, y, s.face.data());
         Sample *p = reinterpret_cast<Sample *>(v.row(y));
         if (byCode)
             codeRow<L>(c, p, s);

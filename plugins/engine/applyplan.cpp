@@ -34,6 +34,10 @@ constexpr float kBlackEnough = 0.1f;
 // counts as exposed right, and above which it gets the whole lift.
 constexpr float kGapNone = 0.5f;
 constexpr float kGapFull = 1.3f;
+// Headroom from which the bright end alone shows under-exposure, whatever the
+// log average says, and from which it is trusted fully.
+constexpr float kGapPlain = 0.9f;
+constexpr float kGapPlainFull = 1.3f;
 
 int tintModeIndex(int mode)
 {
@@ -100,19 +104,19 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float headroomGap = std::log2(kBrightEnd / p99);
     // A bright end a little short of the target is a dim scene shot right
     // (dusk, a dark room), not under-exposure: it keeps its mood.
-    float gap =
-        std::min(kTargetLogAverage - stats.logAverage, headroomGap * need(headroomGap, kGapNone, kGapFull));
-    // Face-aware: faces the search found steer first, even small ones; else
-    // well-exposed skin when there is enough of it. A face may be lifted a
-    // little into the highlights' headroom.
+    const float headroomLift = headroomGap * need(headroomGap, kGapNone, kGapFull);
+    float gap = std::min(kTargetLogAverage - stats.logAverage, headroomLift);
+    // A bright end a whole stop or more short is under-exposure even when the
+    // log average looks right: a light (high-key) scene shot dark averages
+    // like a dark scene shot right, but a dark scene keeps its highlights.
+    gap = std::max(gap, headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
+    // Face-aware: the faces the search found steer, even small ones; a face
+    // may be lifted a little into the highlights' headroom. Without a face
+    // nothing stands in for one: warm wood, fur or a sunlit wall is no skin.
     if (block.useFAE && stats.faceShare > 0.0f) {
         const float share = std::min(1.0f, 0.5f + stats.faceShare * 4.0f);
         const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
         gap += share * (faceGap - gap);
-    } else if (block.useFAE && stats.skinFraction > 0.005f) {
-        const float share = std::min(1.0f, stats.skinFraction * 8.0f);
-        const float skinGap = std::min(kTargetSkinLog - stats.skinLogAverage, headroomGap + 0.7f);
-        gap += share * (skinGap - gap);
     }
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
@@ -143,7 +147,8 @@ float liftedLevel(const ApplyPlan &plan, float encoded)
     return encodeFast(std::min(lifted, 1.0f));
 }
 
-ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount)
+ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount,
+                    const VEKFaeFace *faces, int faceCount)
 {
     ApplyPlan p;
     p.amount = std::clamp(amount, 0.0f, 1.0f);
@@ -187,11 +192,21 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
         p.liftFadeEnd = 0.75f;
     }
 
-    // Skin-depth bias: lifts skin toward the brightness the preference asks for.
+    // Skin-depth bias: lifts the skin of the faces found toward the brightness
+    // the preference asks for; skin colours elsewhere are not faces.
     if (block.biasMode > VEK_BIAS_NONE && block.biasMode <= VEK_BIAS_BRIGHTER_PREFERENCE &&
-        isFinite(block.biasScale)) {
+        isFinite(block.biasScale) && faces && faceCount > 0) {
         static constexpr float kBiasEv[4] = {0.0f, 0.45f, 0.25f, 0.65f};
-        p.biasEv = kBiasEv[block.biasMode] * std::clamp(block.biasScale, 0.0f, 2.0f);
+        for (int i = 0; i < faceCount && i < kMaxFaces; ++i) {
+            const VEKFaeFace &f = faces[i];
+            if (f.measuredWidth <= 0 || f.face[2] <= 0 || f.face[3] <= 0)
+                continue;
+            const float s = 1.0f / static_cast<float>(f.measuredWidth);
+            p.skinFaces.push_back(
+                {f.face[0] * s, f.face[1] * s, (f.face[0] + f.face[2]) * s, (f.face[1] + f.face[3]) * s});
+        }
+        if (!p.skinFaces.empty())
+            p.biasEv = kBiasEv[block.biasMode] * std::clamp(block.biasScale, 0.0f, 2.0f);
     }
 
     // Contrast, black point and highlight roll-off.

@@ -9,11 +9,19 @@
 
 #include "plugins/engine/engineprofile.h"
 
+#include <vector>
+
 namespace lumetta::engine
 {
 
 // Exposure lift in EV per unit of strength (strength 0..150).
 constexpr float kEvPerStrength = 0.03f;
+
+// A face box as fractions of the image's width (both axes, so it holds for
+// any size of the same photo).
+struct FaceBox {
+    float x0, y0, x1, y1;
+};
 
 struct ApplyPlan {
     bool any = false;    // false: the image is left exactly as it is
@@ -31,8 +39,9 @@ struct ApplyPlan {
     float exposureEv = 0.0f;     // lift of the darkest regions, in EV
     float liftFadeStart = -2.0f; // log2 luminance of the base where the lift starts fading
     float liftFadeEnd = 0.0f;    // ... and where it is gone
-    float biasEv = 0.0f;         // extra lift of skin
-    float localContrast = 0.0f;  // gain of large-radius detail (high definition)
+    float biasEv = 0.0f;         // extra lift of skin, inside the faces below
+    std::vector<FaceBox> skinFaces;
+    float localContrast = 0.0f; // gain of large-radius detail (high definition)
 
     bool highlightShoulder = true; // dynamic range: roll highlights off instead of clipping
     float shoulderMax = 1.0f;      // linear value that the shoulder maps to white
@@ -69,7 +78,9 @@ float levelsStretch(float lo, float hi, float mean, int contrast);
 // estimate on a flat region: the base equals the level).
 float liftedLevel(const ApplyPlan &plan, float encoded);
 
-ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount);
+// faces: those the analysis found (none: nothing is lifted as skin).
+ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount,
+                    const VEKFaeFace *faces = nullptr, int faceCount = 0);
 
 // True when VEK_AbnormalTintDetected should report the profile's cast for
 // the tint mode.

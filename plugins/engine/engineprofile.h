@@ -42,8 +42,6 @@ struct ProfileStats {
     float castSupport;    // share of pixels the cast estimate rests on
     float castGainShare;  // share of the cast that acts as the light's gain (the rest: a shift)
     float localContrast;  // mean absolute fine detail of encoded luma
-    float skinFraction;   // share of pixels that look like skin
-    float skinLogAverage; // mean log2 luminance of those pixels
     float faceShare;      // share of pixels inside the faces found (0 without faces)
     float faceLogAverage; // mean log2 luminance inside them
 };

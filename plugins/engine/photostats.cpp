@@ -8,7 +8,6 @@
 #include "base/rowbands.h"
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
-#include "plugins/engine/skinweight.h"
 
 namespace lumetta::engine
 {
@@ -41,7 +40,7 @@ namespace
 struct Partial {
     std::uint32_t histogram[256] = {};
     std::uint32_t channelHistogram[3][256] = {};
-    double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, skinW = 0, skinLog = 0, detail = 0;
+    double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
     long long detailCount = 0;
 };
 
@@ -65,9 +64,6 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             p.channelHistogram[0][std::min(255, static_cast<int>(encodeFast(r) * 256.0f))]++;
             p.channelHistogram[1][std::min(255, static_cast<int>(encodeFast(g) * 256.0f))]++;
             p.channelHistogram[2][std::min(255, static_cast<int>(encodeFast(b) * 256.0f))]++;
-            const float sw = skinWeight(r, g, b);
-            p.skinW += sw;
-            p.skinLog += sw * ly;
         }
     }
     // Fine detail: mean absolute difference from the 4-neighbour mean, with
@@ -116,8 +112,6 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
         t.gr += p.gr;
         t.gg += p.gg;
         t.gb += p.gb;
-        t.skinW += p.skinW;
-        t.skinLog += p.skinLog;
         t.detail += p.detail;
         t.detailCount += p.detailCount;
     }
@@ -137,8 +131,6 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.p95 = histogramPercentile(s.histogram, 0.95f);
     s.p99 = histogramPercentile(s.histogram, 0.99f);
     s.pHigh = histogramPercentile(s.histogram, 0.995f);
-    s.skinFraction = static_cast<float>(t.skinW / dn);
-    s.skinLogAverage = t.skinW > 0 ? static_cast<float>(t.skinLog / t.skinW) : s.logAverage;
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 

@@ -114,8 +114,8 @@ VEK_API int32_t VEK_Apply(const EngineImageDesc *image, VEKEngineHandle engine, 
             return VEK_ERR_ARGUMENT;
         if (profile->status & VEK_STATUS_FAILED)
             return VEK_ERR_PROFILE;
-        const lumetta::engine::ApplyPlan plan =
-            lumetta::engine::planApply(*block, profile->stats, static_cast<float>(amount) / 100.0f);
+        const lumetta::engine::ApplyPlan plan = lumetta::engine::planApply(
+            *block, profile->stats, static_cast<float>(amount) / 100.0f, profile->faces, profile->faceCount);
         if (block->autoStrength)
             block->strength = plan.strength;
         if (!plan.any)

@@ -25,10 +25,19 @@ constexpr double kZoom = 1.5;
 // patterned fabric and badges; real faces in the copy score well above it.
 constexpr double kMinConfidence = 0.25;
 
+// dlib's detector comes as a compressed, serialised model: decoding it costs far
+// more than a search, so it is decoded once per process (a thread-safe static).
+const dlib::frontal_face_detector &decodedDetector()
+{
+    static const dlib::frontal_face_detector prototype = dlib::get_frontal_face_detector();
+    return prototype;
+}
+
 dlib::frontal_face_detector &threadDetector()
 {
-    // The detector keeps scratch state while it scans; one per thread.
-    thread_local dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    // The detector keeps scratch state while it scans: each thread scans with
+    // its own copy of the decoded one.
+    thread_local dlib::frontal_face_detector detector = decodedDetector();
     return detector;
 }
 

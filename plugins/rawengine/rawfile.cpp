@@ -3,6 +3,7 @@
 #include "base/exportguard.h"
 #include "base/rowbands.h"
 #include "plugins/rawengine/rawfinish.h"
+#include "plugins/rawengine/rawkeeper.h"
 #include "plugins/rawengine/whitebalance.h"
 
 #include <QImage>
@@ -56,28 +57,62 @@ int presetKelvin(int mode)
 } // namespace
 
 RawFile::RawFile() = default;
-RawFile::~RawFile() = default;
+
+RawFile::~RawFile()
+{
+    if (!m_raw || !m_unpacked || !m_keep || m_stamp.empty())
+        return;
+    try {
+        // The sensor data waits, and after a half-size develop (the RAW editor's
+        // steps) LibRaw's working image too: the next develop reuses its memory
+        // instead of faulting in tens of megabytes again. A full-size one goes.
+        if (!m_raw->imgdata.params.half_size)
+            m_raw->free_image();
+        RawKeeper::Kept kept;
+        kept.raw = std::move(m_raw);
+        kept.path = m_path;
+        kept.stamp = m_stamp;
+        kept.finalWidth = m_finalWidth;
+        kept.finalHeight = m_finalHeight;
+        kept.exif = std::move(m_exif);
+        RawKeeper::keep(std::move(kept));
+    } catch (...) {
+        // Out of memory while handing over: the file is simply not kept.
+    }
+}
 
 bool RawFile::open(const std::string &utf8Path)
 {
     lumetta::px::kernelFaultPoint();
+    m_path = utf8Path;
+    m_stamp = RawKeeper::stampOf(utf8Path);
+    RawKeeper::Kept kept = RawKeeper::take(utf8Path, m_stamp);
+    if (kept.raw) {
+        m_raw = std::move(kept.raw);
+        m_unpacked = true;
+        m_finalWidth = kept.finalWidth;
+        m_finalHeight = kept.finalHeight;
+        m_exif = std::move(kept.exif);
+        return true;
+    }
     m_raw.reset(new LibRaw(LIBRAW_OPTIONS_NONE));
     if (m_raw->open_file(utf8Path.c_str()) != LIBRAW_SUCCESS) {
         m_raw.reset();
         return false;
     }
+    m_finalWidth = m_raw->imgdata.sizes.width;
+    m_finalHeight = m_raw->imgdata.sizes.height;
     collectExif();
     return true;
 }
 
-int RawFile::finalWidth() const
+void RawFile::resizeImage(size_t samples)
 {
-    return m_raw ? m_raw->imgdata.sizes.width : 0;
-}
-
-int RawFile::finalHeight() const
-{
-    return m_raw ? m_raw->imgdata.sizes.height : 0;
+    if (samples != m_samples || !m_image) {
+        m_image.reset();
+        m_image.reset(new uint16_t[samples]);
+        m_samples = samples;
+    }
 }
 
 void RawFile::collectExif()
@@ -146,12 +181,14 @@ void RawFile::xyzToCamera(float matrix[3][3]) const
     }
 }
 
-bool RawFile::develop(bool halfSize, bool fastInterpolation)
+bool RawFile::develop(bool halfSize, bool fastInterpolation, int longSide)
 {
     lumetta::px::kernelFaultPoint();
     if (!m_raw)
         return false;
     if (!m_unpacked) {
+        // Another file is developed: the kept one goes before this one takes its room.
+        RawKeeper::forget();
         if (m_raw->unpack() != LIBRAW_SUCCESS)
             return false;
         m_unpacked = true;
@@ -210,22 +247,28 @@ bool RawFile::develop(bool halfSize, bool fastInterpolation)
 
     if (m_raw->dcraw_process() != LIBRAW_SUCCESS)
         return false;
-    int rc = 0;
-    libraw_processed_image_t *img = m_raw->dcraw_make_mem_image(&rc);
-    if (!img)
-        return false;
-    const bool usable = img->type == LIBRAW_IMAGE_BITMAP && img->colors == 3 && img->bits == 16 &&
-                        img->width > 0 && img->height > 0;
-    if (usable) {
-        m_width = img->width;
-        m_height = img->height;
-        m_image.assign(reinterpret_cast<const uint16_t *>(img->data),
-                       reinterpret_cast<const uint16_t *>(img->data) +
-                           size_t(m_width) * size_t(m_height) * 3);
+    if (longSide > 0) {
+        const libraw_image_sizes_t &z = m_raw->imgdata.sizes;
+        const int factor = std::max<int>(z.width, z.height) / longSide;
+        if (factor >= 2 && m_raw->imgdata.image && z.width == z.iwidth && z.height == z.iheight)
+            shrinkDeveloped(factor);
     }
-    LibRaw::dcraw_clear_mem(img);
-    if (!usable)
+    // Straight into our buffer: the same pixels LibRaw's memory image would hold,
+    // without its extra copy.
+    int width = 0, height = 0, colors = 0, bits = 0;
+    m_raw->get_mem_image_format(&width, &height, &colors, &bits);
+    if (colors != 3 || bits != 16 || width <= 0 || height <= 0)
         return false;
+    resizeImage(size_t(width) * size_t(height) * 3);
+    if (m_raw->copy_mem_image(m_image.get(), width * 6, 0) != LIBRAW_SUCCESS) {
+        // Nothing half-made may be delivered.
+        m_image.reset();
+        m_samples = 0;
+        m_width = m_height = 0;
+        return false;
+    }
+    m_width = width;
+    m_height = height;
     // The gains really used, for reporting the white balance back.
     const float *used = m_raw->imgdata.color.pre_mul;
     if (used[0] > 0 && used[1] > 0 && used[2] > 0) {
@@ -239,10 +282,44 @@ bool RawFile::develop(bool halfSize, bool fastInterpolation)
     return true;
 }
 
+void RawFile::shrinkDeveloped(int factor)
+{
+    // LibRaw's image is linear light, four channels; averaging there keeps
+    // colours and edges as a larger develop scaled down would show them. LibRaw
+    // turns its image into output values by its own sizes, so they shrink too;
+    // its next develop restores them from the file's.
+    libraw_image_sizes_t &z = m_raw->imgdata.sizes;
+    const size_t inWidth = z.width, outWidth = size_t(z.width / factor),
+                 outHeight = size_t(z.height / factor);
+    const size_t k = size_t(factor), area = k * k;
+    ushort(*image)[4] = m_raw->imgdata.image;
+    std::unique_ptr<ushort[][4]> small(new ushort[outWidth * outHeight][4]);
+    lumetta::px::forEachRowBand(outHeight, [&](size_t first, size_t end) {
+        std::vector<uint32_t> sums(outWidth * 4);
+        for (size_t y = first; y < end; ++y) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (size_t dy = 0; dy < k; ++dy) {
+                const ushort(*in)[4] = image + (y * k + dy) * inWidth;
+                for (size_t x = 0; x < outWidth; ++x)
+                    for (size_t dx = 0; dx < k; ++dx)
+                        for (int c = 0; c < 4; ++c)
+                            sums[x * 4 + size_t(c)] += in[x * k + dx][c];
+            }
+            ushort(*out)[4] = small.get() + y * outWidth;
+            for (size_t x = 0; x < outWidth; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out[x][c] = ushort((sums[x * 4 + size_t(c)] + area / 2) / area);
+        }
+    });
+    std::memcpy(image, small.get(), outWidth * outHeight * sizeof(ushort[4]));
+    z.width = z.iwidth = ushort(outWidth);
+    z.height = z.iheight = ushort(outHeight);
+}
+
 void RawFile::finish()
 {
     const size_t width = size_t(m_width), height = size_t(m_height), stride = width * 6;
-    uint16_t *pixels = m_image.data();
+    uint16_t *pixels = m_image.get();
     const bool fill = settings.fillLight > 0.0;
     const bool contrast = settings.contrast != 0;
     std::vector<uint16_t> table;
@@ -259,9 +336,10 @@ void RawFile::finish()
                 RawFinish::applyCurve(pixels, width, stride, first, end, table.data());
         });
     if (settings.sharpen > 0) {
-        std::vector<uint16_t> sharp(m_image.size());
+        // Every sample of the copy is written, so it is not cleared first.
+        std::unique_ptr<uint16_t[]> sharp(new uint16_t[m_samples]);
         lumetta::px::forEachRowBand(height, [&](size_t first, size_t end) {
-            RawFinish::sharpen(pixels, sharp.data(), width, height, stride, first, end, settings.sharpen);
+            RawFinish::sharpen(pixels, sharp.get(), width, height, stride, first, end, settings.sharpen);
         });
         m_image.swap(sharp);
     }
@@ -274,7 +352,12 @@ bool RawFile::prepareFinal()
 
 bool RawFile::preparePreview(bool halfSize)
 {
-    return develop(halfSize, true);
+    // A preview shown at most previewLongSide wide needs no more than half the
+    // sensor when half still covers it: a quarter of the pixels, no demosaicing.
+    const int longSide = std::max(m_finalWidth, m_finalHeight);
+    if (!halfSize && settings.previewLongSide > 0 && longSide / 2 >= settings.previewLongSide)
+        halfSize = true;
+    return develop(halfSize, true, settings.previewLongSide);
 }
 
 bool RawFile::prepareThumbnail(bool useEmbedded, int size)
@@ -300,7 +383,7 @@ bool RawFile::prepareThumbnail(bool useEmbedded, int size)
         picture = QImage(m_width, m_height, QImage::Format_RGB888);
         for (int y = 0; y < m_height; ++y) {
             uchar *out = picture.scanLine(y);
-            const uint16_t *in = m_image.data() + size_t(y) * size_t(m_width) * 3;
+            const uint16_t *in = m_image.get() + size_t(y) * size_t(m_width) * 3;
             for (int i = 0; i < m_width * 3; ++i)
                 out[i] = uchar(in[i] >> 8);
         }
@@ -313,10 +396,10 @@ bool RawFile::prepareThumbnail(bool useEmbedded, int size)
     picture = picture.convertToFormat(QImage::Format_RGB888);
     m_width = picture.width();
     m_height = picture.height();
-    m_image.resize(size_t(m_width) * size_t(m_height) * 3);
+    resizeImage(size_t(m_width) * size_t(m_height) * 3);
     for (int y = 0; y < m_height; ++y) {
         const uchar *in = picture.constScanLine(y);
-        uint16_t *out = m_image.data() + size_t(y) * size_t(m_width) * 3;
+        uint16_t *out = m_image.get() + size_t(y) * size_t(m_width) * 3;
         for (int i = 0; i < m_width * 3; ++i)
             out[i] = uint16_t(in[i] * 257);
     }
@@ -325,7 +408,7 @@ bool RawFile::prepareThumbnail(bool useEmbedded, int size)
 
 bool RawFile::deliver(const ZendleDelivery &d) const
 {
-    if (m_image.empty() || !d.red || !d.green || !d.blue || d.rows != m_height)
+    if (!m_image || !d.red || !d.green || !d.blue || d.rows != m_height)
         return false;
     if (d.bitsPerSample != 8 && d.bitsPerSample != 16)
         return false;
@@ -333,19 +416,28 @@ bool RawFile::deliver(const ZendleDelivery &d) const
     if (d.pixelBytes < 3 * sample || d.rowBytes < 0 || int64_t(d.rowBytes) < int64_t(m_width) * d.pixelBytes)
         return false;
     uint8_t *channels[3] = {d.red, d.green, d.blue};
-    for (int y = 0; y < m_height; ++y) {
-        const uint16_t *in = m_image.data() + size_t(y) * size_t(m_width) * 3;
-        for (int c = 0; c < 3; ++c) {
-            uint8_t *out = channels[c] + size_t(y) * size_t(d.rowBytes);
-            for (int x = 0; x < m_width; ++x, out += d.pixelBytes) {
-                const uint16_t v = in[size_t(x) * 3 + size_t(c)];
-                if (sample == 2)
-                    std::memcpy(out, &v, 2);
-                else
-                    *out = uint8_t((v + 128 - (v >> 8)) >> 8); // rounds v / 257
+    const size_t width = size_t(m_width);
+    // Our own layout asked for: whole rows copy as they are.
+    const bool packed = sample == 2 && d.pixelBytes == 6 && d.green == d.red + 2 && d.blue == d.red + 4;
+    lumetta::px::forEachRowBand(size_t(m_height), [&](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y) {
+            const uint16_t *in = m_image.get() + y * width * 3;
+            if (packed) {
+                std::memcpy(d.red + y * size_t(d.rowBytes), in, width * 6);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                uint8_t *out = channels[c] + y * size_t(d.rowBytes);
+                for (size_t x = 0; x < width; ++x, out += d.pixelBytes) {
+                    const uint16_t v = in[x * 3 + size_t(c)];
+                    if (sample == 2)
+                        std::memcpy(out, &v, 2);
+                    else
+                        *out = uint8_t((v + 128 - (v >> 8)) >> 8); // rounds v / 257
+                }
             }
         }
-    }
+    });
     return true;
 }
 

@@ -31,6 +31,7 @@ class RawFile
         int customBlue = 0;
         int tint = 0;
         int temperature = 6500;
+        int previewLongSide = 0; // 0: a full-size preview stays full size
     };
 
     struct ExifEntry {
@@ -42,9 +43,13 @@ class RawFile
     };
 
     RawFile();
+    // An unpacked file is handed to RawKeeper for the next open of the same
+    // file, unless forgetOnClose() was called.
     ~RawFile();
 
     bool open(const std::string &utf8Path);
+    // The photo is closed for good: nothing of it is kept.
+    void forgetOnClose() { m_keep = false; }
 
     Settings settings;
 
@@ -55,8 +60,8 @@ class RawFile
 
     int imageWidth() const { return m_width; }
     int imageHeight() const { return m_height; }
-    int finalWidth() const;
-    int finalHeight() const;
+    int finalWidth() const { return m_finalWidth; }
+    int finalHeight() const { return m_finalHeight; }
 
     const std::vector<ExifEntry> &exif() const { return m_exif; }
     // Make, model and lens; false when the file names none of them.
@@ -65,14 +70,26 @@ class RawFile
     bool developedWhiteBalance(int *mode, int *tint, int *temperature) const;
 
   private:
-    bool develop(bool halfSize, bool fastInterpolation);
+    // longSide > 0: the result only needs to cover that many pixels on its long side.
+    bool develop(bool halfSize, bool fastInterpolation, int longSide = 0);
+    // Averages LibRaw's developed (linear) image down by `factor` in each direction.
+    void shrinkDeveloped(int factor);
     void collectExif();
     void finish();
     void xyzToCamera(float matrix[3][3]) const;
+    // Room for width x height x 3 samples, left unfilled: every caller writes all of it.
+    void resizeImage(size_t samples);
 
     std::unique_ptr<LibRaw> m_raw;
     bool m_unpacked = false;
-    std::vector<uint16_t> m_image; // width x height x 3, no padding
+    bool m_keep = true;
+    std::string m_path;
+    std::string m_stamp;
+    int m_finalWidth = 0;
+    int m_finalHeight = 0;
+    std::unique_ptr<uint16_t[]> m_image; // width x height x 3, no padding
+    size_t m_samples = 0;
+    std::unique_ptr<uint16_t[]> m_scratch; // the sharpened copy, as large as m_image
     int m_width = 0;
     int m_height = 0;
     bool m_developed = false;

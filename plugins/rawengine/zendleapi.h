@@ -10,6 +10,15 @@
 // in thousandths); 129 temperature in kelvin and tint of
 // zendleSetWB_Tint_and_Temperature (tint > 0 towards magenta).
 // Output profiles (zendleSetProfile): 1 sRGB, 2 Adobe RGB, 4 ProPhoto RGB.
+//
+// The library keeps the last file it unpacked after zendleCloseFile, so that
+// developing the same unchanged file again (the RAW editor's every step) skips
+// reading and unpacking it; one file at most, let go when another file is
+// unpacked. zendleForgetFile, called before zendleCloseFile, closes for good:
+// nothing of the file is kept. zendleSetPreviewLongSide tells a full-size
+// preview develop (zendlePreparePreviewImage with 0) how large the picture is
+// shown: when half the sensor's size still covers that long side, the preview
+// is developed at half size; 0, the default, always develops it at full size.
 
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +97,9 @@ typedef int (*ZendleProgress)(void *context, int step, int total);
     X(int, zendleGetImageWidth, (ZendleFile file))                                                           \
     X(int, zendleGetImageHeight, (ZendleFile file))                                                          \
     X(int, zendleGetFinalWidth, (ZendleFile file))                                                           \
-    X(int, zendleGetFinalHeight, (ZendleFile file))
+    X(int, zendleGetFinalHeight, (ZendleFile file))                                                          \
+    X(void, zendleSetPreviewLongSide, (ZendleFile file, int longSide))                                       \
+    X(void, zendleForgetFile, (ZendleFile file))
 
 #define ZENDLE_DECLARE_TYPE(ret, name, args) typedef ret(*name##Fn) args;
 ZENDLE_FUNCTIONS(ZENDLE_DECLARE_TYPE)

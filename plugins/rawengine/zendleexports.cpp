@@ -5,6 +5,7 @@
 
 #include "base/exportguard.h"
 #include "plugins/rawengine/rawfile.h"
+#include "plugins/rawengine/rawkeeper.h"
 #include "plugins/rawengine/zendleapi.h"
 
 #include <QString>
@@ -105,7 +106,10 @@ ZENDLE_EXPORT void zendleTerminateLibrary(void)
     guardExport([] {
         Registry &r = registry();
         std::lock_guard<std::mutex> guard(r.lock);
+        for (auto &open : r.files)
+            open.second->forgetOnClose();
         r.files.clear();
+        RawKeeper::forget();
     });
 }
 
@@ -142,6 +146,11 @@ ZENDLE_EXPORT void zendleCloseFile(ZendleFile handle)
         std::lock_guard<std::mutex> guard(r.lock);
         r.files.erase(handle);
     });
+}
+
+ZENDLE_EXPORT void zendleForgetFile(ZendleFile handle)
+{
+    withFile(handle, [](RawFile &f) { f.forgetOnClose(); });
 }
 
 ZENDLE_EXPORT int zendleGetExifCount(ZendleFile handle)
@@ -226,6 +235,7 @@ ZENDLE_SETTER(zendleSetContrast, int, contrast)
 ZENDLE_SETTER(zendleSetSharpen, int, sharpen)
 ZENDLE_SETTER(zendleSetWB, int, wbMode)
 ZENDLE_SETTER(zendleSetProfile, int, profile)
+ZENDLE_SETTER(zendleSetPreviewLongSide, int, previewLongSide)
 #undef ZENDLE_SETTER
 
 ZENDLE_EXPORT void zendleSetCustomWB(ZendleFile handle, int redGain, int blueGain)

@@ -43,12 +43,17 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
             const float w = edge * t * t * (3.0f - 2.0f * t);
             if (w <= 0.0f)
                 continue;
-            const float target = 0.5f * (g + b);
-            const float dark = 1.0f - 0.2f * w;
+            // A pupil is dark and without colour: every channel moves toward
+            // one grey, never red toward the other two (which turns a pupil
+            // with any yellow in it olive).
+            const float target = 0.8f * std::min(g, b);
             const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
-            p[ri] = static_cast<Sample>(std::clamp((r + w * (target - r)) * dark * scale + 0.5f, 0.0f, top));
-            p[1] = static_cast<Sample>(std::clamp(g * dark * scale + 0.5f, 0.0f, top));
-            p[bi] = static_cast<Sample>(std::clamp(b * dark * scale + 0.5f, 0.0f, top));
+            auto toward = [&](float c) {
+                return static_cast<Sample>(std::clamp((c + w * (target - c)) * scale + 0.5f, 0.0f, top));
+            };
+            p[ri] = toward(r);
+            p[1] = toward(g);
+            p[bi] = toward(b);
         }
     }
 }

@@ -19,12 +19,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -45,6 +48,30 @@ struct Verdict {
             failures << what;
     }
 };
+
+// A copy of a test photo 1.5 EV darker, as PNG in `folder`; empty on failure.
+QByteArray darkCopy(const QString &name, const QString &folder)
+{
+    QImage photo = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/") + name)
+                       .convertToFormat(QImage::Format_RGB888);
+    if (photo.isNull())
+        return {};
+    uchar table[256];
+    for (int v = 0; v < 256; ++v) {
+        const double e = v / 255.0;
+        const double linear = e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+        const double dark = linear * std::exp2(-1.5);
+        const double out = dark <= 0.0031308 ? 12.92 * dark : 1.055 * std::pow(dark, 1.0 / 2.4) - 0.055;
+        table[v] = uchar(std::lround(out * 255.0));
+    }
+    for (int y = 0; y < photo.height(); ++y) {
+        uchar *row = photo.scanLine(y);
+        for (int x = 0; x < photo.width() * 3; ++x)
+            row[x] = table[row[x]];
+    }
+    const QString path = folder + QLatin1Char('/') + QFileInfo(name).baseName() + QStringLiteral("-dark.png");
+    return photo.save(path) ? path.toLocal8Bit() : QByteArray();
+}
 
 // Compares the grab of the image area with the photo's corrected and
 // uncorrected working images at points where the two differ clearly.
@@ -155,8 +182,14 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
 
-    const QByteArray rocket = QByteArray(LUMETTA_TEST_DATA_DIR) + "/photos/rocket.jpg";
-    const QByteArray chelsea = QByteArray(LUMETTA_TEST_DATA_DIR) + "/photos/chelsea.png";
+    // Photos shot too dark, so that the automatic correction plainly shows
+    // (it leaves a well-exposed photo nearly as it is).
+    const QByteArray rocket = darkCopy(QStringLiteral("rocket.jpg"), home.path());
+    const QByteArray chelsea = darkCopy(QStringLiteral("chelsea.png"), home.path());
+    if (rocket.isEmpty() || chelsea.isEmpty()) {
+        std::fprintf(stderr, "FAIL: the test photos could not be prepared\n");
+        return 1;
+    }
     std::vector<char *> args = {argv[0], const_cast<char *>(rocket.constData()),
                                 const_cast<char *>(chelsea.constData())};
     int count = int(args.size());

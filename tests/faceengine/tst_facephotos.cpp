@@ -81,6 +81,7 @@ class TestFacePhotos : public QObject
     void photosWithoutFacesGiveNone();
     void astronautLandmarksPassTheEyeAndMouthOrder();
     void twoEnginesDetectAtOnce();
+    void enginesOnNewThreadsFindTheSameFace();
     void astronautIrisesAreFoundAndMatch();
 };
 
@@ -215,6 +216,48 @@ void TestFacePhotos::twoEnginesDetectAtOnce()
     QCOMPARE(counts[0], 1);
     QCOMPARE(counts[1], 1);
     QVERIFY(qAbs(angles[0]) <= 5 && angleDistance(angles[1], 180) <= 5);
+}
+
+void TestFacePhotos::enginesOnNewThreadsFindTheSameFace()
+{
+    // Every platform analyses on threads of its own, each with its own engine;
+    // the kit decodes its detector once and hands each thread a copy. Engines
+    // on new threads, at once, find exactly the face the first one found.
+    const QImage astronaut = photo("astronaut.png");
+    OwnedImage image;
+    OwnedImage::fromPhoto(astronaut, image);
+    struct Found {
+        int count = -1;
+        std::vector<int32_t> box; // x, y, width, height, angle, eyes and mouth
+    };
+    auto detect = [&image](Found &out) {
+        SFBEngine *engine = nullptr;
+        SFB_Create(&engine);
+        SFBFaceRecord *faces = nullptr;
+        int32_t count = 0;
+        if (engine->ops->detectFaces(engine, &image.image, &faces, &count) == SFB_OK)
+            out.count = count;
+        for (int i = 0; i < count; ++i) {
+            const SFBFaceRecord &f = faces[i];
+            out.box.insert(out.box.end(), {f.x, f.y, f.width, f.height, f.angle, f.leftEyeX, f.leftEyeY,
+                                           f.rightEyeX, f.rightEyeY, f.mouthX, f.mouthY});
+        }
+        if (count > 0)
+            SFB_FreeFaces(engine, faces, count);
+        SFB_Destroy(engine);
+    };
+    Found first;
+    std::thread(detect, std::ref(first)).join();
+    QCOMPARE(first.count, 1);
+    Found later[3];
+    std::thread a(detect, std::ref(later[0])), b(detect, std::ref(later[1]));
+    detect(later[2]);
+    a.join();
+    b.join();
+    for (const Found &f : later) {
+        QCOMPARE(f.count, first.count);
+        QVERIFY(f.box == first.box);
+    }
 }
 
 void TestFacePhotos::astronautIrisesAreFoundAndMatch()

@@ -2,6 +2,7 @@
 // engine, noise and red-eye libraries of a platform object's plug-in folder.
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "platform/apply/enginecontext.h"
+#include "platform/apply/librarysteps.h"
 #include "platform/facade/imagesignature.h"
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/vekplatformwin.h"
@@ -67,6 +69,64 @@ QByteArray signatureText(unsigned w, unsigned h, unsigned long long hash)
     char b[64];
     std::snprintf(b, sizeof b, "%08x%08x%16llx", w, h, hash);
     return b;
+}
+
+// The astronaut scaled to `width`.
+TestImage astronaut(int width, int channels, bool sixteenBit)
+{
+    const QImage photo = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
+                             .scaledToWidth(width, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB888);
+    TestImage img(photo.width(), photo.height(), channels, sixteenBit);
+    for (int y = 0; y < photo.height(); ++y) {
+        const uchar *row = photo.constScanLine(y);
+        for (int x = 0; x < photo.width(); ++x)
+            img.set(x, y, row[3 * x] / 255.0f, row[3 * x + 1] / 255.0f, row[3 * x + 2] / 255.0f);
+    }
+    return img;
+}
+
+// Flash-red pupils in the middle of the eyes the engine found (measured in an
+// image `measuredWidth` pixels wide).
+void paintRedPupils(TestImage &img, const std::vector<FAEFaceRect> &faces, int measuredWidth)
+{
+    const double s = double(img.width) / measuredWidth;
+    for (const FAEFaceRect &f : faces)
+        for (const int32_t *eye : {f.eye1, f.eye2}) {
+            const double cx = (eye[0] + eye[2] / 2.0) * s, cy = (eye[1] + eye[3] / 2.0) * s;
+            const double radius = std::max(2.0, 0.18 * eye[2] * s);
+            for (int y = int(cy - radius); y <= int(cy + radius) + 1; ++y)
+                for (int x = int(cx - radius); x <= int(cx + radius) + 1; ++x)
+                    if (std::hypot(x - cx, y - cy) <= radius)
+                        img.set(x, y, 0.85f, 0.12f, 0.1f);
+        }
+}
+
+// The astronaut at two sizes with red pupils where the engine finds her eyes.
+bool redEyedAstronaut(const VEKPlatformWin *platform, TestImage &full, TestImage &preview)
+{
+    EngineContext finder(platform);
+    EngineContext::Steps engineOnly;
+    engineOnly.engine = true;
+    if (!finder.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, true, nullptr, engineOnly, true,
+                            nullptr, 0, {}) ||
+        finder.engineFaces().size() != 1)
+        return false;
+    paintRedPupils(full, finder.engineFaces(), full.width);
+    paintRedPupils(preview, finder.engineFaces(), full.width);
+    return true;
+}
+
+int regionCount(EngineContext &context, int width)
+{
+    int n = 0;
+    for (const ReListEntry *e = context.redEyeRegions(width)->next; e != context.redEyeRegions(width);
+         e = e->next) {
+        if (reinterpret_cast<const ReRegion *>(e)->referenceWidth != width)
+            return -1;
+        ++n;
+    }
+    return n;
 }
 
 EngineContext::Steps allSteps()
@@ -192,8 +252,8 @@ class EngineAnalysis : public QObject
     {
         PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
         QVERIFY(platform);
-        TestImage full = lumetta::test::portraitImage(1600, 1200, 4);
-        TestImage preview = lumetta::test::portraitImage(400, 300, 4);
+        TestImage full = astronaut(1024, 3, false), preview = astronaut(512, 3, false);
+        QVERIFY(redEyedAstronaut(platform.get(), full, preview));
         // Grain on the full image, so that noise shows.
         for (size_t i = 0; i < full.bytes.size(); i += 3)
             full.bytes[i] = static_cast<std::uint8_t>(
@@ -202,28 +262,80 @@ class EngineAnalysis : public QObject
         QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
                                     allSteps(), true, nullptr, 0, {}));
         QVERIFY(context.profile());
-        QCOMPARE(context.analysisWidth(), 1600);
+        QCOMPARE(context.analysisWidth(), 1024);
         QVERIFY(context.noiseResult(0));
         QVERIFY(context.redEyeDetected());
-        QCOMPARE(context.redEyePreviewWidth(), 400);
-        int inPreview = 0, inFull = 0;
-        for (const ReListEntry *e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400);
-             e = e->next) {
-            QCOMPARE(reinterpret_cast<const ReRegion *>(e)->referenceWidth, 400);
-            ++inPreview;
-        }
-        for (const ReListEntry *e = context.redEyeRegions(1600)->next; e != context.redEyeRegions(1600);
-             e = e->next) {
-            QCOMPARE(reinterpret_cast<const ReRegion *>(e)->referenceWidth, 1600);
-            ++inFull;
-        }
-        QCOMPARE(inPreview, 2);
-        QCOMPARE(inFull, 2);
+        QCOMPARE(context.redEyePreviewWidth(), 512);
+        QCOMPARE(regionCount(context, 512), 2);
+        QCOMPARE(regionCount(context, 1024), 2);
 
         // Analysed again, the context gives back what it held and starts afresh.
         QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
                                     allSteps(), true, nullptr, 0, {}));
         QVERIFY(context.redEyeDetected());
+        QCOMPARE(regionCount(context, 512), 2);
+    }
+
+    void correctedPupilsAreDarkAndStayInTheEyes()
+    {
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = astronaut(1024, 3, false), preview = astronaut(512, 3, false);
+        QVERIFY(redEyedAstronaut(platform.get(), full, preview));
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr,
+                                    allSteps(), true, nullptr, 0, {}));
+        QCOMPARE(regionCount(context, 1024), 2);
+        LibrarySteps steps(platform->libraries(), context);
+        steps.setAnalysed(true);
+        TestImage corrected = full;
+        QVERIFY(steps.correctRedEye(lumetta::test::kernelView(corrected)));
+
+        QCOMPARE(context.engineFaces().size(), size_t(1));
+        const FAEFaceRect &face = context.engineFaces().front();
+        auto inAnEye = [&](int x, int y) {
+            for (const int32_t *e : {face.eye1, face.eye2})
+                if (x >= e[0] - e[2] && x < e[0] + 2 * e[2] && y >= e[1] - e[3] && y < e[1] + 2 * e[3])
+                    return true;
+            return false;
+        };
+        int changedInEyes = 0;
+        for (int y = 0; y < full.height; ++y)
+            for (int x = 0; x < full.width; ++x) {
+                const bool same = full.get(x, y, 0) == corrected.get(x, y, 0) &&
+                                  full.get(x, y, 1) == corrected.get(x, y, 1) &&
+                                  full.get(x, y, 2) == corrected.get(x, y, 2);
+                if (!same && !inAnEye(x, y))
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2) changed outside the eyes").arg(x).arg(y)));
+                changedInEyes += same ? 0 : 1;
+            }
+        QVERIFY(changedInEyes > 0);
+        // Each pupil's middle is now dark and without a hue: no channel far
+        // from the others.
+        for (const int32_t *e : {face.eye1, face.eye2}) {
+            const int cx = e[0] + e[2] / 2, cy = e[1] + e[3] / 2;
+            const float r = corrected.get(cx, cy, 0), g = corrected.get(cx, cy, 1),
+                        b = corrected.get(cx, cy, 2);
+            QVERIFY2(std::max({r, g, b}) < 0.3f && std::max({r, g, b}) - std::min({r, g, b}) < 0.05f,
+                     qPrintable(QStringLiteral("%1 %2 %3").arg(r).arg(g).arg(b)));
+        }
+    }
+
+    void redPupilsWithoutAFaceAreLeftAlone()
+    {
+        // The drawn portrait's red pupils sit in a face no detector finds: with
+        // no face there is no eye, and so nothing to correct.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = lumetta::test::portraitImage(1600, 1200, 4);
+        TestImage preview = lumetta::test::portraitImage(400, 300, 4);
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
+                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.engineFaces().empty());
+        QVERIFY(context.redEyeDetected());
+        QCOMPARE(regionCount(context, 400), 0);
+        QCOMPARE(regionCount(context, 1600), 0);
     }
 
     void sixteenBitPixelsAreHandedOverInTheLibrariesOrder()
@@ -232,19 +344,15 @@ class EngineAnalysis : public QObject
         // the analysis exchanges red and blue for it and back again.
         PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
         QVERIFY(platform);
-        TestImage full = lumetta::test::portraitImage(800, 600, 4, true);
-        TestImage preview = lumetta::test::portraitImage(400, 300, 4, true);
+        TestImage full = astronaut(1024, 4, true), preview = astronaut(512, 4, true);
+        QVERIFY(redEyedAstronaut(platform.get(), full, preview));
         const TestImage fullBefore = full, previewBefore = preview;
         EngineContext context(platform.get());
         QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr,
                                     allSteps(), true, nullptr, 0, {}));
         QVERIFY(full.bytes == fullBefore.bytes);
         QVERIFY(preview.bytes == previewBefore.bytes);
-        int regions = 0;
-        for (const ReListEntry *e = context.redEyeRegions(400)->next; e != context.redEyeRegions(400);
-             e = e->next)
-            ++regions;
-        QCOMPARE(regions, 2);
+        QCOMPARE(regionCount(context, 512), 2);
     }
 
     void noFlashMeansNoRedEye()

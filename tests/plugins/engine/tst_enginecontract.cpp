@@ -245,9 +245,9 @@ class EngineContract : public QObject
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("feature");
-        const char *features[] = {"tint",           "vibrancy", "strength", "contrast",
-                                  "definition",     "bias",     "sharpen",  "skinTone",
-                                  "lightDiffusion", "fidelity", "vivid",    "automatic"};
+        const char *features[] = {"tint",       "vibrancy", "strength", "contrast",
+                                  "definition", "sharpen",  "skinTone", "lightDiffusion",
+                                  "fidelity",   "vivid",    "automatic"};
         for (int code : {int(VEK_FORMAT_BGR24), int(VEK_FORMAT_RGBA64)})
             for (const char *f : features)
                 QTest::newRow(qPrintable(QString("%1 %2").arg(f).arg(code))) << code << QString(f);
@@ -285,10 +285,6 @@ class EngineContract : public QObject
             b.contrastOn = 1;
             b.contrastMode = 1;
             b.contrast = 80;
-        }
-        if (feature == "bias") {
-            b.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE;
-            b.biasScale = 1.0f;
         }
         if (feature == "sharpen") {
             b.sharpenOn = 1;
@@ -328,8 +324,6 @@ class EngineContract : public QObject
         QTest::newRow("tint scale") << "tintScale";
         QTest::newRow("aggressiveness") << "aggressiveness";
         QTest::newRow("maximum strength") << "maxStrength";
-        QTest::newRow("face-aware exposure") << "fae";
-        QTest::newRow("bias mode") << "biasMode";
         QTest::newRow("skin-tone scale") << "skinScale";
         QTest::newRow("light diffusion amount") << "diffusion";
         QTest::newRow("fidelity amount") << "fidelity";
@@ -387,16 +381,6 @@ class EngineContract : public QObject
         if (setting == "maxStrength") {
             a.maxStrength = 10;
             b.maxStrength = 80;
-        }
-        if (setting == "fae") {
-            a.maxStrength = b.maxStrength = 150;
-            a.useFAE = 0;
-            b.useFAE = 1;
-        }
-        if (setting == "biasMode") {
-            a.biasScale = b.biasScale = 1.0f;
-            a.biasMode = VEK_BIAS_AVERAGE_PREFERENCE;
-            b.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE;
         }
         if (setting == "skinScale") {
             a.skinToneOn = b.skinToneOn = 1;

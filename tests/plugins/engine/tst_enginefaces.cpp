@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <cstdlib>
+
 #include "plugins/engine/vekengineapi.h"
 #include "tests/plugins/engine/defaultblock.h"
 #include "tests/plugins/pluginlibrary.h"
@@ -97,6 +99,80 @@ class EngineFaces : public QObject
         QCOMPARE(VEKProfileStatus(p) & VEK_STATUS_NO_FACE_SEARCH, 0); // searched, and none found
         QCOMPARE(m_count(p), 0);
         QVERIFY(!m_next(p, nullptr));
+        m_release(p);
+    }
+
+    // Applies the block to a copy of the photo with the profile.
+    QImage applied(const QImage &img, VEKProfile *p, VEKApplyBlock block)
+    {
+        QImage out = img;
+        const EngineImageDesc d = {out.width(), out.height(), int32_t(out.bytesPerLine()), VEK_FORMAT_RGB24,
+                                   out.bits()};
+        return m_apply(&d, m_engine, p, &block, nullptr, 100) == VEK_OK ? out : QImage();
+    }
+
+    void withoutAFaceNothingCountsAsSkin_data()
+    {
+        // Warm scenes full of skin-coloured pixels: fur, coffee beans, sunlit metal.
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chelsea") << "chelsea.png";
+        QTest::newRow("coffee") << "coffee.png";
+        QTest::newRow("rocket") << "rocket.jpg";
+    }
+
+    void withoutAFaceNothingCountsAsSkin()
+    {
+        QFETCH(QString, name);
+        QImage img = photo(qPrintable(name));
+        VEKProfile *p = calc(img);
+        QVERIFY(p);
+        QCOMPARE(m_count(p), 0);
+        VEKApplyBlock faceAware = lumetta::test::defaultApplyBlock();
+        faceAware.autoStrength = 1;
+        faceAware.useFAE = 1;
+        faceAware.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE;
+        faceAware.biasScale = 1.0f;
+        VEKApplyBlock plain = faceAware;
+        plain.useFAE = 0;
+        plain.biasMode = VEK_BIAS_NONE;
+        const QImage a = applied(img, p, faceAware), b = applied(img, p, plain);
+        QVERIFY(!a.isNull() && !b.isNull());
+        QVERIFY(a == b); // bit for bit
+        m_release(p);
+    }
+
+    void skinBiasLiftsTheFaceOnly()
+    {
+        QImage img = photo("astronaut.png");
+        VEKProfile *p = calc(img);
+        QVERIFY(p);
+        QCOMPARE(m_count(p), 1);
+        VEKApplyBlock plain = lumetta::test::defaultApplyBlock();
+        plain.autoStrength = 0;
+        plain.strength = 0;
+        plain.biasMode = VEK_BIAS_NONE;
+        VEKApplyBlock biased = plain;
+        biased.biasMode = VEK_BIAS_BRIGHTER_PREFERENCE;
+        biased.biasScale = 1.0f;
+        const QImage a = applied(img, p, plain), b = applied(img, p, biased);
+        QVERIFY(!a.isNull() && !b.isNull());
+        auto meanGreen = [](const QImage &im, QRect r) {
+            double sum = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    sum += im.constScanLine(y)[3 * x + 1];
+            return sum / (r.width() * r.height());
+        };
+        // The cheeks below the eyes are brighter; the suit and flag far from
+        // the face (bottom corners) only as much as the highlight roll-off,
+        // which makes room for the lift, moves them.
+        const QRect cheeks(195, 115, 60, 25);
+        const double lift = meanGreen(b, cheeks) - meanGreen(a, cheeks);
+        QVERIFY2(lift > 3.0, qPrintable(QString::number(lift)));
+        for (const QRect far : {QRect(0, 400, 100, 100), QRect(400, 400, 100, 100)}) {
+            const double moved = std::abs(meanGreen(b, far) - meanGreen(a, far));
+            QVERIFY2(moved < lift / 4, qPrintable(QStringLiteral("%1 against %2").arg(moved).arg(lift)));
+        }
         m_release(p);
     }
 

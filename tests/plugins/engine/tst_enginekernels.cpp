@@ -88,7 +88,6 @@ ProfileStats levelStats(float pLow, float pHigh, float mean, float p99, float lo
     s.meanEncoded = mean;
     s.p99 = p99;
     s.logAverage = logAverage;
-    s.skinLogAverage = logAverage;
     return s;
 }
 } // namespace
@@ -616,6 +615,10 @@ class EngineKernels : public QObject
             << 0.27f << 0.59f << 0.46f << 0.58f << -2.5f << 1.8f << 2.5f << 0 << 0 << 0.03f;
         QTest::newRow("1.5 EV under")
             << 0.03f << 0.45f << 0.28f << 0.44f << -4.1f << 1.0f << 1.01f << 30 << 50 << 0.01f;
+        // A white-backed (high-key) photo 1.5 EV under averages like a well
+        // exposed one; its bright end tells.
+        QTest::newRow("high-key, 1.5 EV under")
+            << 0.02f << 0.64f << 0.48f << 0.63f << -2.7f << 1.0f << 1.05f << 30 << 50 << 0.01f;
     }
 
     void defaultCorrectionFollowsNeed()

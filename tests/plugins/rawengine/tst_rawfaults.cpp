@@ -101,6 +101,8 @@ void TestRawFaults::initTestCase()
     c["zendleGetImageHeight"] = [this] { return zendleGetImageHeight(m_file); };
     c["zendleGetFinalWidth"] = [this] { return zendleGetFinalWidth(m_file); };
     c["zendleGetFinalHeight"] = [this] { return zendleGetFinalHeight(m_file); };
+    c["zendleSetPreviewLongSide"] = [this] { return zendleSetPreviewLongSide(m_file, 600), 0LL; };
+    c["zendleForgetFile"] = [this] { return zendleForgetFile(m_file), 0LL; };
 }
 
 void TestRawFaults::init()

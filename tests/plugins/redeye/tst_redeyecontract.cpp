@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -212,6 +213,48 @@ class RedEyeContract : public QObject
             QVERIFY(rednessAt(before, x, y) > 150);
             QVERIFY2(rednessAt(img, x, y) < 20,
                      qPrintable(QString("%1,%2: %3").arg(x).arg(y).arg(rednessAt(img, x, y))));
+        }
+    }
+
+    // A corrected pupil is a dark grey whatever red it had: a warm, yellowish
+    // red must not come out olive or green.
+    void correctedPupilsAreDarkAndNeutral_data()
+    {
+        QTest::addColumn<float>("red");
+        QTest::addColumn<float>("green");
+        QTest::addColumn<float>("blue");
+        QTest::newRow("flash red") << 0.8f << 0.08f << 0.08f;
+        QTest::newRow("orange red") << 0.85f << 0.4f << 0.08f;
+        QTest::newRow("pink") << 0.9f << 0.45f << 0.5f;
+    }
+
+    void correctedPupilsAreDarkAndNeutral()
+    {
+        QFETCH(float, red);
+        QFETCH(float, green);
+        QFETCH(float, blue);
+        TestImage img(120, 80);
+        img.fill([&](int x, int y, float &r, float &g, float &b) {
+            const bool pupil = std::hypot(x - 60.0f, y - 40.0f) < 12.0f;
+            r = pupil ? red : 0.5f;
+            g = pupil ? green : 0.5f;
+            b = pupil ? blue : 0.5f;
+        });
+        ReListHead list;
+        ReListInit(&list);
+        ReRegion region{};
+        region.centreX = 60;
+        region.centreY = 40;
+        region.radius = 12;
+        QCOMPARE(m_insert(&list, &region), int(RE_OK));
+        RedEyeImageDesc d = describe(img, RE_FORMAT_BGR24);
+        QCOMPARE(m_correct(&d, &list, 0, 0, 0), int(RE_OK));
+        m_empty(&list);
+        for (const auto &[x, y] : {std::pair{60, 40}, std::pair{54, 40}, std::pair{60, 46}}) {
+            const float r = img.get(x, y, 0), g = img.get(x, y, 1), b = img.get(x, y, 2);
+            const QString at = QString("%1,%2: %3 %4 %5").arg(x).arg(y).arg(r).arg(g).arg(b);
+            QVERIFY2(std::max({r, g, b}) - std::min({r, g, b}) <= 2.0f / 255.0f, qPrintable(at));
+            QVERIFY2(r < 0.45f, qPrintable(at));
         }
     }
 
