@@ -203,6 +203,46 @@ int main(int argc, char **argv)
         kit->ops->destroy(kit);
         return fastest;
     };
+    // The processing entry alone (faces analysed before), best of the repeats,
+    // with the four eye features at 128 and with none.
+    auto process = [&](const SFBConfiguration &config, int count) {
+        double fastest = 1e30;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + count);
+            e->ops->analyseFaces(e, &p.image, list.data(), count);
+            const BFBParams params = SFB_ParamsFromConfiguration(&config);
+            BFB_SetParams(e->core, &params);
+            std::vector<BFBFace> coreFaces(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                BFB_FaceFromRecord(&list[size_t(i)], p.image.width, p.image.height, &coreFaces[size_t(i)]);
+            const std::vector<uint8_t> before(p.bytes.begin(),
+                                              p.bytes.begin() + p.image.width * p.image.height);
+            BFBStatus *status = nullptr;
+            const auto t0 = Clock::now();
+            const SFBResult res = BFB_Process(e->core, nullptr, nullptr, &p.image, coreFaces.data(), count,
+                                              &status, nullptr, 0);
+            fastest = std::min(fastest, msSince(t0));
+            if (r == 0) {
+                size_t changed = 0;
+                for (size_t i = 0; i < before.size(); ++i)
+                    changed += before[i] != p.bytes[i];
+                std::printf(
+                    "  (process of %d face(s): result %d, eye steps %d %d %d %d, %zu luma bytes changed)\n",
+                    count, res, status ? status->codes[0x1] : -1000, status ? status->codes[4] : -1000,
+                    status ? status->codes[7] : -1000, status ? status->codes[15] : -1000, changed);
+            }
+            BFBStatus_Destroy(status);
+            e->ops->destroy(e);
+        }
+        return fastest;
+    };
+    SFBConfiguration eyes = everyFeatureAt(0), none = everyFeatureAt(0);
+    eyes.eyesEnhancementLevel = eyes.eyeCirclesLevel = eyes.catchlightLevel = eyes.eyesEnlargementLevel = 128;
+    const double eyesOne = process(eyes, 1), noneOne = process(none, 1);
+    const double eyesFour = process(eyes, 4), noneFour = process(none, 4);
     const double analysisOne = analysis(1);
     const double analysisFour = analysis(4);
     double toMask = 0;
@@ -248,5 +288,12 @@ int main(int argc, char **argv)
     std::printf("    deflash alone:                         %8.1f ms\n", onlySkinSteps(1, 0, 128, 0));
     std::printf("    blemish removal alone:                 %8.1f ms\n", onlySkinSteps(1, 0, 0, 128));
     std::printf("  toning + deflash + blemish, four faces:  %8.1f ms\n", onlySkinSteps(4, 128, 128, 128));
+    // With nothing requested the processing entry returns before the image set-up.
+    std::printf("  processing, the four eye steps at 128 (set-up included):\n");
+    std::printf("    one face:                              %8.1f ms  (target under 30 ms; nothing requested "
+                "%.1f ms)\n",
+                eyesOne, noneOne);
+    std::printf("    four faces:                            %8.1f ms  (nothing requested %.1f ms)\n",
+                eyesFour, noneFour);
     return 0;
 }

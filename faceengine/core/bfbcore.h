@@ -60,6 +60,7 @@ struct BFBCore {
     BFBFaceEntry *entries; // face count + spare region entries
     int32_t entryCount;
     int32_t runFaceCount;
+    BFBFace *runFaces;      // the caller's faces of the processing call
     uint32_t flags;         // parameter flags
     SFBImage analysisImage; // the caller's analysis (second) image, borrowed
     int32_t noAnalysisImage;

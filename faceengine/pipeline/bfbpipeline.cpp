@@ -5,8 +5,10 @@
 
 #include "faceengine/pipeline/bfbblemish.h"
 #include "faceengine/pipeline/bfbdeflash.h"
+#include "faceengine/pipeline/bfbeyesteps.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbfaceslimming.h"
+#include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/pipeline/bfbskintoning.h"
 #include "faceengine/util/bfbmath.h"
@@ -42,15 +44,15 @@ SFBResult eyeEnhancementLoop(BFBCore *core)
 }
 
 const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
-    {BFB_FEATURE_CATCHLIGHT, false, notBuilt},
+    {BFB_FEATURE_CATCHLIGHT, false, BFB_Catchlight},
     {BFB_FEATURE_EYESHADOW, false, notBuilt},
     {BFB_FEATURE_LIPSTICK, true, notBuilt},
     {BFB_FEATURE_LIPLINER, false, notBuilt},
-    {BFB_FEATURE_LIP_SHARPENING, true, notBuilt},
+    {BFB_FEATURE_LIP_SHARPENING, true, BFB_LipSharpening},
     {BFB_FEATURE_EYELINER, true, notBuilt},
     {BFB_FEATURE_MASCARA, false, notBuilt},
-    {BFB_FEATURE_EYE_CIRCLES, true, notBuilt},
-    {BFB_FEATURE_EYE_ENLARGEMENT, true, notBuilt},
+    {BFB_FEATURE_EYE_CIRCLES, true, BFB_EyeCirclesStep},
+    {BFB_FEATURE_EYE_ENLARGEMENT, true, BFB_EyeEnlargementStep},
     {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
     {BFB_FEATURE_DEFLASH, true, BFB_DeflashStep},
     {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
@@ -180,11 +182,6 @@ bool BFB_CheckRect(const BFBRect *box, const BFBRect *eyeA, const BFBRect *eyeB,
     return true;
 }
 
-SFBResult BFB_EyeEnhancement(BFBCore *, const BFBRect *)
-{
-    return SFB_NOTHING_TO_DO;
-}
-
 const BFBPipelineStep *BFB_PipelineSteps()
 {
     return steps;
@@ -194,6 +191,7 @@ SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count)
 {
     SFBAllocator *a = core->allocator;
     core->runFaceCount = count;
+    core->runFaces = faces;
     core->entryCount = 0;
     SFBResult result = SFB_OK;
     if (count == 0 && !(core->flags & 1))
@@ -231,6 +229,7 @@ SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count)
                 break;
         }
     }
+    core->runFaces = nullptr;
     if (core->faceDataMadeByRun) {
         BFB_FreeFaceData(a, core->faceData, core->faceDataCount);
         core->faceData = nullptr;

@@ -45,7 +45,9 @@ SFBResult BFB_FaceRegions(BFBCore *core, const SFBImage *image, BFBFace *faces, 
 SFBResult BFB_MouthContour(SFBAllocator *allocator, int32_t faceWidth, int32_t width, int32_t height,
                            const uint8_t *luma, const uint8_t *cr, const BFBLipTrace *trace, uint8_t *mask,
                            int32_t *topRows, int32_t *bottomRows);
-// Eye enhancement of one eye box; a stub answering 97 until its step is built.
+// Eye enhancement of one eye box (analysis coordinates): brighter, more
+// saturated and sharper inside a soft block around the eye. 0; 97 a box outside
+// the analysis size or an eye too small to leave an inner block; -3, -4, -6.
 SFBResult BFB_EyeEnhancement(BFBCore *core, const BFBRect *eyeBox);
 
 // One step of the driver: its feature bit, whether it needs face entries, and

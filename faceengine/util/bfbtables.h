@@ -23,3 +23,12 @@ inline int BFB_PercentTableIndex(int32_t degrees)
 extern const int32_t BFB_SmoothLevelTable[256];
 // Eye enlargement's radius factor for level i + 1, in 1/40960 (tools/facedata).
 extern const int32_t BFB_EnlargeFactorTable[256];
+// The disc radius of eye enlargement by level - 1 (the same table).
+inline const int32_t (&BFB_EyeRadiusFactor)[256] = BFB_EnlargeFactorTable;
+// The lens arc of eye enlargement by level - 1, in 1/4096 of the disc radius:
+// the circle through (0, 0) and (4096, 4096) of the plane (distance in the
+// output, distance sampled) whose lower arc maps one onto the other
+// (tools/facedata). Constant over groups of five levels.
+extern const int64_t BFB_EyeArcCentreX[256];
+extern const int64_t BFB_EyeArcCentreY[256];
+extern const int64_t BFB_EyeArcRadius[256];

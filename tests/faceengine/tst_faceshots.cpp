@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "astronautface.h"
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/bfbface.h"
 #include "faceengine/pipeline/bfbfacedata.h"
@@ -68,23 +69,6 @@ void save(const QImage &before, const QImage &after, const QString &name)
     p.drawImage(before.width(), 0, after);
     p.end();
     QVERIFY(pair.save(kOut + '/' + name + ".png"));
-}
-
-// The astronaut's face as the kit would report it: box, roll and eye centres
-// read off the photo's landmarks.
-SFBFaceRecord astronautFace()
-{
-    SFBFaceRecord f{};
-    f.id = 1;
-    f.x = 172;
-    f.y = 68;
-    f.width = 106;
-    f.height = 118;
-    f.leftEyeX = 203;
-    f.leftEyeY = 102;
-    f.rightEyeX = 247;
-    f.rightEyeY = 102;
-    return f;
 }
 
 std::vector<uint8_t> rectMask(int w, int h, const std::vector<QRect> &rects)
@@ -255,6 +239,69 @@ class FaceShotsTest : public QObject
         qInfo("iris move %d, background move %d", irisMove, backgroundMove);
         QVERIFY(irisMove <= 1);
         QVERIFY(backgroundMove <= 1);
+    }
+
+    // The four eye features on the synthetic portrait and on the astronaut, each
+    // before and after, the eyes magnified.
+    void eyeRetouchingShots()
+    {
+        QImage photo(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!photo.isNull());
+        SyntheticPortrait p(480, 420);
+        SyntheticFaceOptions f;
+        f.cx = 240;
+        f.cy = 200;
+        f.faceWidth = 200;
+        p.addFace(f);
+        struct Subject {
+            const char *name;
+            std::vector<uint8_t> rgb;
+            int w, h;
+            std::vector<SFBFaceRecord> faces;
+            QRect eyes;
+        };
+        const QRect synthEyes(p.faces()[0].leftEyeX - 40, p.faces()[0].leftEyeY - 30,
+                              p.faces()[0].rightEyeX - p.faces()[0].leftEyeX + 80, 80);
+        const Subject subjects[] = {{"synthetic", p.rgb(), p.width(), p.height(), p.faces(), synthEyes},
+                                    {"astronaut",
+                                     rgbOf(photo),
+                                     photo.width(),
+                                     photo.height(),
+                                     {astronautFace()},
+                                     QRect(180, 80, 90, 45)}};
+        struct Feature {
+            const char *name;
+            SFBConfiguration config;
+        };
+        SFBConfiguration base{};
+        base.skinSmoothingMode = base.skinSmoothingType = base.skinToningMode = base.skinToningType = 1;
+        base.catchlightMode = 1;
+        std::vector<Feature> features(4, Feature{"", base});
+        features[0].name = "enhancement";
+        features[0].config.eyesEnhancementLevel = 255;
+        features[1].name = "circles";
+        features[1].config.eyeCirclesLevel = 255;
+        features[2].name = "catchlight";
+        features[2].config.catchlightLevel = 255;
+        features[2].config.catchlightMode = 5;
+        features[3].name = "enlargement";
+        features[3].config.eyesEnlargementLevel = 255;
+        for (const Subject &s : subjects)
+            for (const Feature &feature : features) {
+                EnginePlanes img(s.rgb, s.w, s.h, SFB_FORMAT_YCBCR420_PLANAR);
+                const QImage before = imageOf(img);
+                SFBEngine *e = nullptr;
+                SFB_Create(&e);
+                std::vector<SFBFaceRecord> faces = s.faces;
+                QCOMPARE(e->ops->applyConfigurations(e, img.image(), faces.data(), int32_t(faces.size()),
+                                                     &feature.config),
+                         SFB_OK);
+                e->ops->destroy(e);
+                const int zoom = s.eyes.width() < 200 ? 5 : 3;
+                save(before.copy(s.eyes).scaled(s.eyes.size() * zoom),
+                     imageOf(img).copy(s.eyes).scaled(s.eyes.size() * zoom),
+                     QStringLiteral("eyes-%1-%2").arg(QLatin1String(feature.name), QLatin1String(s.name)));
+            }
     }
 };
 

@@ -5,19 +5,29 @@
 // level 4, non-decreasing, within 1 of 2048 (level / 255)^2, and the listed
 // rows exactly.
 //
-// Eye enlargement's radius factor table (256 entries) from its formula.
+// Eye enlargement's radius factor table (256 entries) from its formula, and its
+// lens arcs (256 rows, one per five levels): the slope of the lens at the eye
+// centre interpolated monotonically through the ten listed rows, each row the
+// circle through (0, 0) and (4096, 4096) with that slope; listed rows exact.
 //
 // Skin toning's twelve curves and deflash's four tone curves, monotone
 // through their listed points.
 //
-// Usage: lumetta_facedata <output .cpp>
+// The hand-drawn mask templates (eye circle, five catchlights), compressed with
+// our LZW encoder into a second source file.
+//
+// Usage: lumetta_facedata <tables .cpp> <templates .cpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "lzwencode.h"
 
 namespace
 {
@@ -150,6 +160,81 @@ std::vector<std::vector<int>> shineCurves()
     return c;
 }
 
+struct ArcRow {
+    long long cx, cy, radius;
+};
+
+// Row r covers levels 5r + 1 .. 5r + 5 (row 51: level 256 alone).
+std::vector<ArcRow> arcRows()
+{
+    const std::map<int, ArcRow> listed = {{0, {-2825871, 2829967, 3999293}}, {1, {-285478, 289575, 406651}},
+                                          {2, {-144728, 148824, 207585}},    {5, {-60424, 64520, 88392}},
+                                          {10, {-32563, 36659, 49029}},      {20, {-19021, 23118, 29942}},
+                                          {30, {-14622, 18719, 23757}},      {40, {-12070, 16167, 20193}},
+                                          {50, {-9797, 13894, 16998}},       {51, {-9568, 13664, 16671}}};
+    std::vector<double> xs, ys;
+    for (const auto &[row, a] : listed) {
+        xs.push_back(row);
+        ys.push_back(-double(a.cx) / double(a.cy));
+    }
+    // Monotone cubic (Fritsch-Carlson) through the listed slopes.
+    const size_t n = xs.size();
+    std::vector<double> delta(n - 1), m(n);
+    for (size_t i = 0; i + 1 < n; ++i)
+        delta[i] = (ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]);
+    m[0] = delta[0];
+    m[n - 1] = delta[n - 2];
+    for (size_t i = 1; i + 1 < n; ++i)
+        m[i] = delta[i - 1] * delta[i] <= 0 ? 0 : (delta[i - 1] + delta[i]) / 2;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (delta[i] == 0) {
+            m[i] = m[i + 1] = 0;
+            continue;
+        }
+        const double a = m[i] / delta[i], b = m[i + 1] / delta[i], h = a * a + b * b;
+        if (h > 9) {
+            const double t = 3 / std::sqrt(h);
+            m[i] = t * a * delta[i];
+            m[i + 1] = t * b * delta[i];
+        }
+    }
+    std::vector<ArcRow> rows(52);
+    for (int r = 0; r < 52; ++r) {
+        const auto found = listed.find(r);
+        if (found != listed.end()) {
+            rows[size_t(r)] = found->second;
+            continue;
+        }
+        size_t i = 0;
+        while (xs[i + 1] < r)
+            ++i;
+        const double h = xs[i + 1] - xs[i], t = (r - xs[i]) / h;
+        const double slope = (2 * t * t * t - 3 * t * t + 1) * ys[i] +
+                             (t * t * t - 2 * t * t + t) * h * m[i] +
+                             (-2 * t * t * t + 3 * t * t) * ys[i + 1] + (t * t * t - t * t) * h * m[i + 1];
+        const long long cx = std::llround(-4096.0 * slope / (1.0 - slope));
+        const long long cy = 4096 - cx;
+        rows[size_t(r)] = {cx, cy, std::llround(std::sqrt(double(cx) * cx + double(cy) * cy))};
+    }
+    return rows;
+}
+
+bool checkArcs(const std::vector<ArcRow> &rows)
+{
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const ArcRow &a = rows[r];
+        const double ideal = std::sqrt(double(a.cx) * a.cx + double(a.cy) * a.cy);
+        const double slope = -double(a.cx) / double(a.cy);
+        if (a.cx >= 0 || (a.cy != 4096 - a.cx && a.cy != 4097 - a.cx) ||
+            std::fabs(a.radius - ideal) > 0.0012 * ideal)
+            return false;
+        // The lens weakens toward the higher levels: the slope at the centre falls.
+        if (r > 0 && slope >= -double(rows[r - 1].cx) / double(rows[r - 1].cy))
+            return false;
+    }
+    return true;
+}
+
 void writeTable(std::FILE *f, const char *declaration, const std::vector<int> &t)
 {
     std::fprintf(f, "%s = {\n", declaration);
@@ -158,17 +243,178 @@ void writeTable(std::FILE *f, const char *declaration, const std::vector<int> &t
     std::fprintf(f, "};\n\n");
 }
 
+void writeTable64(std::FILE *f, const char *declaration, const std::vector<long long> &t)
+{
+    std::fprintf(f, "%s = {\n", declaration);
+    for (size_t l = 0; l < t.size(); ++l)
+        std::fprintf(f, "%s%lldll,%s", l % 8 == 0 ? "    " : " ", t[l], l % 8 == 7 ? "\n" : "");
+    std::fprintf(f, "};\n\n");
+}
+
+// ---- Templates ---------------------------------------------------------------
+
+double smoothStep(double edge0, double edge1, double x)
+{
+    const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+uint8_t byteOf(double v)
+{
+    return uint8_t(std::clamp(std::lround(v * 255.0), 0L, 255L));
+}
+
+struct Drawn {
+    int width, height;
+    std::vector<uint8_t> first, second; // empty when the plane is absent
+};
+
+std::vector<uint8_t> serialise(const Drawn &t)
+{
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    word(uint32_t(t.width));
+    word(uint32_t(t.height));
+    word(t.first.empty() ? 0 : 1);
+    word(t.second.empty() ? 0 : 1);
+    out.insert(out.end(), t.first.begin(), t.first.end());
+    out.insert(out.end(), t.second.begin(), t.second.end());
+    return out;
+}
+
+// The dark-circle area under an eye: a soft crescent, fully painted in the
+// middle of the area below the lid and fading toward the corners, the cheek and
+// the lid's curve.
+Drawn eyeCircle()
+{
+    Drawn t{150, 100, {}, std::vector<uint8_t>(150 * 100)};
+    for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double outer = std::hypot((px - 75.0) / 72.0, (py - 48.0) / 48.0);
+            const double lid = std::hypot((px - 75.0) / 62.0, (py + 5.0) / 30.0);
+            const double band = (1.0 - smoothStep(0.6, 1.0, outer)) * smoothStep(0.9, 1.15, lid);
+            t.second[size_t(y) * 150 + size_t(x)] = byteOf(band);
+        }
+    return t;
+}
+
+// A catchlight: light (brightness added) and opacity, from a shape function that
+// gives the coverage of a point in pixels of a template of w x h.
+Drawn catchlight(int w, int h, const std::function<double(double, double, double)> &cover)
+{
+    Drawn t{w, h, std::vector<uint8_t>(size_t(w) * h), std::vector<uint8_t>(size_t(w) * h)};
+    const double s = std::min(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double c = cover(x + 0.5, y + 0.5, s);
+            t.first[size_t(y) * w + size_t(x)] = byteOf(0.75 + 0.25 * c);
+            t.second[size_t(y) * w + size_t(x)] = byteOf(c);
+        }
+    return t;
+}
+
+double disc(double x, double y, double cx, double cy, double r, double soft)
+{
+    return 1.0 - smoothStep(r - soft, r + soft, std::hypot(x - cx, y - cy));
+}
+
+double box(double x, double y, double x0, double y0, double x1, double y1, double soft)
+{
+    return smoothStep(x0 - soft, x0 + soft, x) * (1 - smoothStep(x1 - soft, x1 + soft, x)) *
+           smoothStep(y0 - soft, y0 + soft, y) * (1 - smoothStep(y1 - soft, y1 + soft, y));
+}
+
+std::vector<Drawn> catchlights()
+{
+    std::vector<Drawn> v;
+    // Round: one spot up and left of the middle.
+    v.push_back(catchlight(81, 50, [](double x, double y, double s) {
+        return disc(x, y, 0.42 * 81, 0.42 * 50, 0.2 * s, 0.06 * s);
+    }));
+    // Window: four panes parted by a thin cross.
+    v.push_back(catchlight(180, 130, [](double x, double y, double s) {
+        const double pane = box(x, y, 0.32 * 180, 0.24 * 130, 0.58 * 180, 0.6 * 130, 0.02 * s);
+        const double bars = std::max(box(x, y, 0.44 * 180, 0, 0.46 * 180, 130, 0.01 * s),
+                                     box(x, y, 0, 0.41 * 130, 180, 0.43 * 130, 0.01 * s));
+        return pane * (1.0 - 0.7 * bars);
+    }));
+    // Bar: a soft strip across the upper half.
+    v.push_back(catchlight(206, 100, [](double x, double y, double s) {
+        return box(x, y, 0.22 * 206, 0.36 * 100, 0.72 * 206, 0.5 * 100, 0.04 * s);
+    }));
+    // Ring.
+    v.push_back(catchlight(66, 97, [](double x, double y, double s) {
+        const double d = std::hypot(x - 33.0, y - 0.46 * 97);
+        return 1.0 - smoothStep(0.06 * s, 0.1 * s, std::fabs(d - 0.26 * s));
+    }));
+    // Double spot: a larger and a smaller one on a diagonal.
+    v.push_back(catchlight(137, 129, [](double x, double y, double s) {
+        return std::max(disc(x, y, 0.4 * 137, 0.38 * 129, 0.15 * s, 0.04 * s),
+                        disc(x, y, 0.62 * 137, 0.6 * 129, 0.07 * s, 0.03 * s));
+    }));
+    return v;
+}
+
+void writeSet(std::FILE *f, const char *name, const std::vector<Drawn> &set, int &serial)
+{
+    std::vector<int> ids;
+    for (const Drawn &t : set) {
+        const std::vector<uint8_t> raw = serialise(t);
+        const std::vector<uint8_t> codes = facedata::lzwEncode(raw);
+        const int id = serial++;
+        ids.push_back(id);
+        std::fprintf(f, "const uint8_t codes%d[] = {", id);
+        for (size_t i = 0; i < codes.size(); ++i)
+            std::fprintf(f, "%s%u,", i % 24 == 0 ? "\n    " : "", codes[i]);
+        std::fprintf(f, "\n};\nconst BFBTemplateCodes block%d = {2, uint32_t(sizeof codes%d), codes%d};\n",
+                     id, id, id);
+        std::fprintf(f, "const uint32_t length%d = %zu;\n\n", id, raw.size());
+    }
+    std::fprintf(f, "const BFBTemplate %sList[%zu] = {\n", name, set.size());
+    for (int id : ids)
+        std::fprintf(f, "    {length%d, 0, &block%d},\n", id, id);
+    std::fprintf(f, "};\n\n");
+}
+
+bool writeTemplates(const std::string &path)
+{
+    const std::string tmp = path + ".tmp";
+    std::FILE *f = std::fopen(tmp.c_str(), "w");
+    if (!f)
+        return false;
+    std::fprintf(
+        f, "// Written by tools/facedata; do not edit.\n#include \"faceengine/image/bfbtemplate.h\"\n\n");
+    std::fprintf(f, "namespace\n{\n\n");
+    int serial = 0;
+    writeSet(f, "eyeCircle", {eyeCircle()}, serial);
+    writeSet(f, "catchlight", catchlights(), serial);
+    std::fprintf(f, "} // namespace\n\n");
+    std::fprintf(f, "const BFBTemplateSet BFB_EyeCircleTemplates = {1, eyeCircleList};\n");
+    std::fprintf(f, "const BFBTemplateSet BFB_CatchlightTemplates = {5, catchlightList};\n");
+    const bool ok = std::fclose(f) == 0;
+    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output .cpp>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <tables .cpp> <templates .cpp>\n", argv[0]);
         return 2;
     }
     const std::vector<int> t = levelTable();
     if (!check(t)) {
         std::fprintf(stderr, "facedata: the level table breaks its own rule\n");
+        return 1;
+    }
+    const std::vector<ArcRow> arcs = arcRows();
+    if (!checkArcs(arcs)) {
+        std::fprintf(stderr, "facedata: the lens arcs break their own rule\n");
         return 1;
     }
     const std::string tmp = std::string(argv[1]) + ".tmp";
@@ -188,6 +434,18 @@ int main(int argc, char **argv)
     const std::vector<std::vector<int>> shine = shineCurves();
     for (size_t k = 0; k < shine.size(); ++k)
         writeTable(f, (std::string("const uint8_t ") + shineNames[k] + "[256]").c_str(), shine[k]);
+    std::vector<long long> cx(256), cy(256), radius(256);
+    for (int i = 0; i < 256; ++i) {
+        const ArcRow &a = arcs[size_t(i / 5)];
+        cx[size_t(i)] = a.cx;
+        cy[size_t(i)] = a.cy;
+        radius[size_t(i)] = a.radius;
+    }
+    writeTable64(f, "const int64_t BFB_EyeArcCentreX[256]", cx);
+    writeTable64(f, "const int64_t BFB_EyeArcCentreY[256]", cy);
+    writeTable64(f, "const int64_t BFB_EyeArcRadius[256]", radius);
     const bool ok = std::fclose(f) == 0;
-    return ok && std::rename(tmp.c_str(), argv[1]) == 0 ? 0 : 1;
+    if (!ok || std::rename(tmp.c_str(), argv[1]) != 0)
+        return 1;
+    return writeTemplates(argv[2]) ? 0 : 1;
 }

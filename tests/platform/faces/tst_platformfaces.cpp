@@ -14,6 +14,7 @@
 #include "platform/imaging/saveimageoptions.h"
 #include "plugins/engine/vekengineapi.h"
 #include "tests/platform/faces/fakefaceengine.h"
+#include "tests/platform/faces/placedface.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QDir>
@@ -141,45 +142,6 @@ QImage corrected(QVEKPlatform &facade, bool smoothSkin)
     facade.image(out, false, false);
     return out.convertToFormat(QImage::Format_RGB888);
 }
-
-// The real face engine with the astronaut's face placed by hand where the kit
-// finds it (box and eyes read off its landmarks, in 512 x 512 pixels), and its
-// analysis skipped: smoothing is then tested without the kit or its model.
-namespace PlacedFace
-{
-SFBEngineOps ops;
-SFBResult detect(SFBEngine *e, const SFBImage *image, SFBFaceRecord **faces, int32_t *count)
-{
-    const double s = image->width / 512.0;
-    SFBFaceRecord f{};
-    f.x = int(172 * s);
-    f.y = int(68 * s);
-    f.width = int(106 * s);
-    f.height = int(118 * s);
-    f.leftEyeX = int(203 * s);
-    f.leftEyeY = int(102 * s);
-    f.rightEyeX = int(247 * s);
-    f.rightEyeY = int(102 * s);
-    *faces = nullptr;
-    *count = 0;
-    return SFB_AddFaces(e, &f, 1, faces, count);
-}
-SFBResult analyse(SFBEngine *, const SFBImage *, SFBFaceRecord *, int32_t)
-{
-    return SFB_OK;
-}
-SFBResult create(SFBEngine **engine)
-{
-    const SFBResult r = SFB_Create(engine);
-    if (r != SFB_OK)
-        return r;
-    ops = *(*engine)->ops;
-    ops.detectFaces = detect;
-    ops.analyseFaces = analyse;
-    (*engine)->ops = &ops;
-    return SFB_OK;
-}
-} // namespace PlacedFace
 
 // Sum over the rectangle of (luma minus its 5 x 5 mean) squared, luma from RGB rows.
 double cheekTexture(const std::function<const uint8_t *(int)> &row, int pixelBytes, const QRect &r)

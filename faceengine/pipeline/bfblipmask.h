@@ -1,0 +1,21 @@
+#pragma once
+// The lip mask of one face for the lip steps: a grey image at a reduced scale of
+// the working image (at most 4,194,304 pixels, and a mouth at most about 100
+// pixels across) that is 255 between the outer and inner lip outlines (the whole
+// mouth when it is closed) and 0 elsewhere, its edge softened by two box blurs
+// over the mouth's surroundings. The outlines are splines through the lip
+// landmarks, run along the mouth's longer extent.
+
+#include <cstdint>
+
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/image/bfbimage.h"
+
+// The scale s (a power of two) of the mask of a mouth of extent xr x yr on an
+// image of width x height.
+int32_t BFB_LipMaskScale(int32_t width, int32_t height, int32_t xr, int32_t yr);
+// 0 the mask made (the caller frees it whatever the result); 97 no usable lip
+// landmarks (nothing made); the allocation's -3 or -4; -3 a spline that cannot be
+// set up (the mask stays all 0); a blur's failure.
+SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupTemplate *context,
+                      SFBImage *mask);

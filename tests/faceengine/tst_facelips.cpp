@@ -1,0 +1,217 @@
+// The lip mask and lip sharpening on a drawn mouth whose lip landmarks are
+// known: the mask fills the lips and leaves the opening, a closed mouth is
+// filled solid, a mouth turned half round gives the turned mask, the scale
+// follows the image and the mouth; sharpening brings out the lips' texture and
+// changes nothing outside the mask.
+
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+#include "faceengine/analysis/bfbliphelpers.h"
+#include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfblipmask.h"
+#include "faceengine/pipeline/bfblipsteps.h"
+#include "faceplanes.h"
+#include "steprig.h"
+
+namespace
+{
+
+// A mouth centred at (100, 80): corners 32 and 38, outer upper lip 33..37,
+// outer lower lip 39..43 (from 38 back toward 32), inner lips 62..64 and 65..67.
+struct Mouth {
+    BFBPoint p[68]{};
+    explicit Mouth(int opening, bool turned = false)
+    {
+        const int outer[12][2] = {{70, 80},  {78, 72},  {88, 68},  {100, 70}, {112, 68}, {122, 72},
+                                  {130, 80}, {122, 88}, {112, 93}, {100, 95}, {88, 93},  {78, 88}};
+        for (int i = 0; i < 12; ++i)
+            p[32 + i] = {outer[i][0], outer[i][1]};
+        const int xs[3] = {85, 100, 115};
+        for (int i = 0; i < 3; ++i) {
+            p[62 + i] = {xs[i], 80 - opening / 2};
+            p[65 + i] = {xs[i], 80 + (opening + 1) / 2};
+        }
+        if (turned) // half a turn about (100, 80)
+            for (BFBPoint &q : p)
+                if (q.x || q.y)
+                    q = {200 - q.x, 160 - q.y};
+    }
+    void into(std::vector<BFBPoint> &block) const
+    {
+        for (int i = 32; i < 68; ++i)
+            block[size_t(i)] = p[i];
+    }
+};
+
+// Reddish lips with texture on textured skin.
+std::vector<uint8_t> mouthPicture(uint32_t seed)
+{
+    std::vector<uint8_t> rgb = noise(200, 160, seed);
+    for (int y = 60; y < 100; ++y)
+        for (int x = 60; x < 140; ++x) {
+            uint8_t *px = &rgb[(size_t(y) * 200 + size_t(x)) * 3];
+            px[0] = uint8_t(std::min(255, px[0] + 40));
+        }
+    return rgb;
+}
+
+struct MaskRun {
+    Rig rig{200, 160, SFB_FORMAT_YCBCR420_PLANAR};
+    SFBImage mask{};
+    SFBResult result = -1000;
+    explicit MaskRun(const Mouth &m)
+    {
+        rig.addFace({40, 20, 120, 130}, {60, 40, 20, 14}, {120, 40, 20, 14});
+        m.into(rig.landmarks[0]);
+        SFBAllocator *a = rig.alloc.get();
+        BFBMakeupTemplate context{};
+        BFB_InitLipRecord(&a, &context);
+        result = BFB_LipMask(rig.core(), &rig.entries[0], &context, &mask);
+        BFB_FreeLipRecord(&a, &context);
+    }
+    ~MaskRun() { BFB_FreeImage(rig.alloc.get(), &mask); }
+    int at(int x, int y) const { return mask.planes[0].data[y * mask.planes[0].stride + x]; }
+};
+
+} // namespace
+
+class FaceLipsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void maskScale_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("extent");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("small mouth") << 640 << 480 << 99 << 1;
+        QTest::newRow("100 pixels") << 640 << 480 << 100 << 2;
+        QTest::newRow("200 pixels") << 640 << 480 << 200 << 4;
+        QTest::newRow("huge mouth, at most 4") << 640 << 480 << 900 << 4;
+        QTest::newRow("150 in 2000 x 1500") << 2000 << 1500 << 150 << 2;
+        QTest::newRow("150 in 8000 x 6000: the image's scale") << 8000 << 6000 << 150 << 4;
+    }
+    void maskScale()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, extent);
+        QFETCH(int, scale);
+        QCOMPARE(BFB_LipMaskScale(width, height, extent, extent / 3), scale);
+    }
+
+    void openMouthFillsTheLipsAndLeavesTheOpening()
+    {
+        const MaskRun run{Mouth(8)};
+        QCOMPARE(run.result, SFB_OK);
+        QCOMPARE(run.mask.width, 200);
+        // Along the middle column: skin, upper lip (rows 70..74), opening, lower
+        // lip (85..94), skin; the blurs soften two rows at each edge.
+        QCOMPARE(run.at(100, 60), 0);
+        QVERIFY(run.at(100, 72) >= 250);
+        QCOMPARE(run.at(100, 80), 0);
+        for (int y = 87; y <= 92; ++y)
+            QVERIFY(run.at(100, y) >= 250);
+        QCOMPARE(run.at(100, 102), 0);
+        QCOMPARE(run.at(60, 80), 0);
+    }
+
+    void closedMouthIsFilledSolid()
+    {
+        const MaskRun run{Mouth(0)};
+        QCOMPARE(run.result, SFB_OK);
+        for (int y = 72; y <= 92; ++y)
+            QVERIFY(run.at(100, y) >= 250);
+    }
+
+    void halfTurnedMouthGivesTheTurnedMask()
+    {
+        const MaskRun upright{Mouth(8)}, turned{Mouth(8, true)};
+        QCOMPARE(turned.result, SFB_OK);
+        int differ = 0, lips = 0;
+        for (int y = 50; y < 110; ++y)
+            for (int x = 50; x < 150; ++x) {
+                lips += upright.at(x, y) >= 128;
+                differ += std::abs(upright.at(x, y) - turned.at(200 - x, 160 - y)) > 128;
+            }
+        QVERIFY(lips > 500);
+        QVERIFY2(differ * 20 < lips, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(lips)));
+    }
+
+    void withoutLipLandmarksThereIsNoMask()
+    {
+        Rig rig(200, 160, SFB_FORMAT_YCBCR420_PLANAR);
+        rig.addFace({40, 20, 120, 130}, {60, 40, 20, 14}, {120, 40, 20, 14});
+        SFBImage mask{};
+        QCOMPARE(BFB_LipMask(rig.core(), &rig.entries[0], nullptr, &mask), SFB_NOTHING_TO_DO);
+        QVERIFY(!BFB_ImageIsValid(&mask));
+        QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks);
+    }
+
+    void sharpeningBringsOutTheLipsOnly()
+    {
+        Rig rig(mouthPicture(3), 200, 160, SFB_FORMAT_YCBCR420_PLANAR);
+        rig.addFace({40, 20, 120, 130}, {60, 40, 20, 14}, {120, 40, 20, 14});
+        Mouth(8).into(rig.landmarks[0]);
+        rig.core()->lipSharpeningLevel = 200;
+        rig.core()->lipSharpeningType = 7;
+        const std::vector<uint8_t> before = rig.img.lumaPlane(), chroma = rig.img.chromaBytes();
+        QCOMPARE(BFB_LipSharpening(rig.core()), SFB_OK);
+        // The type as the settings gave it; the window of type 3.
+        QCOMPARE(rig.core()->lipSharpeningType, 7);
+        QCOMPARE(BFB_LipSharpeningDivisor(7), 32);
+        const MaskRun reference{Mouth(8)};
+        std::vector<uint8_t> lips(200 * 160, 0);
+        const std::vector<uint8_t> after = rig.img.lumaPlane();
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const size_t i = size_t(y) * 200 + size_t(x);
+                lips[i] = reference.at(x, y) >= 250;
+                if (reference.at(x, y) == 0 && after[i] != before[i])
+                    QFAIL(qPrintable(QStringLiteral("changed outside the lip mask at %1,%2").arg(x).arg(y)));
+            }
+        const double e0 = highFrequencyEnergy(before, 200, 160, lips),
+                     e1 = highFrequencyEnergy(after, 200, 160, lips);
+        qInfo("lip texture %.0f -> %.0f", e0, e1);
+        QVERIFY(e1 >= 1.2 * e0);
+        QVERIFY(rig.img.chromaBytes() == chroma);
+        QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks);
+    }
+
+    void sharpeningCases_data()
+    {
+        QTest::addColumn<bool>("qualifies");
+        QTest::addColumn<int>("mouthWidth");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("no face qualifies") << false << 60 << 97 << false;
+        // A lip region of about 60 x 30 at type 1: window 60 / 96 = 0, nothing to sharpen against.
+        QTest::newRow("small region at type 1") << true << 42 << 0 << false;
+    }
+    void sharpeningCases()
+    {
+        QFETCH(bool, qualifies);
+        QFETCH(int, mouthWidth);
+        QFETCH(int, result);
+        QFETCH(bool, changed);
+        Rig rig(mouthPicture(4), 200, 160, SFB_FORMAT_YCBCR420_PLANAR);
+        rig.addFace({40, 20, 120, 130}, {60, 40, 20, 14}, {120, 40, qualifies ? 20 : 0, 14});
+        Mouth m(6);
+        for (int i = 32; i < 68; ++i)
+            m.p[i].x = 100 + (m.p[i].x - 100) * mouthWidth / 60;
+        m.into(rig.landmarks[0]);
+        rig.core()->lipSharpeningLevel = 255;
+        rig.core()->lipSharpeningType = 1;
+        const std::vector<uint8_t> before = rig.img.lumaPlane();
+        QCOMPARE(BFB_LipSharpening(rig.core()), result);
+        QCOMPARE(rig.img.lumaPlane() != before, changed);
+    }
+};
+
+QTEST_APPLESS_MAIN(FaceLipsTest)
+#include "tst_facelips.moc"
