@@ -58,13 +58,15 @@ double rssMb()
 }
 
 // Runs events until done() holds or the time runs out; false on time-out.
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > timeoutMs) {
+            std::fprintf(stderr, "bench_paging: a wait timed out\n");
             return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
@@ -137,6 +139,7 @@ void run(VEKMainWindow *window, const QStringList &photos)
     }
     settle(window);
 
+    std::fprintf(stderr, "bench_paging: first photo shown\n");
     // Paging to a preloaded photo (the preload keeps the next ones loaded).
     std::vector<double> paging;
     for (int i = 1; i <= std::min(15, photos.size() - 1); ++i) {
@@ -158,6 +161,7 @@ void run(VEKMainWindow *window, const QStringList &photos)
         settle(window);
     }
 
+    std::fprintf(stderr, "bench_paging: paging done\n");
     // Slider edits of the tone panel on the current photo.
     std::vector<double> endToEnd, mainThread;
     QSlider *slider = nullptr;
@@ -183,6 +187,7 @@ void run(VEKMainWindow *window, const QStringList &photos)
         settle(window);
     }
 
+    std::fprintf(stderr, "bench_paging: edits done\n");
     // A pass over every photo, one after the other.
     double rssPeak = rssMb();
     double rssAfterTen = -1;
@@ -198,6 +203,7 @@ void run(VEKMainWindow *window, const QStringList &photos)
     settle(window);
     const double rssEnd = rssMb();
 
+    std::fprintf(stderr, "bench_paging: pass done\n");
     // Opening 2,000 paths, closing one photo of 1,000.
     ui->actionCloseAll->trigger();
     settle(window);
