@@ -18,6 +18,7 @@
 
 #include "ui_mainwindow.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -142,7 +143,7 @@ void run(VEKMainWindow *window, const QStringList &photos)
     std::fprintf(stderr, "bench_paging: first photo shown\n");
     // Paging to a preloaded photo (the preload keeps the next ones loaded).
     std::vector<double> paging;
-    for (int i = 1; i <= std::min(15, photos.size() - 1); ++i) {
+    for (int i = 1; i <= std::min(8, photos.size() - 1); ++i) {
         const SharedVekImage next = files->files().at(i);
         const bool preloaded = next->loadStatus() == VekImage::CorrectionsStarted;
         bool pageShown = false;
@@ -164,12 +165,13 @@ void run(VEKMainWindow *window, const QStringList &photos)
     std::fprintf(stderr, "bench_paging: paging done\n");
     // Slider edits of the tone panel on the current photo.
     std::vector<double> endToEnd, mainThread;
-    QSlider *slider = nullptr;
-    for (QSlider *s : ui->toneWidget->findChildren<QSlider *>())
-        if (!slider && s->isEnabled())
-            slider = s;
+    // The depth slider with its switch on, so every step changes the correction.
+    auto *slider = ui->toneWidget->findChild<QSlider *>(QStringLiteral("depthSlider"));
+    if (auto *on = ui->toneWidget->findChild<QAbstractButton *>(QStringLiteral("depthCheckBox")))
+        on->setChecked(true);
+    settle(window);
     const SharedVekImage current = window->currentImage();
-    for (int i = 0; slider && current && i < 20; ++i) {
+    for (int i = 0; slider && current && i < 10; ++i) {
         bool corrected = false;
         const QMetaObject::Connection c = QObject::connect(
             current.data(), &VekImage::requestImageChange, window, [&](VekImage::ImageTypes types) {
