@@ -393,6 +393,10 @@ void MainWindow::loadLutLibraries()
     ui->colorWidget->setFoliageLuts(green.allGroups(), brown.allGroups());
     ui->graduatedFilterWidget->setSkyLuts(sky.allGroups());
     ui->graduatedFilterWidget->setFoliageLuts(green.allGroups(), brown.allGroups());
+    // The panels keep copies of the names and identifiers; these groups are
+    // nobody's once handed over (the looks browser keeps the output groups).
+    for (const LooksLibrary *library : {&input, &sky, &green, &brown})
+        qDeleteAll(library->allGroups());
 }
 
 QList<QWidget *> MainWindow::parameterPanels() const
