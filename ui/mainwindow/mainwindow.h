@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/document/vekdetector.h"
 #include "model/document/vekimage.h"
 #include "model/document/vekimagestate.h"
 #include "model/params/cropsettings.h"
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 
 class AppTrackWriter;
@@ -293,4 +295,6 @@ class MainWindow : public QMainWindow
     ImageLoader *m_imageLoader;
     QMetaObject::Connection m_zoomConnection;
     int m_exitCode = 0;
+    // The analysis record of the single-photo mode's photo (a photo does not own it).
+    std::unique_ptr<VEKDetector> m_singlePhotoDetector;
 };

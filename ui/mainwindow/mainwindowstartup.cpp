@@ -137,7 +137,8 @@ void MainWindow::routeSinglePhoto(QVEKPlatform *platform, QVEKParams *params)
         image->setCorrectionParamsGF(*params, QString(), PushNoRecord);
     }
     image->setPlatform(platform);
-    image->setDetector(new VEKDetector());
+    m_singlePhotoDetector = std::make_unique<VEKDetector>();
+    image->setDetector(m_singlePhotoDetector.get());
     image->setImageSizes(platform->fullSize(), platform->previewSize());
     image->setLoadStatus(VekImage::Loaded);
     const VekImage::ImageTypes both(VekImage::UncorrectedLowRes | VekImage::UncorrectedFullRes);
