@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/jobconfiguration.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,5 +33,6 @@ struct LaunchOptions {
     int preloadSizeRatio = 5; // preload ceil(page size x ratio) photos
     int maxPreloadedLow = 50;
     int maxPreloadedFull = 2;
+    JobConfiguration job; // the job of jobMode
     bool companionInstalled = false;
 };

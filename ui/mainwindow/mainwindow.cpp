@@ -14,20 +14,35 @@
 #include "ui/display/imagenavigator.h"
 #include "ui/mainwindow/floatingwidget.h"
 #include "ui/mainwindow/openfilebrowserwidget.h"
+#include "ui/mainwindow/pagegridview.h"
+#include "ui/mainwindow/pageitemwidget.h"
+#include "ui/mainwindow/spacebarfilter.h"
 #include "ui/panels/colorwidget.h"
+#include "ui/panels/cropwidget.h"
 #include "ui/panels/detailswidget.h"
+#include "ui/panels/eyeswidget.h"
+#include "ui/panels/faceselectionwidget.h"
+#include "ui/panels/facewidget.h"
 #include "ui/panels/finishingtoolswidget.h"
 #include "ui/panels/generictoolwidget.h"
+#include "ui/panels/graduatedfilterwidget.h"
+#include "ui/panels/makeupwidget.h"
 #include "ui/panels/preprocesswidget.h"
 #include "ui/panels/quickcorrectwidget.h"
+#include "ui/panels/rawadjustmentswidget.h"
+#include "ui/panels/skinwidget.h"
 #include "ui/panels/strengthwidget.h"
 #include "ui/panels/tonewidget.h"
+#include "ui/presets/filmstripwidget.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
 #include "ui/presets/lookslibrary.h"
+#include "ui/presets/looksviewwidget.h"
+#include "ui/presets/presetcarousel.h"
 #include "ui/presets/presetfilecontents.h"
 #include "ui/presets/presetfolder.h"
 #include "ui/presets/presetmanager.h"
+#include "ui/presets/presetwidget.h"
 #include "ui/state/appstatemanager.h"
 #include "ui/state/globaloperationsmanager.h"
 
@@ -74,7 +89,12 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     // 2. The form.
     ui->setupUi(this);
 
-    // 3. Film strip and browsers: they join the form once they land.
+    // 3. Film strip and browsers.
+    ui->filmStripWidget->setOpenFileManager(m_openFileManager);
+    connect(ui->openFileBrowser, &OpenFileBrowserWidget::filenameComboBoxChanged, ui->filmStripWidget,
+            &FilmStripWidget::centerScrollList);
+    ui->presetWidget->updateSizePolicy();
+    ui->looksViewWidget->updateSizePolicy();
 
     // 4. Unloads take effect at once: the window never queues them.
     const int pageCapacity = m_launchOptions->sixUpPages ? 6 : 1;
@@ -88,6 +108,8 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     m_mainOperation->suspend = [] {};
     m_mainOperation->resume = [] {};
     m_globalOperations->push(m_mainOperation);
+    ui->cropWidget->setGlobalOperationsManager(m_globalOperations);
+    ui->graduatedFilterWidget->setGlobalOperationsManager(m_globalOperations);
 
     // 6.
     updateQuickCorrectVisibility();
@@ -100,6 +122,7 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     setupUndoActions();
     // 10. The histogram's switches drive the clipping button.
     ui->cropWidget->hide();
+    connect(ui->cropWidget, &CropWidget::requestCropModeChange, this, &MainWindow::onCropModeChanged);
     connect(ui->histogram, &HistogramWidget::changed, this,
             [this](bool whites, bool blacks) { ui->clippingWarningButton->setChecked(whites && blacks); });
     // 11.
@@ -131,6 +154,8 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     hideOptionalPanels();
     // 19.
     updateSkeldirButton();
+    if (!m_launchOptions->presetMenuButton)
+        ui->presetWidget->hidePresetMenuButton();
     if (!m_launchOptions->rightToolBarToggle) {
         ui->rightToolBarToggle->setVisible(false);
         on_rightToolBarToggled(false);
@@ -171,12 +196,25 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     startUsageMetrics();
     // 32.
     routeStart(platform, params);
-    // 33. The preset panel's requests join once it lands.
+    // 33.
+    connect(ui->presetWidget, &PresetWidget::requestCreateNewPreset, this, &MainWindow::createPreset);
+    connect(ui->presetWidget, &PresetWidget::requestDeletePreset, this, &MainWindow::deletePreset);
+    connect(ui->presetWidget, &PresetWidget::requestDeleteGroup, this, &MainWindow::deleteGroup);
     // 34.
     ui->aboutButton->setText(tr("About v:") + QLatin1String(kVersion));
     // 35.
     setupShortcuts();
-    // 36. The space-bar filter joins with the page grid.
+    // 36. Space shows the uncorrected photo wherever the focus is.
+    auto *spaceBar = new SpaceBarFilter(this);
+    QCoreApplication::instance()->installEventFilter(spaceBar);
+    connect(spaceBar, &SpaceBarFilter::spacePressed, this, [this] {
+        if (ImageArea *a = currentImageArea())
+            a->setDisplayMode(AbstractImageArea::ShowOriginal);
+    });
+    connect(spaceBar, &SpaceBarFilter::spaceReleased, this, [this] {
+        if (ImageArea *a = currentImageArea())
+            a->setDisplayMode(AbstractImageArea::ShowSplit);
+    });
     // 37.
     restoreAtEndOfConstruction();
 }
@@ -223,13 +261,17 @@ void MainWindow::applyCompanionOrStandardConfiguration()
         applyStandardConfiguration();
         ui->closeAndSaveButton->hide();
     }
-    // 12. The crop panel hears of a coming photo change once it lands.
+    // 12.
+    connect(m_openFileManager, &OpenFileManager::currentFileWillChange, ui->cropWidget,
+            &CropWidget::imageWillChange);
 }
 
 void MainWindow::hideOptionalPanels()
 {
-    if (!m_launchOptions->faceDetectionAction)
+    if (!m_launchOptions->faceDetectionAction) {
+        ui->faceSelectionWidget->hideFdCheckBox();
         ui->actionShow_Face_Detection->setVisible(false);
+    }
     if (!m_launchOptions->exportToApiAction)
         ui->actionExport_To_API->setVisible(false);
     const struct {
@@ -303,8 +345,17 @@ void MainWindow::connectStrength()
 
 void MainWindow::connectDisplay()
 {
+    connect(ui->pageGridView, &PageGridView::requestCurrentImageChange, m_openFileManager,
+            [this](int idxOnPage) { m_openFileManager->selectFileByIndexOnCurrentPage(idxOnPage); });
+    connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, this,
+            &MainWindow::activeImageAreaChanged);
+    connect(ui->pageGridView, &PageGridView::activeImageAreaChanged, ui->graduatedFilterWidget,
+            [this](int idxOnPage, ImageArea *newArea) {
+                ui->graduatedFilterWidget->activeImageAreaChanged(idxOnPage, newArea);
+            });
     ImageArea *area = currentImageArea();
     ui->navigator->setImageArea(area, false);
+    ui->graduatedFilterWidget->activeImageAreaChanged(0, area);
     m_zoomConnection =
         connect(area, &ImageArea::zoomChanged, this, &MainWindow::on_activeImageArea_zoomChanged);
     connect(ui->zoomSlider, &QSlider::valueChanged, this, [this](int value) {
@@ -319,6 +370,7 @@ void MainWindow::connectDisplay()
         if (ImageArea *a = currentImageArea())
             a->zoomOut();
     });
+    connect(ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, this, &MainWindow::zoomToFace);
 }
 
 void MainWindow::loadLutLibraries()
@@ -334,30 +386,75 @@ void MainWindow::loadLutLibraries()
     LooksLibrary brown(Environment::pluginPath() + QStringLiteral("/lut/foliage/brown"));
     brown.load(QStringLiteral("foliage/"));
     ui->preprocessWidget->setLuts(input.allGroups());
+    ui->looksViewWidget->setLookGroups(output.allGroups());
+    // The LOOK panel shares the browser's model and its strength once it joins
+    // the form in place of the looksWidget slot.
     ui->colorWidget->setSkyLuts(sky.allGroups());
     ui->colorWidget->setFoliageLuts(green.allGroups(), brown.allGroups());
+    ui->graduatedFilterWidget->setSkyLuts(sky.allGroups());
+    ui->graduatedFilterWidget->setFoliageLuts(green.allGroups(), brown.allGroups());
+    // The panels keep copies of the names and identifiers; these groups are
+    // nobody's once handed over (the looks browser keeps the output groups).
+    for (const LooksLibrary *library : {&input, &sky, &green, &brown})
+        qDeleteAll(library->allGroups());
 }
 
 QList<QWidget *> MainWindow::parameterPanels() const
 {
-    return {ui->toneWidget,       ui->colorWidget,          ui->detailsWidget,
-            ui->preprocessWidget, ui->finishingToolsWidget, ui->quickCorrectWidget};
+    // looksWidget is a slot for the LOOK panel: a plain widget fills nothing
+    // and is passed over until the panel takes its place.
+    return {ui->toneWidget,
+            ui->colorWidget,
+            ui->looksWidget,
+            ui->looksViewWidget,
+            ui->detailsWidget,
+            ui->faceWidget,
+            ui->eyesWidget,
+            ui->skinWidget,
+            ui->makeupWidget,
+            ui->preprocessWidget,
+            ui->pageGridView,
+            ui->finishingToolsWidget,
+            ui->graduatedFilterWidget,
+            ui->quickCorrectWidget};
+}
+
+QList<GenericToolWidget *> MainWindow::collapsiblePanels() const
+{
+    return {ui->colorWidget,   ui->faceWidget,           ui->eyesWidget,
+            ui->detailsWidget, ui->makeupWidget,         ui->skinWidget,
+            ui->toneWidget,    ui->finishingToolsWidget, ui->graduatedFilterWidget};
 }
 
 void MainWindow::connectPanels()
 {
     connect(ui->toneWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
     connect(ui->colorWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
-    for (GenericToolWidget *panel : {static_cast<GenericToolWidget *>(ui->detailsWidget),
-                                     static_cast<GenericToolWidget *>(ui->preprocessWidget),
-                                     static_cast<GenericToolWidget *>(ui->finishingToolsWidget)})
+    // The LOOK panel's changes (onLooksChanged) join here with the panel.
+    for (GenericToolWidget *panel :
+         {static_cast<GenericToolWidget *>(ui->detailsWidget),
+          static_cast<GenericToolWidget *>(ui->faceWidget), static_cast<GenericToolWidget *>(ui->eyesWidget),
+          static_cast<GenericToolWidget *>(ui->skinWidget),
+          static_cast<GenericToolWidget *>(ui->makeupWidget),
+          static_cast<GenericToolWidget *>(ui->preprocessWidget)})
         connect(panel, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
+    connect(ui->pageGridView, &PageGridView::changed, this, &MainWindow::on_settingsChanged);
+    connect(ui->finishingToolsWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
+    connect(ui->graduatedFilterWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
     connect(ui->quickCorrectWidget, &QuickCorrectWidget::changed, this, &MainWindow::on_settingsChanged);
+    connect(ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::changed, this,
+            &MainWindow::on_settingsChanged_raw);
+    connect(ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::requestEditor, this,
+            [this](RAWAdjustmentsWidget::EditorMode mode) { openRawEditorRequested(int(mode)); });
     connect(ui->cancelButton, &QPushButton::clicked, this, &MainWindow::mainCancelClicked);
     connect(ui->applyButton, &QPushButton::clicked, this, &MainWindow::mainApplyClicked);
     for (QWidget *panel :
          {static_cast<QWidget *>(ui->colorWidget), static_cast<QWidget *>(ui->detailsWidget),
-          static_cast<QWidget *>(ui->toneWidget), static_cast<QWidget *>(ui->finishingToolsWidget)})
+          static_cast<QWidget *>(ui->eyesWidget), static_cast<QWidget *>(ui->toneWidget),
+          static_cast<QWidget *>(ui->faceWidget), static_cast<QWidget *>(ui->makeupWidget),
+          static_cast<QWidget *>(ui->skinWidget), static_cast<QWidget *>(ui->finishingToolsWidget),
+          static_cast<QWidget *>(ui->graduatedFilterWidget),
+          static_cast<QWidget *>(ui->RawAdjustmentsWidget)})
         connect(ui->autoCollapseButton, SIGNAL(toggled(bool)), panel, SLOT(setAutoCollapse(bool)));
     connect(ui->autoCollapseButton, &QRadioButton::toggled,
             [](bool on) { QSettings().setValue(QStringLiteral("AutoCollapse"), on); });
@@ -405,9 +502,22 @@ void MainWindow::loadPresets()
     QList<PresetGroup *> groups;
     for (const QString &file : files)
         groups += readPresetFile(file, true, true).groups();
+    ui->presetWidget->setPresetManager(m_presetManager);
     PresetFolder user;
     user.load();
     groups += user.groups();
+    PresetCarousel *carousel = ui->presetCarousel;
+    connect(m_presetManager, &PresetManager::presetGroupsChanged, carousel, &PresetCarousel::setPresetGroups);
+    connect(m_presetManager, &PresetManager::presetAdded, carousel, &PresetCarousel::presetAdded);
+    connect(m_presetManager, &PresetManager::presetChanged, carousel, &PresetCarousel::presetChanged);
+    connect(m_presetManager, &PresetManager::presetGroupAboutToBeRemoved, carousel,
+            &PresetCarousel::presetGroupAboutToBeRemoved);
+    connect(m_presetManager, &PresetManager::presetRemoved, carousel, &PresetCarousel::presetRemoved);
+    connect(m_presetManager, &PresetManager::presetGroupsChanged, ui->presetWidget,
+            &PresetWidget::setPresetGroups);
+    // The carousel keeps the browser's favourites group apart from the others.
+    connect(ui->presetWidget, &PresetWidget::favoritesGroupChanged, carousel,
+            &PresetCarousel::setFavoritesGroup);
     m_presetManager->setPresetGroups(groups);
 }
 
@@ -427,6 +537,21 @@ void MainWindow::connectPresetsAndCurrentPhoto()
             [this] { onCurrentFileWillChange(); });
     connect(m_openFileManager, &OpenFileManager::currentFileIndexChanged, this,
             [this] { setCurrentImage(); });
+    connect(m_presetManager, &PresetManager::presetGroupAdded, ui->presetCarousel,
+            &PresetCarousel::insertGroup);
+    connect(ui->presetWidget, &PresetWidget::requestAppendPresetGroup, m_presetManager,
+            &PresetManager::appendGroup);
+    connect(m_presetManager, &PresetManager::presetGroupAdded, ui->presetWidget,
+            &PresetWidget::insertPresetGroup);
+    connect(m_presetManager, &PresetManager::presetGroupAboutToBeRemoved, ui->presetWidget,
+            &PresetWidget::presetGroupAboutToBeRemoved);
+    connect(m_presetManager, &PresetManager::presetAboutToBeRemoved, ui->presetWidget,
+            &PresetWidget::presetAboutToBeRemoved);
+    // Usage events; the LOOK panel's join after the browser's with the panel.
+    connect(ui->presetWidget, &PresetWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
+    connect(ui->looksViewWidget, &LooksViewWidget::appEventGenerated, this, &MainWindow::appEventTriggered);
+    connect(ui->presetWidget, &PresetWidget::appNumEventGenerated, this, &MainWindow::appNumEventTriggered);
+    connect(ui->presetWidget, &PresetWidget::appTxtEventGenerated, this, &MainWindow::appTxtEventTriggered);
 }
 
 void MainWindow::startUsageMetrics()
@@ -451,7 +576,8 @@ void MainWindow::failStart(int code)
 
 ImageArea *MainWindow::currentImageArea() const
 {
-    return ui->pageGridView;
+    PageItemWidget *cell = ui->pageGridView->currentCell();
+    return cell ? cell->imageArea() : nullptr;
 }
 
 void MainWindow::appEventTriggered(std::string category, std::string name)
@@ -486,6 +612,7 @@ void MainWindow::activeImageAreaChanged(int, ImageArea *newArea, ImageArea *oldA
             connect(newArea, &ImageArea::zoomChanged, this, &MainWindow::on_activeImageArea_zoomChanged);
     if (ImageArea *area = currentImageArea())
         on_activeImageArea_zoomChanged(area->zoom());
+    ui->cropWidget->setImageArea(newArea);
     ui->navigator->activeImageAreaChanged(newArea, oldArea);
     updateQuickCorrectVisibility();
 }

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "model/document/vekdetector.h"
 #include "model/document/vekimage.h"
+#include "model/document/vekimagestate.h"
+#include "model/params/cropsettings.h"
+#include "tasks/jobconfiguration.h"
 #include "ui/mainwindow/launchoptions.h"
+#include "ui/mainwindow/raweditorlauncher.h"
+#include "ui/panels/quickcorrectaction.h"
 
 #include <QAtomicInt>
 #include <QFuture>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QRect>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 
 class AppTrackWriter;
 class FloatingWidget;
+class GenericToolWidget;
 class GlobalOperationsManager;
 class ImageArea;
 class ImageLoader;
@@ -70,6 +79,11 @@ class MainWindow : public QMainWindow
     void openFiles(const QStringList &paths, bool select);
     // Job mode: dropped paths start a job (a folder, or files with a fixed source).
     void openDroppedFiles(const QStringList &paths);
+    // A job handed in from outside: checked, then the open photos make way for it.
+    void startJobFromManifest(JobConfiguration job);
+    const JobConfiguration &jobSettings() const { return m_jobSettings; }
+    // The RAW editor the window opens; one for the whole application.
+    static void setRawEditorLauncher(RawEditorLauncher launcher);
     // The window as the save button shows it in this application: Cancel
     // hidden, Save All shown, Apply reads "Save", the crop panel shown.
     void setupSaveButtons();
@@ -141,6 +155,17 @@ class MainWindow : public QMainWindow
     void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
     void on_activeImageArea_zoomChanged(float zoom);
     void on_toggleQuickCorrectButton_toggled(bool checked);
+    // Quick corrections of the current photo (keys and quick-correct clicks).
+    void nudgeUber(int step);
+    void setUberTo(int value);
+    void nudgeExposure(int value, bool absolute);
+    void setExposureToDefault();
+    void nudgeColorDelta(int channel, int step);
+    void setColorDelta(int channel, int value);
+    void resetQuickCorrect();
+    // A quick-correct button click: the group's action by button and modifiers.
+    void dispatchQuickCorrectClick(QuickCorrectAction action, Qt::MouseButton button,
+                                   Qt::KeyboardModifiers modifiers);
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -183,6 +208,8 @@ class MainWindow : public QMainWindow
     void updateQuickCorrectVisibility();
     void updateSkeldirButton();
     void setupShortcuts();
+    // The five nudge groups of seven actions and the quick-correct clicks.
+    void setupNudgeShortcuts();
 
     // Paging and the current photo.
     void finishPageLoad(const QList<SharedVekImage> &page);
@@ -201,10 +228,32 @@ class MainWindow : public QMainWindow
     void refreshPanels();
     void updateRawInfo();
     void updateHistogram();
+    void refreshBrowserThumbnails();
+    void applyAutoCollapseAll();
     void refreshSaveProgress();
 
+    // View reactions: crop mode and the zoom to a chosen face.
+    void onCropModeChanged(bool on, bool userTriggered);
+    void zoomToFace(QRect face);
+
     // Edits of the current photo.
-    void onStateChanged(VekImage::StateProperties flags);
+    void onStateChanged(SharedVekImageState state, VekImage::StateProperties flags);
+    void applyCropEdit(CropSettings settings, bool userTriggered);
+
+    // Opening: the file dialog, RAW photos offered to the RAW editor, jobs.
+    void openFileDialog();
+    void checkOpenedRawFiles(const QStringList &paths);
+    void promptRawDevelop(const QList<SharedVekImage> &raws);
+    void openRawEditor(const QList<SharedVekImage> &photos);
+    void openRawEditor(const QList<SharedVekImage> &photos, const SharedVekImage &current);
+    void applyRawEditorChanges(const QList<SharedVekImage> &photos, const RawEditorChanges &changes);
+    // The RAW panel's request: the current photo (0) or every open RAW photo
+    // from the current one on (1).
+    void openRawEditorRequested(int which);
+    bool startNewJob(const QString &folder, bool folderEditable);
+    void openJobFolder(const QString &folder);
+    void openJobFiles(const QStringList &paths);
+    void applyJobPreset();
     void onImageChanged(VekImage::ImageTypes types);
     void onStrengthReset();
     void setCurrentParams(QVEKParams *params);
@@ -212,6 +261,8 @@ class MainWindow : public QMainWindow
 
     // The correction panels that show and fill parameters, in refresh order.
     QList<QWidget *> parameterPanels() const;
+    // The panels that fold by the auto-collapse rule when a preset is chosen.
+    QList<GenericToolWidget *> collapsiblePanels() const;
 
     OpenFileManager *m_openFileManager;
     LaunchOptions *m_launchOptions;
@@ -227,11 +278,13 @@ class MainWindow : public QMainWindow
     QSharedPointer<Preset> m_latestPersistentPreset;
     QVEKParams *m_copiedParams = nullptr;
     FloatingWidget *m_floatingWidget;
+    JobConfiguration m_jobSettings;
     WaitingSpinnerWidget *homeScreenSpinner = nullptr;
     QGraphicsPixmapItem *dropPictureItem = nullptr;
     QGraphicsScene *m_homeScene = nullptr;
     QUndoGroup *m_undoGroup;
     QList<QAction *> zoomActions;
+    QAction *m_nudgeActions[5][7] = {};
     GlobalOperationsManager *m_globalOperations;
     GlobalOperation *m_mainOperation = nullptr;
     SharedVekImage m_currentImage;
@@ -242,4 +295,6 @@ class MainWindow : public QMainWindow
     ImageLoader *m_imageLoader;
     QMetaObject::Connection m_zoomConnection;
     int m_exitCode = 0;
+    // The analysis record of the single-photo mode's photo (a photo does not own it).
+    std::unique_ptr<VEKDetector> m_singlePhotoDetector;
 };

@@ -2,7 +2,9 @@
 // announces is loaded and shown, photos around it are kept loaded, and one
 // photo is the current one whose undo stack, panels and signals are attached.
 
+#include "model/document/sfbfacesmodel.h"
 #include "model/document/vekdetector.h"
+#include "model/params/qvekparams.h"
 #include "model/params/uberparams.h"
 #include "model/presets/preset.h"
 #include "platform/facade/qvekplatform.h"
@@ -15,10 +17,20 @@
 #include "ui/display/imagenavigator.h"
 #include "ui/mainwindow/floatingwidget.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/pagegridview.h"
+#include "ui/panels/cropwidget.h"
+#include "ui/panels/faceselectionwidget.h"
+#include "ui/panels/generictoolwidget.h"
+#include "ui/panels/graduatedfilterwidget.h"
 #include "ui/panels/quickcorrectaction.h"
 #include "ui/panels/quickcorrectwidget.h"
+#include "ui/panels/rawadjustmentswidget.h"
 #include "ui/panels/strengthwidget.h"
 #include "ui/panels/vekparamsfill.h"
+#include "ui/presets/filmstripwidget.h"
+#include "ui/presets/looksviewwidget.h"
+#include "ui/presets/presetcarousel.h"
+#include "ui/presets/presetwidget.h"
 
 #include "ui_mainwindow.h"
 
@@ -46,6 +58,8 @@ void MainWindow::showPage(QList<SharedVekImage> images)
         const SharedVekImage &image = images.at(i);
         image->setVisibilityStatus(VekImage::LoadingForPage);
         image->setLoadPriority(start - i);
+        connect(image.data(), &VekImage::requestThumbChanged, ui->filmStripWidget,
+                &FilmStripWidget::onThumbUpdated, Qt::UniqueConnection);
         page << AsyncFuture::settled(m_imageLoader->load(image));
     }
     page.subscribe(this, [this, images] { finishPageLoad(images); });
@@ -53,17 +67,17 @@ void MainWindow::showPage(QList<SharedVekImage> images)
 
 void MainWindow::layOutPage(const QList<SharedVekImage> &page)
 {
-    // One cell until the page grid lands: the page's first photo.
-    ImageArea *area = currentImageArea();
     if (page.isEmpty()) {
-        area->setVekImage(SharedVekImage());
+        ui->pageGridView->clearImages();
         return;
     }
     const int pageSize = m_openFileManager->pageSize();
-    if (pageSize != 1 && pageSize != 6)
-        return;
-    area->setViewMode(ui->doubleViewButton->isChecked() ? ImageArea::DoubleView : ImageArea::SingleView);
-    area->setVekImage(m_currentImage && page.contains(m_currentImage) ? m_currentImage : page.first());
+    if (pageSize == 1)
+        ui->pageGridView->displayImages(
+            page, 1, 1, ui->doubleViewButton->isChecked() ? ImageArea::DoubleView : ImageArea::SingleView);
+    else if (pageSize == 6)
+        ui->pageGridView->displayImages(page, 3, 2, ImageArea::SingleView);
+    ui->pageGridView->setCurrentImage(m_currentImage);
 }
 
 void MainWindow::finishPageLoad(const QList<SharedVekImage> &page)
@@ -81,9 +95,13 @@ void MainWindow::finishPageLoad(const QList<SharedVekImage> &page)
         for (const SharedVekImage &image : page)
             image->setVisibilityStatus(VekImage::PageLoadEnded);
         if (ImageArea *area = currentImageArea()) {
-            if (ui->zoomToFillButton->isChecked())
-                area->setDisplayMode(AbstractImageArea::ShowSplit);
+            ui->cropWidget->setImageArea(area);
+            const AbstractImageArea::DisplayMode mode =
+                ui->zoomToFillButton->isChecked() ? AbstractImageArea::ShowSplit : area->displayMode();
+            for (ImageArea *cellArea : ui->pageGridView->imageAreas())
+                cellArea->setDisplayMode(mode);
         }
+        ui->pageGridView->setupFaceLayers();
         QSettings settings;
         on_histogramClippingChanged(settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool(),
                                     settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool());
@@ -188,6 +206,8 @@ void MainWindow::startPreload(const QList<SharedVekImage> &images, const QList<S
         const SharedVekImage &image = wanted.at(i);
         image->setLoadPriority(500 - i);
         image->setVisibilityStatus(VekImage::LoadingForPage);
+        connect(image.data(), &VekImage::requestThumbChanged, ui->filmStripWidget,
+                &FilmStripWidget::onThumbUpdated, Qt::UniqueConnection);
         loads << AsyncFuture::settled(m_imageLoader->load(image));
     }
     loads.subscribe(this, [this, images] { finishPreload(images); });
@@ -220,14 +240,15 @@ void MainWindow::setCurrentImage()
                                           [this] { setCurrentImage(); });
         return;
     }
-    if (ImageArea *area = currentImageArea())
-        area->setVekImage(image);
+    ui->pageGridView->setCurrentImage(image);
     if (image->loadStatus() == VekImage::CorrectionsStarted) {
         ui->navigator->setImage(image);
         showUberValue(image->uberParams() ? image->uberParams()->uber : 100);
         m_undoGroup->setActiveStack(image->undoStack());
+        refreshBrowserThumbnails();
         updateRawInfo();
         connectCurrentImage();
+        ui->cropWidget->imageChanged(image->fullResSize(), image->cropSettings());
     }
 }
 
@@ -238,11 +259,35 @@ void MainWindow::connectCurrentImage()
         qDebug() << "MainWindow::connectCurrentImage : Already connected";
     }
     VekImage *image = m_currentImage.data();
+    m_currentImageConnections << connect(image, &VekImage::requestSFBFacesModelChange,
+                                         ui->faceSelectionWidget, &FaceSelectionWidget::setFacesModel);
+    ui->faceSelectionWidget->setFacesModel(image->sfbFacesModel());
+    m_currentImageConnections << connect(ui->cropWidget, &CropWidget::requestSettingsChange, this,
+                                         &MainWindow::applyCropEdit);
+    ui->cropWidget->setCropSettings(image->cropSettings());
     updateHistogram();
+    // The mask shows while the graduated filter's handles move; not recorded,
+    // so they stay until the photo goes (Qt drops them with it).
+    connect(ui->graduatedFilterWidget, &GraduatedFilterWidget::maskChanging, image, &VekImage::showMask,
+            Qt::UniqueConnection);
+    connect(ui->graduatedFilterWidget, &GraduatedFilterWidget::maskChangeFinished, image, &VekImage::hideMask,
+            Qt::UniqueConnection);
+    m_currentImageConnections << connect(
+        ui->presetCarousel, &PresetCarousel::requestActivatePreset, this,
+        [this](QSharedPointer<Preset> p) { activatePreset(p, QStringLiteral("carousel")); });
+    m_currentImageConnections << connect(
+        ui->presetWidget, &PresetWidget::requestActivatePreset, this,
+        [this](QSharedPointer<Preset> p) { activatePreset(p, QStringLiteral("presetWidget")); });
     m_currentImageConnections << connect(
         image, &VekImage::requestStateChange, this,
-        [this](SharedVekImageState, VekImage::StateProperties flags) { onStateChanged(flags); });
+        [this](SharedVekImageState state, VekImage::StateProperties flags) { onStateChanged(state, flags); });
+    ui->presetCarousel->setCurrentPreset(image->preset());
+    ui->presetWidget->setCurrentPreset(image->preset());
     refreshPanels();
+    m_currentImageConnections << connect(ui->presetCarousel, &PresetCarousel::requestActivatePreset, this,
+                                         [this] { applyAutoCollapseAll(); });
+    m_currentImageConnections << connect(ui->presetWidget, &PresetWidget::requestActivatePreset, this,
+                                         [this] { applyAutoCollapseAll(); });
     m_currentImageConnections << connect(image, &VekImage::requestImageChange, this,
                                          [this](VekImage::ImageTypes types) { onImageChanged(types); });
     doLowResPostApply(m_currentImage);
@@ -258,6 +303,7 @@ void MainWindow::connectCurrentImage()
 
 void MainWindow::disconnectCurrentImage()
 {
+    ui->faceSelectionWidget->setFacesModel(nullptr);
     for (const QMetaObject::Connection &c : qAsConst(m_currentImageConnections))
         disconnect(c);
     m_currentImageConnections.clear();
@@ -267,6 +313,10 @@ void MainWindow::onCurrentFileWillChange()
 {
     if (!m_currentImage)
         return;
+    if (SFBFacesModel *faces = m_currentImage->sfbFacesModel()) {
+        if (faces->creatingFaceId() >= 0)
+            faces->endFaceCreation(faces->creatingFaceId(), false);
+    }
     disconnectCurrentImage();
     m_currentImage.clear();
 }
@@ -287,6 +337,10 @@ void MainWindow::updateNavigationActions()
     ui->actionSync->setEnabled(follows);
     ui->syncButton->setEnabled(follows);
     setImageActionsEnabled(index >= 0);
+    if (!m_openFileManager->currentFile()) {
+        ui->presetWidget->generateThumbnails(QString(), nullptr);
+        ui->looksViewWidget->generateThumbnails(QString(), nullptr);
+    }
 }
 
 void MainWindow::updatePageTexts(int pageSize)
@@ -300,6 +354,7 @@ void MainWindow::showUberValue(int value)
     const int v = qBound(0, value, 200);
     ui->strengthWidget->setValue(v);
     m_floatingWidget->setUberValue(v);
+    ui->pageGridView->setActionValue(QuickCorrectStrength, v);
     ui->quickCorrectWidget->setActionValue(QuickCorrectStrength, v);
 }
 
@@ -314,11 +369,42 @@ void MainWindow::refreshPanels()
         if (auto *fill = qobject_cast<VEKParamsFill *>(panel))
             fill->setParams(params);
     bar->setValue(position);
+    m_floatingWidget->showLooks(params->layerCount() > 0 &&
+                                !guidEqual(params->layerParams(0).outLUT, zeroGuid()));
+    ui->RawAdjustmentsWidget->setRawParams(m_currentImage->rawParams());
+}
+
+void MainWindow::refreshBrowserThumbnails()
+{
+    if (!m_currentImage)
+        return;
+    const QString path = m_currentImage->filePath();
+    QVEKPlatform *platform = path.isEmpty() ? m_currentImage->platform() : nullptr;
+    ui->looksViewWidget->generateThumbnails(path, platform);
+    ui->presetWidget->generateThumbnails(path, platform);
 }
 
 void MainWindow::updateRawInfo()
 {
-    // The RAW panel shows the camera and lens once it lands.
+    if (!m_currentImage)
+        return;
+    QVEKPlatform *platform = m_currentImage->platform();
+    bool supported = false;
+    QByteArray camera;
+    QByteArray lens;
+    if (platform) {
+        int width = 0;
+        int height = 0;
+        if (platform->rawInfo(&supported, &camera, &lens, &width, &height) != 0)
+            supported = false;
+    }
+    ui->RawAdjustmentsWidget->setRawInfo(supported, QString::fromUtf8(camera), QString::fromUtf8(lens));
+}
+
+void MainWindow::applyAutoCollapseAll()
+{
+    for (GenericToolWidget *panel : collapsiblePanels())
+        panel->applyAutoCollapse();
 }
 
 void MainWindow::updateHistogram()

@@ -12,8 +12,10 @@
 #include "tasks/imageloader.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/presets/looksviewwidget.h"
 #include "ui/presets/presetfolder.h"
 #include "ui/presets/presetmanager.h"
+#include "ui/presets/presetwidget.h"
 #include "ui/state/globaloperationsmanager.h"
 
 #include "ui_mainwindow.h"
@@ -92,7 +94,9 @@ void MainWindow::routeStartFiles()
 {
     QStringList paths;
     if (m_launchOptions->jobMode) {
-        // A job handed in starts with the batch jobs; start files are ignored.
+        // A job handed in starts here; start files are ignored.
+        if (m_launchOptions->files.isEmpty() && !m_launchOptions->job.presetName.isEmpty())
+            startJobFromManifest(m_launchOptions->job);
         paths = m_openFileManager->filePaths();
     } else if (!m_launchOptions->files.isEmpty()) {
         paths = OpenFileManager::filterSupportedFiles(m_launchOptions->files);
@@ -133,7 +137,8 @@ void MainWindow::routeSinglePhoto(QVEKPlatform *platform, QVEKParams *params)
         image->setCorrectionParamsGF(*params, QString(), PushNoRecord);
     }
     image->setPlatform(platform);
-    image->setDetector(new VEKDetector());
+    m_singlePhotoDetector = std::make_unique<VEKDetector>();
+    image->setDetector(m_singlePhotoDetector.get());
     image->setImageSizes(platform->fullSize(), platform->previewSize());
     image->setLoadStatus(VekImage::Loaded);
     const VekImage::ImageTypes both(VekImage::UncorrectedLowRes | VekImage::UncorrectedFullRes);
@@ -157,7 +162,8 @@ void MainWindow::restoreAtEndOfConstruction()
     m_disableV3Adjustments = settings.value(QStringLiteral("DisableV3Adjustments"), false).toBool();
     ui->uniqueV3Button->setChecked(m_disableV3Adjustments);
     disableV3Adjustments(m_disableV3Adjustments);
-    // The favourites of the preset and looks browsers load here once they land.
+    ui->presetWidget->loadFavorites();
+    ui->looksViewWidget->loadFavorites();
 }
 
 MainWindow::~MainWindow()
@@ -165,7 +171,8 @@ MainWindow::~MainWindow()
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
     savePresetGroups(m_presetManager->presetGroups(), QString());
-    // The browsers save their favourites here once they land.
+    ui->presetWidget->saveFavorites();
+    ui->looksViewWidget->saveFavorites();
     delete ui;
     ui = nullptr;
     delete m_copiedParams;

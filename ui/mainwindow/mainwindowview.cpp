@@ -7,6 +7,7 @@
 #include "ui/display/imagearea.h"
 #include "ui/mainwindow/floatingwidget.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/panels/faceselectionwidget.h"
 #include "ui/widgets/waitingspinnerwidget.h"
 
 #include "ui_mainwindow.h"
@@ -17,6 +18,8 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QSettings>
+
+#include <algorithm>
 
 void MainWindow::applyStandardConfiguration()
 {
@@ -193,6 +196,56 @@ void MainWindow::on_activeImageArea_zoomChanged(float zoom)
     ui->zoomSlider->setValue(percent);
 }
 
+void MainWindow::onCropModeChanged(bool on, bool userTriggered)
+{
+    QSettings settings;
+    AbstractImageArea::DisplayMode mode = AbstractImageArea::ShowSplit;
+    if (on) {
+        if (userTriggered)
+            settings.setValue(QStringLiteral("LastViewModeBeforeCropping"),
+                              settings.value(QStringLiteral("ViewMode"), 0).toInt());
+        ui->zoomToFillButton->setChecked(false);
+        if (ImageArea *area = currentImageArea())
+            area->setZoomMode(AbstractImageArea::ZoomFit);
+        ui->singleViewButton->click();
+        mode = AbstractImageArea::ShowCorrected;
+    } else if (userTriggered &&
+               settings.value(QStringLiteral("LastViewModeBeforeCropping"), 0).toInt() == 2) {
+        ui->nUpViewButton->setEnabled(true);
+        ui->nUpViewButton->click();
+    }
+    if (ImageArea *area = currentImageArea())
+        area->setDisplayMode(mode);
+    // The view and zoom controls rest while cropping.
+    const bool enabled = !on;
+    for (QAction *action : qAsConst(zoomActions))
+        action->setEnabled(enabled);
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->zoomSlider), static_cast<QWidget *>(ui->zoomIcon),
+          static_cast<QWidget *>(ui->singleViewButton), static_cast<QWidget *>(ui->doubleViewButton),
+          static_cast<QWidget *>(ui->nUpViewButton), static_cast<QWidget *>(ui->viewResetButton),
+          static_cast<QWidget *>(ui->zoomInButton), static_cast<QWidget *>(ui->zoomOutButton),
+          static_cast<QWidget *>(ui->zoomToFillButton), static_cast<QWidget *>(ui->clippingWarningButton)})
+        w->setEnabled(enabled);
+    for (QAction *action : {ui->actionDualView, ui->actionSingleView, ui->actionSixUpView})
+        action->setEnabled(enabled);
+    ui->faceSelectionWidget->setFaceListEnabled(enabled);
+    ui->faceSelectionWidget->setBusy(on);
+}
+
+void MainWindow::zoomToFace(QRect face)
+{
+    ImageArea *area = currentImageArea();
+    if (!area)
+        return;
+    const int w = face.width();
+    const int h = face.height();
+    const int left = std::max(0, face.left() - w / 2);
+    const int top = std::max(0, face.top() - h / 2);
+    const QRect region = area->regionLimitedToMaxZoom(QRect(left, top, 2 * w, 2 * h));
+    area->setShownRegion(QRectF(region));
+}
+
 void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked)
 {
     QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
@@ -206,7 +259,10 @@ void MainWindow::updateSkeldirButton()
 {
     ui->skeldirButton->hide();
 }
-void MainWindow::setupShortcuts() {}
+void MainWindow::setupShortcuts()
+{
+    setupNudgeShortcuts();
+}
 void MainWindow::refreshSaveProgress()
 {
     ui->progressLabel->setText(QString());

@@ -240,6 +240,12 @@ void PageGridView::setCurrentQuickCorrectButtonsVisible(bool visible, bool retai
         m_currentCell->setQuickCorrectButtonsVisible(visible, retainSizeWhenHidden);
 }
 
+void PageGridView::setActionValue(QuickCorrectAction action, int value)
+{
+    if (m_currentCell)
+        m_currentCell->setQuickCorrectValue(int(action), value);
+}
+
 void PageGridView::setQuickCorrectButtonsVisible(bool visible, bool retainSizeWhenHidden)
 {
     for (PageItemWidget *cell : qAsConst(m_cells))

@@ -41,6 +41,8 @@ class PageGridView : public QWidget, public VEKParamsFill
     void clearImages();
     void setCurrentQuickCorrectButtonsVisible(bool visible, bool retainSizeWhenHidden);
     void setQuickCorrectButtonsVisible(bool visible, bool retainSizeWhenHidden);
+    // Shows a value on the current cell's quick-correct button, raising no edit.
+    void setActionValue(QuickCorrectAction action, int value);
 
     void fillParams(QVEKParams *params) override;
     void setParams(QVEKParams *params) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/presets/presetgroup.h"
+
 #include <QList>
 #include <QPointer>
 #include <QSharedPointer>

@@ -9,14 +9,19 @@
 #include "model/presets/uilanguage.h"
 #include "resources/presetresources.h"
 #include "resources/styleresources.h"
+#include "tasks/modalseam.h"
 #include "ui/mainwindow/launchoptions.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 // Points every per-user folder into the temporary folder.
 inline void isolateHome(const QString &home)
@@ -62,6 +67,62 @@ inline LaunchOptions *ordinaryOptions(const QStringList &files = {})
     options->startPresetName = QStringLiteral("Aurelle");
     options->hideRawPanel = false;
     return options;
+}
+
+// Every event text stored in the usage store so far.
+inline QStringList storedEvents()
+{
+    const QString path =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/metrics.db");
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT eventdata FROM metrics", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+inline QStringList eventsNamed(const QString &name)
+{
+    QStringList out;
+    for (const QString &event : storedEvents())
+        if (event.contains(QStringLiteral("\"") + name + QStringLiteral("\"")))
+            out << event;
+    return out;
+}
+
+// Answers every modal box at once and keeps its texts.
+struct BoxRecorder {
+    QStringList texts;
+    BoxRecorder()
+    {
+        ModalSeam::setRunner([this](QDialog *dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                texts << box->text();
+            return int(QDialog::Accepted);
+        });
+    }
+    ~BoxRecorder() { ModalSeam::setRunner({}); }
+};
+
+// count empty photo files named 0.jpg, 1.jpg, ... in the folder (the fake
+// platform opens any file).
+inline QStringList makePhotos(const QString &folder, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/%1.jpg").arg(i);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        paths << path;
+    }
+    return paths;
 }
 
 // main() for a test object T run in its own home.

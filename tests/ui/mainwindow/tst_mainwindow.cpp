@@ -10,8 +10,11 @@
 #include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/presets/presetcarousel.h"
 #include "ui/presets/presetfilecontents.h"
 #include "ui/presets/presetmanager.h"
+#include "ui/presets/presetmodel.h"
+#include "ui/presets/presetwidget.h"
 #include "ui_mainwindow.h"
 
 #include <QMessageBox>
@@ -28,48 +31,6 @@ namespace
 {
 
 const QString kPhotos = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/");
-
-// Every event text stored in the usage store so far.
-QStringList storedEvents()
-{
-    const QString path =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/metrics.db");
-    QStringList out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT eventdata FROM metrics", -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
-QStringList eventsNamed(const QString &name)
-{
-    QStringList out;
-    for (const QString &event : storedEvents())
-        if (event.contains(QStringLiteral("\"") + name + QStringLiteral("\"")))
-            out << event;
-    return out;
-}
-
-// Answers every modal box at once and keeps its texts.
-struct BoxRecorder {
-    QStringList texts;
-    BoxRecorder()
-    {
-        ModalSeam::setRunner([this](QDialog *dialog) {
-            if (auto *box = qobject_cast<QMessageBox *>(dialog))
-                texts << box->text();
-            return int(QDialog::Accepted);
-        });
-    }
-    ~BoxRecorder() { ModalSeam::setRunner({}); }
-};
 
 QStringList panelOrder(Ui::MainWindow *ui)
 {
@@ -344,6 +305,43 @@ class TestMainWindow : public QObject
         auto next = build(ordinaryOptions());
         QVERIFY(next->presetManager()->findGroup(QStringLiteral("Mine")));
         QFile::remove(Environment::presetsFolder() + QStringLiteral("Mine.preset"));
+    }
+
+    // A user group is removed: the carousel lets go of it first, then its file
+    // goes, and the preset panel follows last. Seen from the panel's model at
+    // the moment it drops the group's row.
+    void removingAGroupUpdatesCarouselFileThenPanel()
+    {
+        {
+            auto first = build(ordinaryOptions());
+            auto *group = new PresetGroup(QStringLiteral("Gone"));
+            auto preset = QSharedPointer<Preset>::create();
+            preset->copyFrom(first->presetManager()->firstPreset());
+            preset->setName(QStringLiteral("Gone 1"));
+            group->addPreset(preset);
+            first->presetManager()->appendGroup(group);
+        }
+        const QString file = Environment::presetsFolder() + QStringLiteral("Gone.preset");
+        QVERIFY(QFile::exists(file));
+        auto window = build(ordinaryOptions());
+        PresetGroup *group = window->presetManager()->findGroup(QStringLiteral("Gone"));
+        QVERIFY(group);
+        PresetCarousel *carousel = window->form()->presetCarousel;
+        carousel->setCurrentPresetGroup(group, true);
+        QCOMPARE(carousel->currentGroup(), group);
+        bool seen = false;
+        bool carouselLetGo = false;
+        bool fileGone = false;
+        connect(window->form()->presetWidget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [&] {
+            seen = true;
+            carouselLetGo = carousel->currentGroup() != group;
+            fileGone = !QFile::exists(file);
+        });
+        window->presetManager()->removeGroup(group);
+        QVERIFY(seen);
+        QVERIFY(carouselLetGo);
+        QVERIFY(fileGone);
+        QVERIFY(!window->presetManager()->findGroup(QStringLiteral("Gone")));
     }
 
     void restoredSwitches_data()

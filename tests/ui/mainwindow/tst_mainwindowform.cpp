@@ -190,6 +190,58 @@ class TestMainWindowForm : public QObject
                                    << "FinishingToolsWidget"
                                    << ""
                                    << "";
+        QTest::newRow("carousel") << "presetCarousel"
+                                  << "PresetCarousel"
+                                  << ""
+                                  << "";
+        QTest::newRow("preset browser") << "presetWidget"
+                                        << "PresetWidget"
+                                        << ""
+                                        << "";
+        QTest::newRow("looks browser") << "looksViewWidget"
+                                       << "LooksViewWidget"
+                                       << ""
+                                       << "";
+        QTest::newRow("page grid") << "pageGridView"
+                                   << "PageGridView"
+                                   << ""
+                                   << "";
+        QTest::newRow("film strip") << "filmStripWidget"
+                                    << "FilmStripWidget"
+                                    << ""
+                                    << "";
+        QTest::newRow("raw panel") << "RawAdjustmentsWidget"
+                                   << "RAWAdjustmentsWidget"
+                                   << ""
+                                   << "";
+        QTest::newRow("crop") << "cropWidget"
+                              << "CropWidget"
+                              << ""
+                              << "";
+        QTest::newRow("face list") << "faceSelectionWidget"
+                                   << "FaceSelectionWidget"
+                                   << ""
+                                   << "";
+        QTest::newRow("eyes") << "eyesWidget"
+                              << "EyesWidget"
+                              << ""
+                              << "";
+        QTest::newRow("face") << "faceWidget"
+                              << "FaceWidget"
+                              << ""
+                              << "";
+        QTest::newRow("skin") << "skinWidget"
+                              << "SkinWidget"
+                              << ""
+                              << "";
+        QTest::newRow("makeup") << "makeupWidget"
+                                << "MakeupWidget"
+                                << ""
+                                << "";
+        QTest::newRow("graduated filter") << "graduatedFilterWidget"
+                                          << "GraduatedFilterWidget"
+                                          << ""
+                                          << "";
     }
 
     void widgetsHaveTheirClassesAndTexts()

@@ -7,6 +7,7 @@
 #include "tasks/imageloader.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/pagegridview.h"
 #include "ui_mainwindow.h"
 
 #include <QSet>
@@ -18,19 +19,6 @@
 
 namespace
 {
-
-// count empty photo files named 0.jpg, 1.jpg, ... in the folder.
-QStringList makePhotos(const QString &folder, int count)
-{
-    QStringList paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = folder + QStringLiteral("/%1.jpg").arg(i);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        paths << path;
-    }
-    return paths;
-}
 
 QSet<int> loadedPositions(MainWindow &window)
 {
@@ -80,6 +68,11 @@ class TestMainWindowPaging : public QObject
         QTest::newRow("second of six") << 6 << 1 << QList<int>{0, 1, 2, 3, 4};
         QTest::newRow("wraps round") << 8 << 6 << QList<int>{0, 1, 6, 7};
         QTest::newRow("one photo") << 1 << 0 << QList<int>{0};
+        // Six-up pages take six times the ratio: 18 after the current photo.
+        QList<int> sixUp;
+        for (int i = 0; i <= 18; ++i)
+            sixUp << i;
+        QTest::newRow("six-up ratio") << 25 << 0 << sixUp;
     }
 
     void preloadFollowsTheCurrentPhoto()
@@ -91,6 +84,7 @@ class TestMainWindowPaging : public QObject
         const QStringList paths = makePhotos(folder.path(), count);
         LaunchOptions *options = ordinaryOptions();
         options->preloadSizeRatio = 3;
+        options->sixUpPages = count > 20;
         MainWindow window(nullptr, &m_defaults, options);
         // Open without selecting, then choose the current photo at once.
         window.openFiles(paths, false);
@@ -103,6 +97,77 @@ class TestMainWindowPaging : public QObject
         std::sort(positions.begin(), positions.end());
         std::sort(loaded.begin(), loaded.end());
         QCOMPARE(positions, loaded);
+        window.unloadAllImages();
+        settle(window);
+    }
+
+    // 51 photos loaded and a pass that wants only one: the others off the page
+    // and outside the film strip go until 25 remain.
+    void tooManyLoadedPhotosAreCutToHalfTheLimit()
+    {
+        QTemporaryDir folder;
+        const QStringList paths = makePhotos(folder.path(), 51);
+        LaunchOptions *options = ordinaryOptions();
+        options->preloadSizeRatio = 50;
+        MainWindow window(nullptr, &m_defaults, options);
+        window.openFiles(paths, true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.imageLoader()->loadedImages().size() == 51, 30000);
+        settle(window);
+        const QList<SharedVekImage> strip = window.openFileManager()->filmstripVisibleFiles();
+        window.updatePreloadCache({window.openFileManager()->files().at(1)}, true);
+        settle(window);
+        const QList<SharedVekImage> loaded = window.imageLoader()->loadedImages();
+        QCOMPARE(loaded.size(), std::max(25, int(strip.size()) + 1));
+        QVERIFY(loaded.contains(window.openFileManager()->files().at(0)));
+        QVERIFY(loaded.contains(window.openFileManager()->files().at(1)));
+        window.unloadAllImages();
+        settle(window);
+    }
+
+    void aClosedPreloadedPhotoIsReleasedAtTheNextPass()
+    {
+        QTemporaryDir folder;
+        const QStringList paths = makePhotos(folder.path(), 4);
+        MainWindow window(nullptr, &m_defaults, ordinaryOptions());
+        window.openFiles(paths, true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.imageLoader()->loadedImages().size() == 4, 20000);
+        settle(window);
+        const SharedVekImage third = window.openFileManager()->files().at(2);
+        window.openFileManager()->setCurrentFileIndex(2);
+        settle(window);
+        window.form()->actionClose->trigger();
+        QCOMPARE(window.undoGroup()->stacks().size(), 3);
+        QVERIFY(!window.undoGroup()->stacks().contains(third->undoStack()));
+        settle(window);
+        QVERIFY(!window.imageLoader()->loadedImages().contains(third));
+        QCOMPARE(window.imageLoader()->loadedImages().size(), 3);
+        window.unloadAllImages();
+        settle(window);
+    }
+
+    // A page of two photos (no layout of its own) still loads them both,
+    // and the grid keeps its one cell.
+    void anOddPageSizeLoadsButLaysOutNothing()
+    {
+        QTemporaryDir folder;
+        const QStringList paths = makePhotos(folder.path(), 4);
+        LaunchOptions *options = ordinaryOptions();
+        options->preloadNeighbours = false;
+        MainWindow window(nullptr, &m_defaults, options);
+        window.openFiles(paths, true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.currentImage() &&
+                                     window.currentImage()->loadStatus() == VekImage::CorrectionsStarted,
+                                 20000);
+        settle(window);
+        const QList<SharedVekImage> files = window.openFileManager()->files();
+        QSignalSpy pages(&window, &MainWindow::pageLoaded);
+        emit window.pageSizeChanged(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!pages.isEmpty(), 20000);
+        const QList<SharedVekImage> page = pages.last().at(0).value<QList<SharedVekImage>>();
+        QCOMPARE(page.size(), 2);
+        for (const SharedVekImage &image : page)
+            QCOMPARE(image->visibilityStatus(), VekImage::PageLoadEnded);
+        QCOMPARE(window.form()->pageGridView->cells().size(), 1);
         window.unloadAllImages();
         settle(window);
     }
