@@ -47,15 +47,8 @@ class TestRawEditorScreen : public QObject
                                   .convertToFormat(QImage::Format_RGB32);
         QVERIFY(!source.isNull());
         const QString path = m_home.filePath(QStringLiteral("coffee.dng"));
-        QVERIFY(FixtureWriter::writeDng(
-            path, source.width(), source.height(),
-            [&source](int x, int y, uint8_t rgb[3]) {
-                const QRgb p = source.pixel(x, y);
-                rgb[0] = uint8_t(qRed(p));
-                rgb[1] = uint8_t(qGreen(p));
-                rgb[2] = uint8_t(qBlue(p));
-            },
-            "Lumetta", "Test Body"));
+        QVERIFY(FixtureWriter::writeDng(path, source.width(), source.height(), FixtureWriter::photo(source),
+                                        "Lumetta", "Test Body"));
         const SharedVekImage photo(new VekImage(path));
         {
             RawEditorWindow editor;
