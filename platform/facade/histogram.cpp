@@ -4,6 +4,7 @@
 #include "platform/facade/platformimage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -66,16 +67,30 @@ void Histogram::compute(const PlatformImage &view, const PlatformRect *rect, int
         clipRectToImage(rect, view.width, view.height, &x0, &y0, &x1, &y1);
         const int step = view.hasAlpha || view.bytesPerPixel == 4 ? 4 : 3;
         const int ri = view.bgr ? 2 : 0, bi = view.bgr ? 0 : 2;
+        // The luminance weights as tables: the same products summed in the same
+        // order give the same bins as weighing each pixel, without three
+        // multiplications per pixel.
+        double red[256], green[256], blue[256];
+        for (int v = 0; v < 256; ++v) {
+            red[v] = 0.3 * v;
+            green[v] = 0.59 * v;
+            blue[v] = 0.11 * v;
+        }
+        // One thread: the count follows an apply, while the render threads
+        // are busy, and bands on other cores then only wait their turn.
+        uint32_t tally[1024] = {};
         for (int y = y0; y < y1; ++y) {
             const uint8_t *p = view.channels[0] + size_t(y) * size_t(view.stride) + size_t(x0) * size_t(step);
             for (int x = x0; x < x1; ++x, p += step) {
                 const int r = p[ri], g = p[1], b = p[bi];
-                counts[0][r] += 1.0;
-                counts[1][g] += 1.0;
-                counts[2][b] += 1.0;
-                counts[3][int(0.59 * g + 0.3 * r + 0.11 * b) & 255] += 1.0;
+                ++tally[r];
+                ++tally[256 + g];
+                ++tally[512 + b];
+                ++tally[768 + (int(green[g] + red[r] + blue[b]) & 255)];
             }
         }
+        for (int i = 0; i < 1024; ++i)
+            counts[i / 256][i % 256] = double(tally[i]);
     }
     if (smoothing <= 0) {
         const double colourPeak = std::min({peakOf(counts[0]), peakOf(counts[1]), peakOf(counts[2])});

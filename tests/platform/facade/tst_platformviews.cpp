@@ -73,6 +73,7 @@ class TestPlatformViews : public QObject
   private slots:
     void initTestCase();
     void colourHistogramsShareTheLowestPeak();
+    void everyRowOfATallPhotoCountsOnce();
     void rectangleIsClippedToTheImage();
     void smoothingUsesOneScale();
     void releasingTwiceFreesOnce();
@@ -112,6 +113,33 @@ void TestPlatformViews::colourHistogramsShareTheLowestPeak()
     // and has its own scale: 254 / 16.
     QCOMPARE(int(out[768 + 25]), 254);
     QCOMPARE(int(out[768 + 26]), 255);
+}
+
+void TestPlatformViews::everyRowOfATallPhotoCountsOnce()
+{
+    // One marker row at the ends and where a photo split into two, three or
+    // four parts would be cut, every other row black. Each marker's bin is one
+    // row against a black peak of about a quarter of the photo, so it reads 1;
+    // a row skipped reads 0 and a row counted twice reads 2.
+    const int rows[] = {0, 249, 250, 332, 333, 334, 499, 500, 665, 666, 667, 749, 750, 999};
+    const int width = 30;
+    Pixels img(width, 1000);
+    int value = 100;
+    for (int y : rows) {
+        for (int x = 0; x < width; ++x)
+            img.set(x, y, value, value, value);
+        value += 10;
+    }
+    uint8_t out[1024];
+    Histogram::compute(img.view, nullptr, 0, out);
+    value = 100;
+    for (int y : rows) {
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(
+                out[256 * c + value] == 1,
+                qPrintable(QStringLiteral("row %1, channel %2: %3").arg(y).arg(c).arg(out[256 * c + value])));
+        value += 10;
+    }
 }
 
 void TestPlatformViews::rectangleIsClippedToTheImage()
