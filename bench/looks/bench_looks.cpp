@@ -9,6 +9,8 @@
 #include "model/document/vekdetector.h"
 #include "platform/facade/platformfactory.h"
 #include "platform/facade/qvekplatform.h"
+#include "platform/looks/lut3d.h"
+#include "platform/looks/lutlibrary.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
 #include "ui/presets/lookslibrary.h"
@@ -81,6 +83,29 @@ bool lookJobs(const QString &work, int runs)
     QList<Look *> looks;
     for (LookGroup *group : library.allGroups())
         looks += group->looks();
+
+    // The look's own share of a job: its table applied to 1200 x 800 pixels.
+    {
+        LutLibrary luts(QString(), looksRoot);
+        luts.scanLuts(false);
+        const Lut3DHandle table = luts.findLutById(guidFromHex(looks.first()->id()), false);
+        QImage pixels = QImage(photo).convertToFormat(QImage::Format_RGB32);
+        LutImage view;
+        view.pixels = pixels.bits();
+        view.stride = size_t(pixels.bytesPerLine());
+        view.width = pixels.width();
+        view.height = pixels.height();
+        view.alpha = true;
+        std::vector<double> applies;
+        for (int i = 0; table && i < runs * 4; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            applyLut3D(table.get(), view, LutInterpolation::Tetrahedral, 100);
+            applies.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        if (!applies.empty())
+            std::printf("look table alone on 1200 x 800: median %.1f ms\n", median(applies));
+    }
 
     // One job on the thumbnail platform, as a render task runs it.
     QVEKPlatform *platform = new QVEKPlatform(QVEKPlatform::LOWRES_ONLY | QVEKPlatform::LOWRES_PRECALC);

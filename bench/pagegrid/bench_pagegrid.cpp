@@ -40,6 +40,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < 6; ++i) {
         auto photo = std::make_unique<TestPhoto>();
         photo->load(full, preview, previewImage, previewImage, fullImage, fullImage);
+        // Corrected, as the loader leaves a shown photo: no waiting indicator
+        // spins over the cells (it would repaint with every step).
+        photo->document->setLoadStatus(VekImage::CorrectionsStarted);
         shown << photo->document;
         photos.push_back(std::move(photo));
     }

@@ -101,7 +101,8 @@ QByteArray metricsPresetPayload(const QSharedPointer<Preset> &preset, bool cropO
     out.id(b.guidBuiltinInlutFoliageGreen, foliage);
     out.id(b.guidBuiltinInlutFoliageBrown, foliage);
     const bool look = g(b, b.boutLUT, G::Looks);
-    out.bucket(float(b.iOutLUTstrength), look, "iOutLUTstrength");
+    // Shares are of the plain strength, though a look may be pushed to 200.
+    out.bucket(float(b.iOutLUTstrength), look, 100.0f);
     out.id(b.outLUT, look);
     const bool input = g(b, b.binLUT, G::Preprocess);
     out.bucket(float(b.iInLUTstrength), input, "iInLUTstrength");

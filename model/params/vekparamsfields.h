@@ -89,7 +89,7 @@
     X(binLUT,                        bool,     false,        Preprocess,    Gated,        none(),                      "binLUT",                        nullptr,                                nullptr) \
     X(outLUT,                        LutId,    LutId{},      None,          Raw,          none(),                      "outLUT",                        "v3.lutOutput.guid",                    nullptr) \
     X(boutLUT,                       bool,     false,        Looks,         Gated,        none(),                      "boutLUT",                       nullptr,                                nullptr) \
-    X(iOutLUTstrength,               int,      100,          None,          Raw,          span(0, 100),                "iOutLUTstrength",               "v3.lutOutput.strength",                nullptr) \
+    X(iOutLUTstrength,               int,      100,          None,          Raw,          span(0, 200),                "iOutLUTstrength",               "v3.lutOutput.strength",                nullptr) \
     X(iInLUTstrength,                int,      100,          None,          Raw,          span(0, 200),                "iInLUTstrength",                "v3.lutInputCorrective.strength",       QT_TRANSLATE_NOOP("VEKParams", "Strength")) \
     X(colorSkinToning,               VekArgb,  0xFFF5BCA9u,  None,          Raw,          none(),                      "colorSkinToning",               nullptr,                                nullptr) \
     X(colorBlush,                    VekArgb,  0xFFFD7171u,  None,          Raw,          none(),                      "colorBlush",                    nullptr,                                nullptr) \

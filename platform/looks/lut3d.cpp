@@ -206,10 +206,116 @@ void applyRows(const Lut3D &lut, const LutImage &image, float strength, size_t f
     }
 }
 
+// The look of 8-bit pixels at full strength, the apply's common case: the grid
+// cell and fraction of each of the 256 levels are worked out once, not per
+// pixel, and the corners are reached by offsets. The arithmetic is the general
+// path's, step for step, so both give the same levels.
+struct LevelCell {
+    int base[256];   // offset of the lower grid plane along the axis, in floats
+    int up[256];     // offset from it to the upper plane (0 at the last)
+    float frac[256]; // position between the two
+};
+
+void levelCells(const Lut3D &lut, int axisStride, LevelCell &cells)
+{
+    constexpr float toUnit = 1.0f / 255.0f;
+    const float scale = float(lut.size - 1);
+    const int last = lut.size - 1;
+    for (int level = 0; level < 256; ++level) {
+        const float v = onGrid(level * toUnit * scale, last);
+        const int base = std::min(int(v), last);
+        cells.base[level] = base * axisStride;
+        cells.up[level] = (std::min(base + 1, last) - base) * axisStride;
+        cells.frac[level] = v - float(base);
+    }
+}
+
+void applyRows8Tetrahedral(const Lut3D &lut, const LutImage &image, size_t first, size_t end)
+{
+    LevelCell cells[3];
+    const int strides[3] = {lut.size * lut.size * 3, lut.size * 3, 3};
+    for (int k = 0; k < 3; ++k)
+        levelCells(lut, strides[k], cells[k]);
+    const float *grid = lut.grid.data();
+    const int step = image.alpha ? 4 : 3;
+    const int ri = image.bgr ? 2 : 0;
+    const int bi = image.bgr ? 0 : 2;
+    for (size_t y = first; y < end; ++y) {
+        uint8_t *px = image.pixels + y * image.stride;
+        for (int x = 0; x < image.width; ++x, px += step) {
+            const int r = px[ri], g = px[1], b = px[bi];
+            const float fr = cells[0].frac[r], fg = cells[1].frac[g], fb = cells[2].frac[b];
+            const int dr = cells[0].up[r], dg = cells[1].up[g], db = cells[2].up[b];
+            const float *c000 = grid + cells[0].base[r] + cells[1].base[g] + cells[2].base[b];
+            const float *c111 = c000 + dr + dg + db;
+            const float *a;
+            const float *bb;
+            float w0, w1, w2, w3;
+            if (fr > fg) {
+                if (fg > fb) {
+                    a = c000 + dr;
+                    bb = c000 + dr + dg;
+                    w0 = 1 - fr;
+                    w1 = fr - fg;
+                    w2 = fg - fb;
+                    w3 = fb;
+                } else if (fr > fb) {
+                    a = c000 + dr;
+                    bb = c000 + dr + db;
+                    w0 = 1 - fr;
+                    w1 = fr - fb;
+                    w2 = fb - fg;
+                    w3 = fg;
+                } else {
+                    a = c000 + db;
+                    bb = c000 + dr + db;
+                    w0 = 1 - fb;
+                    w1 = fb - fr;
+                    w2 = fr - fg;
+                    w3 = fg;
+                }
+            } else {
+                if (fb > fg) {
+                    a = c000 + db;
+                    bb = c000 + dg + db;
+                    w0 = 1 - fb;
+                    w1 = fb - fg;
+                    w2 = fg - fr;
+                    w3 = fr;
+                } else if (fb > fr) {
+                    a = c000 + dg;
+                    bb = c000 + dg + db;
+                    w0 = 1 - fg;
+                    w1 = fg - fb;
+                    w2 = fb - fr;
+                    w3 = fr;
+                } else {
+                    a = c000 + dg;
+                    bb = c000 + dr + dg;
+                    w0 = 1 - fg;
+                    w1 = fg - fr;
+                    w2 = fr - fb;
+                    w3 = fb;
+                }
+            }
+            float out[3];
+            for (int k = 0; k < 3; ++k)
+                out[k] = w0 * c000[k] + w1 * a[k] + w2 * bb[k] + w3 * c111[k];
+            px[ri] = toSample<uint8_t>(out[0] * 255.0f + 0.5f, 255.0f);
+            px[1] = toSample<uint8_t>(out[1] * 255.0f + 0.5f, 255.0f);
+            px[bi] = toSample<uint8_t>(out[2] * 255.0f + 0.5f, 255.0f);
+        }
+    }
+}
+
 template <typename Sample>
 void applyAll(const Lut3D &lut, const LutImage &image, LutInterpolation method, float strength)
 {
     lumetta::px::forEachRowBand(size_t(image.height), [&](size_t first, size_t end) {
+        if (sizeof(Sample) == 1 && method == LutInterpolation::Tetrahedral && strength == 100.0f) {
+            applyRows8Tetrahedral(lut, image, first, end);
+            return;
+        }
         switch (method) {
         case LutInterpolation::Nearest:
             applyRows<Sample, LutInterpolation::Nearest>(lut, image, strength, first, end);

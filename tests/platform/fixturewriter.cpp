@@ -34,6 +34,17 @@ Pattern gradient(int width, int height)
     };
 }
 
+Pattern photo(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    return [rgb](int x, int y, uint8_t out[3]) {
+        const QRgb p = rgb.pixel(x, y);
+        out[0] = uint8_t(qRed(p));
+        out[1] = uint8_t(qGreen(p));
+        out[2] = uint8_t(qBlue(p));
+    };
+}
+
 bool writeJpeg(const QString &path, int width, int height, const Pattern &pattern, JpegKind kind, int quality,
                const QByteArray &icc)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +20,8 @@ namespace FixtureWriter
 using Pattern = std::function<void(int x, int y, uint8_t rgb[3])>;
 Pattern solid(uint8_t r, uint8_t g, uint8_t b);
 Pattern gradient(int width, int height);
+// The image's own levels (read at the pattern's coordinates).
+Pattern photo(const QImage &image);
 
 enum class JpegKind { Rgb, Grey, AdobeCmyk };
 

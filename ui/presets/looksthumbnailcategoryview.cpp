@@ -65,7 +65,10 @@ void LooksThumbnailCategoryView::connectSelectionModel()
     ThumbnailCategoryView::connectSelectionModel();
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         auto *looks = qobject_cast<LooksModel *>(model());
-        if (looks)
-            looks->setCurrentIndex(current.parent().isValid() ? current : QModelIndex());
+        const QModelIndex look = current.parent().isValid() ? current : QModelIndex();
+        // Following the model's own change is no new choice: announcing it
+        // again would make every look view (and the photo) react twice.
+        if (looks && looks->currentIndex() != look)
+            looks->setCurrentIndex(look);
     });
 }

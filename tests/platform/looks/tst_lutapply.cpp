@@ -184,6 +184,50 @@ class LutApplyTest : public QObject
             }
     }
 
+    // 8-bit pixels at full strength take a path of their own; it must give
+    // exactly the levels of the table evaluated directly, for every level of
+    // every channel and both pixel layouts.
+    void fullStrength8BitEqualsTheTableExactly_data()
+    {
+        QTest::addColumn<bool>("bgr");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("B, G, R, A") << true << true;
+        QTest::newRow("R, G, B") << false << false;
+    }
+    void fullStrength8BitEqualsTheTableExactly()
+    {
+        QFETCH(bool, bgr);
+        QFETCH(bool, alpha);
+        const Lut3D lut = tableOf(17, coolFade);
+        Picture p = randomPicture(256, 30, 8, alpha, 11);
+        p.view.bgr = bgr;
+        const int channels = alpha ? 4 : 3;
+        for (int level = 0; level < 256; ++level) {
+            uint8_t *px = p.bytes.data() + level * channels;
+            px[0] = uint8_t(level);
+            px[1] = uint8_t(255 - level);
+            px[2] = uint8_t((level * 7) % 256);
+        }
+        const Picture before = copyOf(p);
+        applyLut3D(&lut, p.view, LutInterpolation::Tetrahedral, 100);
+        const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+        for (int y = 0; y < p.view.height; ++y)
+            for (int x = 0; x < p.view.width; ++x) {
+                const float in[3] = {sampleAt(before, x, y, ri) * (1.0f / 255.0f),
+                                     sampleAt(before, x, y, 1) * (1.0f / 255.0f),
+                                     sampleAt(before, x, y, bi) * (1.0f / 255.0f)};
+                float out[3];
+                sampleLut3D(lut, in, LutInterpolation::Tetrahedral, out);
+                const int index[3] = {ri, 1, bi};
+                for (int k = 0; k < 3; ++k) {
+                    const float v = out[k] * 255.0f + 0.5f;
+                    const int expected = v > 0.0f ? int(std::min(v, 255.0f)) : 0;
+                    QVERIFY2(sampleAt(p, x, y, index[k]) == expected,
+                             qPrintable(QStringLiteral("pixel %1,%2 channel %3").arg(x).arg(y).arg(k)));
+                }
+            }
+    }
+
     void halfStrengthIsHalfWay()
     {
         const Lut3D invert = tableOf(2, [](const float in[3], float out[3]) {

@@ -87,15 +87,8 @@ class TestRawPanelsScreen : public QObject
         QVERIFY(!source.isNull());
         source = source.convertToFormat(QImage::Format_RGB32);
         const QString path = m_dir.filePath(QStringLiteral("rocket.dng"));
-        QVERIFY(FixtureWriter::writeDng(
-            path, source.width(), source.height(),
-            [&source](int x, int y, uint8_t rgb[3]) {
-                const QRgb p = source.pixel(x, y);
-                rgb[0] = uint8_t(qRed(p));
-                rgb[1] = uint8_t(qGreen(p));
-                rgb[2] = uint8_t(qBlue(p));
-            },
-            "Lumetta", "Test Body"));
+        QVERIFY(FixtureWriter::writeDng(path, source.width(), source.height(), FixtureWriter::photo(source),
+                                        "Lumetta", "Test Body"));
         QLibrary *raw = VEKPlatformLoadRawLibrary(LUMETTA_PLUGIN_DIR "/zendlesdk", L"", L"", nullptr);
         QVERIFY(raw);
         QImage developed;

@@ -3,6 +3,7 @@
 #include "tests/ui/presets/presetfixtures.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
+#include "ui/presets/looklibraries.h"
 #include "ui/presets/lookslibrary.h"
 #include "ui/presets/shippedlooks.h"
 
@@ -56,6 +57,7 @@ class TestLooksLibrary : public QObject
     void builtInLooksResolveInThePlatformLibrary();
     void shippedLooksAreInstalledOnceAndResolve();
     void shippedLooksNeverTouchAnExistingFolder();
+    void startUpReadsTheFiveLibraries();
 };
 
 void TestLooksLibrary::plainFoldersFormGroups()
@@ -280,6 +282,45 @@ void TestLooksLibrary::shippedLooksNeverTouchAnExistingFolder()
     QVERIFY(!installShippedLooks(dir.filePath("no-lut"), other));
     QVERIFY(!QFileInfo::exists(other + "/Output"));
     QVERIFY(!QFileInfo::exists(other + "/Output.partial"));
+}
+
+// What the main window reads at start-up: shipped looks installed, the user's
+// input looks, and built-in tables whose every identifier the platform's
+// LUT library resolves (the green foliage default among them).
+void TestLooksLibrary::startUpReadsTheFiveLibraries()
+{
+    const QString plugins = QStringLiteral(LUMETTA_PLUGIN_DIR);
+    if (!QFileInfo::exists(plugins + "/lut/manifest.txt"))
+        QSKIP("the built-in LUT library is not built");
+    QTemporaryDir dir;
+    const QString looks = dir.filePath("Looks");
+    touch(looks + "/Input", {"Fix/cast.cube"});
+    const LookLibraries libraries = readLookLibraries(looks, plugins);
+    QCOMPARE(libraries.input.size(), 1);
+    QCOMPARE(libraries.input.first()->looks().first()->id(), lookId("Input/Fix/cast.cube"));
+    QCOMPARE(libraries.output.size(), 4);
+
+    LutLibrary platform(plugins + "/lut", looks);
+    QVERIFY(platform.scanLuts(true));
+    QVERIFY(platform.scanLuts(false));
+    const QList<QPair<QList<LookGroup *>, bool>> resolved{{libraries.input, false},
+                                                          {libraries.output, false},
+                                                          {libraries.sky, true},
+                                                          {libraries.greenFoliage, true},
+                                                          {libraries.brownFoliage, true}};
+    QStringList green;
+    for (const auto &library : resolved) {
+        QVERIFY(!library.first.isEmpty());
+        const QMap<QByteArray, QByteArray> known = platform.names(library.second);
+        for (const LookGroup *group : library.first)
+            for (const Look *look : group->looks())
+                QVERIFY2(known.contains(look->id().toLatin1()), qPrintable(look->idSource()));
+    }
+    for (const LookGroup *group : libraries.greenFoliage)
+        for (const Look *look : group->looks())
+            green << look->id();
+    QVERIFY(green.contains("7215dd55be396c262099798f7d37f084"));
+    qDeleteAll(libraries.all());
 }
 
 QTEST_GUILESS_MAIN(TestLooksLibrary)

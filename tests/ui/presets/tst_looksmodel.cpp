@@ -1,6 +1,7 @@
 #include "model/params/lutid.h"
 #include "resources/styleresources.h"
 #include "tests/fakes/fakevekplatform.h"
+#include "tests/ui/presets/lookfixtures.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
 #include "ui/presets/looksfavoritesmanager.h"
@@ -19,14 +20,6 @@
 
 namespace
 {
-LookGroup *group(const QString &name, const QStringList &looks)
-{
-    auto *g = new LookGroup(name);
-    for (const QString &look : looks)
-        g->addLook(new Look(QString(), name, look + QStringLiteral(".cube"), QString()));
-    return g;
-}
-
 // Groups "Film" (warm, cold, grain) and "Mono" (bw), with a favourites group made on demand.
 struct Catalogue {
     QList<LookGroup *> groups{group("Film", {"warm", "cold", "grain"}), group("Mono", {"bw"})};

@@ -1,6 +1,7 @@
 #include "model/params/lutid.h"
 #include "resources/styleresources.h"
 #include "tests/fakes/fakevekplatform.h"
+#include "tests/ui/presets/lookfixtures.h"
 #include "ui/panels/strengthwidget.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
@@ -19,14 +20,6 @@
 
 namespace
 {
-LookGroup *group(const QString &name, const QStringList &looks)
-{
-    auto *g = new LookGroup(name);
-    for (const QString &look : looks)
-        g->addLook(new Look(QString(), name, look + QStringLiteral(".cube"), QString()));
-    return g;
-}
-
 // The side panel over groups "Nature" (Forest, Sea) and "Black-White" (Soft, Forest).
 struct Panel {
     QList<LookGroup *> groups{group("Nature", {"Forest", "Sea"}), group("Black-White", {"Soft", "Forest"})};
