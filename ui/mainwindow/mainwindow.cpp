@@ -26,6 +26,7 @@
 #include "ui/panels/finishingtoolswidget.h"
 #include "ui/panels/generictoolwidget.h"
 #include "ui/panels/graduatedfilterwidget.h"
+#include "ui/panels/lookswidget.h"
 #include "ui/panels/makeupwidget.h"
 #include "ui/panels/preprocesswidget.h"
 #include "ui/panels/quickcorrectwidget.h"
@@ -387,8 +388,8 @@ void MainWindow::loadLutLibraries()
     brown.load(QStringLiteral("foliage/"));
     ui->preprocessWidget->setLuts(input.allGroups());
     ui->looksViewWidget->setLookGroups(output.allGroups());
-    // The LOOK panel shares the browser's model and its strength once it joins
-    // the form in place of the looksWidget slot.
+    // The LOOK panel and the browser show one current look: they share its model.
+    ui->looksWidget->setLooksModel(ui->looksViewWidget->looksModel());
     ui->colorWidget->setSkyLuts(sky.allGroups());
     ui->colorWidget->setFoliageLuts(green.allGroups(), brown.allGroups());
     ui->graduatedFilterWidget->setSkyLuts(sky.allGroups());
@@ -401,8 +402,6 @@ void MainWindow::loadLutLibraries()
 
 QList<QWidget *> MainWindow::parameterPanels() const
 {
-    // looksWidget is a slot for the LOOK panel: a plain widget fills nothing
-    // and is passed over until the panel takes its place.
     return {ui->toneWidget,
             ui->colorWidget,
             ui->looksWidget,
@@ -430,7 +429,10 @@ void MainWindow::connectPanels()
 {
     connect(ui->toneWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
     connect(ui->colorWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
-    // The LOOK panel's changes (onLooksChanged) join here with the panel.
+    connect(ui->looksWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
+    connect(ui->looksViewWidget, &LooksViewWidget::strengthChanged, ui->looksWidget,
+            &LooksWidget::setStrength);
+    connect(m_floatingWidget, &FloatingWidget::looksChanged, ui->looksWidget, &LooksWidget::setStrength);
     for (GenericToolWidget *panel :
          {static_cast<GenericToolWidget *>(ui->detailsWidget),
           static_cast<GenericToolWidget *>(ui->faceWidget), static_cast<GenericToolWidget *>(ui->eyesWidget),

@@ -242,6 +242,10 @@ class TestMainWindowForm : public QObject
                                           << "GraduatedFilterWidget"
                                           << ""
                                           << "";
+        QTest::newRow("look panel") << "looksWidget"
+                                    << "LooksWidget"
+                                    << ""
+                                    << "";
     }
 
     void widgetsHaveTheirClassesAndTexts()

@@ -29,7 +29,7 @@ QSharedPointer<VEKRAWParams> rawWithExposure(float exposure)
 
 // Photos 0.dng, 1.dng, ... (empty files: the fake platform opens anything),
 // each with RAW settings of exposure 0.1 x its number.
-QList<SharedVekImage> makePhotos(const QString &folder, int count)
+QList<SharedVekImage> makeRawPhotos(const QString &folder, int count)
 {
     QList<SharedVekImage> photos;
     for (int i = 0; i < count; ++i) {
@@ -80,7 +80,7 @@ class TestRawEditorWindow : public QObject
 
     void secondPhotoShowsFirstAndSyncFollowsThePosition()
     {
-        const QList<SharedVekImage> photos = makePhotos(m_folder.path(), 3);
+        const QList<SharedVekImage> photos = makeRawPhotos(m_folder.path(), 3);
         RawEditorWindow editor;
         editor.setImages(photos, photos.at(1));
         QTRY_VERIFY(editor.currentImage());
@@ -122,7 +122,7 @@ class TestRawEditorWindow : public QObject
     {
         QFETCH(QString, how);
         QFETCH(bool, mapped);
-        const QList<SharedVekImage> photos = makePhotos(m_folder.path(), 3);
+        const QList<SharedVekImage> photos = makeRawPhotos(m_folder.path(), 3);
         RawEditorWindow editor;
         QSignalSpy closed(&editor, &RawEditorWindow::closed);
         editor.setImages(photos, photos.at(0));
@@ -156,7 +156,7 @@ class TestRawEditorWindow : public QObject
 
     void pasteWaitsForACopy()
     {
-        const QList<SharedVekImage> photos = makePhotos(m_folder.path(), 2);
+        const QList<SharedVekImage> photos = makeRawPhotos(m_folder.path(), 2);
         RawEditorWindow editor;
         editor.setImages(photos, photos.at(1));
         QTRY_VERIFY(editor.currentImage());
@@ -179,7 +179,7 @@ class TestRawEditorWindow : public QObject
 
     void fastPagingDevelopsInOrderAndKeepsOnlyTheLast()
     {
-        const QList<SharedVekImage> photos = makePhotos(m_folder.path(), 4);
+        const QList<SharedVekImage> photos = makeRawPhotos(m_folder.path(), 4);
         RawEditorWindow editor;
         const int opensBefore = m_hub->count(FakeOp::Open);
         m_hub->gate(FakeOp::Open).close();
@@ -205,7 +205,7 @@ class TestRawEditorWindow : public QObject
 
     void tabHidesOrShowsBothSidePanels()
     {
-        const QList<SharedVekImage> photos = makePhotos(m_folder.path(), 2);
+        const QList<SharedVekImage> photos = makeRawPhotos(m_folder.path(), 2);
         RawEditorWindow editor;
         editor.setImages(photos, photos.at(0));
         editor.show();
@@ -233,7 +233,7 @@ class TestRawEditorWindow : public QObject
 
     void aPhotoThatCannotBeDevelopedIsNamedAndPagingGoesOn()
     {
-        const QList<SharedVekImage> photos = makePhotos(m_folder.path(), 2);
+        const QList<SharedVekImage> photos = makeRawPhotos(m_folder.path(), 2);
         RawEditorWindow editor;
         m_hub->failOn(FakeOp::Open, -3);
         editor.setImages(photos, photos.at(0));
