@@ -37,7 +37,7 @@
 #include "ui/presets/filmstripwidget.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
-#include "ui/presets/lookslibrary.h"
+#include "ui/presets/looklibraries.h"
 #include "ui/presets/looksviewwidget.h"
 #include "ui/presets/presetcarousel.h"
 #include "ui/presets/presetfilecontents.h"
@@ -376,28 +376,22 @@ void MainWindow::connectDisplay()
 
 void MainWindow::loadLutLibraries()
 {
-    LooksLibrary input(Environment::looksFolder() + QStringLiteral("/Input"));
-    input.load(QString());
-    LooksLibrary output(Environment::looksFolder() + QStringLiteral("/Output"));
-    output.load(QString());
-    LooksLibrary sky(Environment::pluginPath() + QStringLiteral("/lut/sky"));
-    sky.load(QString());
-    LooksLibrary green(Environment::pluginPath() + QStringLiteral("/lut/foliage/green"));
-    green.load(QStringLiteral("foliage/"));
-    LooksLibrary brown(Environment::pluginPath() + QStringLiteral("/lut/foliage/brown"));
-    brown.load(QStringLiteral("foliage/"));
-    ui->preprocessWidget->setLuts(input.allGroups());
-    ui->looksViewWidget->setLookGroups(output.allGroups());
+    // The shipped looks are installed on first use, and the built-in sky and
+    // foliage tables carry the identifiers stored corrections name them by.
+    const LookLibraries libraries = readLookLibraries(Environment::looksFolder(), Environment::pluginPath());
+    ui->preprocessWidget->setLuts(libraries.input);
+    ui->looksViewWidget->setLookGroups(libraries.output);
     // The LOOK panel and the browser show one current look: they share its model.
     ui->looksWidget->setLooksModel(ui->looksViewWidget->looksModel());
-    ui->colorWidget->setSkyLuts(sky.allGroups());
-    ui->colorWidget->setFoliageLuts(green.allGroups(), brown.allGroups());
-    ui->graduatedFilterWidget->setSkyLuts(sky.allGroups());
-    ui->graduatedFilterWidget->setFoliageLuts(green.allGroups(), brown.allGroups());
+    ui->colorWidget->setSkyLuts(libraries.sky);
+    ui->colorWidget->setFoliageLuts(libraries.greenFoliage, libraries.brownFoliage);
+    ui->graduatedFilterWidget->setSkyLuts(libraries.sky);
+    ui->graduatedFilterWidget->setFoliageLuts(libraries.greenFoliage, libraries.brownFoliage);
     // The panels keep copies of the names and identifiers; these groups are
     // nobody's once handed over (the looks browser keeps the output groups).
-    for (const LooksLibrary *library : {&input, &sky, &green, &brown})
-        qDeleteAll(library->allGroups());
+    for (const QList<LookGroup *> *groups :
+         {&libraries.input, &libraries.sky, &libraries.greenFoliage, &libraries.brownFoliage})
+        qDeleteAll(*groups);
 }
 
 QList<QWidget *> MainWindow::parameterPanels() const
