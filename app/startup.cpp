@@ -16,6 +16,7 @@
 #include "resources/styleresources.h"
 #include "tasks/imageloader.h"
 #include "ui/mainwindow/launchoptions.h"
+#include "ui/mainwindow/raweditorwindow.h"
 #include "ui/mainwindow/vekmainwindow.h"
 
 #include <QCommandLineParser>
@@ -151,6 +152,17 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     options->hideRawPanel = false;
     Environment::installLogHandler();
 
+    // The RAW editor: a window of its own, deleted when closed; every close
+    // hands its changes (none on Cancel) back to the main window.
+    MainWindow::setRawEditorLauncher([](const QList<SharedVekImage> &photos, const SharedVekImage &current,
+                                        std::function<void(const RawEditorChanges &)> closed) {
+        auto *editor = new RawEditorWindow;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(editor, &RawEditorWindow::closed, editor,
+                         [closed](const RawEditorChanges &changes) { closed(changes); });
+        editor->setImages(photos, current);
+        editor->show();
+    });
     auto *window = new VEKMainWindow(nullptr, defaults.get(), options, nullptr);
     int code = window->exitCode();
     if (window->isReady()) {
