@@ -34,7 +34,11 @@ QImage AppCorrection::correct(const QImage &photo, bool tint, RedEye redEye)
     QVEKParams params;
     for (int layer = 0; layer < params.layerCount(); ++layer) {
         // Tint removal is a switch of the COLOR group: the group goes on with it.
+        // ... at full strength, as the shipped tint-removal preset sets it (its
+        // default strength removes nothing).
         params.layerParams(layer).tintOn = tint;
+        if (tint)
+            params.layerParams(layer).tintScale = 1.0f;
         params.layerParams(layer).bGroupColor = params.layerParams(layer).bGroupColor || tint;
         if (redEye != RedEye::AsPreset) {
             params.layerParams(layer).bGroupEyes = true;
