@@ -7,6 +7,7 @@
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms/interpolation.h>
 
+#include "base/rowbands.h"
 #include "plugins/facekit/landmarkmodel.h"
 
 namespace facekit
@@ -90,6 +91,25 @@ void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape
     }
 }
 
+// Searches every angle of one stage at once, each on a thread of its own (a
+// photo without a face is searched at every angle, one after another that is
+// most of its analysis). The finds are kept in the order of the angles, so the
+// result does not depend on which search ends first.
+void searchAll(const GreyImage &grey, const std::vector<int> &angles, double zoom,
+               const dlib::shape_predictor &model, std::vector<FoundFace> &found)
+{
+    if (angles.empty())
+        return;
+    std::vector<std::vector<FoundFace>> perAngle(angles.size());
+    const int bands = std::min(int(angles.size()), lumetta::px::defaultThreadCount());
+    lumetta::px::runBands(bands, [&](int band) {
+        for (size_t i = size_t(band); i < angles.size(); i += size_t(bands))
+            searchAt(grey, angles[i], zoom, model, perAngle[i]);
+    });
+    for (const std::vector<FoundFace> &faces : perAngle)
+        found.insert(found.end(), faces.begin(), faces.end());
+}
+
 // One face may be hit at two neighbouring angles: the more confident hit stays.
 std::vector<FoundFace> mergeRepeats(std::vector<FoundFace> faces)
 {
@@ -132,14 +152,16 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
     const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
     if (upright)
         searchAt(grey, 0, kZoom, *model, found);
+    std::vector<int> quarterTurns, between;
+    for (int a : angles)
+        if (a % 90 != 0)
+            between.push_back(a);
+        else if (a % 360 != 0)
+            quarterTurns.push_back(a);
     if (found.empty())
-        for (int a : angles)
-            if (a % 90 == 0 && a % 360 != 0)
-                searchAt(grey, a, kZoom, *model, found);
+        searchAll(grey, quarterTurns, kZoom, *model, found);
     if (found.empty())
-        for (int a : angles)
-            if (a % 90 != 0)
-                searchAt(grey, a, 1.0, *model, found);
+        searchAll(grey, between, 1.0, *model, found);
     return mergeRepeats(std::move(found));
 }
 

@@ -115,16 +115,25 @@ void TestFacePhotos::astronautHasOneFaceAtItsEyes()
 
 void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()
 {
-    QTest::addColumn<int>("turn"); // degrees clockwise
-    QTest::newRow("90") << 90;
-    QTest::newRow("180") << 180;
-    QTest::newRow("-90") << -90;
+    QTest::addColumn<int>("turn");   // degrees clockwise
+    QTest::addColumn<QRect>("part"); // of the astronaut, turned
+    const QRect whole(0, 0, 512, 512);
+    QTest::newRow("90") << 90 << whole;
+    QTest::newRow("180") << 180 << whole;
+    QTest::newRow("-90") << -90 << whole;
+    // Found only by the searches between the quarter turns, which look for
+    // larger faces: the head and shoulders.
+    const QRect head(100, 0, 250, 250);
+    QTest::newRow("30") << 30 << head;
+    QTest::newRow("-45") << -45 << head;
+    QTest::newRow("135") << 135 << head;
 }
 
 void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll()
 {
     QFETCH(int, turn);
-    const QImage upright = photo("astronaut.png");
+    QFETCH(QRect, part);
+    const QImage upright = photo("astronaut.png").copy(part);
     const QTransform t = QTransform().rotate(turn);
     Detection d(upright.transformed(t));
     QCOMPARE(d.result, SFB_OK);
@@ -135,7 +144,8 @@ void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll()
     const QTransform onImage =
         QTransform::fromTranslate(-upright.width() / 2.0, -upright.height() / 2.0) * t *
         QTransform::fromTranslate(d.image.image.width / 2.0, d.image.image.height / 2.0);
-    const QPointF a = onImage.map(kAstronautFirstEye), b = onImage.map(kAstronautSecondEye);
+    const QPointF a = onImage.map(kAstronautFirstEye - part.topLeft()),
+                  b = onImage.map(kAstronautSecondEye - part.topLeft());
     const double eyeDistance = QLineF(a, b).length();
     const QPointF first(f.leftEyeX, f.leftEyeY), second(f.rightEyeX, f.rightEyeY);
     const double spread = std::min(QLineF(first, a).length() + QLineF(second, b).length(),
