@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms/interpolation.h>
 
 #include "plugins/facekit/landmarkmodel.h"
+#include "plugins/facekit/recentsearches.h"
 
 namespace facekit
 {
@@ -44,6 +46,14 @@ dlib::frontal_face_detector &threadDetector()
 FKPoint toPoint(const dlib::dpoint &p)
 {
     return {int32_t(std::lround(p.x())), int32_t(std::lround(p.y()))};
+}
+
+// A handful of photos at a time: the ones open and being saved.
+// LUMETTA_FACEKIT_RECENT_SEARCHES=0 makes every search run, for the detector's own tests.
+size_t recentSearchCount()
+{
+    const char *given = std::getenv("LUMETTA_FACEKIT_RECENT_SEARCHES");
+    return given && *given ? size_t(std::strtoul(given, nullptr, 10)) : 8;
 }
 
 // Searches the photo turned by degrees, enlarged by zoom, and appends what it finds.
@@ -125,7 +135,10 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
     const dlib::shape_predictor *model = landmarkModel();
     if (!model)
         throw std::runtime_error("landmark model missing");
+    static RecentSearches recent(recentSearchCount());
     std::vector<FoundFace> found;
+    if (recent.find(grey, angles, &found))
+        return found;
     // Upright first; faces of one photo nearly always share its orientation,
     // so the other quarter turns are searched only when it found none, and the
     // angles in between only when no quarter turn found any.
@@ -140,7 +153,9 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
         for (int a : angles)
             if (a % 90 != 0)
                 searchAt(grey, a, 1.0, *model, found);
-    return mergeRepeats(std::move(found));
+    found = mergeRepeats(std::move(found));
+    recent.keep(grey, angles, found);
+    return found;
 }
 
 } // namespace facekit
