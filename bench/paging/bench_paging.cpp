@@ -195,9 +195,21 @@ void run(VEKMainWindow *window, const QStringList &photos)
     double rssAfterTen = -1;
     const int passStart = files->currentFileIndex();
     for (int i = passStart + 1; i < photos.size(); ++i) {
-        ui->actionNextPage->trigger();
+        // The next page only once this one has loaded, as a user sees it: a
+        // request while a page loads is dropped, and the pass would then wait
+        // out every photo one page behind.
         const SharedVekImage photo = files->files().at(i);
-        waitFor([&] { return attached(window, photo); });
+        bool pageShown = false;
+        const QMetaObject::Connection c =
+            QObject::connect(window, &MainWindow::pageLoaded, window,
+                             [&](QList<SharedVekImage> page) { pageShown = page.contains(photo); });
+        ui->actionNextPage->trigger();
+        const bool shown = waitFor([&] { return pageShown && attached(window, photo); });
+        QObject::disconnect(c);
+        if (!shown) {
+            std::fprintf(stderr, "bench_paging: photo %d never showed; the pass stops\n", i);
+            break;
+        }
         rssPeak = std::max(rssPeak, rssMb());
         if (i == passStart + 10)
             rssAfterTen = rssMb();

@@ -142,19 +142,20 @@ void VEKPlatformWin::runPhotoAnalysis()
 bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> &after,
                                      const ImageBuffer &layout, QString *error)
 {
-    ImageBuffer corrected;
-    if (!corrected.allocateForWriting(layout.width(), layout.height(), layout.bitsPerChannel(), error,
-                                      layout.channels()))
-        return false;
     const size_t rowBytes = layout.width() * layout.bytesPerPixel();
-    if (after.size() < layout.stride() * (layout.height() - 1) + rowBytes) {
+    if (layout.isNull() || after.size() < layout.stride() * (layout.height() - 1) + rowBytes) {
         if (error)
             *error = QStringLiteral("The corrected image is incomplete.");
         return false;
     }
-    for (size_t y = 0; y < layout.height(); ++y)
-        std::memcpy(corrected.row(y), after.data() + y * layout.stride(), rowBytes);
-    return copyToDisplayBuffer(corrected, m_buffers[display].pixels, error);
+    if (layout.bitsPerChannel() != 8 || layout.channels() != 3) {
+        if (error)
+            *error = QStringLiteral("The display copy needs an 8-bit RGB image.");
+        return false;
+    }
+    // Widened straight from the corrected rows, which have the source's layout.
+    return copyToDisplayBuffer(after.data(), layout.stride(), layout.width(), layout.height(),
+                               m_buffers[display].pixels, error);
 }
 
 ApplyRunner::Result VEKPlatformWin::runApply(const ParamSet &set, bool fullSize,

@@ -24,9 +24,11 @@ template <typename Sample> inline int high(Sample s)
 
 // The engine's own full-range BT.601 (as JPEG): its skin thresholds are set for
 // these values, so the copy it is handed must use them too.
+// The engine's BFB_ColourY written out here, so the loop over a whole photo
+// inlines and vectorises (the weights add up to 65595: no clamp is needed).
 inline uint8_t lumaOf(int r, int g, int b)
 {
-    return BFB_ColourY(uint8_t(r), uint8_t(g), uint8_t(b));
+    return uint8_t((((19654 * r + 38470 * g + 7471 * b) >> 15) + 1) >> 1);
 }
 
 inline uint8_t blueDifference(int r, int g, int b)
@@ -108,21 +110,61 @@ void toPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &im
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
     lumetta::px::forEachRowBand(size_t(img.height), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
-            const Sample *p = reinterpret_cast<const Sample *>(src.channels[0] + y * size_t(src.stride));
+            const Sample *row = reinterpret_cast<const Sample *>(src.channels[0] + y * size_t(src.stride));
             uint8_t *yRow = img.planes[0].data + y * size_t(img.planes[0].stride);
-            const bool chromaRow = (y & 1) == 0;
+            // Luma alone in its loop: no branch, so it vectorises.
+            const Sample *p = row;
+            for (int x = 0; x < w; ++x, p += pixelSamples)
+                yRow[x] = lumaOf(high(p[ri]), high(p[1]), high(p[bi]));
+            if (!sampleChroma || (y & 1) != 0)
+                continue;
             uint8_t *cbRow = img.planes[1].data + (y / 2) * size_t(img.planes[1].stride);
             uint8_t *crRow = img.planes[2].data + (y / 2) * size_t(img.planes[2].stride);
-            for (int x = 0; x < w; ++x, p += pixelSamples) {
+            p = row;
+            for (int x = 0; x < w; x += 2, p += 2 * pixelSamples) {
                 const int r = high(p[ri]), g = high(p[1]), b = high(p[bi]);
-                yRow[x] = lumaOf(r, g, b);
-                if (sampleChroma && chromaRow && (x & 1) == 0) {
-                    cbRow[x / 2] = blueDifference(r, g, b);
-                    crRow[x / 2] = redDifference(r, g, b);
-                }
+                cbRow[x / 2] = blueDifference(r, g, b);
+                crRow[x / 2] = redDifference(r, g, b);
             }
         }
     });
+}
+
+// The copy the engine's detector works on: the sampled 4:2:0 image of the
+// whole view, reduced to w x h by taking the pixel at each whole step (luma
+// and chroma by the same horizontal and vertical steps, as the engine reduces
+// its images), made from the view's pixels at those points only.
+template <typename Sample>
+void reducedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
+{
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    const uint32_t hx = uint32_t((uint64_t(uint32_t(src.width)) << 16) / uint32_t(img.width));
+    const uint32_t vy = uint32_t((uint64_t(uint32_t(src.height)) << 16) / uint32_t(img.height));
+    auto pixel = [&](size_t x, size_t y) {
+        return reinterpret_cast<const Sample *>(src.channels[0] + y * size_t(src.stride)) +
+               x * size_t(pixelSamples);
+    };
+    for (int j = 0; j < img.height; ++j) {
+        const size_t sy = size_t((uint64_t(uint32_t(j)) * vy) >> 16);
+        uint8_t *yRow = img.planes[0].data + size_t(j) * size_t(img.planes[0].stride);
+        for (int i = 0; i < img.width; ++i) {
+            const Sample *p = pixel(size_t((uint64_t(uint32_t(i)) * hx) >> 16), sy);
+            yRow[i] = lumaOf(high(p[ri]), high(p[1]), high(p[bi]));
+        }
+    }
+    // Chroma row i is the full image's chroma row at step i: the pixel at twice
+    // that row and column.
+    for (int j = 0; j < img.height / 2; ++j) {
+        const size_t sy = 2 * size_t((uint64_t(uint32_t(j)) * vy) >> 16);
+        uint8_t *cbRow = img.planes[1].data + size_t(j) * size_t(img.planes[1].stride);
+        uint8_t *crRow = img.planes[2].data + size_t(j) * size_t(img.planes[2].stride);
+        for (int i = 0; i < img.width / 2; ++i) {
+            const Sample *p = pixel(2 * size_t((uint64_t(uint32_t(i)) * hx) >> 16), sy);
+            const int r = high(p[ri]), g = high(p[1]), b = high(p[bi]);
+            cbRow[i] = blueDifference(r, g, b);
+            crRow[i] = redDifference(r, g, b);
+        }
+    }
 }
 
 inline void store(uint8_t &sample, int value)
@@ -220,23 +262,43 @@ int FaceImage::pixelBytes(const PlatformImage &view)
     return int64_t(view.stride) >= int64_t(view.width) * 4 * sample ? 4 * sample : 3 * sample;
 }
 
-bool FaceImage::fromRgb(const PlatformImage &source, bool bgr, Chroma chroma)
+bool FaceImage::allocate(int width, int height)
 {
-    m_pixels.reset();
-    m_image = SFBImage{};
-    if (!validView(source))
-        return false;
-    const size_t w = size_t(source.width), h = size_t(source.height);
+    const size_t w = size_t(width), h = size_t(height);
     const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     m_pixels.reset(new (std::nothrow) uint8_t[w * h + 2 * cw * ch]);
     if (!m_pixels)
         return false;
     m_image.format = SFB_FORMAT_YCBCR420_PLANAR;
-    m_image.width = source.width;
-    m_image.height = source.height;
+    m_image.width = width;
+    m_image.height = height;
     m_image.planes[0] = {int32_t(w), m_pixels.get()};
     m_image.planes[1] = {int32_t(cw), m_pixels.get() + w * h};
     m_image.planes[2] = {int32_t(cw), m_pixels.get() + w * h + cw * ch};
+    return true;
+}
+
+bool FaceImage::reducedFromRgb(const PlatformImage &source, bool bgr, int width, int height)
+{
+    m_pixels.reset();
+    m_image = SFBImage{};
+    if (!validView(source) || width <= 0 || height <= 0 || width > source.width || height > source.height ||
+        !allocate(width, height))
+        return false;
+    const int samples = pixelBytes(source) / (source.depth == 1 ? 2 : 1);
+    if (source.depth == 1)
+        reducedPlanes<uint16_t>(source, bgr, samples, m_image);
+    else
+        reducedPlanes<uint8_t>(source, bgr, samples, m_image);
+    return true;
+}
+
+bool FaceImage::fromRgb(const PlatformImage &source, bool bgr, Chroma chroma)
+{
+    m_pixels.reset();
+    m_image = SFBImage{};
+    if (!validView(source) || !allocate(source.width, source.height))
+        return false;
     const int samples = pixelBytes(source) / (source.depth == 1 ? 2 : 1);
     const bool sampled = chroma == Chroma::Sampled;
     if (source.depth == 1)

@@ -20,6 +20,10 @@ class FaceImage
     // Converts an interleaved 8- or 16-bit RGB view (channel order by `bgr`;
     // a fourth channel is skipped). False for a bad view or when memory runs out.
     bool fromRgb(const PlatformImage &source, bool bgr, Chroma chroma = Chroma::Sampled);
+    // The sampled copy of the whole view reduced to width x height (no larger
+    // than the view) by taking the pixel at each whole step, as the engine
+    // reduces an image: made from those pixels only, never the whole photo.
+    bool reducedFromRgb(const PlatformImage &source, bool bgr, int width, int height);
     // A copy of another face image; false when memory runs out.
     bool copyOf(const FaceImage &other);
     // Writes the planes back into the view from row 6 on. 16-bit samples change
@@ -44,6 +48,7 @@ class FaceImage
     static int pixelBytes(const PlatformImage &view);
 
   private:
+    bool allocate(int width, int height);
     size_t byteCount() const;
 
     SFBImage m_image{};

@@ -1,5 +1,6 @@
 #include "platform/faces/faceretouching.h"
 
+#include "faceengine/core/sfbdetect.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
 #include "platform/faces/facegeometry.h"
@@ -102,6 +103,85 @@ bool ensureFaceImage(FaceEngineState &s, const PlatformImage &image, bool bgr)
     return true;
 }
 
+// The built-in engine looks for faces on its own copy of the image, no longer
+// than this a side, taken pixel by pixel.
+constexpr uint32_t kDetectionSide = 320;
+
+// The size of that copy, as the engine reduces a 4:2:0 image (even sides);
+// false when the image is no larger, or when the copy would be too small to
+// search (the engine would refuse it but not the image).
+bool detectionSize(int width, int height, int *tw, int *th)
+{
+    const uint32_t w = uint32_t(width), h = uint32_t(height);
+    if (kDetectionSide >= std::max(w, h))
+        return false;
+    uint32_t rw = w > h ? kDetectionSide : uint32_t(uint64_t(w) * kDetectionSide / h);
+    uint32_t rh = w > h ? uint32_t(uint64_t(h) * kDetectionSide / w) : kDetectionSide;
+    rw += rw & 1;
+    rh += rh & 1;
+    if (rw <= 63 || rh <= 63)
+        return false;
+    *tw = int(rw);
+    *th = int(rh);
+    return true;
+}
+
+// A record found on the reduced copy, at the image's size: every position
+// scaled as the engine scales what its detector reports.
+void scaleToImage(SFBFaceRecord &f, int32_t s)
+{
+    for (int32_t *v : {&f.x, &f.y, &f.width, &f.height, &f.leftEyeX, &f.leftEyeY, &f.rightEyeX, &f.rightEyeY,
+                       &f.mouthX, &f.mouthY})
+        *v = BFB_ScaleToImage(*v, s);
+}
+
+// Detects faces the way the built-in engine does on the whole image, but from
+// the reduced copy its detector would see, made from those pixels only: a photo
+// without faces never gets the full face image. Faces come back at the image's
+// size, largest first and equal areas in the order found, as detection on the
+// whole image gives them. False when this shortcut does not apply (another
+// engine, a small or narrow image): the caller then detects on the whole image.
+bool detectOnReducedCopy(FaceEngineState &s, const PlatformImage &image, bool bgr, SFBResult *found)
+{
+    int tw = 0, th = 0;
+    if (s.create != &SFB_Create || !detectionSize(image.width, image.height, &tw, &th))
+        return false;
+    FaceImage reduced;
+    if (!reduced.reducedFromRgb(image, bgr, tw, th))
+        return false;
+    SFBEngine *e = s.engine;
+    *found = e->ops->detectFaces(e, reduced.descriptor(), &s.faces, &s.faceCount);
+    if (*found != SFB_OK || !s.faces || s.faceCount <= 0)
+        return true;
+    const int32_t scale = int32_t(int64_t(std::max(image.width, image.height)) * 1024 / std::max(tw, th));
+    SFBFaceRecord *first = s.faces, *last = s.faces + s.faceCount;
+    for (SFBFaceRecord *f = first; f != last; ++f)
+        scaleToImage(*f, scale);
+    // The engine numbers faces in the order found; faces equal in area only
+    // at the image's size keep that order.
+    std::sort(first, last, [](const SFBFaceRecord &a, const SFBFaceRecord &b) { return a.id < b.id; });
+    std::stable_sort(first, last, [](const SFBFaceRecord &a, const SFBFaceRecord &b) {
+        return int64_t(a.width) * a.height > int64_t(b.width) * b.height;
+    });
+    return true;
+}
+
+// Analyses the faces found on the face image and keeps the engine's
+// recommendations; faces the engine cannot analyse are dropped.
+void analyseFound(FaceEngineState &state)
+{
+    if (state.engine->ops->analyseFaces(state.engine, state.faceImage->descriptor(), state.faces,
+                                        state.faceCount) != SFB_OK) {
+        FaceRetouching::freeFaceList(state);
+        return;
+    }
+    std::unique_ptr<SFBConfiguration[]> rec(new (std::nothrow) SFBConfiguration[size_t(state.faceCount)]());
+    if (rec &&
+        state.engine->ops->getRecommendedConfigurations(state.engine, state.faceImage->descriptor(),
+                                                        state.faces, state.faceCount, rec.get()) == SFB_OK)
+        state.recommendations = std::move(rec);
+}
+
 // Analyse and recommend on the whole list; the recommendations are kept only
 // when the engine gives them.
 bool analyseAndRecommend(FaceEngineState &s)
@@ -129,9 +209,36 @@ bool FaceRetouching::runFaceAnalysis(const PlatformImage &image, bool bgr, FaceE
         return false;
     std::lock_guard<std::mutex> lock(state.mutex);
     resetFaceEngine(state);
-    if (!ensureFaceImage(state, image, bgr))
+    if (given && givenCount > 0) {
+        if (!ensureFaceImage(state, image, bgr))
+            return false;
+        return prepareFaces(state, given, givenCount);
+    }
+    const int w = image.width, h = image.height;
+    if (w <= 0 || h <= 0 || !ensureEngine(state) || w / h > kMaxAspect || h / w > kMaxAspect) {
+        // As before: without an engine or for such a photo no faces, but the image is kept.
+        if (!ensureFaceImage(state, image, bgr))
+            return false;
+        return prepareFaces(state, nullptr, 0);
+    }
+    SFBResult found = SFB_OK;
+    if (!detectOnReducedCopy(state, image, bgr, &found)) {
+        if (!ensureFaceImage(state, image, bgr))
+            return false;
+        return prepareFaces(state, nullptr, 0);
+    }
+    state.analysisSide = std::max(w, h);
+    if (found != SFB_OK && found != SFB_NOTHING_TO_DO)
         return false;
-    return prepareFaces(state, given, givenCount);
+    fillEngineEyes(state);
+    if (!state.faces || state.faceCount <= 0)
+        return true; // no face: no face image
+    if (!ensureFaceImage(state, image, bgr)) {
+        freeFaceList(state);
+        return false;
+    }
+    analyseFound(state);
+    return true;
 }
 
 bool FaceRetouching::prepareFaces(FaceEngineState &state, const VEK_FACE *given, int givenCount)
@@ -152,18 +259,8 @@ bool FaceRetouching::prepareFaces(FaceEngineState &state, const VEK_FACE *given,
             return false;
         fillEngineEyes(state);
     }
-    if (!state.faces || state.faceCount <= 0)
-        return true;
-    if (state.engine->ops->analyseFaces(state.engine, state.faceImage->descriptor(), state.faces,
-                                        state.faceCount) != SFB_OK) {
-        freeFaceList(state);
-        return true;
-    }
-    std::unique_ptr<SFBConfiguration[]> rec(new (std::nothrow) SFBConfiguration[size_t(state.faceCount)]());
-    if (rec &&
-        state.engine->ops->getRecommendedConfigurations(state.engine, state.faceImage->descriptor(),
-                                                        state.faces, state.faceCount, rec.get()) == SFB_OK)
-        state.recommendations = std::move(rec);
+    if (state.faces && state.faceCount > 0)
+        analyseFound(state);
     return true;
 }
 

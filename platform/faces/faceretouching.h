@@ -17,7 +17,9 @@ class FaceRetouching
   public:
     // Rebuilds the face state from the analysed image (with the given faces,
     // or by detection). False when face retouching is disabled for the photo
-    // or the faces could not be prepared.
+    // or the faces could not be prepared. Without given faces, a photo on
+    // which the built-in engine finds none gets no face image: its detector's
+    // reduced copy is made from the photo directly.
     static bool runFaceAnalysis(const PlatformImage &image, bool bgr, FaceEngineState &state,
                                 const VEK_FACE *given = nullptr, int givenCount = 0);
     static bool prepareFaces(FaceEngineState &state, const VEK_FACE *given, int givenCount);

@@ -77,8 +77,10 @@ bool writeBmp(const ImageBuffer &rgb, const QString &path, QString *error)
     return true;
 }
 
-bool encode(OutputType type, const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
-            QString *error)
+// Straight into the file, for BMP and for pixels too large to be held in
+// memory as one encoded block.
+bool encodeToFile(OutputType type, const ImageBuffer &rgb, const QString &path,
+                  const EncodeSettings &settings, QString *error)
 {
     switch (type) {
     case OutputType::Tiff:
@@ -132,38 +134,45 @@ bool ImageWriter::write(const WriteRequest &request, QString *error)
         return fail(error, failure);
 
     ReplacingFile target(request.destination);
+    const bool inMemory =
+        (type == OutputType::Png || type == OutputType::Tiff) && TiffEncoder::fitsInMemory(rgb);
+    if (!inMemory) {
+        const QString temp = target.create(error);
+        if (temp.isEmpty() || !encodeToFile(type, rgb, temp, settings, error))
+            return false;
+        if (type != OutputType::Bmp)
+            qWarning() << "ImageWriter::write : the photo is too large to carry its metadata over";
+        return target.commit(error);
+    }
+    // Encoded into memory and tagged there: the file is written once, whole,
+    // every byte checked, and only then takes the destination's name.
+    QByteArray encoded;
+    const bool encodedOk = type == OutputType::Png ? PngEncoder::encode(rgb, settings, &encoded, error)
+                                                   : TiffEncoder::encode(rgb, settings, &encoded, error);
+    if (!encodedOk)
+        return false;
+    SavedMetadata::Written written;
+    written.type = type;
+    written.width = rgb.width();
+    written.height = rgb.height();
+    written.dpi = settings.dpi;
+    written.software = request.software;
+    written.icc = profile.embedded;
+    rgb.reset(); // the pixels are in the encoded block now
+    QByteArray tagged;
+    const bool taggedOk = metadata.applyTo(encoded, written, &tagged, &failure);
+    if (!taggedOk) {
+        // The pixels matter more than the tags: the file keeps the encoded
+        // pixels, without the metadata that could not be carried over.
+        qWarning() << "ImageWriter::write :" << failure;
+    } else {
+        encoded.clear();
+    }
     const QString temp = target.create(error);
     if (temp.isEmpty())
         return false;
-    if (!encode(type, rgb, temp, settings, error))
+    if (!OutputFile::writeAll(temp, taggedOk ? tagged : encoded, error))
         return false;
-    if (type != OutputType::Bmp) {
-        SavedMetadata::Written written;
-        written.type = type;
-        written.width = rgb.width();
-        written.height = rgb.height();
-        written.dpi = settings.dpi;
-        written.software = request.software;
-        written.icc = profile.embedded;
-        QFile encodedFile(temp);
-        if (!encodedFile.open(QIODevice::ReadOnly))
-            return fail(
-                error,
-                QStringLiteral("The written file could not be read back: %1").arg(encodedFile.errorString()));
-        const QByteArray encoded = encodedFile.readAll();
-        encodedFile.close();
-        QByteArray tagged;
-        if (metadata.applyTo(encoded, written, &tagged, &failure)) {
-            // Written once more as a whole, every byte checked: a disk that
-            // fills now fails the save instead of leaving a cut file.
-            if (!OutputFile::writeAll(temp, tagged, error))
-                return false;
-        } else {
-            // The pixels matter more than the tags: the file keeps the encoded
-            // pixels, without the metadata that could not be carried over.
-            qWarning() << "ImageWriter::write :" << failure;
-        }
-    }
     return target.commit(error);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -27,12 +28,26 @@ void onError(png_structp png, png_const_charp text)
 void onWarning(png_structp, png_const_charp) {}
 
 // Everything with a destructor stays outside the region a longjmp can leave.
-bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb,
+// Appends what libpng writes to the block given as its I/O pointer.
+void writeToMemory(png_structp png, png_bytep data, size_t length)
+{
+    auto *out = static_cast<QByteArray *>(png_get_io_ptr(png));
+    if (qint64(out->size()) + qint64(length) > qint64(std::numeric_limits<int>::max()) - 1)
+        png_error(png, "the file is too large to be held in memory");
+    out->append(reinterpret_cast<const char *>(data), int(length));
+}
+
+void flushNothing(png_structp) {}
+
+bool encode(png_structp png, png_infop info, FILE *file, QByteArray *memory, const ImageBuffer &rgb,
             const EncodeSettings &settings)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, file);
+    if (memory)
+        png_set_write_fn(png, memory, writeToMemory, flushNothing);
+    else
+        png_init_io(png, file);
     // Photos are large: a fast level keeps saving quick for little size.
     png_set_compression_level(png, 3);
     png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
@@ -67,8 +82,27 @@ bool encode(png_structp png, png_infop info, FILE *file, const ImageBuffer &rgb,
 
 } // namespace
 
+bool PngEncoder::encode(const ImageBuffer &rgb, const EncodeSettings &settings, QByteArray *out,
+                        QString *error)
+{
+    if (!out)
+        return false;
+    out->clear();
+    return run(rgb, settings, nullptr, out, error);
+}
+
 bool PngEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
                        QString *error)
+{
+    if (!usable(rgb, error))
+        return false;
+    OutputFile file(path, error);
+    if (!file.handle())
+        return false;
+    return run(rgb, settings, file.handle(), nullptr, error) && file.finish(error);
+}
+
+bool PngEncoder::usable(const ImageBuffer &rgb, QString *error)
 {
     if (rgb.isNull() || rgb.bitsPerChannel() != 8 || rgb.width() > PNG_UINT_31_MAX ||
         rgb.height() > PNG_UINT_31_MAX) {
@@ -76,8 +110,13 @@ bool PngEncoder::write(const ImageBuffer &rgb, const QString &path, const Encode
             *error = QStringLiteral("There is no 8-bit image to write.");
         return false;
     }
-    OutputFile file(path, error);
-    if (!file.handle())
+    return true;
+}
+
+bool PngEncoder::run(const ImageBuffer &rgb, const EncodeSettings &settings, FILE *file, QByteArray *memory,
+                     QString *error)
+{
+    if (!usable(rgb, error))
         return false;
     Failure failure;
     failure.message[0] = '\0';
@@ -89,13 +128,15 @@ bool PngEncoder::write(const ImageBuffer &rgb, const QString &path, const Encode
             *error = QStringLiteral("Not enough memory to write the PNG file.");
         return false;
     }
-    const bool ok = encode(png, info, file.handle(), rgb, settings);
+    const bool ok = ::encode(png, info, file, memory, rgb, settings);
     png_destroy_write_struct(&png, &info);
     if (!ok) {
+        if (memory)
+            memory->clear();
         if (error)
             *error = QStringLiteral("The PNG file could not be written: %1")
                          .arg(QString::fromUtf8(failure.message));
         return false;
     }
-    return file.finish(error);
+    return true;
 }

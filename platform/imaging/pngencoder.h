@@ -2,7 +2,10 @@
 
 #include "platform/imaging/encodesettings.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <cstdio>
 
 class ImageBuffer;
 
@@ -11,6 +14,14 @@ class ImageBuffer;
 class PngEncoder
 {
   public:
+    // The whole file into `out`.
+    static bool encode(const ImageBuffer &rgb, const EncodeSettings &settings, QByteArray *out,
+                       QString *error);
     static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
                       QString *error);
+
+  private:
+    static bool usable(const ImageBuffer &rgb, QString *error);
+    static bool run(const ImageBuffer &rgb, const EncodeSettings &settings, FILE *file, QByteArray *memory,
+                    QString *error);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/imaging/encodesettings.h"
 
+#include <QByteArray>
 #include <QString>
 
 class ImageBuffer;
@@ -11,6 +12,11 @@ class ImageBuffer;
 class TiffEncoder
 {
   public:
+    // The whole file into `out`, for pixels that fit in memory (fitsInMemory).
+    static bool encode(const ImageBuffer &rgb, const EncodeSettings &settings, QByteArray *out,
+                       QString *error);
+    static bool fitsInMemory(const ImageBuffer &rgb);
+    // Straight to a file: also pixels too large for one block of memory (Big TIFF).
     static bool write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
                       QString *error);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <dlib/image_processing/frontal_face_detector.h>
@@ -9,6 +10,7 @@
 
 #include "base/rowbands.h"
 #include "plugins/facekit/landmarkmodel.h"
+#include "plugins/facekit/recentsearches.h"
 
 namespace facekit
 {
@@ -45,6 +47,14 @@ dlib::frontal_face_detector &threadDetector()
 FKPoint toPoint(const dlib::dpoint &p)
 {
     return {int32_t(std::lround(p.x())), int32_t(std::lround(p.y()))};
+}
+
+// A handful of photos at a time: the ones open and being saved.
+// LUMETTA_FACEKIT_RECENT_SEARCHES=0 makes every search run, for the detector's own tests.
+size_t recentSearchCount()
+{
+    const char *given = std::getenv("LUMETTA_FACEKIT_RECENT_SEARCHES");
+    return given && *given ? size_t(std::strtoul(given, nullptr, 10)) : 8;
 }
 
 // Searches the photo turned by degrees, enlarged by zoom, and appends what it finds.
@@ -145,7 +155,10 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
     const dlib::shape_predictor *model = landmarkModel();
     if (!model)
         throw std::runtime_error("landmark model missing");
+    static RecentSearches recent(recentSearchCount());
     std::vector<FoundFace> found;
+    if (recent.find(grey, angles, &found))
+        return found;
     // Upright first; faces of one photo nearly always share its orientation,
     // so the other quarter turns are searched only when it found none, and the
     // angles in between only when no quarter turn found any.
@@ -162,7 +175,9 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
         searchAll(grey, quarterTurns, kZoom, *model, found);
     if (found.empty())
         searchAll(grey, between, 1.0, *model, found);
-    return mergeRepeats(std::move(found));
+    found = mergeRepeats(std::move(found));
+    recent.keep(grey, angles, found);
+    return found;
 }
 
 } // namespace facekit

@@ -25,6 +25,7 @@
 #include <QPinchGesture>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -345,11 +346,28 @@ void SingleImageArea::setShownRegion(QRectF imageRegion)
         emit zoomModeChanged(ZoomManual);
     }
     const QRectF r = sceneTransform().mapRect(imageRegion).intersected(m_imageModel->fullResCropRect());
-    fitInView(r, Qt::KeepAspectRatio);
+    fitExactly(r);
     emitShownRegion();
     m_zoom = float(transform().m11());
     propagateZoom();
     emit zoomChanged(m_zoom);
+}
+
+void SingleImageArea::fitExactly(const QRectF &r)
+{
+    // As large as fits, and no smaller: the graphics view's own fitInView keeps
+    // a margin of two pixels, so handing a view its own shown region (the zoom
+    // lock does so on every pan) shrank the zoom a little at each round trip.
+    const QRectF view = viewport()->rect();
+    if (r.isEmpty() || view.isEmpty())
+        return;
+    const double scale = std::min(view.width() / r.width(), view.height() / r.height());
+    setTransform(QTransform::fromScale(scale, scale));
+    // Scrolled to the nearest whole pixel: centerOn truncates, and a centre a
+    // hair below a whole pixel after the round trip moved the view by one.
+    const QPointF centre = transform().map(r.center());
+    horizontalScrollBar()->setValue(qRound(centre.x() - view.width() / 2.0));
+    verticalScrollBar()->setValue(qRound(centre.y() - view.height() / 2.0));
 }
 
 void SingleImageArea::centerOnImagePoint(QPointF point)

@@ -148,6 +148,8 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     void updateFitZoom();
     void propagateZoom();
     void emitShownRegion();
+    // Shows the scene rectangle as large as the viewport holds it, centred.
+    void fitExactly(const QRectF &r);
     // Image to scene coordinates: the photo's orientation, moved so the oriented
     // photo starts at the origin like its crop rectangle.
     QTransform sceneTransform() const;

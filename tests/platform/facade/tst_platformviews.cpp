@@ -78,6 +78,7 @@ class TestPlatformViews : public QObject
     void smoothingUsesOneScale();
     void releasingTwiceFreesOnce();
     void displayCopyOfAnSrgbDisplayIsTheIdentity();
+    void aDisplayCopyOfTheSameSizeKeepsItsBlock();
     void thumbnailsComeUprightFromTheLoader_data();
     void thumbnailsComeUprightFromTheLoader();
     void facadeTurnsAndFitsThumbnails();
@@ -212,6 +213,40 @@ void TestPlatformViews::displayCopyOfAnSrgbDisplayIsTheIdentity()
         for (size_t x = 0; x < 7; ++x)
             for (int c = 0; c < 3; ++c)
                 QCOMPARE(display.row(y)[x * 4 + size_t(c)], source.row(y)[x * 3 + size_t(c)]);
+}
+
+void TestPlatformViews::aDisplayCopyOfTheSameSizeKeepsItsBlock()
+{
+    // Every apply writes the corrected display copy again: at the same size
+    // into the same block (a view of it handed out stays readable), from rows
+    // whose stride is wider than the pixels.
+    const size_t w = 9, h = 4, stride = 40;
+    std::vector<uint8_t> rows(stride * h, 0xEE);
+    auto fill = [&](int base) {
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w * 3; ++x)
+                rows[y * stride + x] = uint8_t(base + int(y * 31 + x));
+    };
+    ImageBuffer display;
+    QString error;
+    fill(0);
+    QVERIFY2(copyToDisplayBuffer(rows.data(), stride, w, h, display, &error), qPrintable(error));
+    const uint8_t *block = display.data();
+    fill(100);
+    QVERIFY2(copyToDisplayBuffer(rows.data(), stride, w, h, display, &error), qPrintable(error));
+    QCOMPARE(display.data(), block);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            for (size_t c = 0; c < 3; ++c)
+                QCOMPARE(int(display.row(y)[x * 4 + c]), int(uint8_t(100 + int(y * 31 + x * 3 + c))));
+            QCOMPARE(int(display.row(y)[x * 4 + 3]), 0xFF);
+        }
+    // Another size gets a block of its own size.
+    QVERIFY(copyToDisplayBuffer(rows.data(), stride, w - 1, h - 1, display, &error));
+    QCOMPARE(display.width(), w - 1);
+    QCOMPARE(display.height(), h - 1);
+    QVERIFY(
+        !copyToDisplayBuffer(rows.data(), 3 * w - 1, w, h, display, &error)); // rows narrower than the pixels
 }
 
 void TestPlatformViews::thumbnailsComeUprightFromTheLoader_data()

@@ -1,4 +1,5 @@
 #include "faceengine/core/bfbparams.h"
+#include "faceengine/image/bfbscale.h"
 #include "model/params/vekparams.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
@@ -117,6 +118,9 @@ class TestFaceGlue : public QObject
     void oddSizesGiveRoundedUpChroma();
     void knownColoursConvert_data();
     void knownColoursConvert();
+    void everyColourHasTheEnginesLuma();
+    void reducedCopyIsTheEnginesReduction_data();
+    void reducedCopyIsTheEnginesReduction();
     void writeBackSparesTheTopRowsAndUntouchedBits();
     void alphaChannelIsSkipped();
     void levelsAndRelativeLevels_data();
@@ -220,6 +224,81 @@ void TestFaceGlue::knownColoursConvert()
         QCOMPARE(int(face.plane(1)[0]), cb);
         QCOMPARE(int(face.plane(2)[0]), cr);
     }
+}
+
+void TestFaceGlue::everyColourHasTheEnginesLuma()
+{
+    // All 2^24 colours, one a pixel: the conversion's own luma arithmetic
+    // must give the engine's value for each.
+    TestImage img(4096, 4096, false);
+    for (int y = 0; y < 4096; ++y)
+        for (int x = 0; x < 4096; ++x) {
+            uint8_t *p = img.px8(x, y);
+            const int c = y * 4096 + x;
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+        }
+    FaceImage face;
+    QVERIFY(face.fromRgb(img.view, true));
+    int wrong = 0;
+    for (int c = 0; c < (1 << 24); ++c)
+        wrong += face.plane(0)[c] != BFB_ColourY(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+    QCOMPARE(wrong, 0);
+}
+
+void TestFaceGlue::reducedCopyIsTheEnginesReduction_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("reducedWidth");
+    QTest::addColumn<int>("reducedHeight");
+    QTest::addColumn<bool>("sixteen");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("landscape, odd sides") << 1001 << 667 << 320 << 214 << false << 3;
+    QTest::newRow("portrait") << 481 << 1203 << 128 << 320 << false << 3;
+    QTest::newRow("16 bits") << 777 << 555 << 320 << 228 << true << 3;
+    QTest::newRow("four channels") << 640 << 641 << 320 << 320 << false << 4;
+    QTest::newRow("barely larger") << 322 << 321 << 320 << 320 << false << 3;
+}
+
+void TestFaceGlue::reducedCopyIsTheEnginesReduction()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, reducedWidth);
+    QFETCH(int, reducedHeight);
+    QFETCH(bool, sixteen);
+    QFETCH(int, channels);
+    TestImage img(width, height, sixteen, channels);
+    uint32_t seed = 12345;
+    for (uint8_t &b : img.bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    // What the engine makes of the whole face image when it reduces it.
+    FaceImage whole;
+    QVERIFY(whole.fromRgb(img.view, !sixteen));
+    SFBImage expected{};
+    QCOMPARE(BFB_ScaleImageMax(SFB_DefaultAllocator(), whole.descriptor(), 320, &expected), SFB_OK);
+    QCOMPARE(expected.width, reducedWidth);
+    QCOMPARE(expected.height, reducedHeight);
+
+    FaceImage reduced;
+    QVERIFY(reduced.reducedFromRgb(img.view, !sixteen, reducedWidth, reducedHeight));
+    const SFBImage *got = reduced.descriptor();
+    QCOMPARE(got->format, expected.format);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane == 0 ? reducedWidth : reducedWidth / 2;
+        const int h = plane == 0 ? reducedHeight : reducedHeight / 2;
+        for (int y = 0; y < h; ++y)
+            QVERIFY2(std::memcmp(got->planes[plane].data + y * got->planes[plane].stride,
+                                 expected.planes[plane].data + y * expected.planes[plane].stride,
+                                 size_t(w)) == 0,
+                     qPrintable(QStringLiteral("plane %1, row %2").arg(plane).arg(y)));
+    }
+    BFB_FreeImage(SFB_DefaultAllocator(), &expected);
+    QVERIFY(!reduced.reducedFromRgb(img.view, !sixteen, width + 1, reducedHeight)); // never larger
 }
 
 void TestFaceGlue::writeBackSparesTheTopRowsAndUntouchedBits()

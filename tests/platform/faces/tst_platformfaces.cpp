@@ -10,6 +10,7 @@
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
 #include "platform/faces/facelist.h"
+#include "platform/faces/faceretouching.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/saveimageoptions.h"
 #include "plugins/engine/vekengineapi.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -186,6 +188,8 @@ class TestPlatformFaces : public QObject
     void engineFacesAreHandedOutAsCopies();
     void realEngineOpensAnalysesAndApplies();
     void realEngineFindsThePortraitsFace();
+    void builtInEngineFindsTheSameFacesWithoutTheWholeFaceImage_data();
+    void builtInEngineFindsTheSameFacesWithoutTheWholeFaceImage();
     void astronautIsSmoothedByTheRealEngine_data();
     void astronautIsSmoothedByTheRealEngine();
     void beforeAnyPhotoThereIsNothingToHandOut();
@@ -539,6 +543,97 @@ void TestPlatformFaces::realEngineFindsThePortraitsFace()
     QVERIFY(faces.isEmpty());
     QCOMPARE(facade.getEngineFaces(&engineFaces), 0);
     QVERIFY(engineFaces.isEmpty());
+}
+
+namespace
+{
+// The built-in engine under another name: the glue then treats it as any
+// engine and detects on the whole face image.
+SFBResult builtInByAnotherName(SFBEngine **engine)
+{
+    return SFB_Create(engine);
+}
+
+// The photo scaled and laid side by side `tiles` times, as R, G, B; with more
+// than one tile only the middle half of its width, so the faces stay large.
+QImage tiledPhoto(const QString &name, int scale, int tiles)
+{
+    QImage source = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/") + name)
+                        .convertToFormat(QImage::Format_RGB888);
+    if (tiles > 1)
+        source = source.copy(source.width() / 4 - 28, 0, source.width() / 2, source.height());
+    const QImage one =
+        scale == 1 ? source
+                   : source.scaled(source.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out(one.width() * tiles, one.height(), QImage::Format_RGB888);
+    QPainter painter(&out);
+    for (int i = 0; i < tiles; ++i)
+        painter.drawImage(i * one.width(), 0, one);
+    return out;
+}
+} // namespace
+
+void TestPlatformFaces::builtInEngineFindsTheSameFacesWithoutTheWholeFaceImage_data()
+{
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("tiles");
+    QTest::addColumn<int>("faceCount");
+    QTest::newRow("astronaut") << "astronaut.png" << 1 << 1 << 1;
+    QTest::newRow("astronaut, three times the size") << "astronaut.png" << 3 << 1 << 1;
+    QTest::newRow("two astronauts of one size") << "astronaut.png" << 1 << 2 << 2;
+    QTest::newRow("coffee") << "coffee.png" << 1 << 1 << 0;
+    QTest::newRow("rocket") << "rocket.jpg" << 1 << 1 << 0;
+}
+
+void TestPlatformFaces::builtInEngineFindsTheSameFacesWithoutTheWholeFaceImage()
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
+        QSKIP("the landmark model (libdlib-data) is not installed");
+    QFETCH(QString, photo);
+    QFETCH(int, scale);
+    QFETCH(int, tiles);
+    QFETCH(int, faceCount);
+    const QImage image = tiledPhoto(photo, scale, tiles);
+    QVERIFY(!image.isNull());
+    PlatformImage view;
+    view.width = image.width();
+    view.height = image.height();
+    view.stride = int(image.bytesPerLine());
+    view.bytesPerPixel = 3;
+    for (int c = 0; c < 3; ++c)
+        view.channels[c] = const_cast<uint8_t *>(image.constBits()) + c;
+
+    FaceEngineState whole, reduced;
+    whole.create = &builtInByAnotherName;
+    reduced.create = &SFB_Create;
+    whole.faceRetouchingEnabled = reduced.faceRetouchingEnabled = true;
+    QVERIFY(FaceRetouching::runFaceAnalysis(view, false, whole));
+    QVERIFY(FaceRetouching::runFaceAnalysis(view, false, reduced));
+    QCOMPARE(whole.faceCount, faceCount);
+    QCOMPARE(reduced.faceCount, whole.faceCount);
+    QCOMPARE(reduced.analysisSide, whole.analysisSide);
+    // Faces found, and only then, need the face image for their analysis.
+    QCOMPARE(bool(reduced.faceImage), faceCount > 0);
+    for (int i = 0; i < faceCount; ++i) {
+        const SFBFaceRecord &a = whole.faces[i], &b = reduced.faces[i];
+        QCOMPARE(b.id, a.id);
+        QCOMPARE(QRect(b.x, b.y, b.width, b.height), QRect(a.x, a.y, a.width, a.height));
+        QCOMPARE(QPoint(b.leftEyeX, b.leftEyeY), QPoint(a.leftEyeX, a.leftEyeY));
+        QCOMPARE(QPoint(b.rightEyeX, b.rightEyeY), QPoint(a.rightEyeX, a.rightEyeY));
+        QCOMPARE(QPoint(b.mouthX, b.mouthY), QPoint(a.mouthX, a.mouthY));
+        QCOMPARE(b.angle, a.angle);
+        QCOMPARE(b.score, a.score);
+        // The analysis ran on the same face image: the same landmarks and recommendations.
+        QCOMPARE(b.landmarkCount, a.landmarkCount);
+        QVERIFY(a.landmarkCount > 0);
+        QVERIFY(std::memcmp(b.landmarks, a.landmarks, a.landmarkCount * sizeof(BFBPoint)) == 0);
+        QVERIFY(bool(a.analysis) == bool(b.analysis));
+        QCOMPARE(bool(reduced.recommendations), bool(whole.recommendations));
+        if (whole.recommendations)
+            QVERIFY(std::memcmp(&whole.recommendations[size_t(i)], &reduced.recommendations[size_t(i)],
+                                sizeof(SFBConfiguration)) == 0);
+    }
 }
 
 void TestPlatformFaces::astronautIsSmoothedByTheRealEngine_data()

@@ -4,8 +4,10 @@
 #include "platform/imaging/imagewriter.h"
 #include "platform/imaging/jpegencoder.h"
 #include "platform/imaging/outputprofile.h"
+#include "platform/imaging/pngencoder.h"
 #include "platform/imaging/profilefiles.h"
 #include "platform/imaging/saveplan.h"
+#include "platform/imaging/tiffencoder.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QCryptographicHash>
@@ -254,6 +256,8 @@ class TestPhotoWriter : public QObject
     void pixelsAreInTheEmbeddedSpace();
     void sourceSpaceIsKeptWhenAsked();
     void sixteenBitTiffKeepsEverySample();
+    void encodedInMemoryAsInAFile_data();
+    void encodedInMemoryAsInAFile();
     void resizedAndCroppedFilesHaveTheNewSize();
     void savingOverTheSourceKeepsItsMetadata();
     void failedWriteLeavesFilesUntouched_data();
@@ -535,6 +539,52 @@ void TestPhotoWriter::sixteenBitTiffKeepsEverySample()
     }
     TIFFClose(tif);
     QVERIFY(same);
+}
+
+void TestPhotoWriter::encodedInMemoryAsInAFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("width");
+    QTest::newRow("TIFF, 8 bits, many strips") << "tif" << 8 << 1500;
+    QTest::newRow("TIFF, 16 bits") << "tif" << 16 << 701;
+    QTest::newRow("PNG") << "png" << 8 << 1500;
+}
+
+void TestPhotoWriter::encodedInMemoryAsInAFile()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, bits);
+    QFETCH(int, width);
+    // R, G, B as the encoders take them; the sizes make several strips and a
+    // profile and texts large enough that libtiff places them after the pixels.
+    const ImageBuffer pixels =
+        bits == 16 ? sixteenBitPhoto(size_t(width), 301) : gradientPhoto(size_t(width), 301);
+    EncodeSettings settings;
+    settings.dpi = 240;
+    settings.software = "Lumetta test";
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number bytes = 0;
+    cmsSaveProfileToMem(srgb, nullptr, &bytes);
+    settings.icc = QByteArray(int(bytes), '\0');
+    cmsSaveProfileToMem(srgb, settings.icc.data(), &bytes);
+    cmsCloseProfile(srgb);
+    const QString path = file(QStringLiteral("encoded.") + suffix);
+    QByteArray memory;
+    QString error;
+    const bool tiff = suffix == QLatin1String("tif");
+    QVERIFY2(tiff ? TiffEncoder::write(pixels, path, settings, &error)
+                  : PngEncoder::write(pixels, path, settings, &error),
+             qPrintable(error));
+    QVERIFY2(tiff ? TiffEncoder::encode(pixels, settings, &memory, &error)
+                  : PngEncoder::encode(pixels, settings, &memory, &error),
+             qPrintable(error));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = written.readAll();
+    QVERIFY(onDisk.size() > settings.icc.size());
+    QCOMPARE(memory.size(), onDisk.size());
+    QVERIFY(memory == onDisk);
 }
 
 void TestPhotoWriter::resizedAndCroppedFilesHaveTheNewSize()

@@ -205,6 +205,52 @@ class TestSingleImageArea : public QObject
         QVERIFY(!order.contains(QStringLiteral("mode 0")));
     }
 
+    void shownRegionRoundTripKeepsTheZoom_data()
+    {
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<int>("turn");
+        QTest::newRow("1.055, as the locked grid pans") << 1.055f << 0;
+        QTest::newRow("0.37") << 0.37f << 0;
+        QTest::newRow("2.5") << 2.5f << 0;
+        QTest::newRow("turned a quarter") << 1.055f << 90;
+    }
+
+    // A view handed its own shown region keeps its zoom and region: the zoom
+    // lock does exactly that on every step of a pan.
+    void shownRegionRoundTripKeepsTheZoom()
+    {
+        QFETCH(float, zoom);
+        QFETCH(int, turn);
+        TestPhoto photo;
+        photo.loadSizes(QSize(4000, 3000), QSize(1000, 750));
+        if (turn)
+            photo.model->setTransform(QTransform().rotate(turn));
+        ShownArea shown(QSize(805, 605));
+        shown.area.setVekImage(photo.document);
+        shown.area.setZoom(zoom);
+        shown.area.centerOnImagePoint(QPointF(1700, 1300));
+        const float before = shown.area.zoom();
+        const QRectF start = shown.area.shownRegion();
+        for (int step = 0; step < 5; ++step) {
+            shown.area.setShownRegion(shown.area.shownRegion());
+            QVERIFY2(
+                qAbs(shown.area.zoom() - before) <= before * 1e-5f,
+                qPrintable(
+                    QStringLiteral("step %1: zoom %2 -> %3").arg(step).arg(before).arg(shown.area.zoom())));
+        }
+        const QRectF end = shown.area.shownRegion();
+        QVERIFY2(qAbs(end.width() - start.width()) < 0.01 && qAbs(end.height() - start.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2 -> %3 x %4")
+                                .arg(start.width())
+                                .arg(start.height())
+                                .arg(end.width())
+                                .arg(end.height())));
+        // The view scrolls by whole viewport pixels: the place within one of them.
+        const double pixel = 1.0 / double(before);
+        QVERIFY(qAbs(end.center().x() - start.center().x()) <= pixel &&
+                qAbs(end.center().y() - start.center().y()) <= pixel);
+    }
+
     void sameDocumentAgainChangesNothing()
     {
         TestPhoto photo, other;

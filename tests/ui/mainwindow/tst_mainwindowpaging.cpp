@@ -101,6 +101,52 @@ class TestMainWindowPaging : public QObject
         settle(window);
     }
 
+    void fullResolutionIsReleasedDownToOne_data()
+    {
+        QTest::addColumn<QList<int>>("fullBefore");
+        QTest::addColumn<QList<int>>("fullAfter");
+        // Photo 0 is the page. More than two photos at full resolution: those
+        // off the page go, in list order, until one remains in all.
+        QTest::newRow("three off the page") << QList<int>{1, 2, 3} << QList<int>{3};
+        QTest::newRow("the page's and two others") << QList<int>{0, 2, 3} << QList<int>{0};
+        QTest::newRow("two are within the limit") << QList<int>{1, 3} << QList<int>{1, 3};
+    }
+
+    void fullResolutionIsReleasedDownToOne()
+    {
+        QFETCH(QList<int>, fullBefore);
+        QFETCH(QList<int>, fullAfter);
+        QTemporaryDir folder;
+        const QStringList paths = makePhotos(folder.path(), 5);
+        LaunchOptions *options = ordinaryOptions();
+        options->preloadSizeRatio = 4;
+        MainWindow window(nullptr, &m_defaults, options);
+        window.openFiles(paths, true);
+        QTRY_VERIFY_WITH_TIMEOUT(window.imageLoader()->loadedImages().size() == 5, 20000);
+        settle(window);
+        const QList<SharedVekImage> files = window.openFileManager()->files();
+        auto fullPositions = [&] {
+            QList<int> out;
+            for (int i = 0; i < files.size(); ++i)
+                if (files.at(i)->availableImages().testFlag(VekImage::UncorrectedFullRes))
+                    out << i;
+            return out;
+        };
+        // Each upgraded to full resolution by the loader, as a zoomed-in view asks.
+        for (int i : fullBefore)
+            files.at(i)->setShouldComputeFullRes(true);
+        QTRY_COMPARE_WITH_TIMEOUT(fullPositions(), fullBefore, 20000);
+        settle(window);
+
+        window.updatePreloadCache(window.openFileManager()->currentPageFiles(), false);
+        settle(window);
+        QCOMPARE(fullPositions(), fullAfter);
+        // Released photos come back at low resolution with the pass's preload.
+        QCOMPARE(window.imageLoader()->loadedImages().size(), 5);
+        window.unloadAllImages();
+        settle(window);
+    }
+
     // 51 photos loaded and a pass that wants only one: the others off the page
     // and outside the film strip go until 25 remain.
     void tooManyLoadedPhotosAreCutToHalfTheLimit()
