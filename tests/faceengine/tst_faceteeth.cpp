@@ -58,7 +58,17 @@ struct PortraitRig {
         rig.entries[0].face.angle = rig.faces[0].angle = face.angle;
         face = rig.entries[0].face;
     }
+    ~PortraitRig() { releaseTrace(); }
     BFBLipTrace &trace() { return rig.data[0].lipTrace; }
+    // The trace's arrays (the engine frees them with its kept analysis, which the rig does not own).
+    void releaseTrace()
+    {
+        SFBAllocator *a = rig.alloc.get();
+        for (int32_t *&l : trace().limits) {
+            a->ops->free(a, l);
+            l = nullptr;
+        }
+    }
 };
 
 // Image position of patch pixel (i, j).
@@ -325,10 +335,7 @@ class FaceTeethTest : public QObject
         QVERIFY(outside * 20 <= marked);
         BFB_FreeImage(a, &mask);
         BFB_FreeLipRecord(&a, &context);
-        for (int32_t *&l : r.trace().limits) {
-            a->ops->free(a, l);
-            l = nullptr;
-        }
+        r.releaseTrace();
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 
@@ -367,10 +374,7 @@ class FaceTeethTest : public QObject
         QVERIFY(r.rig.img.chromaBytes() == chroma);
         BFB_FreeImage(a, &mask);
         BFB_FreeLipRecord(&a, &context);
-        for (int32_t *&l : r.trace().limits) {
-            a->ops->free(a, l);
-            l = nullptr;
-        }
+        r.releaseTrace();
     }
 
     void analysisEdgeCases_data()
@@ -428,10 +432,7 @@ class FaceTeethTest : public QObject
         QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks + 3);
         QVERIFY(std::equal(rows.begin(), rows.end(), r.trace().limits[BFB_LIP_MOUTH]));
-        for (int32_t *&a : r.trace().limits) {
-            r.rig.alloc.get()->ops->free(r.rig.alloc.get(), a);
-            a = nullptr;
-        }
+        r.releaseTrace();
     }
 
     void analysisOutOfMemoryStoresNothing()
@@ -450,10 +451,7 @@ class FaceTeethTest : public QObject
             QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
             QVERIFY(n < 20);
         }
-        for (int32_t *&a : r.trace().limits) {
-            r.rig.alloc.get()->ops->free(r.rig.alloc.get(), a);
-            a = nullptr;
-        }
+        r.releaseTrace();
     }
 
     void mouthContourCases_data()
@@ -637,10 +635,7 @@ class FaceTeethTest : public QObject
         QVERIFY(dL / n >= 5);
         QVERIFY(dB / n <= -3);
         QVERIFY(worst <= 1);
-        for (int32_t *&a : r.trace().limits) {
-            r.rig.alloc.get()->ops->free(r.rig.alloc.get(), a);
-            a = nullptr;
-        }
+        r.releaseTrace();
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 
@@ -687,10 +682,7 @@ class FaceTeethTest : public QObject
         QCOMPARE(BFB_TeethWhitening(c), result);
         c->image = saved;
         QCOMPARE(r.rig.img.lumaPlane() != luma, changed);
-        for (int32_t *&a : r.trace().limits) {
-            r.rig.alloc.get()->ops->free(r.rig.alloc.get(), a);
-            a = nullptr;
-        }
+        r.releaseTrace();
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 };
