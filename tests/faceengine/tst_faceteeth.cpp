@@ -274,12 +274,14 @@ class FaceTeethTest : public QObject
         BFBFaceEntry entry = r.rig.entries[0];
         QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &entry, &r.trace()), SFB_OK);
         QCOMPARE(BFB_PrepareAllFaces(r.rig.core(), r.rig.entries.data(), 1, 1024, 1024), SFB_OK);
-        // Within 2 pixels (at full size) of the opening's border, on either side.
+        // Within 2 pixels of the opening's border at the analysis scale (the
+        // 1600-pixel picture is searched at half size), on either side.
+        const int reach = scale == 1 ? 2 : 4;
         std::vector<uint8_t> outside(p.masks().opening.size());
         for (size_t i = 0; i < outside.size(); ++i)
             outside[i] = !p.masks().opening[i];
-        const std::vector<uint8_t> near = grownMask(p.masks().opening, p.width(), p.height(), 2 * scale);
-        const std::vector<uint8_t> nearOut = grownMask(outside, p.width(), p.height(), 2 * scale);
+        const std::vector<uint8_t> near = grownMask(p.masks().opening, p.width(), p.height(), reach);
+        const std::vector<uint8_t> nearOut = grownMask(outside, p.width(), p.height(), reach);
         for (int k = 62; k <= 67; ++k) {
             const BFBPoint q = r.rig.landmarks[0][size_t(k)];
             const size_t i = size_t(q.y) * size_t(p.width()) + size_t(q.x);
