@@ -1,7 +1,8 @@
 // SFB_ApplyConfigurations on a 24 MP portrait made from the astronaut photo (a
 // 2 x 2 tiling for four faces), faces analysed first, every feature at 128; the
-// same for one face; and the skin-smoothing step's time to its mask and after.
-// Usage: bench_faceapply [repeats]
+// same for one face; the skin-smoothing step's time to its mask and after; and
+// the teeth-whitening and lip-sharpening steps alone.
+// Usage: bench_faceapply [repeats] [mouth]  (mouth: the two mouth steps alone)
 
 #include <QCoreApplication>
 #include <QImage>
@@ -14,6 +15,8 @@
 
 #include "faceengine/core/bfbparams.h"
 #include "faceengine/core/sfbengineops.h"
+#include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/sfbengine.h"
 
@@ -122,6 +125,57 @@ int main(int argc, char **argv)
         f.rightEyeX = int((247 + ox) * s);
         f.rightEyeY = int((102 + oy) * s);
         faces.push_back(f);
+    }
+    // Teeth whitening and lip sharpening, each step alone on a core left as the
+    // driver leaves it for its steps (the face analysed on the whole photo, its
+    // entry made), one face.
+    auto mouthStep = [&](bool teeth) {
+        double fastest = 1e30;
+        SFBResult res = SFB_ERROR;
+        bool traced = false;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + 1);
+            e->ops->analyseFaces(e, &p.image, list.data(), 1);
+            BFBFace face{};
+            BFB_FaceFromRecord(&list[0], p.image.width, p.image.height, &face);
+            BFB_Analyse(e->core, &p.image, &face, 1, nullptr);
+            BFBCore *c = e->core;
+            const BFBFaceData *kept = BFB_FindFaceEntry(c, face.id);
+            traced = kept && kept->lipTrace.contourValid == 1;
+            c->image = p.image;
+            c->width = c->imageWidth = p.image.width;
+            c->height = c->imageHeight = p.image.height;
+            c->analysisWidth = uint32_t(p.image.width);
+            c->analysisHeight = uint32_t(p.image.height);
+            c->scale[0] = c->scale[1] = 1024;
+            c->noAnalysisImage = 1;
+            BFBFaceEntry entry{};
+            entry.face = face;
+            entry.valid = 1;
+            entry.landmarksValid = 1;
+            c->entries = &entry;
+            c->entryCount = 1;
+            c->teethLevel = teeth ? 128 : 0;
+            c->lipSharpeningLevel = teeth ? 0 : 128;
+            c->lipSharpeningType = 1;
+            const auto t0 = Clock::now();
+            res = teeth ? BFB_TeethWhitening(c) : BFB_LipSharpening(c);
+            fastest = std::min(fastest, msSince(t0));
+            c->entries = nullptr;
+            c->entryCount = 0;
+            e->ops->destroy(e);
+        }
+        std::printf("  %s alone, one face:       %8.1f ms  (result %d, lips %s; target under 20 ms)\n",
+                    teeth ? "teeth whitening" : "lip sharpening ", fastest, res,
+                    traced ? "traced" : "not traced");
+    };
+    if (argc > 2 && std::strcmp(argv[2], "mouth") == 0) {
+        mouthStep(true);
+        mouthStep(false);
+        return 0;
     }
     const SFBConfiguration all = everyFeatureAt(128);
     std::printf("bench_faceapply: %d x %d, %d repeats (best of)\n", side, side, repeats);
@@ -295,5 +349,8 @@ int main(int argc, char **argv)
                 eyesOne, noneOne);
     std::printf("    four faces:                            %8.1f ms  (nothing requested %.1f ms)\n",
                 eyesFour, noneFour);
+
+    mouthStep(true);
+    mouthStep(false);
     return 0;
 }

@@ -73,7 +73,11 @@ static_assert(offsetof(BFBFaceEntry, landmarksValid) == 136 && offsetof(BFBFaceE
                   offsetof(BFBFaceEntry, workBox) == 160,
               "face entry layout");
 
-// Mouth limits per column, measured on the upright mouth.
+// Mouth limits per column, measured on the upright mouth patch: rows of the
+// upper lip's ridge, the lower lip's ridge and the mouth line (indices below);
+// the column range holds the mouth line's ends, widthUnit the face width at the
+// scale the patch was cut at (readers rescale by their own face width over it).
+constexpr int BFB_LIP_UPPER = 0, BFB_LIP_LOWER = 1, BFB_LIP_MOUTH = 2;
 struct BFBLipTrace {
     int32_t *limits[3];
     int32_t columnStart;

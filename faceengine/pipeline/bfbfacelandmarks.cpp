@@ -65,22 +65,27 @@ bool mouthEdges(BFBCore *core, const BFBFaceEntry &entry, uint32_t sx, uint32_t 
     auto *B = static_cast<int32_t *>(al->ops->allocate(al, uint32_t(std::max(pw, mw)) * 4u));
     auto *mask = static_cast<uint8_t *>(al->ops->allocate(al, uint32_t(pw) * uint32_t(ph)));
     auto *points = static_cast<BFBPoint *>(al->ops->allocate(al, uint32_t(mw) * 16u));
+    auto *source = static_cast<int32_t *>(al->ops->allocate(al, uint32_t(pw) * 4u));
     bool found = false;
-    if (A && B && mask && points &&
+    if (A && B && mask && points && source &&
         BFB_MouthContour(al, reduce(copy.rect.width), pw, ph, luma, cr, &d->lipTrace, mask, A, B) == SFB_OK) {
         for (int32_t i = 0; i < pw; ++i) {
             A[i] *= f;
             B[i] *= f;
         }
-        BFB_ResamplePoints(A, pw, A, mw);
-        BFB_ResamplePoints(B, pw, B, mw);
+        // Stretched from a copy: a list stretched in place reads entries it already wrote.
+        std::memcpy(source, A, size_t(pw) * 4u);
+        BFB_ResamplePoints(source, pw, A, mw);
+        std::memcpy(source, B, size_t(pw) * 4u);
+        BFB_ResamplePoints(source, pw, B, mw);
         BFBPoint *upper = points, *lower = points + mw;
         for (int32_t i = 0; i < mw; ++i) {
             upper[i] = {M.x - mw / 2 + i, M.y - mh / 2 + A[i]};
             lower[i] = {M.x - mw / 2 + i, M.y - mh / 2 + B[i]};
         }
-        BFB_RotatePoints(upper, mw, M, a, upper);
-        BFB_RotatePoints(lower, mw, M, a, lower);
+        // The patch was sampled turned by a; the points turn back by minus a.
+        BFB_RotatePoints(upper, mw, M, -a, upper);
+        BFB_RotatePoints(lower, mw, M, -a, lower);
         BFBPoint *L = entry.face.landmarks;
         for (int k = 0; k < 3; ++k)
             BFB_FitFaceContour(L, kPairs[k][0], kPairs[k][1], mw, upper, lower, &L[62 + k], &L[65 + k]);
@@ -92,6 +97,7 @@ bool mouthEdges(BFBCore *core, const BFBFaceEntry &entry, uint32_t sx, uint32_t 
     al->ops->free(al, B);
     al->ops->free(al, mask);
     al->ops->free(al, points);
+    al->ops->free(al, source);
     return found;
 }
 
@@ -194,10 +200,4 @@ SFBResult BFB_PrepareAllFaces(BFBCore *core, BFBFaceEntry *entries, int32_t coun
         result = SFB_OK;
     }
     return result;
-}
-
-SFBResult BFB_MouthContour(SFBAllocator *, int32_t, int32_t, int32_t, const uint8_t *, const uint8_t *,
-                           const BFBLipTrace *, uint8_t *, int32_t *, int32_t *)
-{
-    return SFB_NOTHING_TO_DO; // the mouth opening search arrives with teeth whitening
 }

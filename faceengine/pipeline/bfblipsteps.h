@@ -15,3 +15,16 @@ int32_t BFB_LipSharpeningDivisor(int32_t type);
 // face qualified or none had a lip mask; else the first failure over the faces
 // (later faces are still tried).
 SFBResult BFB_LipSharpening(BFBCore *core);
+
+// Teeth whitening's curves: the whitening target of each Y, Cb and Cr value.
+extern const uint8_t BFB_TeethCurveY[256];
+extern const uint8_t BFB_TeethCurveCb[256];
+extern const uint8_t BFB_TeethCurveCr[256];
+// lut[i] = (curve[i] 16 level + i (4096 - 16 level)) / 4096: the identity at
+// level 0, the curve at 256.
+void BFB_TeethLevelTable(const uint8_t curve[256], int32_t level, uint8_t lut[256]);
+// Teeth made whiter where the mouth is open, per face with a lip trace: 0 a face
+// whitened; 97 level 0, no face or none whitened; -4 a face's geometry outside
+// the image or a traced face without eye boxes (the step stops there); -6; -3;
+// a failure of the patch cut, mouth search, rotation or blur.
+SFBResult BFB_TeethWhitening(BFBCore *core);

@@ -53,7 +53,7 @@ const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
     {BFB_FEATURE_MASCARA, false, notBuilt},
     {BFB_FEATURE_EYE_CIRCLES, true, BFB_EyeCirclesStep},
     {BFB_FEATURE_EYE_ENLARGEMENT, true, BFB_EyeEnlargementStep},
-    {BFB_FEATURE_TEETH_WHITENING, false, notBuilt},
+    {BFB_FEATURE_TEETH_WHITENING, false, BFB_TeethWhitening},
     {BFB_FEATURE_DEFLASH, true, BFB_DeflashStep},
     {BFB_FEATURE_EYE_ENHANCEMENT, true, eyeEnhancementLoop},
     {BFB_FEATURE_BLEMISH_REMOVAL, false, BFB_BlemishRemoval},

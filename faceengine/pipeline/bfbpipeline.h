@@ -35,13 +35,21 @@ int32_t BFB_MouthSearchFactor(int32_t width, int32_t height);
 // Analyses faces on an image without changing a pixel (core operation 2); the
 // ids in ranking order go into `order` when given.
 SFBResult BFB_Analyse(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count, int32_t *order);
-// The lip contour of one face; 97 until the mouth analysis is built.
+// The lip contour of one face (image pixels), cut upright along the eye line at
+// the mouth search factor: 0 stored and valid; 97 nothing usable (a contour
+// without ends is stored invalid, else the trace is untouched); -4 geometry;
+// -3; a failure of the patch cut.
 SFBResult BFB_AnalyseLips(BFBCore *core, const SFBImage *image, BFBFaceEntry *entry, BFBLipTrace *trace);
 // The slimming geometry of all faces; 97 until face slimming is built.
 SFBResult BFB_FaceRegions(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
                           BFBFaceData *data);
-// The rows of the mouth opening's upper and lower edge per patch column; 97 until
-// the mouth contour is built.
+// The mouth opening in an upright mouth patch (W x H, cut at the caller's scale,
+// faceWidth the face box width at that scale) between the lip trace's ridges
+// and mouth line: mask 1 between the upper lip's lower edge and the lower lip's
+// upper edge (redder than the mouth line or dark pixels taken out), the edge
+// rows per column when both arrays are given. 0 at least 9 pixels; 97 fewer or
+// a trace without columns or width; -4 no mask (else it is always cleared) or
+// no patch; -3.
 SFBResult BFB_MouthContour(SFBAllocator *allocator, int32_t faceWidth, int32_t width, int32_t height,
                            const uint8_t *luma, const uint8_t *cr, const BFBLipTrace *trace, uint8_t *mask,
                            int32_t *topRows, int32_t *bottomRows);

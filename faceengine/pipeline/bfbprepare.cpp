@@ -519,11 +519,6 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
     return outOfMemory ? SFB_OUT_OF_MEMORY : R;
 }
 
-SFBResult BFB_AnalyseLips(BFBCore *, const SFBImage *, BFBFaceEntry *, BFBLipTrace *)
-{
-    return SFB_NOTHING_TO_DO; // the lip contour arrives with teeth whitening
-}
-
 SFBResult BFB_FaceRegions(BFBCore *, const SFBImage *, BFBFace *, int32_t, BFBFaceData *)
 {
     return SFB_NOTHING_TO_DO; // the slimming geometry arrives with face slimming

@@ -31,8 +31,8 @@ SyntheticPortrait::SyntheticPortrait(int width, int height)
     : m_width(width), m_height(height), m_rgb(size_t(width) * size_t(height) * 3)
 {
     const size_t n = size_t(width) * size_t(height);
-    for (auto *m :
-         {&m_masks.skin, &m_masks.cheeks, &m_masks.irises, &m_masks.eyes, &m_masks.brows, &m_masks.lips})
+    for (auto *m : {&m_masks.skin, &m_masks.cheeks, &m_masks.irises, &m_masks.eyes, &m_masks.brows,
+                    &m_masks.lips, &m_masks.opening, &m_masks.teeth})
         m->assign(n, 0);
     // A cool grey-blue backdrop with a soft gradient and a little grain: never skin.
     Rng rng{12345};
@@ -135,12 +135,24 @@ void SyntheticPortrait::addFace(const SyntheticFaceOptions &o)
             if (mu * mu + mv * mv <= 1.0) {
                 skin = false;
                 m_masks.lips[i] = 1;
-                R = 176;
-                G = 70;
-                B = 78;
-                if (o.openMouth && std::abs(mv) < 0.45 && std::abs(mu) < 0.8) {
-                    const bool teeth = std::abs(mv) < 0.3 && std::abs(mu) < 0.6;
-                    R = G = B = teeth ? 236 : 30;
+                // Red lips with fine vertical lines, the texture lip sharpening brings out.
+                const double lines = 6 * std::sin(u * a * 1.9) + n * 0.4;
+                R = 176 + lines;
+                G = 70 + lines * 0.6;
+                B = 78 + lines * 0.6;
+                const double ou = mu / 0.8, ov = mv / 0.45, tu = mu / 0.72, tv = mv / 0.38;
+                if (o.openMouth && ou * ou + ov * ov <= 1.0) {
+                    const bool teeth = tu * tu + tv * tv <= 1.0;
+                    m_masks.opening[i] = 1;
+                    m_masks.teeth[i] = teeth;
+                    // Yellowish teeth with a little grain; the mouth behind them dark red.
+                    R = teeth ? 224 + n * 0.2 : 70;
+                    G = teeth ? 206 + n * 0.2 : 25;
+                    B = teeth ? 150 + n * 0.2 : 30;
+                } else if (!o.openMouth && std::abs(v - mouthV) < 0.012) {
+                    R = 128; // where the lips meet: darker and less red than either lip
+                    G = 56;
+                    B = 62;
                 }
             }
             if (skin)
@@ -181,6 +193,14 @@ void SyntheticPortrait::addFace(const SyntheticFaceOptions &o)
         pts.push_back(toImage(std::cos(ang) * mouthRx * 0.7, mouthV - std::sin(ang) * mouthRy * 0.4));
     }
     m_points.push_back(pts);
+    double mlx, mly, mrx, mry;
+    const auto exactPoint = [&](double u, double v, double &x, double &y) {
+        x = o.cx + u * a * c - v * a * s;
+        y = o.cy + u * a * s + v * a * c;
+    };
+    exactPoint(-mouthRx, mouthV, mlx, mly);
+    exactPoint(mouthRx, mouthV, mrx, mry);
+    m_mouths.push_back({mlx, mly, mrx, mry});
     // The lid line is drawn where the eye ellipse's e2 lies between 0.78 and 1: on
     // the iris's vertical it runs from eyeRy sqrt(0.78) to eyeRy; the lid is its middle.
     const double lid = eyeRy * (std::sqrt(0.78) + 1) / 2;

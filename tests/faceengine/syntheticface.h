@@ -3,7 +3,8 @@
 // edge, brows, eyes with sclera, iris, pupil and lids, lips and an optional open
 // mouth with teeth, at any size, roll and position, with its ground truth: 68
 // points (jaw 0-16, brows 17-26, nose 27-35, eyes 36-47, lips 48-67, the common
-// 68-point order), region masks and the face record a detector would report.
+// 68-point order), region masks, the mouth line and the face record a detector
+// would report. The teeth are yellowish, as teeth to be whitened are.
 
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,15 @@ struct SyntheticEye {
 // Region masks, one byte per pixel (1 = member).
 struct SyntheticMasks {
     std::vector<uint8_t> skin, cheeks, irises, eyes, brows, lips;
+    // The open mouth inside the lips (teeth and the dark gap between them), and
+    // its teeth alone.
+    std::vector<uint8_t> opening, teeth;
+};
+
+// The mouth corners (image pixels): the line where the lips meet (closed) or
+// the middle of the opening (open) runs straight between them.
+struct SyntheticMouth {
+    double leftX, leftY, rightX, rightY;
 };
 
 class SyntheticPortrait
@@ -51,6 +61,8 @@ class SyntheticPortrait
     const std::vector<BFBPoint> &points(int i) const { return m_points[size_t(i)]; }
     // The eyes of face i: the one on the face's left (the image's left upright) first.
     const SyntheticEye &eye(int i, int side) const { return m_eyes[size_t(2 * i + side)]; }
+    // The mouth corners of face i.
+    const SyntheticMouth &mouth(int i) const { return m_mouths[size_t(i)]; }
 
   private:
     int m_width, m_height;
@@ -59,6 +71,7 @@ class SyntheticPortrait
     std::vector<SFBFaceRecord> m_faces;
     std::vector<std::vector<BFBPoint>> m_points;
     std::vector<SyntheticEye> m_eyes;
+    std::vector<SyntheticMouth> m_mouths;
 };
 
 // Every pixel within `radius` (square) of a member of the mask.

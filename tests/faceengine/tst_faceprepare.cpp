@@ -129,8 +129,9 @@ void TestFacePrepare::sectionsOfAFaceWithTwoEyes()
     QCOMPARE(d.mascaraReady, 0); // no landmarks on this face
     QCOMPARE(d.eyeshadowReady, 1);
     QCOMPARE(d.lipstickReady, 1);
-    // Everything but teeth (no lip contour yet), slimming and mascara.
-    uint32_t expected = 0x10009 | 0x10 | 0x100 | 0x400 | 0x800 | 0xF022;
+    // Everything but slimming and mascara; teeth with the lip contour traced.
+    QCOMPARE(d.lipTrace.contourValid, 1);
+    uint32_t expected = 0x10009 | 0x4 | 0x10 | 0x100 | 0x400 | 0x800 | 0xF022;
     if (d.catchReady)
         expected |= 0x80;
     QCOMPARE(d.preparedFeatures, expected);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/bfbface.h"
 #include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfblipanalysis.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/sfbengine.h"
 #include "faceplanes.h"
@@ -93,6 +95,19 @@ QImage analysisOverlay(const QImage &photo, BFBCore *core, const std::vector<BFB
     return out;
 }
 
+// The synthetic portrait of the shots: one face of 200 pixels in the middle.
+SyntheticPortrait shotPortrait(bool openMouth)
+{
+    SyntheticPortrait p(480, 420);
+    SyntheticFaceOptions f;
+    f.cx = 240;
+    f.cy = 200;
+    f.faceWidth = 200;
+    f.openMouth = openMouth;
+    p.addFace(f);
+    return p;
+}
+
 } // namespace
 
 class FaceShotsTest : public QObject
@@ -144,13 +159,7 @@ class FaceShotsTest : public QObject
 
     void syntheticPortraitShots()
     {
-        SyntheticPortrait p(480, 420);
-        SyntheticFaceOptions f;
-        f.cx = 240;
-        f.cy = 200;
-        f.faceWidth = 200;
-        f.openMouth = true;
-        p.addFace(f);
+        const SyntheticPortrait p = shotPortrait(true);
         for (uint32_t level : {128u, 255u}) {
             EnginePlanes img(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
             const QImage before = imageOf(img);
@@ -213,18 +222,115 @@ class FaceShotsTest : public QObject
         QVERIFY(backgroundMove <= 1);
     }
 
+    // Teeth whitening on the synthetic open mouth and on the astronaut's smile,
+    // before and after, magnified, the traced mouth line (green) and lip ridges
+    // (red upper, blue lower) drawn over the before picture. On the astronaut the
+    // mouth line runs between the ridges, the teeth get lighter and less yellow
+    // and nothing moves by more than a level outside the mouth box.
+    void mouthShots()
+    {
+        QImage photo(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!photo.isNull());
+        const SyntheticPortrait p = shotPortrait(true);
+        struct Subject {
+            const char *name;
+            std::vector<uint8_t> rgb;
+            int w, h;
+            SFBFaceRecord face;
+        };
+        const Subject subjects[] = {
+            {"synthetic", p.rgb(), p.width(), p.height(), p.faces()[0]},
+            {"astronaut", rgbOf(photo), photo.width(), photo.height(), astronautFace()}};
+        for (const Subject &s : subjects) {
+            EnginePlanes img(s.rgb, s.w, s.h, SFB_FORMAT_YCBCR420_PLANAR);
+            const QImage before = imageOf(img);
+            const std::vector<uint8_t> was = img.lumaPlane();
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            BFBFace face{};
+            SFBFaceRecord record = s.face;
+            BFB_FaceFromRecord(&record, s.w, s.h, &face);
+            QCOMPARE(BFB_Analyse(e->core, img.image(), &face, 1, nullptr), SFB_OK);
+            const BFBFaceData *d = BFB_FindFaceEntry(e->core, face.id);
+            QVERIFY(d && d->lipTrace.contourValid == 1);
+            BFBLipPatch patch{};
+            QVERIFY(BFB_LipPatchGeometry(&face, s.w, s.h, &patch));
+            const double a = patch.angle * 3.14159265358979 / 180;
+            auto toImage = [&](double i, double j) {
+                const double di = i - patch.size.x / 2, dj = j - patch.size.y / 2;
+                return QPointF(patch.scale * (patch.centre.x + di * std::cos(a) - dj * std::sin(a)),
+                               patch.scale * (patch.centre.y + di * std::sin(a) + dj * std::cos(a)));
+            };
+            const BFBLipTrace &t = d->lipTrace;
+            QRectF box;
+            for (double i : {0.0, double(patch.size.x)})
+                for (double j : {0.0, double(patch.size.y)})
+                    box |= QRectF(toImage(i, j), QSizeF(1, 1));
+            const QRect crop = box.toAlignedRect().adjusted(-10, -10, 10, 10).intersected(before.rect());
+            const int zoom = 4;
+            QImage marked = before.copy(crop).scaled(crop.size() * zoom);
+            QPainter painter(&marked);
+            const QColor colours[3] = {Qt::red, Qt::blue, Qt::green};
+            for (int k = 0; k < 3; ++k) {
+                painter.setPen(QPen(colours[k], 2));
+                for (int x = t.columnStart; x < t.columnEnd; ++x) {
+                    const QPointF a0 = toImage(x, t.limits[k][x]), a1 = toImage(x + 1, t.limits[k][x + 1]);
+                    painter.drawLine((a0 - crop.topLeft() + QPointF(0.5, 0.5)) * zoom,
+                                     (a1 - crop.topLeft() + QPointF(0.5, 0.5)) * zoom);
+                }
+            }
+            painter.end();
+            int between = 0, columns = 0;
+            for (int x = t.columnStart; x <= t.columnEnd; ++x, ++columns)
+                between += t.limits[BFB_LIP_UPPER][x] < t.limits[BFB_LIP_MOUTH][x] &&
+                           t.limits[BFB_LIP_MOUTH][x] < t.limits[BFB_LIP_LOWER][x];
+            const int wY = s.w;
+            std::vector<int> cb(size_t(s.w * s.h)), cr(cb.size());
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x) {
+                    cb[size_t(y * wY + x)] = img.cb(x, y);
+                    cr[size_t(y * wY + x)] = img.cr(x, y);
+                }
+            SFBConfiguration c = smoothing(0);
+            c.teethWhiteningLevel = 255;
+            QCOMPARE(e->ops->applyConfigurations(e, img.image(), &record, 1, &c), SFB_OK);
+            e->ops->destroy(e);
+            const std::vector<uint8_t> now = img.lumaPlane();
+            int outside = 0, changed = 0;
+            double lift = 0, bluer = 0;
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x) {
+                    const size_t i = size_t(y * wY + x);
+                    const int dY = int(now[i]) - int(was[i]), dCb = img.cb(x, y) - cb[i],
+                              dCr = img.cr(x, y) - cr[i];
+                    if (!box.contains(x, y))
+                        outside = std::max({outside, std::abs(dY), std::abs(dCb), std::abs(dCr)});
+                    else if (dY || dCb || dCr) {
+                        ++changed;
+                        lift += dY;
+                        bluer += dCb;
+                    }
+                }
+            qInfo("%s: mouth line between the ridges in %d of %d columns; %d pixels whitened (luma %+.1f, "
+                  "Cb %+.1f); outside the mouth box at most %d",
+                  s.name, between, columns, changed, changed ? lift / changed : 0.0,
+                  changed ? bluer / changed : 0.0, outside);
+            QVERIFY(between * 10 >= columns * 9);
+            QVERIFY(changed > 50);
+            QVERIFY(lift > 0 && bluer > 0); // lighter, and less yellow (toward blue)
+            QVERIFY(outside <= 1);
+            save(marked, imageOf(img).copy(crop).scaled(crop.size() * zoom),
+                 QStringLiteral("teethwhitening-%1").arg(s.name));
+        }
+    }
+
     // The four eye features on the synthetic portrait and on the astronaut, each
     // before and after, the eyes magnified.
     void eyeRetouchingShots()
     {
         QImage photo(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
         QVERIFY(!photo.isNull());
-        SyntheticPortrait p(480, 420);
-        SyntheticFaceOptions f;
-        f.cx = 240;
-        f.cy = 200;
-        f.faceWidth = 200;
-        p.addFace(f);
+        const SyntheticPortrait p = shotPortrait(false);
         struct Subject {
             const char *name;
             std::vector<uint8_t> rgb;

@@ -44,7 +44,8 @@ SFBResult applyChecked(SyntheticPortrait &p, SFBPixelFormat format, const SFBCon
     return r;
 }
 
-// Every feature that needs the per-face analysis (eyes, catchlight, cheeks).
+// Every feature that needs the per-face analysis (eyes, catchlight, cheeks,
+// the lip trace).
 SFBConfiguration analysed()
 {
     SFBConfiguration c = smoothing();
@@ -53,6 +54,8 @@ SFBConfiguration analysed()
     c.catchlightMode = 1;
     c.blushLevel = 120;
     c.eyeshadowLevel = 100;
+    c.teethWhiteningLevel = 120;
+    c.lipSharpeningLevel = 120;
     return c;
 }
 

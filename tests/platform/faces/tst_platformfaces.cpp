@@ -195,9 +195,17 @@ class TestPlatformFaces : public QObject
     void beforeAnyPhotoThereIsNothingToHandOut();
     void astronautSkinStepsChangeOnlyTheFace_data();
     void astronautSkinStepsChangeOnlyTheFace();
+    void astronautMouthStepsChangeOnlyTheMouth_data();
+    void astronautMouthStepsChangeOnlyTheMouth();
 
   private:
     std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
+    // Saves the photo as JPEG without and with the retouching and counts the
+    // pixels that differ inside the region and outside it past the JPEG blocks
+    // the region's edge touches.
+    void savedChanges(QVEKPlatform &facade, const QString &photo, const QString &name,
+                      const std::function<QVEKParams(bool)> &params, const QRect &region, int *inside,
+                      int *outside);
 
     QTemporaryDir m_dir;
     QString m_plugins;
@@ -752,6 +760,35 @@ void TestPlatformFaces::beforeAnyPhotoThereIsNothingToHandOut()
     QCOMPARE(platform->imageSignature(&signature), -1);
 }
 
+void TestPlatformFaces::savedChanges(QVEKPlatform &facade, const QString &photo, const QString &name,
+                                     const std::function<QVEKParams(bool)> &params, const QRect &region,
+                                     int *inside, int *outside)
+{
+    DecodedImage saved[2];
+    for (bool on : {false, true}) {
+        const QString output = m_dir.filePath(QStringLiteral("astro-%1-%2.jpg").arg(name).arg(int(on)));
+        QVEKParams p = params(on);
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade.saveImage(photo, output, &p, &options, &crop, QStringLiteral("Lumetta test"), nullptr,
+                                  nullptr, {}, &error),
+                 0);
+        QVERIFY2(ImageDecoder::decode(output, saved[on], &error), qPrintable(error));
+    }
+    const int bpp = int(saved[0].pixels.bytesPerPixel());
+    const QRect blocks = region.adjusted(-16, -16, 16, 16);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const bool differs = std::memcmp(saved[0].pixels.row(size_t(y)) + x * bpp,
+                                             saved[1].pixels.row(size_t(y)) + x * bpp, 3) != 0;
+            if (region.contains(x, y))
+                *inside += differs ? 1 : 0;
+            else if (!blocks.contains(x, y))
+                *outside += differs ? 1 : 0;
+        }
+}
+
 void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace_data()
 {
     QTest::addColumn<QString>("feature");
@@ -825,31 +862,99 @@ void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace()
 
     // The saved JPEG: the face changes, the photo away from it (past the
     // JPEG blocks the face's edge touches) stays as it was saved without.
-    DecodedImage saved[2];
-    for (bool on : {false, true}) {
-        const QString output = m_dir.filePath(QStringLiteral("astro-%1-%2.jpg").arg(feature).arg(int(on)));
-        QVEKParams p = params(on);
-        SaveImageOptions options;
-        VEKCropParams crop;
-        QString error;
-        QCOMPARE(facade->saveImage(photo, output, &p, &options, &crop, QStringLiteral("Lumetta test"),
-                                   nullptr, nullptr, {}, &error),
-                 0);
-        QVERIFY2(ImageDecoder::decode(output, saved[on], &error), qPrintable(error));
-    }
-    const int bpp = int(saved[0].pixels.bytesPerPixel());
-    const QRect blocks = region.adjusted(-16, -16, 16, 16);
     int savedInside = 0, savedOutside = 0;
+    savedChanges(*facade, photo, feature, params, region, &savedInside, &savedOutside);
+    QVERIFY(savedInside > 100);
+    QCOMPARE(savedOutside, 0);
+}
+
+void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth_data()
+{
+    QTest::addColumn<QString>("feature");
+    QTest::newRow("teeth") << QStringLiteral("teeth");
+}
+
+// Teeth whitening through the whole engine (the kit finds the face and its
+// landmarks, the analysis places the inner-lip points): the preview and a saved
+// JPEG change in the mouth only; the teeth get lighter.
+void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth()
+{
+    QFETCH(QString, feature);
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
+        QSKIP("the landmark model (libdlib-data) is not installed");
+    const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade->isValid());
+    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    // The facade hands out faces without their points; the platform's list keeps them.
+    FaceList list;
+    QCOMPARE(facade->platform()->getFaces(&list), 0);
+    QCOMPARE(list.count(), 1);
+    const VEK_FACE face = list.at(0);
+    QVERIFY(face.landmarks && face.landmarkCount >= 68);
+    // The outer lip (32..43) gives the mouth; the inner-lip points 62..67 lie in it,
+    // the upper three above the lower three.
+    QRect mouth;
+    for (int k = 32; k <= 43; ++k)
+        mouth |= QRect(face.landmarks[k].x, face.landmarks[k].y, 1, 1);
+    for (int k = 62; k <= 67; ++k) {
+        const QPoint q(face.landmarks[k].x, face.landmarks[k].y);
+        qInfo("point %d at %d,%d", k, q.x(), q.y());
+        QVERIFY(mouth.contains(q));
+        if (k < 65)
+            QVERIFY(q.y() <= face.landmarks[k + 3].y);
+    }
+    auto params = [&](bool on) {
+        QVEKParams p;
+        VEKParams &l = p.layerParams(0);
+        l.fbSmoothOn = false;
+        l.bGroupSkin = false;
+        l.bGroupFace = on;
+        l.fbTeethOn = feature == QLatin1String("teeth");
+        l.fbTeeth = 100;
+        l.fbLipSharpOn = feature == QLatin1String("lips");
+        l.fbLipSharp = 100;
+        return p;
+    };
+    auto process = [&](bool on) {
+        QVEKParams p = params(on);
+        VEKDetector detector;
+        QImage out;
+        if (facade->process(&p, &detector, false) == 0)
+            facade->image(out, false, false);
+        return out.convertToFormat(QImage::Format_RGB888);
+    };
+    const QImage plain = process(false), retouched = process(true);
+    QCOMPARE(retouched.size(), QSize(512, 512));
+    // The mouth grown by a tenth of its width for the softened edges and the
+    // rounding between analysis and preview sizes.
+    const int margin = mouth.width() / 10 + 2;
+    const QRect region = mouth.adjusted(-margin, -margin, margin, margin);
+    int inside = 0, outside = 0;
+    double lift = 0;
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
-            const bool differs = std::memcmp(saved[0].pixels.row(size_t(y)) + x * bpp,
-                                             saved[1].pixels.row(size_t(y)) + x * bpp, 3) != 0;
-            if (region.contains(x, y))
-                savedInside += differs ? 1 : 0;
-            else if (!blocks.contains(x, y))
-                savedOutside += differs ? 1 : 0;
+            const uint8_t *a = plain.constScanLine(y) + 3 * x, *b = retouched.constScanLine(y) + 3 * x;
+            if (std::memcmp(a, b, 3) == 0)
+                continue;
+            (region.contains(x, y) ? inside : outside) += 1;
+            lift += (b[0] + b[1] + b[2]) - (a[0] + a[1] + a[2]);
         }
-    QVERIFY(savedInside > 100);
+    qInfo("%s: %d pixels changed in the mouth, %d outside, mean lift %.1f", qPrintable(feature), inside,
+          outside, inside ? lift / inside / 3 : 0.0);
+    QVERIFY(inside > 50);
+    QCOMPARE(outside, 0);
+    if (feature == QLatin1String("teeth"))
+        QVERIFY(lift > 0);
+    QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    retouched.copy(region.adjusted(-20, -20, 20, 20))
+        .scaled(region.width() * 4 + 160, region.height() * 4 + 160)
+        .save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-mouth-%1.png").arg(feature));
+
+    int savedInside = 0, savedOutside = 0;
+    savedChanges(*facade, photo, feature, params, region, &savedInside, &savedOutside);
+    QVERIFY(savedInside > 50);
     QCOMPARE(savedOutside, 0);
 }
 

@@ -1,0 +1,325 @@
+// Teeth whitening: per face the mouth is cut upright along the eye line at the
+// mouth search factor, the open part of the mouth found between the lips
+// traced for the face, and that mark turned back, softened by four box blurs,
+// stretched to 0..255 and used as the weight with which the mouth's Y, Cb and
+// Cr move toward three whitening curves blended by the level.
+
+#include <algorithm>
+#include <cstring>
+
+#include "faceengine/analysis/bfbboxblur.h"
+#include "faceengine/analysis/bfblandmarkgeometry.h"
+#include "faceengine/core/sfbdetect.h"
+#include "faceengine/image/bfbimage.h"
+#include "faceengine/image/bfbregion.h"
+#include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfblipsteps.h"
+#include "faceengine/pipeline/bfbpipeline.h"
+#include "faceengine/pipeline/bfbteethregion.h"
+#include "faceengine/util/bfbmath.h"
+#include "faceengine/util/bfbtables.h"
+
+const uint8_t BFB_TeethCurveY[256] = {
+    0,   0,   0,   1,   1,   1,   2,   2,   2,   3,   3,   3,   4,   4,   5,   6,   6,   7,   8,   8,
+    9,   10,  11,  12,  13,  14,  15,  16,  17,  19,  20,  21,  22,  24,  25,  26,  28,  29,  30,  32,
+    33,  35,  37,  38,  40,  41,  43,  45,  46,  48,  50,  51,  53,  55,  56,  58,  60,  62,  64,  65,
+    67,  69,  71,  73,  75,  76,  78,  80,  82,  84,  86,  88,  90,  92,  93,  95,  97,  99,  101, 103,
+    105, 107, 109, 111, 113, 114, 116, 118, 120, 122, 124, 126, 128, 130, 132, 133, 135, 137, 139, 141,
+    143, 145, 146, 148, 150, 152, 154, 155, 157, 159, 161, 162, 164, 166, 167, 169, 171, 172, 174, 175,
+    177, 179, 180, 182, 183, 185, 186, 188, 189, 190, 192, 193, 194, 196, 197, 198, 200, 201, 202, 203,
+    204, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223, 223,
+    224, 225, 226, 227, 227, 228, 229, 230, 230, 231, 232, 232, 233, 234, 234, 235, 235, 236, 237, 237,
+    238, 238, 239, 239, 240, 240, 241, 241, 242, 242, 242, 243, 243, 244, 244, 244, 245, 245, 246, 246,
+    246, 247, 247, 247, 247, 248, 248, 248, 249, 249, 249, 249, 250, 250, 250, 250, 250, 251, 251, 251,
+    251, 251, 251, 252, 252, 252, 252, 252, 252, 253, 253, 253, 253, 253, 253, 253, 253, 253, 254, 254,
+    254, 254, 254, 254, 254, 254, 254, 254, 254, 255, 255, 255, 255, 255, 255, 255,
+};
+
+const uint8_t BFB_TeethCurveCb[256] = {
+    0,   1,   2,   3,   5,   6,   7,   8,   9,   10,  12,  13,  14,  15,  16,  17,  19,  20,  21,  22,
+    23,  25,  26,  27,  28,  29,  30,  32,  33,  34,  35,  36,  37,  39,  40,  41,  42,  43,  44,  46,
+    47,  48,  49,  50,  52,  53,  54,  55,  56,  58,  59,  60,  61,  62,  64,  65,  66,  67,  68,  70,
+    71,  72,  73,  74,  76,  77,  78,  79,  80,  82,  83,  84,  85,  87,  88,  89,  90,  92,  93,  94,
+    95,  96,  98,  99,  100, 101, 103, 104, 105, 107, 108, 109, 110, 111, 113, 114, 115, 116, 117, 118,
+    120, 121, 122, 123, 123, 124, 125, 126, 127, 127, 128, 129, 129, 129, 130, 130, 130, 131, 131, 131,
+    131, 131, 132, 132, 132, 132, 132, 133, 133, 133, 134, 134, 135, 135, 136, 137, 137, 138, 139, 140,
+    140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159,
+    160, 161, 162, 163, 164, 165, 166, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180,
+    181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200,
+    201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220,
+    221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 239, 240,
+    240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255,
+};
+
+const uint8_t BFB_TeethCurveCr[256] = {
+    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,
+    20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,
+    40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  55,  56,  57,  58,  59,  60,
+    61,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,
+    81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100,
+    101, 102, 103, 104, 105, 106, 107, 108, 108, 109, 110, 111, 112, 113, 114, 114, 115, 116, 117, 117,
+    118, 119, 120, 120, 121, 122, 122, 123, 123, 124, 125, 125, 126, 126, 127, 127, 128, 128, 129, 129,
+    130, 130, 131, 131, 132, 133, 133, 134, 135, 135, 136, 137, 138, 139, 139, 140, 141, 142, 143, 144,
+    145, 146, 147, 148, 149, 150, 151, 152, 153, 155, 156, 157, 158, 159, 160, 162, 163, 164, 165, 166,
+    168, 169, 170, 171, 173, 174, 175, 176, 178, 179, 180, 181, 183, 184, 185, 186, 188, 189, 190, 191,
+    192, 194, 195, 196, 197, 199, 200, 201, 202, 203, 204, 206, 207, 208, 209, 210, 211, 213, 214, 215,
+    216, 217, 218, 220, 221, 222, 223, 224, 225, 226, 227, 229, 230, 231, 232, 233, 234, 235, 236, 237,
+    239, 240, 241, 242, 243, 244, 245, 246, 247, 248, 250, 251, 252, 253, 254, 255,
+};
+
+void BFB_TeethLevelTable(const uint8_t curve[256], int32_t level, uint8_t lut[256])
+{
+    const int32_t a = 16 * level;
+    for (int32_t i = 0; i < 256; ++i)
+        lut[i] = uint8_t((curve[i] * a + i * (4096 - a)) / 4096);
+}
+
+namespace
+{
+
+// The softened teeth mask over a rectangle of the source reduced by b.
+struct Canvas {
+    SFBImage image;
+    int32_t ox, oy; // top-left in reduced source pixels
+    int32_t b, log2b;
+    // The weight at full-resolution offset (dx, dy) from the canvas's corner:
+    // the canvas value itself at b = 1, else the bilinear blend of the four
+    // canvas values around the cell (the last column constant across, the last
+    // row of cells blending the last two rows again), as the plane kernels do.
+    int32_t weight(int32_t dx, int32_t dy) const
+    {
+        const uint8_t *g = image.planes[0].data;
+        const int32_t cw = image.width, ch = image.height;
+        if (b == 1)
+            return g[int64_t(dy) * cw + dx];
+        const int32_t j = dx >> log2b, top = std::min(dy >> log2b, ch - 2);
+        const int32_t u = dx & (b - 1), v = dy - top * b;
+        const int32_t tl = g[int64_t(top) * cw + j], bl = g[int64_t(top + 1) * cw + j];
+        const int32_t tr = j + 1 < cw ? g[int64_t(top) * cw + j + 1] : tl;
+        const int32_t br = j + 1 < cw ? g[int64_t(top + 1) * cw + j + 1] : bl;
+        const int32_t across0 = (b - u) * tl + u * tr, across1 = (b - u) * bl + u * br;
+        return std::clamp(((b - v) * across0 + v * across1) >> (2 * log2b), 0, 255);
+    }
+};
+
+inline uint8_t toward(int32_t v, const uint8_t lut[256], int32_t m)
+{
+    return uint8_t(std::clamp(v + (((lut[v] - v) * m) >> 8), 0, 255));
+}
+
+struct Tables {
+    uint8_t y[256], cb[256], cr[256];
+};
+
+// The interleaved chroma of NV12 and the packed 4:2:2 pairs, which the plane
+// kernels do not take: each sample moved by the weight of its first luma pixel.
+SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas, const Tables &t)
+{
+    if (!BFB_ImageIsValid(image) || rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
+        int64_t(rect.x) + rect.width > image->width || int64_t(rect.y) + rect.height > image->height ||
+        !canvas.image.planes[0].data)
+        return SFB_INVALID_ARGUMENT;
+    const int32_t x0 = rect.x & ~1, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
+    auto weight = [&](int32_t x, int32_t y) {
+        return x < rect.x ? 0 : canvas.weight(x - rect.x, y - rect.y);
+    };
+    if (image->format == SFB_FORMAT_NV12) {
+        const SFBPlane &C = image->planes[1];
+        for (int32_t y = rect.y + (rect.y & 1); y < y1; y += 2) {
+            uint8_t *p = C.data + int64_t(y / 2) * C.stride;
+            for (int32_t x = x0; x < x1; x += 2) {
+                const int32_t m = weight(x, y);
+                p[x] = toward(p[x], t.cb, m);
+                p[x + 1] = toward(p[x + 1], t.cr, m);
+            }
+        }
+        return SFB_OK;
+    }
+    const bool yuyv = image->format == SFB_FORMAT_YUYV;
+    const int iy = yuyv ? 0 : 1, icb = yuyv ? 1 : 0, icr = yuyv ? 3 : 2;
+    const SFBPlane &P = image->planes[0];
+    for (int32_t y = rect.y; y < y1; ++y) {
+        uint8_t *row = P.data + int64_t(y) * P.stride;
+        for (int32_t x = x0; x < x1; x += 2) {
+            uint8_t *q = row + int64_t(x) * 2;
+            const int32_t m0 = weight(x, y), m1 = x + 1 < x1 ? weight(x + 1, y) : 0;
+            q[iy] = toward(q[iy], t.y, m0);
+            q[iy + 2] = toward(q[iy + 2], t.y, m1);
+            q[icb] = toward(q[icb], t.cb, m0);
+            q[icr] = toward(q[icr], t.cr, m0);
+        }
+    }
+    return SFB_OK;
+}
+
+// Puts the three curves into the image through the canvas.
+SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
+{
+    const int32_t b = canvas.b, cw = canvas.image.width, ch = canvas.image.height;
+    const BFBRect rect{canvas.ox * b, canvas.oy * b, cw * b, ch * b};
+    const uint8_t *mask = canvas.image.planes[0].data;
+    const uint8_t *curves[3] = {t.y, t.cb, t.cr};
+    auto plane = [&](int32_t type) {
+        return b == 1 ? BFB_TeethRegionA(type, image, &rect, curves[type], mask, cw, ch)
+                      : BFB_TeethRegionB(type, image, &rect, curves[type], mask, cw, ch);
+    };
+    switch (image->format) {
+    case SFB_FORMAT_YCBCR444_PLANAR:
+    case SFB_FORMAT_YCBCR422_PLANAR:
+    case SFB_FORMAT_YCBCR420_PLANAR:
+        for (int32_t type = 0; type < 3; ++type) {
+            const SFBResult r = plane(type);
+            if (r != SFB_OK)
+                return r;
+        }
+        return SFB_OK;
+    case SFB_FORMAT_NV12: {
+        const SFBResult r = plane(0);
+        return r != SFB_OK ? r : applyDirect(image, rect, canvas, t);
+    }
+    case SFB_FORMAT_YUYV:
+    case SFB_FORMAT_UYVY:
+        return applyDirect(image, rect, canvas, t);
+    default:
+        return SFB_UNSUPPORTED_FORMAT;
+    }
+}
+
+// One face: 0 whitened; 97 nothing to whiten; else a failure that ends the step.
+SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
+{
+    SFBImage *image = &core->image;
+    const int32_t Ws = image->width, Hs = image->height;
+    const BFBFaceData *d = BFB_FindFaceEntry(core, e.face.id);
+    BFBFace f = e.face;
+    const int32_t sx = int32_t(uint32_t(Ws) * 1024u / std::max(1u, core->analysisWidth));
+    const int32_t sy = int32_t(uint32_t(Hs) * 1024u / std::max(1u, core->analysisHeight));
+    BFB_MakeCoreFace(&e.face, &f, sx, sy);
+    if (!BFB_CheckRect(&f.rect, &f.leftEyeBox, &f.rightEyeBox, Ws, Hs))
+        return SFB_INVALID_ARGUMENT;
+    const BFBLipTrace *trace = d ? &d->lipTrace : nullptr;
+    if (!trace || trace->contourValid != 1 || !trace->limits[0] || !trace->limits[1] || !trace->limits[2] ||
+        trace->columnStart >= trace->columnEnd)
+        return SFB_NOTHING_TO_DO;
+    auto empty = [](const BFBRect &r) { return r.width == 0 || r.height == 0; };
+    if (!e.active || empty(f.leftEyeBox) || empty(f.rightEyeBox))
+        return SFB_INVALID_ARGUMENT;
+    if (image->format != SFB_FORMAT_YCBCR444_PLANAR && image->format != SFB_FORMAT_YCBCR422_PLANAR &&
+        image->format != SFB_FORMAT_YCBCR420_PLANAR && image->format != SFB_FORMAT_NV12 &&
+        image->format != SFB_FORMAT_YUYV && image->format != SFB_FORMAT_UYVY)
+        return SFB_UNSUPPORTED_FORMAT;
+
+    const int32_t b = BFB_MouthSearchFactor(Ws, Hs);
+    int32_t A = 0;
+    BFB_EyeLineAngle(&f.leftEyeBox, &f.rightEyeBox, f.angle, &A, nullptr);
+    if (A >= -7 && A <= 7)
+        A = 0;
+    int32_t centre[2], size[2];
+    if (!BFB_MouthBoxFromEyes(&f.rect, &f.leftEyeBox, &f.rightEyeBox, A, centre, size))
+        return SFB_NOTHING_TO_DO;
+    auto reduce = [b](int32_t v) { return BFB_RoundShift(int32_t(int64_t(v) * 1024 / b), 10); };
+    const int32_t cx = reduce(centre[0]), cy = reduce(centre[1]), mw = reduce(size[0]), mh = reduce(size[1]);
+    const int32_t faceWidth = reduce(f.rect.width);
+    if (mw <= 0 || mh <= 0)
+        return SFB_NOTHING_TO_DO;
+    // The turned mouth must lie in the image.
+    const int k = ((362 - A) % 360 + 360) % 360 / 5;
+    const int32_t c = std::abs(BFB_CosTable5Percent[k]), s = std::abs(BFB_SinTable5Percent[k]);
+    const int32_t ew = (mw * c + mh * s) / 100, eh = (mw * s + mh * c) / 100;
+    const int32_t left = cx - (mw * c + mh * s) / 200, top = cy - (mw * s + mh * c) / 200;
+    if (left < 0 || top < 0 || int64_t(ew - 1 + left) * b >= Ws || int64_t(eh - 1 + top) * b >= Hs)
+        return SFB_NOTHING_TO_DO;
+
+    SFBAllocator *al = core->allocator;
+    auto *mark = static_cast<uint8_t *>(al->ops->allocate(al, uint32_t(mw) * uint32_t(mh)));
+    if (!mark)
+        return SFB_OUT_OF_MEMORY;
+    uint8_t *luma = nullptr, *cr = nullptr;
+    const BFBPoint pc{cx, cy}, ps{mw, mh};
+    SFBResult r = BFB_CropRegionYUV(&al, image, &pc, &ps, A, b, &luma, &cr);
+    if (r == SFB_OK)
+        r = BFB_MouthContour(al, faceWidth, mw, mh, luma, cr, trace, mark, nullptr, nullptr);
+    al->ops->free(al, luma);
+    al->ops->free(al, cr);
+    uint8_t *turned = nullptr;
+    int32_t rw = 0, rh = 0;
+    if (r == SFB_OK)
+        r = BFB_RotateGray(al, mark, mw, mh, -A, &turned, &rw, &rh);
+    al->ops->free(al, mark);
+    if (r != SFB_OK) {
+        al->ops->free(al, turned);
+        return r;
+    }
+    const int32_t rx = cx - rw / 2, ry = cy - rh / 2;
+    const int32_t R = std::max(5, BFB_RoundShift(int32_t(int64_t(std::max(rw, rh)) * 1024 / 18), 10)) | 1;
+    Canvas canvas{};
+    canvas.b = b;
+    canvas.log2b = BFB_Log2Floor(uint32_t(b));
+    canvas.ox = std::max(0, rx - 2 * R);
+    canvas.oy = std::max(0, ry - 2 * R);
+    const int32_t cw = std::min(Ws / b - canvas.ox, rw + 4 * R),
+                  ch = std::min(Hs / b - canvas.oy, rh + 4 * R);
+    SFBImage held{};
+    r = BFB_AllocGrayImage(al, &canvas.image, cw, ch);
+    if (r == SFB_OK)
+        r = BFB_AllocGrayImage(al, &held, cw, ch);
+    if (r == SFB_OK) {
+        uint8_t *g = canvas.image.planes[0].data, *h = held.planes[0].data;
+        std::memset(g, 0, size_t(cw) * size_t(ch));
+        std::memset(h, 0, size_t(cw) * size_t(ch));
+        for (int32_t j = 0; j < rh; ++j)
+            for (int32_t i = 0; i < rw; ++i) {
+                const int32_t X = rx - canvas.ox + i, Y = ry - canvas.oy + j;
+                if (!turned[int64_t(j) * rw + i] || X < 0 || X >= cw || Y < 0 || Y >= ch)
+                    continue;
+                g[int64_t(Y) * cw + X] = 255;
+                for (int32_t y = std::max(0, Y - 1); y <= std::min(ch - 1, Y + 1); ++y)
+                    for (int32_t x = std::max(0, X - 1); x <= std::min(cw - 1, X + 1); ++x)
+                        h[int64_t(y) * cw + x] = 1;
+            }
+    }
+    al->ops->free(al, turned);
+    for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
+        r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
+    if (r == SFB_OK) {
+        uint8_t *g = canvas.image.planes[0].data;
+        const uint8_t *h = held.planes[0].data;
+        const int64_t all = int64_t(cw) * ch;
+        const int32_t U = *std::max_element(g, g + all);
+        // The softened weights are held to the opening found (grown by one mask
+        // pixel): the blur alone would carry the whitening onto the lips and the
+        // skin around the mouth. The softness stays inside the teeth.
+        for (int64_t i = 0; i < all; ++i)
+            g[i] = h[i] && U > 0 ? uint8_t(g[i] * 255 / U) : 0;
+        // The kernels need a canvas of at least 2 x 2.
+        r = cw >= 2 && ch >= 2 ? applyCanvas(image, canvas, t) : SFB_NOTHING_TO_DO;
+    }
+    BFB_FreeImage(al, &canvas.image);
+    BFB_FreeImage(al, &held);
+    return r;
+}
+
+} // namespace
+
+SFBResult BFB_TeethWhitening(BFBCore *core)
+{
+    const int32_t L = core->teethLevel;
+    if (L == 0 || core->entryCount <= 0 || !core->entries)
+        return SFB_NOTHING_TO_DO;
+    Tables t;
+    BFB_TeethLevelTable(BFB_TeethCurveY, L, t.y);
+    BFB_TeethLevelTable(BFB_TeethCurveCb, L, t.cb);
+    BFB_TeethLevelTable(BFB_TeethCurveCr, L, t.cr);
+    SFBResult result = SFB_NOTHING_TO_DO;
+    for (int32_t i = 0; i < core->entryCount; ++i) {
+        const BFBFaceEntry &e = core->entries[i];
+        if (e.face.size == BFB_FACE_ENTRY_SIZE)
+            continue; // a region entry of skin smoothing, not a face
+        const SFBResult r = whitenFace(core, e, t);
+        if (r == SFB_OK)
+            result = SFB_OK;
+        else if (r != SFB_NOTHING_TO_DO)
+            return r;
+    }
+    return result;
+}

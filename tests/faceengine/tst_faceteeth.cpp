@@ -1,0 +1,693 @@
+// The lip trace, the mouth opening and teeth whitening: the trace follows the
+// synthetic face's mouth line upright and turned, at full and half scale; the
+// inner-lip points land on the opening's edges; whitening makes the teeth
+// lighter and less yellow and leaves the lips and skin around them alone; the
+// small routines and the steps' edge cases on small fixtures.
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "countingallocator.h"
+#include "faceengine/analysis/bfbliphelpers.h"
+#include "faceengine/core/bfbface.h"
+#include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfblipanalysis.h"
+#include "faceengine/pipeline/bfblipmask.h"
+#include "faceengine/pipeline/bfblipsteps.h"
+#include "faceengine/pipeline/bfbpipeline.h"
+#include "faceplanes.h"
+#include "steprig.h"
+#include "syntheticface.h"
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A portrait with one face, its size scaled so that the face keeps its share of
+// the picture.
+SyntheticPortrait portrait(double roll, bool open, int scale = 1)
+{
+    SyntheticPortrait p(400 * scale, 400 * scale);
+    SyntheticFaceOptions f;
+    f.cx = f.cy = 200 * scale;
+    f.faceWidth = 260 * scale;
+    f.rollDegrees = roll;
+    f.openMouth = open;
+    p.addFace(f);
+    return p;
+}
+
+// A rig over the portrait with its face as the detector reports it, the engine's
+// mouth points 32..43 taken from the drawn outer lip (48..59 of the 68).
+struct PortraitRig {
+    Rig rig;
+    BFBFace face{};
+    explicit PortraitRig(const SyntheticPortrait &p, SFBPixelFormat format = SFB_FORMAT_YCBCR420_PLANAR)
+        : rig(p.rgb(), p.width(), p.height(), format)
+    {
+        SFBFaceRecord r = p.faces()[0];
+        BFB_FaceFromRecord(&r, p.width(), p.height(), &face);
+        rig.addFace(face.rect, face.leftEyeBox, face.rightEyeBox);
+        for (int i = 0; i < 12; ++i)
+            rig.landmarks[0][size_t(32 + i)] = p.points(0)[size_t(48 + i)];
+        rig.entries[0].face.angle = rig.faces[0].angle = face.angle;
+        face = rig.entries[0].face;
+    }
+    ~PortraitRig() { releaseTrace(); }
+    BFBLipTrace &trace() { return rig.data[0].lipTrace; }
+    // The trace's arrays (the engine frees them with its kept analysis, which the rig does not own).
+    void releaseTrace()
+    {
+        SFBAllocator *a = rig.alloc.get();
+        for (int32_t *&l : trace().limits) {
+            a->ops->free(a, l);
+            l = nullptr;
+        }
+    }
+};
+
+// Image position of patch pixel (i, j).
+QPointF toImage(const BFBLipPatch &p, double i, double j)
+{
+    const double a = p.angle * kPi / 180, di = i - p.size.x / 2, dj = j - p.size.y / 2;
+    return {p.scale * (p.centre.x + di * std::cos(a) - dj * std::sin(a)),
+            p.scale * (p.centre.y + di * std::sin(a) + dj * std::cos(a))};
+}
+
+// Distance of a point from the line through the mouth corners.
+double fromMouthLine(const SyntheticMouth &m, QPointF q)
+{
+    const double dx = m.rightX - m.leftX, dy = m.rightY - m.leftY;
+    return std::abs((q.x() - m.leftX) * dy - (q.y() - m.leftY) * dx) / std::hypot(dx, dy);
+}
+
+// CIE L* and b* of an engine pixel (full-range YCbCr), for the photographer's view.
+void labOf(int Y, int Cb, int Cr, double &L, double &bStar)
+{
+    const double r = std::clamp(Y + 1.402 * (Cr - 128), 0.0, 255.0) / 255;
+    const double g = std::clamp(Y - 0.344136 * (Cb - 128) - 0.714136 * (Cr - 128), 0.0, 255.0) / 255;
+    const double b = std::clamp(Y + 1.772 * (Cb - 128), 0.0, 255.0) / 255;
+    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double R = lin(r), G = lin(g), B = lin(b);
+    const double y = 0.2126 * R + 0.7152 * G + 0.0722 * B, z = (0.0193 * R + 0.1192 * G + 0.9505 * B) / 1.089;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    L = 116 * f(y) - 16;
+    bStar = 200 * (f(y) - f(z));
+}
+
+// A hand-made mouth patch for the opening search: W x H, luma 200 and Cr 128
+// everywhere, and a trace whose three rows are `upper`, `mouth` and `lower` in
+// every column, from column `left` to `right`, at the patch's own scale.
+struct PatchFixture {
+    int W, H;
+    std::vector<uint8_t> luma, cr, mask;
+    std::vector<int32_t> rows[3];
+    BFBLipTrace trace{};
+    PatchFixture(int w, int h, int upper, int mouth, int lower, int left, int right)
+        : W(w), H(h), luma(size_t(w * h), 200), cr(size_t(w * h), 128), mask(size_t(w * h), 7)
+    {
+        const int v[3] = {upper, lower, mouth};
+        for (int i = 0; i < 3; ++i) {
+            rows[i].assign(size_t(w), v[i]);
+            trace.limits[i] = rows[i].data();
+        }
+        trace.columnStart = left;
+        trace.columnEnd = right;
+        trace.length = w;
+        trace.widthUnit = 100;
+        trace.contourValid = 1;
+    }
+    int marked() const { return int(std::count(mask.begin(), mask.end(), 1)); }
+};
+
+} // namespace
+
+class FaceTeethTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void verticalMeanKeepsTheBorderRows()
+    {
+        // 2 columns x 7 rows: rows 2..4 get the truncated mean of five rows.
+        const uint8_t src[14] = {0, 10, 1, 10, 2, 10, 3, 10, 4, 14, 5, 10, 6, 10};
+        uint8_t dst[14];
+        std::memset(dst, 99, sizeof dst);
+        BFB_VerticalMean5(src, dst, 2, 7);
+        const uint8_t want[14] = {99, 99, 99, 99, 2, 10, 3, 10, 4, 10, 99, 99, 99, 99};
+        for (int i = 0; i < 14; ++i)
+            QCOMPARE(int(dst[i]), int(want[i]));
+    }
+
+    void ridgeTracesFollowTheBrightestRowAndLeanToTheMouthLine()
+    {
+        // Column 0 and 1 flat (ties), then a bright pixel climbing one row a column.
+        std::vector<uint8_t> g(6 * 5, 50);
+        g[size_t(3 * 6 + 2)] = g[size_t(2 * 6 + 3)] = g[size_t(1 * 6 + 4)] = 200;
+        SFBImage img{};
+        img.format = SFB_FORMAT_GREY;
+        img.width = 6;
+        img.height = 5;
+        img.planes[0] = {6, g.data()};
+        int32_t up[6], low[6];
+        BFB_TraceUpperLipRidge(&img, 1, 3, 4, up);
+        BFB_TraceLowerLipRidge(&img, 1, 3, 4, low);
+        // Left of the start the tie takes the lower row for the upper lip, the
+        // higher for the lower lip; past column 4 the last row repeats.
+        const int32_t wantUp[6] = {4, 3, 3, 2, 1, 1}, wantLow[6] = {2, 3, 3, 2, 1, 1};
+        for (int x = 0; x < 6; ++x) {
+            QCOMPARE(up[x], wantUp[x]);
+            QCOMPARE(low[x], wantLow[x]);
+        }
+    }
+
+    void patchGeometry_data()
+    {
+        QTest::addColumn<int>("roll");
+        QTest::addColumn<int>("angle");
+        QTest::newRow("level") << 0 << 0;
+        QTest::newRow("7 degrees is level") << 7 << 0;
+        QTest::newRow("8 degrees is turned") << 8 << 8;
+        QTest::newRow("upside down") << 180 << 180;
+    }
+    void patchGeometry()
+    {
+        QFETCH(int, roll);
+        QFETCH(int, angle);
+        // Eyes 100 pixels apart along the roll.
+        const double t = roll * kPi / 180;
+        const int lx = 300, ly = 300, rx = int(std::lround(300 + 100 * std::cos(t)));
+        const int ry = int(std::lround(300 + 100 * std::sin(t)));
+        BFBFace f{};
+        f.rect = {150, 150, 300, 300};
+        f.leftEyeBox = {lx - 10, ly - 10, 21, 21};
+        f.rightEyeBox = {rx - 10, ry - 10, 21, 21};
+        f.angle = roll;
+        BFBLipPatch p{};
+        QVERIFY(BFB_LipPatchGeometry(&f, 640, 640, &p));
+        QCOMPARE(p.angle, angle);
+        QCOMPARE(p.scale, 1);
+        if (roll == 0) {
+            QCOMPARE(p.size.x, 110); // 11/10 and 70/100 of the eye distance
+            QCOMPARE(p.size.y, 70);
+        }
+        const int width = p.size.x;
+        QVERIFY(BFB_LipPatchGeometry(&f, 3000, 2000, &p));
+        QCOMPARE(p.scale, 2);
+        QCOMPARE(p.size.x, (width + 1) / 2);
+        f.rect.width = 0;
+        QVERIFY(!BFB_LipPatchGeometry(&f, 640, 640, &p));
+    }
+
+    void traceFollowsTheSyntheticMouth_data()
+    {
+        QTest::addColumn<int>("roll");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("scale");
+        for (int roll : {0, 90, 180})
+            for (bool open : {false, true})
+                for (int scale : {1, 4}) // a 1600-pixel picture is traced at half size
+                    QTest::addRow("roll %d %s x%d", roll, open ? "open" : "closed", scale)
+                        << roll << open << scale;
+    }
+    void traceFollowsTheSyntheticMouth()
+    {
+        QFETCH(int, roll);
+        QFETCH(bool, open);
+        QFETCH(int, scale);
+        const SyntheticPortrait p = portrait(roll, open, scale);
+        PortraitRig r(p);
+        BFBFaceEntry entry = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &entry, &r.trace()), SFB_OK);
+        const BFBLipTrace &t = r.trace();
+        QCOMPARE(t.contourValid, 1);
+        BFBLipPatch patch{};
+        QVERIFY(BFB_LipPatchGeometry(&entry.face, p.width(), p.height(), &patch));
+        QCOMPARE(patch.scale, scale == 1 ? 1 : 2);
+        QCOMPARE(t.length, patch.size.x);
+        const SyntheticMouth &m = p.mouth(0);
+        const double width = std::hypot(m.rightX - m.leftX, m.rightY - m.leftY) / patch.scale;
+        // The traced ends lie near the corners; the mouth line runs between the
+        // lips (closed: on the drawn line; open: through the teeth).
+        const double span = t.columnEnd - t.columnStart;
+        qInfo("ends %d..%d (%.0f of a %.0f-pixel mouth)", t.columnStart, t.columnEnd, span, width);
+        QVERIFY(span >= 0.6 * width && span <= 1.2 * width);
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        double worst = 0;
+        int inTeeth = 0, columns = 0;
+        for (int x = t.columnStart + int(span / 10); x <= t.columnEnd - int(span / 10); ++x, ++columns) {
+            const QPointF q = toImage(patch, x, t.limits[BFB_LIP_MOUTH][x]);
+            worst = std::max(worst, fromMouthLine(m, q) / patch.scale);
+            const int X = int(std::lround(q.x())), Y = int(std::lround(q.y()));
+            inTeeth += teeth[size_t(Y) * size_t(p.width()) + size_t(X)];
+            // Each ridge on its own side of the mouth line.
+            QVERIFY(t.limits[BFB_LIP_UPPER][x] < t.limits[BFB_LIP_MOUTH][x]);
+            QVERIFY(t.limits[BFB_LIP_LOWER][x] > t.limits[BFB_LIP_MOUTH][x]);
+        }
+        qInfo("mouth line within %.1f pixels; %d of %d columns in the teeth", worst, inTeeth, columns);
+        if (open)
+            QVERIFY(inTeeth * 10 >= columns * 9);
+        else
+            QVERIFY(worst <= 2.0);
+        QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks + 3);
+    }
+
+    void innerLipPointsLieOnTheOpeningsEdges_data()
+    {
+        QTest::addColumn<int>("roll");
+        QTest::addColumn<int>("scale");
+        for (int roll : {0, 90, 180})
+            for (int scale : {1, 4})
+                QTest::addRow("roll %d x%d", roll, scale) << roll << scale;
+    }
+    void innerLipPointsLieOnTheOpeningsEdges()
+    {
+        QFETCH(int, roll);
+        QFETCH(int, scale);
+        const SyntheticPortrait p = portrait(roll, true, scale);
+        PortraitRig r(p);
+        BFBFaceEntry entry = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &entry, &r.trace()), SFB_OK);
+        QCOMPARE(BFB_PrepareAllFaces(r.rig.core(), r.rig.entries.data(), 1, 1024, 1024), SFB_OK);
+        // Within 2 pixels of the opening's border at the analysis scale (the
+        // 1600-pixel picture is searched at half size), on either side.
+        const int reach = scale == 1 ? 2 : 4;
+        std::vector<uint8_t> outside(p.masks().opening.size());
+        for (size_t i = 0; i < outside.size(); ++i)
+            outside[i] = !p.masks().opening[i];
+        const std::vector<uint8_t> near = grownMask(p.masks().opening, p.width(), p.height(), reach);
+        const std::vector<uint8_t> nearOut = grownMask(outside, p.width(), p.height(), reach);
+        for (int k = 62; k <= 67; ++k) {
+            const BFBPoint q = r.rig.landmarks[0][size_t(k)];
+            const size_t i = size_t(q.y) * size_t(p.width()) + size_t(q.x);
+            qInfo("point %d at %d,%d", k, q.x, q.y);
+            QVERIFY(q.x > 0 && q.x < p.width() && q.y > 0 && q.y < p.height());
+            QVERIFY(near[i] && nearOut[i]);
+        }
+        // The upper points lie above the lower ones in the face's own frame.
+        const double t = roll * kPi / 180;
+        for (int k = 0; k < 3; ++k) {
+            const BFBPoint a = r.rig.landmarks[0][size_t(62 + k)], b = r.rig.landmarks[0][size_t(65 + k)];
+            const double along = -(b.x - a.x) * std::sin(t) + (b.y - a.y) * std::cos(t);
+            QVERIFY(along > 0);
+        }
+    }
+
+    void lipMaskHoldsTheSyntheticLips_data()
+    {
+        QTest::addColumn<int>("roll");
+        for (int roll : {0, 90, 180})
+            QTest::addRow("roll %d", roll) << roll;
+    }
+    void lipMaskHoldsTheSyntheticLips()
+    {
+        QFETCH(int, roll);
+        const SyntheticPortrait p = portrait(roll, true, 2);
+        PortraitRig r(p);
+        BFBFaceEntry e = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        QCOMPARE(BFB_PrepareAllFaces(r.rig.core(), r.rig.entries.data(), 1, 1024, 1024), SFB_OK);
+        SFBAllocator *a = r.rig.alloc.get();
+        BFBMakeupTemplate context{};
+        QCOMPARE(BFB_InitLipRecord(&a, &context), SFB_OK);
+        SFBImage mask{};
+        QCOMPARE(BFB_LipMask(r.rig.core(), &r.rig.entries[0], &context, &mask), SFB_OK);
+        // A pixel counts as held when the soft mask weighs it at a quarter or more.
+        const int w = p.width(), h = p.height(), k = w / mask.width; // the mask may be coarser
+        const std::vector<uint8_t> outline = grownMask(p.masks().lips, w, h, 2);
+        int lips = 0, held = 0, marked = 0, outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                const bool in =
+                    mask.planes[0].data[size_t(y / k) * size_t(mask.planes[0].stride) + size_t(x / k)] >= 64;
+                const bool lip = p.masks().lips[i] && !p.masks().opening[i];
+                lips += lip;
+                held += lip && in;
+                marked += in;
+                outside += in && !outline[i];
+            }
+        qInfo("%d of %d lip pixels held, %d of %d marked outside the outline", held, lips, outside, marked);
+        QVERIFY(held * 10 >= lips * 9);
+        QVERIFY(outside * 20 <= marked);
+        BFB_FreeImage(a, &mask);
+        BFB_FreeLipRecord(&a, &context);
+        r.releaseTrace();
+        QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
+    }
+
+    void sharpeningBringsOutTheSyntheticLipsOnly()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        PortraitRig r(p);
+        BFBFaceEntry e = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        QCOMPARE(BFB_PrepareAllFaces(r.rig.core(), r.rig.entries.data(), 1, 1024, 1024), SFB_OK);
+        BFBCore *c = r.rig.core();
+        c->lipSharpeningLevel = 200;
+        c->lipSharpeningType = 2;
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> before = r.rig.img.lumaPlane(), chroma = r.rig.img.chromaBytes();
+        QCOMPARE(BFB_LipSharpening(c), SFB_OK);
+        SFBAllocator *a = r.rig.alloc.get();
+        BFBMakeupTemplate context{};
+        BFB_InitLipRecord(&a, &context);
+        SFBImage mask{};
+        QCOMPARE(BFB_LipMask(c, &r.rig.entries[0], &context, &mask), SFB_OK);
+        const std::vector<uint8_t> after = r.rig.img.lumaPlane();
+        std::vector<uint8_t> lips(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                const int m = mask.planes[0].data[size_t(y) * size_t(mask.planes[0].stride) + size_t(x)];
+                lips[i] = m >= 250 && p.masks().lips[i] && !p.masks().opening[i];
+                if (m == 0 && after[i] != before[i])
+                    QFAIL(qPrintable(QStringLiteral("changed outside the lip mask at %1,%2").arg(x).arg(y)));
+            }
+        const double e0 = highFrequencyEnergy(before, w, h, lips),
+                     e1 = highFrequencyEnergy(after, w, h, lips);
+        qInfo("lip texture %.0f -> %.0f", e0, e1);
+        QVERIFY(e1 >= 1.2 * e0);
+        QVERIFY(r.rig.img.chromaBytes() == chroma);
+        BFB_FreeImage(a, &mask);
+        BFB_FreeLipRecord(&a, &context);
+        r.releaseTrace();
+    }
+
+    void analysisEdgeCases_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("result");
+        QTest::newRow("an eye box without width") << "eye" << 97;
+        QTest::newRow("entry not in use") << "inactive" << 97;
+        QTest::newRow("face box without width") << "face" << -4;
+        QTest::newRow("eye box outside the face") << "far eye" << -4;
+        QTest::newRow("eyes 3 pixels apart: a 2-row patch") << "tiny" << 97;
+        QTest::newRow("mouth below the picture") << "low" << 97;
+    }
+    void analysisEdgeCases()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, result);
+        PortraitRig r(portrait(0, false));
+        BFBFaceEntry e = r.rig.entries[0];
+        if (change == "eye")
+            e.face.rightEyeBox.width = 0;
+        else if (change == "inactive")
+            e.active = 0;
+        else if (change == "face")
+            e.face.rect.width = 0;
+        else if (change == "far eye")
+            e.face.rightEyeBox = {5, 5, 10, 10};
+        else if (change == "tiny")
+            e.face.rightEyeBox = {e.face.leftEyeBox.x + 3, e.face.leftEyeBox.y, e.face.leftEyeBox.width,
+                                  e.face.leftEyeBox.height};
+        else if (change == "low") {
+            e.face.rect.y += 150;
+            e.face.rect.height = 400 - e.face.rect.y;
+            e.face.leftEyeBox.y += 150;
+            e.face.rightEyeBox.y += 150;
+        }
+        int32_t sentinel[1] = {0};
+        r.trace().limits[0] = sentinel;
+        r.trace().columnEnd = 77;
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), result);
+        // The record untouched, no memory left behind.
+        QCOMPARE(r.trace().limits[0], sentinel);
+        QCOMPARE(r.trace().columnEnd, 77);
+        r.trace().limits[0] = nullptr;
+        QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
+    }
+
+    void aSecondAnalysisReplacesTheFirstsArrays()
+    {
+        PortraitRig r(portrait(0, true));
+        BFBFaceEntry e = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        const int32_t *first = r.trace().limits[BFB_LIP_MOUTH];
+        const std::vector<int32_t> rows(first, first + r.trace().length);
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks + 3);
+        QVERIFY(std::equal(rows.begin(), rows.end(), r.trace().limits[BFB_LIP_MOUTH]));
+        r.releaseTrace();
+    }
+
+    void analysisOutOfMemoryStoresNothing()
+    {
+        PortraitRig r(portrait(0, true));
+        BFBFaceEntry e = r.rig.entries[0];
+        for (int n = 1;; ++n) {
+            r.rig.alloc.failAt(n);
+            const SFBResult got = BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace());
+            r.rig.alloc.failAt(0);
+            if (got == SFB_OK)
+                break;
+            QCOMPARE(got, SFB_OUT_OF_MEMORY);
+            QCOMPARE(r.trace().contourValid, 0);
+            QVERIFY(!r.trace().limits[0]);
+            QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
+            QVERIFY(n < 20);
+        }
+        r.releaseTrace();
+    }
+
+    void mouthContourCases_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("marked");
+        // Under 9 rows the edge kernel is a single zero tap: every column marks
+        // only its mouth-line row.
+        QTest::newRow("9 columns, 9 pixels") << 8 << 8 << 0 << 9;
+        QTest::newRow("8 columns, 8 pixels") << 8 << 7 << 97 << 8;
+        // Ends that cross leave no column: nothing is marked.
+        QTest::newRow("ends crossed") << 8 << -5 << 97 << 0;
+    }
+    void mouthContourCases()
+    {
+        QFETCH(int, height);
+        QFETCH(int, right);
+        QFETCH(int, result);
+        QFETCH(int, marked);
+        PatchFixture f(20, height, 1, 4, 6, 0, right < 0 ? 10 : right);
+        if (right < 0)
+            f.trace.columnStart = 11;
+        CountingAllocator alloc;
+        int32_t top[20], bottom[20];
+        QCOMPARE(BFB_MouthContour(alloc.get(), 100, f.W, f.H, f.luma.data(), f.cr.data(), &f.trace,
+                                  f.mask.data(), top, bottom),
+                 result);
+        QCOMPARE(f.marked(), marked);
+        QCOMPARE(alloc.liveBlocks(), 0);
+        if (result == SFB_OK)
+            for (int x = 0; x < 20; ++x) { // beyond the ends the nearest column's rows
+                QCOMPARE(top[x], 4);
+                QCOMPARE(bottom[x], 4);
+            }
+    }
+
+    void mouthContourFindsTheTeethBetweenTheLips()
+    {
+        // 40 x 29 (a 5-tap edge kernel): red lips above row 10 and below row 19,
+        // teeth (light, barely red) between them, a dark gap at rows 18 and 19.
+        PatchFixture f(40, 29, 5, 14, 24, 4, 35);
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const size_t i = size_t(y * 40 + x);
+                const bool teeth = y >= 10 && y <= 17, gap = y >= 18 && y <= 19;
+                f.cr[i] = teeth ? 136 : gap ? 150 : 175;
+                f.luma[i] = teeth ? 200 : gap ? 40 : 120;
+            }
+        CountingAllocator alloc;
+        std::vector<int32_t> top(40), bottom(40);
+        QCOMPARE(BFB_MouthContour(alloc.get(), 100, 40, 29, f.luma.data(), f.cr.data(), &f.trace,
+                                  f.mask.data(), top.data(), bottom.data()),
+                 SFB_OK);
+        for (int x = 4; x <= 35; ++x) {
+            QVERIFY2(std::abs(top[x] - 10) <= 1, qPrintable(QString::number(top[x])));
+            QVERIFY2(bottom[x] >= 17 && bottom[x] <= 20, qPrintable(QString::number(bottom[x])));
+        }
+        // Teeth marked in the analysed columns only; the dark gap and the lips never.
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool want = y >= 11 && y <= 16 && x >= 4 && x <= 35;
+                const int m = f.mask[size_t(y * 40 + x)];
+                if (want)
+                    QCOMPARE(m, 1);
+                if (y < 9 || y > 17 || x < 4 || x > 35)
+                    QCOMPARE(m, 0);
+            }
+        // A trace measured on a face twice as wide in its patch: rows and
+        // columns halve, so only columns 2..17 are searched.
+        f.trace.widthUnit = 200;
+        BFB_MouthContour(alloc.get(), 100, 40, 29, f.luma.data(), f.cr.data(), &f.trace, f.mask.data(),
+                         top.data(), bottom.data());
+        QVERIFY(f.marked() > 0);
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 40; ++x)
+                QVERIFY(!f.mask[size_t(y * 40 + x)] || (x >= 2 && x <= 17));
+        QCOMPARE(alloc.liveBlocks(), 0);
+    }
+
+    void mouthContourRefusals()
+    {
+        PatchFixture f(20, 12, 1, 4, 6, 0, 19);
+        CountingAllocator alloc;
+        QCOMPARE(BFB_MouthContour(alloc.get(), 100, 20, 12, f.luma.data(), f.cr.data(), &f.trace, nullptr,
+                                  nullptr, nullptr),
+                 SFB_INVALID_ARGUMENT);
+        f.trace.widthUnit = 0; // a trace without its face width is not placed (no division by 0)
+        QCOMPARE(BFB_MouthContour(alloc.get(), 100, 20, 12, f.luma.data(), f.cr.data(), &f.trace,
+                                  f.mask.data(), nullptr, nullptr),
+                 SFB_NOTHING_TO_DO);
+        QCOMPARE(f.marked(), 0);
+        QVERIFY(std::all_of(f.mask.begin(), f.mask.end(), [](uint8_t v) { return v == 0; }));
+        f.trace.widthUnit = 100;
+        for (int n = 1; n <= 2; ++n) {
+            alloc.failAt(n);
+            QCOMPARE(BFB_MouthContour(alloc.get(), 100, 20, 12, f.luma.data(), f.cr.data(), &f.trace,
+                                      f.mask.data(), nullptr, nullptr),
+                     SFB_OUT_OF_MEMORY);
+            alloc.failAt(0);
+            QCOMPARE(alloc.liveBlocks(), 0);
+        }
+    }
+
+    void whiteningCurvesAndLevelTables()
+    {
+        // A few entries of each curve as listed, and the level blend.
+        const int entries[][4] = {{0, 0, 0, 0}, {31, 21, 36, 31}, {128, 189, 133, 123}, {255, 255, 255, 255}};
+        for (const auto &e : entries) {
+            QCOMPARE(int(BFB_TeethCurveY[e[0]]), e[1]);
+            QCOMPARE(int(BFB_TeethCurveCb[e[0]]), e[2]);
+            QCOMPARE(int(BFB_TeethCurveCr[e[0]]), e[3]);
+        }
+        uint8_t lut[256];
+        BFB_TeethLevelTable(BFB_TeethCurveY, 0, lut);
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(int(lut[i]), i);
+        BFB_TeethLevelTable(BFB_TeethCurveY, 255, lut);
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(int(lut[i]), (4080 * BFB_TeethCurveY[i] + 16 * i) / 4096);
+        QCOMPARE(int(lut[128]), 188); // just short of the curve's 189
+    }
+
+    void whiteningLiftsTheTeethOnly_data()
+    {
+        QTest::addColumn<int>("roll");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("format");
+        QTest::newRow("upright") << 0 << 1 << int(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("upright, 4:4:4") << 0 << 1 << int(SFB_FORMAT_YCBCR444_PLANAR);
+        QTest::newRow("upright, NV12") << 0 << 1 << int(SFB_FORMAT_NV12);
+        QTest::newRow("upright, YUYV") << 0 << 1 << int(SFB_FORMAT_YUYV);
+        QTest::newRow("upright, half scale") << 0 << 4 << int(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("turned") << 90 << 1 << int(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("upside down") << 180 << 1 << int(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("8 degrees, put back turned") << 8 << 1 << int(SFB_FORMAT_YCBCR420_PLANAR);
+    }
+    void whiteningLiftsTheTeethOnly()
+    {
+        QFETCH(int, roll);
+        QFETCH(int, scale);
+        QFETCH(int, format);
+        const SyntheticPortrait p = portrait(roll, true, scale);
+        PortraitRig r(p, SFBPixelFormat(format));
+        BFBFaceEntry e = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        const int w = p.width(), h = p.height();
+        std::vector<int> before(size_t(w * h) * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x) * 3;
+                before[i] = r.rig.img.luma(x, y);
+                before[i + 1] = r.rig.img.cb(x, y);
+                before[i + 2] = r.rig.img.cr(x, y);
+            }
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        QVERIFY(r.rig.img.guardsIntact());
+        const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 3 * scale);
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        double dL = 0, dB = 0;
+        int n = 0, worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                const int Y = r.rig.img.luma(x, y), Cb = r.rig.img.cb(x, y), Cr = r.rig.img.cr(x, y);
+                if (teeth[i]) {
+                    double L0, b0, L1, b1;
+                    labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+                    labOf(Y, Cb, Cr, L1, b1);
+                    dL += L1 - L0;
+                    dB += b1 - b0;
+                    ++n;
+                } else if (!near[i]) {
+                    worst = std::max({worst, std::abs(Y - before[i * 3]), std::abs(Cb - before[i * 3 + 1]),
+                                      std::abs(Cr - before[i * 3 + 2])});
+                }
+            }
+        qInfo("teeth L* %+.1f, b* %+.1f; elsewhere at most %d", dL / n, dB / n, worst);
+        QVERIFY(dL / n >= 5);
+        QVERIFY(dB / n <= -3);
+        QVERIFY(worst <= 1);
+        r.releaseTrace();
+        QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
+    }
+
+    void whiteningStepCases_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("level 0") << "level 0" << 97 << false;
+        QTest::newRow("no lip trace") << "untraced" << 97 << false;
+        QTest::newRow("a traced face without its second eye") << "eye" << -4 << false;
+        QTest::newRow("a face box outside the picture") << "outside" << -4 << false;
+        QTest::newRow("first face untraced, second whitened") << "two" << 0 << true;
+        QTest::newRow("an RGB picture") << "rgb" << -6 << false;
+    }
+    void whiteningStepCases()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, result);
+        QFETCH(bool, changed);
+        const SyntheticPortrait p = portrait(0, true);
+        PortraitRig r(p);
+        BFBFaceEntry e = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        BFBCore *c = r.rig.core();
+        c->teethLevel = change == "level 0" ? 0 : 200;
+        if (change == "untraced")
+            r.trace().contourValid = 0;
+        if (change == "eye")
+            r.rig.entries[0].face.rightEyeBox.width = 0;
+        if (change == "outside")
+            r.rig.entries[0].face.rect.x = 300;
+        if (change == "two") {
+            BFBFaceEntry second = r.rig.entries[0];
+            second.face.id = 9; // no analysis kept for it
+            r.rig.entries.insert(r.rig.entries.begin(), second);
+            c->entries = r.rig.entries.data();
+            c->entryCount = 2;
+        }
+        SFBImage saved = c->image;
+        if (change == "rgb")
+            c->image.format = SFB_FORMAT_RGB24;
+        const std::vector<uint8_t> luma = r.rig.img.lumaPlane();
+        QCOMPARE(BFB_TeethWhitening(c), result);
+        c->image = saved;
+        QCOMPARE(r.rig.img.lumaPlane() != luma, changed);
+        r.releaseTrace();
+        QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
+    }
+};
+
+QTEST_APPLESS_MAIN(FaceTeethTest)
+#include "tst_faceteeth.moc"
