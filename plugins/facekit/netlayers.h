@@ -1,0 +1,42 @@
+#pragma once
+// The layer kinds of the age and gender network, one function each, on
+// tensors with channels innermost. Filters are laid out as the weights file
+// stores them (TensorFlow's order): a k x k convolution [k][k][in][out], a
+// depthwise step [k][k][channels] (one filter per channel), a pointwise
+// (1 x 1) step and a dense layer [in][out]. Sizes are the caller's to check.
+//
+// "Same" padding is the network's: the output has ceil(in / stride) positions
+// and the padding that makes it up goes half before, the odd one after.
+// Padded positions add nothing to a convolution and never win a maximum.
+
+#include <vector>
+
+#include "plugins/facekit/tensor.h"
+
+namespace facekit
+{
+
+// Padding before the first input position for "same" padding.
+int samePaddingBefore(int in, int kernel, int stride);
+
+// A k x k convolution with "same" padding, plus bias.
+Tensor convolution(const Tensor &in, const float *filters, int kernel, int outChannels, const float *bias,
+                   int stride);
+// A k x k depthwise convolution with "same" padding, no bias.
+Tensor depthwiseConvolution(const Tensor &in, const float *filters, int kernel, int stride);
+// A 1 x 1 convolution at stride 1, plus bias: the second half of a separable
+// convolution.
+Tensor pointwiseConvolution(const Tensor &in, const float *weights, int outChannels, const float *bias);
+// The largest value of each size x size window, "same" padding.
+Tensor maxPool(const Tensor &in, int size, int stride);
+// The mean of each size x size window that lies wholly inside ("valid").
+Tensor averagePool(const Tensor &in, int size, int stride);
+// out = in x weights + bias.
+std::vector<float> dense(const std::vector<float> &in, const float *weights, int outCount, const float *bias);
+
+void relu(Tensor &t);
+// t += other, position by position (equal shapes).
+void add(Tensor &t, const Tensor &other);
+std::vector<float> softmax(const std::vector<float> &v);
+
+} // namespace facekit
