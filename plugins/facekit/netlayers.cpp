@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace facekit
 {
@@ -187,6 +188,8 @@ void relu(Tensor &t)
 
 void add(Tensor &t, const Tensor &other)
 {
+    if (t.height != other.height || t.width != other.width || t.channels != other.channels)
+        throw std::invalid_argument("maps of different shapes cannot be added");
     for (size_t i = 0; i < t.values.size(); ++i)
         t.values[i] += other.values[i];
 }

@@ -35,7 +35,7 @@ Tensor averagePool(const Tensor &in, int size, int stride);
 std::vector<float> dense(const std::vector<float> &in, const float *weights, int outCount, const float *bias);
 
 void relu(Tensor &t);
-// t += other, position by position (equal shapes).
+// t += other, position by position; std::invalid_argument for another shape.
 void add(Tensor &t, const Tensor &other);
 std::vector<float> softmax(const std::vector<float> &v);
 
