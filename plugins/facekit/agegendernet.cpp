@@ -54,13 +54,22 @@ const NetTensor &AgeGenderNet::tensor(const std::string &name, const std::vector
     return *t;
 }
 
+const NetTensor &AgeGenderNet::filterOf(const std::string &name) const
+{
+    const NetTensor *t = m_weights.find(name);
+    if (!t)
+        throw std::runtime_error("the weights have no " + name);
+    if (t->shape.size() != 4)
+        throw std::runtime_error(name + " has the shape " + shapeText(t->shape) +
+                                 ", the network needs four sides");
+    return *t;
+}
+
 int AgeGenderNet::addConvolution(const std::string &prefix, int in, int stride, Kind kind)
 {
-    const NetTensor *filters = m_weights.find(prefix + "/filters");
-    if (!filters || filters->shape.size() != 4)
-        throw std::runtime_error("the weights have no " + prefix + "/filters of four dimensions");
-    const int kernel = filters->shape[0];
-    const int out = filters->shape[3];
+    const NetTensor &filters = filterOf(prefix + "/filters");
+    const int kernel = filters.shape[0];
+    const int out = filters.shape[3];
     Layer layer{kind, stride};
     layer.filters = &tensor(prefix + "/filters", {kernel, kernel, in, out});
     layer.bias = &tensor(prefix + "/bias", {out});
@@ -70,10 +79,7 @@ int AgeGenderNet::addConvolution(const std::string &prefix, int in, int stride, 
 
 int AgeGenderNet::addSeparable(const std::string &prefix, int in)
 {
-    const NetTensor *pointwise = m_weights.find(prefix + "/pointwise_filter");
-    if (!pointwise || pointwise->shape.size() != 4)
-        throw std::runtime_error("the weights have no " + prefix + "/pointwise_filter of four dimensions");
-    const int out = pointwise->shape[3];
+    const int out = filterOf(prefix + "/pointwise_filter").shape[3];
     Layer layer{Kind::SeparableConvolution};
     layer.filters = &tensor(prefix + "/depthwise_filter", {3, 3, in, 1});
     layer.pointwise = &tensor(prefix + "/pointwise_filter", {1, 1, in, out});

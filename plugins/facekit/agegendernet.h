@@ -47,6 +47,8 @@ class AgeGenderNet
     };
 
     const NetTensor &tensor(const std::string &name, const std::vector<int> &shape) const;
+    // A filter tensor of four dimensions, whose sizes tell the layer's widths.
+    const NetTensor &filterOf(const std::string &name) const;
     int addConvolution(const std::string &prefix, int in, int stride, Kind kind);
     int addSeparable(const std::string &prefix, int in);
     int addReductionBlock(const std::string &prefix, int in, bool activateInput);
