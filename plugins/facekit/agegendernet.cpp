@@ -1,6 +1,7 @@
 #include "plugins/facekit/agegendernet.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "plugins/facekit/netlayers.h"
 
@@ -117,48 +118,55 @@ int AgeGenderNet::addMainBlock(const std::string &prefix, int in)
     return channels;
 }
 
-Tensor AgeGenderNet::run(const Layer &layer, Tensor x, Tensor &kept) const
+void AgeGenderNet::run(const Layer &layer, Workspace &w) const
 {
     switch (layer.kind) {
     case Kind::Convolution:
-        return convolution(x, layer.filters->values.data(), layer.filters->shape[0], layer.filters->shape[3],
-                           layer.bias->values.data(), layer.stride);
-    case Kind::SeparableConvolution: {
-        const Tensor spread = depthwiseConvolution(x, layer.filters->values.data(), 3, 1);
-        return pointwiseConvolution(spread, layer.pointwise->values.data(), layer.pointwise->shape[3],
-                                    layer.bias->values.data());
-    }
+        convolution(w.x, layer.filters->values.data(), layer.filters->shape[0], layer.filters->shape[3],
+                    layer.bias->values.data(), layer.stride, w.next);
+        std::swap(w.x, w.next);
+        break;
+    case Kind::SeparableConvolution:
+        depthwiseConvolution(w.x, layer.filters->values.data(), 3, 1, w.spread);
+        pointwiseConvolution(w.spread, layer.pointwise->values.data(), layer.pointwise->shape[3],
+                             layer.bias->values.data(), w.next);
+        std::swap(w.x, w.next);
+        break;
     case Kind::Relu:
-        relu(x);
-        return x;
+        relu(w.x);
+        break;
     case Kind::Keep:
-        kept = x;
-        return x;
+        w.kept = w.x;
+        break;
     case Kind::AddKept:
-        add(x, kept);
-        return x;
+        add(w.x, w.kept);
+        break;
     case Kind::AddKeptConvolution:
-        add(x, convolution(kept, layer.filters->values.data(), layer.filters->shape[0],
-                           layer.filters->shape[3], layer.bias->values.data(), layer.stride));
-        return x;
+        convolution(w.kept, layer.filters->values.data(), layer.filters->shape[0], layer.filters->shape[3],
+                    layer.bias->values.data(), layer.stride, w.shortcut);
+        add(w.x, w.shortcut);
+        break;
     case Kind::MaxPool:
-        return maxPool(x, 3, layer.stride);
+        maxPool(w.x, 3, layer.stride, w.next);
+        std::swap(w.x, w.next);
+        break;
     }
-    return x;
 }
 
 AgeGender AgeGenderNet::estimate(const Tensor &input) const
 {
     if (input.height != kInputSize || input.width != kInputSize || input.channels != 3)
         throw std::invalid_argument("the age and gender network reads a 112 x 112 crop of three channels");
-    Tensor x = input;
-    Tensor kept;
+    // The maps of every layer, kept per thread between faces (some 4 MB):
+    // fresh memory for each layer would cost more than the layer itself.
+    thread_local Workspace w;
+    w.x = input;
     for (const Layer &layer : m_layers)
-        x = run(layer, std::move(x), kept);
-    const Tensor pooled = averagePool(x, kPoolSize, kPoolStride);
-    if (pooled.height != 1 || pooled.width != 1)
+        run(layer, w);
+    averagePool(w.x, kPoolSize, kPoolStride, w.next);
+    if (w.next.height != 1 || w.next.width != 1)
         throw std::runtime_error("the age and gender network's last map is not 7 x 7");
-    const std::vector<float> features = pooled.values;
+    const std::vector<float> &features = w.next.values;
     AgeGender result;
     result.age = dense(features, m_ageWeights->values.data(), 1, m_ageBias->values.data())[0];
     result.male = softmax(dense(features, m_genderWeights->values.data(), 2, m_genderBias->values.data()))[0];

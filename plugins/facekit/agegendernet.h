@@ -53,7 +53,12 @@ class AgeGenderNet
     int addSeparable(const std::string &prefix, int in);
     int addReductionBlock(const std::string &prefix, int in, bool activateInput);
     int addMainBlock(const std::string &prefix, int in);
-    Tensor run(const Layer &layer, Tensor x, Tensor &kept) const;
+    // The current map, the next, the block input a shortcut adds back, the
+    // depthwise half of a separable step and the shortcut's own output.
+    struct Workspace {
+        Tensor x, next, kept, spread, shortcut;
+    };
+    void run(const Layer &layer, Workspace &w) const;
 
     NetWeights m_weights;
     std::vector<Layer> m_layers;

@@ -16,6 +16,74 @@ int sameOutput(int in, int stride)
     return (in + stride - 1) / stride;
 }
 
+// Eight floats handled as one: GCC's vector extension, so the block below
+// keeps its sums in registers on any target.
+typedef float Lane __attribute__((vector_size(32)));
+constexpr int kLane = 8;
+
+// The one hot loop of the network (most of its work is 1 x 1 convolutions):
+// x86-64 builds also get a copy for processors with AVX2 and FMA, chosen when
+// the library loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FACEKIT_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define FACEKIT_HOT
+#endif
+
+// Blocks of four positions by eight outputs stay in registers while the input
+// channels stream past: each weight row is read once per block. Input
+// positions lie inStep floats apart, output positions outChannels. Returns
+// the positions done; outChannels must be a multiple of kLane.
+FACEKIT_HOT size_t pointwiseBlocks(const float *in, size_t positions, size_t inStep, int inChannels,
+                                   const float *weights, int outChannels, const float *bias, float *out)
+{
+    const size_t outStep = size_t(outChannels);
+    size_t p = 0;
+    for (; p + 4 <= positions; p += 4) {
+        const float *s0 = in + p * inStep, *s1 = s0 + inStep, *s2 = s1 + inStep, *s3 = s2 + inStep;
+        float *dst = out + p * outStep;
+        for (int j0 = 0; j0 < outChannels; j0 += kLane) {
+            Lane a0;
+            __builtin_memcpy(&a0, bias + j0, sizeof a0);
+            Lane a1 = a0, a2 = a0, a3 = a0;
+            const float *w = weights + j0;
+            for (int c = 0; c < inChannels; ++c, w += outStep) {
+                Lane wc;
+                __builtin_memcpy(&wc, w, sizeof wc);
+                a0 += s0[c] * wc;
+                a1 += s1[c] * wc;
+                a2 += s2[c] * wc;
+                a3 += s3[c] * wc;
+            }
+            __builtin_memcpy(dst + j0, &a0, sizeof a0);
+            __builtin_memcpy(dst + outStep + j0, &a1, sizeof a1);
+            __builtin_memcpy(dst + 2 * outStep + j0, &a2, sizeof a2);
+            __builtin_memcpy(dst + 3 * outStep + j0, &a3, sizeof a3);
+        }
+    }
+    return p;
+}
+
+// A 1 x 1 convolution over a run of positions inStep floats apart.
+void pointwiseRun(const float *in, size_t positions, size_t inStep, int inChannels, const float *weights,
+                  int outChannels, const float *bias, float *out)
+{
+    size_t p = outChannels % kLane == 0
+                   ? pointwiseBlocks(in, positions, inStep, inChannels, weights, outChannels, bias, out)
+                   : 0;
+    for (; p < positions; ++p) {
+        const float *src = in + p * inStep;
+        float *o = out + p * size_t(outChannels);
+        std::copy(bias, bias + outChannels, o);
+        for (int c = 0; c < inChannels; ++c) {
+            const float a = src[c];
+            const float *w = weights + size_t(c) * size_t(outChannels);
+            for (int j = 0; j < outChannels; ++j)
+                o[j] += a * w[j];
+        }
+    }
+}
+
 } // namespace
 
 int samePaddingBefore(int in, int kernel, int stride)
@@ -24,10 +92,17 @@ int samePaddingBefore(int in, int kernel, int stride)
     return total / 2;
 }
 
-Tensor convolution(const Tensor &in, const float *filters, int kernel, int outChannels, const float *bias,
-                   int stride)
+void convolution(const Tensor &in, const float *filters, int kernel, int outChannels, const float *bias,
+                 int stride, Tensor &out)
 {
-    Tensor out(sameOutput(in.height, stride), sameOutput(in.width, stride), outChannels);
+    out.reshape(sameOutput(in.height, stride), sameOutput(in.width, stride), outChannels);
+    if (kernel == 1) {
+        // The strided shortcut: a 1 x 1 step over every stride-th position.
+        for (int y = 0; y < out.height; ++y)
+            pointwiseRun(in.at(y * stride, 0), size_t(out.width), size_t(stride) * size_t(in.channels),
+                         in.channels, filters, outChannels, bias, out.at(y, 0));
+        return;
+    }
     const int top = samePaddingBefore(in.height, kernel, stride);
     const int left = samePaddingBefore(in.width, kernel, stride);
     const int inChannels = in.channels;
@@ -54,12 +129,11 @@ Tensor convolution(const Tensor &in, const float *filters, int kernel, int outCh
                 }
             }
         }
-    return out;
 }
 
-Tensor depthwiseConvolution(const Tensor &in, const float *filters, int kernel, int stride)
+void depthwiseConvolution(const Tensor &in, const float *filters, int kernel, int stride, Tensor &out)
 {
-    Tensor out(sameOutput(in.height, stride), sameOutput(in.width, stride), in.channels);
+    out.reshape(sameOutput(in.height, stride), sameOutput(in.width, stride), in.channels);
     const int top = samePaddingBefore(in.height, kernel, stride);
     const int left = samePaddingBefore(in.width, kernel, stride);
     const int channels = in.channels;
@@ -81,57 +155,19 @@ Tensor depthwiseConvolution(const Tensor &in, const float *filters, int kernel, 
                 }
             }
         }
-    return out;
 }
 
-Tensor pointwiseConvolution(const Tensor &in, const float *weights, int outChannels, const float *bias)
+void pointwiseConvolution(const Tensor &in, const float *weights, int outChannels, const float *bias,
+                          Tensor &out)
 {
-    Tensor out(in.height, in.width, outChannels);
-    const int inChannels = in.channels;
-    const size_t positions = size_t(in.height) * size_t(in.width);
-    // Blocks of four positions by sixteen outputs stay in registers while the
-    // input channels stream past: each weight row is read once per block.
-    constexpr int kPositions = 4;
-    constexpr int kOutputs = 16;
-    size_t p = 0;
-    if (outChannels % kOutputs == 0)
-        for (; p + kPositions <= positions; p += kPositions) {
-            const float *src = in.values.data() + p * size_t(inChannels);
-            float *dst = out.values.data() + p * size_t(outChannels);
-            for (int j0 = 0; j0 < outChannels; j0 += kOutputs) {
-                float acc[kPositions][kOutputs];
-                for (int q = 0; q < kPositions; ++q)
-                    for (int j = 0; j < kOutputs; ++j)
-                        acc[q][j] = bias[j0 + j];
-                for (int c = 0; c < inChannels; ++c) {
-                    const float *w = weights + size_t(c) * size_t(outChannels) + size_t(j0);
-                    for (int q = 0; q < kPositions; ++q) {
-                        const float a = src[size_t(q) * size_t(inChannels) + size_t(c)];
-                        for (int j = 0; j < kOutputs; ++j)
-                            acc[q][j] += a * w[j];
-                    }
-                }
-                for (int q = 0; q < kPositions; ++q)
-                    std::copy(acc[q], acc[q] + kOutputs, dst + size_t(q) * size_t(outChannels) + size_t(j0));
-            }
-        }
-    for (; p < positions; ++p) {
-        const float *src = in.values.data() + p * size_t(inChannels);
-        float *o = out.values.data() + p * size_t(outChannels);
-        std::copy(bias, bias + outChannels, o);
-        for (int c = 0; c < inChannels; ++c) {
-            const float a = src[c];
-            const float *w = weights + size_t(c) * size_t(outChannels);
-            for (int j = 0; j < outChannels; ++j)
-                o[j] += a * w[j];
-        }
-    }
-    return out;
+    out.reshape(in.height, in.width, outChannels);
+    pointwiseRun(in.values.data(), size_t(in.height) * size_t(in.width), size_t(in.channels), in.channels,
+                 weights, outChannels, bias, out.values.data());
 }
 
-Tensor maxPool(const Tensor &in, int size, int stride)
+void maxPool(const Tensor &in, int size, int stride, Tensor &out)
 {
-    Tensor out(sameOutput(in.height, stride), sameOutput(in.width, stride), in.channels);
+    out.reshape(sameOutput(in.height, stride), sameOutput(in.width, stride), in.channels);
     const int top = samePaddingBefore(in.height, size, stride);
     const int left = samePaddingBefore(in.width, size, stride);
     for (int y = 0; y < out.height; ++y)
@@ -147,14 +183,13 @@ Tensor maxPool(const Tensor &in, int size, int stride)
                         o[c] = std::max(o[c], src[c]);
                 }
         }
-    return out;
 }
 
-Tensor averagePool(const Tensor &in, int size, int stride)
+void averagePool(const Tensor &in, int size, int stride, Tensor &out)
 {
     const int outHeight = in.height >= size ? (in.height - size) / stride + 1 : 0;
     const int outWidth = in.width >= size ? (in.width - size) / stride + 1 : 0;
-    Tensor out(outHeight, outWidth, in.channels);
+    out.reshape(outHeight, outWidth, in.channels);
     const float share = 1.0f / float(size * size);
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
@@ -168,7 +203,6 @@ Tensor averagePool(const Tensor &in, int size, int stride)
             for (int c = 0; c < in.channels; ++c)
                 o[c] *= share;
         }
-    return out;
 }
 
 std::vector<float> dense(const std::vector<float> &in, const float *weights, int outCount, const float *bias)

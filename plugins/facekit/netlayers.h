@@ -8,6 +8,8 @@
 // "Same" padding is the network's: the output has ceil(in / stride) positions
 // and the padding that makes it up goes half before, the odd one after.
 // Padded positions add nothing to a convolution and never win a maximum.
+// Each layer writes its output tensor (reshaped, its storage kept); the
+// output is never the input.
 
 #include <vector>
 
@@ -20,17 +22,18 @@ namespace facekit
 int samePaddingBefore(int in, int kernel, int stride);
 
 // A k x k convolution with "same" padding, plus bias.
-Tensor convolution(const Tensor &in, const float *filters, int kernel, int outChannels, const float *bias,
-                   int stride);
+void convolution(const Tensor &in, const float *filters, int kernel, int outChannels, const float *bias,
+                 int stride, Tensor &out);
 // A k x k depthwise convolution with "same" padding, no bias.
-Tensor depthwiseConvolution(const Tensor &in, const float *filters, int kernel, int stride);
+void depthwiseConvolution(const Tensor &in, const float *filters, int kernel, int stride, Tensor &out);
 // A 1 x 1 convolution at stride 1, plus bias: the second half of a separable
 // convolution.
-Tensor pointwiseConvolution(const Tensor &in, const float *weights, int outChannels, const float *bias);
+void pointwiseConvolution(const Tensor &in, const float *weights, int outChannels, const float *bias,
+                          Tensor &out);
 // The largest value of each size x size window, "same" padding.
-Tensor maxPool(const Tensor &in, int size, int stride);
+void maxPool(const Tensor &in, int size, int stride, Tensor &out);
 // The mean of each size x size window that lies wholly inside ("valid").
-Tensor averagePool(const Tensor &in, int size, int stride);
+void averagePool(const Tensor &in, int size, int stride, Tensor &out);
 // out = in x weights + bias.
 std::vector<float> dense(const std::vector<float> &in, const float *weights, int outCount, const float *bias);
 

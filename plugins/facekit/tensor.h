@@ -20,6 +20,16 @@ struct Tensor {
     {
     }
 
+    // Zeroes and resizes, keeping the storage: the network's maps are
+    // rewritten layer after layer without reaching for new memory.
+    void reshape(int h, int w, int c)
+    {
+        height = h;
+        width = w;
+        channels = c;
+        values.assign(size_t(h) * size_t(w) * size_t(c), 0.0f);
+    }
+
     float *at(int y, int x)
     {
         return values.data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);

@@ -87,6 +87,15 @@ void compareTensors(const Tensor &actual, const Tensor &expected)
                                  .arg(double(expected.values[i]))));
 }
 
+// An output tensor that held a larger map before: the network reuses its
+// maps' storage, so a layer must not lean on it being fresh.
+Tensor dirty()
+{
+    Tensor t(9, 9, 40);
+    std::fill(t.values.begin(), t.values.end(), 1e6f);
+    return t;
+}
+
 // 4 x 4, one channel: 1 .. 16 row by row.
 Tensor ramp4x4()
 {
@@ -175,7 +184,8 @@ void TestFaceKitLayers::convolutionOfARampByHand()
     QFETCH(int, x);
     QFETCH(float, expected);
     const std::vector<float> ones(9, 1.0f), bias{0.5f};
-    const Tensor out = facekit::convolution(ramp4x4(), ones.data(), 3, 1, bias.data(), stride);
+    Tensor out = dirty();
+    facekit::convolution(ramp4x4(), ones.data(), 3, 1, bias.data(), stride, out);
     QCOMPARE(out.height, 4 / stride);
     QCOMPARE(out.at(y, x)[0], expected);
 }
@@ -203,8 +213,9 @@ void TestFaceKitLayers::convolutionMatchesTheNaiveReference()
     const Tensor in = randomTensor(size, size, inC, 1);
     const std::vector<float> filters = randomValues(size_t(kernel * kernel * inC * outC), 2);
     const std::vector<float> bias = randomValues(size_t(outC), 3);
-    compareTensors(facekit::convolution(in, filters.data(), kernel, outC, bias.data(), stride),
-                   naiveConvolution(in, filters, kernel, outC, bias, stride, false));
+    Tensor out = dirty();
+    facekit::convolution(in, filters.data(), kernel, outC, bias.data(), stride, out);
+    compareTensors(out, naiveConvolution(in, filters, kernel, outC, bias, stride, false));
 }
 
 void TestFaceKitLayers::depthwiseStepByHand()
@@ -220,7 +231,8 @@ void TestFaceKitLayers::depthwiseStepByHand()
     std::vector<float> filters(18, 0.0f);
     filters[(1 * 3 + 2) * 2 + 0] = 1; // row 1, column 2, channel 0
     filters[(0 * 3 + 1) * 2 + 1] = 1; // row 0, column 1, channel 1
-    const Tensor out = facekit::depthwiseConvolution(in, filters.data(), 3, 1);
+    Tensor out = dirty();
+    facekit::depthwiseConvolution(in, filters.data(), 3, 1, out);
     QCOMPARE(out.at(1, 1)[0], 7.0f);  // right of 6
     QCOMPARE(out.at(1, 1)[1], 20.0f); // above 60
     QCOMPARE(out.at(1, 3)[0], 0.0f);  // right of the last column: padding
@@ -244,8 +256,9 @@ void TestFaceKitLayers::depthwiseMatchesTheNaiveReference()
     QFETCH(int, stride);
     const Tensor in = randomTensor(size, size, channels, 4);
     const std::vector<float> filters = randomValues(size_t(9 * channels), 5);
-    compareTensors(facekit::depthwiseConvolution(in, filters.data(), 3, stride),
-                   naiveConvolution(in, filters, 3, channels, {}, stride, true));
+    Tensor out = dirty();
+    facekit::depthwiseConvolution(in, filters.data(), 3, stride, out);
+    compareTensors(out, naiveConvolution(in, filters, 3, channels, {}, stride, true));
 }
 
 void TestFaceKitLayers::pointwiseMatchesTheNaiveReference_data()
@@ -270,8 +283,9 @@ void TestFaceKitLayers::pointwiseMatchesTheNaiveReference()
     const Tensor in = randomTensor(height, width, inC, 6);
     const std::vector<float> weights = randomValues(size_t(inC * outC), 7);
     const std::vector<float> bias = randomValues(size_t(outC), 8);
-    compareTensors(facekit::pointwiseConvolution(in, weights.data(), outC, bias.data()),
-                   naiveConvolution(in, weights, 1, outC, bias, 1, false));
+    Tensor out = dirty();
+    facekit::pointwiseConvolution(in, weights.data(), outC, bias.data(), out);
+    compareTensors(out, naiveConvolution(in, weights, 1, outC, bias, 1, false));
 }
 
 void TestFaceKitLayers::maxPoolIgnoresThePadding()
@@ -280,7 +294,8 @@ void TestFaceKitLayers::maxPoolIgnoresThePadding()
     Tensor in = ramp4x4();
     for (float &v : in.values)
         v = -v;
-    const Tensor out = facekit::maxPool(in, 3, 2);
+    Tensor out = dirty();
+    facekit::maxPool(in, 3, 2, out);
     QCOMPARE(out.height, 2);
     QCOMPARE(out.width, 2);
     QCOMPARE(out.at(0, 0)[0], -1.0f);  // rows 0..2, columns 0..2
@@ -290,7 +305,8 @@ void TestFaceKitLayers::maxPoolIgnoresThePadding()
     std::vector<float> v(25);
     for (int i = 0; i < 25; ++i)
         v[size_t(i)] = float(i);
-    const Tensor five = facekit::maxPool(filled(5, 5, 1, v), 3, 2);
+    Tensor five = dirty();
+    facekit::maxPool(filled(5, 5, 1, v), 3, 2, five);
     QCOMPARE(five.height, 3);
     QCOMPARE(five.at(0, 0)[0], 6.0f);  // rows 0..1, columns 0..1
     QCOMPARE(five.at(1, 2)[0], 19.0f); // rows 1..3, columns 3..4
@@ -304,13 +320,16 @@ void TestFaceKitLayers::averagePoolTakesWholeWindowsOnly()
         v[size_t(2 * i)] = float(i % 8 + 8 * (i / 8));
         v[size_t(2 * i + 1)] = 1.0f;
     }
-    const Tensor out = facekit::averagePool(filled(8, 8, 2, v), 7, 2);
+    Tensor out = dirty();
+    facekit::averagePool(filled(8, 8, 2, v), 7, 2, out);
     QCOMPARE(out.height, 1);
     QCOMPARE(out.width, 1);
     // Mean of y * 8 + x over 0..6 each: 3 * 8 + 3.
     QCOMPARE(out.at(0, 0)[0], 27.0f);
     QCOMPARE(out.at(0, 0)[1], 1.0f);
-    QCOMPARE(facekit::averagePool(filled(9, 9, 1, std::vector<float>(81, 1.0f)), 7, 2).width, 2);
+    facekit::averagePool(filled(9, 9, 1, std::vector<float>(81, 1.0f)), 7, 2, out);
+    QCOMPARE(out.width, 2);
+    QCOMPARE(out.at(1, 1)[0], 1.0f);
 }
 
 void TestFaceKitLayers::denseByHand()
