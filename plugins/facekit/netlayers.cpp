@@ -23,8 +23,10 @@ constexpr int kLane = 8;
 
 // The one hot loop of the network (most of its work is 1 x 1 convolutions):
 // x86-64 builds also get a copy for processors with AVX2 and FMA, chosen when
-// the library loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the library loads. Not under ThreadSanitizer: the choice runs while the
+// program is being linked, before the sanitizer's runtime is up, and crashes
+// a program that carries the kernels itself.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define FACEKIT_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define FACEKIT_HOT
