@@ -1,8 +1,9 @@
 // Face detection and landmarks on a 24-megapixel portrait (the head and
 // shoulders of astronaut.png enlarged into a 6000 x 4000 frame on a plain
 // ground): processor time on the calling
-// thread of the kit's 320-pixel detection, its 1280-pixel landmark run, and the
-// engine's whole SFB_DetectFaces + SFB_AnalyseFaces. Median of the repeats
+// thread of the kit's 320-pixel detection, its 1280-pixel landmark run, its
+// age and gender classifier per face on the 640-pixel copy (with the age it
+// estimates), and the engine's whole SFB_DetectFaces + SFB_AnalyseFaces. Median of the repeats
 // after one warm-up run (which reads the landmark model).
 //   bench_facedetect [repeats]
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "faceengine/image/bfbregion.h"
 #include "faceengine/image/bfbscale.h"
 #include "faceengine/kit/fkkit.h"
+#include "plugins/facekit/ageclassifier.h"
+#include "plugins/facekit/facecrop.h"
 #include "tests/faceengine/ownedimage.h"
 
 namespace
@@ -138,10 +142,67 @@ int main(int argc, char **argv)
         l->ops->destroy(l);
     });
 
+    // The classifier per face, on the 640-pixel grey copy, through the kit's table.
+    SFBImage small{}, smallGrey{};
+    BFB_ScaleImageMax(a, &photo.image, 640, &small);
+    BFB_AllocGrayImage(a, &smallGrey, small.width, small.height);
+    BFB_ExtractRegionPlanes(&small, 0, nullptr, &smallGrey);
+    const int32_t rs = int32_t(int64_t(std::max(small.width, small.height)) * 1024 / 6000);
+    auto ss = [rs](int32_t v) { return int32_t((int64_t(v) * rs + 512) >> 10); };
+    FKClassifierFace classified{};
+    if (count > 0) {
+        const SFBFaceRecord &f = faces[0];
+        classified = {44,
+                      ss(f.x),
+                      ss(f.y),
+                      ss(f.width),
+                      ss(f.height),
+                      ss(f.leftEyeX),
+                      ss(f.leftEyeY),
+                      ss(f.rightEyeX),
+                      ss(f.rightEyeY),
+                      f.id,
+                      0};
+    }
+    int32_t classValue = -1;
+    const double classifierMs = medianMs(repeats, [&] {
+        if (count < 1 || !kit.classifierEntry)
+            return;
+        const int32_t config[3] = {12, 100, 1};
+        FKClassifierInstance *c = nullptr;
+        kit.classifierEntry()->create(a, &c);
+        c->ops->configure(c, config);
+        c->ops->classify(c, 1, &classified, 1, reinterpret_cast<const FKImage *>(&smallGrey));
+        c->ops->fetch(c, 0, &classValue, nullptr);
+        c->ops->destroy(c);
+    });
+    // The estimate behind the class, from the same weights and crop.
+    double age = -1, male = -1;
+    try {
+        const auto network = facekit::readClassifierNetwork(LUMETTA_PLUGIN_DIR "/facekit-data");
+        facekit::GreyImage g;
+        FKImage kitGrey{};
+        static_assert(sizeof kitGrey == sizeof smallGrey, "the kit reads the engine's image descriptor");
+        std::memcpy(&kitGrey, &smallGrey, sizeof kitGrey);
+        facekit::greyFromKitImage(kitGrey, g);
+        facekit::Tensor crop;
+        if (facekit::cropFace(g, classified.firstEyeX, classified.firstEyeY, classified.secondEyeX,
+                              classified.secondEyeY, crop)) {
+            const facekit::AgeGender estimate = network->estimate(crop);
+            age = estimate.age;
+            male = estimate.male;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+
     std::printf("24 MP portrait (6000 x 4000), %d repeats, processor time on one thread:\n", repeats);
     std::printf("  detection on the %d x %d copy: %.1f ms (%d face)   target < 30 ms\n", reduced.width,
                 reduced.height, detectMs, found);
     std::printf("  landmarks on the %d x %d grey copy: %.1f ms\n", grey.width, grey.height, landmarkMs);
+    std::printf("  age and gender classifier on the %d x %d grey copy: %.1f ms per face   target < 20 ms\n"
+                "    class %d (1 man, 2 woman, 4 child), estimated age %.1f, probability of a man %.2f\n",
+                smallGrey.width, smallGrey.height, classifierMs, classValue, age, male);
     std::printf("  SFB_DetectFaces + SFB_AnalyseFaces: %.1f ms (%d face)   target < 150 ms\n", wholeMs,
                 count);
 
@@ -149,6 +210,8 @@ int main(int argc, char **argv)
     BFB_FreeImage(a, &reduced);
     BFB_FreeImage(a, &copy);
     BFB_FreeImage(a, &grey);
+    BFB_FreeImage(a, &small);
+    BFB_FreeImage(a, &smallGrey);
     SFB_Destroy(engine);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "base/exportguard.h"
 #include "base/facekitapi.h"
+#include "plugins/facekit/ageclassifier.h"
 #include "plugins/facekit/facefinder.h"
 #include "plugins/facekit/faceshape.h"
 
@@ -172,7 +173,7 @@ const FKLandmarksInstanceOps landmarksOps = {landmarksDestroy, landmarksAdd, lan
 
 const char *kitVersion()
 {
-    return "Lumetta face kit 1.0 (dlib HOG detector, 68-point landmarks)";
+    return "Lumetta face kit 1.1 (dlib HOG detector, 68-point landmarks, age and gender network)";
 }
 
 int landmarksCreate(void *, const int32_t *config, FKLandmarks **out)
@@ -190,11 +191,11 @@ int landmarksCreate(void *, const int32_t *config, FKLandmarks **out)
 const FKLandmarksModule landmarksModule = {kitVersion, nullptr, landmarksCreate};
 
 // ---- Classifier ----------------------------------------------------------------
-// No age and gender model yet: every face answers 0, "no class", which the
-// engine's defaults treat as an unclassified face.
+// One class code per face (ageclassifier.h); without the network every face
+// answers 0, "no class", which the engine's defaults treat as unclassified.
 
 struct Classifier : FKClassifierInstance {
-    int32_t count = 0;
+    std::vector<int32_t> classes;
 };
 
 void classifierDestroy(FKClassifierInstance *c)
@@ -210,17 +211,31 @@ int classifierConfigure(FKClassifierInstance *c, const int32_t *config)
 int classifierClassify(FKClassifierInstance *c, int32_t, const FKClassifierFace *faces, int32_t count,
                        const FKImage *grey)
 {
-    if (!c || (count > 0 && !faces) || count < 0 || !grey)
-        return FK_INVALID_ARGUMENT;
-    static_cast<Classifier *>(c)->count = count;
-    return FK_OK;
+    return guardExport(int(FK_ERROR), [&]() -> int {
+        if (!c || (count > 0 && !faces) || count < 0 || !grey)
+            return FK_INVALID_ARGUMENT;
+        auto *self = static_cast<Classifier *>(c);
+        self->classes.clear();
+        for (int32_t i = 0; i < count; ++i)
+            if (faces[i].size != int32_t(sizeof(FKClassifierFace)))
+                return FK_INVALID_ARGUMENT;
+        facekit::GreyImage image;
+        if (!facekit::greyFromKitImage(*grey, image))
+            return FK_UNSUPPORTED_FORMAT;
+        const facekit::AgeGenderNet *network = facekit::classifierNetwork();
+        std::vector<int32_t> classes(size_t(count), facekit::kNoClass);
+        for (int32_t i = 0; i < count; ++i)
+            classes[size_t(i)] = facekit::faceClass(network, image, faces[i]);
+        self->classes = std::move(classes);
+        return FK_OK;
+    });
 }
 
 int classifierFetch(FKClassifierInstance *c, int32_t index, int32_t *value, int32_t *second)
 {
-    if (!c || !value || index < 0 || index >= static_cast<Classifier *>(c)->count)
+    if (!c || !value || index < 0 || size_t(index) >= static_cast<Classifier *>(c)->classes.size())
         return FK_INVALID_ARGUMENT;
-    *value = 0;
+    *value = static_cast<Classifier *>(c)->classes[size_t(index)];
     if (second)
         *second = 0;
     return FK_OK;

@@ -80,6 +80,8 @@ class TestFacePhotos : public QObject
     void photosWithoutFacesGiveNone_data();
     void photosWithoutFacesGiveNone();
     void astronautLandmarksPassTheEyeAndMouthOrder();
+    void astronautIsClassedAWoman_data();
+    void astronautIsClassedAWoman();
     void twoEnginesDetectAtOnce();
     void enginesOnNewThreadsFindTheSameFace();
     void astronautIrisesAreFoundAndMatch();
@@ -195,6 +197,31 @@ void TestFacePhotos::astronautLandmarksPassTheEyeAndMouthOrder()
     // The editable array holds the same eye and mouth points.
     for (int i : {12, 23, 32, 43})
         QCOMPARE(f.landmarks[i].x, p[i].x);
+}
+
+void TestFacePhotos::astronautIsClassedAWoman_data()
+{
+    QTest::addColumn<QImage>("picture");
+    const QImage astronaut = photo("astronaut.png");
+    QTest::newRow("as taken") << astronaut;
+    QTest::newRow("mirrored") << astronaut.mirrored(true, false);
+    // Larger than the classifier's 640-pixel copy: the face records are scaled.
+    QTest::newRow("enlarged") << astronaut.scaled(1400, 1400, Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation);
+}
+
+void TestFacePhotos::astronautIsClassedAWoman()
+{
+    QFETCH(QImage, picture);
+    Detection d(picture);
+    QCOMPARE(d.count, 1);
+    QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
+    const SFBFaceRecord &f = d.faces[0];
+    QVERIFY(f.analysis);
+    QCOMPARE(f.landmarkCount, 250u);
+    QCOMPARE(f.analysis[250].x, 0);
+    QCOMPARE(f.analysis[250].y, 2); // woman
+    QCOMPARE(d.engine->ops->getFaceClassValue(d.engine, &f), 2);
 }
 
 void TestFacePhotos::twoEnginesDetectAtOnce()
