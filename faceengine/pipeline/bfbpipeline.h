@@ -37,7 +37,10 @@ int32_t BFB_MouthSearchFactor(int32_t width, int32_t height);
 SFBResult BFB_Analyse(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count, int32_t *order);
 // The lip contour of one face; 97 until the mouth analysis is built.
 SFBResult BFB_AnalyseLips(BFBCore *core, const SFBImage *image, BFBFaceEntry *entry, BFBLipTrace *trace);
-// The slimming geometry of all faces; 97 until face slimming is built.
+// The slimming geometry of every face (image pixels) into its kept analysis
+// entry, found by id (a free entry is claimed and given the id); geometries that
+// collide with another face are invalidated, the others mark the entry ready for
+// slimming. 0 a face succeeded; 97 none; -4 a face outside the image; -3; -6.
 SFBResult BFB_FaceRegions(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
                           BFBFaceData *data);
 // The rows of the mouth opening's upper and lower edge per patch column; 97 until

@@ -523,8 +523,3 @@ SFBResult BFB_AnalyseLips(BFBCore *, const SFBImage *, BFBFaceEntry *, BFBLipTra
 {
     return SFB_NOTHING_TO_DO; // the lip contour arrives with teeth whitening
 }
-
-SFBResult BFB_FaceRegions(BFBCore *, const SFBImage *, BFBFace *, int32_t, BFBFaceData *)
-{
-    return SFB_NOTHING_TO_DO; // the slimming geometry arrives with face slimming
-}
