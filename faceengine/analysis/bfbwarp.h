@@ -59,6 +59,7 @@ struct BFBWarp {
     int32_t nextId;
     SFBImage band;
     int32_t bandX, bandY;
+    int32_t bandBytes; // the band image's budget; 0 for 4 MiB
 };
 
 // A warp over a width x height image with `longer` nodes along its longer side

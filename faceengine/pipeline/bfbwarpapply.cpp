@@ -234,9 +234,9 @@ bool faceRectangle(BFBCore *core, const BFBWarp *w, const BFBFaceEntry &e, const
 }
 
 // Rows of one band: about 4 MiB of band image for the rectangle's width.
-int32_t bandRows(SFBPixelFormat format, int32_t width, int32_t reach)
+int32_t bandRows(SFBPixelFormat format, int32_t width, int32_t reach, int32_t budget)
 {
-    int64_t S = 4194304 / std::max(width, 1);
+    int64_t S = (budget > 0 ? budget : 4194304) / std::max(width, 1);
     if (format == SFB_FORMAT_YCBCR422_PLANAR || format == SFB_FORMAT_YUYV || format == SFB_FORMAT_UYVY)
         S /= 2;
     else if (SFB_FormatFamily(format) == 3)
@@ -251,7 +251,7 @@ SFBResult warpFace(BFBCore *core, BFBWarp *w, SFBImage &img, const BFBRect &rect
     SFBAllocator *a = core->allocator;
     const int32_t H = img.height;
     const int32_t R = std::max(core->warpReach, 0) & ~1;
-    const int32_t B = bandRows(img.format, rect.width, R);
+    const int32_t B = bandRows(img.format, rect.width, R, w->bandBytes);
     const int32_t bandX = rect.x - kBandPad, bandWidth = rect.width + 2 * kBandPad;
     const int32_t capacity = int32_t(std::min<int64_t>(int64_t(B) + 2 * R, H));
     const SFBResult made = BFB_AllocImage(a, &w->band, bandWidth, capacity, img.format);

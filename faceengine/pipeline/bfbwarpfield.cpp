@@ -155,8 +155,12 @@ SFBResult BFB_SlimmingDisplacement(BFBCore *core, int32_t *X, int32_t *Y, int32_
         // The amplitude in 64 bits: eye distance x level x 160 passes 32 bits for large faces.
         const int64_t A64 = (int64_t(D) * core->slimmingLevel * 160) >> 8;
         const int32_t A = int32_t(std::min<int64_t>(A64, INT32_MAX));
-        // Each face's own reach; the largest of them serves every band.
-        reach = std::max(reach, int32_t((int64_t(BFB_RoundShift(A, 10)) * sinPercentAt(theta) / 100) & ~1));
+        // Each face's own reach, the largest of them serving every band: the peak's
+        // vertical part rounded up, and the pixel nodes may move by storing whole
+        // pixels turned back and forth, to even (rounded down, a tilted face's
+        // band would repeat its border rows: a seam where bands meet).
+        const int64_t rise = (int64_t(BFB_RoundShift(A, 10)) * sinPercentAt(theta) + 99) / 100;
+        reach = std::max(reach, int32_t(std::min<int64_t>((rise + 2 + 1) & ~int64_t(1), INT32_MAX - 1)));
         int32_t *WL = BFB_BuildWeightTable(a, wl, A);
         int32_t *WR = WL ? BFB_BuildWeightTable(a, wr, A) : nullptr;
         if (!WL || !WR) {
