@@ -656,6 +656,39 @@ class FaceSlimmingTest : public QObject
         QCOMPARE(rig.data[0].geometry.extentX, -12345);
     }
 
+    // The sides are measured on skin between 1/8 of the patch height above and 1/4
+    // below the eye line: skin reaching 1.8 eye distances out there moves the side
+    // to halfway between 1.5 and 1.8; the same skin lower down does not count.
+    void sidesMeasuredAtTheEyeBand_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<double>("expected"); // left extent in eye distances
+        QTest::newRow("at the eyes") << 224 << -1.65;
+        QTest::newRow("below the band") << 320 << -1.5;
+    }
+    void sidesMeasuredAtTheEyeBand()
+    {
+        QFETCH(int, top);
+        QFETCH(double, expected);
+        SyntheticPortrait p = portrait();
+        const SFBFaceRecord &r = p.faces()[0];
+        const double E = std::hypot(r.rightEyeX - r.leftEyeX, r.rightEyeY - r.leftEyeY);
+        const int from = int(320 - 1.8 * E);
+        p.addSkinPatch(from, top, 300 - from, 40, 5);
+        Rig rig(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+        BFBFace f;
+        BFB_FaceFromRecord(&r, p.width(), p.height(), &f);
+        // A box wide enough to hold both sides (a detector's box ends at the cheeks).
+        f.rect.x = int(320 - 2.3 * E);
+        f.rect.width = int(4.6 * E);
+        rig.addFace(f.rect, f.leftEyeBox, f.rightEyeBox);
+        QCOMPARE(BFB_FaceRegions(rig.core(), rig.img.image(), rig.faces.data(), 1, rig.data.data()), SFB_OK);
+        const BFBFaceGeometry &g = rig.data[0].geometry;
+        QVERIFY2(std::abs(g.extentX - expected * E) <= 4,
+                 qPrintable(QString("%1 vs %2").arg(g.extentX).arg(expected * E)));
+        QVERIFY2(std::abs(g.extentY - 1.5 * E) <= 4, qPrintable(QString::number(g.extentY)));
+    }
+
     // A photo without a skin-coloured pixel still gives the face a geometry (its
     // sides then at the clamped limits); the entry is claimed by id.
     void noSkinStillGivesGeometry()
