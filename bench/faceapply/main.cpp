@@ -342,6 +342,31 @@ int main(int argc, char **argv)
     std::printf("    deflash alone:                         %8.1f ms\n", onlySkinSteps(1, 0, 128, 0));
     std::printf("    blemish removal alone:                 %8.1f ms\n", onlySkinSteps(1, 0, 0, 128));
     std::printf("  toning + deflash + blemish, four faces:  %8.1f ms\n", onlySkinSteps(4, 128, 128, 128));
+    // Face slimming alone, after the analysis, on 1 and 4 worker threads.
+    auto onlySlimming = [&](int count, int threads) {
+        SFBConfiguration c{};
+        c.skinSmoothingType = c.skinSmoothingMode = c.skinToningMode = c.skinToningType = c.catchlightMode =
+            1;
+        c.faceSlimmingLevel = 128;
+        double fastest = 1e30;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            e->core->workerThreads = threads;
+            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + count);
+            e->ops->analyseFaces(e, &p.image, list.data(), count);
+            const auto t0 = Clock::now();
+            e->ops->applyConfigurations(e, &p.image, list.data(), count, &c);
+            fastest = std::min(fastest, msSince(t0));
+            e->ops->destroy(e);
+        }
+        return fastest;
+    };
+    std::printf("  face slimming, one face, 4 threads:      %8.1f ms  (target under 40 ms)\n",
+                onlySlimming(1, 4));
+    std::printf("    one face, 1 thread:                    %8.1f ms\n", onlySlimming(1, 1));
+    std::printf("    four faces, 4 threads:                 %8.1f ms\n", onlySlimming(4, 4));
     // With nothing requested the processing entry returns before the image set-up.
     std::printf("  processing, the four eye steps at 128 (set-up included):\n");
     std::printf("    one face:                              %8.1f ms  (target under 30 ms; nothing requested "

@@ -6,17 +6,9 @@
 namespace
 {
 
-SFBResult notBuiltEval(BFBWarp *)
-{
-    return SFB_NOTHING_TO_DO;
-}
-SFBResult notBuiltApply(BFBWarp *, SFBImage *)
-{
-    return SFB_NOTHING_TO_DO;
-}
-
-const BFBWarpOps warpOps = {BFBWarp_Destroy, BFBWarp_AddRegion, BFBWarp_UpdateRegion, BFBWarp_RemoveRegion,
-                            BFBWarp_Clear,   notBuiltEval,      notBuiltApply};
+const BFBWarpOps warpOps = {BFBWarp_Destroy,      BFBWarp_AddRegion, BFBWarp_UpdateRegion,
+                            BFBWarp_RemoveRegion, BFBWarp_Clear,     BFBWarp_EvalDisplacement,
+                            BFBWarp_Apply};
 
 void weights(int32_t k, int32_t &t1, int32_t &t2w, int32_t &t3w)
 {

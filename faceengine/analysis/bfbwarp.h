@@ -29,14 +29,17 @@ struct BFBWarpRegion {
 };
 
 struct BFBWarp;
+struct BFBCore;
 struct BFBWarpOps {
     void (*destroy)(BFBWarp *warp);
     SFBResult (*addRegion)(BFBWarp *warp, const BFBWarpRegionDesc *desc, int32_t *id);
     SFBResult (*updateRegion)(BFBWarp *warp, int32_t id, const BFBWarpRegionDesc *desc);
     SFBResult (*removeRegion)(BFBWarp *warp, int32_t id, BFBWarpRegionDesc *desc);
     void (*clear)(BFBWarp *warp);
-    SFBResult (*evalDisplacement)(BFBWarp *warp);
-    SFBResult (*apply)(BFBWarp *warp, SFBImage *image);
+    SFBResult (*evalDisplacement)(BFBCore *core, BFBWarp *warp, const int32_t size[2], const BFBRect *in,
+                                  BFBRect *out);
+    SFBResult (*apply)(BFBCore *core, BFBWarp *warp, SFBImage *image, SFBImage *second, intptr_t reserved1,
+                       intptr_t reserved2);
 };
 
 struct BFBWarp {
@@ -56,6 +59,7 @@ struct BFBWarp {
     int32_t nextId;
     SFBImage band;
     int32_t bandX, bandY;
+    int32_t bandBytes; // the band image's budget; 0 for 4 MiB
 };
 
 // A warp over a width x height image with `longer` nodes along its longer side
@@ -87,3 +91,15 @@ int32_t BFB_WarpInsideRegionsB(const BFBWarp *warp, int32_t x, int32_t y0, int32
 // to the amplitude min(s, n x 1024 / 3) and falling back. Null out of memory;
 // the caller frees the table through the allocator.
 int32_t *BFB_BuildWeightTable(SFBAllocator *allocator, int32_t n, int32_t s);
+
+// Operation 5: the source rectangle the output rectangle `in` reads through the
+// warp on an image of size[0] x size[1]; sides no region touches stay where they
+// are, the others are widened by a margin (12 cubic, 2 bilinear); clipped to the
+// image. The grid is rebuilt first when out of date. 0; -4; -3 (grid not built).
+SFBResult BFBWarp_EvalDisplacement(BFBCore *core, BFBWarp *warp, const int32_t size[2], const BFBRect *in,
+                                   BFBRect *out);
+// Operation 6: resamples every slimmed face of the core in `image` in place,
+// band by band on the engine's workers. 0 (also with no face); -4 missing image
+// or warp, or a format without a resampling job; -3 out of memory.
+SFBResult BFBWarp_Apply(BFBCore *core, BFBWarp *warp, SFBImage *image, SFBImage *second, intptr_t reserved1,
+                        intptr_t reserved2);

@@ -13,6 +13,8 @@
 
 // Progress: phase 0 announces the total, 1 reports progress, 2 ends the call.
 // A non-zero answer cancels.
+struct BFBThreadStarter;
+
 using BFBProgress = int32_t (*)(intptr_t user, int32_t phase, int32_t amount);
 int32_t BFB_DefaultProgress(intptr_t user, int32_t phase, int32_t amount);
 
@@ -149,6 +151,11 @@ struct BFBCore {
     BFBCompareLuma compareLuma;
 
     uint32_t usageBits;
+
+    // The engine's worker facility as the row jobs use it: how many threads a
+    // split takes (1..4; 0 means 4) and how they are started (null: the default).
+    int32_t workerThreads;
+    BFBThreadStarter *threadStarter;
 };
 
 // Core operations of this half of the engine (the others come with their steps).

@@ -65,8 +65,13 @@ SFBResult BFB_FaceSlimming(BFBCore *core)
         added |= warp->ops->addRegion(warp, &region, nullptr) == SFB_OK;
     }
     SFBResult r = SFB_NOTHING_TO_DO;
-    if (added)
-        r = warp->ops->apply(warp, &core->image) == SFB_OK ? SFB_OK : SFB_NOTHING_TO_DO;
+    if (added) {
+        // A format without a resampling job (-4) has nothing to slim; any other
+        // failure (out of memory) is reported rather than passed off as nothing to do.
+        r = warp->ops->apply(core, warp, &core->image, &core->image, 0, 0);
+        if (r == SFB_INVALID_ARGUMENT)
+            r = SFB_NOTHING_TO_DO;
+    }
     warp->ops->destroy(warp);
     return r;
 }

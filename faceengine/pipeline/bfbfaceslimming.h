@@ -13,5 +13,6 @@ int32_t BFB_SlimmingNodeCount(int32_t smallestFace, int32_t workWidth, int32_t w
 // Radius of a face's region: half the largest distance between the four mapped
 // geometry points, plus 1.
 int32_t BFB_SlimmingRadius(const BFBFaceGeometry *geometry);
-// 0 warp applied; 97 nothing to do or the apply failed; -1 no warp could be made.
+// 0 warp applied; 97 nothing to do or a format the warp cannot resample; -3 out of
+// memory (the image may be slimmed for the faces before); -1 no warp could be made.
 SFBResult BFB_FaceSlimming(BFBCore *core);

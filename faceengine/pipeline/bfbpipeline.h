@@ -40,7 +40,10 @@ SFBResult BFB_Analyse(BFBCore *core, const SFBImage *image, BFBFace *faces, int3
 // without ends is stored invalid, else the trace is untouched); -4 geometry;
 // -3; a failure of the patch cut.
 SFBResult BFB_AnalyseLips(BFBCore *core, const SFBImage *image, BFBFaceEntry *entry, BFBLipTrace *trace);
-// The slimming geometry of all faces; 97 until face slimming is built.
+// The slimming geometry of every face (image pixels) into its kept analysis
+// entry, found by id (a free entry is claimed and given the id); geometries that
+// collide with another face are invalidated, the others mark the entry ready for
+// slimming. 0 a face succeeded; 97 none; -4 a face outside the image; -3; -6.
 SFBResult BFB_FaceRegions(BFBCore *core, const SFBImage *image, BFBFace *faces, int32_t count,
                           BFBFaceData *data);
 // The mouth opening in an upright mouth patch (W x H, cut at the caller's scale,

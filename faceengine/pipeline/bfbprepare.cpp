@@ -518,8 +518,3 @@ SFBResult BFB_PrepareFaces(BFBCore *core, const SFBImage *image, BFBFace *faces,
         fold(BFB_FaceRegions(core, image, faces, count, core->faceData));
     return outOfMemory ? SFB_OUT_OF_MEMORY : R;
 }
-
-SFBResult BFB_FaceRegions(BFBCore *, const SFBImage *, BFBFace *, int32_t, BFBFaceData *)
-{
-    return SFB_NOTHING_TO_DO; // the slimming geometry arrives with face slimming
-}

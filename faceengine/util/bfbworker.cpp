@@ -202,7 +202,7 @@ static void stopThreads(BFBWorkerPool *p)
     p->threadCount = 0;
 }
 
-SFBResult BFB_PoolCreate(SFBAllocator *allocator, BFBWorkerPool **out, BFBThreadStarter *starter)
+SFBResult BFB_PoolCreate(SFBAllocator *allocator, BFBWorkerPool **out, BFBThreadStarter *starter, int threads)
 {
     if (!allocator || !out)
         return SFB_INVALID_ARGUMENT;
@@ -213,7 +213,8 @@ SFBResult BFB_PoolCreate(SFBAllocator *allocator, BFBWorkerPool **out, BFBThread
     if (!p)
         return SFB_OUT_OF_MEMORY;
     p->allocator = allocator;
-    for (int i = 0; i < BFB_POOL_THREADS; ++i) {
+    threads = threads < 1 || threads > BFB_POOL_THREADS ? BFB_POOL_THREADS : threads;
+    for (int i = 0; i < threads; ++i) {
         const SFBResult r = starter->start(starter, &p->threads[i], poolLoop, p);
         if (r != SFB_OK) {
             stopThreads(p);

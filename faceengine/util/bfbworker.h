@@ -37,10 +37,11 @@ void BFB_WorkerStop(BFBWorker *worker);
 constexpr int BFB_POOL_THREADS = 4;
 struct BFBWorkerPool;
 
-// Creates the pool with its four threads, which take no job until the pool is
-// started. On a thread that cannot start, the threads already made are ended and
-// joined, everything is freed and the starter's code is returned.
-SFBResult BFB_PoolCreate(SFBAllocator *allocator, BFBWorkerPool **out, BFBThreadStarter *starter = nullptr);
+// Creates the pool with its four threads (or `threads`, 1..4), which take no job
+// until the pool is started. On a thread that cannot start, the threads already
+// made are ended and joined, everything is freed and the starter's code is returned.
+SFBResult BFB_PoolCreate(SFBAllocator *allocator, BFBWorkerPool **out, BFBThreadStarter *starter = nullptr,
+                         int threads = BFB_POOL_THREADS);
 // Queues a job with its own copy of the argument record (size bytes). -4 without a
 // pool or routine, -3 when the entry or the copy cannot be allocated (nothing queued).
 SFBResult BFB_QueueJobCopy(BFBWorkerPool *pool, BFBJobRoutine routine, const void *argument, uint32_t size);

@@ -108,7 +108,7 @@ void TestFacePrepare::noFaces()
     Scene s(1);
     giveEntries(e.core(), 1);
     QCOMPARE(BFB_PrepareFaces(e.core(), s.image(), s.faces.data(), 0, 0), SFB_NOTHING_TO_DO);
-    // With everything asked, the slimming geometry's answer alone (97 until it is built).
+    // With everything asked, the slimming geometry's answer alone: no face, 97.
     QCOMPARE(BFB_PrepareFaces(e.core(), s.image(), s.faces.data(), 0, 1), SFB_NOTHING_TO_DO);
     static const BFBFaceData zero{};
     QCOMPARE(std::memcmp(&e.core()->faceData[0], &zero, sizeof zero), 0);
@@ -129,9 +129,10 @@ void TestFacePrepare::sectionsOfAFaceWithTwoEyes()
     QCOMPARE(d.mascaraReady, 0); // no landmarks on this face
     QCOMPARE(d.eyeshadowReady, 1);
     QCOMPARE(d.lipstickReady, 1);
-    // Everything but slimming and mascara; teeth with the lip contour traced.
+    // Everything but mascara; teeth with the lip contour traced, and slimming's
+    // geometry survives the collision check of a face alone.
     QCOMPARE(d.lipTrace.contourValid, 1);
-    uint32_t expected = 0x10009 | 0x4 | 0x10 | 0x100 | 0x400 | 0x800 | 0xF022;
+    uint32_t expected = 0x10009 | 0x4 | 0x10 | 0x40 | 0x100 | 0x400 | 0x800 | 0xF022;
     if (d.catchReady)
         expected |= 0x80;
     QCOMPARE(d.preparedFeatures, expected);

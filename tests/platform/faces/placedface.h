@@ -10,17 +10,19 @@
 namespace PlacedFace
 {
 inline SFBEngineOps ops;
+// For a photo shifted left by this many pixels (of 512) before it is opened.
+inline int shiftLeft = 0;
 inline SFBResult detect(SFBEngine *e, const SFBImage *image, SFBFaceRecord **faces, int32_t *count)
 {
     const double s = image->width / 512.0;
     SFBFaceRecord f{};
-    f.x = int(172 * s);
+    f.x = int((172 - shiftLeft) * s);
     f.y = int(68 * s);
     f.width = int(106 * s);
     f.height = int(118 * s);
-    f.leftEyeX = int(203 * s);
+    f.leftEyeX = int((203 - shiftLeft) * s);
     f.leftEyeY = int(102 * s);
-    f.rightEyeX = int(247 * s);
+    f.rightEyeX = int((247 - shiftLeft) * s);
     f.rightEyeY = int(102 * s);
     *faces = nullptr;
     *count = 0;

@@ -197,6 +197,8 @@ class TestPlatformFaces : public QObject
     void astronautSkinStepsChangeOnlyTheFace();
     void astronautMouthStepsChangeOnlyTheMouth_data();
     void astronautMouthStepsChangeOnlyTheMouth();
+    void astronautSlimmingDrawsTheJawIn_data();
+    void astronautSlimmingDrawsTheJawIn();
 
   private:
     std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
@@ -956,6 +958,124 @@ void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth()
     savedChanges(*facade, photo, feature, params, region, &savedInside, &savedOutside);
     QVERIFY(savedInside > 50);
     QCOMPARE(savedOutside, 0);
+}
+
+void TestPlatformFaces::astronautSlimmingDrawsTheJawIn_data()
+{
+    QTest::addColumn<int>("shift");
+    QTest::newRow("face inside") << 0;
+    QTest::newRow("face touching the left border") << 172;
+}
+
+// Face slimming through the platform: the preview and a saved JPEG show the jaw
+// drawn in, the photo away from the face unchanged, and no step larger than the
+// photo's own (no seam where the warped region meets the rest), also for a face
+// whose box touches the photo's border.
+void TestPlatformFaces::astronautSlimmingDrawsTheJawIn()
+{
+    QFETCH(int, shift);
+    QImage source = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
+                        .convertToFormat(QImage::Format_RGB888);
+    QImage shifted(source.size(), QImage::Format_RGB888);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            std::memcpy(shifted.scanLine(y) + 3 * x, source.constScanLine(y) + 3 * std::min(x + shift, 511),
+                        3);
+    const QString photo = m_dir.filePath(QStringLiteral("astronaut-%1.png").arg(shift));
+    QVERIFY(shifted.save(photo));
+    PlacedFace::shiftLeft = shift;
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade->isValid());
+    platformOf(*facade)->setFaceEngineCreator(&PlacedFace::create);
+    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    QList<VEK_FACE> faces;
+    QCOMPARE(facade->getFaces(&faces), 0);
+    QCOMPARE(faces.size(), 1);
+    auto params = [&](bool on) {
+        QVEKParams p;
+        VEKParams &l = p.layerParams(0);
+        l.fbSmoothOn = false;
+        l.bGroupFace = on;
+        l.fbFaceSlimOn = on;
+        l.fbFaceSlim = 100;
+        return p;
+    };
+    auto process = [&](bool on) {
+        QVEKParams p = params(on);
+        VEKDetector detector;
+        QImage out;
+        if (facade->process(&p, &detector, false) == 0)
+            facade->image(out, false, false);
+        return out.convertToFormat(QImage::Format_RGB888);
+    };
+    const QImage plain = process(false), slim = process(true);
+    QCOMPARE(slim.size(), QSize(512, 512));
+    auto luma = [](const QImage &img, int x, int y) {
+        const uchar *p = img.constScanLine(y) + 3 * x;
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    // Where the content around points of the jaw line went (best matching offset).
+    auto offset = [&](const QImage &a, const QImage &b, int px, int py) {
+        int best = 0;
+        double bestCost = 1e30;
+        for (int dx = -12; dx <= 12; ++dx) {
+            double cost = 0;
+            for (int y = py - 6; y <= py + 6; ++y)
+                for (int x = px - 6; x <= px + 6; ++x) {
+                    const double d = luma(a, x, y) - luma(b, std::clamp(x + dx, 0, 511), y);
+                    cost += d * d;
+                }
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = dx;
+            }
+        }
+        return best;
+    };
+    auto largestStep = [&](const QImage &img) {
+        double s = 0;
+        for (int y = 0; y + 1 < 512; ++y)
+            for (int x = 0; x + 1 < 512; ++x)
+                s = std::max({s, std::abs(luma(img, x, y) - luma(img, x + 1, y)),
+                              std::abs(luma(img, x, y) - luma(img, x, y + 1))});
+        return s;
+    };
+    const int left = 184 - shift, right = 268 - shift;
+    QVERIFY2(offset(plain, slim, left, 150) >= 1,
+             qPrintable(QString::number(offset(plain, slim, left, 150))));
+    QVERIFY2(offset(plain, slim, right, 150) <= -1,
+             qPrintable(QString::number(offset(plain, slim, right, 150))));
+    QVERIFY(largestStep(slim) <= largestStep(plain) + 1);
+    // Away from the face (more than four eye distances around it) nothing changes.
+    const QRect region = QRect(faces[0].x - 60, faces[0].y - 60, faces[0].width + 120, faces[0].height + 120);
+    int outside = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (!region.contains(x, y))
+                outside += std::memcmp(plain.constScanLine(y) + 3 * x, slim.constScanLine(y) + 3 * x, 3) != 0;
+    QCOMPARE(outside, 0);
+    QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    slim.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-slimming-%1.png").arg(shift));
+
+    // The saved JPEG shows the same.
+    QImage saved[2];
+    for (bool on : {false, true}) {
+        const QString output = m_dir.filePath(QStringLiteral("astro-slim-%1-%2.jpg").arg(shift).arg(int(on)));
+        QVEKParams p = params(on);
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade->saveImage(photo, output, &p, &options, &crop, QStringLiteral("Lumetta test"),
+                                   nullptr, nullptr, {}, &error),
+                 0);
+        saved[on] = QImage(output).convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(saved[on].size(), QSize(512, 512));
+    }
+    QVERIFY(offset(saved[0], saved[1], left, 150) >= 1);
+    QVERIFY(offset(saved[0], saved[1], right, 150) <= -1);
+    QVERIFY(largestStep(saved[1]) <= largestStep(saved[0]) + 8); // JPEG blocks ring a little
+    PlacedFace::shiftLeft = 0;
 }
 
 QTEST_MAIN(TestPlatformFaces)
