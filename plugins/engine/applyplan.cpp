@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
@@ -38,8 +40,8 @@ constexpr float kChromaRoomNone = 0.5f;
 constexpr float kChromaRoomFull = 0.9f;
 // Headroom (EV from the bright end to a well-exposed one) below which a photo
 // counts as exposed right, and above which it gets the whole lift.
-constexpr float kGapNone = 0.5f;
-constexpr float kGapFull = 1.3f;
+constexpr float kGapNone = 0.95f;
+constexpr float kGapFull = 1.25f;
 // Headroom from which the bright end alone shows under-exposure, whatever the
 // log average says, and from which it is trusted fully.
 constexpr float kGapPlain = 0.9f;
@@ -129,6 +131,9 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
         const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
         gap += share * (faceGap - gap);
     }
+    if (std::getenv("LUMETTA_TRACE"))
+        std::fprintf(stderr, "TRACE exp logAvg %.2f p99 %.3f mean %.3f pLow %.3f pHigh %.3f stretch %.2f headroomGap %.2f lift %.2f gap %.2f\n",
+                     stats.logAverage, stats.p99, stats.meanEncoded, stats.pLow, stats.pHigh, stretch, headroomGap, headroomLift, gap);
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;

@@ -665,6 +665,10 @@ class EngineKernels : public QObject
                                     << 0.01f;
         QTest::newRow("dusk, shot right")
             << 0.04f << 0.83f << 0.24f << 0.75f << -4.6f << 1.0f << 1.01f << 0 << 5 << 0.01f;
+        // A dark scene (a still life on black) keeps its mood: its bright end
+        // a stop short of a well-exposed one is not under-exposure.
+        QTest::newRow("dark still life, shot right")
+            << 0.01f << 0.72f << 0.36f << 0.70f << -3.8f << 1.0f << 1.01f << 0 << 3 << 0.01f;
         QTest::newRow("faded to half")
             << 0.27f << 0.59f << 0.46f << 0.58f << -2.5f << 1.8f << 2.5f << 0 << 0 << 0.03f;
         QTest::newRow("1.5 EV under")
