@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
@@ -131,9 +129,6 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
         const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
         gap += share * (faceGap - gap);
     }
-    if (std::getenv("LUMETTA_TRACE"))
-        std::fprintf(stderr, "TRACE exp logAvg %.2f p99 %.3f mean %.3f pLow %.3f pHigh %.3f stretch %.2f headroomGap %.2f lift %.2f gap %.2f\n",
-                     stats.logAverage, stats.p99, stats.meanEncoded, stats.pLow, stats.pHigh, stretch, headroomGap, headroomLift, gap);
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
