@@ -262,6 +262,25 @@ LUMETTA_ROW_LOOP void sharpenRow(float *__restrict er, float *__restrict eg, flo
     }
 }
 
+// The end of the tone curve on each pixel's encoded luma, its chroma scaled
+// by the gain at that luma.
+LUMETTA_ROW_LOOP void finishRow(float *__restrict er, float *__restrict eg, float *__restrict eb,
+                                const float *__restrict levels, const float *__restrict gains, int w)
+{
+    constexpr float steps = static_cast<float>(LumaFinish::kSteps);
+    for (int x = 0; x < w; ++x) {
+        const float y = 0.2126f * er[x] + 0.7152f * eg[x] + 0.0722f * eb[x];
+        const float at = std::min(std::max(y * steps, 0.0f), steps);
+        const int i = std::min(static_cast<int>(at), LumaFinish::kSteps - 1);
+        const float f = at - static_cast<float>(i);
+        const float level = levels[i] + f * (levels[i + 1] - levels[i]);
+        const float gain = gains[i] + f * (gains[i + 1] - gains[i]);
+        er[x] = level + gain * (er[x] - y);
+        eg[x] = level + gain * (eg[x] - y);
+        eb[x] = level + gain * (eb[x] - y);
+    }
+}
+
 // Writes the row's result, blended with the input by amount.
 template <typename L>
 LUMETTA_ROW_LOOP void storeRow(typename L::Sample *p, RowScratch &s, int w, float amount)
@@ -303,6 +322,7 @@ struct RowContext {
     const ApplyPlan &plan;
     const LowResFields &fields;
     const ToneCurve &tone;
+    const LumaFinish &finish; // empty when the whole curve acts per channel
     const ChannelTables &tables;
     const GainTable &lift;
     const CastShiftTable &cast; // empty when the plan removes no shift
@@ -594,6 +614,8 @@ void applyRowsT(const RowContext &c, RowScratch &s, int begin, int end, const fl
             castRow<L>(c, p, s);
         else
             fullRow<L>(c, p, s);
+        if (!c.finish.empty())
+            finishRow(s.er.data(), s.eg.data(), s.eb.data(), c.finish.levels(), c.finish.gains(), w);
         if (sharpen) {
             if (y + 1 < end)
                 lumaRowL<L>(v, y + 1, s.lumNext.data());
@@ -665,6 +687,7 @@ void applyPlanToImage(const px::PixelView &view, const ApplyPlan &plan, const Lo
     px::kernelFaultPoint();
     threads = std::max(1, threads);
     const ToneCurve tone(plan);
+    const LumaFinish finish(plan);
     // Per-code tables cannot hold a shift that depends on all three channels.
     const ChannelTables tables =
         plan.hasCastShift() ? ChannelTables{} : channelTables(plan, tone, view.sixteenBit, threads);
@@ -677,7 +700,7 @@ void applyPlanToImage(const px::PixelView &view, const ApplyPlan &plan, const Lo
     const CastShiftTable cast = plan.hasCastShift()
                                     ? CastShiftTable(plan.castShift[0], plan.castShift[1], threads)
                                     : CastShiftTable();
-    const RowContext context{view, plan, fields, tone, tables, lift, cast, ax, ay};
+    const RowContext context{view, plan, fields, tone, finish, tables, lift, cast, ax, ay};
     // Several chunks per thread, so that threads on busy cores take fewer.
     const int chunkRows = std::max(16, (view.height + threads * 6 - 1) / (threads * 6));
     const int chunks = (view.height + chunkRows - 1) / chunkRows;

@@ -30,10 +30,16 @@ constexpr float kFlatStretch = 1.6f;
 // Encoded level of the darkest half percent that already reads as black: the
 // black point moves only darker tones than that, beyond a small deepening.
 constexpr float kBlackEnough = 0.1f;
+// Share of the levels' stretch that the photo's channels have room for (how
+// far a per-channel stretch could go before its most coloured pixels leave
+// the range), below which the photo is taken to have kept its chroma and
+// above which to have lost it with its contrast.
+constexpr float kChromaRoomNone = 0.5f;
+constexpr float kChromaRoomFull = 0.9f;
 // Headroom (EV from the bright end to a well-exposed one) below which a photo
 // counts as exposed right, and above which it gets the whole lift.
-constexpr float kGapNone = 0.5f;
-constexpr float kGapFull = 1.3f;
+constexpr float kGapNone = 0.95f;
+constexpr float kGapFull = 1.25f;
 // Headroom from which the bright end alone shows under-exposure, whatever the
 // log average says, and from which it is trusted fully.
 constexpr float kGapPlain = 0.9f;
@@ -71,15 +77,20 @@ float need(float x, float lo, float hi)
 
 } // namespace
 
+float rangeStretch(float lo, float hi, float mean)
+{
+    const float byBlack = lo > kBlackEnd ? (mean - kBlackEnd) / std::max(0.01f, mean - lo) : 1.0f;
+    const float byWhite = hi < kWhiteEnd ? (kWhiteEnd - mean) / std::max(0.01f, hi - mean) : 1.0f;
+    return std::max(1.0f, std::min(byBlack, byWhite));
+}
+
 float levelsStretch(float lo, float hi, float mean, int contrast)
 {
     const float closure = 0.85f * std::min(1.0f, static_cast<float>(std::clamp(contrast, 0, 100)) / 50.0f);
     mean = std::clamp(mean, lo + 0.01f, hi - 0.01f);
     if (hi - lo <= 0.05f || closure <= 0.0f)
         return 1.0f;
-    const float byBlack = lo > kBlackEnd ? (mean - kBlackEnd) / (mean - lo) : 1.0f;
-    const float byWhite = hi < kWhiteEnd ? (kWhiteEnd - mean) / (hi - mean) : 1.0f;
-    const float full = std::clamp(std::min(byBlack, byWhite), 1.0f, 2.5f);
+    const float full = std::min(rangeStretch(lo, hi, mean), 2.5f);
     return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
 }
 
@@ -229,6 +240,18 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                 p.levelsIn[1] = hi;
                 p.levelsOut[0] = std::clamp(mean + stretch * (lo - mean), 0.0f, lo);
                 p.levelsOut[1] = std::clamp(mean + stretch * (hi - mean), hi, 1.0f);
+                // Chroma grows with the stretch only as far as the photo's
+                // channels have room: those of a photo that lost contrast
+                // with its colours stay short of the range like its luma,
+                // those of one that lost only lightness contrast already
+                // reach out near it in its most coloured pixels.
+                const float slope = (p.levelsOut[1] - p.levelsOut[0]) / (hi - lo);
+                const float room =
+                    rangeStretch(liftedLevel(p, stats.channelLow), liftedLevel(p, stats.channelHigh), mean);
+                if (slope > 1.001f) {
+                    const float lost = need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
+                    p.levelsChroma = 1.0f + lost * (slope - 1.0f);
+                }
             }
             const float extra = 0.45f * std::max(0.0f, c - 50.0f) / 50.0f;
             p.contrastSlope = std::exp(extra);

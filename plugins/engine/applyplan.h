@@ -49,6 +49,13 @@ struct ApplyPlan {
     // levelsOut[1], 0 and 1 stay (a piecewise linear stretch, no clipping).
     float levelsIn[2] = {0.0f, 1.0f};
     float levelsOut[2] = {0.0f, 1.0f};
+    // Chroma gain of the levels stretch. The levels, the black point and the
+    // S-curve then act on each pixel's encoded luma, and its chroma (the
+    // channels' offsets from the luma) grows by this in the stretched range
+    // instead of with the stretch: a photo that lost only lightness contrast
+    // keeps its colours.
+    float levelsChroma = 1.0f;
+    bool levelsOnLuma() const { return levelsIn[0] != levelsOut[0] || levelsIn[1] != levelsOut[1]; }
     float blackPoint = 0.0f;    // encoded level that becomes black
     float contrastSlope = 1.0f; // slope of the S-curve at its pivot (1: none)
     float contrastPivot = 0.5f; // encoded pivot of the S-curve
@@ -69,6 +76,10 @@ struct ApplyPlan {
 // The automatic exposure strength the profile asks for under the block's
 // aggressiveness and maximum.
 int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block);
+
+// How far encoded levels can be stretched about the mean until the darkest
+// and brightest of them near black and white (at least 1).
+float rangeStretch(float lo, float hi, float mean);
 
 // How much the contrast amount stretches encoded levels about the mean, given
 // the darkest and brightest half percent (1: not at all).

@@ -44,6 +44,11 @@ struct ProfileStats {
     float localContrast;  // mean absolute fine detail of encoded luma
     float faceShare;      // share of pixels inside the faces found (0 without faces)
     float faceLogAverage; // mean log2 luminance inside them
+    // Encoded level of the smallest channel of a pixel at its 0.5 % and of
+    // the largest at its 99.5 %: how far the photo's channels reach, chroma
+    // included.
+    float channelLow;
+    float channelHigh;
 };
 
 } // namespace lumetta::engine

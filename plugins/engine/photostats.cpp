@@ -40,6 +40,8 @@ namespace
 struct Partial {
     std::uint32_t histogram[256] = {};
     std::uint32_t channelHistogram[3][256] = {};
+    std::uint32_t lowestHistogram[256] = {};
+    std::uint32_t highestHistogram[256] = {};
     double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
     long long detailCount = 0;
 };
@@ -61,9 +63,13 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             p.gr += r;
             p.gg += g;
             p.gb += b;
-            p.channelHistogram[0][std::min(255, static_cast<int>(encodeFast(r) * 256.0f))]++;
-            p.channelHistogram[1][std::min(255, static_cast<int>(encodeFast(g) * 256.0f))]++;
-            p.channelHistogram[2][std::min(255, static_cast<int>(encodeFast(b) * 256.0f))]++;
+            const float er = encodeFast(r), eg = encodeFast(g), eb = encodeFast(b);
+            p.channelHistogram[0][std::min(255, static_cast<int>(er * 256.0f))]++;
+            p.channelHistogram[1][std::min(255, static_cast<int>(eg * 256.0f))]++;
+            p.channelHistogram[2][std::min(255, static_cast<int>(eb * 256.0f))]++;
+            const float top = std::max(er, std::max(eg, eb)), bottom = std::min(er, std::min(eg, eb));
+            p.lowestHistogram[std::min(255, static_cast<int>(bottom * 256.0f))]++;
+            p.highestHistogram[std::min(255, static_cast<int>(top * 256.0f))]++;
         }
     }
     // Fine detail: mean absolute difference from the 4-neighbour mean, with
@@ -99,12 +105,16 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     bandCount = std::max(1, std::min(kBands, image.height / 16));
     Partial t;
     std::uint32_t channelHistogram[3][256] = {};
+    std::uint32_t lowestHistogram[256] = {};
+    std::uint32_t highestHistogram[256] = {};
     for (int b = 0; b < bandCount; ++b) {
         const Partial &p = parts[static_cast<size_t>(b)];
         for (int i = 0; i < 256; ++i) {
             s.histogram[i] += p.histogram[i];
             for (int c = 0; c < 3; ++c)
                 channelHistogram[c][i] += p.channelHistogram[c][i];
+            lowestHistogram[i] += p.lowestHistogram[i];
+            highestHistogram[i] += p.highestHistogram[i];
         }
         t.sumLog += p.sumLog;
         t.sumE += p.sumE;
@@ -131,6 +141,8 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.p95 = histogramPercentile(s.histogram, 0.95f);
     s.p99 = histogramPercentile(s.histogram, 0.99f);
     s.pHigh = histogramPercentile(s.histogram, 0.995f);
+    s.channelLow = histogramPercentile(lowestHistogram, 0.005f);
+    s.channelHigh = histogramPercentile(highestHistogram, 0.995f);
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 

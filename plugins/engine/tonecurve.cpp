@@ -12,16 +12,8 @@ namespace
 constexpr float kShoulderStart = 0.75f;
 }
 
-float ToneCurve::exact(const ApplyPlan &plan, float v)
+float ToneCurve::finish(const ApplyPlan &plan, float e)
 {
-    v = std::max(0.0f, v);
-    // Highlights: roll off so that the brightest lifted value lands on white.
-    if (plan.highlightShoulder && plan.shoulderMax > 1.0f && v > kShoulderStart) {
-        const float x = (v - kShoulderStart) / (1.0f - kShoulderStart);
-        const float big = (plan.shoulderMax - kShoulderStart) / (1.0f - kShoulderStart);
-        v = kShoulderStart + (1.0f - kShoulderStart) * (x * (1.0f + x / (big * big)) / (1.0f + x));
-    }
-    float e = linearToSrgb(std::min(v, 1.0f));
     // Levels: piecewise linear through (0, 0), the two moved levels, (1, 1).
     const float i0 = plan.levelsIn[0], i1 = plan.levelsIn[1], o0 = plan.levelsOut[0], o1 = plan.levelsOut[1];
     if (i0 != o0 || i1 != o1) {
@@ -43,6 +35,40 @@ float ToneCurve::exact(const ApplyPlan &plan, float v)
             e = 1.0f - (1.0f - p) * std::pow((1.0f - e) / (1.0f - p), k);
     }
     return std::clamp(e, 0.0f, 1.0f);
+}
+
+float ToneCurve::exact(const ApplyPlan &plan, float v)
+{
+    v = std::max(0.0f, v);
+    // Highlights: roll off so that the brightest lifted value lands on white.
+    if (plan.highlightShoulder && plan.shoulderMax > 1.0f && v > kShoulderStart) {
+        const float x = (v - kShoulderStart) / (1.0f - kShoulderStart);
+        const float big = (plan.shoulderMax - kShoulderStart) / (1.0f - kShoulderStart);
+        v = kShoulderStart + (1.0f - kShoulderStart) * (x * (1.0f + x / (big * big)) / (1.0f + x));
+    }
+    const float e = linearToSrgb(std::min(v, 1.0f));
+    return plan.levelsOnLuma() ? e : finish(plan, e);
+}
+
+LumaFinish::LumaFinish(const ApplyPlan &plan)
+{
+    if (!plan.levelsOnLuma())
+        return;
+    m_level.resize(static_cast<size_t>(kSteps) + 1);
+    m_gain.resize(m_level.size());
+    const float slope = (plan.levelsOut[1] - plan.levelsOut[0]) / (plan.levelsIn[1] - plan.levelsIn[0]);
+    // Chroma follows the curve's local slope, as a per-channel curve would
+    // carry it, scaled from the levels' own stretch to the chroma gain asked
+    // for; the slope is taken over a few levels, so chroma does not jump where
+    // the levels bend.
+    constexpr float kReach = 0.02f;
+    for (int i = 0; i <= kSteps; ++i) {
+        const float e = static_cast<float>(i) / kSteps;
+        const float lo = std::max(0.0f, e - kReach), hi = std::min(1.0f, e + kReach);
+        const float local = (ToneCurve::finish(plan, hi) - ToneCurve::finish(plan, lo)) / (hi - lo);
+        m_level[static_cast<size_t>(i)] = ToneCurve::finish(plan, e);
+        m_gain[static_cast<size_t>(i)] = plan.levelsChroma * local / slope;
+    }
 }
 
 ToneCurve::ToneCurve(const ApplyPlan &plan) : m_table(static_cast<size_t>(kSteps) + 1)

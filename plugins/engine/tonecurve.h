@@ -40,11 +40,34 @@ class ToneCurve
     // The sampled curve: kSteps + 1 entries over sqrt(v / kMaxInput).
     const float *table() const { return m_table.data(); }
 
-    // The curve without sampling (what the table holds).
+    // The curve without sampling (what the table holds): without the levels
+    // and what follows them when those act on luma.
     static float exact(const ApplyPlan &plan, float v);
+
+    // The end of the curve from the encoded level e: levels, black point and
+    // the contrast S-curve.
+    static float finish(const ApplyPlan &plan, float e);
 
   private:
     std::vector<float> m_table;
+};
+
+// The end of the tone curve applied to each pixel's encoded luma when the
+// levels act on luma, with the gain of its chroma (its channels' offsets from
+// the luma) at that level. Empty otherwise.
+class LumaFinish
+{
+  public:
+    static constexpr int kSteps = 1024;
+
+    explicit LumaFinish(const ApplyPlan &plan);
+
+    bool empty() const { return m_level.empty(); }
+    const float *levels() const { return m_level.data(); }
+    const float *gains() const { return m_gain.data(); }
+
+  private:
+    std::vector<float> m_level, m_gain;
 };
 
 } // namespace lumetta::engine

@@ -15,6 +15,7 @@
 #include "plugins/engine/guidedfilter.h"
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/lowresfields.h"
+#include "plugins/engine/photostats.h"
 #include "plugins/engine/tonecurve.h"
 #include "tests/plugins/engine/defaultblock.h"
 #include "tests/plugins/testimage.h"
@@ -89,6 +90,59 @@ ProfileStats levelStats(float pLow, float pHigh, float mean, float p99, float lo
     s.p99 = p99;
     s.logAverage = logAverage;
     return s;
+}
+
+// The test scene with its contrast halved: every encoded channel pulled
+// halfway to one mean level (chroma halves with it), or L* pulled halfway to
+// its mean with a* and b* kept.
+TestImage flattenedScene(bool lightnessOnly)
+{
+    constexpr int w = 96, h = 96;
+    TestImage img(w, h);
+    std::vector<Lab> lab;
+    double meanL = 0, meanCode = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float r, g, b;
+            lumetta::test::scene(x, y, w, h, 1.0f, r, g, b);
+            lab.push_back(linearRgbToLab(srgbToLinear(r), srgbToLinear(g), srgbToLinear(b)));
+            meanL += lab.back().L;
+            meanCode += (r + g + b) / 3.0;
+        }
+    meanL /= lab.size();
+    meanCode /= lab.size();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Lab c = lab[static_cast<size_t>(y * w + x)];
+            if (lightnessOnly)
+                c.L = static_cast<float>(meanL + 0.5 * (c.L - meanL));
+            float r, g, b;
+            labToLinearRgb(c, r, g, b);
+            float e[3] = {linearToSrgb(std::clamp(r, 0.0f, 1.0f)), linearToSrgb(std::clamp(g, 0.0f, 1.0f)),
+                          linearToSrgb(std::clamp(b, 0.0f, 1.0f))};
+            if (!lightnessOnly)
+                for (float &v : e)
+                    v = static_cast<float>(meanCode + 0.5 * (v - meanCode));
+            img.set(x, y, e[0], e[1], e[2]);
+        }
+    return img;
+}
+
+// Mean L*a*b* chroma of an image and the spread (standard deviation) of its L*.
+void chromaAndSpread(const TestImage &img, double &chroma, double &spread)
+{
+    double c = 0, l = 0, l2 = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const Lab lab = linearRgbToLab(srgbToLinear(img.get(x, y, 0)), srgbToLinear(img.get(x, y, 1)),
+                                           srgbToLinear(img.get(x, y, 2)));
+            c += std::hypot(lab.a, lab.b);
+            l += lab.L;
+            l2 += static_cast<double>(lab.L) * lab.L;
+        }
+    const double n = static_cast<double>(img.width) * img.height;
+    chroma = c / n;
+    spread = std::sqrt(std::max(0.0, l2 / n - (l / n) * (l / n)));
 }
 } // namespace
 
@@ -611,6 +665,10 @@ class EngineKernels : public QObject
                                     << 0.01f;
         QTest::newRow("dusk, shot right")
             << 0.04f << 0.83f << 0.24f << 0.75f << -4.6f << 1.0f << 1.01f << 0 << 5 << 0.01f;
+        // A dark scene (a still life on black) keeps its mood: its bright end
+        // a stop short of a well-exposed one is not under-exposure.
+        QTest::newRow("dark still life, shot right")
+            << 0.01f << 0.72f << 0.36f << 0.70f << -3.8f << 1.0f << 1.01f << 0 << 3 << 0.01f;
         QTest::newRow("faded to half")
             << 0.27f << 0.59f << 0.46f << 0.58f << -2.5f << 1.8f << 2.5f << 0 << 0 << 0.03f;
         QTest::newRow("1.5 EV under")
@@ -640,6 +698,45 @@ class EngineKernels : public QObject
         QVERIFY2(plan.strength >= minStrength && plan.strength <= maxStrength,
                  qPrintable(QString::number(plan.strength)));
         QVERIFY2(plan.blackPoint <= maxBlackPoint, qPrintable(QString::number(plan.blackPoint)));
+    }
+
+    // The default correction of a photo that lost contrast restores its
+    // lightness contrast either way, and gives back chroma only where the
+    // photo lost it: one flattened in lightness alone keeps its colours.
+    void flatPhotoGetsBackOnlyTheChromaItLost_data()
+    {
+        QTest::addColumn<bool>("lightnessOnly");
+        QTest::addColumn<double>("minChroma");
+        QTest::addColumn<double>("maxChroma");
+        QTest::newRow("contrast and colour halved") << false << 0.8 << 1.2;
+        QTest::newRow("lightness halved") << true << 0.85 << 1.15;
+    }
+
+    void flatPhotoGetsBackOnlyTheChromaItLost()
+    {
+        QFETCH(bool, lightnessOnly);
+        QFETCH(double, minChroma);
+        QFETCH(double, maxChroma);
+        TestImage original(96, 96);
+        original.fill([](int x, int y, float &r, float &g, float &b) {
+            lumetta::test::scene(x, y, 96, 96, 1.0f, r, g, b);
+        });
+        TestImage img = flattenedScene(lightnessOnly);
+        double chroma0, spread0, chromaFlat, spreadFlat;
+        chromaAndSpread(original, chroma0, spread0);
+        chromaAndSpread(img, chromaFlat, spreadFlat);
+        ProfileStats stats;
+        measurePhoto(downsampleLinear(kernelView(img), 1, 1), stats);
+        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
+        applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
+        double chroma, spread;
+        chromaAndSpread(img, chroma, spread);
+        QVERIFY2(spread > 1.5 * spreadFlat,
+                 qPrintable(QString("L* spread %1 -> %2").arg(spreadFlat).arg(spread)));
+        QVERIFY2(
+            chroma >= minChroma * chroma0 && chroma <= maxChroma * chroma0,
+            qPrintable(
+                QString("chroma %1, flattened %2, corrected %3").arg(chroma0).arg(chromaFlat).arg(chroma)));
     }
 
     void neutralToneCurveIsTheEncoding()
