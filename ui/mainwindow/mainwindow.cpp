@@ -464,6 +464,7 @@ void MainWindow::connectViewControls()
     connect(ui->showButton, &QToolButton::toggled,
             [](bool shown) { QSettings().setValue(QStringLiteral("ShowNavigator"), shown); });
     connect(this, &MainWindow::pageSizeChanged, m_openFileManager, &OpenFileManager::setPageSize);
+    connect(this, &MainWindow::pageSizeChanged, this, &MainWindow::updateCloseAndSaveText);
     connect(this, &MainWindow::pageSizeChanged, this, [this](int size) { updatePageTexts(size); });
     connect(ui->actionSingleView, &QAction::triggered, ui->singleViewButton, &QToolButton::click);
     connect(ui->actionDualView, &QAction::triggered, ui->doubleViewButton, &QToolButton::click);

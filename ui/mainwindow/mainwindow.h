@@ -29,6 +29,7 @@ class GenericToolWidget;
 class GlobalOperationsManager;
 class ImageArea;
 class ImageLoader;
+class JobSaveFilesTask;
 class KVApp;
 class OpenFileManager;
 class Preset;
@@ -36,6 +37,8 @@ class PresetGroup;
 class PresetManager;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
+class QImage;
+class QPainter;
 class QProgressDialog;
 class QUndoGroup;
 class QVEKParams;
@@ -102,6 +105,11 @@ class MainWindow : public QMainWindow
     KVApp *tracker() const { return m_tracker; }
     // The image area of the page's current cell.
     ImageArea *currentImageArea() const;
+    // The progress dialog of job mode's last Save All; null before the first.
+    QProgressDialog *saveProgress() const { return m_saveProgress; }
+    // The image on the painter's device as the current cell shows it: its
+    // oriented crop, as large as fits, centred.
+    void printImage(QPainter *painter, const QImage &image);
 
   signals:
     void applyActivated();
@@ -109,6 +117,9 @@ class MainWindow : public QMainWindow
     void requestSaveFiles(QList<SharedVekImage> images, bool forceDialog = false);
     void pageSizeChanged(int newPageSize);
     void pageLoaded(QList<SharedVekImage> imagesOnPage);
+    // A job's photos are saved and may go to the photo lab; nothing here uploads.
+    void requestUploadQuorlab(QList<QString> savedPaths, JobConfigurationUploadQuorlab uploadConfiguration,
+                              bool withProgressDialog);
 
   public slots:
     void appEventTriggered(std::string category, std::string name);
@@ -231,6 +242,15 @@ class MainWindow : public QMainWindow
     void refreshBrowserThumbnails();
     void applyAutoCollapseAll();
     void refreshSaveProgress();
+
+    // Saving in job mode.
+    void updateCloseAndSaveText(int pageSize);
+    QSharedPointer<JobSaveFilesTask> makeJobSaveTask(const QList<SharedVekImage> &photos,
+                                                     const JobConfiguration &job);
+    void saveAllForJob(const QList<SharedVekImage> &photos, const JobConfiguration &job);
+    void runJobSave(const QList<SharedVekImage> &photos, const JobConfiguration &job);
+    // Tells the program that handed the job in that it is done, once no photo is open.
+    void createCompletionMarker(const JobConfiguration &job);
 
     // View reactions: crop mode and the zoom to a chosen face.
     void onCropModeChanged(bool on, bool userTriggered);

@@ -263,28 +263,6 @@ void MainWindow::setupShortcuts()
 {
     setupNudgeShortcuts();
 }
-void MainWindow::refreshSaveProgress()
-{
-    ui->progressLabel->setText(QString());
-}
-void MainWindow::on_applyProgress(int, int) {}
-void MainWindow::updateProgressIndicator(int, int) {}
-void MainWindow::on_actionPrint_triggered() {}
-void MainWindow::on_actionSave_triggered()
-{
-    if (m_currentImage)
-        emit requestSaveFiles({m_currentImage}, false);
-}
-void MainWindow::on_actionSaveAs_triggered()
-{
-    if (m_currentImage)
-        emit requestSaveFiles({m_currentImage}, true);
-}
-void MainWindow::on_actionSaveAll_triggered()
-{
-    emit requestSaveFiles(m_openFileManager->files(), false);
-}
-void MainWindow::on_closeAndSaveButton_clicked() {}
 void MainWindow::on_learnButton_clicked() {}
 void MainWindow::on_aboutButton_clicked() {}
 void MainWindow::on_actionAbout_triggered() {}
@@ -296,11 +274,3 @@ void MainWindow::onExportToQuarn(QWidget *) {}
 void MainWindow::createPreset(PresetGroup *, QString) {}
 void MainWindow::deletePreset(QSharedPointer<Preset>) {}
 void MainWindow::deleteGroup(PresetGroup *) {}
-
-void MainWindow::setupSaveButtons()
-{
-    ui->cancelButton->hide();
-    ui->saveAllButton->show();
-    ui->applyButton->setText(tr("Save"));
-    ui->cropWidget->show();
-}
