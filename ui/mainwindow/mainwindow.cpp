@@ -363,14 +363,8 @@ void MainWindow::connectDisplay()
         if (ImageArea *a = currentImageArea())
             a->setZoom(float(value / (m_devicePixelRatio * 100.0)));
     });
-    connect(ui->zoomInButton, &QPushButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->zoomIn();
-    });
-    connect(ui->zoomOutButton, &QPushButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->zoomOut();
-    });
+    connect(ui->zoomInButton, &QPushButton::clicked, this, &MainWindow::zoomCurrentIn);
+    connect(ui->zoomOutButton, &QPushButton::clicked, this, &MainWindow::zoomCurrentOut);
     connect(ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, this, &MainWindow::zoomToFace);
 }
 
@@ -469,14 +463,7 @@ void MainWindow::connectViewControls()
     connect(ui->actionSingleView, &QAction::triggered, ui->singleViewButton, &QToolButton::click);
     connect(ui->actionDualView, &QAction::triggered, ui->doubleViewButton, &QToolButton::click);
     connect(ui->actionSixUpView, &QAction::triggered, ui->nUpViewButton, &QToolButton::click);
-    connect(ui->doubleViewButton, &QToolButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->setViewMode(ImageArea::DoubleView);
-    });
-    connect(ui->singleViewButton, &QToolButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->setViewMode(ImageArea::SingleView);
-    });
+    connectViewModes();
     connect(ui->actionShow_Face_Detection, &QAction::triggered,
             [](bool checked) { AppStateManager::instance()->setFaceDetectionEnabled(checked); });
     connect(AppStateManager::instance(), &AppStateManager::faceStateChanged, this, [this] {

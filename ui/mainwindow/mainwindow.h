@@ -11,6 +11,7 @@
 
 #include <QAtomicInt>
 #include <QFuture>
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -105,6 +107,9 @@ class MainWindow : public QMainWindow
     KVApp *tracker() const { return m_tracker; }
     // The image area of the page's current cell.
     ImageArea *currentImageArea() const;
+    // The region shown for a chosen face: twice its size around it, kept
+    // inside the photo's top and left edges.
+    static QRect faceZoomRegion(QRect face);
     // The progress dialog of job mode's last Save All; null before the first.
     QProgressDialog *saveProgress() const { return m_saveProgress; }
     // The image on the painter's device as the current cell shows it: its
@@ -219,6 +224,16 @@ class MainWindow : public QMainWindow
     void updateQuickCorrectVisibility();
     void updateSkeldirButton();
     void setupShortcuts();
+    // A key that appears in no menu: an action without text attached to a widget.
+    QAction *addHiddenAction(const QList<QKeySequence> &keys, QWidget *attachedTo,
+                             const std::function<void(bool)> &operation, bool checkable = false,
+                             Qt::ShortcutContext context = Qt::WindowShortcut);
+    // Full screen hides both tool bars, leaving it shows them.
+    void toggleFullScreen();
+    // Anything shown hides everything; nothing shown shows everything.
+    void toggleAllPanels();
+    // Both, right only, left only, both again.
+    void cycleToolBars();
     // The five nudge groups of seven actions and the quick-correct clicks.
     void setupNudgeShortcuts();
 
@@ -252,9 +267,25 @@ class MainWindow : public QMainWindow
     // Tells the program that handed the job in that it is done, once no photo is open.
     void createCompletionMarker(const JobConfiguration &job);
 
-    // View reactions: crop mode and the zoom to a chosen face.
+    // View modes, crop mode and the zoom commands.
+    void connectViewModes();
+    void setSingleView();
+    void setDualView();
+    void setSixUpView();
+    void resetView();
+    // Every cell to fill when zoom to fill is on, else to the current area's mode.
+    void applyZoomModeToCells();
     void onCropModeChanged(bool on, bool userTriggered);
+    void setZoomActionsEnabled(bool enabled);
+    void zoomCurrentIn();
+    void zoomCurrentOut();
+    void zoomCurrentToFit();
+    void zoomCurrentToPixels();
+    void toggleFitZoom();
     void zoomToFace(QRect face);
+    void setZoomToFill(bool on);
+    void setZoomLock(bool on);
+    void setClippingWarnings(bool on);
 
     // Edits of the current photo.
     void onStateChanged(SharedVekImageState state, VekImage::StateProperties flags);
@@ -304,6 +335,10 @@ class MainWindow : public QMainWindow
     QGraphicsScene *m_homeScene = nullptr;
     QUndoGroup *m_undoGroup;
     QList<QAction *> zoomActions;
+    // The checkable keys that mirror their buttons (@, ! and #).
+    QAction *m_zoomToFillAction = nullptr;
+    QAction *m_zoomLockAction = nullptr;
+    QAction *m_clippingAction = nullptr;
     QAction *m_nudgeActions[5][7] = {};
     GlobalOperationsManager *m_globalOperations;
     GlobalOperation *m_mainOperation = nullptr;
