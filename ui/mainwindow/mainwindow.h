@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QKeySequence>
 #include <QList>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QRect>
@@ -110,6 +111,11 @@ class MainWindow : public QMainWindow
     // The region shown for a chosen face: twice its size around it, kept
     // inside the photo's top and left edges.
     static QRect faceZoomRegion(QRect face);
+    // The batch product's button: its text's width and a margin, at least 100.
+    static int skeldirButtonWidth(int textWidth);
+    // The language of the home screen's drop picture: the country's own for
+    // France, Germany and Spain, English anywhere else.
+    static QString homeScreenLanguage(QLocale::Country country);
     // The progress dialog of job mode's last Save All; null before the first.
     QProgressDialog *saveProgress() const { return m_saveProgress; }
     // The image on the painter's device as the current cell shows it: its

@@ -38,23 +38,24 @@ void MainWindow::applyStandardConfiguration()
     ui->quickCorrectWidget->hide();
 }
 
+QString MainWindow::homeScreenLanguage(QLocale::Country country)
+{
+    switch (country) {
+    case QLocale::France:
+        return QStringLiteral("fr");
+    case QLocale::Germany:
+        return QStringLiteral("de");
+    case QLocale::Spain:
+        return QStringLiteral("es");
+    default:
+        return QStringLiteral("en");
+    }
+}
+
 void MainWindow::buildHomeScreen()
 {
-    QString language = QStringLiteral("en");
-    switch (QLocale::system().country()) {
-    case QLocale::France:
-        language = QStringLiteral("fr");
-        break;
-    case QLocale::Germany:
-        language = QStringLiteral("de");
-        break;
-    case QLocale::Spain:
-        language = QStringLiteral("es");
-        break;
-    default:
-        break;
-    }
-    QPixmap picture(QStringLiteral(":/Style/Images/drop-image_%1.png").arg(language));
+    QPixmap picture(QStringLiteral(":/Style/Images/drop-image_%1.png")
+                        .arg(homeScreenLanguage(QLocale::system().country())));
     picture.setDevicePixelRatio(m_devicePixelRatio);
     picture = picture.scaled(int(picture.width() * m_devicePixelRatio * 0.5),
                              int(picture.height() * m_devicePixelRatio * 0.5), Qt::IgnoreAspectRatio,
@@ -216,16 +217,6 @@ void MainWindow::setImageActionsEnabled(bool hasCurrent)
 
 // Operations whose behaviour lands with the remaining main-window work; the
 // construction already calls them in their place.
-void MainWindow::updateSkeldirButton()
-{
-    ui->skeldirButton->hide();
-}
-void MainWindow::on_learnButton_clicked() {}
-void MainWindow::on_aboutButton_clicked() {}
-void MainWindow::on_actionAbout_triggered() {}
-void MainWindow::on_actionUserManual_triggered() {}
-void MainWindow::on_actionGetSupport_triggered() {}
-void MainWindow::on_skeldirButton_clicked() {}
 void MainWindow::onExportToAPI(QWidget *) {}
 void MainWindow::onExportToQuarn(QWidget *) {}
 void MainWindow::createPreset(PresetGroup *, QString) {}
