@@ -34,6 +34,7 @@ class ImageArea;
 class ImageLoader;
 class JobSaveFilesTask;
 class KVApp;
+class NewPresetDialog;
 class OpenFileManager;
 class Preset;
 class PresetGroup;
@@ -315,6 +316,9 @@ class MainWindow : public QMainWindow
     void onStrengthReset();
     void setCurrentParams(QVEKParams *params);
     void activatePreset(QSharedPointer<Preset> preset, const QString &commandName);
+    // The name a new preset is offered under; for a writable latest preset
+    // also its icon, description and group go to the dialog.
+    QString proposedPresetName(PresetGroup *group, NewPresetDialog *dialog) const;
 
     // The correction panels that show and fill parameters, in refresh order.
     QList<QWidget *> parameterPanels() const;

@@ -1,6 +1,5 @@
-// Tool bars, the home screen, the restored view switches and the action
-// states; with the operations of saving, printing, help, presets and keys that
-// start empty until their own work lands.
+// Tool bars, full screen, the home screen, the restored view switches and
+// the action states.
 
 #include "tasks/openfilemanager.h"
 #include "ui/display/histogramwidget.h"
@@ -214,11 +213,3 @@ void MainWindow::setImageActionsEnabled(bool hasCurrent)
     ui->saveAllButton->setEnabled(hasCurrent);
     ui->applyButton->setEnabled(hasCurrent);
 }
-
-// Operations whose behaviour lands with the remaining main-window work; the
-// construction already calls them in their place.
-void MainWindow::onExportToAPI(QWidget *) {}
-void MainWindow::onExportToQuarn(QWidget *) {}
-void MainWindow::createPreset(PresetGroup *, QString) {}
-void MainWindow::deletePreset(QSharedPointer<Preset>) {}
-void MainWindow::deleteGroup(PresetGroup *) {}
