@@ -375,6 +375,8 @@ void MainWindow::loadLutLibraries()
     const LookLibraries libraries = readLookLibraries(Environment::looksFolder(), Environment::pluginPath());
     ui->preprocessWidget->setLuts(libraries.input);
     ui->looksViewWidget->setLookGroups(libraries.output);
+    // The browser shows the output groups but does not own them.
+    m_outputLookGroups = libraries.output;
     // The LOOK panel and the browser show one current look: they share its model.
     ui->looksWidget->setLooksModel(ui->looksViewWidget->looksModel());
     ui->colorWidget->setSkyLuts(libraries.sky);

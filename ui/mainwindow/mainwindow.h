@@ -34,6 +34,7 @@ class ImageArea;
 class ImageLoader;
 class JobSaveFilesTask;
 class KVApp;
+class LookGroup;
 class NewPresetDialog;
 class OpenFileManager;
 class Preset;
@@ -345,6 +346,8 @@ class MainWindow : public QMainWindow
     QGraphicsScene *m_homeScene = nullptr;
     QUndoGroup *m_undoGroup;
     QList<QAction *> zoomActions;
+    // The looks browser's groups, deleted after the form that shows them.
+    QList<LookGroup *> m_outputLookGroups;
     // The checkable keys that mirror their buttons (@, ! and #).
     QAction *m_zoomToFillAction = nullptr;
     QAction *m_zoomLockAction = nullptr;
