@@ -6,6 +6,7 @@
 #include "../../fakes/fakevekplatform.h"
 #include "mainwindowtestsupport.h"
 #include "model/presets/preset.h"
+#include "tasks/imageloader.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/printpage.h"
@@ -99,8 +100,10 @@ class TestMainWindowSaving : public QObject
         QCOMPARE(progress->maximum(), 4);
         QCOMPARE(progress->value(), 4);
         QVERIFY(!progress->isVisible());
+        // Unloaded, or never loaded at all when the preload had not reached it.
+        QTRY_VERIFY(window->imageLoader()->loadedImages().isEmpty());
         for (const SharedVekImage &photo : photos)
-            QTRY_COMPARE(photo->loadStatus(), VekImage::Unloaded);
+            QVERIFY(photo->loadStatus() == VekImage::Unloaded || photo->loadStatus() == VekImage::NotLoaded);
         QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files).size(), 4);
         QVERIFY(QFileInfo(folder.filePath("done.marker")).isFile());
         const QStringList saved = eventsNamed(QStringLiteral("image_saved"));
