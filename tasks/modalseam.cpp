@@ -26,6 +26,12 @@ FilesChooser &filesChooser()
     return instance;
 }
 
+SaveFileChooser &saveFileChooser()
+{
+    static SaveFileChooser instance;
+    return instance;
+}
+
 } // namespace
 
 int exec(QDialog *dialog)
@@ -60,6 +66,19 @@ QStringList chooseFiles(QWidget *parent, const QString &caption, const QString &
 void setFilesChooser(FilesChooser chooser)
 {
     filesChooser() = std::move(chooser);
+}
+
+QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
+                       const QString &filter)
+{
+    if (saveFileChooser())
+        return saveFileChooser()(parent, caption, proposed, filter);
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+void setSaveFileChooser(SaveFileChooser chooser)
+{
+    saveFileChooser() = std::move(chooser);
 }
 
 } // namespace ModalSeam

@@ -37,4 +37,13 @@ using FilesChooser = std::function<QStringList(QWidget *parent, const QString &c
 QStringList chooseFiles(QWidget *parent, const QString &caption, const QString &start, const QString &filter);
 void setFilesChooser(FilesChooser chooser);
 
+using SaveFileChooser = std::function<QString(QWidget *parent, const QString &caption,
+                                              const QString &proposed, const QString &filter)>;
+
+// A file name to write, empty when cancelled: QFileDialog::getSaveFileName, or
+// the installed chooser.
+QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &proposed,
+                       const QString &filter);
+void setSaveFileChooser(SaveFileChooser chooser);
+
 } // namespace ModalSeam

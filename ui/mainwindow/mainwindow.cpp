@@ -363,14 +363,8 @@ void MainWindow::connectDisplay()
         if (ImageArea *a = currentImageArea())
             a->setZoom(float(value / (m_devicePixelRatio * 100.0)));
     });
-    connect(ui->zoomInButton, &QPushButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->zoomIn();
-    });
-    connect(ui->zoomOutButton, &QPushButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->zoomOut();
-    });
+    connect(ui->zoomInButton, &QPushButton::clicked, this, &MainWindow::zoomCurrentIn);
+    connect(ui->zoomOutButton, &QPushButton::clicked, this, &MainWindow::zoomCurrentOut);
     connect(ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, this, &MainWindow::zoomToFace);
 }
 
@@ -381,6 +375,8 @@ void MainWindow::loadLutLibraries()
     const LookLibraries libraries = readLookLibraries(Environment::looksFolder(), Environment::pluginPath());
     ui->preprocessWidget->setLuts(libraries.input);
     ui->looksViewWidget->setLookGroups(libraries.output);
+    // The browser shows the output groups but does not own them.
+    m_outputLookGroups = libraries.output;
     // The LOOK panel and the browser show one current look: they share its model.
     ui->looksWidget->setLooksModel(ui->looksViewWidget->looksModel());
     ui->colorWidget->setSkyLuts(libraries.sky);
@@ -464,18 +460,12 @@ void MainWindow::connectViewControls()
     connect(ui->showButton, &QToolButton::toggled,
             [](bool shown) { QSettings().setValue(QStringLiteral("ShowNavigator"), shown); });
     connect(this, &MainWindow::pageSizeChanged, m_openFileManager, &OpenFileManager::setPageSize);
+    connect(this, &MainWindow::pageSizeChanged, this, &MainWindow::updateCloseAndSaveText);
     connect(this, &MainWindow::pageSizeChanged, this, [this](int size) { updatePageTexts(size); });
     connect(ui->actionSingleView, &QAction::triggered, ui->singleViewButton, &QToolButton::click);
     connect(ui->actionDualView, &QAction::triggered, ui->doubleViewButton, &QToolButton::click);
     connect(ui->actionSixUpView, &QAction::triggered, ui->nUpViewButton, &QToolButton::click);
-    connect(ui->doubleViewButton, &QToolButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->setViewMode(ImageArea::DoubleView);
-    });
-    connect(ui->singleViewButton, &QToolButton::clicked, this, [this] {
-        if (ImageArea *a = currentImageArea())
-            a->setViewMode(ImageArea::SingleView);
-    });
+    connectViewModes();
     connect(ui->actionShow_Face_Detection, &QAction::triggered,
             [](bool checked) { AppStateManager::instance()->setFaceDetectionEnabled(checked); });
     connect(AppStateManager::instance(), &AppStateManager::faceStateChanged, this, [this] {

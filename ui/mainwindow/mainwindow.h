@@ -11,7 +11,9 @@
 
 #include <QAtomicInt>
 #include <QFuture>
+#include <QKeySequence>
 #include <QList>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QRect>
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,13 +32,18 @@ class GenericToolWidget;
 class GlobalOperationsManager;
 class ImageArea;
 class ImageLoader;
+class JobSaveFilesTask;
 class KVApp;
+class LookGroup;
+class NewPresetDialog;
 class OpenFileManager;
 class Preset;
 class PresetGroup;
 class PresetManager;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
+class QImage;
+class QPainter;
 class QProgressDialog;
 class QUndoGroup;
 class QVEKParams;
@@ -102,6 +110,19 @@ class MainWindow : public QMainWindow
     KVApp *tracker() const { return m_tracker; }
     // The image area of the page's current cell.
     ImageArea *currentImageArea() const;
+    // The region shown for a chosen face: twice its size around it, kept
+    // inside the photo's top and left edges.
+    static QRect faceZoomRegion(QRect face);
+    // The batch product's button: its text's width and a margin, at least 100.
+    static int skeldirButtonWidth(int textWidth);
+    // The language of the home screen's drop picture: the country's own for
+    // France, Germany and Spain, English anywhere else.
+    static QString homeScreenLanguage(QLocale::Country country);
+    // The progress dialog of job mode's last Save All; null before the first.
+    QProgressDialog *saveProgress() const { return m_saveProgress; }
+    // The image on the painter's device as the current cell shows it: its
+    // oriented crop, as large as fits, centred.
+    void printImage(QPainter *painter, const QImage &image);
 
   signals:
     void applyActivated();
@@ -109,6 +130,9 @@ class MainWindow : public QMainWindow
     void requestSaveFiles(QList<SharedVekImage> images, bool forceDialog = false);
     void pageSizeChanged(int newPageSize);
     void pageLoaded(QList<SharedVekImage> imagesOnPage);
+    // A job's photos are saved and may go to the photo lab; nothing here uploads.
+    void requestUploadQuorlab(QList<QString> savedPaths, JobConfigurationUploadQuorlab uploadConfiguration,
+                              bool withProgressDialog);
 
   public slots:
     void appEventTriggered(std::string category, std::string name);
@@ -208,6 +232,16 @@ class MainWindow : public QMainWindow
     void updateQuickCorrectVisibility();
     void updateSkeldirButton();
     void setupShortcuts();
+    // A key that appears in no menu: an action without text attached to a widget.
+    QAction *addHiddenAction(const QList<QKeySequence> &keys, QWidget *attachedTo,
+                             const std::function<void(bool)> &operation, bool checkable = false,
+                             Qt::ShortcutContext context = Qt::WindowShortcut);
+    // Full screen hides both tool bars, leaving it shows them.
+    void toggleFullScreen();
+    // Anything shown hides everything; nothing shown shows everything.
+    void toggleAllPanels();
+    // Both, right only, left only, both again.
+    void cycleToolBars();
     // The five nudge groups of seven actions and the quick-correct clicks.
     void setupNudgeShortcuts();
 
@@ -232,9 +266,34 @@ class MainWindow : public QMainWindow
     void applyAutoCollapseAll();
     void refreshSaveProgress();
 
-    // View reactions: crop mode and the zoom to a chosen face.
+    // Saving in job mode.
+    void updateCloseAndSaveText(int pageSize);
+    QSharedPointer<JobSaveFilesTask> makeJobSaveTask(const QList<SharedVekImage> &photos,
+                                                     const JobConfiguration &job);
+    void saveAllForJob(const QList<SharedVekImage> &photos, const JobConfiguration &job);
+    void runJobSave(const QList<SharedVekImage> &photos, const JobConfiguration &job);
+    // Tells the program that handed the job in that it is done, once no photo is open.
+    void createCompletionMarker(const JobConfiguration &job);
+
+    // View modes, crop mode and the zoom commands.
+    void connectViewModes();
+    void setSingleView();
+    void setDualView();
+    void setSixUpView();
+    void resetView();
+    // Every cell to fill when zoom to fill is on, else to the current area's mode.
+    void applyZoomModeToCells();
     void onCropModeChanged(bool on, bool userTriggered);
+    void setZoomActionsEnabled(bool enabled);
+    void zoomCurrentIn();
+    void zoomCurrentOut();
+    void zoomCurrentToFit();
+    void zoomCurrentToPixels();
+    void toggleFitZoom();
     void zoomToFace(QRect face);
+    void setZoomToFill(bool on);
+    void setZoomLock(bool on);
+    void setClippingWarnings(bool on);
 
     // Edits of the current photo.
     void onStateChanged(SharedVekImageState state, VekImage::StateProperties flags);
@@ -258,6 +317,9 @@ class MainWindow : public QMainWindow
     void onStrengthReset();
     void setCurrentParams(QVEKParams *params);
     void activatePreset(QSharedPointer<Preset> preset, const QString &commandName);
+    // The name a new preset is offered under; for a writable latest preset
+    // also its icon, description and group go to the dialog.
+    QString proposedPresetName(PresetGroup *group, NewPresetDialog *dialog) const;
 
     // The correction panels that show and fill parameters, in refresh order.
     QList<QWidget *> parameterPanels() const;
@@ -284,6 +346,12 @@ class MainWindow : public QMainWindow
     QGraphicsScene *m_homeScene = nullptr;
     QUndoGroup *m_undoGroup;
     QList<QAction *> zoomActions;
+    // The looks browser's groups, deleted after the form that shows them.
+    QList<LookGroup *> m_outputLookGroups;
+    // The checkable keys that mirror their buttons (@, ! and #).
+    QAction *m_zoomToFillAction = nullptr;
+    QAction *m_zoomLockAction = nullptr;
+    QAction *m_clippingAction = nullptr;
     QAction *m_nudgeActions[5][7] = {};
     GlobalOperationsManager *m_globalOperations;
     GlobalOperation *m_mainOperation = nullptr;

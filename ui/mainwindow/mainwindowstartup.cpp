@@ -12,6 +12,7 @@
 #include "tasks/imageloader.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/presets/lookgroup.h"
 #include "ui/presets/looksviewwidget.h"
 #include "ui/presets/presetfolder.h"
 #include "ui/presets/presetmanager.h"
@@ -175,6 +176,7 @@ MainWindow::~MainWindow()
     ui->looksViewWidget->saveFavorites();
     delete ui;
     ui = nullptr;
+    qDeleteAll(m_outputLookGroups);
     delete m_copiedParams;
     m_globalOperations->remove(m_mainOperation);
     delete m_mainOperation;

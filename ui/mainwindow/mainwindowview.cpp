@@ -1,6 +1,5 @@
-// Tool bars, the home screen, the restored view switches and the action
-// states; with the operations of saving, printing, help, presets and keys that
-// start empty until their own work lands.
+// Tool bars, full screen, the home screen, the restored view switches and
+// the action states.
 
 #include "tasks/openfilemanager.h"
 #include "ui/display/histogramwidget.h"
@@ -8,6 +7,7 @@
 #include "ui/mainwindow/floatingwidget.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/panels/faceselectionwidget.h"
+#include "ui/presets/filmstripwidget.h"
 #include "ui/widgets/waitingspinnerwidget.h"
 
 #include "ui_mainwindow.h"
@@ -37,23 +37,24 @@ void MainWindow::applyStandardConfiguration()
     ui->quickCorrectWidget->hide();
 }
 
+QString MainWindow::homeScreenLanguage(QLocale::Country country)
+{
+    switch (country) {
+    case QLocale::France:
+        return QStringLiteral("fr");
+    case QLocale::Germany:
+        return QStringLiteral("de");
+    case QLocale::Spain:
+        return QStringLiteral("es");
+    default:
+        return QStringLiteral("en");
+    }
+}
+
 void MainWindow::buildHomeScreen()
 {
-    QString language = QStringLiteral("en");
-    switch (QLocale::system().country()) {
-    case QLocale::France:
-        language = QStringLiteral("fr");
-        break;
-    case QLocale::Germany:
-        language = QStringLiteral("de");
-        break;
-    case QLocale::Spain:
-        language = QStringLiteral("es");
-        break;
-    default:
-        break;
-    }
-    QPixmap picture(QStringLiteral(":/Style/Images/drop-image_%1.png").arg(language));
+    QPixmap picture(QStringLiteral(":/Style/Images/drop-image_%1.png")
+                        .arg(homeScreenLanguage(QLocale::system().country())));
     picture.setDevicePixelRatio(m_devicePixelRatio);
     picture = picture.scaled(int(picture.width() * m_devicePixelRatio * 0.5),
                              int(picture.height() * m_devicePixelRatio * 0.5), Qt::IgnoreAspectRatio,
@@ -117,6 +118,42 @@ void MainWindow::on_rightToolBarToggled(bool show)
     QSettings().setValue(QStringLiteral("rightToolBar"), show);
 }
 
+void MainWindow::toggleFullScreen()
+{
+    const bool wasFullScreen = windowState() == Qt::WindowFullScreen;
+    const Qt::WindowStates state = windowState();
+    setWindowState(state.testFlag(Qt::WindowFullScreen) ? state & ~Qt::WindowFullScreen
+                                                        : state | Qt::WindowFullScreen);
+    on_leftToolBarToggled(wasFullScreen);
+    on_rightToolBarToggled(wasFullScreen);
+    activateWindow();
+    setFocus();
+}
+
+void MainWindow::toggleAllPanels()
+{
+    const bool anyShown = ui->left_toolbar->isVisible() || ui->right_toolbar->isVisible() ||
+                          ui->filmStripWidget->isFilmStripToggleChecked();
+    on_leftToolBarToggled(!anyShown);
+    on_rightToolBarToggled(!anyShown);
+    ui->filmStripWidget->setFilmStripToggleChecked(!anyShown);
+}
+
+void MainWindow::cycleToolBars()
+{
+    const bool left = ui->left_toolbar->isVisible();
+    const bool right = ui->right_toolbar->isVisible();
+    if (left && right) {
+        on_leftToolBarToggled(false);
+    } else if (right) {
+        on_rightToolBarToggled(false);
+        on_leftToolBarToggled(true);
+    } else {
+        on_leftToolBarToggled(true);
+        on_rightToolBarToggled(true);
+    }
+}
+
 void MainWindow::positionFloatingWidget()
 {
     m_floatingWidget->move(width() - m_floatingWidget->width() - 2,
@@ -175,132 +212,4 @@ void MainWindow::setImageActionsEnabled(bool hasCurrent)
     ui->closeAndSaveButton->setEnabled(hasCurrent);
     ui->saveAllButton->setEnabled(hasCurrent);
     ui->applyButton->setEnabled(hasCurrent);
-}
-
-void MainWindow::on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping)
-{
-    QSettings settings;
-    settings.setValue(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
-    settings.setValue(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
-    if (ImageArea *area = currentImageArea())
-        area->setWhitesBlacksClipping(bShowWhitesClipping, bShowBlacksClipping);
-}
-
-void MainWindow::on_activeImageArea_zoomChanged(float zoom)
-{
-    const int percent = qRound(zoom * m_devicePixelRatio * 100.0);
-    const QString text = QString::number(percent) + QLatin1Char('%');
-    ui->zoomLabel->setText(text);
-    ui->zoomIcon->setText(text);
-    const QSignalBlocker blocker(ui->zoomSlider);
-    ui->zoomSlider->setValue(percent);
-}
-
-void MainWindow::onCropModeChanged(bool on, bool userTriggered)
-{
-    QSettings settings;
-    AbstractImageArea::DisplayMode mode = AbstractImageArea::ShowSplit;
-    if (on) {
-        if (userTriggered)
-            settings.setValue(QStringLiteral("LastViewModeBeforeCropping"),
-                              settings.value(QStringLiteral("ViewMode"), 0).toInt());
-        ui->zoomToFillButton->setChecked(false);
-        if (ImageArea *area = currentImageArea())
-            area->setZoomMode(AbstractImageArea::ZoomFit);
-        ui->singleViewButton->click();
-        mode = AbstractImageArea::ShowCorrected;
-    } else if (userTriggered &&
-               settings.value(QStringLiteral("LastViewModeBeforeCropping"), 0).toInt() == 2) {
-        ui->nUpViewButton->setEnabled(true);
-        ui->nUpViewButton->click();
-    }
-    if (ImageArea *area = currentImageArea())
-        area->setDisplayMode(mode);
-    // The view and zoom controls rest while cropping.
-    const bool enabled = !on;
-    for (QAction *action : qAsConst(zoomActions))
-        action->setEnabled(enabled);
-    for (QWidget *w :
-         {static_cast<QWidget *>(ui->zoomSlider), static_cast<QWidget *>(ui->zoomIcon),
-          static_cast<QWidget *>(ui->singleViewButton), static_cast<QWidget *>(ui->doubleViewButton),
-          static_cast<QWidget *>(ui->nUpViewButton), static_cast<QWidget *>(ui->viewResetButton),
-          static_cast<QWidget *>(ui->zoomInButton), static_cast<QWidget *>(ui->zoomOutButton),
-          static_cast<QWidget *>(ui->zoomToFillButton), static_cast<QWidget *>(ui->clippingWarningButton)})
-        w->setEnabled(enabled);
-    for (QAction *action : {ui->actionDualView, ui->actionSingleView, ui->actionSixUpView})
-        action->setEnabled(enabled);
-    ui->faceSelectionWidget->setFaceListEnabled(enabled);
-    ui->faceSelectionWidget->setBusy(on);
-}
-
-void MainWindow::zoomToFace(QRect face)
-{
-    ImageArea *area = currentImageArea();
-    if (!area)
-        return;
-    const int w = face.width();
-    const int h = face.height();
-    const int left = std::max(0, face.left() - w / 2);
-    const int top = std::max(0, face.top() - h / 2);
-    const QRect region = area->regionLimitedToMaxZoom(QRect(left, top, 2 * w, 2 * h));
-    area->setShownRegion(QRectF(region));
-}
-
-void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked)
-{
-    QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
-    updateQuickCorrectVisibility();
-}
-
-// Operations whose behaviour lands with the remaining main-window work; the
-// construction already calls them in their place.
-void MainWindow::updateQuickCorrectVisibility() {}
-void MainWindow::updateSkeldirButton()
-{
-    ui->skeldirButton->hide();
-}
-void MainWindow::setupShortcuts()
-{
-    setupNudgeShortcuts();
-}
-void MainWindow::refreshSaveProgress()
-{
-    ui->progressLabel->setText(QString());
-}
-void MainWindow::on_applyProgress(int, int) {}
-void MainWindow::updateProgressIndicator(int, int) {}
-void MainWindow::on_actionPrint_triggered() {}
-void MainWindow::on_actionSave_triggered()
-{
-    if (m_currentImage)
-        emit requestSaveFiles({m_currentImage}, false);
-}
-void MainWindow::on_actionSaveAs_triggered()
-{
-    if (m_currentImage)
-        emit requestSaveFiles({m_currentImage}, true);
-}
-void MainWindow::on_actionSaveAll_triggered()
-{
-    emit requestSaveFiles(m_openFileManager->files(), false);
-}
-void MainWindow::on_closeAndSaveButton_clicked() {}
-void MainWindow::on_learnButton_clicked() {}
-void MainWindow::on_aboutButton_clicked() {}
-void MainWindow::on_actionAbout_triggered() {}
-void MainWindow::on_actionUserManual_triggered() {}
-void MainWindow::on_actionGetSupport_triggered() {}
-void MainWindow::on_skeldirButton_clicked() {}
-void MainWindow::onExportToAPI(QWidget *) {}
-void MainWindow::onExportToQuarn(QWidget *) {}
-void MainWindow::createPreset(PresetGroup *, QString) {}
-void MainWindow::deletePreset(QSharedPointer<Preset>) {}
-void MainWindow::deleteGroup(PresetGroup *) {}
-
-void MainWindow::setupSaveButtons()
-{
-    ui->cancelButton->hide();
-    ui->saveAllButton->show();
-    ui->applyButton->setText(tr("Save"));
-    ui->cropWidget->show();
 }

@@ -11,12 +11,14 @@
 #include "resources/styleresources.h"
 #include "tasks/modalseam.h"
 #include "ui/mainwindow/launchoptions.h"
+#include "ui/mainwindow/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -123,6 +125,23 @@ inline QStringList makePhotos(const QString &folder, int count)
         paths << path;
     }
     return paths;
+}
+
+// Lets the pool's work and the continuations it starts run out.
+inline void settleWork()
+{
+    for (int i = 0; i < 10; ++i) {
+        QThreadPool::globalInstance()->waitForDone(-1);
+        QTest::qWait(10);
+    }
+}
+
+// Unloads every photo and lets the work run out before the window goes.
+inline void closeWindow(std::unique_ptr<MainWindow> &window)
+{
+    window->unloadAllImages();
+    settleWork();
+    window.reset();
 }
 
 // main() for a test object T run in its own home.
