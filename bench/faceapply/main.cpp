@@ -109,7 +109,9 @@ int main(int argc, char **argv)
                 std::memcpy(tiled.scanLine(ty * tile.height() + y) + size_t(tx) * size_t(tile.width()) * 3,
                             tile.constScanLine(y), size_t(tile.width()) * 3);
     const int side = 4898; // 24 MP
-    const QImage portrait = tiled.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Smooth scaling hands back 32-bit pixels; toI420 reads 3 bytes a pixel.
+    const QImage portrait = tiled.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_RGB888);
     const double s = double(side) / tiled.width();
     std::vector<SFBFaceRecord> faces;
     for (int i = 0; i < 4; ++i) {

@@ -4,6 +4,7 @@
 // lighter and less yellow and leaves the lips and skin around them alone; the
 // small routines and the steps' edge cases on small fixtures.
 
+#include <QImage>
 #include <QtTest>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "astronautface.h"
 #include "countingallocator.h"
 #include "faceengine/analysis/bfbliphelpers.h"
 #include "faceengine/core/bfbface.h"
@@ -255,6 +257,77 @@ class FaceTeethTest : public QObject
         else
             QVERIFY(worst <= 2.0);
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks + 3);
+    }
+
+    // The astronaut's smile tiled 2 x 2 and resampled to each side, its face
+    // placed as in the tile: the lips are traced at every analysis scale, also
+    // where the cut patch lies a pixel off the smaller sizes' one.
+    void astronautLipsTracedAtEverySize_data()
+    {
+        QTest::addColumn<int>("side");
+        for (int side : {1024, 2048, 3000, 3600, 4096, 4898})
+            QTest::addRow("%d", side) << side;
+    }
+    void astronautLipsTracedAtEverySize()
+    {
+        QFETCH(int, side);
+        const QImage tile = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
+                                .convertToFormat(QImage::Format_RGB888);
+        QVERIFY(!tile.isNull());
+        QImage tiled(tile.width() * 2, tile.height() * 2, QImage::Format_RGB888);
+        for (int y = 0; y < tiled.height(); ++y)
+            for (int tx = 0; tx < 2; ++tx)
+                std::memcpy(tiled.scanLine(y) + size_t(tx) * size_t(tile.width()) * 3,
+                            tile.constScanLine(y % tile.height()), size_t(tile.width()) * 3);
+        // Smooth scaling hands back 32-bit pixels: back to 3 bytes a pixel.
+        const QImage photo = tiled.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB888);
+        std::vector<uint8_t> rgb(size_t(side) * size_t(side) * 3);
+        for (int y = 0; y < side; ++y)
+            std::memcpy(&rgb[size_t(y) * size_t(side) * 3], photo.constScanLine(y), size_t(side) * 3);
+        const double k = double(side) / tiled.width();
+        SFBFaceRecord a = astronautFace();
+        SFBFaceRecord rec{};
+        rec.id = 1;
+        rec.x = int(a.x * k);
+        rec.y = int(a.y * k);
+        rec.width = int(a.width * k);
+        rec.height = int(a.height * k);
+        rec.leftEyeX = int(a.leftEyeX * k);
+        rec.leftEyeY = int(a.leftEyeY * k);
+        rec.rightEyeX = int(a.rightEyeX * k);
+        rec.rightEyeY = int(a.rightEyeY * k);
+        Rig rig(rgb, side, side, SFB_FORMAT_YCBCR420_PLANAR);
+        rgb.clear();
+        BFBFace face{};
+        BFB_FaceFromRecord(&rec, side, side, &face);
+        rig.addFace(face.rect, face.leftEyeBox, face.rightEyeBox);
+        BFBFaceEntry entry = rig.entries[0];
+        BFBLipTrace &t = rig.data[0].lipTrace;
+        const SFBResult got = BFB_AnalyseLips(rig.core(), rig.img.image(), &entry, &t);
+        BFBLipPatch patch{};
+        QVERIFY(BFB_LipPatchGeometry(&entry.face, side, side, &patch));
+        qInfo("patch %d x %d at %d,%d, scale %d: result %d, ends %d..%d", patch.size.x, patch.size.y,
+              patch.centre.x, patch.centre.y, patch.scale, got, t.columnStart, t.columnEnd);
+        QCOMPARE(got, SFB_OK);
+        QCOMPARE(t.contourValid, 1);
+        // The mouth line lies between the ridges, and its middle in the tile's
+        // pixels within 2 of where the trace puts it on the photo itself (221, 146).
+        int between = 0, columns = 0;
+        for (int x = t.columnStart; x <= t.columnEnd; ++x, ++columns)
+            between += t.limits[BFB_LIP_UPPER][x] < t.limits[BFB_LIP_MOUTH][x] &&
+                       t.limits[BFB_LIP_MOUTH][x] < t.limits[BFB_LIP_LOWER][x];
+        const int mid = (t.columnStart + t.columnEnd) / 2;
+        const QPointF centre = toImage(patch, mid, t.limits[BFB_LIP_MOUTH][mid]) / k;
+        qInfo("between the ridges in %d of %d columns; mouth line's middle at %.1f, %.1f of the tile",
+              between, columns, centre.x(), centre.y());
+        QVERIFY(between * 10 >= columns * 9);
+        QVERIFY(std::abs(centre.x() - 221) <= 2 && std::abs(centre.y() - 146) <= 2);
+        SFBAllocator *al = rig.alloc.get();
+        for (int32_t *&l : t.limits) {
+            al->ops->free(al, l);
+            l = nullptr;
+        }
     }
 
     void innerLipPointsLieOnTheOpeningsEdges_data()
