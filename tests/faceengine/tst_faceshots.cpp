@@ -16,10 +16,12 @@
 #include "faceengine/core/bfbface.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipanalysis.h"
+#include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/sfbengine.h"
 #include "faceplanes.h"
 #include "faceshotimages.h"
+#include "portraitrig.h"
 #include "syntheticface.h"
 
 namespace
@@ -106,6 +108,40 @@ SyntheticPortrait shotPortrait(bool openMouth)
     f.openMouth = openMouth;
     p.addFace(f);
     return p;
+}
+
+// The traced mouth line (green) and lip ridges (red upper, blue lower) of a
+// face drawn over a magnified crop around its mouth patch; `box` receives the
+// patch's extent in the image.
+QImage traceOverlay(const QImage &before, const BFBFace &face, const BFBLipTrace &t, int zoom, QRect *crop,
+                    QRectF *box)
+{
+    BFBLipPatch patch{};
+    BFB_LipPatchGeometry(&face, before.width(), before.height(), &patch);
+    const double a = patch.angle * 3.14159265358979 / 180;
+    auto toImage = [&](double i, double j) {
+        const double di = i - patch.size.x / 2, dj = j - patch.size.y / 2;
+        return QPointF(patch.scale * (patch.centre.x + di * std::cos(a) - dj * std::sin(a)),
+                       patch.scale * (patch.centre.y + di * std::sin(a) + dj * std::cos(a)));
+    };
+    *box = QRectF();
+    for (double i : {0.0, double(patch.size.x)})
+        for (double j : {0.0, double(patch.size.y)})
+            *box |= QRectF(toImage(i, j), QSizeF(1, 1));
+    *crop = box->toAlignedRect().adjusted(-10, -10, 10, 10).intersected(before.rect());
+    QImage marked = before.copy(*crop).scaled(crop->size() * zoom);
+    QPainter painter(&marked);
+    const QColor colours[3] = {Qt::red, Qt::blue, Qt::green};
+    for (int k = 0; k < 3; ++k) {
+        painter.setPen(QPen(colours[k], 2));
+        for (int x = t.columnStart; x < t.columnEnd; ++x) {
+            const QPointF a0 = toImage(x, t.limits[k][x]), a1 = toImage(x + 1, t.limits[k][x + 1]);
+            painter.drawLine((a0 - crop->topLeft() + QPointF(0.5, 0.5)) * zoom,
+                             (a1 - crop->topLeft() + QPointF(0.5, 0.5)) * zoom);
+        }
+    }
+    painter.end();
+    return marked;
 }
 
 } // namespace
@@ -253,33 +289,11 @@ class FaceShotsTest : public QObject
             QCOMPARE(BFB_Analyse(e->core, img.image(), &face, 1, nullptr), SFB_OK);
             const BFBFaceData *d = BFB_FindFaceEntry(e->core, face.id);
             QVERIFY(d && d->lipTrace.contourValid == 1);
-            BFBLipPatch patch{};
-            QVERIFY(BFB_LipPatchGeometry(&face, s.w, s.h, &patch));
-            const double a = patch.angle * 3.14159265358979 / 180;
-            auto toImage = [&](double i, double j) {
-                const double di = i - patch.size.x / 2, dj = j - patch.size.y / 2;
-                return QPointF(patch.scale * (patch.centre.x + di * std::cos(a) - dj * std::sin(a)),
-                               patch.scale * (patch.centre.y + di * std::sin(a) + dj * std::cos(a)));
-            };
             const BFBLipTrace &t = d->lipTrace;
-            QRectF box;
-            for (double i : {0.0, double(patch.size.x)})
-                for (double j : {0.0, double(patch.size.y)})
-                    box |= QRectF(toImage(i, j), QSizeF(1, 1));
-            const QRect crop = box.toAlignedRect().adjusted(-10, -10, 10, 10).intersected(before.rect());
             const int zoom = 4;
-            QImage marked = before.copy(crop).scaled(crop.size() * zoom);
-            QPainter painter(&marked);
-            const QColor colours[3] = {Qt::red, Qt::blue, Qt::green};
-            for (int k = 0; k < 3; ++k) {
-                painter.setPen(QPen(colours[k], 2));
-                for (int x = t.columnStart; x < t.columnEnd; ++x) {
-                    const QPointF a0 = toImage(x, t.limits[k][x]), a1 = toImage(x + 1, t.limits[k][x + 1]);
-                    painter.drawLine((a0 - crop.topLeft() + QPointF(0.5, 0.5)) * zoom,
-                                     (a1 - crop.topLeft() + QPointF(0.5, 0.5)) * zoom);
-                }
-            }
-            painter.end();
+            QRect crop;
+            QRectF box;
+            const QImage marked = traceOverlay(before, face, t, zoom, &crop, &box);
             int between = 0, columns = 0;
             for (int x = t.columnStart; x <= t.columnEnd; ++x, ++columns)
                 between += t.limits[BFB_LIP_UPPER][x] < t.limits[BFB_LIP_MOUTH][x] &&
@@ -322,6 +336,34 @@ class FaceShotsTest : public QObject
             save(marked, imageOf(img).copy(crop).scaled(crop.size() * zoom),
                  QStringLiteral("teethwhitening-%1").arg(s.name));
         }
+    }
+
+    // Lip sharpening on the synthetic open mouth (its outer-lip points placed as
+    // the kit would give them): before with the traced mouth line and ridges,
+    // and after, magnified (the measured checks are in the teeth and lips test).
+    void lipSharpeningShot()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        PortraitRig r(p);
+        BFBFaceEntry e = r.rig.entries[0];
+        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        QCOMPARE(BFB_PrepareAllFaces(r.rig.core(), r.rig.entries.data(), 1, 1024, 1024), SFB_OK);
+        const QImage before = imageOf(r.rig.img);
+        BFBCore *c = r.rig.core();
+        c->lipSharpeningLevel = 255;
+        c->lipSharpeningType = 3;
+        QCOMPARE(BFB_LipSharpening(c), SFB_OK);
+        const int zoom = 4;
+        QRect crop;
+        QRectF box;
+        const QImage marked = traceOverlay(before, r.face, r.trace(), zoom, &crop, &box);
+        const QImage after = imageOf(r.rig.img);
+        int changed = 0;
+        for (int y = 0; y < before.height(); ++y)
+            changed +=
+                std::memcmp(before.constScanLine(y), after.constScanLine(y), size_t(before.width()) * 3) != 0;
+        QVERIFY(changed > 0);
+        save(marked, after.copy(crop).scaled(crop.size() * zoom), QStringLiteral("lipsharpening-synthetic"));
     }
 
     // The four eye features on the synthetic portrait and on the astronaut, each

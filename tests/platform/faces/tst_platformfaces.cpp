@@ -779,9 +779,11 @@ void TestPlatformFaces::savedChanges(QVEKPlatform &facade, const QString &photo,
         QVERIFY2(ImageDecoder::decode(output, saved[on], &error), qPrintable(error));
     }
     const int bpp = int(saved[0].pixels.bytesPerPixel());
+    const int width = int(saved[0].pixels.width()), height = int(saved[0].pixels.height());
+    QCOMPARE(int(saved[1].pixels.width()), width);
     const QRect blocks = region.adjusted(-16, -16, 16, 16);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const bool differs = std::memcmp(saved[0].pixels.row(size_t(y)) + x * bpp,
                                              saved[1].pixels.row(size_t(y)) + x * bpp, 3) != 0;
             if (region.contains(x, y))
@@ -873,18 +875,31 @@ void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace()
 void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth_data()
 {
     QTest::addColumn<QString>("feature");
-    QTest::newRow("teeth") << QStringLiteral("teeth");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("teeth") << QStringLiteral("teeth") << 1;
+    // The photo's own lips (about 50 pixels) are below any sharpening window:
+    // four times the size gives a window of a few pixels in the preview too.
+    QTest::newRow("lips") << QStringLiteral("lips") << 4;
 }
 
-// Teeth whitening through the whole engine (the kit finds the face and its
-// landmarks, the analysis places the inner-lip points): the preview and a saved
-// JPEG change in the mouth only; the teeth get lighter.
+// Teeth whitening and lip sharpening through the whole engine (the kit finds the
+// face and its landmarks, the analysis places the inner-lip points): the preview
+// and a saved JPEG change in the mouth only; the teeth get lighter, the lips'
+// texture stronger.
 void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth()
 {
     QFETCH(QString, feature);
+    QFETCH(int, scale);
     if (!QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
         QSKIP("the landmark model (libdlib-data) is not installed");
-    const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
+    QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
+    if (scale > 1) {
+        const QImage source(photo);
+        photo = m_dir.filePath(QStringLiteral("astronaut-x%1.png").arg(scale));
+        QVERIFY(source.scaled(source.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB888)
+                    .save(photo));
+    }
     auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
                                                  m_dir.filePath(QStringLiteral("looks")), 0);
     QVERIFY(facade->isValid());
@@ -928,34 +943,52 @@ void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth()
         return out.convertToFormat(QImage::Format_RGB888);
     };
     const QImage plain = process(false), retouched = process(true);
-    QCOMPARE(retouched.size(), QSize(512, 512));
-    // The mouth grown by a tenth of its width for the softened edges and the
-    // rounding between analysis and preview sizes.
-    const int margin = mouth.width() / 10 + 2;
-    const QRect region = mouth.adjusted(-margin, -margin, margin, margin);
+    QCOMPARE(retouched.size(), plain.size());
+    QVERIFY(retouched.width() > 0);
+    // The mouth in preview pixels, grown by a tenth of its width for the
+    // softened edges and the rounding between analysis and preview sizes.
+    const double toPreview = double(retouched.width()) / (512 * scale);
+    const QRect inPreview(int(mouth.x() * toPreview), int(mouth.y() * toPreview),
+                          int(std::ceil(mouth.width() * toPreview)),
+                          int(std::ceil(mouth.height() * toPreview)));
+    const int margin = inPreview.width() / 10 + 2;
+    const QRect region = inPreview.adjusted(-margin, -margin, margin, margin);
     int inside = 0, outside = 0;
     double lift = 0;
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
             const uint8_t *a = plain.constScanLine(y) + 3 * x, *b = retouched.constScanLine(y) + 3 * x;
             if (std::memcmp(a, b, 3) == 0)
                 continue;
             (region.contains(x, y) ? inside : outside) += 1;
             lift += (b[0] + b[1] + b[2]) - (a[0] + a[1] + a[2]);
         }
-    qInfo("%s: %d pixels changed in the mouth, %d outside, mean lift %.1f", qPrintable(feature), inside,
-          outside, inside ? lift / inside / 3 : 0.0);
+    const double e0 = cheekTexture([&](int y) { return plain.constScanLine(y); }, 3, inPreview),
+                 e1 = cheekTexture([&](int y) { return retouched.constScanLine(y); }, 3, inPreview);
+    qInfo("%s: %d pixels changed in the mouth, %d outside, mean lift %.1f, mouth texture %.0f -> %.0f",
+          qPrintable(feature), inside, outside, inside ? lift / inside / 3 : 0.0, e0, e1);
     QVERIFY(inside > 50);
     QCOMPARE(outside, 0);
     if (feature == QLatin1String("teeth"))
         QVERIFY(lift > 0);
+    else
+        QVERIFY(e1 >= 1.1 * e0);
     QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
-    retouched.copy(region.adjusted(-20, -20, 20, 20))
-        .scaled(region.width() * 4 + 160, region.height() * 4 + 160)
-        .save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-mouth-%1.png").arg(feature));
+    const QRect shown = region.adjusted(-20, -20, 20, 20);
+    const int zoom = std::max(1, 400 / shown.width());
+    QImage pair(shown.width() * zoom * 2, shown.height() * zoom, QImage::Format_RGB888);
+    QPainter painter(&pair);
+    painter.drawImage(0, 0, plain.copy(shown).scaled(shown.size() * zoom));
+    painter.drawImage(shown.width() * zoom, 0, retouched.copy(shown).scaled(shown.size() * zoom));
+    painter.end();
+    pair.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-mouth-%1.png").arg(feature));
 
+    // The saved JPEG, at the photo's own size.
+    const int photoMargin = mouth.width() / 10 + 2;
     int savedInside = 0, savedOutside = 0;
-    savedChanges(*facade, photo, feature, params, region, &savedInside, &savedOutside);
+    savedChanges(*facade, photo, feature, params,
+                 mouth.adjusted(-photoMargin, -photoMargin, photoMargin, photoMargin), &savedInside,
+                 &savedOutside);
     QVERIFY(savedInside > 50);
     QCOMPARE(savedOutside, 0);
 }
