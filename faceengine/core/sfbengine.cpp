@@ -5,6 +5,7 @@
 
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/sfbengineops.h"
+#include "faceengine/core/sfbfacelist.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 
 namespace
@@ -66,22 +67,6 @@ SFBResult processImageB(SFBEngine *engine, const SFBImage *image, SFBFaceRecord 
     return SFB_NOTHING_TO_DO;
 }
 
-SFBResult exportFaces(SFBEngine *engine, uint32_t, const SFBFaceRecord *, int32_t, uint8_t *,
-                      uint32_t *length)
-{
-    if (!engine || !length)
-        return SFB_INVALID_ARGUMENT;
-    return SFB_NOTHING_TO_DO;
-}
-
-SFBResult importFaces(SFBEngine *engine, const uint8_t *, uint32_t, uint32_t, SFBFaceRecord **faces,
-                      int32_t *count)
-{
-    if (!engine || !faces || !count)
-        return SFB_INVALID_ARGUMENT;
-    return SFB_NOTHING_TO_DO;
-}
-
 const SFBEngineOps engineOps = {
     SFB_Destroy,
     SFB_FreeFaces,
@@ -94,8 +79,8 @@ const SFBEngineOps engineOps = {
     processImageB,
     SFB_SetImage,
     SFB_GetFaceClassValue,
-    exportFaces,
-    importFaces,
+    SFB_ExportFaces,
+    SFB_ImportFaces,
     SFB_ReplaceFace,
     SFB_AddFaces,
 };

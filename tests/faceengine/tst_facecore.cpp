@@ -783,8 +783,8 @@ void TestFaceCore::laterOperationsAnswerNothingToDo()
     QCOMPARE(e->ops->applyConfigurations(e, &small, faces, 1, &config), SFB_INVALID_ARGUMENT);
     QCOMPARE(e->ops->applyConfigurations(e, &img, faces, 101, &config), SFB_INVALID_ARGUMENT);
     QCOMPARE(e->ops->processImageA(e, &img, faces, 1, nullptr), SFB_INVALID_ARGUMENT);
-    QCOMPARE(e->ops->exportFaces(e, 0, faces, 1, nullptr, nullptr), SFB_INVALID_ARGUMENT);
-    QCOMPARE(e->ops->importFaces(e, nullptr, 0, 0, nullptr, nullptr), SFB_INVALID_ARGUMENT);
+    QCOMPARE(e->ops->exportFaces(e, 0, faces, 1, nullptr, nullptr), SFB_OK); // has no failure result
+    QCOMPARE(e->ops->importFaces(e, nullptr, 0, 0, nullptr, nullptr), SFB_BAD_DATA);
     QCOMPARE(f.alloc.liveBlocks(), 2);
 }
 
