@@ -22,8 +22,14 @@ SFBResult coreFaces(SFBEngine *engine, const SFBImage *image, const SFBFaceRecor
         bytes <= UINT32_MAX ? static_cast<BFBFace *>(a->ops->allocate(a, uint32_t(bytes))) : nullptr;
     if (!array)
         return SFB_OUT_OF_MEMORY;
-    for (int32_t i = 0; i < count; ++i)
-        BFB_FaceFromRecord(&faces[i], image->width, image->height, &array[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        BFBFace &f = array[i];
+        BFB_FaceFromRecord(&faces[i], image->width, image->height, &f);
+        // An eye point outside the photo gives a box of negative side, which
+        // would have the pass refuse a face it measures without its eyes.
+        if (f.leftEyeBox.width < 0)
+            f.leftEyeBox = f.rightEyeBox = BFBRect{0, 0, 0, 0};
+    }
     *out = array;
     return SFB_OK;
 }
