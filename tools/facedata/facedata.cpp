@@ -13,6 +13,8 @@
 // Skin toning's twelve curves and deflash's four tone curves, monotone
 // through their listed points.
 //
+// The whole-image passes' gamma table, colour bands and targets.
+//
 // The hand-drawn mask templates (eye circle, five catchlights), compressed with
 // our LZW encoder into a second source file.
 //
