@@ -225,5 +225,5 @@ class FacePassQualityTest : public QObject
     }
 };
 
-QTEST_MAIN(FacePassQualityTest)
+QTEST_GUILESS_MAIN(FacePassQualityTest)
 #include "tst_facepassquality.moc"
