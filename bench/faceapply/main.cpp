@@ -2,7 +2,10 @@
 // 2 x 2 tiling for four faces), faces analysed first, every feature at 128; the
 // same for one face; the skin-smoothing step's time to its mask and after; and
 // the teeth-whitening and lip-sharpening steps alone.
-// Usage: bench_faceapply [repeats] [mouth]  (mouth: the two mouth steps alone)
+// Also the whole-image tone and colour pass (engine operation 3) at tone 200 and
+// colour 255 on 4 threads and on 1.
+// Usage: bench_faceapply [repeats] [mouth|pass]  (mouth: the two mouth steps alone;
+// pass: the whole-image pass alone)
 
 #include <QCoreApplication>
 #include <QImage>
@@ -174,6 +177,30 @@ int main(int argc, char **argv)
                     teeth ? "teeth whitening" : "lip sharpening ", fastest, res,
                     traced ? "traced" : "not traced");
     };
+    // The whole-image tone and colour pass, the four faces given, best of the repeats.
+    auto wholeImagePass = [&](int threads) {
+        double fastest = 1e30;
+        SFBResult res = SFB_ERROR;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            e->core->workerThreads = threads;
+            std::vector<SFBFaceRecord> list(faces);
+            int32_t options[2] = {200, 255};
+            const auto t0 = Clock::now();
+            res = e->ops->processImageA(e, &p.image, list.data(), int32_t(list.size()), options);
+            fastest = std::min(fastest, msSince(t0));
+            e->ops->destroy(e);
+        }
+        std::printf("  whole-image pass, %d thread(s):          %8.1f ms  (result %d%s)\n", threads, fastest,
+                    res, threads == 4 ? "; target under 150 ms" : "");
+    };
+    if (argc > 2 && std::strcmp(argv[2], "pass") == 0) {
+        wholeImagePass(4);
+        wholeImagePass(1);
+        return 0;
+    }
     if (argc > 2 && std::strcmp(argv[2], "mouth") == 0) {
         mouthStep(true);
         mouthStep(false);
@@ -379,5 +406,6 @@ int main(int argc, char **argv)
 
     mouthStep(true);
     mouthStep(false);
+    wholeImagePass(4);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfbimagepass.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 
 int32_t BFB_DefaultProgress(intptr_t, int32_t, int32_t)
@@ -353,25 +354,9 @@ static SFBResult defaultParamsStub(BFBCore *core, const SFBImage *image, BFBFace
     return SFB_NOTHING_TO_DO;
 }
 
-static SFBResult passAStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, BFBPassOptions *options)
-{
-    if (!core || !image || !options)
-        return SFB_INVALID_ARGUMENT;
-    core->usageBits |= BFB_USAGE_PASS_A;
-    return SFB_NOTHING_TO_DO;
-}
-
-static SFBResult passBStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, uint8_t *values)
-{
-    if (!core || !image || !values)
-        return SFB_INVALID_ARGUMENT;
-    core->usageBits |= BFB_USAGE_PASS_B;
-    return SFB_NOTHING_TO_DO;
-}
-
 static const BFBCoreOps coreOps = {
-    BFB_Destroy,       BFB_Process, BFB_Analyse, BFB_SetParams, BFB_GetFaceValue,
-    defaultParamsStub, passAStub,   passBStub,   BFB_SetImage,
+    BFB_Destroy,       BFB_Process,    BFB_Analyse,    BFB_SetParams, BFB_GetFaceValue,
+    defaultParamsStub, BFB_ImagePassA, BFB_ImagePassB, BFB_SetImage,
 };
 
 const BFBCoreOps *BFB_CoreOps()

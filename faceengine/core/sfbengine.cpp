@@ -39,15 +39,6 @@ bool validCount(int32_t count)
 // Until then they check their arguments as the finished operation will, record
 // their use and answer "nothing to do", leaving every out value untouched.
 
-SFBResult processImageA(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
-                        int32_t *options)
-{
-    if (!engine || !faces || !options || !validCount(count) || !SFB_ImageLargeEnough(image))
-        return SFB_INVALID_ARGUMENT;
-    engine->usageBits |= SFB_USAGE_PROCESS_A;
-    return SFB_NOTHING_TO_DO;
-}
-
 SFBResult recommend(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
                     SFBConfiguration *configurations)
 {
@@ -58,25 +49,16 @@ SFBResult recommend(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *fac
     return count == 0 ? SFB_OK : SFB_NOTHING_TO_DO;
 }
 
-SFBResult processImageB(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
-                        int32_t *values)
-{
-    if (!engine || !values || !validCount(count) || (count > 0 && !faces) || !SFB_ImageLargeEnough(image))
-        return SFB_INVALID_ARGUMENT;
-    engine->usageBits |= SFB_USAGE_PROCESS_B;
-    return SFB_NOTHING_TO_DO;
-}
-
 const SFBEngineOps engineOps = {
     SFB_Destroy,
     SFB_FreeFaces,
     SFB_DetectFaces,
-    processImageA,
+    SFB_ProcessImageA,
     SFB_AnalyseFaces,
     recommend,
     SFB_ApplyConfigurations,
     SFB_SetRotationAngle,
-    processImageB,
+    SFB_ProcessImageB,
     SFB_SetImage,
     SFB_GetFaceClassValue,
     SFB_ExportFaces,

@@ -10,6 +10,12 @@ void SFB_FreeFaces(SFBEngine *engine, SFBFaceRecord *faces, int32_t count);
 SFBResult SFB_DetectFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord **faces, int32_t *count);
 // Face analysis with the face kit's landmarks and classifier (core/sfbanalyse.cpp).
 SFBResult SFB_AnalyseFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count);
+// The whole-image passes for a face list (core/sfbprocessimage.cpp): tone and
+// colour corrected in place with two strengths (slot 3), or two scores 1..5 (slot 8).
+SFBResult SFB_ProcessImageA(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
+                            int32_t *options);
+SFBResult SFB_ProcessImageB(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
+                            int32_t *values);
 SFBResult SFB_SetRotationAngle(SFBEngine *engine, int32_t degrees);
 // Retouches the image in place for the faces with one configuration (engine slot 6).
 SFBResult SFB_ApplyConfigurations(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces,

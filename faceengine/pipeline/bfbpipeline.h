@@ -11,6 +11,9 @@ SFBResult BFB_Process(BFBCore *core, void *reserved, const SFBImage *analysisIma
 // outside the analysis image; -3 no memory for the entries.
 SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count);
 
+// -4 when two faces share an id while not all ids are 0; sets the core's
+// no-ids flag when they all are (the pipeline then numbers the faces).
+SFBResult BFB_CheckFaceIds(BFBCore *core, const BFBFace *faces, int32_t count);
 // True when the box lies inside width x height and each eye box with an extent
 // lies inside too and overlaps the box.
 bool BFB_CheckRect(const BFBRect *box, const BFBRect *eyeA, const BFBRect *eyeB, int32_t width,

@@ -3,12 +3,9 @@
 
 #include <algorithm>
 
-namespace
-{
-
 // Every id of a positive count must be unique unless all are 0 (the pipeline
 // then numbers its entries itself).
-SFBResult checkIds(BFBCore *core, const BFBFace *faces, int32_t count)
+SFBResult BFB_CheckFaceIds(BFBCore *core, const BFBFace *faces, int32_t count)
 {
     core->facesWithoutIds = 0;
     bool allZero = true;
@@ -24,8 +21,6 @@ SFBResult checkIds(BFBCore *core, const BFBFace *faces, int32_t count)
                 return SFB_INVALID_ARGUMENT;
     return SFB_OK;
 }
-
-} // namespace
 
 SFBResult BFB_Process(BFBCore *core, void *reserved, const SFBImage *analysisImage, const SFBImage *image,
                       BFBFace *faces, int32_t count, BFBStatus **statusOut, BFBProgress progress,
@@ -46,7 +41,7 @@ SFBResult BFB_Process(BFBCore *core, void *reserved, const SFBImage *analysisIma
     if (count > 0 && !faces)
         result = SFB_INVALID_ARGUMENT;
     else if (count > 0)
-        result = checkIds(core, faces, count);
+        result = BFB_CheckFaceIds(core, faces, count);
     if (result == SFB_OK)
         result = BFB_SelectImageOps(core, reserved, analysisImage, image, progress, user);
     if (result == SFB_OK) {

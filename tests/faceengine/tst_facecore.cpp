@@ -764,13 +764,14 @@ void TestFaceCore::laterOperationsAnswerNothingToDo()
     SFBConfiguration config;
     std::memset(&config, 0, sizeof config);
 
-    QCOMPARE(e->ops->processImageA(e, &img, faces, 1, options), SFB_NOTHING_TO_DO);
+    // The whole-image passes are built: this face reaches below the photo.
+    QCOMPARE(e->ops->processImageA(e, &img, faces, 1, options), SFB_INVALID_ARGUMENT);
     QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, faces, 1, configs), SFB_NOTHING_TO_DO);
     QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, nullptr, 0, nullptr), SFB_OK);
     // Apply is built: with every feature off every slot stays "not requested" and it succeeds.
     QCOMPARE(e->ops->applyConfigurations(e, &img, faces, 1, &config), SFB_OK);
     QCOMPARE(e->ops->applyConfigurations(e, &img, nullptr, 0, &config), SFB_OK);
-    QCOMPARE(e->ops->processImageB(e, &img, faces, 1, options), SFB_NOTHING_TO_DO);
+    QCOMPARE(e->ops->processImageB(e, &img, faces, 1, options), SFB_INVALID_ARGUMENT);
     QCOMPARE(e->usageBits, 0x4u | 0x10 | 0x20 | 0x80);
 
     // The refusals the finished operations keep.

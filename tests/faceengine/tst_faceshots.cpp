@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -206,6 +207,36 @@ class FaceShotsTest : public QObject
             QCOMPARE(e->ops->applyConfigurations(e, img.image(), faces.data(), 1, &c), SFB_OK);
             e->ops->destroy(e);
             save(before, imageOf(img), QStringLiteral("skinsmoothing-synthetic-%1").arg(level));
+        }
+    }
+
+    // The whole-image tone and colour pass on the astronaut made a stop darker:
+    // tone alone, and tone with colour (the face lifted more than the room).
+    void wholeImagePassShots()
+    {
+        QImage photo(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!photo.isNull());
+        const int w = photo.width(), h = photo.height();
+        std::vector<uint8_t> rgb = rgbOf(photo);
+        for (uint8_t &v : rgb) {
+            const double c = v / 255.0;
+            const double lin = (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4)) * 0.5;
+            const double e = lin <= 0.0031308 ? 12.92 * lin : 1.055 * std::pow(lin, 1 / 2.4) - 0.055;
+            v = uint8_t(std::lround(std::clamp(e, 0.0, 1.0) * 255));
+        }
+        for (int colour : {0, 255}) {
+            EnginePlanes img(rgb, w, h, SFB_FORMAT_YCBCR420_PLANAR);
+            const QImage before = imageOf(img);
+            const int faceBefore = img.luma(225, 125);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            SFBFaceRecord face = astronautFace();
+            int32_t options[2] = {200, colour};
+            QCOMPARE(e->ops->processImageA(e, img.image(), &face, 1, options), SFB_OK);
+            e->ops->destroy(e);
+            QVERIFY(img.luma(225, 125) > faceBefore + 8);
+            save(before, imageOf(img),
+                 QStringLiteral("wholeimagepass-astronaut-tone200-colour%1").arg(colour));
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <vector>
 
 #include "countingallocator.h"
@@ -91,6 +92,47 @@ SFBResult analyseChecked(SyntheticPortrait &p, SFBPixelFormat format, std::vecto
     return r;
 }
 
+// Both whole-image passes on a fresh engine over a counting allocator: pass A
+// (tone and colour) then, on a fresh copy, pass B. Faces are clipped to the
+// photo as a caller clips them. -1000 when anything leaked or strayed, or an
+// image that was not to change did.
+SFBResult passesChecked(SyntheticPortrait &p, SFBPixelFormat format, int failAt = 0, int *callsA = nullptr,
+                        int *callsB = nullptr, SFBResult *resultB = nullptr)
+{
+    std::vector<SFBFaceRecord> faces = p.faces();
+    for (SFBFaceRecord &f : faces) {
+        const int x0 = std::max(0, f.x), y0 = std::max(0, f.y);
+        f.width = std::min(p.width(), f.x + f.width) - x0;
+        f.height = std::min(p.height(), f.y + f.height) - y0;
+        f.x = x0;
+        f.y = y0;
+    }
+    SFBResult results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        CountingAllocator alloc;
+        SFBEngine *e = nullptr;
+        SFB_CreateWithAllocator(alloc.get(), &e);
+        EnginePlanes img(p.rgb(), p.width(), p.height(), format);
+        const std::vector<uint8_t> chroma = img.chromaBytes(), luma = img.lumaPlane();
+        alloc.failAt(failAt);
+        int32_t values[2] = {200, 255};
+        results[pass] =
+            pass == 0 ? e->ops->processImageA(e, img.image(), faces.data(), int32_t(faces.size()), values)
+                      : e->ops->processImageB(e, img.image(), faces.data(), int32_t(faces.size()), values);
+        int *calls = pass == 0 ? callsA : callsB;
+        if (calls)
+            *calls = alloc.allocateCalls();
+        e->ops->destroy(e);
+        const bool unchanged = img.chromaBytes() == chroma && img.lumaPlane() == luma;
+        const bool mayChange = pass == 0 && results[pass] == SFB_OK;
+        if (alloc.liveBlocks() != 0 || !img.guardsIntact() || img.image()->format != format ||
+            (!mayChange && !unchanged))
+            return -1000;
+    }
+    if (resultB)
+        *resultB = results[1];
+    return results[0];
+}
 } // namespace
 
 class FaceSweepTest : public QObject
@@ -317,6 +359,53 @@ class FaceSweepTest : public QObject
                 }
                 QVERIFY(finished);
             }
+        }
+    }
+
+    void wholeImagePassesAtTheBordersInEveryFormat_data() { facesAtTheBorders_data(); }
+    void wholeImagePassesAtTheBordersInEveryFormat()
+    {
+        QFETCH(double, cx);
+        QFETCH(double, cy);
+        QFETCH(uint32_t, format);
+        SyntheticPortrait p(401, 301); // odd sizes
+        SyntheticFaceOptions o;
+        o.cx = cx;
+        o.cy = cy;
+        o.faceWidth = 150;
+        p.addFace(o);
+        SFBResult b = 0;
+        const SFBResult a = passesChecked(p, format, 0, nullptr, nullptr, &b);
+        QVERIFY2((a == SFB_OK || a == SFB_NOTHING_TO_DO) && (b == SFB_OK || b == SFB_NOTHING_TO_DO),
+                 qPrintable(QString("pass A %1, pass B %2").arg(a).arg(b)));
+    }
+
+    void wholeImagePassesFailAtEveryAllocation()
+    {
+        SyntheticPortrait p(330, 250);
+        for (int i = 0; i < 2; ++i) {
+            SyntheticFaceOptions o;
+            o.cx = 90 + 150 * i;
+            o.cy = 120;
+            o.faceWidth = 120;
+            o.id = i + 1;
+            p.addFace(o);
+        }
+        for (uint32_t format : {SFB_FORMAT_YCBCR420_PLANAR, SFB_FORMAT_NV21, SFB_FORMAT_UYVY}) {
+            bool doneA = false, doneB = false;
+            for (int n = 1; n < 400 && !(doneA && doneB); ++n) {
+                int callsA = 0, callsB = 0;
+                SFBResult b = 0;
+                const SFBResult a = passesChecked(p, format, n, &callsA, &callsB, &b);
+                QVERIFY2(a != -1000, qPrintable(QString("allocation %1 left a fault").arg(n)));
+                doneA = doneA || callsA < n;
+                doneB = doneB || callsB < n;
+                QVERIFY2(a == (callsA < n ? SFB_OK : SFB_OUT_OF_MEMORY),
+                         qPrintable(QString("allocation %1: pass A gave %2").arg(n).arg(a)));
+                QVERIFY2(b == (callsB < n ? SFB_OK : SFB_OUT_OF_MEMORY),
+                         qPrintable(QString("allocation %1: pass B gave %2").arg(n).arg(b)));
+            }
+            QVERIFY(doneA && doneB);
         }
     }
 };

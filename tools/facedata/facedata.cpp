@@ -13,6 +13,8 @@
 // Skin toning's twelve curves and deflash's four tone curves, monotone
 // through their listed points.
 //
+// The whole-image passes' gamma table, colour bands and targets.
+//
 // The hand-drawn mask templates (eye circle, five catchlights), compressed with
 // our LZW encoder into a second source file.
 //
@@ -251,6 +253,33 @@ void writeTable64(std::FILE *f, const char *declaration, const std::vector<long 
     std::fprintf(f, "};\n\n");
 }
 
+// The whole-image passes' fixed data: the gamma table of the level stretch,
+// 255 (i / 255)^0.8 rounded, meeting its listed first and last rows; the six
+// brightness bands of the colour fit (equal sixths of the mean level); the
+// ratio a band with too few pixels takes (1024: no correction); and the target
+// ratio of every band and channel (1024: near-neutral tones end neutral).
+bool writePassTables(std::FILE *f)
+{
+    std::vector<int> gamma(256);
+    for (int i = 0; i < 256; ++i)
+        gamma[size_t(i)] = int(std::lround(255.0 * std::pow(i / 255.0, 0.8)));
+    const int first[] = {0, 3, 5, 7, 9, 11, 13, 14, 16};
+    for (int i = 0; i < 9; ++i)
+        if (gamma[size_t(i)] != first[i])
+            return false;
+    if (gamma[253] != 253 || gamma[254] != 254 || gamma[255] != 255)
+        return false;
+    std::vector<int> limits(7);
+    for (int b = 0; b <= 6; ++b)
+        limits[size_t(b)] = (256 * b + 3) / 6;
+    std::fprintf(f, "#include \"faceengine/util/bfbpasstables.h\"\n\n");
+    writeTable(f, "const uint8_t BFB_PassGamma[256]", gamma);
+    writeTable(f, "const int32_t BFB_PassBandLimits[7]", limits);
+    writeTable(f, "const int32_t BFB_PassBandTargets[18]", std::vector<int>(18, 1024));
+    std::fprintf(f, "const int32_t BFB_PassSparseRatio = 1024;\n\n");
+    return true;
+}
+
 // ---- Templates ---------------------------------------------------------------
 
 double smoothStep(double edge0, double edge1, double x)
@@ -395,6 +424,11 @@ bool writeTemplates(const std::string &path)
     std::fprintf(f, "} // namespace\n\n");
     std::fprintf(f, "const BFBTemplateSet BFB_EyeCircleTemplates = {1, eyeCircleList};\n");
     std::fprintf(f, "const BFBTemplateSet BFB_CatchlightTemplates = {5, catchlightList};\n");
+    if (!writePassTables(f)) {
+        std::fprintf(stderr, "facedata: the passes' gamma table breaks its listed rows\n");
+        std::fclose(f);
+        return 1;
+    }
     const bool ok = std::fclose(f) == 0;
     return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
