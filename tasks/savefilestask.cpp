@@ -9,6 +9,7 @@
 #include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
 #include "tasks/executor.h"
+#include "tasks/freedmemory.h"
 
 #include <QDebug>
 #include <QDir>
@@ -118,6 +119,9 @@ void SaveFilesTask::start()
             paths = m_savedPaths;
         }
         emit saveFinished(images, paths, m_failedCount.load());
+        // The run's decoded photos and working buffers are freed by now, but
+        // the allocator keeps them: hand them back, off the interface thread.
+        Executor::run(m_priority, [] { FreedMemory::giveBack(); });
     });
 }
 
