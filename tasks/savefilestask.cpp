@@ -118,10 +118,11 @@ void SaveFilesTask::start()
             images = m_savedImages;
             paths = m_savedPaths;
         }
+        const int priority = m_priority; // a receiver may delete the task
         emit saveFinished(images, paths, m_failedCount.load());
         // The run's decoded photos and working buffers are freed by now, but
         // the allocator keeps them: hand them back, off the interface thread.
-        Executor::run(m_priority, [] { FreedMemory::giveBack(); });
+        Executor::run(priority, [] { FreedMemory::giveBack(); });
     });
 }
 
