@@ -14,6 +14,7 @@
 #include "platform/facade/ivekplatform.h"
 #include "resources/presetresources.h"
 #include "resources/styleresources.h"
+#include "tasks/freedmemory.h"
 #include "tasks/imageloader.h"
 #include "ui/mainwindow/launchoptions.h"
 #include "ui/mainwindow/raweditorwindow.h"
@@ -114,6 +115,7 @@ void openFilesFromMessage(MainWindow *window, quint32, const QByteArray &message
 
 int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
 {
+    FreedMemory::keepFewArenas();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     VEKApplication app(argc, argv);
     registerStyleResources();

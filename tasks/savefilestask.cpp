@@ -9,6 +9,7 @@
 #include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
 #include "tasks/executor.h"
+#include "tasks/freedmemory.h"
 
 #include <QDebug>
 #include <QDir>
@@ -117,7 +118,11 @@ void SaveFilesTask::start()
             images = m_savedImages;
             paths = m_savedPaths;
         }
+        const int priority = m_priority; // a receiver may delete the task
         emit saveFinished(images, paths, m_failedCount.load());
+        // The run's decoded photos and working buffers are freed by now, but
+        // the allocator keeps them: hand them back, off the interface thread.
+        Executor::run(priority, [] { FreedMemory::giveBack(); });
     });
 }
 

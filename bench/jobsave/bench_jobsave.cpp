@@ -1,11 +1,13 @@
 // A batch job of generated 6-megapixel JPEGs saved by JobSaveFilesTask through
 // the real platform, with the originals moved into a backup folder (backup
-// mode 0): photos a minute, and the resident memory before and after the run.
+// mode 0): photos a minute, and the resident and allocated memory before and
+// after the run. Every photo has pixels of its own.
 // Target: memory after the run within 50 MB of before (nothing grows per photo).
 // Usage: bench_jobsave [photos]   (200 by default)
 
 #include "base/environment.h"
 #include "model/presets/preset.h"
+#include "tasks/freedmemory.h"
 #include "tasks/jobsavefilestask.h"
 
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <cstring>
+#include <malloc.h>
 
 namespace
 {
@@ -34,8 +38,16 @@ long residentKb()
     return 0;
 }
 
-// A textured 3000 x 2000 photo, written once and copied for every job photo.
-bool writeMaster(const QString &path)
+// glibc's own account over all its arenas of what is allocated now: what the
+// resident size holds beyond it is freed memory the allocator kept.
+long allocatedKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
+// A textured 3000 x 2000 photo.
+QImage texturedPhoto()
 {
     QImage photo(3000, 2000, QImage::Format_RGB888);
     for (int y = 0; y < photo.height(); ++y) {
@@ -46,30 +58,44 @@ bool writeMaster(const QString &path)
             row[3 * x + 2] = uchar(((x ^ y) % 97) & 0xff);
         }
     }
+    return photo;
+}
+
+// Every job photo has pixels of its own (a bright block placed by its number),
+// so what is kept by a photo's content (the face kit's recent searches) sees as
+// many photos as the job has, as a real job does.
+bool writePhoto(QImage photo, int number, const QString &path)
+{
+    const int block = 64;
+    const int across = photo.width() / block;
+    const int left = (number % across) * block;
+    const int top = (number / across) * block % (photo.height() - block);
+    for (int y = top; y < top + block; ++y)
+        std::memset(photo.scanLine(y) + 3 * left, 230 - number % 50, 3 * block);
     return photo.save(path, "JPEG", 90);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
+    FreedMemory::keepFewArenas(); // as the application does first
     QGuiApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     Environment::setPluginPath(QStringLiteral(LUMETTA_PLUGIN_DIR));
     registerJobConfigurationTypes();
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     QTemporaryDir dir;
-    const QString master = dir.filePath(QStringLiteral("master.jpg"));
-    if (!writeMaster(master)) {
-        std::fprintf(stderr, "could not write the photo\n");
-        return 1;
-    }
+    const QImage master = texturedPhoto();
     const QString source = dir.filePath(QStringLiteral("job"));
     QList<SharedVekImage> photos;
     for (int i = 0; i < count; ++i) {
         const QString path =
             QStringLiteral("%1/%2/photo%3.jpg").arg(source).arg(i % 4).arg(i, 3, 10, QLatin1Char('0'));
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::copy(master, path);
+        if (!writePhoto(master, i, path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return 1;
+        }
         SharedVekImage photo(new VekImage(path), &QObject::deleteLater);
         photo->setPreset(QSharedPointer<Preset>::create(), QString(), PushNoRecord);
         photos << photo;
@@ -81,7 +107,7 @@ int main(int argc, char **argv)
     {
         const QString warmFolder = dir.filePath(QStringLiteral("warm"));
         QDir().mkpath(warmFolder);
-        QFile::copy(master, warmFolder + QStringLiteral("/warm.jpg"));
+        writePhoto(master, count, warmFolder + QStringLiteral("/warm.jpg"));
         SharedVekImage warm(new VekImage(warmFolder + QStringLiteral("/warm.jpg")), &QObject::deleteLater);
         warm->setPreset(QSharedPointer<Preset>::create(), QString(), PushNoRecord);
         JobConfiguration warmJob;
@@ -107,6 +133,7 @@ int main(int argc, char **argv)
     job.backupFolder = dir.filePath(QStringLiteral("originals"));
 
     const long before = residentKb();
+    const long allocatedBefore = allocatedKb();
     QElapsedTimer timer;
     timer.start();
     int failed = -1;
@@ -128,6 +155,7 @@ int main(int argc, char **argv)
     QThreadPool::globalInstance()->waitForDone(-1);
     QCoreApplication::processEvents();
     const long after = residentKb();
+    const long allocatedAfter = allocatedKb();
     const int moved =
         QDir(dir.filePath(QStringLiteral("originals"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     int left = 0;
@@ -142,5 +170,7 @@ int main(int argc, char **argv)
     std::printf("resident memory: %ld MB before the job, %ld MB after (%+ld MB); target within 50 MB: %s\n",
                 before / 1024, after / 1024, (after - before) / 1024,
                 std::labs(after - before) <= 50 * 1024 ? "met" : "MISSED");
+    std::printf("allocated: %ld MB before the job, %ld MB after (%+ld MB)\n", allocatedBefore / 1024,
+                allocatedAfter / 1024, (allocatedAfter - allocatedBefore) / 1024);
     return done && failed == 0 ? 0 : 1;
 }

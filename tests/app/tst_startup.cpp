@@ -1,7 +1,9 @@
 // Start-up: the hand-off of a second start reaches the window, an unknown
-// option ends the process with code 1, and a missing RAW engine is logged
-// while the application still starts.
+// option ends the process with code 1, a missing RAW engine is logged while
+// the application still starts, and the RAW editor start-up installs is the
+// one the window opens.
 
+#include "../platform/fixturewriter.h"
 #include "../ui/mainwindow/mainwindowtestsupport.h"
 #include "app/instancemessage.h"
 #include "app/startup.h"
@@ -27,8 +29,9 @@ struct ProbeRun {
     QString log;
 };
 
-// Runs the probe program with a home of its own.
-ProbeRun runProbe(const QString &program, const QStringList &arguments)
+// Runs the probe program with a home of its own (and the extra variables).
+ProbeRun runProbe(const QString &program, const QStringList &arguments,
+                  const QMap<QString, QString> &variables = {})
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,6 +44,8 @@ ProbeRun runProbe(const QString &program, const QStringList &arguments)
         env.insert(QString::fromLatin1(name), folder);
     }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        env.insert(it.key(), it.value());
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, arguments);
@@ -119,6 +124,25 @@ class TestStartup : public QObject
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.output.contains(QLatin1String("SHOWN 1")), qPrintable(run.output));
         QVERIFY2(run.log.contains(QLatin1String("TANDOR handle OK")), qPrintable(run.log));
+    }
+
+    // A RAW photo opened for developing in the window start-up made comes up
+    // in the RAW editor window start-up installed, the window waits for it,
+    // and the editor's close gives the window back.
+    void theWindowDevelopsInTheRawEditorStartupInstalls()
+    {
+        QTemporaryDir folder;
+        const QString raw = folder.filePath(QStringLiteral("a.dng"));
+        QVERIFY(
+            FixtureWriter::writeDng(raw, 64, 48, FixtureWriter::solid(120, 100, 80), "Lumetta", "Test Body"));
+        const ProbeRun run =
+            runProbe(QStringLiteral(PROBE_PATH), {}, {{QStringLiteral("LUMETTA_PROBE_DEVELOP"), raw}});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains(QLatin1String("EDITOR a.dng; the window waits\n")),
+                 qPrintable(run.output));
+        QCOMPARE(run.output.count(QLatin1String("EDITOR ")), 1);
+        QVERIFY2(run.output.contains(QLatin1String("AFTER the window takes input\n")),
+                 qPrintable(run.output));
     }
 
     void startsWithoutTheRawEngine()

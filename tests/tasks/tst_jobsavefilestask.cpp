@@ -6,6 +6,7 @@
 
 #include "model/presets/preset.h"
 #include "resources/styleresources.h"
+#include "tasks/freedmemory.h"
 #include "tasks/jobsavefilestask.h"
 #include "tests/fakes/fakevekplatform.h"
 
@@ -15,8 +16,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -83,6 +95,28 @@ Run runJob(const QString &root, const QStringList &sources, const JobConfigurati
     run.reported.sort();
     return run;
 }
+
+// Through volatile pointers, so the compiler cannot drop a buffer it sees freed unused.
+void *(*volatile allocate)(size_t) = std::malloc;
+void (*volatile release)(void *) = std::free;
+
+// The share of the whole pages inside [begin, begin + size) that are in memory
+// (0 where part of the range is no longer mapped at all).
+double residentShare(const char *begin, size_t size)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(begin) + page - 1) / page * page;
+    const uintptr_t last = (uintptr_t(begin) + size) / page * page;
+    if (last <= first)
+        return 0;
+    std::vector<unsigned char> resident((last - first) / page);
+    if (mincore(reinterpret_cast<void *>(first), last - first, resident.data()) != 0)
+        return 0;
+    size_t in = 0;
+    for (unsigned char flags : resident)
+        in += flags & 1;
+    return double(in) / double(resident.size());
+}
 } // namespace
 Q_DECLARE_METATYPE(JobSetup)
 
@@ -93,6 +127,7 @@ class JobSaveFilesTaskTest : public QObject
   private slots:
     void initTestCase()
     {
+        FreedMemory::keepFewArenas(); // first, as the application does
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("LumettaTests"));
         QCoreApplication::setApplicationName(QStringLiteral("JobSaveFilesTaskTest"));
@@ -239,6 +274,86 @@ class JobSaveFilesTaskTest : public QObject
         }
         for (const QString &entry : absent)
             QVERIFY2(!QFileInfo::exists(QDir(root).filePath(entry)), qPrintable(entry));
+    }
+
+    // glibc serves image-sized buffers from its arenas once a first one was
+    // freed, and keeps them resident after they are freed: without the run's
+    // hand-back a job's decoded photos stay with the process after it.
+    void theRunHandsBackTheMemoryFreedInIt()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizers replace the allocator");
+#else
+        const size_t size = 24u << 20;
+        void *mapped = allocate(size); // mapped on its own; freeing it raises glibc's threshold
+        std::memset(mapped, 1, size);
+        release(mapped);
+        char *decoded = static_cast<char *>(allocate(size)); // now from the arena, like a decoded photo
+        std::memset(decoded, 7, size);
+        void *guard = allocate(4096); // keeps the freed buffer off the arena's top
+        release(decoded);
+        QVERIFY2(residentShare(decoded, size) > 0.9, "the allocator handed the buffer back by itself");
+
+        const QString root = QDir(m_dir->path()).canonicalPath();
+        QVERIFY(put(root + QStringLiteral("/job/p.jpg"), original()));
+        JobConfiguration job;
+        job.sourceFolder = QDir(root + QStringLiteral("/job"));
+        job.outputMode = JobConfiguration::OutputToFolder;
+        job.outputFolder = root + QStringLiteral("/out");
+        const Run run = runJob(root, {QStringLiteral("job/p.jpg")}, job);
+        QVERIFY(run.ended);
+        QCOMPARE(run.failed, 0);
+        QThreadPool::globalInstance()->waitForDone(-1);
+        const double kept = residentShare(decoded, size);
+        release(guard);
+        QVERIFY2(kept < 0.1, qPrintable(QStringLiteral("%1 % still resident").arg(kept * 100)));
+#endif
+    }
+
+    // Row bands start threads of their own, and every thread that allocates
+    // takes an arena, each keeping what it last used: however many threads
+    // allocate at once, there are no more arenas than cores.
+    void threadsAllocatingAtOnceShareFewArenas()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizers replace the allocator");
+#else
+        const int cores = int(std::max(2u, std::thread::hardware_concurrency()));
+        const int threadCount = 4 * cores;
+        std::mutex mutex;
+        std::condition_variable allIn;
+        int holding = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t)
+            threads.emplace_back([&] {
+                void *scratch = allocate(256 << 10);
+                std::unique_lock<std::mutex> lock(mutex);
+                ++holding;
+                allIn.notify_all();
+                allIn.wait(lock, [&] { return holding == threadCount + 1; });
+                lock.unlock();
+                release(scratch);
+            });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            allIn.wait(lock, [&] { return holding == threadCount; });
+        }
+        char *report = nullptr;
+        size_t reportSize = 0;
+        FILE *stream = open_memstream(&report, &reportSize);
+        malloc_info(0, stream);
+        std::fclose(stream);
+        const int arenas = QByteArray(report, int(reportSize)).count("<heap nr=");
+        std::free(report);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++holding;
+        }
+        allIn.notify_all();
+        for (std::thread &thread : threads)
+            thread.join();
+        QVERIFY2(arenas >= 1 && arenas <= cores, qPrintable(QStringLiteral("%1 arenas").arg(arenas)));
+#endif
     }
 
     void theJobsOutputSettingsAndRawRecord()

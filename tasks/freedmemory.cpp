@@ -1,0 +1,24 @@
+#include "tasks/freedmemory.h"
+
+#include <cstdlib> // defines __GLIBC__ on glibc
+
+#include <algorithm>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void FreedMemory::keepFewArenas()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, int(std::max(2u, std::thread::hardware_concurrency())));
+#endif
+}
+
+void FreedMemory::giveBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
