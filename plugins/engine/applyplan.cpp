@@ -17,7 +17,7 @@ namespace
 constexpr float kTargetLogAverage = -2.75f;
 // Log2 luminance of well-exposed skin.
 constexpr float kTargetSkinLog = -2.0f;
-// Linear level of a well-exposed photo's 99th percentile (encoded 0.95).
+// Linear level of a well-exposed photo's brightest half percent (encoded 0.95).
 constexpr float kBrightEnd = 0.89f;
 // Encoded levels the darkest and brightest half percent should reach.
 constexpr float kBlackEnd = 0.02f;
@@ -36,6 +36,11 @@ constexpr float kBlackEnough = 0.1f;
 // above which to have lost it with its contrast.
 constexpr float kChromaRoomNone = 0.5f;
 constexpr float kChromaRoomFull = 0.9f;
+// How far the channels reach beyond the luma's range (the two ends together,
+// as a share of that range) below which the room above cannot tell at all,
+// and from which it is trusted fully.
+constexpr float kChromaReachNone = 0.1f;
+constexpr float kChromaReachFull = 0.25f;
 // Headroom (EV from the bright end to a well-exposed one) below which a photo
 // counts as exposed right, and above which it gets the whole lift.
 constexpr float kGapNone = 0.95f;
@@ -44,6 +49,9 @@ constexpr float kGapFull = 1.25f;
 // log average says, and from which it is trusted fully.
 constexpr float kGapPlain = 0.9f;
 constexpr float kGapPlainFull = 1.3f;
+// Levels stretch from which a photo counts as faded: its bright end then no
+// longer shows under-exposure on its own.
+constexpr float kFadedStretch = 1.25f;
 
 int tintModeIndex(int mode)
 {
@@ -101,8 +109,11 @@ bool castIsAbnormal(const ProfileStats &stats, int tintMode)
 
 int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
 {
-    // How far the photo's bright end (99th percentile) sits below a
-    // well-exposed bright end: the main sign of under-exposure. A photo whose
+    // How far the photo's bright end (its brightest half percent) sits below
+    // a well-exposed bright end: the main sign of under-exposure. Not the
+    // 99th percentile: where the brightest percent is a scatter of small
+    // highlights (stars on a night sky, glints), it falls on their faint
+    // halos and reads a photo shot right as a stop too dark. A photo whose
     // log average is already at the target needs no lift even so (a dark
     // scene shot right). A flat photo (both ends short of the range) is a
     // matter for contrast: its bright end is judged as the contrast stretch
@@ -110,9 +121,10 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float stretch = block.contrastOn && block.contrastMode == 0
                               ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast)
                               : 1.0f;
-    const float p99Encoded = std::min(1.0f, stats.meanEncoded + stretch * (stats.p99 - stats.meanEncoded));
-    const float p99 = std::max(1e-4f, srgbToLinear(p99Encoded));
-    const float headroomGap = std::log2(kBrightEnd / p99);
+    const float brightEncoded =
+        std::min(1.0f, stats.meanEncoded + stretch * (stats.pHigh - stats.meanEncoded));
+    const float bright = std::max(1e-4f, srgbToLinear(brightEncoded));
+    const float headroomGap = std::log2(kBrightEnd / bright);
     // A bright end a little short of the target is a dim scene shot right
     // (dusk, a dark room), not under-exposure: it keeps its mood.
     const float headroomLift = headroomGap * need(headroomGap, kGapNone, kGapFull);
@@ -120,7 +132,11 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // A bright end a whole stop or more short is under-exposure even when the
     // log average looks right: a light (high-key) scene shot dark averages
     // like a dark scene shot right, but a dark scene keeps its highlights.
-    gap = std::max(gap, headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
+    // Not so a faded one: its highlights went grey with its blacks, and even
+    // stretched they tell a dark scene faded from a dim one darkened no
+    // better than the log average does.
+    const float faded = need(stretch, 1.0f, kFadedStretch);
+    gap = std::max(gap, (1.0f - faded) * headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
     // Face-aware: the faces the search found steer, even small ones; a face
     // may be lifted a little into the highlights' headroom. Without a face
     // nothing stands in for one: warm wood, fur or a sunlit wall is no skin.
@@ -249,7 +265,19 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                 const float room =
                     rangeStretch(liftedLevel(p, stats.channelLow), liftedLevel(p, stats.channelHigh), mean);
                 if (slope > 1.001f) {
-                    const float lost = need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
+                    // The room tells only where the channels reach beyond the
+                    // luma: in a photo of muted colours they hardly do, a
+                    // colour fade and a lightness fade look alike, and the
+                    // chroma grows by half the stretch, neither the full gain
+                    // that would oversaturate the one nor none that would
+                    // leave the other dull.
+                    const float reach =
+                        ((stats.pLow - stats.channelLow) + (stats.channelHigh - stats.pHigh)) /
+                        std::max(0.01f, stats.pHigh - stats.pLow);
+                    const float sure = need(reach, kChromaReachNone, kChromaReachFull);
+                    const float byRoom =
+                        need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
+                    const float lost = 0.5f + sure * (byRoom - 0.5f);
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
                 }
             }

@@ -13,9 +13,11 @@
 namespace lumetta::noise
 {
 
-// Luma and chroma sigma (8-bit units) up to which a photo counts as clean.
-constexpr float kCleanLumaSigma = 1.2f;
-constexpr float kCleanChromaSigma = 1.6f;
+// Luma and chroma sigma (8-bit units) up to which a photo counts as clean:
+// grain that fine is not seen at 100 % (it is the texture of a clean photo,
+// and smoothing it away only softens the photo).
+constexpr float kCleanLumaSigma = 2.0f;
+constexpr float kCleanChromaSigma = 2.0f;
 
 // Fills profile; returns NOISE_OK, NOISE_CLEAN or NOISE_ERR_NOT_MEASURED.
 int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile);

@@ -92,19 +92,41 @@ ProfileStats levelStats(float pLow, float pHigh, float mean, float p99, float lo
     return s;
 }
 
-// The test scene with its contrast halved: every encoded channel pulled
-// halfway to one mean level (chroma halves with it), or L* pulled halfway to
-// its mean with a* and b* kept.
-TestImage flattenedScene(bool lightnessOnly)
+// The test scene, its colours scaled in a*b* by `colour` (below 1: muted).
+TestImage sceneImage(float colour)
 {
     constexpr int w = 96, h = 96;
+    TestImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float r, g, b;
+            lumetta::test::scene(x, y, w, h, 1.0f, r, g, b);
+            if (colour != 1.0f) {
+                Lab c = linearRgbToLab(srgbToLinear(r), srgbToLinear(g), srgbToLinear(b));
+                c.a *= colour;
+                c.b *= colour;
+                labToLinearRgb(c, r, g, b);
+                r = linearToSrgb(std::clamp(r, 0.0f, 1.0f));
+                g = linearToSrgb(std::clamp(g, 0.0f, 1.0f));
+                b = linearToSrgb(std::clamp(b, 0.0f, 1.0f));
+            }
+            img.set(x, y, r, g, b);
+        }
+    return img;
+}
+
+// A photo with its contrast halved: every encoded channel pulled halfway to
+// one mean level (chroma halves with it), or L* pulled halfway to its mean
+// with a* and b* kept.
+TestImage flattened(const TestImage &original, bool lightnessOnly)
+{
+    const int w = original.width, h = original.height;
     TestImage img(w, h);
     std::vector<Lab> lab;
     double meanL = 0, meanCode = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            float r, g, b;
-            lumetta::test::scene(x, y, w, h, 1.0f, r, g, b);
+            const float r = original.get(x, y, 0), g = original.get(x, y, 1), b = original.get(x, y, 2);
             lab.push_back(linearRgbToLab(srgbToLinear(r), srgbToLinear(g), srgbToLinear(b)));
             meanL += lab.back().L;
             meanCode += (r + g + b) / 3.0;
@@ -669,6 +691,15 @@ class EngineKernels : public QObject
         // a stop short of a well-exposed one is not under-exposure.
         QTest::newRow("dark still life, shot right")
             << 0.01f << 0.72f << 0.36f << 0.70f << -3.8f << 1.0f << 1.01f << 0 << 3 << 0.01f;
+        // Stars on a night sky: the brightest percent is mostly the faint
+        // halos of small highlights, the brightest half percent their cores.
+        QTest::newRow("night sky, shot right")
+            << 0.026f << 0.775f << 0.08f << 0.656f << -7.5f << 1.0f << 1.01f << 0 << 3 << 0.01f;
+        // A dark still life faded toward its mean: its bright end, even
+        // stretched, is a stop short, as a dim scene darkened would be; it
+        // gets its contrast back and at most the lift its log average asks.
+        QTest::newRow("dark still life, faded")
+            << 0.16f << 0.52f << 0.33f << 0.51f << -3.56f << 1.5f << 2.5f << 0 << 25 << 0.03f;
         QTest::newRow("faded to half")
             << 0.27f << 0.59f << 0.46f << 0.58f << -2.5f << 1.8f << 2.5f << 0 << 0 << 0.03f;
         QTest::newRow("1.5 EV under")
@@ -702,26 +733,29 @@ class EngineKernels : public QObject
 
     // The default correction of a photo that lost contrast restores its
     // lightness contrast either way, and gives back chroma only where the
-    // photo lost it: one flattened in lightness alone keeps its colours.
+    // photo lost it: one flattened in lightness alone keeps its colours. In a
+    // photo of muted colours the two fades look alike; it gets part of its
+    // chroma back either way, never the full stretch's oversaturation.
     void flatPhotoGetsBackOnlyTheChromaItLost_data()
     {
+        QTest::addColumn<float>("colour");
         QTest::addColumn<bool>("lightnessOnly");
         QTest::addColumn<double>("minChroma");
         QTest::addColumn<double>("maxChroma");
-        QTest::newRow("contrast and colour halved") << false << 0.8 << 1.2;
-        QTest::newRow("lightness halved") << true << 0.85 << 1.15;
+        QTest::newRow("contrast and colour halved") << 1.0f << false << 0.8 << 1.2;
+        QTest::newRow("lightness halved") << 1.0f << true << 0.85 << 1.15;
+        QTest::newRow("muted, contrast and colour halved") << 0.06f << false << 0.6 << 1.2;
+        QTest::newRow("muted, lightness halved") << 0.06f << true << 0.85 << 1.8;
     }
 
     void flatPhotoGetsBackOnlyTheChromaItLost()
     {
+        QFETCH(float, colour);
         QFETCH(bool, lightnessOnly);
         QFETCH(double, minChroma);
         QFETCH(double, maxChroma);
-        TestImage original(96, 96);
-        original.fill([](int x, int y, float &r, float &g, float &b) {
-            lumetta::test::scene(x, y, 96, 96, 1.0f, r, g, b);
-        });
-        TestImage img = flattenedScene(lightnessOnly);
+        const TestImage original = sceneImage(colour);
+        TestImage img = flattened(original, lightnessOnly);
         double chroma0, spread0, chromaFlat, spreadFlat;
         chromaAndSpread(original, chroma0, spread0);
         chromaAndSpread(img, chromaFlat, spreadFlat);

@@ -240,6 +240,25 @@ class NoiseContract : public QObject
         QCOMPARE(detect(tiny, 0, profile), int(NOISE_ERR_NOT_MEASURED));
     }
 
+    // Grain too fine to be seen at 100 % is left to the photo; grain that
+    // shows is removed.
+    void onlyVisibleGrainIsNoise_data()
+    {
+        QTest::addColumn<float>("sigma");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("fine grain of a clean photo") << 1.5f << int(NOISE_CLEAN);
+        QTest::newRow("visible grain") << 3.0f << int(NOISE_OK);
+    }
+
+    void onlyVisibleGrainIsNoise()
+    {
+        QFETCH(float, sigma);
+        QFETCH(int, expected);
+        TestImage img = noisyField(160, 120, sigma);
+        NoiseProfile profile;
+        QCOMPARE(detect(img, NOISE_MODE_FINE, profile), expected);
+    }
+
     void edgesSurviveFiltering()
     {
         // A noisy field with a dark half and a bright half keeps its edge.
