@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfbdefaultparams.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 
 int32_t BFB_DefaultProgress(intptr_t, int32_t, int32_t)
@@ -345,14 +346,6 @@ SFBResult BFB_GetFaceValue(BFBCore *core, int32_t faceId, int32_t *value)
 // ---- Operations that arrive with the analysis and retouching steps ---------------
 // Until then they check their arguments, record their use and answer "nothing to do".
 
-static SFBResult defaultParamsStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, BFBParams *out)
-{
-    if (!core || !image || !out)
-        return SFB_INVALID_ARGUMENT;
-    core->usageBits |= BFB_USAGE_DEFAULT_PARAMS;
-    return SFB_NOTHING_TO_DO;
-}
-
 static SFBResult passAStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, BFBPassOptions *options)
 {
     if (!core || !image || !options)
@@ -371,7 +364,7 @@ static SFBResult passBStub(BFBCore *core, const SFBImage *image, BFBFace *, int3
 
 static const BFBCoreOps coreOps = {
     BFB_Destroy,       BFB_Process, BFB_Analyse, BFB_SetParams, BFB_GetFaceValue,
-    defaultParamsStub, passAStub,   passBStub,   BFB_SetImage,
+    BFB_DefaultParams, passAStub,   passBStub,   BFB_SetImage,
 };
 
 const BFBCoreOps *BFB_CoreOps()

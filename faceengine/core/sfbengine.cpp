@@ -47,16 +47,6 @@ SFBResult processImageA(SFBEngine *engine, const SFBImage *image, SFBFaceRecord 
     return SFB_NOTHING_TO_DO;
 }
 
-SFBResult recommend(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
-                    SFBConfiguration *configurations)
-{
-    if (!engine || !validCount(count) || (count > 0 && (!faces || !configurations)) ||
-        !SFB_ImageLargeEnough(image))
-        return SFB_INVALID_ARGUMENT;
-    engine->usageBits |= SFB_USAGE_RECOMMEND;
-    return count == 0 ? SFB_OK : SFB_NOTHING_TO_DO;
-}
-
 SFBResult processImageB(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
                         int32_t *values)
 {
@@ -88,7 +78,7 @@ const SFBEngineOps engineOps = {
     SFB_DetectFaces,
     processImageA,
     SFB_AnalyseFaces,
-    recommend,
+    SFB_GetRecommendedConfigurations,
     SFB_ApplyConfigurations,
     SFB_SetRotationAngle,
     processImageB,
