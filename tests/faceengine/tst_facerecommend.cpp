@@ -46,8 +46,11 @@ struct Bench {
     }
     ~Bench()
     {
-        engine->core->faceData = nullptr;
-        engine->core->faceDataCount = 0;
+        // Entries placed by the test are its own; those an analysis made go with the engine.
+        if (!data.empty() && engine->core->faceData == data.data()) {
+            engine->core->faceData = nullptr;
+            engine->core->faceDataCount = 0;
+        }
         SFB_Destroy(engine);
     }
     BFBCore *core() { return engine->core; }
