@@ -4,8 +4,9 @@
 // the teeth-whitening and lip-sharpening steps alone.
 // Also the whole-image tone and colour pass (engine operation 3) at tone 200 and
 // colour 255 on 4 threads and on 1.
-// Usage: bench_faceapply [repeats] [mouth|pass]  (mouth: the two mouth steps alone;
-// pass: the whole-image pass alone)
+// Usage: bench_faceapply [repeats] [mouth|pass|all]  (mouth: the two mouth steps alone;
+// pass: the whole-image pass alone; all: every built feature at 200 together, one and
+// four faces, and each step alone)
 
 #include <QCoreApplication>
 #include <QImage>
@@ -204,6 +205,58 @@ int main(int argc, char **argv)
     if (argc > 2 && std::strcmp(argv[2], "mouth") == 0) {
         mouthStep(true);
         mouthStep(false);
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[2], "all") == 0) {
+        // The apply after the analysis, best of the repeats, with the given features at 200.
+        auto applyOnly = [&](uint32_t features, int count) {
+            SFBConfiguration c = everyFeatureAt(0);
+            const SFBConfiguration on = everyFeatureAt(200);
+            const BFBParams pOn = SFB_ParamsFromConfiguration(&on);
+            BFBParams pc = SFB_ParamsFromConfiguration(&c);
+#define BENCH_LEVEL(name, type, offset, bit)                                                                 \
+    if (features & (bit))                                                                                    \
+        pc.name.level = pOn.name.level;
+            BFB_PARAMS_FEATURES(BENCH_LEVEL)
+#undef BENCH_LEVEL
+            double fastest = 1e30;
+            SFBResult res = SFB_ERROR;
+            for (int r = 0; r < repeats; ++r) {
+                Planes p = toI420(portrait);
+                SFBEngine *e = nullptr;
+                SFB_Create(&e);
+                std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + count);
+                e->ops->analyseFaces(e, &p.image, list.data(), count);
+                BFB_SetParams(e->core, &pc);
+                std::vector<BFBFace> coreFaces(static_cast<size_t>(count));
+                for (int i = 0; i < count; ++i)
+                    BFB_FaceFromRecord(&list[size_t(i)], p.image.width, p.image.height,
+                                       &coreFaces[size_t(i)]);
+                const auto t0 = Clock::now();
+                res = BFB_Process(e->core, nullptr, nullptr, &p.image, coreFaces.data(), count, nullptr,
+                                  nullptr, 0);
+                fastest = std::min(fastest, msSince(t0));
+                e->ops->destroy(e);
+            }
+            return std::make_pair(fastest, res);
+        };
+        uint32_t built = 0;
+        const BFBPipelineStep *steps = BFB_PipelineSteps();
+        for (int i = 0; i < BFB_PIPELINE_STEP_COUNT; ++i)
+            built |= BFB_StepBuilt(steps[i]) ? steps[i].feature : 0;
+        std::printf("bench_faceapply all: %d x %d, %d repeats (best of), built features 0x%x\n", side, side,
+                    repeats, built);
+        const auto one = applyOnly(built, 1), four = applyOnly(built, 4);
+        std::printf("  every feature at 200, one face:   %8.1f ms  (result %d; target under 300 ms)\n",
+                    one.first, one.second);
+        std::printf("  every feature at 200, four faces: %8.1f ms  (result %d)\n", four.first, four.second);
+        std::printf("  each step alone, one face (image set-up included):\n");
+        for (int i = 0; i < BFB_PIPELINE_STEP_COUNT; ++i)
+            if (BFB_StepBuilt(steps[i])) {
+                const auto t = applyOnly(steps[i].feature, 1);
+                std::printf("    feature 0x%05x:              %8.1f ms  (result %d)\n", steps[i].feature,
+                            t.first, t.second);
+            }
         return 0;
     }
     const SFBConfiguration all = everyFeatureAt(128);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfbdefaultparams.h"
 #include "faceengine/pipeline/bfbimagepass.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 
@@ -343,20 +344,9 @@ SFBResult BFB_GetFaceValue(BFBCore *core, int32_t faceId, int32_t *value)
     return SFB_INVALID_ARGUMENT;
 }
 
-// ---- Operations that arrive with the analysis and retouching steps ---------------
-// Until then they check their arguments, record their use and answer "nothing to do".
-
-static SFBResult defaultParamsStub(BFBCore *core, const SFBImage *image, BFBFace *, int32_t, BFBParams *out)
-{
-    if (!core || !image || !out)
-        return SFB_INVALID_ARGUMENT;
-    core->usageBits |= BFB_USAGE_DEFAULT_PARAMS;
-    return SFB_NOTHING_TO_DO;
-}
-
 static const BFBCoreOps coreOps = {
     BFB_Destroy,       BFB_Process,    BFB_Analyse,    BFB_SetParams, BFB_GetFaceValue,
-    defaultParamsStub, BFB_ImagePassA, BFB_ImagePassB, BFB_SetImage,
+    BFB_DefaultParams, BFB_ImagePassA, BFB_ImagePassB, BFB_SetImage,
 };
 
 const BFBCoreOps *BFB_CoreOps()

@@ -254,6 +254,11 @@ int classifierStep(SFBAllocator *a, const FKKit &kit, const SFBImage &image, SFB
 
 } // namespace
 
+int SFB_ClassifyFaces(SFBAllocator *allocator, const SFBImage *image, SFBFaceRecord *faces, int32_t count)
+{
+    return classifierStep(allocator, FK_Kit(), *image, faces, count);
+}
+
 SFBResult SFB_AnalyseFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count)
 {
     if (!engine || !image || !faces || count <= 0 || image->width < SFB_MIN_IMAGE_SIDE ||

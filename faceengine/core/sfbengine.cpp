@@ -30,32 +30,13 @@ const char coreVersion[] = "Lumetta Face core v.2.4.21.0";
     16,
     coreVersion};
 
-bool validCount(int32_t count)
-{
-    return count >= 0;
-}
-
-// ---- Operations that arrive with retouching ------------------------------------------
-// Until then they check their arguments as the finished operation will, record
-// their use and answer "nothing to do", leaving every out value untouched.
-
-SFBResult recommend(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
-                    SFBConfiguration *configurations)
-{
-    if (!engine || !validCount(count) || (count > 0 && (!faces || !configurations)) ||
-        !SFB_ImageLargeEnough(image))
-        return SFB_INVALID_ARGUMENT;
-    engine->usageBits |= SFB_USAGE_RECOMMEND;
-    return count == 0 ? SFB_OK : SFB_NOTHING_TO_DO;
-}
-
 const SFBEngineOps engineOps = {
     SFB_Destroy,
     SFB_FreeFaces,
     SFB_DetectFaces,
     SFB_ProcessImageA,
     SFB_AnalyseFaces,
-    recommend,
+    SFB_GetRecommendedConfigurations,
     SFB_ApplyConfigurations,
     SFB_SetRotationAngle,
     SFB_ProcessImageB,

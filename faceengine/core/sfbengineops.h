@@ -16,6 +16,14 @@ SFBResult SFB_ProcessImageA(SFBEngine *engine, const SFBImage *image, SFBFaceRec
                             int32_t *options);
 SFBResult SFB_ProcessImageB(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
                             int32_t *values);
+// The face kit's classifier on the faces alone: each class value goes into the
+// entry `landmarkCount` of the face's analysis block. 0, 97 or the failure's code.
+int SFB_ClassifyFaces(SFBAllocator *allocator, const SFBImage *image, SFBFaceRecord *faces, int32_t count);
+// One recommended configuration per face (engine slot 5, core/sfbrecommend.cpp).
+SFBResult SFB_GetRecommendedConfigurations(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces,
+                                           int32_t count, SFBConfiguration *configurations);
+// A parameter record as a configuration: the inverse of SFB_ParamsFromConfiguration.
+SFBConfiguration SFB_ConfigurationFromParams(const BFBParams *params);
 SFBResult SFB_SetRotationAngle(SFBEngine *engine, int32_t degrees);
 // Retouches the image in place for the faces with one configuration (engine slot 6).
 SFBResult SFB_ApplyConfigurations(SFBEngine *engine, const SFBImage *image, SFBFaceRecord *faces,

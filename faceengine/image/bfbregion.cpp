@@ -173,7 +173,13 @@ SFBResult BFB_CropRegionYUV(SFBAllocator **allocatorRef, const SFBImage *image, 
         const SFBResult r = BFB_CropPatch(0, a, image, centre, size, angle, b, outY);
         if (r != SFB_OK)
             return r;
-        return BFB_CropPatch(2, a, image, centre, size, angle, b, outCr);
+        const SFBResult second = BFB_CropPatch(2, a, image, centre, size, angle, b, outCr);
+        if (second != SFB_OK) {
+            // Both patches or neither: the caller is not left holding the first.
+            a->ops->free(a, *outY);
+            *outY = nullptr;
+        }
+        return second;
     }
     case SFB_FORMAT_YUYV:
     case SFB_FORMAT_UYVY:
@@ -190,8 +196,13 @@ SFBResult BFB_CropRegionYUV(SFBAllocator **allocatorRef, const SFBImage *image, 
     const int32_t hw = w / 2, hh = h / 2;
     for (int pass = 0; pass < 2; ++pass) {
         auto *buffer = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(w) * uint32_t(h)));
-        if (!buffer)
+        if (!buffer) {
+            if (pass == 1) {
+                a->ops->free(a, *outY);
+                *outY = nullptr;
+            }
             return SFB_OUT_OF_MEMORY;
+        }
         std::memset(buffer, 128, size_t(w) * size_t(h));
         (pass == 0 ? *outY : *outCr) = buffer;
         for (int32_t j = 0; j < h; ++j) {

@@ -187,6 +187,11 @@ const BFBPipelineStep *BFB_PipelineSteps()
     return steps;
 }
 
+bool BFB_StepBuilt(const BFBPipelineStep &step)
+{
+    return step.run != notBuilt;
+}
+
 SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count)
 {
     SFBAllocator *a = core->allocator;

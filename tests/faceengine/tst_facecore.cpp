@@ -766,8 +766,9 @@ void TestFaceCore::laterOperationsAnswerNothingToDo()
 
     // The whole-image passes are built: this face reaches below the photo.
     QCOMPARE(e->ops->processImageA(e, &img, faces, 1, options), SFB_INVALID_ARGUMENT);
-    QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, faces, 1, configs), SFB_NOTHING_TO_DO);
-    QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, nullptr, 0, nullptr), SFB_OK);
+    // Recommendations are built (tst_facerecommend): no face, nothing to recommend.
+    QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, faces, 0, configs), SFB_OK);
+    QCOMPARE(e->ops->getRecommendedConfigurations(e, &img, nullptr, 0, nullptr), SFB_INVALID_ARGUMENT);
     // Apply is built: with every feature off every slot stays "not requested" and it succeeds.
     QCOMPARE(e->ops->applyConfigurations(e, &img, faces, 1, &config), SFB_OK);
     QCOMPARE(e->ops->applyConfigurations(e, &img, nullptr, 0, &config), SFB_OK);
