@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -50,6 +51,21 @@ class EngineContext
                      bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
                      int faceCount, const QByteArray &previousSignature);
 
+    // Takes the findings of `done`, a complete analysis of these very pixels
+    // (the open photo's, saved as it is on disk) with the same steps, instead
+    // of finding them again: the engine's profile (shared, it is only read) and
+    // faces, the noise and red-eye findings, the signature. The face step is
+    // left to runFaceStep, since its faces are the caller's. False, with
+    // nothing taken, when `done` did not run to the end, was of another size,
+    // ran other steps or a list cannot be copied.
+    bool adoptFindings(const EngineContext &done, const PlatformImage &full, const Steps &steps);
+    // The last step of runAnalysis alone (after adoptFindings): the face
+    // engine with the given faces, or those it detects.
+    void runFaceStep(const PlatformImage &full, bool bgr, const VEK_FACE *faces, int faceCount);
+    // Engine analyses run by any context of this process (a test seam: shows
+    // whether a save analysed the photo again).
+    static int enginePasses() { return s_enginePasses.load(); }
+
     // Forgets every result, as a new context would have none.
     void clear();
     // A set flag ends a running analysis at its next step, as failed: the photo
@@ -65,7 +81,7 @@ class EngineContext
     // Read accessors.
     bool faceRetouchingEnabled() const { return m_faceRetouchingEnabled; }
     void *hostRecord() const { return m_hostRecord; }
-    const VEKProfile *profile() const { return m_profile; }
+    const VEKProfile *profile() const { return m_profile.get(); }
     int analysisWidth() const { return m_analysisWidth; }
     int analysedWidth() const { return m_analysedWidth; }
     int analysedHeight() const { return m_analysedHeight; }
@@ -94,6 +110,9 @@ class EngineContext
     std::mutex &mutex() { return m_face.mutex; }
 
   private:
+    // What every analysis first records: its steps, the photo's data and size.
+    void begin(const PlatformImage &full, const Steps &steps, int isoSpeed, const QByteArray &cameraName,
+               bool noFlash, void *hostRecord);
     void reset();
     void releaseProfile();
     void emptyRedEyeLists();
@@ -112,7 +131,11 @@ class EngineContext
     int m_analysedHeight = 0;
     bool m_noFlash = false;
     void *m_hostRecord = nullptr;
-    VEKProfile *m_profile = nullptr;
+    // Shared with a context that adopted this one's findings; released by the
+    // engine library when the last holder goes.
+    std::shared_ptr<VEKProfile> m_profile;
+    Steps m_steps;
+    bool m_complete = false; // the last analysis ran to the end
     int m_analysisWidth = 0;
     bool m_noiseResult0 = false;
     bool m_noiseResult5 = false;
@@ -129,4 +152,5 @@ class EngineContext
     bool m_faceLibraryEnabled = false;
     QByteArray m_signature = QByteArray("00000000000000000000000000000000");
     const std::atomic<bool> *m_stop = nullptr;
+    static inline std::atomic<int> s_enginePasses{0};
 };
