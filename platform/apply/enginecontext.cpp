@@ -2,6 +2,8 @@
 
 #include "platform/apply/redeyeeyes.h"
 
+#include "base/rowbands.h"
+
 #include "platform/apply/enginelibraries.h"
 #include "platform/apply/facelibrarypass.h"
 #include "platform/apply/libraryformats.h"
@@ -106,16 +108,16 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
     resetFaces(steps.face);
 
     auto stopped = [this] { return m_stop && m_stop->load(); };
-    if (steps.engine) {
-        runEngine(full, bgr);
-        if (!m_profile)
-            return false;
-    }
-    if (stopped())
-        return false;
-    if (steps.noise)
-        runNoise(full, bgr);
-    if (stopped())
+    // The noise step reads the same pixels as the engine and needs nothing of
+    // it: its two measurements, one core's work each, run beside the engine's
+    // analysis. Without a profile the analysis fails whatever they found.
+    lumetta::px::runBands(steps.noise ? 3 : 1, [&](int band) {
+        if (band > 0)
+            runNoise(full, bgr, band == 1 ? NOISE_MODE_FINE : NOISE_MODE_COARSE);
+        else if (steps.engine)
+            runEngine(full, bgr);
+    });
+    if ((steps.engine && !m_profile) || stopped())
         return false;
     if (steps.redEye && !noFlash)
         runRedEye(full, preview, bgr);
@@ -248,7 +250,7 @@ void EngineContext::runEngine(const PlatformImage &full, bool bgr)
     }
 }
 
-void EngineContext::runNoise(const PlatformImage &full, bool bgr)
+void EngineContext::runNoise(const PlatformImage &full, bool bgr, int32_t mode)
 {
     auto prefill = bound<PrefillParamsFn>(m_platform, EngineLibraries::PrefillParams);
     auto detect = bound<NoiseDetectFn>(m_platform, EngineLibraries::NoiseDetect);
@@ -258,12 +260,11 @@ void EngineContext::runNoise(const PlatformImage &full, bool bgr)
     NoiseParams params = {m_isoSpeed, 0, 0, 0, camera.isEmpty() ? nullptr : camera.constData()};
     prefill(&params, 0);
     const int32_t flags = LibraryFormats::noiseFormatFlags(full, bgr);
-    params.mode = NOISE_MODE_FINE;
-    m_noiseResult0 = detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr,
-                            m_hostRecord, &m_noiseProfile0) == NOISE_OK;
-    params.mode = NOISE_MODE_COARSE;
-    m_noiseResult5 = detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr,
-                            m_hostRecord, &m_noiseProfile5) == NOISE_OK;
+    params.mode = mode;
+    const bool coarse = mode == NOISE_MODE_COARSE;
+    (coarse ? m_noiseResult5 : m_noiseResult0) =
+        detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr, m_hostRecord,
+               coarse ? &m_noiseProfile5 : &m_noiseProfile0) == NOISE_OK;
 }
 
 void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr)

@@ -117,7 +117,8 @@ class EngineContext
     void releaseProfile();
     void emptyRedEyeLists();
     void runEngine(const PlatformImage &full, bool bgr);
-    void runNoise(const PlatformImage &full, bool bgr);
+    // One measurement (NOISE_MODE_FINE or NOISE_MODE_COARSE); the two may run at once.
+    void runNoise(const PlatformImage &full, bool bgr, int32_t mode);
     void runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr);
     void resetFaces(bool enabled);
 
