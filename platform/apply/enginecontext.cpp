@@ -267,7 +267,7 @@ void EngineContext::runNoise(const PlatformImage &full, bool bgr, int32_t mode)
                coarse ? &m_noiseProfile5 : &m_noiseProfile0) == NOISE_OK;
 }
 
-void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr)
+void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &given, bool bgr)
 {
     auto detect = bound<ReDetectAutoExFn>(m_platform, EngineLibraries::ReDetectAutoEx);
     auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
@@ -278,13 +278,19 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     ReListInit(&m_redEyeRegionsFull);
     ReListInit(&m_redEyeRegionsPreview);
     m_redEyeListsValid = true;
-    m_redEyePreviewWidth = preview.width;
+    m_redEyePreviewWidth = given.width;
 
     // Pupils are searched for only in the eyes of the faces found: without a
     // face there is nothing to correct.
     const RedEyeEyeBoxes eyes(m_engineFaces);
     if (eyes.empty()) {
         m_redEyeDetected = true;
+        return;
+    }
+    // A preview given by its size alone is made now that it is needed.
+    const PlatformImage preview = !given.channels[0] && m_makePreview ? m_makePreview() : given;
+    if (!preview.channels[0] || preview.width != given.width || preview.height != given.height) {
+        m_redEyeDetected = false;
         return;
     }
 

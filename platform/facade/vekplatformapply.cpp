@@ -301,21 +301,38 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
     // The saved photo is analysed on its own: it may be another file, or the
     // open one at another size or depth. Red-eye detection looks at a preview
     // of it, as it does for an opened photo (on the whole photo it takes seconds);
-    // the loader's preview of the same pixels serves when there is one.
+    // the loader's preview of the same pixels serves when there is one, else
+    // it is made when red-eye detection needs it (only for eyes to look into).
     size_t previewWidth = 0, previewHeight = 0;
     Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &previewWidth, &previewHeight);
     ImageBuffer preview;
     const bool given = loadedPreview && !loadedPreview->isNull() && loadedPreview->width() == previewWidth &&
                        loadedPreview->height() == previewHeight &&
                        loadedPreview->bitsPerChannel() == pixels.bitsPerChannel();
-    if (!given && !Resampler::resize(pixels, previewWidth, previewHeight, preview, error))
-        return false;
-    const ImageBuffer &analysedPreview = given ? *loadedPreview : preview;
+    PlatformImage previewView = given ? PlatformImageView::of(*loadedPreview) : PlatformImageView::of(pixels);
+    QString previewError;
     EngineContext analysis(this);
-    const bool analysed = analysis.runAnalysis(
-        view, PlatformImageView::of(analysedPreview), nullptr, m_isoSpeed, m_cameraName, m_noFlash, nullptr,
-        analysisSteps(*this), view.bgr != 0, faces.data(), int(faces.size()), QByteArray());
+    if (!given) {
+        previewView.width = int(previewWidth);
+        previewView.height = int(previewHeight);
+        previewView.channels[0] = nullptr;
+        analysis.setPreviewMaker([&]() -> PlatformImage {
+            if (preview.isNull() &&
+                !Resampler::resize(pixels, previewWidth, previewHeight, preview, &previewError))
+                return PlatformImage();
+            return PlatformImageView::of(preview);
+        });
+    }
+    const bool analysed = analysis.runAnalysis(view, previewView, nullptr, m_isoSpeed, m_cameraName,
+                                               m_noFlash, nullptr, analysisSteps(*this), view.bgr != 0,
+                                               faces.data(), int(faces.size()), QByteArray());
+    analysis.setPreviewMaker(nullptr);
     preview.reset();
+    if (!previewError.isEmpty()) {
+        if (error)
+            *error = previewError;
+        return false;
+    }
     return applySavedLayers(set, pixels, analysis, analysed, error);
 }
 

@@ -357,6 +357,46 @@ class EngineAnalysis : public QObject
         QVERIFY(corrected.bytes != full.bytes);
     }
 
+    void aPreviewGivenByItsSizeIsMadeOnlyForEyes_data()
+    {
+        QTest::addColumn<bool>("face");
+        QTest::newRow("red-eyed astronaut") << true;
+        QTest::newRow("no face") << false;
+    }
+
+    void aPreviewGivenByItsSizeIsMadeOnlyForEyes()
+    {
+        // Red-eye detection reads the preview only in the eyes of the faces
+        // found: a preview handed over by its size is made then, once, and the
+        // findings are those of an analysis handed the preview itself.
+        QFETCH(bool, face);
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = face ? astronaut(1024, 3, false) : lumetta::test::portraitImage(1024, 1024);
+        TestImage preview = face ? astronaut(512, 3, false) : lumetta::test::portraitImage(512, 512);
+        if (face)
+            QVERIFY(redEyedAstronaut(platform.get(), full, preview));
+        EngineContext given(platform.get());
+        QVERIFY(given.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr, allSteps(),
+                                  true, nullptr, 0, {}));
+        EngineContext lazy(platform.get());
+        int made = 0;
+        lazy.setPreviewMaker([&] {
+            ++made;
+            return viewOf(preview);
+        });
+        PlatformImage sizeOnly = viewOf(preview);
+        sizeOnly.channels[0] = nullptr;
+        QVERIFY(lazy.runAnalysis(viewOf(full), sizeOnly, nullptr, -1, {}, false, nullptr, allSteps(), true,
+                                 nullptr, 0, {}));
+        QCOMPARE(made, face ? 1 : 0);
+        QCOMPARE(lazy.redEyeDetected(), given.redEyeDetected());
+        QCOMPARE(lazy.redEyePreviewWidth(), 512);
+        QCOMPARE(regionCount(lazy, 512), regionCount(given, 512));
+        QCOMPARE(regionCount(lazy, 1024), regionCount(given, 1024));
+        QCOMPARE(regionCount(lazy, 512), face ? 2 : 0);
+    }
+
     void findingsAreNotTakenFromAnotherAnalysis_data()
     {
         QTest::addColumn<int>("width");
