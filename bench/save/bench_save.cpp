@@ -268,6 +268,26 @@ int measureMemory(const QString &photo, bool wholeFlow)
     return 0;
 }
 
+int repeat(const QString &photo, int times, bool wholeFlow)
+{
+    QTemporaryDir dir, looks;
+    const QString out = dir.filePath(QStringLiteral("ours.jpg"));
+    for (int i = 0; i <= times; ++i) {
+        const auto start = Clock::now();
+        if (wholeFlow) {
+            if (!flow(photo, out, dir.path(), looks.path()))
+                return 1;
+        } else {
+            auto platform = makePlatform(dir.path(), looks.path());
+            QVEKParams params;
+            if (!platform || !save(*platform, photo, out, params))
+                return 1;
+        }
+        std::printf("%s %.1f ms\n", i == 0 ? "uncounted" : "run", msSince(start));
+    }
+    return 0;
+}
+
 // A photo-like JPEG of about `megapixels`, 3:2, from `picture`, with `icc` embedded.
 bool makePhoto(const QImage &picture, double megapixels, const QByteArray &icc, const QString &path)
 {
@@ -396,6 +416,11 @@ int main(int argc, char **argv)
     }
     if (args.size() >= 4 && args[1] == QLatin1String("--compare"))
         return compareFiles(args[2], args[3]);
+    // For a profiler: the flow or saveImage alone, N times after one uncounted
+    // run (which loads the face kit's models, as the application's first photo does).
+    if (args.size() >= 4 &&
+        (args[1] == QLatin1String("--repeat-flow") || args[1] == QLatin1String("--repeat-save")))
+        return repeat(args[2], std::max(1, args[3].toInt()), args[1] == QLatin1String("--repeat-flow"));
 
     QString given;
     int rounds = 3;

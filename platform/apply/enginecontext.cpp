@@ -2,6 +2,8 @@
 
 #include "platform/apply/redeyeeyes.h"
 
+#include "base/rowbands.h"
+
 #include "platform/apply/enginelibraries.h"
 #include "platform/apply/facelibrarypass.h"
 #include "platform/apply/libraryformats.h"
@@ -41,6 +43,7 @@ void EngineContext::resetFaces(bool enabled)
 
 void EngineContext::clear()
 {
+    m_complete = false;
     reset();
     resetFaces(false);
     m_faceRetouchingEnabled = false;
@@ -56,11 +59,7 @@ EngineContext::~EngineContext()
 
 void EngineContext::releaseProfile()
 {
-    if (!m_profile)
-        return;
-    if (auto release = bound<VEK_ReleaseProfileFn>(m_platform, EngineLibraries::ReleaseProfile))
-        release(m_profile);
-    m_profile = nullptr;
+    m_profile.reset();
 }
 
 void EngineContext::emptyRedEyeLists()
@@ -102,33 +101,23 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
                                 const Steps &steps, bool bgr, const VEK_FACE *faces, int faceCount,
                                 const QByteArray &previousSignature)
 {
-    m_redEyeEnabled = steps.redEye;
-    m_noiseEnabled = steps.noise;
-    m_faceRetouchingEnabled = steps.face;
-    m_faceLibraryEnabled = steps.faceLibrary;
-    m_isoSpeed = isoSpeed;
-    m_cameraName = cameraName;
-    m_noFlash = noFlash;
-    m_hostRecord = hostRecord;
-    m_analysedWidth = full.width;
-    m_analysedHeight = full.height;
-
+    begin(full, steps, isoSpeed, cameraName, noFlash, hostRecord);
     computeSignature(full);
     const bool sameImage = hostRecord ? signaturesMatch(previousSignature) : true;
     reset();
     resetFaces(steps.face);
 
     auto stopped = [this] { return m_stop && m_stop->load(); };
-    if (steps.engine) {
-        runEngine(full, bgr);
-        if (!m_profile)
-            return false;
-    }
-    if (stopped())
-        return false;
-    if (steps.noise)
-        runNoise(full, bgr);
-    if (stopped())
+    // The noise step reads the same pixels as the engine and needs nothing of
+    // it: its two measurements, one core's work each, run beside the engine's
+    // analysis. Without a profile the analysis fails whatever they found.
+    lumetta::px::runBands(steps.noise ? 3 : 1, [&](int band) {
+        if (band > 0)
+            runNoise(full, bgr, band == 1 ? NOISE_MODE_FINE : NOISE_MODE_COARSE);
+        else if (steps.engine)
+            runEngine(full, bgr);
+    });
+    if ((steps.engine && !m_profile) || stopped())
         return false;
     if (steps.redEye && !noFlash)
         runRedEye(full, preview, bgr);
@@ -141,9 +130,78 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
     if (stopped())
         return false;
     // The known faces belong to this photo only when it is the image they were found on.
-    if (steps.face)
-        FaceRetouching::runFaceAnalysis(full, bgr, m_face, sameImage ? faces : nullptr,
-                                        sameImage ? faceCount : 0);
+    runFaceStep(full, bgr, sameImage ? faces : nullptr, sameImage ? faceCount : 0);
+    m_complete = true;
+    return true;
+}
+
+void EngineContext::begin(const PlatformImage &full, const Steps &steps, int isoSpeed,
+                          const QByteArray &cameraName, bool noFlash, void *hostRecord)
+{
+    m_redEyeEnabled = steps.redEye;
+    m_noiseEnabled = steps.noise;
+    m_faceRetouchingEnabled = steps.face;
+    m_faceLibraryEnabled = steps.faceLibrary;
+    m_isoSpeed = isoSpeed;
+    m_cameraName = cameraName;
+    m_noFlash = noFlash;
+    m_hostRecord = hostRecord;
+    m_analysedWidth = full.width;
+    m_analysedHeight = full.height;
+    m_steps = steps;
+    m_complete = false;
+}
+
+void EngineContext::runFaceStep(const PlatformImage &full, bool bgr, const VEK_FACE *faces, int faceCount)
+{
+    if (m_faceRetouchingEnabled)
+        FaceRetouching::runFaceAnalysis(full, bgr, m_face, faces, faceCount);
+}
+
+bool EngineContext::adoptFindings(const EngineContext &done, const PlatformImage &full, const Steps &steps)
+{
+    const Steps &was = done.m_steps;
+    if (!done.m_complete || done.m_hostRecord || done.m_analysedWidth != full.width ||
+        done.m_analysedHeight != full.height || was.engine != steps.engine || was.noise != steps.noise ||
+        was.redEye != steps.redEye || was.face != steps.face || (steps.faceLibrary && !was.faceLibrary))
+        return false;
+    begin(full, steps, done.m_isoSpeed, done.m_cameraName, done.m_noFlash, nullptr);
+    m_signature = done.m_signature;
+    reset();
+    resetFaces(steps.face);
+    // What the engine, noise and red-eye steps found.
+    m_profile = done.m_profile;
+    m_engineFaces = done.m_engineFaces;
+    if (steps.faceLibrary)
+        m_libraryFaces = done.m_libraryFaces;
+    m_noiseResult0 = done.m_noiseResult0;
+    m_noiseResult5 = done.m_noiseResult5;
+    m_noiseProfile0 = done.m_noiseProfile0;
+    m_noiseProfile5 = done.m_noiseProfile5;
+    m_redEyeDetected = done.m_redEyeDetected;
+    if (done.m_redEyeListsValid) {
+        auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
+        auto insert = bound<ReListInsertFn>(m_platform, EngineLibraries::ReListInsert);
+        bool copied = next && insert && bound<ReListEmptyFn>(m_platform, EngineLibraries::ReListEmpty);
+        // ReListInsert keeps a copy of each region.
+        auto copy = [&](const ReListHead &from, ReListHead *to) {
+            for (const ReRegion *r = next(&from, nullptr); r && copied; r = next(&from, r))
+                copied = insert(to, r) == RE_OK;
+        };
+        if (copied) {
+            ReListInit(&m_redEyeRegionsFull);
+            ReListInit(&m_redEyeRegionsPreview);
+            m_redEyeListsValid = true;
+            m_redEyePreviewWidth = done.m_redEyePreviewWidth;
+            copy(done.m_redEyeRegionsFull, &m_redEyeRegionsFull);
+            copy(done.m_redEyeRegionsPreview, &m_redEyeRegionsPreview);
+        }
+        if (!copied) {
+            reset();
+            return false;
+        }
+    }
+    m_complete = true;
     return true;
 }
 
@@ -155,22 +213,29 @@ void EngineContext::runEngine(const PlatformImage &full, bool bgr)
         return;
     const EngineImageDesc desc{full.width, full.height, full.stride,
                                LibraryFormats::engineFormatCode(full, bgr), full.channels[0]};
-    m_profile =
+    ++s_enginePasses;
+    VEKProfile *made =
         calc(&desc, nullptr, static_cast<VEKEngineHandle>(engine), 65, -1, nullptr, nullptr, nullptr, 0);
-    if (m_profile && (VEKProfileStatus(m_profile) & 1)) {
+    if (!made)
+        return;
+    // The library stays loaded for the process, so its release function
+    // outlives every holder of the profile.
+    auto release = bound<VEK_ReleaseProfileFn>(m_platform, EngineLibraries::ReleaseProfile);
+    m_profile = std::shared_ptr<VEKProfile>(made, [release](VEKProfile *p) {
+        if (release)
+            release(p);
+    });
+    if (VEKProfileStatus(made) & 1) {
         releaseProfile();
         return;
     }
-    if (!m_profile)
-        return;
     auto count = bound<VEK_FAEFaceCountFn>(m_platform, EngineLibraries::FaeFaceCount);
     auto next = bound<VEK_EnumFAEFaceRectFn>(m_platform, EngineLibraries::EnumFaeFaceRect);
-    const int n = count ? count(m_profile) : 0;
+    const int n = count ? count(made) : 0;
     if (n < 1 || !next)
         return;
     m_engineFaces.reserve(size_t(n));
-    for (const VEKFaeFace *f = next(m_profile, nullptr); f && int(m_engineFaces.size()) < n;
-         f = next(m_profile, f)) {
+    for (const VEKFaeFace *f = next(made, nullptr); f && int(m_engineFaces.size()) < n; f = next(made, f)) {
         // Rectangles come in the engine's own measuring width.
         const double scale = f->measuredWidth > 0 ? double(full.width) / f->measuredWidth : 1.0;
         FAEFaceRect r = {};
@@ -185,7 +250,7 @@ void EngineContext::runEngine(const PlatformImage &full, bool bgr)
     }
 }
 
-void EngineContext::runNoise(const PlatformImage &full, bool bgr)
+void EngineContext::runNoise(const PlatformImage &full, bool bgr, int32_t mode)
 {
     auto prefill = bound<PrefillParamsFn>(m_platform, EngineLibraries::PrefillParams);
     auto detect = bound<NoiseDetectFn>(m_platform, EngineLibraries::NoiseDetect);
@@ -195,15 +260,14 @@ void EngineContext::runNoise(const PlatformImage &full, bool bgr)
     NoiseParams params = {m_isoSpeed, 0, 0, 0, camera.isEmpty() ? nullptr : camera.constData()};
     prefill(&params, 0);
     const int32_t flags = LibraryFormats::noiseFormatFlags(full, bgr);
-    params.mode = NOISE_MODE_FINE;
-    m_noiseResult0 = detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr,
-                            m_hostRecord, &m_noiseProfile0) == NOISE_OK;
-    params.mode = NOISE_MODE_COARSE;
-    m_noiseResult5 = detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr,
-                            m_hostRecord, &m_noiseProfile5) == NOISE_OK;
+    params.mode = mode;
+    const bool coarse = mode == NOISE_MODE_COARSE;
+    (coarse ? m_noiseResult5 : m_noiseResult0) =
+        detect(&params, full.channels[0], flags, full.width, full.height, full.stride, nullptr, m_hostRecord,
+               coarse ? &m_noiseProfile5 : &m_noiseProfile0) == NOISE_OK;
 }
 
-void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr)
+void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &given, bool bgr)
 {
     auto detect = bound<ReDetectAutoExFn>(m_platform, EngineLibraries::ReDetectAutoEx);
     auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
@@ -214,13 +278,19 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     ReListInit(&m_redEyeRegionsFull);
     ReListInit(&m_redEyeRegionsPreview);
     m_redEyeListsValid = true;
-    m_redEyePreviewWidth = preview.width;
+    m_redEyePreviewWidth = given.width;
 
     // Pupils are searched for only in the eyes of the faces found: without a
     // face there is nothing to correct.
     const RedEyeEyeBoxes eyes(m_engineFaces);
     if (eyes.empty()) {
         m_redEyeDetected = true;
+        return;
+    }
+    // A preview given by its size alone is made now that it is needed.
+    const PlatformImage preview = !given.channels[0] && m_makePreview ? m_makePreview() : given;
+    if (!preview.channels[0] || preview.width != given.width || preview.height != given.height) {
+        m_redEyeDetected = false;
         return;
     }
 
@@ -276,7 +346,7 @@ bool EngineContext::noiseDetectedForMode(int noisePreset) const
 bool EngineContext::abnormalTint(int tintMode) const
 {
     auto tint = bound<VEK_AbnormalTintDetectedFn>(m_platform, EngineLibraries::AbnormalTintDetected);
-    return m_profile && tint && tint(m_profile, tintMode) != 0;
+    return m_profile && tint && tint(m_profile.get(), tintMode) != 0;
 }
 
 const ReListHead *EngineContext::redEyeRegions(int imageWidth) const

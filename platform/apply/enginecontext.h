@@ -10,6 +10,8 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -50,11 +52,30 @@ class EngineContext
                      bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
                      int faceCount, const QByteArray &previousSignature);
 
+    // Takes the findings of `done`, a complete analysis of these very pixels
+    // (the open photo's, saved as it is on disk) with the same steps, instead
+    // of finding them again: the engine's profile (shared, it is only read) and
+    // faces, the noise and red-eye findings, the signature. The face step is
+    // left to runFaceStep, since its faces are the caller's. False, with
+    // nothing taken, when `done` did not run to the end, was of another size,
+    // ran other steps or a list cannot be copied.
+    bool adoptFindings(const EngineContext &done, const PlatformImage &full, const Steps &steps);
+    // The last step of runAnalysis alone (after adoptFindings): the face
+    // engine with the given faces, or those it detects.
+    void runFaceStep(const PlatformImage &full, bool bgr, const VEK_FACE *faces, int faceCount);
+    // Engine analyses run by any context of this process (a test seam: shows
+    // whether a save analysed the photo again).
+    static int enginePasses() { return s_enginePasses.load(); }
+
     // Forgets every result, as a new context would have none.
     void clear();
     // A set flag ends a running analysis at its next step, as failed: the photo
     // it works on is being replaced. Null (the default) lets every analysis finish.
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+    // Makes the preview red-eye detection reads when runAnalysis is handed
+    // only its size (no pixels): a photo without eyes to look into never needs
+    // it. The view must stay valid until the analysis ends.
+    void setPreviewMaker(std::function<PlatformImage()> make) { m_makePreview = std::move(make); }
     // Replaces the face engine's creator for the next analysis.
     void setFaceEngineCreator(FaceEngineCreator create);
 
@@ -65,7 +86,7 @@ class EngineContext
     // Read accessors.
     bool faceRetouchingEnabled() const { return m_faceRetouchingEnabled; }
     void *hostRecord() const { return m_hostRecord; }
-    const VEKProfile *profile() const { return m_profile; }
+    const VEKProfile *profile() const { return m_profile.get(); }
     int analysisWidth() const { return m_analysisWidth; }
     int analysedWidth() const { return m_analysedWidth; }
     int analysedHeight() const { return m_analysedHeight; }
@@ -94,12 +115,16 @@ class EngineContext
     std::mutex &mutex() { return m_face.mutex; }
 
   private:
+    // What every analysis first records: its steps, the photo's data and size.
+    void begin(const PlatformImage &full, const Steps &steps, int isoSpeed, const QByteArray &cameraName,
+               bool noFlash, void *hostRecord);
     void reset();
     void releaseProfile();
     void emptyRedEyeLists();
     void runEngine(const PlatformImage &full, bool bgr);
-    void runNoise(const PlatformImage &full, bool bgr);
-    void runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr);
+    // One measurement (NOISE_MODE_FINE or NOISE_MODE_COARSE); the two may run at once.
+    void runNoise(const PlatformImage &full, bool bgr, int32_t mode);
+    void runRedEye(const PlatformImage &full, const PlatformImage &given, bool bgr);
     void resetFaces(bool enabled);
 
     const VEKPlatformWin *m_platform;
@@ -112,7 +137,11 @@ class EngineContext
     int m_analysedHeight = 0;
     bool m_noFlash = false;
     void *m_hostRecord = nullptr;
-    VEKProfile *m_profile = nullptr;
+    // Shared with a context that adopted this one's findings; released by the
+    // engine library when the last holder goes.
+    std::shared_ptr<VEKProfile> m_profile;
+    Steps m_steps;
+    bool m_complete = false; // the last analysis ran to the end
     int m_analysisWidth = 0;
     bool m_noiseResult0 = false;
     bool m_noiseResult5 = false;
@@ -129,4 +158,6 @@ class EngineContext
     bool m_faceLibraryEnabled = false;
     QByteArray m_signature = QByteArray("00000000000000000000000000000000");
     const std::atomic<bool> *m_stop = nullptr;
+    std::function<PlatformImage()> m_makePreview;
+    static inline std::atomic<int> s_enginePasses{0};
 };

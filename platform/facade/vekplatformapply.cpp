@@ -45,6 +45,21 @@ std::vector<VEK_FACE> knownFaces(const ParamSet *set)
     return faces;
 }
 
+// The steps of an analysis: those switched on whose library is loaded (face
+// retouching needs none).
+EngineContext::Steps analysisSteps(const VEKPlatformWin &platform)
+{
+    const EngineLibraries &libraries = platform.libraries();
+    EngineContext::Steps steps;
+    steps.engine =
+        platform.featureOn(VEKPlatformWin::EngineStep) && libraries.isLoaded(EngineLibraries::Engine);
+    steps.noise = platform.featureOn(VEKPlatformWin::NoiseStep) && libraries.isLoaded(EngineLibraries::Noise);
+    steps.redEye =
+        platform.featureOn(VEKPlatformWin::RedEyeStep) && libraries.isLoaded(EngineLibraries::RedEye);
+    steps.face = platform.featureOn(VEKPlatformWin::FaceRetouchStep);
+    return steps;
+}
+
 } // namespace
 
 void VEKPlatformWin::createApplyParts()
@@ -116,12 +131,8 @@ void VEKPlatformWin::runPhotoAnalysis()
         m_buffers[FullSource].hasPixels() ? m_buffers[FullSource].pixels : m_buffers[PreviewSource].pixels;
     const PlatformImage fullView = PlatformImageView::of(full);
     const PlatformImage previewView = PlatformImageView::of(m_buffers[PreviewSource].pixels);
-    EngineContext::Steps steps;
-    steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
-    steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
-    steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
+    EngineContext::Steps steps = analysisSteps(*this);
     steps.faceLibrary = m_libraries.isLoaded(EngineLibraries::FaceDetection);
-    steps.face = m_features[FaceRetouchStep] != 0;
     const std::vector<VEK_FACE> faces = knownFaces(m_analysisSet.get());
     const bool ok = !fullView.channels[0]
                         ? false
@@ -276,33 +287,58 @@ void VEKPlatformWin::runAsyncApply(const ParamSet &set, const std::function<bool
 }
 
 bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels,
-                                        const ImageBuffer *loadedPreview, QString *error)
+                                        const ImageBuffer *loadedPreview, EngineContext *adopted,
+                                        QString *error)
 {
+    const std::vector<VEK_FACE> faces = knownFaces(&set);
+    const PlatformImage view = PlatformImageView::of(pixels);
+    if (adopted) {
+        // The open photo's own pixels: only the face step runs again, with
+        // the faces of this save.
+        adopted->runFaceStep(view, view.bgr != 0, faces.data(), int(faces.size()));
+        return applySavedLayers(set, pixels, *adopted, true, error);
+    }
     // The saved photo is analysed on its own: it may be another file, or the
     // open one at another size or depth. Red-eye detection looks at a preview
     // of it, as it does for an opened photo (on the whole photo it takes seconds);
-    // the loader's preview of the same pixels serves when there is one.
+    // the loader's preview of the same pixels serves when there is one, else
+    // it is made when red-eye detection needs it (only for eyes to look into).
     size_t previewWidth = 0, previewHeight = 0;
     Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &previewWidth, &previewHeight);
     ImageBuffer preview;
     const bool given = loadedPreview && !loadedPreview->isNull() && loadedPreview->width() == previewWidth &&
                        loadedPreview->height() == previewHeight &&
                        loadedPreview->bitsPerChannel() == pixels.bitsPerChannel();
-    if (!given && !Resampler::resize(pixels, previewWidth, previewHeight, preview, error))
-        return false;
-    const ImageBuffer &analysedPreview = given ? *loadedPreview : preview;
+    PlatformImage previewView = given ? PlatformImageView::of(*loadedPreview) : PlatformImageView::of(pixels);
+    QString previewError;
     EngineContext analysis(this);
-    const PlatformImage view = PlatformImageView::of(pixels);
-    EngineContext::Steps steps;
-    steps.engine = m_features[EngineStep] && m_libraries.isLoaded(EngineLibraries::Engine);
-    steps.noise = m_features[NoiseStep] && m_libraries.isLoaded(EngineLibraries::Noise);
-    steps.redEye = m_features[RedEyeStep] && m_libraries.isLoaded(EngineLibraries::RedEye);
-    steps.face = m_features[FaceRetouchStep] != 0;
-    const std::vector<VEK_FACE> faces = knownFaces(&set);
-    const bool analysed = analysis.runAnalysis(view, PlatformImageView::of(analysedPreview), nullptr,
-                                               m_isoSpeed, m_cameraName, m_noFlash, nullptr, steps,
-                                               view.bgr != 0, faces.data(), int(faces.size()), QByteArray());
+    if (!given) {
+        previewView.width = int(previewWidth);
+        previewView.height = int(previewHeight);
+        previewView.channels[0] = nullptr;
+        analysis.setPreviewMaker([&]() -> PlatformImage {
+            if (preview.isNull() &&
+                !Resampler::resize(pixels, previewWidth, previewHeight, preview, &previewError))
+                return PlatformImage();
+            return PlatformImageView::of(preview);
+        });
+    }
+    const bool analysed = analysis.runAnalysis(view, previewView, nullptr, m_isoSpeed, m_cameraName,
+                                               m_noFlash, nullptr, analysisSteps(*this), view.bgr != 0,
+                                               faces.data(), int(faces.size()), QByteArray());
+    analysis.setPreviewMaker(nullptr);
     preview.reset();
+    if (!previewError.isEmpty()) {
+        if (error)
+            *error = previewError;
+        return false;
+    }
+    return applySavedLayers(set, pixels, analysis, analysed, error);
+}
+
+bool VEKPlatformWin::applySavedLayers(const ParamSet &set, ImageBuffer &pixels, EngineContext &analysis,
+                                      bool analysed, QString *error)
+{
     LibrarySteps librarySteps(m_libraries, analysis);
     librarySteps.setAnalysed(analysed);
     ApplyPipeline pipeline(*m_luts, librarySteps);
@@ -352,17 +388,25 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
     job.raw = raw;
     job.proPhotoProfile = m_proPhotoProfile;
     job.adobeProfile = m_adobeProfile;
+    std::unique_ptr<EngineContext> adopted;
     {
         // The open photo saved as it is on disk: its decoded, converted pixels
-        // are corrected in a copy instead of reading the file again.
+        // are corrected in a copy instead of reading the file again, with the
+        // findings of its analysis (waited for: it takes no lock of ours).
         std::lock_guard<std::mutex> guard(m_imageMutex);
         if (isOpenedFileUnchanged(job.source)) {
             QString copyError;
             auto full = std::make_shared<ImageBuffer>(m_buffers[FullSource].pixels.clone(&copyError));
-            auto preview = std::make_shared<ImageBuffer>(m_buffers[PreviewSource].pixels.clone(&copyError));
             if (!full->isNull()) {
+                adopted = std::make_unique<EngineContext>(this);
+                if (!m_analysis || !analysisSucceeded() || !m_analysisRan ||
+                    !adopted->adoptFindings(*m_analysis, PlatformImageView::of(*full), analysisSteps(*this)))
+                    adopted.reset();
                 job.opened = std::move(full);
-                job.openedPreview = std::move(preview);
+                // Only an analysis of its own needs the preview.
+                if (!adopted)
+                    job.openedPreview =
+                        std::make_shared<ImageBuffer>(m_buffers[PreviewSource].pixels.clone(&copyError));
             }
         }
     }
@@ -371,7 +415,11 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
     QString error;
     const bool saved = PhotoSaver::save(
         job, PhotoSaver::ApplyWithPreview([&](ImageBuffer &pixels, const ImageBuffer *preview, QString *why) {
-            return applyToSavedPixels(set, pixels, preview, why);
+            // The adopted findings are those of the open's pixels, of this size and depth.
+            const bool same = adopted && pixels.width() == size_t(adopted->analysedWidth()) &&
+                              pixels.height() == size_t(adopted->analysedHeight()) &&
+                              pixels.bitsPerChannel() == 8;
+            return applyToSavedPixels(set, pixels, preview, same ? adopted.get() : nullptr, why);
         }),
         &error);
     if (!saved) {

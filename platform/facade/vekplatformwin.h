@@ -140,8 +140,13 @@ class VEKPlatformWin : public IVEKPlatform
     bool storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
                          QString *error);
     int32_t applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize);
+    // Analyses and corrects the pixels of a save in place; with `adopted`, the
+    // findings of the open photo's analysis taken for these very pixels, only
+    // the face step runs again.
     bool applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, const ImageBuffer *loadedPreview,
-                            QString *error);
+                            EngineContext *adopted, QString *error);
+    bool applySavedLayers(const ParamSet &set, ImageBuffer &pixels, EngineContext &analysis, bool analysed,
+                          QString *error);
     // Face operations (vekplatformfaces.cpp): the source the faces were found
     // on (the preview when no full-size pixels are kept), and the analysis
     // context once an analysis of the open photo has run (null otherwise).

@@ -1,5 +1,7 @@
 #include "platform/imaging/imagewriter.h"
 
+#include "base/rowbands.h"
+
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/jpegencoder.h"
 #include "platform/imaging/outputfile.h"
@@ -19,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -200,9 +205,24 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
         feed.fetch = [&rows](size_t first, size_t count, uint8_t **out) {
             return rows.fetch(first, count, out);
         };
-        if (!JpegEncoder::encodeRows(feed, settings, &encoded, error))
+        // The thumbnail reads the same rows the encoder does: it is made
+        // beside the encoder, which keeps one core busy.
+        std::function<void(int)> makeThumbnail = [&](int) {
+            try {
+                thumbnail = thumbnailOfRect(source, crop, profile.conversion);
+            } catch (...) {
+                thumbnail.clear(); // out of memory: a file without a thumbnail, as when it fails
+            }
+        };
+        std::vector<std::thread> beside;
+        const bool started = lumetta::px::tryStartThread(beside, makeThumbnail, 0);
+        const bool encodedOk = JpegEncoder::encodeRows(feed, settings, &encoded, error);
+        for (std::thread &t : beside)
+            t.join();
+        if (!encodedOk)
             return false;
-        thumbnail = thumbnailOfRect(source, crop, profile.conversion);
+        if (!started)
+            makeThumbnail(0);
     } else {
         ImageBuffer rgb;
         if (!OutputPixels::make(source, crop, request.plan.width, request.plan.height, 8, profile.conversion,

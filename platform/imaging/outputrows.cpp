@@ -15,7 +15,21 @@ constexpr size_t kWindow = 256;
 }
 
 OutputRows::OutputRows() = default;
-OutputRows::~OutputRows() = default;
+
+OutputRows::~OutputRows()
+{
+    finishAhead();
+}
+
+bool OutputRows::Window::reserve(size_t count, size_t rowBytes)
+{
+    if (capacity >= count)
+        return true;
+    rows = 0;
+    bytes.reset(new (std::nothrow) uint8_t[rowBytes * count]);
+    capacity = bytes ? count : 0;
+    return bytes != nullptr;
+}
 
 bool OutputRows::start(const ImageBuffer &source, const CropRect &crop, const QByteArray &destinationIcc,
                        QString *error)
@@ -25,8 +39,10 @@ bool OutputRows::start(const ImageBuffer &source, const CropRect &crop, const QB
             *error = message;
         return false;
     };
+    finishAhead();
     m_source = nullptr;
     m_transform.reset();
+    m_current.rows = m_next.rows = 0;
     if (source.isNull() || source.channels() != 3 || source.bitsPerChannel() != 8)
         return fail(QStringLiteral("Only 8-bit three-channel images can be written row by row."));
     if (crop.width == 0 || crop.height == 0 || crop.x > source.width() || crop.y > source.height() ||
@@ -40,16 +56,59 @@ bool OutputRows::start(const ImageBuffer &source, const CropRect &crop, const QB
     }
     m_source = &source;
     m_crop = crop;
-    m_windowFirst = m_windowRows = 0;
     return true;
+}
+
+void OutputRows::convert(Window &window, size_t first, size_t rows) const
+{
+    const size_t offset = m_crop.x * 3;
+    const size_t rowBytes = m_crop.width * 3;
+    void *transform = m_transform.get();
+    lumetta::px::forEachRowBand(
+        rows,
+        [&](size_t from, size_t end) {
+            cmsDoTransformLineStride(transform, m_source->row(m_crop.y + first + from) + offset,
+                                     window.bytes.get() + from * rowBytes, cmsUInt32Number(m_crop.width),
+                                     cmsUInt32Number(end - from), cmsUInt32Number(m_source->stride()),
+                                     cmsUInt32Number(rowBytes), 0, 0);
+        },
+        16);
+    window.first = first;
+    window.rows = rows;
+}
+
+void OutputRows::finishAhead()
+{
+    for (std::thread &t : m_ahead)
+        t.join();
+    m_ahead.clear();
+}
+
+void OutputRows::convertNextAhead()
+{
+    const size_t first = m_current.first + m_current.rows;
+    if (first >= m_crop.height)
+        return;
+    const size_t rows = std::min(kWindow, m_crop.height - first);
+    if (!m_next.reserve(rows, m_crop.width * 3))
+        return;
+    m_next.rows = 0; // not yet converted
+    m_aheadJob = [this, first, rows](int) {
+        try {
+            convert(m_next, first, rows);
+        } catch (...) {
+            m_next.rows = 0; // converted on demand instead
+        }
+    };
+    lumetta::px::tryStartThread(m_ahead, m_aheadJob, 0);
 }
 
 bool OutputRows::fetch(size_t first, size_t count, uint8_t **rows)
 {
     if (!m_source || count == 0 || first > m_crop.height || count > m_crop.height - first)
         return false;
-    const size_t offset = m_crop.x * 3;
     if (!m_transform) {
+        const size_t offset = m_crop.x * 3;
         for (size_t i = 0; i < count; ++i)
             rows[i] = const_cast<uint8_t *>(m_source->row(m_crop.y + first + i)) + offset;
         return true;
@@ -57,29 +116,19 @@ bool OutputRows::fetch(size_t first, size_t count, uint8_t **rows)
     // Converted a window of rows at a time, large enough to be worth the band
     // threads; the encoder's batches are served from it.
     const size_t rowBytes = m_crop.width * 3;
-    if (first < m_windowFirst || first + count > m_windowFirst + m_windowRows) {
-        const size_t rows = std::min(std::max(count, kWindow), m_crop.height - first);
-        if (m_capacity < rows) {
-            m_batch.reset(new (std::nothrow) uint8_t[rowBytes * rows]);
-            m_capacity = m_batch ? rows : 0;
-            m_windowRows = 0;
-            if (!m_batch)
+    if (!m_current.holds(first, count)) {
+        finishAhead();
+        if (m_next.holds(first, count)) {
+            std::swap(m_current, m_next);
+        } else {
+            const size_t windowRows = std::min(std::max(count, kWindow), m_crop.height - first);
+            if (!m_current.reserve(windowRows, rowBytes))
                 return false;
+            convert(m_current, first, windowRows);
         }
-        void *transform = m_transform.get();
-        lumetta::px::forEachRowBand(
-            rows,
-            [&](size_t from, size_t end) {
-                cmsDoTransformLineStride(transform, m_source->row(m_crop.y + first + from) + offset,
-                                         m_batch.get() + from * rowBytes, cmsUInt32Number(m_crop.width),
-                                         cmsUInt32Number(end - from), cmsUInt32Number(m_source->stride()),
-                                         cmsUInt32Number(rowBytes), 0, 0);
-            },
-            16);
-        m_windowFirst = first;
-        m_windowRows = rows;
+        convertNextAhead();
     }
     for (size_t i = 0; i < count; ++i)
-        rows[i] = m_batch.get() + (first - m_windowFirst + i) * rowBytes;
+        rows[i] = m_current.bytes.get() + (first - m_current.first + i) * rowBytes;
     return true;
 }

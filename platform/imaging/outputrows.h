@@ -7,16 +7,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class ImageBuffer;
 
 // The rows an 8-bit encoder writes, handed out a batch at a time instead of
 // as a whole new image: the crop rectangle of an 8-bit B, G, R sRGB photo,
 // as it is (the rows are the photo's own) or converted into the destination
-// profile one batch at a time, the batch split over row bands. The values are
-// those OutputPixels::make gives for the same rectangle at its own size, in
-// B, G, R order.
+// profile one window of rows at a time, the window split over row bands. While
+// the encoder works through one window, the next is converted on a thread of
+// its own, so the conversion costs the encoder (which runs on one core) no
+// time. The values are those OutputPixels::make gives for the same rectangle
+// at its own size, in B, G, R order.
 class OutputRows
 {
   public:
@@ -34,11 +39,27 @@ class OutputRows
     bool fetch(size_t first, size_t count, uint8_t **rows);
 
   private:
+    // Converted rows first .. first + rows - 1 of the rectangle.
+    struct Window {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t capacity = 0; // rows the buffer holds
+        size_t first = 0;
+        size_t rows = 0;
+        bool holds(size_t from, size_t count) const { return from >= first && from + count <= first + rows; }
+        bool reserve(size_t rows, size_t rowBytes);
+    };
+    void convert(Window &window, size_t first, size_t rows) const;
+    // Starts converting the window after the current one; nothing when the
+    // rectangle ends there or no thread or memory can be had.
+    void convertNextAhead();
+    // Waits for the window being converted ahead, if any.
+    void finishAhead();
+
     const ImageBuffer *m_source = nullptr;
     CropRect m_crop;
     std::shared_ptr<void> m_transform;
-    std::unique_ptr<uint8_t[]> m_batch;
-    size_t m_capacity = 0; // rows the window's buffer holds
-    size_t m_windowFirst = 0;
-    size_t m_windowRows = 0;
+    Window m_current;
+    Window m_next;
+    std::function<void(int)> m_aheadJob; // what that thread runs
+    std::vector<std::thread> m_ahead;    // at most one: converting m_next
 };

@@ -170,15 +170,17 @@ bool PhotoLoader::load(const Request &request, Result &result)
     result.fullWidth = eightBit.width();
     result.fullHeight = eightBit.height();
 
-    size_t previewWidth = 0, previewHeight = 0;
-    Resampler::fitPreview(eightBit.width(), eightBit.height(), size_t(std::max(1, request.previewSize)),
-                          &previewWidth, &previewHeight);
-    if (previewWidth == eightBit.width() && previewHeight == eightBit.height())
-        result.preview = eightBit.clone(&error);
-    else
-        Resampler::resize(eightBit, previewWidth, previewHeight, result.preview, &error);
-    if (result.preview.isNull())
-        return fail(result, error.isEmpty() ? QStringLiteral("The preview could not be made.") : error);
+    if (request.makePreview) {
+        size_t previewWidth = 0, previewHeight = 0;
+        Resampler::fitPreview(eightBit.width(), eightBit.height(), size_t(std::max(1, request.previewSize)),
+                              &previewWidth, &previewHeight);
+        if (previewWidth == eightBit.width() && previewHeight == eightBit.height())
+            result.preview = eightBit.clone(&error);
+        else
+            Resampler::resize(eightBit, previewWidth, previewHeight, result.preview, &error);
+        if (result.preview.isNull())
+            return fail(result, error.isEmpty() ? QStringLiteral("The preview could not be made.") : error);
+    }
     if (request.keepFull)
         result.full = std::move(eightBit);
     if (request.keepSixteenBit)

@@ -19,6 +19,7 @@ class PhotoLoader
     struct Request {
         QString path;
         int previewSize = 1200;
+        bool makePreview = true;     // false: no preview (a save makes one only when it needs it)
         bool keepFull = true;        // false: only the preview is kept
         bool keepSixteenBit = false; // also deliver a 16-bit photo at 16 bits
         bool previewDevelop = false; // RAW files develop with the preview method

@@ -107,6 +107,7 @@ bool PhotoSaver::save(const Job &job, const ApplyWithPreview &apply, QString *er
         PhotoLoader::Request request;
         request.path = job.source;
         request.previewSize = 1200;
+        request.makePreview = false; // the correction makes one if its analysis needs it
         request.keepFull = true;
         request.keepSixteenBit = OutputTypes::keepsSixteenBits(type);
         request.raw = job.raw;

@@ -6,10 +6,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/apply/enginecontext.h"
+#include "platform/apply/enginelibraries.h"
+#include "platform/apply/libraryformats.h"
 #include "platform/apply/librarysteps.h"
 #include "platform/facade/imagesignature.h"
 #include "platform/facade/ivekplatform.h"
@@ -274,6 +278,155 @@ class EngineAnalysis : public QObject
                                     allSteps(), true, nullptr, 0, {}));
         QVERIFY(context.redEyeDetected());
         QCOMPARE(regionCount(context, 512), 2);
+    }
+
+    void eachNoiseModeIsMeasuredBesideTheEngine()
+    {
+        // The two measurements run at once beside the engine: each mode's
+        // profile is the one the library gives for that mode alone.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = astronaut(1024, 3, false), preview = astronaut(512, 3, false);
+        for (size_t i = 0; i < full.bytes.size(); i += 3)
+            full.bytes[i] = static_cast<std::uint8_t>(
+                std::clamp(full.bytes[i] + int(lumetta::test::hash01(int(i), 2) * 40) - 20, 0, 255));
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
+                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.profile());
+        auto prefill =
+            reinterpret_cast<PrefillParamsFn>(platform->libraries().function(EngineLibraries::PrefillParams));
+        auto detect =
+            reinterpret_cast<NoiseDetectFn>(platform->libraries().function(EngineLibraries::NoiseDetect));
+        QVERIFY(prefill && detect);
+        const PlatformImage view = viewOf(full);
+        for (const int32_t mode : {int32_t(NOISE_MODE_FINE), int32_t(NOISE_MODE_COARSE)}) {
+            NoiseParams params = {800, 0, 0, 0, "Camera"};
+            prefill(&params, 0);
+            params.mode = mode;
+            NoiseProfile alone = {};
+            const bool found =
+                detect(&params, view.channels[0], LibraryFormats::noiseFormatFlags(view, true), view.width,
+                       view.height, view.stride, nullptr, nullptr, &alone) == NOISE_OK;
+            const NoiseProfile &kept = context.noiseProfile(mode == NOISE_MODE_COARSE);
+            QCOMPARE(context.noiseResult(mode), found);
+            QCOMPARE(kept.mode, mode);
+            QVERIFY(std::memcmp(&kept, &alone, sizeof alone) == 0);
+        }
+    }
+
+    void adoptedFindingsAreTheAnalysedOnes()
+    {
+        // A context that takes another's findings for the same pixels holds
+        // what an analysis of its own would: the profile, the engine's faces,
+        // both noise measurements and both red-eye lists; the face step is its own.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = astronaut(1024, 3, false), preview = astronaut(512, 3, false);
+        QVERIFY(redEyedAstronaut(platform.get(), full, preview));
+        auto done = std::make_unique<EngineContext>(platform.get());
+        QVERIFY(done->runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
+                                  allSteps(), true, nullptr, 0, {}));
+        EngineContext taken(platform.get());
+        QVERIFY(taken.adoptFindings(*done, viewOf(full), allSteps()));
+        QCOMPARE(taken.profile(), done->profile());
+        QCOMPARE(taken.engineFaces().size(), done->engineFaces().size());
+        QVERIFY(std::memcmp(taken.engineFaces().data(), done->engineFaces().data(),
+                            done->engineFaces().size() * sizeof(FAEFaceRect)) == 0);
+        for (const bool coarse : {false, true}) {
+            QCOMPARE(taken.noiseResult(coarse ? NOISE_MODE_COARSE : NOISE_MODE_FINE),
+                     done->noiseResult(coarse ? NOISE_MODE_COARSE : NOISE_MODE_FINE));
+            QVERIFY(std::memcmp(&taken.noiseProfile(coarse), &done->noiseProfile(coarse),
+                                sizeof(NoiseProfile)) == 0);
+        }
+        QCOMPARE(taken.isoSpeed(), 800);
+        QCOMPARE(taken.cameraName(), QByteArray("Camera"));
+        QCOMPARE(taken.signature(), done->signature());
+        QCOMPARE(taken.analysisWidth(), 1024);
+        QVERIFY(taken.redEyeListsValid() && taken.redEyeDetected());
+        QCOMPARE(taken.redEyePreviewWidth(), 512);
+        // The lists are copies: they outlive the context they came from, and
+        // the profile is shared until its last holder goes.
+        done.reset();
+        QCOMPARE(regionCount(taken, 512), 2);
+        QCOMPARE(regionCount(taken, 1024), 2);
+        LibrarySteps steps(platform->libraries(), taken);
+        steps.setAnalysed(true);
+        TestImage corrected = full;
+        QVERIFY(steps.correctRedEye(lumetta::test::kernelView(corrected)));
+        QVERIFY(corrected.bytes != full.bytes);
+    }
+
+    void aPreviewGivenByItsSizeIsMadeOnlyForEyes_data()
+    {
+        QTest::addColumn<bool>("face");
+        QTest::newRow("red-eyed astronaut") << true;
+        QTest::newRow("no face") << false;
+    }
+
+    void aPreviewGivenByItsSizeIsMadeOnlyForEyes()
+    {
+        // Red-eye detection reads the preview only in the eyes of the faces
+        // found: a preview handed over by its size is made then, once, and the
+        // findings are those of an analysis handed the preview itself.
+        QFETCH(bool, face);
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = face ? astronaut(1024, 3, false) : lumetta::test::portraitImage(1024, 1024);
+        TestImage preview = face ? astronaut(512, 3, false) : lumetta::test::portraitImage(512, 512);
+        if (face)
+            QVERIFY(redEyedAstronaut(platform.get(), full, preview));
+        EngineContext given(platform.get());
+        QVERIFY(given.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr, allSteps(),
+                                  true, nullptr, 0, {}));
+        EngineContext lazy(platform.get());
+        int made = 0;
+        lazy.setPreviewMaker([&] {
+            ++made;
+            return viewOf(preview);
+        });
+        PlatformImage sizeOnly = viewOf(preview);
+        sizeOnly.channels[0] = nullptr;
+        QVERIFY(lazy.runAnalysis(viewOf(full), sizeOnly, nullptr, -1, {}, false, nullptr, allSteps(), true,
+                                 nullptr, 0, {}));
+        QCOMPARE(made, face ? 1 : 0);
+        QCOMPARE(lazy.redEyeDetected(), given.redEyeDetected());
+        QCOMPARE(lazy.redEyePreviewWidth(), 512);
+        QCOMPARE(regionCount(lazy, 512), regionCount(given, 512));
+        QCOMPARE(regionCount(lazy, 1024), regionCount(given, 1024));
+        QCOMPARE(regionCount(lazy, 512), face ? 2 : 0);
+    }
+
+    void findingsAreNotTakenFromAnotherAnalysis_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("noise");
+        QTest::addColumn<bool>("analysed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("same pixels and steps") << 1024 << true << true << true;
+        QTest::newRow("another size") << 1000 << true << true << false;
+        QTest::newRow("other steps") << 1024 << false << true << false;
+        QTest::newRow("never analysed") << 1024 << true << false << false;
+    }
+
+    void findingsAreNotTakenFromAnotherAnalysis()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, noise);
+        QFETCH(bool, analysed);
+        QFETCH(bool, taken);
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = astronaut(1024, 3, false), other = astronaut(width, 3, false);
+        EngineContext done(platform.get());
+        if (analysed)
+            QVERIFY(done.runAnalysis(viewOf(full), viewOf(full), nullptr, -1, {}, false, nullptr, allSteps(),
+                                     true, nullptr, 0, {}));
+        EngineContext::Steps steps = allSteps();
+        steps.noise = noise;
+        EngineContext context(platform.get());
+        QCOMPARE(context.adoptFindings(done, viewOf(other), steps), taken);
+        QCOMPARE(context.profile() != nullptr, taken);
     }
 
     void correctedPupilsAreDarkAndStayInTheEyes()

@@ -5,8 +5,10 @@
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
 #include "model/params/vekrawparams.h"
+#include "platform/apply/enginecontext.h"
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
+#include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/saveimageoptions.h"
 #include "tests/platform/fixturewriter.h"
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -64,6 +67,8 @@ class TestWiredPlatform : public QObject
     void darkPhotoIsCorrectedAndSaved();
     void rawPhotoIsCorrectedAndSaved();
     void failedAnalysisIsReportedAsFailure();
+    void savingTheOpenPhotoTakesItsAnalysis_data();
+    void savingTheOpenPhotoTakesItsAnalysis();
     void failedSaveTellsTheCallerWhy();
     void tenRapidRequestsLeaveTheLastOneShown();
     void destroyingDuringAnApplyWaitsForIt();
@@ -235,6 +240,106 @@ void TestWiredPlatform::failedAnalysisIsReportedAsFailure()
     QVERIFY(platform->saveImage(input, output, &params, &options, &crop, QStringLiteral("t"), nullptr,
                                 nullptr, {}) < 0);
     QVERIFY(!QFile::exists(output));
+}
+
+void TestWiredPlatform::savingTheOpenPhotoTakesItsAnalysis_data()
+{
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<bool>("adobe");
+    QTest::addColumn<bool>("changedOnDisk");
+    QTest::addColumn<QString>("destination");
+    // The astronaut has a face: the engine finds it, red-eye looks into its eyes
+    // and the face step analyses it, so every kind of finding is carried over.
+    QTest::newRow("dark rocket") << "rocket.jpg" << false << false << "out.jpg";
+    QTest::newRow("astronaut in Adobe RGB") << "astronaut.png" << true << false << "out.jpg";
+    QTest::newRow("astronaut to TIFF") << "astronaut.png" << false << false << "out.tif";
+    QTest::newRow("changed on disk since the open") << "astronaut.png" << false << true << "out.jpg";
+}
+
+void TestWiredPlatform::savingTheOpenPhotoTakesItsAnalysis()
+{
+    // The open photo saved as it is on disk is not analysed again: the save
+    // takes the open's findings for the same pixels, and its file is the one a
+    // platform that never opened the photo writes. A file changed since the
+    // open is read and analysed anew.
+    QFETCH(QString, photo);
+    QFETCH(bool, adobe);
+    QFETCH(bool, changedOnDisk);
+    QFETCH(QString, destination);
+    QImage picture;
+    QVERIFY(picture.load(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/") + photo));
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    const QString input = file(QStringLiteral("taken-") + QString(QTest::currentDataTag()).replace(' ', '-') +
+                               QStringLiteral(".jpg"));
+    const QByteArray icc = adobe ? ColorManager::profileBytes(ColorManager::Space::AdobeRgb) : QByteArray();
+    QVERIFY(writeJpeg(input, picture.width(), picture.height(),
+                      photo == QLatin1String("rocket.jpg") ? Pattern([&](int x, int y, uint8_t rgb[3]) {
+                          const QRgb p = picture.pixel(x, y);
+                          rgb[0] = uint8_t(qRed(p) * 0.35);
+                          rgb[1] = uint8_t(qGreen(p) * 0.35);
+                          rgb[2] = uint8_t(qBlue(p) * 0.35);
+                      })
+                                                           : FixtureWriter::photo(picture),
+                      JpegKind::Rgb, 95, icc));
+
+    auto opened = create();
+    QVERIFY(opened->isValid());
+    float factor = 1.0f;
+    QCOMPARE(opened->openImage(input, 1200, &factor, nullptr, nullptr, {}), 0);
+    auto *win = dynamic_cast<VEKPlatformWin *>(opened->platform());
+    QVERIFY(win && win->analysisSucceeded());
+    std::vector<FAEFaceRect> engineFaces;
+    QCOMPARE(win->getEngineFaces(&engineFaces), 0);
+    QCOMPARE(engineFaces.empty(), photo == QLatin1String("rocket.jpg"));
+    QVEKParams params;
+    VEKDetector detector;
+    QCOMPARE(opened->process(&params, &detector, false), 0);
+    QVERIFY(detector.processed);
+    if (changedOnDisk) {
+        // The same pixels in a file written again: the open's copy may no longer be trusted.
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const QString ours = file(QStringLiteral("taken-ours-") + destination);
+    const QString fresh = file(QStringLiteral("taken-fresh-") + destination);
+    SaveImageOptions options;
+    VEKCropParams crop;
+    QString error;
+    const int passes = EngineContext::enginePasses();
+    QCOMPARE(opened->saveImage(input, ours, &params, &options, &crop, QStringLiteral("t"), nullptr, nullptr,
+                               {}, &error),
+             0);
+    QCOMPARE(EngineContext::enginePasses() - passes, changedOnDisk ? 1 : 0);
+    auto other = create();
+    QCOMPARE(other->saveImage(input, fresh, &params, &options, &crop, QStringLiteral("t"), nullptr, nullptr,
+                              {}, &error),
+             0);
+    QCOMPARE(EngineContext::enginePasses() - passes, changedOnDisk ? 2 : 1);
+    DecodedImage a, b;
+    QVERIFY2(ImageDecoder::decode(ours, a, &error), qPrintable(error));
+    QVERIFY2(ImageDecoder::decode(fresh, b, &error), qPrintable(error));
+    QCOMPARE(a.pixels.width(), b.pixels.width());
+    QCOMPARE(a.pixels.height(), b.pixels.height());
+    QCOMPARE(a.iccProfile, b.iccProfile);
+    for (size_t y = 0; y < a.pixels.height(); ++y)
+        QVERIFY2(std::memcmp(a.pixels.row(y), b.pixels.row(y), a.pixels.width() * a.pixels.bytesPerPixel()) ==
+                     0,
+                 qPrintable(QStringLiteral("row %1 differs").arg(y)));
+    // Corrected: the saved file is not the photo as it was.
+    DecodedImage original;
+    QVERIFY2(ImageDecoder::decode(input, original, &error), qPrintable(error));
+    double moved = 0;
+    for (size_t y = 0; y < a.pixels.height(); ++y)
+        for (size_t x = 0; x < a.pixels.width() * 3; ++x) {
+            const double saved = a.pixels.bitsPerChannel() == 16
+                                     ? reinterpret_cast<const uint16_t *>(a.pixels.row(y))[x] / 257.0
+                                     : a.pixels.row(y)[x];
+            moved += std::abs(saved - original.pixels.row(y)[x]);
+        }
+    QVERIFY2(moved / double(a.pixels.width() * a.pixels.height() * 3) > 1.0,
+             qPrintable(QString::number(moved)));
 }
 
 void TestWiredPlatform::failedSaveTellsTheCallerWhy()

@@ -1,9 +1,11 @@
+#include "base/rowbands.h"
 #include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagewriter.h"
 #include "platform/imaging/jpegencoder.h"
 #include "platform/imaging/outputprofile.h"
+#include "platform/imaging/outputrows.h"
 #include "platform/imaging/pngencoder.h"
 #include "platform/imaging/profilefiles.h"
 #include "platform/imaging/saveplan.h"
@@ -20,8 +22,11 @@
 #include <lcms2.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -270,6 +275,8 @@ class TestPhotoWriter : public QObject
     void bmpCarriesNoMetadata();
     void jpegRowsAreTheWholeImagesPixels_data();
     void jpegRowsAreTheWholeImagesPixels();
+    void outputRowsServeBatchesInAnyOrder_data();
+    void outputRowsServeBatchesInAnyOrder();
     void pngKeepsASourceProfileLibpngCallsIncorrect();
     void profileFilesAreInstalledWhereLookedFor();
 };
@@ -880,6 +887,59 @@ void TestPhotoWriter::jpegRowsAreTheWholeImagesPixels()
         QVERIFY2(std::abs(thumbMean[c] / double(small.pixels.width() * small.pixels.height()) -
                           fullMean[c] / double(w * h)) < 3.0,
                  qPrintable(QStringLiteral("channel %1 of the thumbnail is off").arg(c)));
+}
+
+void TestPhotoWriter::outputRowsServeBatchesInAnyOrder_data()
+{
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("noThreads");
+    // The encoder's batches of 64 fill the windows of 256 rows exactly; batches
+    // of 50 straddle them; one larger than a window; from the end backwards;
+    // and without a thread to convert ahead on.
+    QTest::newRow("batches of 64") << 64 << false << false;
+    QTest::newRow("batches of 50") << 50 << false << false;
+    QTest::newRow("batches of 300") << 300 << false << false;
+    QTest::newRow("backwards, 64") << 64 << true << false;
+    QTest::newRow("backwards, 50") << 50 << true << false;
+    QTest::newRow("no threads, 64") << 64 << false << true;
+}
+
+void TestPhotoWriter::outputRowsServeBatchesInAnyOrder()
+{
+    // Rows converted a window ahead of the encoder are the rows it asked for,
+    // whatever order it asks in: each batch equals the converted rectangle.
+    QFETCH(int, batch);
+    QFETCH(bool, backwards);
+    QFETCH(bool, noThreads);
+    const ImageBuffer pixels = gradientPhoto(301, 700);
+    const CropRect crop{7, 13, 290, 680};
+    const QByteArray icc = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    const ImageBuffer expected = convertedRect(pixels, crop.x, crop.y, crop.width, crop.height, icc);
+    std::unique_ptr<lumetta::px::RefuseThreadStarts> refuse;
+    if (noThreads)
+        refuse = std::make_unique<lumetta::px::RefuseThreadStarts>();
+    OutputRows rows;
+    QString error;
+    QVERIFY2(rows.start(pixels, crop, icc, &error), qPrintable(error));
+    std::vector<size_t> firsts;
+    for (size_t first = 0; first < crop.height; first += size_t(batch))
+        firsts.push_back(first);
+    if (backwards)
+        std::reverse(firsts.begin(), firsts.end());
+    std::vector<uint8_t *> out(static_cast<size_t>(batch));
+    for (const size_t first : firsts) {
+        const size_t count = std::min(size_t(batch), crop.height - first);
+        QVERIFY(rows.fetch(first, count, out.data()));
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t *want = expected.row(first + i); // R, G, B
+            for (size_t x = 0; x < crop.width; ++x)
+                if (out[i][x * 3] != want[x * 3 + 2] || out[i][x * 3 + 1] != want[x * 3 + 1] ||
+                    out[i][x * 3 + 2] != want[x * 3])
+                    QFAIL(qPrintable(QStringLiteral("row %1, column %2 differs").arg(first + i).arg(x)));
+        }
+    }
+    QVERIFY(!rows.fetch(crop.height - 1, 2, out.data())); // past the rectangle's end
 }
 
 void TestPhotoWriter::pngKeepsASourceProfileLibpngCallsIncorrect()
