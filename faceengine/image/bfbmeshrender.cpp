@@ -51,7 +51,7 @@ bool spanOf(const BFBPoint c[3], int32_t y, int32_t width, int32_t *left, int32_
                 found = true;
             }
         *left = lo;
-        *right = std::max(hi, 0);
+        *right = hi;
     }
     // A span wholly beside the image paints nothing (it would otherwise be
     // clamped onto the edge column).

@@ -230,7 +230,8 @@ SFBResult BFB_Eyeshadow(BFBCore *core)
         BFB_EyeshadowTemplateRight(core, &rec.r[3 + layer], index);
     }
     SFBResult code = SFB_NOTHING_TO_DO;
-    makeup::join(code, rec.state());
+    if (rec.state() != SFB_OK)
+        code = rec.state();
     for (int32_t i = 0; i < core->entryCount; ++i) {
         const BFBFaceEntry &e = core->entries[i];
         if (!makeup::qualifies(e, true))
@@ -254,7 +255,8 @@ SFBResult BFB_Mascara(BFBCore *core)
     BFB_LoadTemplate(core, &rec.r[2], lower);
     BFB_MascaraTemplate(core, &rec.r[3], lower);
     SFBResult code = SFB_NOTHING_TO_DO;
-    makeup::join(code, rec.state());
+    if (rec.state() != SFB_OK)
+        code = rec.state();
     const uint32_t level = uint32_t(std::clamp(core->mascaraLevel, 0, 255));
     for (int32_t i = 0; i < core->entryCount; ++i) {
         BFBFaceEntry &e = core->entries[i];
@@ -292,7 +294,8 @@ SFBResult BFB_Eyeliner(BFBCore *core)
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, false, &rec.r[0]);
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, true, &rec.r[1]);
     SFBResult code = SFB_NOTHING_TO_DO;
-    makeup::join(code, rec.state());
+    if (rec.state() != SFB_OK)
+        code = rec.state();
     const uint32_t level = uint32_t(std::clamp(core->eyelinerLevel, 0, 255));
     for (int32_t i = 0; i < core->entryCount; ++i) {
         BFBFaceEntry &e = core->entries[i];
