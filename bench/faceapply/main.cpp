@@ -1,8 +1,8 @@
 // SFB_ApplyConfigurations on a 24 MP portrait made from the astronaut photo (a
 // 2 x 2 tiling for four faces), faces analysed first, every feature at 128; the
 // same for one face; the skin-smoothing step's time to its mask and after; and
-// the teeth-whitening and lip-sharpening steps alone.
-// Usage: bench_faceapply [repeats] [mouth]  (mouth: the two mouth steps alone)
+// the teeth-whitening and lip-sharpening steps alone, and the six make-up steps alone.
+// Usage: bench_faceapply [repeats] [mouth | makeup]  (the two mouth steps, or the six make-up steps, alone)
 
 #include <QCoreApplication>
 #include <QImage>
@@ -17,6 +17,7 @@
 #include "faceengine/core/sfbengineops.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipsteps.h"
+#include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/sfbengine.h"
 
@@ -172,6 +173,73 @@ int main(int argc, char **argv)
                     teeth ? "teeth whitening" : "lip sharpening ", fastest, res,
                     traced ? "traced" : "not traced");
     };
+    // The six make-up steps, each alone on a core set up the same way.
+    auto makeupStep = [&](const char *name, SFBResult (*step)(BFBCore *), void (*levels)(BFBCore *)) {
+        double fastest = 1e30;
+        SFBResult res = SFB_ERROR;
+        bool cheeks = false;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + 1);
+            e->ops->analyseFaces(e, &p.image, list.data(), 1);
+            BFBFace face{};
+            BFB_FaceFromRecord(&list[0], p.image.width, p.image.height, &face);
+            BFBCore *c = e->core;
+            c->blushLevel = 128; // the analysis prepares the cheeks of a face wanting blush
+            BFB_Analyse(c, &p.image, &face, 1, nullptr);
+            const BFBFaceData *kept = BFB_FindFaceEntry(c, face.id);
+            cheeks = kept && kept->blushReady;
+            c->image = p.image;
+            c->width = c->imageWidth = p.image.width;
+            c->height = c->imageHeight = p.image.height;
+            c->analysisWidth = uint32_t(p.image.width);
+            c->analysisHeight = uint32_t(p.image.height);
+            c->scale[0] = c->scale[1] = 1024;
+            c->noAnalysisImage = 1;
+            BFBFaceEntry entry{};
+            entry.face = face;
+            entry.valid = 1;
+            entry.landmarksValid = 1;
+            c->entries = &entry;
+            c->entryCount = 1;
+            levels(c);
+            const auto t0 = Clock::now();
+            res = step(c);
+            fastest = std::min(fastest, msSince(t0));
+            c->entries = nullptr;
+            c->entryCount = 0;
+            SFBAllocator *a = e->allocator;
+            a->ops->free(a, list[0].analysis);
+            a->ops->free(a, list[0].landmarks);
+            e->ops->destroy(e);
+        }
+        std::printf("  %-10s alone, one face:            %8.1f ms  (result %d%s; target under 40 ms)\n", name,
+                    fastest, res,
+                    std::strcmp(name, "blush") == 0 ? (cheeks ? ", cheeks ready" : ", no cheeks") : "");
+    };
+    auto makeupSteps = [&] {
+        makeupStep("eyeshadow", BFB_Eyeshadow, [](BFBCore *c) {
+            c->eyeshadowLevel = 128;
+            c->eyeshadowStyle = 3;
+        });
+        makeupStep("mascara", BFB_Mascara, [](BFBCore *c) {
+            c->mascaraLevel = 128;
+            c->mascaraOptions[0] = c->mascaraOptions[1] = 6;
+        });
+        makeupStep("eyeliner", BFB_Eyeliner, [](BFBCore *c) {
+            c->eyelinerLevel = 128;
+            c->eyelinerOption = 6;
+        });
+        makeupStep("lipstick", BFB_Lipstick, [](BFBCore *c) { c->lipstickLevel = 128; });
+        makeupStep("lipliner", BFB_Lipliner, [](BFBCore *c) { c->liplinerLevel = 128; });
+        makeupStep("blush", BFB_Blush, [](BFBCore *c) { c->blushLevel = 128; });
+    };
+    if (argc > 2 && std::strcmp(argv[2], "makeup") == 0) {
+        makeupSteps();
+        return 0;
+    }
     if (argc > 2 && std::strcmp(argv[2], "mouth") == 0) {
         mouthStep(true);
         mouthStep(false);
@@ -377,5 +445,6 @@ int main(int argc, char **argv)
 
     mouthStep(true);
     mouthStep(false);
+    makeupSteps();
     return 0;
 }
