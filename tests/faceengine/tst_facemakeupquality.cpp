@@ -532,6 +532,74 @@ class FaceMakeupQualityTest : public QObject
         QVERIFY(largestChange(run, s.eyes, true, s.w, s.h) <= 1);
     }
 
+    // The thirty masks as the eye records carry them (the first eye), each with
+    // its eye points and lid curves drawn over it; none paints inside the eye
+    // opening between the lid curves.
+    void templatesLeaveTheEyeOpeningAndArePictured()
+    {
+        SFBEngine *e = nullptr;
+        SFB_CreateWithAllocator(nullptr, &e);
+        SFBAllocator *a = e->allocator;
+        const int cell = 210, cols = 6;
+        QImage sheet(cols * cell, 5 * cell, QImage::Format_RGB888);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        int n = 0;
+        for (int kind = 0; kind < 3; ++kind)
+            for (uint32_t i = 0; i < (kind == 2 ? 6u : 12u); ++i, ++n) {
+                BFBMakeupTemplate r{};
+                if (kind == 0)
+                    BFB_EyeshadowTemplateLeft(e->core, &r, i);
+                else
+                    BFB_LashRecord(e->core, kind == 1 ? &BFB_MascaraTemplates : &BFB_EyelinerTemplates, i,
+                                   false, &r);
+                QVERIFY(BFB_MakeupRecordComplete(&r));
+                const int w = r.image.width, h = r.image.height;
+                QImage mask(r.image.planes[0].data, w, h, r.image.planes[0].stride,
+                            QImage::Format_Grayscale8);
+                // The opening: corner 15, the upper lid, corner 12, the lower lid back.
+                const bool shadow = kind == 0;
+                const int upper = 100, lower = shadow ? 103 : 106, count = shadow ? 3 : 6;
+                QPolygonF opening;
+                opening << QPointF(r.points[15].x, r.points[15].y);
+                for (int k = 0; k < count; ++k)
+                    opening << QPointF(r.points[upper + k].x, r.points[upper + k].y);
+                opening << QPointF(r.points[12].x, r.points[12].y);
+                for (int k = count - 1; k >= 0; --k)
+                    opening << QPointF(r.points[lower + k].x, r.points[lower + k].y);
+                int painted = 0, inside = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const int v = mask.constScanLine(y)[x];
+                        painted += v > 128;
+                        if (opening.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill)) {
+                            ++inside;
+                            QVERIFY2(v == 0, qPrintable(QString("template %1/%2 paints (%3, %4)")
+                                                            .arg(kind)
+                                                            .arg(i)
+                                                            .arg(x)
+                                                            .arg(y)));
+                        }
+                    }
+                QVERIFY(inside > 100);
+                QVERIFY(painted > 50);
+                const double f = double(cell - 10) / std::max(w, h);
+                const QRectF place((n % cols) * cell + 5, (n / cols) * cell + 5, w * f, h * f);
+                painter.drawImage(place, mask.convertToFormat(QImage::Format_RGB888));
+                painter.setPen(QPen(Qt::green, 1));
+                painter.drawPolygon(QPolygonF(opening).translated(0, 0).toPolygon() *
+                                    QTransform(f, 0, 0, f, place.x(), place.y()));
+                painter.setPen(QPen(Qt::red, 3));
+                for (int k = 12; k <= 17; ++k)
+                    painter.drawPoint(QPointF(place.x() + r.points[k].x * f, place.y() + r.points[k].y * f));
+                BFB_FreeMakeupTemplate(&a, &r);
+            }
+        painter.end();
+        e->ops->destroy(e);
+        QDir().mkpath(kOut);
+        QVERIFY(sheet.save(kOut + QStringLiteral("/makeup-templates.png")));
+    }
+
     void darkBlushPullsLumaTowardFifty()
     {
         // Two blush colours darker than luma 50 pull the luma alike (toward 50).

@@ -416,9 +416,11 @@ struct EyeFrame {
     // Height above the upper lid (negative below it) and depth below the lower lid.
     double aboveUpper(double x, double y) const { return curveY(up, x) - y; }
     double belowLower(double x, double y) const { return y - curveY(low, x); }
+    // The opening with a margin of three pixels beyond the lid curves, so that the
+    // engine's lid polygon (a few points on the same curves) lies inside it too.
     bool inOpening(double x, double y) const
     {
-        return x > outer.x && x < inner.x && aboveUpper(x, y) < 0 && belowLower(x, y) < 0;
+        return x > outer.x - 1 && x < inner.x + 1 && aboveUpper(x, y) < 3 && belowLower(x, y) < 3;
     }
 };
 
