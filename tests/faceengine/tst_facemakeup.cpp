@@ -60,7 +60,8 @@ struct HandRecord {
         }
         r.indexCount = uint8_t(points.size());
         r.triangles = static_cast<uint32_t *>(al->ops->allocate(al, uint32_t(tri.size() * 4 + 4)));
-        std::memcpy(r.triangles, tri.data(), tri.size() * 4);
+        if (!tri.empty())
+            std::memcpy(r.triangles, tri.data(), tri.size() * 4);
         r.triangleCount = uint8_t(tri.size() / 3);
     }
     ~HandRecord()
