@@ -1,12 +1,12 @@
 // SFB_ApplyConfigurations on a 24 MP portrait made from the astronaut photo (a
 // 2 x 2 tiling for four faces), faces analysed first, every feature at 128; the
 // same for one face; the skin-smoothing step's time to its mask and after; and
-// the teeth-whitening and lip-sharpening steps alone.
+// the teeth-whitening and lip-sharpening steps alone, and the six make-up steps alone.
 // Also the whole-image tone and colour pass (engine operation 3) at tone 200 and
 // colour 255 on 4 threads and on 1.
-// Usage: bench_faceapply [repeats] [mouth|pass|all]  (mouth: the two mouth steps alone;
-// pass: the whole-image pass alone; all: every built feature at 200 together, one and
-// four faces, and each step alone)
+// Usage: bench_faceapply [repeats] [mouth|makeup|pass|all]  (mouth: the two mouth steps alone;
+// makeup: the six make-up steps alone; pass: the whole-image pass alone; all: every built
+// feature at 200 together, one and four faces, and each step alone)
 
 #include <QCoreApplication>
 #include <QImage>
@@ -21,6 +21,7 @@
 #include "faceengine/core/sfbengineops.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipsteps.h"
+#include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/sfbengine.h"
 
@@ -200,6 +201,73 @@ int main(int argc, char **argv)
     if (argc > 2 && std::strcmp(argv[2], "pass") == 0) {
         wholeImagePass(4);
         wholeImagePass(1);
+        return 0;
+    }
+    // The six make-up steps, each alone on a core set up the same way.
+    auto makeupStep = [&](const char *name, SFBResult (*step)(BFBCore *), void (*levels)(BFBCore *)) {
+        double fastest = 1e30;
+        SFBResult res = SFB_ERROR;
+        bool cheeks = false;
+        for (int r = 0; r < repeats; ++r) {
+            Planes p = toI420(portrait);
+            SFBEngine *e = nullptr;
+            SFB_Create(&e);
+            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + 1);
+            e->ops->analyseFaces(e, &p.image, list.data(), 1);
+            BFBFace face{};
+            BFB_FaceFromRecord(&list[0], p.image.width, p.image.height, &face);
+            BFBCore *c = e->core;
+            c->blushLevel = 128; // the analysis prepares the cheeks of a face wanting blush
+            BFB_Analyse(c, &p.image, &face, 1, nullptr);
+            const BFBFaceData *kept = BFB_FindFaceEntry(c, face.id);
+            cheeks = kept && kept->blushReady;
+            c->image = p.image;
+            c->width = c->imageWidth = p.image.width;
+            c->height = c->imageHeight = p.image.height;
+            c->analysisWidth = uint32_t(p.image.width);
+            c->analysisHeight = uint32_t(p.image.height);
+            c->scale[0] = c->scale[1] = 1024;
+            c->noAnalysisImage = 1;
+            BFBFaceEntry entry{};
+            entry.face = face;
+            entry.valid = 1;
+            entry.landmarksValid = 1;
+            c->entries = &entry;
+            c->entryCount = 1;
+            levels(c);
+            const auto t0 = Clock::now();
+            res = step(c);
+            fastest = std::min(fastest, msSince(t0));
+            c->entries = nullptr;
+            c->entryCount = 0;
+            SFBAllocator *a = e->allocator;
+            a->ops->free(a, list[0].analysis);
+            a->ops->free(a, list[0].landmarks);
+            e->ops->destroy(e);
+        }
+        std::printf("  %-10s alone, one face:            %8.1f ms  (result %d%s; target under 40 ms)\n", name,
+                    fastest, res,
+                    std::strcmp(name, "blush") == 0 ? (cheeks ? ", cheeks ready" : ", no cheeks") : "");
+    };
+    auto makeupSteps = [&] {
+        makeupStep("eyeshadow", BFB_Eyeshadow, [](BFBCore *c) {
+            c->eyeshadowLevel = 128;
+            c->eyeshadowStyle = 3;
+        });
+        makeupStep("mascara", BFB_Mascara, [](BFBCore *c) {
+            c->mascaraLevel = 128;
+            c->mascaraOptions[0] = c->mascaraOptions[1] = 6;
+        });
+        makeupStep("eyeliner", BFB_Eyeliner, [](BFBCore *c) {
+            c->eyelinerLevel = 128;
+            c->eyelinerOption = 6;
+        });
+        makeupStep("lipstick", BFB_Lipstick, [](BFBCore *c) { c->lipstickLevel = 128; });
+        makeupStep("lipliner", BFB_Lipliner, [](BFBCore *c) { c->liplinerLevel = 128; });
+        makeupStep("blush", BFB_Blush, [](BFBCore *c) { c->blushLevel = 128; });
+    };
+    if (argc > 2 && std::strcmp(argv[2], "makeup") == 0) {
+        makeupSteps();
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[2], "mouth") == 0) {
@@ -459,6 +527,7 @@ int main(int argc, char **argv)
 
     mouthStep(true);
     mouthStep(false);
+    makeupSteps();
     wholeImagePass(4);
     return 0;
 }

@@ -41,6 +41,13 @@ static_assert(sizeof(BFBDecodedTemplate) == 16, "decoded template header is 16 b
 // 66 x 97, 137 x 129), in catchlight mode order.
 extern const BFBTemplateSet BFB_EyeCircleTemplates;
 extern const BFBTemplateSet BFB_CatchlightTemplates;
+// The make-up masks, drawn for the eye on the image's left: twelve eyeshadow
+// layers of 150 x 102 (three per style: inner, middle, outer), twelve mascara
+// lash sets of 415 x 310 (0-5 upper, 6-11 lower lashes) and six eyeliner lines of
+// 415 x 310 (thin to winged); second plane only.
+extern const BFBTemplateSet BFB_EyeshadowTemplates;
+extern const BFBTemplateSet BFB_MascaraTemplates;
+extern const BFBTemplateSet BFB_EyelinerTemplates;
 
 // Decodes a stored template into one block from the allocator (the caller frees
 // it); null for an empty or corrupt stream (a code beyond the dictionary, a

@@ -9,17 +9,13 @@
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbfaceslimming.h"
 #include "faceengine/pipeline/bfblipsteps.h"
+#include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "faceengine/pipeline/bfbskinsmoothing.h"
 #include "faceengine/pipeline/bfbskintoning.h"
 #include "faceengine/util/bfbmath.h"
 
 namespace
 {
-
-SFBResult notBuilt(BFBCore *)
-{
-    return SFB_NOTHING_TO_DO;
-}
 
 // Eye enhancement runs per eye of every entry with two eye boxes; an earlier
 // success is kept when a later eye has nothing to do.
@@ -45,12 +41,12 @@ SFBResult eyeEnhancementLoop(BFBCore *core)
 
 const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
     {BFB_FEATURE_CATCHLIGHT, false, BFB_Catchlight},
-    {BFB_FEATURE_EYESHADOW, false, notBuilt},
-    {BFB_FEATURE_LIPSTICK, true, notBuilt},
-    {BFB_FEATURE_LIPLINER, false, notBuilt},
+    {BFB_FEATURE_EYESHADOW, false, BFB_Eyeshadow},
+    {BFB_FEATURE_LIPSTICK, true, BFB_Lipstick},
+    {BFB_FEATURE_LIPLINER, false, BFB_Lipliner},
     {BFB_FEATURE_LIP_SHARPENING, true, BFB_LipSharpening},
-    {BFB_FEATURE_EYELINER, true, notBuilt},
-    {BFB_FEATURE_MASCARA, false, notBuilt},
+    {BFB_FEATURE_EYELINER, true, BFB_Eyeliner},
+    {BFB_FEATURE_MASCARA, false, BFB_Mascara},
     {BFB_FEATURE_EYE_CIRCLES, true, BFB_EyeCirclesStep},
     {BFB_FEATURE_EYE_ENLARGEMENT, true, BFB_EyeEnlargementStep},
     {BFB_FEATURE_TEETH_WHITENING, false, BFB_TeethWhitening},
@@ -59,7 +55,7 @@ const BFBPipelineStep steps[BFB_PIPELINE_STEP_COUNT] = {
     {BFB_FEATURE_BLEMISH_REMOVAL, false, BFB_BlemishRemoval},
     {BFB_FEATURE_SKIN_SMOOTHING, false, BFB_SkinSmoothing},
     {BFB_FEATURE_SKIN_TONING, false, BFB_SkinToning},
-    {BFB_FEATURE_BLUSH, true, notBuilt},
+    {BFB_FEATURE_BLUSH, true, BFB_Blush},
     {BFB_FEATURE_FACE_SLIMMING, false, BFB_FaceSlimming},
 };
 

@@ -108,6 +108,12 @@ class FaceTemplatesTest : public QObject
         const int sizes[5][2] = {{81, 50}, {180, 130}, {206, 100}, {66, 97}, {137, 129}};
         for (int i = 0; i < 5; ++i)
             QTest::addRow("catchlight %d", i + 1) << 1 << i << sizes[i][0] << sizes[i][1] << 2;
+        for (int i = 0; i < 12; ++i)
+            QTest::addRow("eyeshadow %d", i) << 2 << i << 150 << 102 << 1;
+        for (int i = 0; i < 12; ++i)
+            QTest::addRow("mascara %d", i) << 3 << i << 415 << 310 << 1;
+        for (int i = 0; i < 6; ++i)
+            QTest::addRow("eyeliner %d", i) << 4 << i << 415 << 310 << 1;
     }
     void storedTemplatesDecodeToTheirSizeAndAreOurEncodersOutput()
     {
@@ -116,7 +122,10 @@ class FaceTemplatesTest : public QObject
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(int, planes);
-        const BFBTemplateSet &s = set == 0 ? BFB_EyeCircleTemplates : BFB_CatchlightTemplates;
+        const BFBTemplateSet *sets[5] = {&BFB_EyeCircleTemplates, &BFB_CatchlightTemplates,
+                                         &BFB_EyeshadowTemplates, &BFB_MascaraTemplates,
+                                         &BFB_EyelinerTemplates};
+        const BFBTemplateSet &s = *sets[set];
         const BFBTemplate &t = s.templates[index];
         QCOMPARE(t.codes->kind, 2u);
         bool leaked = true;
@@ -282,6 +291,7 @@ class FaceTemplatesTest : public QObject
         // Index past the set: -4 before any decoding.
         QCOMPARE(BFB_TemplateImage(alloc.get(), &BFB_CatchlightTemplates, 5, &img), SFB_INVALID_ARGUMENT);
         QCOMPARE(BFB_TemplateImage(alloc.get(), &BFB_EyeCircleTemplates, 1, &img), SFB_INVALID_ARGUMENT);
+        QCOMPARE(BFB_TemplateImage(alloc.get(), &BFB_EyeshadowTemplates, 12, &img), SFB_INVALID_ARGUMENT);
         QCOMPARE(alloc.allocateCalls(), 0);
         // No image to fill, or one already there: 97, the image left alone.
         QCOMPARE(BFB_TemplateImage(alloc.get(), &BFB_EyeCircleTemplates, 0, nullptr), SFB_NOTHING_TO_DO);

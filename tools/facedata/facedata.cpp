@@ -15,8 +15,9 @@
 //
 // The whole-image passes' gamma table, colour bands and targets.
 //
-// The hand-drawn mask templates (eye circle, five catchlights), compressed with
-// our LZW encoder into a second source file.
+// The hand-drawn mask templates (eye circle, five catchlights, the make-up
+// masks: 12 eyeshadow layers, 12 mascara lash sets, 6 eyeliner lines),
+// compressed with our LZW encoder into a second source file.
 //
 // Usage: lumetta_facedata <tables .cpp> <templates .cpp>
 
@@ -388,6 +389,223 @@ std::vector<Drawn> catchlights()
     return v;
 }
 
+// ---- Make-up masks -----------------------------------------------------------
+// Drawn around the template eye points the engine maps onto each eye (the eye on
+// the image's left: corner 15 on the outer side, 12 on the inner side, 16 and 17
+// on the upper lid, 14 and 13 on the lower one). Every mask is 0 inside the eye
+// opening between the lid curves, so the eye itself never takes paint.
+
+struct P2 {
+    double x, y;
+};
+
+// The lid through four points as the engine curves it (Catmull-Rom, ends
+// repeated), sampled densely from the first point to the last.
+std::vector<P2> lidCurve(P2 a, P2 b, P2 c, P2 d)
+{
+    const P2 w[6] = {a, a, b, c, d, d};
+    std::vector<P2> out;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 64; ++i) {
+            const double t = i / 64.0, t2 = t * t, t3 = t2 * t;
+            const double w0 = -0.5 * t3 + t2 - 0.5 * t, w1 = 1.5 * t3 - 2.5 * t2 + 1;
+            const double w2 = -1.5 * t3 + 2 * t2 + 0.5 * t, w3 = 0.5 * t3 - 0.5 * t2;
+            out.push_back({w0 * w[k].x + w1 * w[k + 1].x + w2 * w[k + 2].x + w3 * w[k + 3].x,
+                           w0 * w[k].y + w1 * w[k + 1].y + w2 * w[k + 2].y + w3 * w[k + 3].y});
+        }
+    out.push_back(d);
+    return out;
+}
+
+// The curve's y at x (linear between samples; the end values beyond them).
+double curveY(const std::vector<P2> &c, double x)
+{
+    if (x <= c.front().x)
+        return c.front().y;
+    for (size_t i = 1; i < c.size(); ++i)
+        if (x <= c[i].x) {
+            const double span = c[i].x - c[i - 1].x;
+            return span > 0 ? c[i - 1].y + (c[i].y - c[i - 1].y) * (x - c[i - 1].x) / span : c[i].y;
+        }
+    return c.back().y;
+}
+
+struct EyeFrame {
+    int width, height;
+    P2 outer, inner;       // corners 15 and 12
+    P2 upper[2], lower[2]; // 16, 17 and 14, 13
+    std::vector<P2> up, low;
+    EyeFrame(int w, int h, P2 o, P2 u1, P2 u2, P2 i, P2 l1, P2 l2)
+        : width(w), height(h), outer(o), inner(i), upper{u1, u2}, lower{l1, l2}, up(lidCurve(o, u1, u2, i)),
+          low(lidCurve(o, l1, l2, i))
+    {
+    }
+    // Position along the eye: 0 at the outer corner, 1 at the inner one.
+    double along(double x) const { return (x - outer.x) / (inner.x - outer.x); }
+    // Height above the upper lid (negative below it) and depth below the lower lid.
+    double aboveUpper(double x, double y) const { return curveY(up, x) - y; }
+    double belowLower(double x, double y) const { return y - curveY(low, x); }
+    // The opening with a margin of three pixels beyond the lid curves, so that the
+    // engine's lid polygon (a few points on the same curves) lies inside it too.
+    bool inOpening(double x, double y) const
+    {
+        return x > outer.x - 1 && x < inner.x + 1 && aboveUpper(x, y) < 3 && belowLower(x, y) < 3;
+    }
+};
+
+EyeFrame mascaraFrame()
+{
+    return {415, 310, {71, 192}, {161, 149}, {300, 151}, {414, 215}, {165, 213}, {289, 215}};
+}
+
+EyeFrame shadowFrame()
+{
+    return {150, 102, {52, 67}, {71, 51}, {108, 49}, {131, 68}, {77, 80}, {104, 76}};
+}
+
+// Coverage of the point (px, py) by a stroke from a to b of the given half
+// widths at its two ends, its paint fading from `base` to `tip`.
+double stroke(double px, double py, P2 a, P2 b, double wa, double wb, double base, double tip)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const double t = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0);
+    const double d = std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+    const double half = wa + (wb - wa) * t;
+    return (1.0 - smoothStep(half - 0.7, half + 0.7, d)) * (base + (tip - base) * t);
+}
+
+// A mask drawn from a coverage function, cleared inside the eye opening.
+Drawn eyeMask(const EyeFrame &e, const std::function<double(double, double)> &cover)
+{
+    Drawn t{e.width, e.height, {}, std::vector<uint8_t>(size_t(e.width) * size_t(e.height))};
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            t.second[size_t(y) * size_t(e.width) + size_t(x)] =
+                e.inOpening(px, py) ? 0 : byteOf(std::clamp(cover(px, py), 0.0, 1.0));
+        }
+    return t;
+}
+
+// Lashes: strokes rising from the lid (upper) or hanging from it (lower), fanned
+// toward the outer corner and longest in the outer half; option 0..5 makes them
+// longer and denser.
+Drawn lashes(int option, bool upper)
+{
+    const EyeFrame e = mascaraFrame();
+    const std::vector<P2> &lid = upper ? e.up : e.low;
+    const int count = upper ? 26 + 6 * option : 14 + 4 * option;
+    const double length = upper ? 38 + 10 * option : 16 + 5 * option;
+    struct Lash {
+        P2 a, b;
+    };
+    std::vector<Lash> all;
+    for (int i = 0; i < count; ++i) {
+        const double u = (i + 0.5) / count; // 0 outer .. 1 inner
+        const size_t k = std::min(lid.size() - 2, size_t(u * double(lid.size() - 1)));
+        const P2 a = lid[k], n = lid[k + 1];
+        const double tx = n.x - a.x, ty = n.y - a.y, tl = std::hypot(tx, ty);
+        // The normal away from the eye, leaning outward near the outer corner.
+        double nx = ty / tl, ny = -tx / tl;
+        if (!upper)
+            nx = -nx, ny = -ny;
+        const double lean = 0.55 * (1 - u);
+        const double lx = nx - lean, ly = ny, ll = std::hypot(lx, ly);
+        const double len = length * (upper ? 0.55 + 0.45 * std::sin(3.14159 * (1 - 0.6 * u)) : 1.0 - 0.6 * u);
+        all.push_back({a, {a.x + lx / ll * len, a.y + ly / ll * len}});
+    }
+    return eyeMask(e, [&](double x, double y) {
+        double c = 0;
+        // The lash line itself, a dense band along the lid.
+        const double d = upper ? e.aboveUpper(x, y) : e.belowLower(x, y);
+        const double u = e.along(x);
+        if (u > -0.02 && u < 1.0)
+            c = (1.0 - smoothStep(upper ? 4.0 : 2.5, upper ? 7.0 : 4.5, d)) * (d > -1.0 ? 1.0 : 0.0);
+        for (const Lash &l : all)
+            c = std::max(c, stroke(x, y, l.a, l.b, upper ? 2.4 : 1.8, 0.6, 1.0, 0.45));
+        return c;
+    });
+}
+
+// Eyeliner: a line along the upper lid, thin (option 0) to thick, the last three
+// ending in a wing beyond the outer corner.
+Drawn liner(int option)
+{
+    const EyeFrame e = mascaraFrame();
+    const double thick = 7 + 3.5 * option;
+    const bool winged = option >= 3;
+    const P2 tip{e.outer.x - 30 - 12 * (option - 3), e.outer.y - 26 - 6 * (option - 3)};
+    return eyeMask(e, [&](double x, double y) {
+        double c = 0;
+        const double u = e.along(x);
+        if (u > -0.01 && u < 1.0) {
+            // Thickest over the outer half, tapering toward the inner corner.
+            const double t = thick * (0.45 + 0.55 * (1 - smoothStep(0.4, 1.0, u)));
+            const double d = e.aboveUpper(x, y);
+            c = d > -1.0 ? 1.0 - smoothStep(t - 1.0, t + 1.0, d) : 0.0;
+        }
+        if (winged)
+            c = std::max(
+                c, stroke(x, y, {e.outer.x + 20, e.outer.y - thick * 0.4}, tip, thick * 0.5, 0.8, 1.0, 0.9));
+        return c;
+    });
+}
+
+// Eyeshadow layers of a style (0..3): inner (toward corner 12), middle and outer
+// (toward corner 15) parts of the lid, overlapping softly. Style 0 keeps to the
+// lid, 1 reaches the crease and winged out, 2 also shades under the lower lid's
+// outer half, 3 the graded lid up to the brow.
+Drawn shadow(int style, int layer)
+{
+    const EyeFrame e = shadowFrame();
+    const double reach[4] = {16, 26, 24, 34};
+    const double centre = layer == 0 ? 0.85 : layer == 1 ? 0.5 : 0.12;
+    return eyeMask(e, [&](double x, double y) {
+        const double u = e.along(x);
+        const double d = e.aboveUpper(x, y);
+        // Horizontal window of the layer, with the outer layer spilling past the corner.
+        const double spread = layer == 2 ? (style == 1 ? 0.5 : 0.4) : 0.3;
+        const double h = std::exp(-std::pow((u - centre) / spread, 2.0));
+        const double top = reach[style] * (layer == 2 && style == 1 ? 1.2 : 1.0);
+        double c = 0;
+        if (d > -1.0)
+            c = h * (1.0 - smoothStep(top * 0.55, top, d));
+        if (style == 2 && layer == 2) {
+            const double b = e.belowLower(x, y);
+            if (b > -1.0)
+                c = std::max(c, std::exp(-std::pow(u / 0.45, 2.0)) * (1.0 - smoothStep(4.0, 9.0, b)));
+        }
+        return c;
+    });
+}
+
+std::vector<Drawn> eyeshadows()
+{
+    std::vector<Drawn> v;
+    for (int s = 0; s < 4; ++s)
+        for (int l = 0; l < 3; ++l)
+            v.push_back(shadow(s, l));
+    return v;
+}
+
+std::vector<Drawn> mascaras()
+{
+    std::vector<Drawn> v;
+    for (int i = 0; i < 6; ++i)
+        v.push_back(lashes(i, true));
+    for (int i = 0; i < 6; ++i)
+        v.push_back(lashes(i, false));
+    return v;
+}
+
+std::vector<Drawn> liners()
+{
+    std::vector<Drawn> v;
+    for (int i = 0; i < 6; ++i)
+        v.push_back(liner(i));
+    return v;
+}
+
 void writeSet(std::FILE *f, const char *name, const std::vector<Drawn> &set, int &serial)
 {
     std::vector<int> ids;
@@ -421,9 +639,15 @@ bool writeTemplates(const std::string &path)
     int serial = 0;
     writeSet(f, "eyeCircle", {eyeCircle()}, serial);
     writeSet(f, "catchlight", catchlights(), serial);
+    writeSet(f, "eyeshadow", eyeshadows(), serial);
+    writeSet(f, "mascara", mascaras(), serial);
+    writeSet(f, "eyeliner", liners(), serial);
     std::fprintf(f, "} // namespace\n\n");
     std::fprintf(f, "const BFBTemplateSet BFB_EyeCircleTemplates = {1, eyeCircleList};\n");
     std::fprintf(f, "const BFBTemplateSet BFB_CatchlightTemplates = {5, catchlightList};\n");
+    std::fprintf(f, "const BFBTemplateSet BFB_EyeshadowTemplates = {12, eyeshadowList};\n");
+    std::fprintf(f, "const BFBTemplateSet BFB_MascaraTemplates = {12, mascaraList};\n");
+    std::fprintf(f, "const BFBTemplateSet BFB_EyelinerTemplates = {6, eyelinerList};\n");
     if (!writePassTables(f)) {
         std::fprintf(stderr, "facedata: the passes' gamma table breaks its listed rows\n");
         std::fclose(f);

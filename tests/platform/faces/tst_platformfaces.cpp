@@ -199,6 +199,9 @@ class TestPlatformFaces : public QObject
     void astronautMouthStepsChangeOnlyTheMouth();
     void astronautSlimmingDrawsTheJawIn_data();
     void astronautSlimmingDrawsTheJawIn();
+    void astronautMakeupInPlace_data();
+    void astronautMakeupInPlace();
+    void blushOnTheCheeksAtBothSizes();
 
   private:
     std::unique_ptr<QVEKPlatform> open(bool standIn, const QList<VEK_FACE> &faces = {}, bool settle = true);
@@ -1109,6 +1112,201 @@ void TestPlatformFaces::astronautSlimmingDrawsTheJawIn()
     QVERIFY(offset(saved[0], saved[1], right, 150) <= -1);
     QVERIFY(largestStep(saved[1]) <= largestStep(saved[0]) + 8); // JPEG blocks ring a little
     PlacedFace::shiftLeft = 0;
+}
+
+namespace
+{
+
+// The make-up fields of one feature (or none) at 80 of 100.
+QVEKParams makeupParams(const QString &feature, bool on)
+{
+    QVEKParams p;
+    VEKParams &l = p.layerParams(0);
+    l.fbSmoothOn = false;
+    l.bGroupSkin = false;
+    l.bGroupMakeup = on;
+    l.fbBlushOn = on && feature == QLatin1String("blush");
+    l.fbBlush = 80;
+    l.bEyeshadow = on && feature == QLatin1String("eyeshadow");
+    l.iEyeshadow = 80;
+    l.iEyeshadowStyle = 2;
+    l.bMascara = on && feature == QLatin1String("mascara");
+    l.iMascara = 80;
+    l.iMascaraOption1 = l.iMascaraOption2 = 5;
+    l.bEyeliner = on && feature == QLatin1String("eyeliner");
+    l.iEyeliner = 80;
+    l.iEyelinerOption = 4;
+    l.bLipstick = on && feature == QLatin1String("lipstick");
+    l.iLipstick = 80;
+    l.bLipliner = on && feature == QLatin1String("lipliner");
+    l.iLipliner = 80;
+    return p;
+}
+
+QImage processed(QVEKPlatform &facade, const QVEKParams &params)
+{
+    QVEKParams p = params;
+    VEKDetector detector;
+    QImage out;
+    if (facade.process(&p, &detector, false) == 0)
+        facade.image(out, false, false);
+    return out.convertToFormat(QImage::Format_RGB888);
+}
+
+// Where a feature may change the photo, from the face's landmarks: around the
+// eyes, around the mouth, or the face for blush.
+QRect makeupReach(const VEK_FACE &face, const QString &feature)
+{
+    auto box = [&](int from, int to) {
+        QRect r;
+        for (int k = from; k <= to; ++k)
+            r |= QRect(face.landmarks[k].x, face.landmarks[k].y, 1, 1);
+        return r;
+    };
+    if (feature == QLatin1String("lipstick") || feature == QLatin1String("lipliner")) {
+        const QRect m = box(32, 43);
+        return m.adjusted(-m.width() / 5 - 3, -m.height() / 5 - 3, m.width() / 5 + 3, m.height() / 5 + 3);
+    }
+    if (feature == QLatin1String("blush"))
+        return QRect(face.x, face.y, face.width, face.height)
+            .adjusted(-face.width / 10, -face.height / 10, face.width / 10, face.height / 10);
+    const QRect eyes = box(12, 23);
+    const int w = std::max(box(12, 17).width(), box(18, 23).width());
+    return eyes.adjusted(-w, -11 * w / 10, w, 7 * w / 10);
+}
+
+} // namespace
+
+void TestPlatformFaces::astronautMakeupInPlace_data()
+{
+    QTest::addColumn<QString>("feature");
+    for (const char *f : {"eyeshadow", "mascara", "eyeliner", "lipstick", "lipliner", "blush"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+// Each make-up feature through the whole engine (the kit finds the face and its
+// landmarks): the preview and a saved JPEG change where the feature belongs and
+// nowhere else.
+void TestPlatformFaces::astronautMakeupInPlace()
+{
+    QFETCH(QString, feature);
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
+        QSKIP("the landmark model (libdlib-data) is not installed");
+    const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade->isValid());
+    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    FaceList list;
+    QCOMPARE(facade->platform()->getFaces(&list), 0);
+    QCOMPARE(list.count(), 1);
+    const VEK_FACE face = list.at(0);
+    QVERIFY(face.landmarks && face.landmarkCount >= 68);
+    const QRect region = makeupReach(face, feature).intersected(QRect(0, 0, 512, 512));
+    auto params = [&](bool on) { return makeupParams(feature, on); };
+    const QImage plain = processed(*facade, params(false)), made = processed(*facade, params(true));
+    QCOMPARE(made.size(), QSize(512, 512));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (std::memcmp(plain.constScanLine(y) + 3 * x, made.constScanLine(y) + 3 * x, 3) != 0)
+                (region.contains(x, y) ? inside : outside) += 1;
+    qInfo("%s: %d pixels changed where it belongs, %d elsewhere", qPrintable(feature), inside, outside);
+    QVERIFY(inside > 10);
+    QCOMPARE(outside, 0);
+    QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    made.copy(region.adjusted(-10, -10, 10, 10))
+        .scaled(region.size() * 3 + QSize(60, 60))
+        .save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-makeup-%1.png").arg(feature));
+    int savedInside = 0, savedOutside = 0;
+    savedChanges(*facade, photo, feature, params, region, &savedInside, &savedOutside);
+    QVERIFY(savedInside > 10);
+    QCOMPARE(savedOutside, 0);
+}
+
+// Blush on a photo larger than the preview: the analysis is made on the whole
+// photo and the apply runs on copies of its region, at the preview's size and at
+// the saved photo's. Both put the blush on the cheeks: the change on each side of
+// the face is centred below the eye and above the mouth corner's row.
+void TestPlatformFaces::blushOnTheCheeksAtBothSizes()
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
+        QSKIP("the landmark model (libdlib-data) is not installed");
+    const int k = 3; // 1536 x 1536: the preview is 1200
+    const QImage source = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
+                              .convertToFormat(QImage::Format_RGB888)
+                              .scaled(512 * k, 512 * k, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QString photo = m_dir.filePath(QStringLiteral("astronaut-large.png"));
+    QVERIFY(source.save(photo));
+    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
+                                                 m_dir.filePath(QStringLiteral("looks")), 0);
+    QVERIFY(facade->isValid());
+    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    FaceList list;
+    QCOMPARE(facade->platform()->getFaces(&list), 0);
+    QCOMPARE(list.count(), 1);
+    const VEK_FACE face = list.at(0);
+    QVERIFY(face.landmarks && face.landmarkCount >= 68);
+    // The checks in the photo's own pixels, for an image of `size` pixels across.
+    auto check = [&](const QImage &plain, const QImage &made, const char *what) {
+        const double f = double(made.width()) / (512 * k);
+        const double eyeY = (face.landmarks[13].y + face.landmarks[22].y) / 2.0 * f;
+        const double mouthY = std::max(face.landmarks[32].y, face.landmarks[38].y) * f;
+        const double midX = (face.landmarks[12].x + face.landmarks[18].x) / 2.0 * f;
+        const double outerL = std::min(face.landmarks[15].x, face.landmarks[21].x) * f;
+        const double outerR = std::max(face.landmarks[15].x, face.landmarks[21].x) * f;
+        double sx[2] = {0, 0}, sy[2] = {0, 0}, sw[2] = {0, 0};
+        for (int y = 0; y < made.height(); ++y)
+            for (int x = 0; x < made.width(); ++x) {
+                const uint8_t *a = plain.constScanLine(y) + 3 * x, *b = made.constScanLine(y) + 3 * x;
+                const double red = (b[0] - b[1]) - (a[0] - a[1]); // redness added
+                if (red <= 0)
+                    continue;
+                const int side = x < midX ? 0 : 1;
+                sx[side] += red * x, sy[side] += red * y, sw[side] += red;
+            }
+        for (int side = 0; side < 2; ++side) {
+            QVERIFY2(sw[side] > 0, what);
+            const double cx = sx[side] / sw[side], cy = sy[side] / sw[side];
+            qInfo("%s: blush centred at (%.0f, %.0f), eyes at row %.0f, mouth corners at row %.0f", what, cx,
+                  cy, eyeY, mouthY);
+            QVERIFY2(cy > eyeY && cy < mouthY, what);
+            QVERIFY2(side == 0 ? (cx > outerL - 0.1 * (outerR - outerL) && cx < midX)
+                               : (cx < outerR + 0.1 * (outerR - outerL) && cx > midX),
+                     what);
+        }
+    };
+    const QImage plain = processed(*facade, makeupParams(QStringLiteral("blush"), false));
+    const QImage made = processed(*facade, makeupParams(QStringLiteral("blush"), true));
+    QVERIFY(made.width() < 512 * k);
+    check(plain, made, "preview");
+    DecodedImage saved[2];
+    for (bool on : {false, true}) {
+        const QString output = m_dir.filePath(QStringLiteral("astro-large-blush-%1.jpg").arg(int(on)));
+        QVEKParams p = makeupParams(QStringLiteral("blush"), on);
+        SaveImageOptions options;
+        VEKCropParams crop;
+        QString error;
+        QCOMPARE(facade->saveImage(photo, output, &p, &options, &crop, QStringLiteral("Lumetta test"),
+                                   nullptr, nullptr, {}, &error),
+                 0);
+        QVERIFY2(ImageDecoder::decode(output, saved[on], &error), qPrintable(error));
+    }
+    QImage full[2];
+    for (int i = 0; i < 2; ++i) {
+        full[i] = QImage(int(saved[i].pixels.width()), int(saved[i].pixels.height()), QImage::Format_RGB888);
+        const int bpp = int(saved[i].pixels.bytesPerPixel());
+        for (int y = 0; y < full[i].height(); ++y)
+            for (int x = 0; x < full[i].width(); ++x) { // the decoder's B, G, R
+                const uint8_t *q = saved[i].pixels.row(size_t(y)) + x * bpp;
+                uint8_t *o = full[i].scanLine(y) + 3 * x;
+                o[0] = q[2], o[1] = q[1], o[2] = q[0];
+            }
+    }
+    QCOMPARE(full[1].width(), 512 * k);
+    check(full[0], full[1], "saved photo");
+    QDir().mkpath(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots"));
+    made.save(QStringLiteral(LUMETTA_BIN_DIR "/../faceshots/platform-astronaut-large-blush-preview.png"));
 }
 
 QTEST_MAIN(TestPlatformFaces)
