@@ -185,7 +185,7 @@ const BFBPipelineStep *BFB_PipelineSteps()
 
 bool BFB_StepBuilt(const BFBPipelineStep &step)
 {
-    return step.run != notBuilt;
+    return step.run != nullptr;
 }
 
 SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count)

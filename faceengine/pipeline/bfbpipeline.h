@@ -74,5 +74,5 @@ struct BFBPipelineStep {
 constexpr int BFB_PIPELINE_STEP_COUNT = 17;
 // The steps in the order they run.
 const BFBPipelineStep *BFB_PipelineSteps();
-// False for a step that is not built yet (it answers 97 whatever it is given).
+// False for a step without a routine (one the engine does not carry).
 bool BFB_StepBuilt(const BFBPipelineStep &step);
