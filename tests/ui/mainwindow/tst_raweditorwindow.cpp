@@ -87,7 +87,8 @@ class TestRawEditorWindow : public QObject
         const SharedVekImage copy = editor.currentImage();
         QVERIFY(copy != photos.at(1));
         QCOMPARE(copy->filePath(), photos.at(1)->filePath());
-        QCOMPARE(editor.developedImage(), copy);
+        // The develop finishes on a worker after the copy is shown.
+        QTRY_COMPARE(editor.developedImage(), copy);
         // The copy develops for the preview; the photo handed in is untouched.
         QVERIFY(copy->rawParams()->previewDevelop);
         QCOMPARE(copy->rawParams()->exposure, 0.1f);
