@@ -21,6 +21,9 @@ namespace
 {
 
 const QString kPhotos = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/");
+// Three real photos are analysed at once (face search included), which takes
+// minutes under the thread checker.
+constexpr int kCorrectedWithinMs = 300000;
 
 bool isShownCorrected(MainWindow &window, int index)
 {
@@ -47,7 +50,7 @@ class TestMainWindowPhotos : public QObject
         auto window = std::make_unique<MainWindow>(nullptr, &defaults, ordinaryOptions(files));
         window->resize(1300, 800);
         window->show();
-        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 0); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 0); }, kCorrectedWithinMs));
         QCOMPARE(window->undoGroup()->stacks().size(), 3);
         const SharedVekImage first = window->currentImage();
         QCOMPARE(window->undoGroup()->activeStack(), first->undoStack());
@@ -85,7 +88,7 @@ class TestMainWindowPhotos : public QObject
 
         // The next page: the second photo becomes current with its own stack.
         window->form()->actionNextPage->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 1); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 1); }, kCorrectedWithinMs));
         const SharedVekImage second = window->currentImage();
         QVERIFY(second != first);
         QCOMPARE(second->filePath(), files.at(1));
