@@ -148,6 +148,11 @@ SFBResult lineFace(BFBCore *core, const BFBFaceEntry &e, const uint8_t *tables)
 
 } // namespace
 
+SFBResult BFB_LiplinerLine(BFBCore *core, const BFBPoint *landmarks, int32_t k, int32_t t, SFBImage *mask)
+{
+    return drawLiner(core, landmarks, k, t, *mask);
+}
+
 SFBResult BFB_Lipstick(BFBCore *core)
 {
     SFBAllocator *a = core->allocator;

@@ -17,6 +17,10 @@ SFBResult BFB_Lipstick(BFBCore *core);
 SFBResult BFB_Lipliner(BFBCore *core);
 SFBResult BFB_Blush(BFBCore *core);
 
+// The lipliner's line of one face into a cleared one-plane mask 1/k of the
+// image's size: a band t thick inside each lip outline, never thicker than half
+// the opening between the two outlines. 0; -3.
+SFBResult BFB_LiplinerLine(BFBCore *core, const BFBPoint *landmarks, int32_t k, int32_t t, SFBImage *mask);
 // Three lid points through points i0..i3 of the block, written from index out.
 void BFB_BuildEyeCurve3(BFBCore *core, BFBPoint *block, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3,
                         uint32_t out);

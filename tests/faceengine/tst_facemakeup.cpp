@@ -807,6 +807,63 @@ class FaceMakeupTest : public QObject
         QVERIFY(rig.img.guardsIntact());
     }
 
+    void liplinerNeverThickerThanHalfTheOpening_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 level, 1 turned a quarter, 2 upside down
+        QTest::addColumn<int>("opening");
+        QTest::addColumn<int>("t");
+        QTest::addColumn<int>("band"); // each band's thickness across the opening
+        QTest::newRow("thin line in a wide opening") << 0 << 20 << 3 << 3;
+        QTest::newRow("exactly half") << 0 << 8 << 4 << 4;
+        QTest::newRow("thicker than the opening: half each") << 0 << 8 << 11 << 4;
+        QTest::newRow("odd opening keeps its middle free") << 0 << 7 << 10 << 3;
+        QTest::newRow("turned a quarter") << 1 << 7 << 12 << 3;
+        QTest::newRow("upside down") << 2 << 6 << 9 << 3;
+    }
+    void liplinerNeverThickerThanHalfTheOpening()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, opening);
+        QFETCH(int, t);
+        QFETCH(int, band);
+        // Straight outlines `opening` apart, meeting at the corners; the line's
+        // thickness is given apart from the outline (the step takes it from the
+        // lips' height, which keeps it far below half the opening except near the
+        // corners), and the mask is read before it is softened.
+        const int up = 100 - opening / 2, low = up + opening;
+        std::vector<BFBPoint> L(250, BFBPoint{0, 0});
+        auto put = [&](int i, int x, int y) {
+            L[size_t(i)] = kind == 0   ? BFBPoint{x, y}
+                           : kind == 1 ? BFBPoint{200 - y, x}
+                                       : BFBPoint{200 - x, 200 - y};
+        };
+        put(32, 10, 100);
+        put(38, 190, 100);
+        for (int i = 0; i < 5; ++i) {
+            put(33 + i, 40 + 30 * i, up);  // upper outline, left to right
+            put(43 - i, 40 + 30 * i, low); // lower outline, left to right
+        }
+        Rig rig(200, 200, SFB_FORMAT_YCBCR444_PLANAR);
+        Grey mask(rig.alloc, 200, 200, 0);
+        QCOMPARE(BFB_LiplinerLine(rig.core(), L.data(), 1, t, &mask.img), SFB_OK);
+        // The outlines across the line in this picture: a the nearer, b the further.
+        const int a = kind == 0 ? up : 200 - low, b = kind == 0 ? low : 200 - up;
+        // Along the straight middle every cross line holds exactly the two bands
+        // [a, a + band) and [b - band, b), nothing beyond the outlines.
+        for (int along = 85; along <= 115; ++along)
+            for (int across = 0; across < 200; ++across) {
+                const bool painted = (kind == 1 ? mask.at(across, along) : mask.at(along, across)) != 0;
+                const bool inBand = (across >= a && across < a + band) || (across >= b - band && across < b);
+                QVERIFY2(painted == inBand, qPrintable(QString("along %1, across %2 (outlines %3, %4): %5")
+                                                           .arg(along)
+                                                           .arg(across)
+                                                           .arg(a)
+                                                           .arg(b)
+                                                           .arg(painted ? "painted" : "clear")));
+            }
+        QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks + 1); // the mask only
+    }
+
     // ---- blush -----------------------------------------------------------------
     void blushSizes_data()
     {
