@@ -107,20 +107,30 @@ QVEKParams correction(bool smoothSkin)
 }
 
 // Where two corrections of one photo differ: nowhere outside the boxes, and
-// inside them every channel lower by the 40 levels of the stand-in engine's
-// luma drop (full range: or down to 0), so each pixel keeps its own detail and
-// colour. Empty when that holds, else the first pixel that breaks it.
-QString onlyFacesDarkened(int width, int height, int pixelBytes,
+// inside them every channel lower by the stand-in engine's luma drop, so each
+// pixel keeps its own detail and colour. The drop is 40 levels, or the pixel's
+// whole luma where that is lower (the stand-in stops luma at 0); a channel
+// stops at 0 too. Luma is full-range BT.601 of the plain pixel, give or take
+// one level of rounding. Samples are R G B, or B G R when bgr is set. Empty
+// when that holds, else the first pixel that breaks it.
+QString onlyFacesDarkened(int width, int height, int pixelBytes, bool bgr,
                           const std::function<const uint8_t *(int)> &plain,
                           const std::function<const uint8_t *(int)> &retouched, const QRect (&boxes)[2])
 {
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
     for (int y = 0; y < height; ++y) {
         const uint8_t *a = plain(y), *b = retouched(y);
         for (int x = 0; x < width; ++x) {
             const bool inFace = boxes[0].contains(x, y) || boxes[1].contains(x, y);
+            const uint8_t *p = a + x * pixelBytes;
+            const int luma = int(0.299 * p[ri] + 0.587 * p[1] + 0.114 * p[bi] + 0.5);
             for (int c = 0; c < 3; ++c) {
                 const int was = a[x * pixelBytes + c], now = b[x * pixelBytes + c], d = now - was;
-                const bool dropped = d == -40 || (now == 0 && d >= -40 && d <= 0);
+                bool dropped = false;
+                for (int l = luma - 1; l <= luma + 1; ++l) {
+                    const int drop = std::min(40, std::max(0, l));
+                    dropped = dropped || d == -drop || (now == 0 && d >= -drop && d <= 0);
+                }
                 if (inFace ? !dropped : d != 0)
                     return QStringLiteral("pixel (%1, %2) channel %3 went from %4 to %5")
                         .arg(x)
@@ -399,7 +409,7 @@ void TestPlatformFaces::retouchingChangesOnlyTheFaces()
     }
 
     const QString fault = onlyFacesDarkened(
-        plain.width(), plain.height(), 3, [&](int y) { return plain.constScanLine(y); },
+        plain.width(), plain.height(), 3, false, [&](int y) { return plain.constScanLine(y); },
         [&](int y) { return retouched.constScanLine(y); }, boxes);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
@@ -428,7 +438,7 @@ void TestPlatformFaces::savedPhotosAreRetouchedOnlyInTheFaces()
     QCOMPARE(retouched.bitsPerChannel(), 8);
     // The save found the faces again on its own full-size pixels and retouched them there.
     const QString fault = onlyFacesDarkened(
-        kWidth, kHeight, int(plain.bytesPerPixel()), [&](int y) { return plain.row(size_t(y)); },
+        kWidth, kHeight, int(plain.bytesPerPixel()), true, [&](int y) { return plain.row(size_t(y)); },
         [&](int y) { return retouched.row(size_t(y)); }, boxes);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
