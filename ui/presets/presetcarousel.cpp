@@ -82,6 +82,8 @@ QToolButton *PresetCarousel::makeButton(const QSharedPointer<Preset> &preset)
                        "background-color: rgba(70,210,242,255); font-family: \"Open Sans\"; "
                        "font-size: 11px; padding: 3px; }"));
     const QString name = preset->name();
+    // The application style sheet sets the buttons' font; measure with it, not the default.
+    button->ensurePolished();
     const QFontMetrics metrics(button->font());
     button->setText(metrics.elidedText(name, Qt::ElideRight, kButtonWidth));
     button->setIcon(preset->icon());

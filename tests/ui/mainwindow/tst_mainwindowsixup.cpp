@@ -10,6 +10,7 @@
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/pagegridview.h"
 #include "ui/mainwindow/pageitemwidget.h"
+#include "ui/presets/presetcarousel.h"
 #include "ui_mainwindow.h"
 
 #include <QLinearGradient>
@@ -132,6 +133,24 @@ class TestMainWindowSixUp : public QObject
             for (int j = i + 1; j < 6; ++j)
                 QVERIFY2(distance(seen.at(i), seen.at(j)) > 8,
                          qPrintable(QStringLiteral("%1 ~ %2").arg(i).arg(j)));
+
+        // Under the style sheet the top bar shows each preset button whole, its name's
+        // bottom rows included, and a name that fits the button in its font is not cut.
+        const PresetCarousel *carousel = window->form()->presetCarousel;
+        const QList<QSharedPointer<Preset>> presets = carousel->currentGroup()->presets();
+        int shown = 0;
+        for (int i = 0; i < carousel->buttons().size(); ++i) {
+            QToolButton *button = carousel->buttons().at(i);
+            const QRect visible = button->visibleRegion().boundingRect();
+            if (visible.isEmpty())
+                continue;
+            ++shown;
+            QCOMPARE(visible.height(), button->height());
+            const QString name = presets.at(i)->name();
+            if (button->fontMetrics().horizontalAdvance(name) <= 100)
+                QCOMPARE(button->text(), name);
+        }
+        QVERIFY(shown >= 3);
         closeWindow(window);
     }
 };
