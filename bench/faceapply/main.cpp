@@ -397,7 +397,7 @@ int main(int argc, char **argv)
             if (!missing.empty()) {
                 complete = false;
                 std::printf("    %-30s  no figure:%s\n", featureName(bit), missing.c_str());
-                previous = 0;
+                previous = upTo.ms;
                 continue;
             }
             const double step = previous > 0 ? upTo.ms - previous : upTo.ms;
