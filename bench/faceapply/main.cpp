@@ -6,7 +6,8 @@
 // colour 255 on 4 threads and on 1.
 // Usage: bench_faceapply [repeats] [mouth|makeup|pass|all]  (mouth: the two mouth steps alone;
 // makeup: the six make-up steps alone; pass: the whole-image pass alone; all: every built
-// feature at 200 together, one and four faces, and each step alone)
+// feature at 200 together, one and four faces, and each step alone and what it adds
+// to the run; a step that does nothing is named and its figure withheld, exit code 2)
 
 #include <QCoreApplication>
 #include <QImage>
@@ -15,9 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "faceengine/core/bfbparams.h"
+#include "faceengine/core/bfbstatus.h"
 #include "faceengine/core/sfbengineops.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipsteps.h"
@@ -80,6 +83,48 @@ SFBConfiguration everyFeatureAt(uint32_t level)
     return c;
 }
 
+// A run of the processing entry: its best time, its answer, each step's answer
+// (by feature bit number) and how many bytes of the photo changed.
+struct StepRun {
+    double ms = 1e30;
+    SFBResult result = SFB_ERROR;
+    int32_t codes[BFB_FEATURE_COUNT] = {};
+    size_t changed = 0;
+};
+
+const char *featureName(uint32_t feature)
+{
+#define BENCH_NAME(name, type, offset, bit)                                                                  \
+    if (feature == (bit))                                                                                    \
+        return #name;
+    BFB_PARAMS_FEATURES(BENCH_NAME)
+#undef BENCH_NAME
+    return "?";
+}
+
+// The asked steps that did not answer 0, each with its answer (99: nothing to do).
+std::string stepsNotDone(uint32_t features, const StepRun &run)
+{
+    std::string out;
+    for (int k = 0; k < BFB_FEATURE_COUNT; ++k)
+        if ((features >> k & 1u) && run.codes[k] != SFB_OK)
+            out += std::string(" ") + featureName(1u << k) + " answered " + std::to_string(run.codes[k]);
+    return out;
+}
+
+// The machine's load over the last minute, as uptime shows it.
+std::string loadAverage()
+{
+    std::string load = "?";
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        char text[16] = {};
+        if (std::fscanf(f, "%15s", text) == 1)
+            load = text;
+        std::fclose(f);
+    }
+    return load;
+}
+
 // Progress of the smoothing step: its first phase-1 call (amount 10) marks the mask done.
 struct StepClock {
     Clock::time_point start;
@@ -118,6 +163,8 @@ int main(int argc, char **argv)
     const QImage portrait = tiled.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                 .convertToFormat(QImage::Format_RGB888);
     const double s = double(side) / tiled.width();
+    // Each face given by its box and eyes, without a mouth, as the application
+    // hands over a face placed by its eyes: the analysis estimates the mouth.
     std::vector<SFBFaceRecord> faces;
     for (int i = 0; i < 4; ++i) {
         const int ox = (i % 2) * tile.width(), oy = (i / 2) * tile.height();
@@ -133,13 +180,17 @@ int main(int argc, char **argv)
         f.rightEyeY = int((102 + oy) * s);
         faces.push_back(f);
     }
-    // Teeth whitening and lip sharpening, each step alone on a core left as the
-    // driver leaves it for its steps (the face analysed on the whole photo, its
-    // entry made), one face.
-    auto mouthStep = [&](bool teeth) {
-        double fastest = 1e30;
-        SFBResult res = SFB_ERROR;
-        bool traced = false;
+    // One step alone on a core left as the driver leaves it for its steps (the
+    // face analysed on the whole photo with the step's levels set, its entry
+    // made), one face, best of the repeats; whether the lips were traced and the
+    // cheeks prepared.
+    struct Alone {
+        double ms = 1e30;
+        SFBResult result = SFB_ERROR;
+        bool traced = false, cheeks = false;
+    };
+    auto stepAlone = [&](SFBResult (*step)(BFBCore *), void (*levels)(BFBCore *)) {
+        Alone out;
         for (int r = 0; r < repeats; ++r) {
             Planes p = toI420(portrait);
             SFBEngine *e = nullptr;
@@ -148,10 +199,12 @@ int main(int argc, char **argv)
             e->ops->analyseFaces(e, &p.image, list.data(), 1);
             BFBFace face{};
             BFB_FaceFromRecord(&list[0], p.image.width, p.image.height, &face);
-            BFB_Analyse(e->core, &p.image, &face, 1, nullptr);
             BFBCore *c = e->core;
+            levels(c); // the analysis prepares the cheeks of a face wanting blush
+            BFB_Analyse(c, &p.image, &face, 1, nullptr);
             const BFBFaceData *kept = BFB_FindFaceEntry(c, face.id);
-            traced = kept && kept->lipTrace.contourValid == 1;
+            out.traced = kept && kept->lipTrace.contourValid == 1;
+            out.cheeks = kept && kept->blushReady;
             c->image = p.image;
             c->width = c->imageWidth = p.image.width;
             c->height = c->imageHeight = p.image.height;
@@ -165,19 +218,34 @@ int main(int argc, char **argv)
             entry.landmarksValid = 1;
             c->entries = &entry;
             c->entryCount = 1;
-            c->teethLevel = teeth ? 128 : 0;
-            c->lipSharpeningLevel = teeth ? 0 : 128;
-            c->lipSharpeningType = 1;
+            levels(c);
             const auto t0 = Clock::now();
-            res = teeth ? BFB_TeethWhitening(c) : BFB_LipSharpening(c);
-            fastest = std::min(fastest, msSince(t0));
+            out.result = step(c);
+            out.ms = std::min(out.ms, msSince(t0));
             c->entries = nullptr;
             c->entryCount = 0;
+            SFBAllocator *a = e->allocator;
+            a->ops->free(a, list[0].analysis);
+            a->ops->free(a, list[0].landmarks);
             e->ops->destroy(e);
         }
-        std::printf("  %s alone, one face:       %8.1f ms  (result %d, lips %s; target under 20 ms)\n",
-                    teeth ? "teeth whitening" : "lip sharpening ", fastest, res,
-                    traced ? "traced" : "not traced");
+        return out;
+    };
+    // Teeth whitening and lip sharpening, each step alone.
+    auto mouthStep = [&](bool teeth) {
+        const Alone t = teeth ? stepAlone(BFB_TeethWhitening, [](BFBCore *c) { c->teethLevel = 128; })
+                              : stepAlone(BFB_LipSharpening, [](BFBCore *c) {
+                                    c->lipSharpeningLevel = 128;
+                                    c->lipSharpeningType = 1;
+                                });
+        if (t.result != SFB_OK)
+            std::printf("  %s alone, one face:       no figure: answered %d (lips %s)\n",
+                        teeth ? "teeth whitening" : "lip sharpening ", t.result,
+                        t.traced ? "traced" : "not traced");
+        else
+            std::printf("  %s alone, one face:       %8.1f ms  (lips %s; target under 20 ms)\n",
+                        teeth ? "teeth whitening" : "lip sharpening ", t.ms,
+                        t.traced ? "traced" : "not traced");
     };
     // The whole-image tone and colour pass, the four faces given, best of the repeats.
     auto wholeImagePass = [&](int threads) {
@@ -205,49 +273,15 @@ int main(int argc, char **argv)
     }
     // The six make-up steps, each alone on a core set up the same way.
     auto makeupStep = [&](const char *name, SFBResult (*step)(BFBCore *), void (*levels)(BFBCore *)) {
-        double fastest = 1e30;
-        SFBResult res = SFB_ERROR;
-        bool cheeks = false;
-        for (int r = 0; r < repeats; ++r) {
-            Planes p = toI420(portrait);
-            SFBEngine *e = nullptr;
-            SFB_Create(&e);
-            std::vector<SFBFaceRecord> list(faces.begin(), faces.begin() + 1);
-            e->ops->analyseFaces(e, &p.image, list.data(), 1);
-            BFBFace face{};
-            BFB_FaceFromRecord(&list[0], p.image.width, p.image.height, &face);
-            BFBCore *c = e->core;
-            c->blushLevel = 128; // the analysis prepares the cheeks of a face wanting blush
-            BFB_Analyse(c, &p.image, &face, 1, nullptr);
-            const BFBFaceData *kept = BFB_FindFaceEntry(c, face.id);
-            cheeks = kept && kept->blushReady;
-            c->image = p.image;
-            c->width = c->imageWidth = p.image.width;
-            c->height = c->imageHeight = p.image.height;
-            c->analysisWidth = uint32_t(p.image.width);
-            c->analysisHeight = uint32_t(p.image.height);
-            c->scale[0] = c->scale[1] = 1024;
-            c->noAnalysisImage = 1;
-            BFBFaceEntry entry{};
-            entry.face = face;
-            entry.valid = 1;
-            entry.landmarksValid = 1;
-            c->entries = &entry;
-            c->entryCount = 1;
-            levels(c);
-            const auto t0 = Clock::now();
-            res = step(c);
-            fastest = std::min(fastest, msSince(t0));
-            c->entries = nullptr;
-            c->entryCount = 0;
-            SFBAllocator *a = e->allocator;
-            a->ops->free(a, list[0].analysis);
-            a->ops->free(a, list[0].landmarks);
-            e->ops->destroy(e);
-        }
-        std::printf("  %-10s alone, one face:            %8.1f ms  (result %d%s; target under 40 ms)\n", name,
-                    fastest, res,
-                    std::strcmp(name, "blush") == 0 ? (cheeks ? ", cheeks ready" : ", no cheeks") : "");
+        const Alone t = stepAlone(step, levels);
+        const char *cheeks =
+            std::strcmp(name, "blush") == 0 ? (t.cheeks ? ", cheeks ready" : ", no cheeks") : "";
+        if (t.result != SFB_OK)
+            std::printf("  %-10s alone, one face:            no figure: answered %d%s\n", name, t.result,
+                        cheeks);
+        else
+            std::printf("  %-10s alone, one face:            %8.1f ms  (target under 40 ms%s)\n", name, t.ms,
+                        cheeks);
     };
     auto makeupSteps = [&] {
         makeupStep("eyeshadow", BFB_Eyeshadow, [](BFBCore *c) {
@@ -276,8 +310,10 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[2], "all") == 0) {
-        // The apply after the analysis, best of the repeats, with the given features at 200.
-        auto applyOnly = [&](uint32_t features, int count) {
+        // The processing entry after the analysis, best of the repeats, with the
+        // given features at 200; each step's own answer and, when asked, how many
+        // bytes of the photo changed (from the first repeat, outside the clock).
+        auto applyOnly = [&](uint32_t features, int count, bool countChanges) {
             SFBConfiguration c = everyFeatureAt(0);
             const SFBConfiguration on = everyFeatureAt(200);
             const BFBParams pOn = SFB_ParamsFromConfiguration(&on);
@@ -287,8 +323,7 @@ int main(int argc, char **argv)
         pc.name.level = pOn.name.level;
             BFB_PARAMS_FEATURES(BENCH_LEVEL)
 #undef BENCH_LEVEL
-            double fastest = 1e30;
-            SFBResult res = SFB_ERROR;
+            StepRun run;
             for (int r = 0; r < repeats; ++r) {
                 Planes p = toI420(portrait);
                 SFBEngine *e = nullptr;
@@ -300,32 +335,80 @@ int main(int argc, char **argv)
                 for (int i = 0; i < count; ++i)
                     BFB_FaceFromRecord(&list[size_t(i)], p.image.width, p.image.height,
                                        &coreFaces[size_t(i)]);
+                std::vector<uint8_t> before;
+                if (countChanges && r == 0)
+                    before = p.bytes;
+                BFBStatus *status = nullptr;
                 const auto t0 = Clock::now();
-                res = BFB_Process(e->core, nullptr, nullptr, &p.image, coreFaces.data(), count, nullptr,
-                                  nullptr, 0);
-                fastest = std::min(fastest, msSince(t0));
+                run.result = BFB_Process(e->core, nullptr, nullptr, &p.image, coreFaces.data(), count,
+                                         &status, nullptr, 0);
+                run.ms = std::min(run.ms, msSince(t0));
+                for (int k = 0; k < BFB_FEATURE_COUNT; ++k)
+                    run.codes[k] = status ? status->codes[k] : SFB_ERROR;
+                BFBStatus_Destroy(status);
+                if (!before.empty()) {
+                    run.changed = 0;
+                    for (size_t i = 0; i < before.size(); ++i)
+                        run.changed += before[i] != p.bytes[i];
+                }
                 e->ops->destroy(e);
             }
-            return std::make_pair(fastest, res);
+            return run;
         };
         uint32_t built = 0;
         const BFBPipelineStep *steps = BFB_PipelineSteps();
         for (int i = 0; i < BFB_PIPELINE_STEP_COUNT; ++i)
             built |= BFB_StepBuilt(steps[i]) ? steps[i].feature : 0;
-        std::printf("bench_faceapply all: %d x %d, %d repeats (best of), built features 0x%x\n", side, side,
-                    repeats, built);
-        const auto one = applyOnly(built, 1), four = applyOnly(built, 4);
-        std::printf("  every feature at 200, one face:   %8.1f ms  (result %d; target under 300 ms)\n",
-                    one.first, one.second);
-        std::printf("  every feature at 200, four faces: %8.1f ms  (result %d)\n", four.first, four.second);
-        std::printf("  each step alone, one face (image set-up included):\n");
-        for (int i = 0; i < BFB_PIPELINE_STEP_COUNT; ++i)
-            if (BFB_StepBuilt(steps[i])) {
-                const auto t = applyOnly(steps[i].feature, 1);
-                std::printf("    feature 0x%05x:              %8.1f ms  (result %d)\n", steps[i].feature,
-                            t.first, t.second);
+        std::printf("bench_faceapply all: %d x %d, %d repeats (best of), built features 0x%x, load %s\n",
+                    side, side, repeats, built, loadAverage().c_str());
+        // A figure counts only when every step asked did its work: a step that
+        // answers anything but 0, or changes no byte when run alone, is named
+        // and its figure withheld.
+        bool complete = true;
+        auto report = [&](const char *what, uint32_t features, const StepRun &run, const char *target) {
+            const std::string missing = stepsNotDone(features, run);
+            if (!missing.empty()) {
+                complete = false;
+                std::printf("  %-36s  no figure:%s\n", what, missing.c_str());
+            } else {
+                std::printf("  %-36s %8.1f ms%s\n", what, run.ms, target);
             }
-        return 0;
+        };
+        const StepRun one = applyOnly(built, 1, false), four = applyOnly(built, 4, false);
+        report("every feature at 200, one face:", built, one, "  (target under 300 ms)");
+        report("every feature at 200, four faces:", built, four, "");
+        // Each step alone, and what it adds in the table's order: the run with
+        // every step up to it, less the run up to the one before (so a step's
+        // share of the whole apply, with what the steps before it left).
+        std::printf("  per step, one face:                 alone   added   bytes changed alone\n");
+        uint32_t sofar = 0;
+        double previous = 0, added = 0;
+        for (int i = 0; i < BFB_PIPELINE_STEP_COUNT; ++i) {
+            if (!BFB_StepBuilt(steps[i]))
+                continue;
+            const uint32_t bit = steps[i].feature;
+            sofar |= bit;
+            const StepRun alone = applyOnly(bit, 1, true), upTo = applyOnly(sofar, 1, false);
+            std::string missing = stepsNotDone(bit, alone);
+            if (missing.empty() && alone.changed == 0)
+                missing = std::string(" ") + featureName(bit) + " changed nothing";
+            if (missing.empty())
+                missing = stepsNotDone(sofar, upTo);
+            if (!missing.empty()) {
+                complete = false;
+                std::printf("    %-30s  no figure:%s\n", featureName(bit), missing.c_str());
+                previous = upTo.ms;
+                continue;
+            }
+            const double step = previous > 0 ? upTo.ms - previous : upTo.ms;
+            added += step;
+            std::printf("    %-30s %7.1f %7.1f   %zu\n", featureName(bit), alone.ms, step, alone.changed);
+            previous = upTo.ms;
+        }
+        std::printf("  added times together:              %8.1f ms; load %s\n", added, loadAverage().c_str());
+        if (!complete)
+            std::printf("bench_faceapply all: some steps did not run; their figures are withheld\n");
+        return complete ? 0 : 2;
     }
     const SFBConfiguration all = everyFeatureAt(128);
     std::printf("bench_faceapply: %d x %d, %d repeats (best of)\n", side, side, repeats);

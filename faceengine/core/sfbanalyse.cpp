@@ -7,6 +7,7 @@
 
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/bfbface.h"
+#include "faceengine/core/sfbdetect.h"
 #include "faceengine/core/sfbengineops.h"
 #include "faceengine/image/bfbregion.h"
 #include "faceengine/image/bfbscale.h"
@@ -96,6 +97,28 @@ struct GreyCopy {
 static_assert(sizeof(FKImage) == sizeof(SFBImage) && offsetof(FKImage, planes) == offsetof(SFBImage, planes),
               "the kit reads the engine's image descriptor");
 
+// Where the landmark module is told the mouth lies. A record without a mouth
+// (both coordinates 0, as the application hands over a face it placed by its
+// eyes) gets the estimate detection makes when its detector gives none: from
+// the eyes and the roll. Passed on as 0, 0 the module would take the image's
+// corner for the mouth and cut the face out turned toward it.
+void mouthOf(const SFBFaceRecord &f, int32_t out[2])
+{
+    out[0] = f.mouthX;
+    out[1] = f.mouthY;
+    if (f.mouthX != 0 || f.mouthY != 0)
+        return;
+    const int64_t turned = (int64_t(f.angle) % 360 + 360) % 360;
+    const int32_t roll = int32_t(turned > 180 ? turned - 360 : turned);
+    const BFBRect face{f.x, f.y, f.width, f.height};
+    const BFBRect first{f.leftEyeX, f.leftEyeY, 1, 1}, second{f.rightEyeX, f.rightEyeY, 1, 1};
+    int32_t centre[2], size[2];
+    if (BFB_MouthBoxFromEyes(&face, &first, &second, roll, centre, size)) {
+        out[0] = centre[0];
+        out[1] = centre[1];
+    }
+}
+
 // Step 2: blocks for every face with valid eyes.
 SFBResult allocateBlocks(SFBAllocator *a, const SFBImage &image, SFBFaceRecord *faces, int32_t count)
 {
@@ -149,6 +172,8 @@ int landmarkStep(SFBAllocator *a, const FKKit &kit, const SFBImage &image, SFBFa
     const int32_t r = work.r;
     for (int32_t i = 0; i < count && code == 0; ++i) {
         const SFBFaceRecord &f = faces[i];
+        int32_t mouth[2];
+        mouthOf(f, mouth);
         const FKLandmarkFace record = {int32_t(sizeof(FKLandmarkFace)),
                                        scaled(f.x, r),
                                        scaled(f.y, r),
@@ -160,8 +185,8 @@ int landmarkStep(SFBAllocator *a, const FKKit &kit, const SFBImage &image, SFBFa
                                        scaled(f.rightEyeX, r),
                                        scaled(f.rightEyeY, r),
                                        f.id,
-                                       scaled(f.mouthX, r),
-                                       scaled(f.mouthY, r),
+                                       scaled(mouth[0], r),
+                                       scaled(mouth[1], r),
                                        f.score,
                                        0};
         code = instance->ops->addFace(instance, &record);

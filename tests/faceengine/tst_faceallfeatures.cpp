@@ -23,6 +23,7 @@
 #include "faceplanes.h"
 #include "faceshotimages.h"
 #include "plugins/facekit/landmarkslots.h"
+#include "sweeprows.h"
 #include "syntheticface.h"
 
 namespace
@@ -816,22 +817,8 @@ void FaceAllFeaturesTest::manyFacesAreEachRetouched()
 
 void FaceAllFeaturesTest::sweepWithEveryFeature_data()
 {
-    QTest::addColumn<double>("cx");
-    QTest::addColumn<double>("cy");
-    QTest::addColumn<uint32_t>("format");
-    const uint32_t formats[] = {SFB_FORMAT_YCBCR420_PLANAR,
-                                SFB_FORMAT_NV21,
-                                SFB_FORMAT_YUYV,
-                                SFB_FORMAT_UYVY,
-                                SFB_FORMAT_YCBCR444_PLANAR,
-                                SFB_FORMAT_YCBCR422_PLANAR,
-                                SFB_FORMAT_NV12};
-    const std::pair<double, double> places[] = {{0, 200},   {399, 200}, {200, 0},
-                                                {200, 299}, {0, 0},     {399, 299}};
-    int i = 0;
-    for (const auto &pl : places)
-        for (uint32_t f : formats)
-            QTest::addRow("place %d format %x", i++ / 7, f) << pl.first << pl.second << f;
+    sweeprows::addPlaceColumns();
+    sweeprows::addPlaceRows(sweeprows::kEdgesOf401x301);
 }
 
 // A tilted face at every border and corner in every processed format: the call
@@ -842,11 +829,7 @@ void FaceAllFeaturesTest::sweepWithEveryFeature()
     QFETCH(double, cy);
     QFETCH(uint32_t, format);
     SyntheticPortrait p(401, 301);
-    SyntheticFaceOptions o;
-    o.cx = cx;
-    o.cy = cy;
-    o.faceWidth = 150;
-    o.rollDegrees = 10;
+    SyntheticFaceOptions o = sweeprows::faceAt(cx, cy, 150, 10);
     o.openMouth = true;
     p.addFace(o);
     Subject s{QStringLiteral("sweep"), p.rgb(), p.width(), p.height(), p.faces(), {}, {}, {}};

@@ -11,6 +11,7 @@
 #include "countingallocator.h"
 #include "faceengine/core/bfbcore.h"
 #include "faceplanes.h"
+#include "sweeprows.h"
 #include "syntheticface.h"
 
 namespace
@@ -101,15 +102,8 @@ class FaceMakeupSweepTest : public QObject
   private slots:
     void bordersAndTurnsInEveryFormat_data()
     {
-        QTest::addColumn<double>("cx");
-        QTest::addColumn<double>("cy");
-        QTest::addColumn<double>("roll");
-        const double places[][2] = {{160, 120}, {15, 120}, {305, 120}, {160, 10},
-                                    {160, 230}, {10, 10},  {310, 230}};
-        for (const auto &pl : places)
-            for (double roll : {0.0, 90.0, 180.0})
-                QTest::newRow(qPrintable(QString("%1,%2 roll %3").arg(pl[0]).arg(pl[1]).arg(roll)))
-                    << pl[0] << pl[1] << roll;
+        sweeprows::addTurnRows(
+            {{160, 120}, {15, 120}, {305, 120}, {160, 10}, {160, 230}, {10, 10}, {310, 230}});
     }
     void bordersAndTurnsInEveryFormat()
     {
@@ -117,16 +111,10 @@ class FaceMakeupSweepTest : public QObject
         QFETCH(double, cy);
         QFETCH(double, roll);
         SyntheticPortrait p(321, 241); // odd sides
-        SyntheticFaceOptions o;
-        o.cx = cx;
-        o.cy = cy;
-        o.faceWidth = 130;
-        o.rollDegrees = roll;
-        p.addFace(o);
-        for (uint32_t format : {SFB_FORMAT_YCBCR420_PLANAR, SFB_FORMAT_NV21, SFB_FORMAT_NV12, SFB_FORMAT_YUYV,
-                                SFB_FORMAT_UYVY, SFB_FORMAT_YCBCR444_PLANAR, SFB_FORMAT_YCBCR422_PLANAR}) {
+        p.addFace(sweeprows::faceAt(cx, cy, 130, roll));
+        for (uint32_t format : sweeprows::kFormats) {
             bool changed = false;
-            const SFBResult r = applyChecked(p, format, 0, nullptr, &changed);
+            const SFBResult r = applyChecked(p, SFBPixelFormat(format), 0, nullptr, &changed);
             QVERIFY2(r == SFB_OK || r == SFB_PARTLY_DONE || r == SFB_NOTHING_TO_DO,
                      qPrintable(QString("format %1 gave %2").arg(format, 0, 16).arg(r)));
             // A face wholly inside is made up, whichever way it is turned.

@@ -80,6 +80,8 @@ class TestFacePhotos : public QObject
     void photosWithoutFacesGiveNone_data();
     void photosWithoutFacesGiveNone();
     void astronautLandmarksPassTheEyeAndMouthOrder();
+    void faceWithoutMouthGetsTheDetectedFacesLandmarks_data();
+    void faceWithoutMouthGetsTheDetectedFacesLandmarks();
     void astronautIsClassedAWoman_data();
     void astronautIsClassedAWoman();
     void twoEnginesDetectAtOnce();
@@ -197,6 +199,61 @@ void TestFacePhotos::astronautLandmarksPassTheEyeAndMouthOrder()
     // The editable array holds the same eye and mouth points.
     for (int i : {12, 23, 32, 43})
         QCOMPARE(f.landmarks[i].x, p[i].x);
+}
+
+void TestFacePhotos::faceWithoutMouthGetsTheDetectedFacesLandmarks_data()
+{
+    QTest::addColumn<int>("turn"); // degrees clockwise
+    for (int turn : {0, 90, 180, -90})
+        QTest::addRow("%d", turn) << turn;
+}
+
+// The application hands over faces it placed by their eyes with the mouth at
+// 0, 0. The landmarks found for such a face are those of the detected face
+// (with the detector's mouth) at every turn.
+void TestFacePhotos::faceWithoutMouthGetsTheDetectedFacesLandmarks()
+{
+    QFETCH(int, turn);
+    Detection d(photo("astronaut.png").transformed(QTransform().rotate(turn)));
+    QCOMPARE(d.count, 1);
+    SFBFaceRecord placed = d.faces[0];
+    placed.mouthX = placed.mouthY = 0;
+    QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
+    SFBEngine *other = nullptr;
+    QCOMPARE(SFB_Create(&other), SFB_OK);
+    const SFBResult analysed = other->ops->analyseFaces(other, &d.image.image, &placed, 1);
+    const BFBPoint *want = d.faces[0].analysis, *got = placed.analysis;
+    double worst = 0;
+    int32_t passed = -1, detectedPassed = -2;
+    if (analysed == SFB_OK && want && got) {
+        for (int i = 0; i < 62; ++i)
+            worst = std::max(worst, std::hypot(double(got[i].x - want[i].x), double(got[i].y - want[i].y)));
+        auto check = [&](SFBEngine *e, const SFBFaceRecord &f) {
+            BFBFaceEntry entry;
+            std::memset(&entry, 0, sizeof entry);
+            BFB_FaceFromRecord(&f, d.image.image.width, d.image.image.height, &entry.face);
+            entry.valid = 1;
+            return BFB_CheckFaceLandmarks(e->core, d.image.image.width, d.image.image.height, &entry);
+        };
+        passed = check(other, placed);
+        detectedPassed = check(d.engine, d.faces[0]);
+    }
+    SFBAllocator *a = other->allocator;
+    a->ops->free(a, placed.analysis);
+    a->ops->free(a, placed.landmarks);
+    SFB_Destroy(other);
+    QCOMPARE(analysed, SFB_OK);
+    QVERIFY(want && got);
+    const double eyeDistance = std::hypot(double(d.faces[0].rightEyeX - d.faces[0].leftEyeX),
+                                          double(d.faces[0].rightEyeY - d.faces[0].leftEyeY));
+    qInfo("turn %d: farthest point %.1f pixels from the detected face's, eye distance %.1f, check %d / %d",
+          turn, worst, eyeDistance, passed, detectedPassed);
+    QVERIFY2(worst <= 0.15 * eyeDistance, qPrintable(QString::number(worst)));
+    // The engine's check takes them as it takes the detected face's (which it
+    // refuses at some turns); upright both pass.
+    QCOMPARE(passed, detectedPassed);
+    if (turn == 0)
+        QCOMPARE(passed, 1);
 }
 
 void TestFacePhotos::astronautIsClassedAWoman_data()

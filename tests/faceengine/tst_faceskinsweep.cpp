@@ -9,6 +9,7 @@
 #include "countingallocator.h"
 #include "faceengine/sfbengine.h"
 #include "faceplanes.h"
+#include "sweeprows.h"
 #include "syntheticface.h"
 
 namespace
@@ -59,26 +60,11 @@ class FaceSkinSweepTest : public QObject
   private slots:
     void facesAtTheBorders_data()
     {
-        QTest::addColumn<double>("cx");
-        QTest::addColumn<double>("cy");
-        QTest::addColumn<uint32_t>("format");
+        sweeprows::addPlaceColumns();
         QTest::addColumn<uint32_t>("mode");
-        const uint32_t formats[] = {SFB_FORMAT_YCBCR420_PLANAR,
-                                    SFB_FORMAT_NV21,
-                                    SFB_FORMAT_YUYV,
-                                    SFB_FORMAT_UYVY,
-                                    SFB_FORMAT_YCBCR444_PLANAR,
-                                    SFB_FORMAT_YCBCR422_PLANAR,
-                                    SFB_FORMAT_NV12};
-        const std::pair<double, double> places[] = {{0, 200}, {399, 200}, {200, 0},  {200, 299},
-                                                    {0, 0},   {399, 299}, {200, 150}};
-        int i = 0;
-        for (const auto &pl : places)
-            for (uint32_t f : formats) {
-                QTest::addRow("place %d format %x", i / 7, f)
-                    << pl.first << pl.second << f << uint32_t(1 + i % 2);
-                ++i;
-            }
+        std::vector<sweeprows::Place> places = sweeprows::kEdgesOf401x301;
+        places.push_back({200, 150});
+        sweeprows::addPlaceRows(places, [](QTestData &row, int i) { row << uint32_t(1 + i % 2); });
     }
     void facesAtTheBorders()
     {
@@ -87,11 +73,7 @@ class FaceSkinSweepTest : public QObject
         QFETCH(uint32_t, format);
         QFETCH(uint32_t, mode);
         SyntheticPortrait p(401, 301); // odd sizes
-        SyntheticFaceOptions o;
-        o.cx = cx;
-        o.cy = cy;
-        o.faceWidth = 150;
-        p.addFace(o);
+        p.addFace(sweeprows::faceAt(cx, cy, 150));
         const std::vector<uint8_t> rgb = marked(p, cx, cy, 150);
         CountingAllocator alloc;
         SFBEngine *e = nullptr;

@@ -23,6 +23,7 @@
 #include "faceplanes.h"
 #include "slimrig.h"
 #include "steprig.h"
+#include "sweeprows.h"
 #include "syntheticface.h"
 
 namespace
@@ -506,22 +507,9 @@ class FaceSlimmingTest : public QObject
     // an odd-sized photo: no leak, nothing written outside the planes, an honest result.
     void facesAtTheBorders_data()
     {
-        QTest::addColumn<double>("cx");
-        QTest::addColumn<double>("cy");
-        QTest::addColumn<uint32_t>("format");
-        const uint32_t formats[] = {SFB_FORMAT_YCBCR420_PLANAR,
-                                    SFB_FORMAT_NV21,
-                                    SFB_FORMAT_NV12,
-                                    SFB_FORMAT_YUYV,
-                                    SFB_FORMAT_UYVY,
-                                    SFB_FORMAT_YCBCR422_PLANAR,
-                                    SFB_FORMAT_YCBCR444_PLANAR};
-        const std::pair<double, double> places[] = {{0, 200}, {400, 200}, {200, 0},  {200, 300},
-                                                    {20, 20}, {390, 290}, {200, 150}};
-        int i = 0;
-        for (const auto &pl : places)
-            for (uint32_t f : formats)
-                QTest::addRow("place %d format %x", i++ / 7, f) << pl.first << pl.second << f;
+        sweeprows::addPlaceColumns();
+        sweeprows::addPlaceRows(
+            {{0, 200}, {400, 200}, {200, 0}, {200, 300}, {20, 20}, {390, 290}, {200, 150}});
     }
     void facesAtTheBorders()
     {
@@ -529,12 +517,7 @@ class FaceSlimmingTest : public QObject
         QFETCH(double, cy);
         QFETCH(uint32_t, format);
         SyntheticPortrait p(401, 301);
-        SyntheticFaceOptions o;
-        o.cx = cx;
-        o.cy = cy;
-        o.faceWidth = 150;
-        o.rollDegrees = 15;
-        p.addFace(o);
+        p.addFace(sweeprows::faceAt(cx, cy, 150, 15));
         const EngineRun r = runEngine(p.rgb(), p.width(), p.height(), p.faces(), format, 255);
         QCOMPARE(r.liveBlocks, 0);
         QVERIFY(r.guards);

@@ -14,6 +14,7 @@
 #include "faceengine/core/sfbengineops.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceplanes.h"
+#include "sweeprows.h"
 #include "syntheticface.h"
 
 namespace
@@ -107,7 +108,7 @@ SFBResult passesChecked(SyntheticPortrait &p, SFBPixelFormat format, int failAt 
         f.x = x0;
         f.y = y0;
     }
-    SFBResult results[2];
+    SFBResult results[2] = {SFB_ERROR, SFB_ERROR};
     for (int pass = 0; pass < 2; ++pass) {
         CountingAllocator alloc;
         SFBEngine *e = nullptr;
@@ -142,22 +143,8 @@ class FaceSweepTest : public QObject
   private slots:
     void facesAtTheBorders_data()
     {
-        QTest::addColumn<double>("cx");
-        QTest::addColumn<double>("cy");
-        QTest::addColumn<uint32_t>("format");
-        const uint32_t formats[] = {SFB_FORMAT_YCBCR420_PLANAR,
-                                    SFB_FORMAT_NV21,
-                                    SFB_FORMAT_YUYV,
-                                    SFB_FORMAT_UYVY,
-                                    SFB_FORMAT_YCBCR444_PLANAR,
-                                    SFB_FORMAT_YCBCR422_PLANAR,
-                                    SFB_FORMAT_NV12};
-        const std::pair<double, double> places[] = {{0, 200},   {399, 200}, {200, 0},
-                                                    {200, 299}, {0, 0},     {399, 299}};
-        int i = 0;
-        for (const auto &pl : places)
-            for (uint32_t f : formats)
-                QTest::addRow("place %d format %x", i++ / 7, f) << pl.first << pl.second << f;
+        sweeprows::addPlaceColumns();
+        sweeprows::addPlaceRows(sweeprows::kEdgesOf401x301);
     }
     void facesAtTheBorders()
     {
@@ -165,11 +152,7 @@ class FaceSweepTest : public QObject
         QFETCH(double, cy);
         QFETCH(uint32_t, format);
         SyntheticPortrait p(401, 301); // odd sizes
-        SyntheticFaceOptions o;
-        o.cx = cx;
-        o.cy = cy;
-        o.faceWidth = 150;
-        p.addFace(o);
+        p.addFace(sweeprows::faceAt(cx, cy, 150));
         const SFBResult r = applyChecked(p, format, smoothing(), p.faces());
         QVERIFY2(r == SFB_OK || r == SFB_PARTLY_DONE || r == SFB_NOTHING_TO_DO,
                  qPrintable(QString::number(r)));
@@ -267,15 +250,8 @@ class FaceSweepTest : public QObject
 
     void analysisAtTheBordersInEveryFormat_data()
     {
-        QTest::addColumn<double>("cx");
-        QTest::addColumn<double>("cy");
-        QTest::addColumn<double>("roll");
-        const double places[][2] = {{160, 120}, {20, 120}, {300, 120}, {160, 10},
-                                    {160, 230}, {10, 10},  {310, 230}};
-        for (const auto &pl : places)
-            for (double roll : {0.0, 90.0, 180.0})
-                QTest::newRow(qPrintable(QString("%1,%2 roll %3").arg(pl[0]).arg(pl[1]).arg(roll)))
-                    << pl[0] << pl[1] << roll;
+        sweeprows::addTurnRows(
+            {{160, 120}, {20, 120}, {300, 120}, {160, 10}, {160, 230}, {10, 10}, {310, 230}});
     }
 
     void analysisAtTheBordersInEveryFormat()
@@ -284,15 +260,9 @@ class FaceSweepTest : public QObject
         QFETCH(double, cy);
         QFETCH(double, roll);
         SyntheticPortrait p(321, 241); // odd sides
-        SyntheticFaceOptions o;
-        o.cx = cx;
-        o.cy = cy;
-        o.faceWidth = 130;
-        o.rollDegrees = roll;
-        p.addFace(o);
-        for (uint32_t format : {SFB_FORMAT_YCBCR420_PLANAR, SFB_FORMAT_NV21, SFB_FORMAT_NV12, SFB_FORMAT_YUYV,
-                                SFB_FORMAT_UYVY, SFB_FORMAT_YCBCR444_PLANAR, SFB_FORMAT_YCBCR422_PLANAR}) {
-            const SFBResult r = analyseChecked(p, format, p.faces());
+        p.addFace(sweeprows::faceAt(cx, cy, 130, roll));
+        for (uint32_t format : sweeprows::kFormats) {
+            const SFBResult r = analyseChecked(p, SFBPixelFormat(format), p.faces());
             QVERIFY2(r == SFB_OK || r == SFB_NOTHING_TO_DO,
                      qPrintable(QString("format %1 gave %2").arg(format, 0, 16).arg(r)));
         }
@@ -369,11 +339,7 @@ class FaceSweepTest : public QObject
         QFETCH(double, cy);
         QFETCH(uint32_t, format);
         SyntheticPortrait p(401, 301); // odd sizes
-        SyntheticFaceOptions o;
-        o.cx = cx;
-        o.cy = cy;
-        o.faceWidth = 150;
-        p.addFace(o);
+        p.addFace(sweeprows::faceAt(cx, cy, 150));
         SFBResult b = 0;
         const SFBResult a = passesChecked(p, format, 0, nullptr, nullptr, &b);
         QVERIFY2((a == SFB_OK || a == SFB_NOTHING_TO_DO) && (b == SFB_OK || b == SFB_NOTHING_TO_DO),

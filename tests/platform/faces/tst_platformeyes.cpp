@@ -10,6 +10,7 @@
 #include "platform/facade/vekplatformwin.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/saveimageoptions.h"
+#include "tests/platform/faces/facadekit.h"
 #include "tests/platform/faces/placedface.h"
 
 #include <QDir>
@@ -96,11 +97,7 @@ class TestPlatformEyes : public QObject
     {
         QVERIFY(m_dir.isValid());
         m_plugins = m_dir.filePath(QStringLiteral("plugins"));
-        QVERIFY(QDir().mkpath(m_plugins));
-        for (const QFileInfo &entry : QDir(QStringLiteral(LUMETTA_PLUGIN_DIR))
-                                          .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-            if (entry.fileName() != QLatin1String("supportfiles"))
-                QVERIFY(QFile::link(entry.absoluteFilePath(), QDir(m_plugins).filePath(entry.fileName())));
+        QVERIFY(linkPlugins(m_plugins));
         const QImage astronaut(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
         QVERIFY(!astronaut.isNull());
         m_photo = m_dir.filePath(QStringLiteral("astronaut-large.png"));
@@ -117,12 +114,8 @@ class TestPlatformEyes : public QObject
     void eyesAreRetouchedInThePreviewAndTheSavedPhoto()
     {
         QFETCH(QString, feature);
-        auto facade =
-            std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
-                                           m_dir.filePath(QStringLiteral("looks")), 0);
-        QVERIFY(facade->isValid());
-        dynamic_cast<VEKPlatformWin *>(facade->platform())->setFaceEngineCreator(&PlacedFace::create);
-        QCOMPARE(facade->openImage(m_photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+        const auto facade = openFacade(m_plugins, m_dir, m_photo, &PlacedFace::create);
+        QVERIFY(facade);
 
         const bool all = feature == QLatin1String("all");
         auto params = [&](bool eyes) {
@@ -138,14 +131,7 @@ class TestPlatformEyes : public QObject
             l.redeye = 0; // the red-eye correction belongs to the eye group too; not tested here
             return p;
         };
-        auto preview = [&](bool eyes) {
-            QVEKParams p = params(eyes);
-            VEKDetector detector;
-            QImage out;
-            if (facade->process(&p, &detector, false) == 0)
-                facade->image(out, false, false);
-            return out.convertToFormat(QImage::Format_RGB888);
-        };
+        auto preview = [&](bool eyes) { return processed(*facade, params(eyes)); };
         const QImage off = preview(false), on = preview(true);
         QCOMPARE(off.size(), QSize(1200, 1200));
         // The catchlight alone stays inside the iris squares (a pixel of rounding

@@ -14,6 +14,7 @@
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/saveimageoptions.h"
 #include "plugins/engine/vekengineapi.h"
+#include "tests/platform/faces/facadekit.h"
 #include "tests/platform/faces/fakefaceengine.h"
 #include "tests/platform/faces/placedface.h"
 #include "tests/platform/fixturewriter.h"
@@ -231,11 +232,7 @@ void TestPlatformFaces::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_plugins = m_dir.filePath(QStringLiteral("plugins"));
-    QVERIFY(QDir().mkpath(m_plugins));
-    for (const QFileInfo &entry : QDir(QStringLiteral(LUMETTA_PLUGIN_DIR))
-                                      .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        if (entry.fileName() != QLatin1String("supportfiles"))
-            QVERIFY(QFile::link(entry.absoluteFilePath(), QDir(m_plugins).filePath(entry.fileName())));
+    QVERIFY(linkPlugins(m_plugins));
     m_photo = m_dir.filePath(QStringLiteral("people.png"));
     QVERIFY(writePng(m_photo, kWidth, kHeight, texture, PngKind::Rgb8));
 }
@@ -675,12 +672,8 @@ void TestPlatformFaces::astronautIsSmoothedByTheRealEngine()
         !QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
         QSKIP("the landmark model (libdlib-data) is not installed");
     const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
-    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
-                                                 m_dir.filePath(QStringLiteral("looks")), 0);
-    QVERIFY(facade->isValid());
-    if (placed)
-        platformOf(*facade)->setFaceEngineCreator(&PlacedFace::create);
-    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    const auto facade = openFacade(m_plugins, m_dir, photo, placed ? &PlacedFace::create : nullptr);
+    QVERIFY(facade);
     QList<VEK_FACE> faces;
     QCOMPARE(facade->getFaces(&faces), 0);
     QCOMPARE(faces.size(), 1);
@@ -691,11 +684,7 @@ void TestPlatformFaces::astronautIsSmoothedByTheRealEngine()
     auto process = [&](bool smooth) {
         QVEKParams params;
         params.layerParams(0).bGroupSkin = smooth;
-        VEKDetector detector;
-        QImage out;
-        if (facade->process(&params, &detector, false) == 0)
-            facade->image(out, false, false);
-        return out.convertToFormat(QImage::Format_RGB888);
+        return processed(*facade, params);
     };
     QVERIFY(QVEKParams().layerParams(0).bGroupSkin && QVEKParams().layerParams(0).fbSmoothOn);
     const QImage plain = process(false), smoothed = process(true);
@@ -821,11 +810,8 @@ void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace()
 {
     QFETCH(QString, feature);
     const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
-    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
-                                                 m_dir.filePath(QStringLiteral("looks")), 0);
-    QVERIFY(facade->isValid());
-    platformOf(*facade)->setFaceEngineCreator(&PlacedFace::create);
-    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    const auto facade = openFacade(m_plugins, m_dir, photo, &PlacedFace::create);
+    QVERIFY(facade);
     QList<VEK_FACE> faces;
     QCOMPARE(facade->getFaces(&faces), 0);
     QCOMPARE(faces.size(), 1);
@@ -845,14 +831,7 @@ void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace()
         l.fbSkinToningType = 2; // warm
         return p;
     };
-    auto process = [&](bool on) {
-        QVEKParams p = params(on);
-        VEKDetector detector;
-        QImage out;
-        if (facade->process(&p, &detector, false) == 0)
-            facade->image(out, false, false);
-        return out.convertToFormat(QImage::Format_RGB888);
-    };
+    auto process = [&](bool on) { return processed(*facade, params(on)); };
     const QImage plain = process(false), retouched = process(true);
     QCOMPARE(retouched.size(), QSize(512, 512));
     const int margin = std::max(faces[0].width, faces[0].height) / 2 + 1;
@@ -913,10 +892,8 @@ void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth()
                     .convertToFormat(QImage::Format_RGB888)
                     .save(photo));
     }
-    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
-                                                 m_dir.filePath(QStringLiteral("looks")), 0);
-    QVERIFY(facade->isValid());
-    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    const auto facade = openFacade(m_plugins, m_dir, photo);
+    QVERIFY(facade);
     // The facade hands out faces without their points; the platform's list keeps them.
     FaceList list;
     QCOMPARE(facade->platform()->getFaces(&list), 0);
@@ -947,14 +924,7 @@ void TestPlatformFaces::astronautMouthStepsChangeOnlyTheMouth()
         l.fbLipSharp = 100;
         return p;
     };
-    auto process = [&](bool on) {
-        QVEKParams p = params(on);
-        VEKDetector detector;
-        QImage out;
-        if (facade->process(&p, &detector, false) == 0)
-            facade->image(out, false, false);
-        return out.convertToFormat(QImage::Format_RGB888);
-    };
+    auto process = [&](bool on) { return processed(*facade, params(on)); };
     const QImage plain = process(false), retouched = process(true);
     QCOMPARE(retouched.size(), plain.size());
     QVERIFY(retouched.width() > 0);
@@ -1030,11 +1000,8 @@ void TestPlatformFaces::astronautSlimmingDrawsTheJawIn()
     const QString photo = m_dir.filePath(QStringLiteral("astronaut-%1.png").arg(shift));
     QVERIFY(shifted.save(photo));
     PlacedFace::shiftLeft = shift;
-    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
-                                                 m_dir.filePath(QStringLiteral("looks")), 0);
-    QVERIFY(facade->isValid());
-    platformOf(*facade)->setFaceEngineCreator(&PlacedFace::create);
-    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    const auto facade = openFacade(m_plugins, m_dir, photo, &PlacedFace::create);
+    QVERIFY(facade);
     QList<VEK_FACE> faces;
     QCOMPARE(facade->getFaces(&faces), 0);
     QCOMPARE(faces.size(), 1);
@@ -1047,14 +1014,7 @@ void TestPlatformFaces::astronautSlimmingDrawsTheJawIn()
         l.fbFaceSlim = 100;
         return p;
     };
-    auto process = [&](bool on) {
-        QVEKParams p = params(on);
-        VEKDetector detector;
-        QImage out;
-        if (facade->process(&p, &detector, false) == 0)
-            facade->image(out, false, false);
-        return out.convertToFormat(QImage::Format_RGB888);
-    };
+    auto process = [&](bool on) { return processed(*facade, params(on)); };
     const QImage plain = process(false), slim = process(true);
     QCOMPARE(slim.size(), QSize(512, 512));
     auto luma = [](const QImage &img, int x, int y) {
@@ -1153,16 +1113,6 @@ QVEKParams makeupParams(const QString &feature, bool on)
     return p;
 }
 
-QImage processed(QVEKPlatform &facade, const QVEKParams &params)
-{
-    QVEKParams p = params;
-    VEKDetector detector;
-    QImage out;
-    if (facade.process(&p, &detector, false) == 0)
-        facade.image(out, false, false);
-    return out.convertToFormat(QImage::Format_RGB888);
-}
-
 // Where a feature may change the photo, from the face's landmarks: around the
 // eyes, around the mouth, or the face for blush.
 QRect makeupReach(const VEK_FACE &face, const QString &feature)
@@ -1203,10 +1153,8 @@ void TestPlatformFaces::astronautMakeupInPlace()
     if (!QFileInfo::exists(QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat")))
         QSKIP("the landmark model (libdlib-data) is not installed");
     const QString photo = QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png");
-    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
-                                                 m_dir.filePath(QStringLiteral("looks")), 0);
-    QVERIFY(facade->isValid());
-    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    const auto facade = openFacade(m_plugins, m_dir, photo);
+    QVERIFY(facade);
     FaceList list;
     QCOMPARE(facade->platform()->getFaces(&list), 0);
     QCOMPARE(list.count(), 1);
@@ -1248,10 +1196,8 @@ void TestPlatformFaces::blushOnTheCheeksAtBothSizes()
                               .scaled(512 * k, 512 * k, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QString photo = m_dir.filePath(QStringLiteral("astronaut-large.png"));
     QVERIFY(source.save(photo));
-    auto facade = std::make_unique<QVEKPlatform>("Lumetta", m_plugins, m_dir.filePath(QStringLiteral("temp")),
-                                                 m_dir.filePath(QStringLiteral("looks")), 0);
-    QVERIFY(facade->isValid());
-    QCOMPARE(facade->openImage(photo, 1200, nullptr, nullptr, nullptr, {}), 0);
+    const auto facade = openFacade(m_plugins, m_dir, photo);
+    QVERIFY(facade);
     FaceList list;
     QCOMPARE(facade->platform()->getFaces(&list), 0);
     QCOMPARE(list.count(), 1);

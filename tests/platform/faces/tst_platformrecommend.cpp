@@ -10,6 +10,7 @@
 #include "platform/facade/qvekplatform.h"
 #include "platform/facade/vekplatformwin.h"
 #include "platform/faces/faceconfiguration.h"
+#include "tests/platform/faces/facadekit.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,11 +124,7 @@ void TestPlatformRecommend::initTestCase()
         QSKIP("the landmark model (libdlib-data) is not installed");
     QVERIFY(m_dir.isValid());
     m_plugins = m_dir.filePath(QStringLiteral("plugins"));
-    QVERIFY(QDir().mkpath(m_plugins));
-    for (const QFileInfo &entry : QDir(QStringLiteral(LUMETTA_PLUGIN_DIR))
-                                      .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        if (entry.fileName() != QLatin1String("supportfiles"))
-            QVERIFY(QFile::link(entry.absoluteFilePath(), QDir(m_plugins).filePath(entry.fileName())));
+    QVERIFY(linkPlugins(m_plugins));
 }
 
 void TestPlatformRecommend::recommendationReachesTheEngine_data()
