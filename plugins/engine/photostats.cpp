@@ -147,10 +147,13 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 
     const CastEstimate cluster = estimateCast(image);
-    const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image));
+    const ShadowShift shadows = estimateShadowShift(image);
+    const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image), shadows);
     float gainShare = castGainShare(image, cluster, agreed);
     const CastEstimate limited = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
-    const CastEstimate cast = voteWithShadows(limited, estimateShadowShift(image), gainShare);
+    const CastEstimate voted = voteWithShadows(limited, shadows, gainShare);
+    const CastEstimate cast =
+        vetoByReadings(voted, estimateGreyEdge(image), estimateWhitePatch(s.whitePatch));
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;
