@@ -457,7 +457,7 @@ CastEstimate estimateWhitePatch(const float (&whitePatch)[3])
 }
 
 CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
-                            const CastEstimate &whitePatch)
+                            const CastEstimate &whitePatch, const CastEstimate &cluster)
 {
     const float mc = std::hypot(cast.a, cast.b);
     if (mc <= 0.0f)
@@ -483,6 +483,19 @@ CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEd
     };
     const float confirmed = std::min(confirms(greyEdge), confirms(whitePatch));
     out.support = std::max(out.support, kConfirmedSupport * confirmed);
+    // Confirmed, the cast grows toward the middle of the three readings.
+    if (confirmed > 0.0f) {
+        auto along = [&](const CastEstimate &r) { return (r.a * cast.a + r.b * cast.b) / mc; };
+        float p[3] = {along(cluster), along(greyEdge), along(whitePatch)};
+        std::sort(p, p + 3);
+        const float size = std::min(p[1], kPlausibleCast);
+        const float mo = std::hypot(out.a, out.b);
+        if (size > mo) {
+            const float grow = 1.0f + confirmed * (size / mo - 1.0f);
+            out.a *= grow;
+            out.b *= grow;
+        }
+    }
     castToLogChroma(out.a, out.b, out.u, out.v);
     return out;
 }

@@ -106,9 +106,11 @@ CastEstimate estimateWhitePatch(const float (&whitePatch)[3]);
 // but its edges and highlights see the cool light; removing the scene's
 // warmth there would add to the error. Either reading agreeing lets the
 // cast stand. Both agreeing, each of a size a light can have, make the cast
-// as sure as one resting on many neutral surfaces (its support rises).
+// as sure as one resting on many neutral surfaces (its support rises), and
+// its size the middle of what they and the neutral cluster show along it:
+// the cluster, sought from neutral outward, under-reads a cast.
 CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
-                            const CastEstimate &whitePatch);
+                            const CastEstimate &whitePatch, const CastEstimate &cluster);
 
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float &u, float &v);

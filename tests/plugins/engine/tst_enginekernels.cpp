@@ -343,19 +343,29 @@ class EngineKernels : public QObject
         QTest::addColumn<float>("kept");
         QTest::addColumn<float>("minSupport");
         QTest::addColumn<float>("maxSupport");
-        // The cast is (6, 6), a warm one, with support 0.1.
-        QTest::newRow("both see a cool light") << 2.7f << -4.8f << 4.8f << -7.5f << 0.0f << 0.1f << 0.1f;
+        QTest::addColumn<float>("clusterScale");
+        // The cast is (6, 6), a warm one, with support 0.1; the neutral
+        // cluster it came from reads clusterScale times it.
+        QTest::newRow("both see a cool light")
+            << 2.7f << -4.8f << 4.8f << -7.5f << 0.0f << 0.1f << 0.1f << 1.0f;
         QTest::newRow("edges contradict, white patch agrees")
-            << 2.0f << -5.0f << 5.0f << 5.5f << 1.0f << 0.1f << 0.61f;
+            << 2.0f << -5.0f << 5.0f << 5.5f << 1.0f << 0.1f << 0.61f << 1.0f;
         QTest::newRow("white patch contradicts, edges agree")
-            << 5.0f << 6.0f << 4.0f << -8.0f << 1.0f << 0.1f << 0.1f;
-        QTest::newRow("both too faint") << 0.5f << -0.5f << 0.3f << -1.0f << 1.0f << 0.1f << 0.1f;
+            << 5.0f << 6.0f << 4.0f << -8.0f << 1.0f << 0.1f << 0.1f << 1.0f;
+        QTest::newRow("both too faint") << 0.5f << -0.5f << 0.3f << -1.0f << 1.0f << 0.1f << 0.1f << 1.0f;
         // Readings larger than a light's are of the scene's own colours.
         QTest::newRow("both beyond a light's size")
-            << 20.0f << -15.0f << 12.0f << -16.0f << 1.0f << 0.1f << 0.1f;
-        QTest::newRow("both confirm") << 5.5f << 6.5f << 6.0f << 5.0f << 1.0f << 0.59f << 0.61f;
+            << 20.0f << -15.0f << 12.0f << -16.0f << 1.0f << 0.1f << 0.1f << 1.0f;
+        QTest::newRow("both confirm") << 5.5f << 6.5f << 6.0f << 5.0f << 1.0f << 0.59f << 0.61f << 1.0f;
+        // Confirmed, the cast takes the middle of what the cluster and the
+        // two readings show along it (the cluster under-reads a cast), up
+        // to a light's plausible size.
+        QTest::newRow("both confirm a larger cast")
+            << 8.0f << 8.5f << 7.5f << 8.0f << 1.375f << 0.59f << 0.61f << 1.4f;
+        QTest::newRow("both confirm a cast beyond a light's")
+            << 10.0f << 11.0f << 9.5f << 10.0f << 1.41421f << 0.59f << 0.61f << 2.0f;
         QTest::newRow("white patch of the scene's own colour")
-            << 5.5f << 6.5f << 20.0f << 25.0f << 1.0f << 0.1f << 0.1f;
+            << 5.5f << 6.5f << 20.0f << 25.0f << 1.0f << 0.1f << 0.1f << 1.0f;
     }
 
     void readingsOfTheLightVetoOrConfirmACast()
@@ -367,6 +377,7 @@ class EngineKernels : public QObject
         QFETCH(float, kept);
         QFETCH(float, minSupport);
         QFETCH(float, maxSupport);
+        QFETCH(float, clusterScale);
         CastEstimate cast, edges, patch;
         cast.a = 6.0f;
         cast.b = 6.0f;
@@ -376,7 +387,10 @@ class EngineKernels : public QObject
         edges.b = eb;
         patch.a = pa;
         patch.b = pb;
-        const CastEstimate out = vetoByReadings(cast, edges, patch);
+        CastEstimate cluster = cast;
+        cluster.a *= clusterScale;
+        cluster.b *= clusterScale;
+        const CastEstimate out = vetoByReadings(cast, edges, patch, cluster);
         const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
         QVERIFY2(std::fabs(out.a - kept * cast.a) < 1e-4f && std::fabs(out.b - kept * cast.b) < 1e-4f,
                  qPrintable(got));
@@ -821,6 +835,66 @@ class EngineKernels : public QObject
         // exposed one; its bright end tells.
         QTest::newRow("high-key, 1.5 EV under")
             << 0.02f << 0.64f << 0.48f << 0.63f << -2.7f << 1.0f << 1.05f << 30 << 50 << 0.01f;
+    }
+
+    // A dim scene without blacks (a hazy aerial view) shot 1.5 EV dark and
+    // a dark scene faded toward its mean have the same levels. The shadows
+    // tell them apart: darkened, they keep the colour the mid tones have;
+    // faded, they went greyer than the mid tones. Only the darkened one is
+    // lifted by its bright end.
+    void shadowsTellADarkenedSceneFromAFadedOne_data()
+    {
+        QTest::addColumn<float>("shadowColour");
+        QTest::addColumn<int>("minStrength");
+        QTest::addColumn<int>("maxStrength");
+        QTest::newRow("shadows as coloured as the mid tones") << 1.28f << 30 << 50;
+        QTest::newRow("shadows greyer than the mid tones") << 0.9f << 0 << 20;
+        QTest::newRow("grey shadows") << 0.38f << 0 << 20;
+    }
+
+    void shadowsTellADarkenedSceneFromAFadedOne()
+    {
+        QFETCH(float, shadowColour);
+        QFETCH(int, minStrength);
+        QFETCH(int, maxStrength);
+        ProfileStats stats = levelStats(0.178f, 0.625f, 0.363f, 0.60f, -3.3f);
+        stats.shadowSaturation = shadowColour;
+        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
+        QVERIFY2(plan.strength >= minStrength && plan.strength <= maxStrength,
+                 qPrintable(QString::number(plan.strength)));
+    }
+
+    // The shadows' colour over the mid tones' as the analysis measures it:
+    // kept when a photo is darkened, lost when it is pulled toward grey.
+    void shadowSaturationFollowsFading()
+    {
+        // Surfaces of every hue, as colourful in the shadows as in the
+        // highlights (the same channel ratios at every level).
+        TestImage scene(64, 64);
+        scene.fill([](int x, int y, float &r, float &g, float &b) {
+            const float hue = 0.1f * static_cast<float>(x), level = 0.02f + 0.9f * std::pow(y / 63.0f, 2.0f);
+            r = linearToSrgb(level * (0.55f + 0.4f * std::sin(hue)));
+            g = linearToSrgb(level * (0.55f + 0.4f * std::sin(hue + 2.1f)));
+            b = linearToSrgb(level * (0.55f + 0.4f * std::sin(hue + 4.2f)));
+        });
+        TestImage darkened(scene.width, scene.height);
+        for (int y = 0; y < scene.height; ++y)
+            for (int x = 0; x < scene.width; ++x) {
+                float e[3];
+                for (int c = 0; c < 3; ++c)
+                    e[c] = linearToSrgb(srgbToLinear(scene.get(x, y, c)) * 0.35f);
+                darkened.set(x, y, e[0], e[1], e[2]);
+            }
+        auto measured = [](TestImage img) {
+            ProfileStats s;
+            measurePhoto(downsampleLinear(kernelView(img), 1, 1), s);
+            return s.shadowSaturation;
+        };
+        const float original = measured(scene), dark = measured(darkened),
+                    faded = measured(flattened(scene, false));
+        const QString got = QString("%1, darkened %2, faded %3").arg(original).arg(dark).arg(faded);
+        QVERIFY2(std::fabs(dark - original) < 0.1f * original, qPrintable(got));
+        QVERIFY2(faded < 0.7f * original, qPrintable(got));
     }
 
     void defaultCorrectionFollowsNeed()
