@@ -52,6 +52,11 @@ constexpr float kGapPlainFull = 1.3f;
 // Levels stretch from which a photo counts as faded: its bright end then no
 // longer shows under-exposure on its own.
 constexpr float kFadedStretch = 1.25f;
+// Saturation of the shadows over the mid tones' below which they look
+// pulled toward grey (faded), and from which they look as coloured as the
+// scene was shot.
+constexpr float kGreyShadows = 1.0f;
+constexpr float kColourShadows = 1.2f;
 
 int tintModeIndex(int mode)
 {
@@ -117,12 +122,19 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // log average is already at the target needs no lift even so (a dark
     // scene shot right). A flat photo (both ends short of the range) is a
     // matter for contrast: its bright end is judged as the contrast stretch
-    // will leave it.
+    // will leave it. Unless its shadows keep their colour: a photo pulled
+    // toward a mean grey (faded) has greyer shadows than mid tones, while a
+    // dim scene without blacks (a hazy aerial view) darkened keeps its
+    // colours' ratios in every tone. Its missing blacks are the haze's, and
+    // the stretch leaves its mid tones as dark as they are: its bright end
+    // is judged as it stands.
     const float stretch = block.contrastOn && block.contrastMode == 0
                               ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast)
                               : 1.0f;
+    const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
+    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows;
     const float brightEncoded =
-        std::min(1.0f, stats.meanEncoded + stretch * (stats.pHigh - stats.meanEncoded));
+        std::min(1.0f, stats.meanEncoded + judgedStretch * (stats.pHigh - stats.meanEncoded));
     const float bright = std::max(1e-4f, srgbToLinear(brightEncoded));
     const float headroomGap = std::log2(kBrightEnd / bright);
     // A bright end a little short of the target is a dim scene shot right
@@ -135,7 +147,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // Not so a faded one: its highlights went grey with its blacks, and even
     // stretched they tell a dark scene faded from a dim one darkened no
     // better than the log average does.
-    const float faded = need(stretch, 1.0f, kFadedStretch);
+    const float faded = need(judgedStretch, 1.0f, kFadedStretch);
     gap = std::max(gap, (1.0f - faded) * headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
     // Face-aware: the faces the search found steer, even small ones; a face
     // may be lifted a little into the highlights' headroom. Without a face

@@ -28,6 +28,11 @@ constexpr float kAgree = 0.95f;
 // show how a cast varies with lightness, and the lightness spread (L* units)
 // below which that cannot be told and above which the fit is trusted fully.
 constexpr float kShareReach = 8.0f;
+// How far beyond the gain's and the shift's tint of a tone (as a share of
+// the cluster's cast) a surface still counts as near: the surfaces' own
+// colours scatter both ways, and cutting the scatter on one side only would
+// tilt the fit.
+constexpr float kShareSlack = 0.5f;
 constexpr float kSpreadNone = 6.0f;
 constexpr float kSpreadFull = 12.0f;
 // Samples of the photo that the checks of the cast (bright surfaces, gain
@@ -44,6 +49,26 @@ constexpr float kShiftOnBright = 0.62f;
 // Bright surfaces of a photo under a cast often clip in one channel and lose
 // part of it, so they may show a little less than the cast.
 constexpr float kBrightSlack = 1.25f;
+
+// Minkowski norm of the grey-edge reading: high enough that the strongest
+// edges (between the photo's brightest surfaces and its shadows) lead.
+constexpr double kEdgeNorm = 6.0;
+// Cosines between the cast and the grey-edge and white-patch readings
+// between which each goes from contradicting it to letting it stand.
+constexpr float kEdgeVetoFrom = -0.1f;
+constexpr float kEdgeVetoTo = 0.2f;
+constexpr float kPatchVetoFrom = 0.4f;
+constexpr float kPatchVetoTo = 0.7f;
+// Chroma (a*b* on a mid grey) below which a reading points nowhere, and
+// beyond which it reads the scene's own colour (coloured highlights) more
+// than any light's.
+constexpr float kReadingNone = 1.5f;
+constexpr float kPlausibleReading = 18.0f;
+// Cosine from which a reading starts to confirm the cast (fully at kAgree),
+// and the support a cast confirmed by both readings counts as having: that
+// of a cast resting on most of a photo's surfaces.
+constexpr float kConfirmFrom = 0.8f;
+constexpr float kConfirmedSupport = 0.6f;
 
 // The blackest pixels read for a shift: one in this many.
 constexpr size_t kShadowShare = 50;
@@ -97,6 +122,34 @@ void ratiosToCast(double r, double g, double b, CastEstimate &est)
     est.a = lab.a;
     est.b = lab.b;
     castToLogChroma(est.a, est.b, est.u, est.v);
+}
+
+// Per channel, the sum of size(dx, dy) over the differences to the right
+// and below of about 80,000 pixels (every few rows), where no pixel of the
+// three is clipped: a clipped edge would count the clip as the light's.
+// used counts the pixels summed, seen those looked at.
+template <typename Size>
+void sumEdges(const LinearImage &image, Size size, double (&sums)[3], size_t &used, size_t &seen)
+{
+    const int w = image.width, h = image.height;
+    if (w < 3 || h < 3)
+        return;
+    const int rowStep = std::max(1, static_cast<int>(static_cast<long long>(w) * h / 80000));
+    for (int y = 0; y + 1 < h; y += rowStep) {
+        const size_t row = image.index(0, y), below = image.index(0, y + 1);
+        for (int x = 0; x + 1 < w; ++x) {
+            const size_t i = row + static_cast<size_t>(x), j = i + 1, k = below + static_cast<size_t>(x);
+            ++seen;
+            const float top = std::max({image.r[i], image.g[i], image.b[i], image.r[j], image.g[j],
+                                        image.b[j], image.r[k], image.g[k], image.b[k]});
+            if (top > 0.97f)
+                continue;
+            sums[0] += size(image.r[j] - image.r[i], image.r[k] - image.r[i]);
+            sums[1] += size(image.g[j] - image.g[i], image.g[k] - image.g[i]);
+            sums[2] += size(image.b[j] - image.b[i], image.b[k] - image.b[i]);
+            ++used;
+        }
+    }
 }
 } // namespace
 
@@ -169,33 +222,13 @@ CastEstimate estimateCast(const LinearImage &image)
 CastEstimate estimateEdgeCast(const LinearImage &image)
 {
     CastEstimate est;
-    const int w = image.width, h = image.height;
-    if (w < 3 || h < 3)
-        return est;
-    // About 80,000 pixels: every rowStep-th row.
-    const int rowStep = std::max(1, static_cast<int>(static_cast<long long>(w) * h / 80000));
-    double sr = 0, sg = 0, sb = 0;
+    double sums[3] = {0, 0, 0};
     size_t used = 0, seen = 0;
-    for (int y = 0; y + 1 < h; y += rowStep) {
-        const size_t row = image.index(0, y), below = image.index(0, y + 1);
-        for (int x = 0; x + 1 < w; ++x) {
-            const size_t i = row + static_cast<size_t>(x), j = i + 1, k = below + static_cast<size_t>(x);
-            ++seen;
-            // Clipped pixels have lost their colour; a clipped edge would
-            // count the clip as the light's.
-            const float top = std::max({image.r[i], image.g[i], image.b[i], image.r[j], image.g[j],
-                                        image.b[j], image.r[k], image.g[k], image.b[k]});
-            if (top > 0.97f)
-                continue;
-            sr += std::fabs(image.r[j] - image.r[i]) + std::fabs(image.r[k] - image.r[i]);
-            sg += std::fabs(image.g[j] - image.g[i]) + std::fabs(image.g[k] - image.g[i]);
-            sb += std::fabs(image.b[j] - image.b[i]) + std::fabs(image.b[k] - image.b[i]);
-            ++used;
-        }
-    }
-    if (used < 64 || sg <= 0.0)
+    sumEdges(
+        image, [](float dx, float dy) { return std::fabs(dx) + std::fabs(dy); }, sums, used, seen);
+    if (used < 64 || sums[1] <= 0.0)
         return est;
-    ratiosToCast(sr, sg, sb, est);
+    ratiosToCast(sums[0], sums[1], sums[2], est);
     est.support = static_cast<float>(static_cast<double>(used) / static_cast<double>(seen));
     return est;
 }
@@ -278,7 +311,17 @@ float castGainShare(const LinearImage &image, const CastEstimate &cluster, const
             continue;
         const Lab lab = linearRgbToLab(r, g, b);
         const float k = 50.0f / std::max(10.0f, lab.L);
-        const float da = lab.a * k - cluster.a, db = lab.b * k - cluster.b;
+        // Near the cluster as either part would tint this tone: a gain
+        // scales the cluster's cast with lightness, a shift keeps it. Taking
+        // only the gain's pixels would leave out the shadows a shift tints
+        // most (all but those whose own colour takes some of it back) and
+        // read a shift as a gain.
+        const float c2 = cluster.a * cluster.a + cluster.b * cluster.b;
+        const float t = c2 > 0.0f ? std::clamp((lab.a * cluster.a + lab.b * cluster.b) / c2,
+                                               std::min(1.0f, 1.0f / k) - kShareSlack,
+                                               std::max(1.0f, 1.0f / k) + kShareSlack)
+                                  : 0.0f;
+        const float da = (lab.a - t * cluster.a) * k, db = (lab.b - t * cluster.b) * k;
         const float d2 = (da * da + db * db) * (1.0f / (kShareReach * kShareReach));
         if (d2 > 1.0f)
             continue;
@@ -386,20 +429,96 @@ CastEstimate voteWithShadows(const CastEstimate &cast, const ShadowShift &shadow
     return out;
 }
 
-CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge)
+CastEstimate estimateGreyEdge(const LinearImage &image)
+{
+    CastEstimate est;
+    double sums[3] = {0, 0, 0};
+    size_t used = 0, seen = 0;
+    sumEdges(
+        image,
+        [](float dx, float dy) {
+            const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+            return d2 * d2 * d2; // the sixth power of the gradient's size
+        },
+        sums, used, seen);
+    if (used < 64 || sums[1] <= 0.0)
+        return est;
+    const double inv = 1.0 / kEdgeNorm;
+    ratiosToCast(std::pow(sums[0], inv), std::pow(sums[1], inv), std::pow(sums[2], inv), est);
+    est.support = static_cast<float>(static_cast<double>(used) / static_cast<double>(seen));
+    return est;
+}
+
+CastEstimate estimateWhitePatch(const float (&whitePatch)[3])
+{
+    CastEstimate est;
+    ratiosToCast(whitePatch[0], whitePatch[1], whitePatch[2], est);
+    return est;
+}
+
+CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
+                            const CastEstimate &whitePatch, const CastEstimate &cluster)
+{
+    const float mc = std::hypot(cast.a, cast.b);
+    if (mc <= 0.0f)
+        return cast;
+    // A reading too small to point anywhere, or larger than a light's, is
+    // no reading of the light: it neither contradicts nor confirms.
+    auto agreement = [&](const CastEstimate &r, float from, float to) {
+        const float m = std::hypot(r.a, r.b);
+        if (m < kReadingNone || m > kPlausibleReading)
+            return 1.0f;
+        return ramp((cast.a * r.a + cast.b * r.b) / (mc * m), from, to);
+    };
+    const float k = std::max(agreement(greyEdge, kEdgeVetoFrom, kEdgeVetoTo),
+                             agreement(whitePatch, kPatchVetoFrom, kPatchVetoTo));
+    CastEstimate out = cast;
+    out.a *= k;
+    out.b *= k;
+    // Both readings pointing the cast's way, each of a size a light can
+    // have, make the cast as sure as one resting on many neutral surfaces.
+    auto confirms = [&](const CastEstimate &r) {
+        const float m = std::hypot(r.a, r.b);
+        return m < kReadingNone || m > kPlausibleReading ? 0.0f : agreement(r, kConfirmFrom, kAgree);
+    };
+    const float confirmed = std::min(confirms(greyEdge), confirms(whitePatch));
+    out.support = std::max(out.support, kConfirmedSupport * confirmed);
+    // Confirmed, the cast grows toward the middle of the three readings.
+    if (confirmed > 0.0f) {
+        auto along = [&](const CastEstimate &r) { return (r.a * cast.a + r.b * cast.b) / mc; };
+        float p[3] = {along(cluster), along(greyEdge), along(whitePatch)};
+        std::sort(p, p + 3);
+        const float size = std::min(p[1], kPlausibleCast);
+        const float mo = std::hypot(out.a, out.b);
+        if (size > mo) {
+            const float grow = 1.0f + confirmed * (size / mo - 1.0f);
+            out.a *= grow;
+            out.b *= grow;
+        }
+    }
+    castToLogChroma(out.a, out.b, out.u, out.v);
+    return out;
+}
+
+CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge, const ShadowShift &shadows)
 {
     CastEstimate out;
     out.support = neutral.support;
     const float mn = std::hypot(neutral.a, neutral.b), me = std::hypot(edge.a, edge.b);
-    if (mn <= 0.0f || me <= 0.0f)
+    if (mn <= 0.0f)
         return out;
-    const float cosine = (neutral.a * edge.a + neutral.b * edge.b) / (mn * me);
-    const float confidence = std::clamp((cosine - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    const float cosine = me > 0.0f ? (neutral.a * edge.a + neutral.b * edge.b) / (mn * me) : 0.0f;
+    float confidence = std::clamp((cosine - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    const float ms = std::hypot(shadows.a, shadows.b);
+    if (ms > 0.0f && shadows.trust > 0.0f) {
+        const float c = (neutral.a * shadows.a + neutral.b * shadows.b) / (mn * ms);
+        confidence = std::max(confidence, shadows.trust * ramp(c, kDisagree, kAgree));
+    }
     // The direction is the neutral cluster's (the edges lean toward red on
     // most photos); the edges only confirm it.
     if (confidence <= 0.0f)
         return out;
-    const float magnitude = confidence * std::min({mn, me, kPlausibleCast});
+    const float magnitude = confidence * std::min({mn, std::max(me, ms * shadows.trust), kPlausibleCast});
     out.a = neutral.a / mn * magnitude;
     out.b = neutral.b / mn * magnitude;
     castToLogChroma(out.a, out.b, out.u, out.v);

@@ -32,12 +32,6 @@ CastEstimate estimateCast(const LinearImage &image);
 // used.
 CastEstimate estimateEdgeCast(const LinearImage &image);
 
-// The cast to act on, from the neutral-cluster and edge estimates: only what
-// both agree on (a confidence from the angle between them scales it), and
-// never more than a light's plausible cast: beyond that the excess is the
-// scene's own colour (an orange cat, a brown table, a dusk sky).
-CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge);
-
 // The cast as the brightest surfaces of the neutral cluster show it: the
 // mean colour of the brightest twentieth of the unclipped pixels near the
 // cluster. White and pale surfaces carry the light's colour most plainly,
@@ -75,6 +69,16 @@ struct ShadowShift {
 
 ShadowShift estimateShadowShift(const LinearImage &image);
 
+// The cast to act on, from the neutral-cluster estimate confirmed by the
+// edges or by the blacks: only what the cluster and one of them agree on (a
+// confidence from the angle between them scales it), and never more than a
+// light's plausible cast: beyond that the excess is the scene's own colour
+// (an orange cat, a brown table, a dusk sky). The edges see the light's
+// gain but hardly a shift added to every tone (differences cancel it); the
+// blacks see such a shift at full size and hardly a gain, so between them
+// either kind of cast can be confirmed.
+CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge, const ShadowShift &shadows);
+
 // The cast to act on once the blacks have their vote: where they show a
 // plain shift that the cast from the pale surfaces does not point to (the
 // cluster was drawn to a large coloured region such as a dusk sky), the
@@ -83,6 +87,30 @@ ShadowShift estimateShadowShift(const LinearImage &image);
 // the blacks show more of it: the pale surfaces under-read a shift, so the
 // cast grows toward the blacks' size and the excess is a shift.
 CastEstimate voteWithShadows(const CastEstimate &cast, const ShadowShift &shadows, float &gainShare);
+
+// The light as the strongest edges show it (grey edge with a high Minkowski
+// norm): the few largest differences, between the brightest surfaces and
+// their surroundings, lead, so it is a reading of its own beside the mean
+// differences of estimateEdgeCast.
+CastEstimate estimateGreyEdge(const LinearImage &image);
+
+// The light as the photo's brightest levels of each channel show it (their
+// 99th percentiles in linear light): white surfaces and highlights take the
+// light's colour.
+CastEstimate estimateWhitePatch(const float (&whitePatch)[3]);
+
+// The cast left alone where two readings of the light that do not rest on
+// the neutral surfaces both contradict it: the grey edges point away from
+// it and the white patch does not point its way. A warm scene (a ginger
+// cat, coffee beans) under a cool error reads warm on its pale surfaces,
+// but its edges and highlights see the cool light; removing the scene's
+// warmth there would add to the error. Either reading agreeing lets the
+// cast stand. Both agreeing, each of a size a light can have, make the cast
+// as sure as one resting on many neutral surfaces (its support rises), and
+// its size the middle of what they and the neutral cluster show along it:
+// the cluster, sought from neutral outward, under-reads a cast.
+CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
+                            const CastEstimate &whitePatch, const CastEstimate &cluster);
 
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float &u, float &v);

@@ -49,6 +49,11 @@ struct ProfileStats {
     // included.
     float channelLow;
     float channelHigh;
+    // Mean saturation (largest channel less the smallest, over the largest,
+    // in linear light) of the darkest tenth of the pixels over that of the
+    // middle fifth: a photo pulled toward a mean grey (faded) has greyer
+    // shadows than mid tones, one darkened keeps its colours' ratios.
+    float shadowSaturation;
 };
 
 } // namespace lumetta::engine

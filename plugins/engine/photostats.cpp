@@ -35,6 +35,10 @@ float histogramPercentile(const std::uint32_t (&histogram)[256], float q)
 namespace
 {
 
+// Saturation below which mid tones count as grey: nothing to compare the
+// shadows' colour with.
+constexpr double kNoColour = 0.05;
+
 // Sums over a band of rows; bands are fixed by the row count alone, and
 // combined in order, so the result never depends on the thread count.
 struct Partial {
@@ -42,6 +46,7 @@ struct Partial {
     std::uint32_t channelHistogram[3][256] = {};
     std::uint32_t lowestHistogram[256] = {};
     std::uint32_t highestHistogram[256] = {};
+    double saturation[256] = {};
     double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
     long long detailCount = 0;
 };
@@ -55,7 +60,10 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             const float r = image.r[i], g = image.g[i], b = image.b[i];
             const float lum = luminance(r, g, b);
             const float e = encodeFast(lum);
-            p.histogram[std::min(255, static_cast<int>(e * 256.0f))]++;
+            const int level = std::min(255, static_cast<int>(e * 256.0f));
+            p.histogram[level]++;
+            const float top = std::max(r, std::max(g, b)), bottom = std::min(r, std::min(g, b));
+            p.saturation[level] += top > 1e-4f ? (top - bottom) / top : 0.0f;
             const float ly = fastLog2(std::max(lum, 1.0f / 4096.0f));
             p.sumLog += ly;
             p.sumE += e;
@@ -67,9 +75,9 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             p.channelHistogram[0][std::min(255, static_cast<int>(er * 256.0f))]++;
             p.channelHistogram[1][std::min(255, static_cast<int>(eg * 256.0f))]++;
             p.channelHistogram[2][std::min(255, static_cast<int>(eb * 256.0f))]++;
-            const float top = std::max(er, std::max(eg, eb)), bottom = std::min(er, std::min(eg, eb));
-            p.lowestHistogram[std::min(255, static_cast<int>(bottom * 256.0f))]++;
-            p.highestHistogram[std::min(255, static_cast<int>(top * 256.0f))]++;
+            const float high = std::max(er, std::max(eg, eb)), low = std::min(er, std::min(eg, eb));
+            p.lowestHistogram[std::min(255, static_cast<int>(low * 256.0f))]++;
+            p.highestHistogram[std::min(255, static_cast<int>(high * 256.0f))]++;
         }
     }
     // Fine detail: mean absolute difference from the 4-neighbour mean, with
@@ -86,6 +94,38 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             ++p.detailCount;
         }
     }
+}
+
+// Mean saturation over the levels holding the share [from, to) of the
+// pixels, the levels at either end counted by the part of them inside.
+double meanSaturation(const std::uint32_t (&histogram)[256], const double (&saturation)[256], double total,
+                      double from, double to)
+{
+    double below = 0, sum = 0, count = 0;
+    for (int i = 0; i < 256 && below < to * total; ++i) {
+        const double n = histogram[i], lo = std::max(below, from * total),
+                     hi = std::min(below + n, to * total);
+        if (n > 0 && hi > lo) {
+            sum += saturation[i] * (hi - lo) / n;
+            count += hi - lo;
+        }
+        below += n;
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+// Saturation of the darkest tenth over that of the middle fifth (1 where
+// the mid tones hold no colour to compare with).
+float saturationRatio(const std::uint32_t (&histogram)[256], const double (&saturation)[256])
+{
+    double total = 0;
+    for (std::uint32_t c : histogram)
+        total += c;
+    if (total <= 0)
+        return 1.0f;
+    const double dark = meanSaturation(histogram, saturation, total, 0.0, 0.1),
+                 mid = meanSaturation(histogram, saturation, total, 0.4, 0.6);
+    return mid > kNoColour ? static_cast<float>(dark / mid) : 1.0f;
 }
 
 } // namespace
@@ -107,10 +147,12 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     std::uint32_t channelHistogram[3][256] = {};
     std::uint32_t lowestHistogram[256] = {};
     std::uint32_t highestHistogram[256] = {};
+    double saturation[256] = {};
     for (int b = 0; b < bandCount; ++b) {
         const Partial &p = parts[static_cast<size_t>(b)];
         for (int i = 0; i < 256; ++i) {
             s.histogram[i] += p.histogram[i];
+            saturation[i] += p.saturation[i];
             for (int c = 0; c < 3; ++c)
                 channelHistogram[c][i] += p.channelHistogram[c][i];
             lowestHistogram[i] += p.lowestHistogram[i];
@@ -143,14 +185,18 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.pHigh = histogramPercentile(s.histogram, 0.995f);
     s.channelLow = histogramPercentile(lowestHistogram, 0.005f);
     s.channelHigh = histogramPercentile(highestHistogram, 0.995f);
+    s.shadowSaturation = saturationRatio(s.histogram, saturation);
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 
     const CastEstimate cluster = estimateCast(image);
-    const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image));
+    const ShadowShift shadows = estimateShadowShift(image);
+    const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image), shadows);
     float gainShare = castGainShare(image, cluster, agreed);
     const CastEstimate limited = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
-    const CastEstimate cast = voteWithShadows(limited, estimateShadowShift(image), gainShare);
+    const CastEstimate voted = voteWithShadows(limited, shadows, gainShare);
+    const CastEstimate cast =
+        vetoByReadings(voted, estimateGreyEdge(image), estimateWhitePatch(s.whitePatch), cluster);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

@@ -51,7 +51,8 @@ CastShift castShift(CastEstimate (*estimator)(const LinearImage &))
 // Near-neutral surfaces (greys with a little texture of their own) from dark
 // to light, as seen through a cast of a*b* (3, 9) on a mid grey: as channel
 // gains of the light (gain) or as the same a*b* added to every tone (shift).
-LinearImage castGreys(bool gain, float lightLow, float lightHigh)
+// ownColour: how far the surfaces' own colours reach from neutral.
+LinearImage castGreys(bool gain, float lightLow, float lightHigh, float ownColour = 2.0f)
 {
     constexpr float kCastA = 3.0f, kCastB = 9.0f;
     float u, v;
@@ -63,8 +64,8 @@ LinearImage castGreys(bool gain, float lightLow, float lightHigh)
         for (int x = 0; x < img.width; ++x) {
             const float light = lightLow + (lightHigh - lightLow) * static_cast<float>(y) / (img.height - 1);
             // Surfaces of their own faint colour, averaging to neutral.
-            const float ownA = 2.0f * std::sin(static_cast<float>(x) * 0.7f),
-                        ownB = 2.0f * std::cos(static_cast<float>(x) * 1.3f);
+            const float ownA = ownColour * std::sin(static_cast<float>(x) * 0.7f),
+                        ownB = ownColour * std::cos(static_cast<float>(x) * 1.3f);
             float r, g, b;
             if (gain) {
                 labToLinearRgb({light, ownA, ownB}, r, g, b);
@@ -274,11 +275,129 @@ class EngineKernels : public QObject
         neutral.b = nb;
         edge.a = ea;
         edge.b = eb;
-        const CastEstimate judged = judgeCast(neutral, edge);
+        const CastEstimate judged = judgeCast(neutral, edge, ShadowShift{});
         const float chroma = std::hypot(judged.a, judged.b);
         QVERIFY2(chroma >= minChroma && chroma <= maxChroma, qPrintable(QString::number(chroma)));
         if (chroma > 0.0f) // along the neutral cluster's direction
             QVERIFY(std::fabs(judged.a * nb - judged.b * na) < 1e-3f * chroma * std::hypot(na, nb));
+    }
+
+    // A shift added to every tone barely shows in the edges, but the blacks
+    // show it: blacks agreeing with the cluster confirm it as the edges do
+    // (as far as they are trusted, never beyond what they show), and blacks
+    // pointing elsewhere confirm nothing.
+    void blacksConfirmAShiftTheEdgesMiss_data()
+    {
+        QTest::addColumn<float>("sa");
+        QTest::addColumn<float>("sb");
+        QTest::addColumn<float>("trust");
+        QTest::addColumn<float>("minChroma");
+        QTest::addColumn<float>("maxChroma");
+        QTest::newRow("blacks agree") << -7.0f << 1.0f << 1.0f << 6.9f << 7.2f;
+        QTest::newRow("blacks agree, half trusted") << -7.0f << 1.0f << 0.5f << 1.6f << 1.9f;
+        QTest::newRow("blacks elsewhere") << 2.0f << 9.0f << 1.0f << 0.0f << 0.0f;
+        QTest::newRow("blacks untrusted") << -7.0f << 1.0f << 0.0f << 0.0f << 0.0f;
+    }
+
+    void blacksConfirmAShiftTheEdgesMiss()
+    {
+        QFETCH(float, sa);
+        QFETCH(float, sb);
+        QFETCH(float, trust);
+        QFETCH(float, minChroma);
+        QFETCH(float, maxChroma);
+        CastEstimate neutral, edge;
+        neutral.a = -8.0f; // a green shift as the neutral cluster reads it
+        neutral.b = 1.0f;
+        edge.a = 0.5f; // the edges lean their own way and hardly see it
+        edge.b = 0.4f;
+        ShadowShift blacks;
+        blacks.a = sa;
+        blacks.b = sb;
+        blacks.trust = trust;
+        const CastEstimate judged = judgeCast(neutral, edge, blacks);
+        const float chroma = std::hypot(judged.a, judged.b);
+        QVERIFY2(chroma >= minChroma && chroma <= maxChroma, qPrintable(QString::number(chroma)));
+        if (chroma > 0.0f)
+            QVERIFY(std::fabs(judged.a * neutral.b - judged.b * neutral.a) < 1e-3f * chroma * 8.1f);
+    }
+
+    // The grey-edge reading follows channel gains of the light.
+    void greyEdgeFollowsTheLight()
+    {
+        const CastShift shift = castShift(estimateGreyEdge);
+        QVERIFY2(std::fabs(shift.u - std::log(0.8f)) < 0.02f, qPrintable(QString::number(shift.u)));
+        QVERIFY2(std::fabs(shift.v - std::log(1.2f)) < 0.02f, qPrintable(QString::number(shift.v)));
+    }
+
+    // Two readings of the light beside the neutral surfaces: the cast stands
+    // when either points its way (or is too faint to point anywhere), is
+    // dropped when both contradict it, and is as sure as a well-supported
+    // one when both confirm it at a size a light can have.
+    void readingsOfTheLightVetoOrConfirmACast_data()
+    {
+        QTest::addColumn<float>("ea");
+        QTest::addColumn<float>("eb");
+        QTest::addColumn<float>("pa");
+        QTest::addColumn<float>("pb");
+        QTest::addColumn<float>("kept");
+        QTest::addColumn<float>("minSupport");
+        QTest::addColumn<float>("maxSupport");
+        QTest::addColumn<float>("clusterScale");
+        // The cast is (6, 6), a warm one, with support 0.1; the neutral
+        // cluster it came from reads clusterScale times it.
+        QTest::newRow("both see a cool light")
+            << 2.7f << -4.8f << 4.8f << -7.5f << 0.0f << 0.1f << 0.1f << 1.0f;
+        QTest::newRow("edges contradict, white patch agrees")
+            << 2.0f << -5.0f << 5.0f << 5.5f << 1.0f << 0.1f << 0.61f << 1.0f;
+        QTest::newRow("white patch contradicts, edges agree")
+            << 5.0f << 6.0f << 4.0f << -8.0f << 1.0f << 0.1f << 0.1f << 1.0f;
+        QTest::newRow("both too faint") << 0.5f << -0.5f << 0.3f << -1.0f << 1.0f << 0.1f << 0.1f << 1.0f;
+        // Readings larger than a light's are of the scene's own colours.
+        QTest::newRow("both beyond a light's size")
+            << 20.0f << -15.0f << 12.0f << -16.0f << 1.0f << 0.1f << 0.1f << 1.0f;
+        QTest::newRow("both confirm") << 5.5f << 6.5f << 6.0f << 5.0f << 1.0f << 0.59f << 0.61f << 1.0f;
+        // Confirmed, the cast takes the middle of what the cluster and the
+        // two readings show along it (the cluster under-reads a cast), up
+        // to a light's plausible size.
+        QTest::newRow("both confirm a larger cast")
+            << 8.0f << 8.5f << 7.5f << 8.0f << 1.375f << 0.59f << 0.61f << 1.4f;
+        QTest::newRow("both confirm a cast beyond a light's")
+            << 10.0f << 11.0f << 9.5f << 10.0f << 1.41421f << 0.59f << 0.61f << 2.0f;
+        QTest::newRow("white patch of the scene's own colour")
+            << 5.5f << 6.5f << 20.0f << 25.0f << 1.0f << 0.1f << 0.1f << 1.0f;
+    }
+
+    void readingsOfTheLightVetoOrConfirmACast()
+    {
+        QFETCH(float, ea);
+        QFETCH(float, eb);
+        QFETCH(float, pa);
+        QFETCH(float, pb);
+        QFETCH(float, kept);
+        QFETCH(float, minSupport);
+        QFETCH(float, maxSupport);
+        QFETCH(float, clusterScale);
+        CastEstimate cast, edges, patch;
+        cast.a = 6.0f;
+        cast.b = 6.0f;
+        cast.support = 0.1f;
+        castToLogChroma(cast.a, cast.b, cast.u, cast.v);
+        edges.a = ea;
+        edges.b = eb;
+        patch.a = pa;
+        patch.b = pb;
+        CastEstimate cluster = cast;
+        cluster.a *= clusterScale;
+        cluster.b *= clusterScale;
+        const CastEstimate out = vetoByReadings(cast, edges, patch, cluster);
+        const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
+        QVERIFY2(std::fabs(out.a - kept * cast.a) < 1e-4f && std::fabs(out.b - kept * cast.b) < 1e-4f,
+                 qPrintable(got));
+        QVERIFY2(out.support >= minSupport && out.support <= maxSupport, qPrintable(got));
+        float u, v;
+        castToLogChroma(out.a, out.b, u, v);
+        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
     }
 
     // The edge estimate follows channel gains of the light exactly.
@@ -463,10 +582,17 @@ class EngineKernels : public QObject
         QTest::addColumn<float>("lightHigh");
         QTest::addColumn<float>("minShare");
         QTest::addColumn<float>("maxShare");
-        QTest::newRow("gain, dark to light") << true << 20.0f << 90.0f << 0.8f << 1.0f;
-        QTest::newRow("shift, dark to light") << false << 20.0f << 90.0f << 0.0f << 0.2f;
-        QTest::newRow("gain, one lightness") << true << 60.0f << 62.0f << 0.49f << 0.51f;
-        QTest::newRow("shift, one lightness") << false << 60.0f << 62.0f << 0.49f << 0.51f;
+        QTest::addColumn<float>("ownColour");
+        QTest::newRow("gain, dark to light") << true << 20.0f << 90.0f << 0.8f << 1.0f << 2.0f;
+        QTest::newRow("shift, dark to light") << false << 20.0f << 90.0f << 0.0f << 0.2f << 2.0f;
+        // Surfaces of more colour of their own: in the shadows a shift,
+        // scaled to a mid grey, lies beyond the cluster's reach for all but
+        // the surfaces whose own colour takes some of it back; taking only
+        // those would read the shadows as less tinted, as under a gain.
+        QTest::newRow("shift, colourful surfaces") << false << 15.0f << 95.0f << 0.0f << 0.25f << 6.0f;
+        QTest::newRow("gain, colourful surfaces") << true << 15.0f << 95.0f << 0.75f << 1.0f << 6.0f;
+        QTest::newRow("gain, one lightness") << true << 60.0f << 62.0f << 0.49f << 0.51f << 2.0f;
+        QTest::newRow("shift, one lightness") << false << 60.0f << 62.0f << 0.49f << 0.51f << 2.0f;
     }
 
     void castGainShareTellsGainFromShift()
@@ -476,7 +602,8 @@ class EngineKernels : public QObject
         QFETCH(float, lightHigh);
         QFETCH(float, minShare);
         QFETCH(float, maxShare);
-        const LinearImage img = castGreys(gain, lightLow, lightHigh);
+        QFETCH(float, ownColour);
+        const LinearImage img = castGreys(gain, lightLow, lightHigh, ownColour);
         const CastEstimate cluster = estimateCast(img);
         QVERIFY2(std::hypot(cluster.a - 3.0f, cluster.b - 9.0f) < 2.5f,
                  qPrintable(QString("%1, %2").arg(cluster.a).arg(cluster.b)));
@@ -708,6 +835,66 @@ class EngineKernels : public QObject
         // exposed one; its bright end tells.
         QTest::newRow("high-key, 1.5 EV under")
             << 0.02f << 0.64f << 0.48f << 0.63f << -2.7f << 1.0f << 1.05f << 30 << 50 << 0.01f;
+    }
+
+    // A dim scene without blacks (a hazy aerial view) shot 1.5 EV dark and
+    // a dark scene faded toward its mean have the same levels. The shadows
+    // tell them apart: darkened, they keep the colour the mid tones have;
+    // faded, they went greyer than the mid tones. Only the darkened one is
+    // lifted by its bright end.
+    void shadowsTellADarkenedSceneFromAFadedOne_data()
+    {
+        QTest::addColumn<float>("shadowColour");
+        QTest::addColumn<int>("minStrength");
+        QTest::addColumn<int>("maxStrength");
+        QTest::newRow("shadows as coloured as the mid tones") << 1.28f << 30 << 50;
+        QTest::newRow("shadows greyer than the mid tones") << 0.9f << 0 << 20;
+        QTest::newRow("grey shadows") << 0.38f << 0 << 20;
+    }
+
+    void shadowsTellADarkenedSceneFromAFadedOne()
+    {
+        QFETCH(float, shadowColour);
+        QFETCH(int, minStrength);
+        QFETCH(int, maxStrength);
+        ProfileStats stats = levelStats(0.178f, 0.625f, 0.363f, 0.60f, -3.3f);
+        stats.shadowSaturation = shadowColour;
+        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
+        QVERIFY2(plan.strength >= minStrength && plan.strength <= maxStrength,
+                 qPrintable(QString::number(plan.strength)));
+    }
+
+    // The shadows' colour over the mid tones' as the analysis measures it:
+    // kept when a photo is darkened, lost when it is pulled toward grey.
+    void shadowSaturationFollowsFading()
+    {
+        // Surfaces of every hue, as colourful in the shadows as in the
+        // highlights (the same channel ratios at every level).
+        TestImage scene(64, 64);
+        scene.fill([](int x, int y, float &r, float &g, float &b) {
+            const float hue = 0.1f * static_cast<float>(x), level = 0.02f + 0.9f * std::pow(y / 63.0f, 2.0f);
+            r = linearToSrgb(level * (0.55f + 0.4f * std::sin(hue)));
+            g = linearToSrgb(level * (0.55f + 0.4f * std::sin(hue + 2.1f)));
+            b = linearToSrgb(level * (0.55f + 0.4f * std::sin(hue + 4.2f)));
+        });
+        TestImage darkened(scene.width, scene.height);
+        for (int y = 0; y < scene.height; ++y)
+            for (int x = 0; x < scene.width; ++x) {
+                float e[3];
+                for (int c = 0; c < 3; ++c)
+                    e[c] = linearToSrgb(srgbToLinear(scene.get(x, y, c)) * 0.35f);
+                darkened.set(x, y, e[0], e[1], e[2]);
+            }
+        auto measured = [](TestImage img) {
+            ProfileStats s;
+            measurePhoto(downsampleLinear(kernelView(img), 1, 1), s);
+            return s.shadowSaturation;
+        };
+        const float original = measured(scene), dark = measured(darkened),
+                    faded = measured(flattened(scene, false));
+        const QString got = QString("%1, darkened %2, faded %3").arg(original).arg(dark).arg(faded);
+        QVERIFY2(std::fabs(dark - original) < 0.1f * original, qPrintable(got));
+        QVERIFY2(faded < 0.7f * original, qPrintable(got));
     }
 
     void defaultCorrectionFollowsNeed()

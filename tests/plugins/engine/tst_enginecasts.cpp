@@ -1,0 +1,109 @@
+// Tint removal's reading of the light on real photos of warm scenes (a
+// ginger cat, coffee beans), put under a white-balance error either way: a
+// warm error adds to the scene's own warmth and is read as warm, but a cool
+// one must never be read as warm, or removing it would cool the photo
+// further.
+
+#include <QImage>
+#include <QtTest>
+
+#include <cmath>
+
+#include "plugins/engine/colourmath.h"
+#include "plugins/engine/engineprofile.h"
+#include "plugins/engine/linearimage.h"
+#include "plugins/engine/photoanalysis.h"
+#include "plugins/engine/photostats.h"
+
+using namespace lumetta::engine;
+
+namespace
+{
+
+// A white-balance error of about 10 in a*b* on a mid grey: red and blue
+// gains of the light in linear light, grey kept at its luminance. warm
+// false turns it cool.
+struct Error {
+    float gain[3];
+    float a, b; // as it shows on a mid grey
+};
+
+Error whiteBalanceError(bool warm)
+{
+    const float t = warm ? 0.23f : -0.23f;
+    const float r = std::exp(t), b = std::exp(-1.2f * t), y = luminance(r, 1.0f, b);
+    Error e{{r / y, 1.0f / y, b / y}, 0.0f, 0.0f};
+    const Lab lab = linearRgbToLab(0.18f * e.gain[0], 0.18f * e.gain[1], 0.18f * e.gain[2]);
+    e.a = lab.a;
+    e.b = lab.b;
+    return e;
+}
+
+QImage underError(const QImage &photo, const Error &e)
+{
+    QImage out = photo.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < out.height(); ++y) {
+        uchar *row = out.scanLine(y);
+        for (int x = 0; x < out.width() * 3; ++x) {
+            const float v = srgbToLinear(row[x] / 255.0f) * e.gain[x % 3];
+            row[x] = static_cast<uchar>(std::lround(linearToSrgb(std::min(v, 1.0f)) * 255.0f));
+        }
+    }
+    return out;
+}
+
+ProfileStats measured(QImage image)
+{
+    lumetta::px::PixelView view;
+    view.data = image.bits();
+    view.width = image.width();
+    view.height = image.height();
+    view.stride = image.bytesPerLine();
+    view.channels = 3;
+    view.rgbOrder = true;
+    const int factor = reductionFactor(view.width, view.height, kAnalysisPixels, 0);
+    ProfileStats stats;
+    measurePhoto(downsampleLinear(view, factor, 1, factor >= 4 ? 2 : 1), stats);
+    return stats;
+}
+
+} // namespace
+
+class EngineCasts : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void aWarmSceneKeepsItsWarmthUnderACoolError_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<bool>("warm");
+        QTest::addColumn<float>("least");
+        // The cast read along the error, in a*b* on a mid grey: at least
+        // this much of the error's 10.
+        QTest::newRow("ginger cat, warm error") << "chelsea.png" << true << 4.0f;
+        QTest::newRow("ginger cat, cool error") << "chelsea.png" << false << -0.5f;
+        QTest::newRow("coffee beans, warm error") << "coffee.png" << true << 4.0f;
+        QTest::newRow("coffee beans, cool error") << "coffee.png" << false << -0.5f;
+    }
+
+    void aWarmSceneKeepsItsWarmthUnderACoolError()
+    {
+        QFETCH(QString, photo);
+        QFETCH(bool, warm);
+        QFETCH(float, least);
+        const QImage original(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/") + photo);
+        QVERIFY(!original.isNull());
+        const Error e = whiteBalanceError(warm);
+        QVERIFY(std::fabs(std::hypot(e.a, e.b) - 10.0f) < 0.5f);
+        const ProfileStats stats = measured(underError(original, e));
+        const float along = (stats.castA * e.a + stats.castB * e.b) / std::hypot(e.a, e.b);
+        QVERIFY2(along >= least, qPrintable(QString("cast %1, %2 reads %3 along the error")
+                                                .arg(stats.castA)
+                                                .arg(stats.castB)
+                                                .arg(along)));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineCasts)
+#include "tst_enginecasts.moc"
