@@ -79,9 +79,7 @@ void OutputRows::convert(Window &window, size_t first, size_t rows) const
 
 void OutputRows::finishAhead()
 {
-    for (std::thread &t : m_ahead)
-        t.join();
-    m_ahead.clear();
+    m_ahead.wait(); // the job keeps its failures to itself
 }
 
 void OutputRows::convertNextAhead()
@@ -93,14 +91,14 @@ void OutputRows::convertNextAhead()
     if (!m_next.reserve(rows, m_crop.width * 3))
         return;
     m_next.rows = 0; // not yet converted
-    m_aheadJob = [this, first, rows](int) {
+    m_aheadJob = [this, first, rows]() {
         try {
             convert(m_next, first, rows);
         } catch (...) {
             m_next.rows = 0; // converted on demand instead
         }
     };
-    lumetta::px::tryStartThread(m_ahead, m_aheadJob, 0);
+    m_ahead.start(m_aheadJob);
 }
 
 bool OutputRows::fetch(size_t first, size_t count, uint8_t **rows)
