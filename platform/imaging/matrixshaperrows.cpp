@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <memory>
 #include <new>
 
@@ -82,29 +83,86 @@ bool plainEightBitRgb(cmsUInt32Number format)
            T_FLAVOR(format) == 0 && T_SWAPFIRST(format) == 0 && T_PREMUL(format) == 0;
 }
 
+// One pixel, as lcms2's matrix-shaper evaluates it.
+inline void convertPixel(const Tables &t, const uint8_t *s, uint8_t *d)
+{
+    const uint32_t r = uint32_t(t.in[0][s[t.inRed]]);
+    const uint32_t g = uint32_t(t.in[1][s[1]]);
+    const uint32_t b = uint32_t(t.in[2][s[t.inBlue]]);
+    uint8_t result[3];
+    for (int c = 0; c < 3; ++c) {
+        // In 32-bit wrapping arithmetic, as lcms2 computes it.
+        const uint32_t sum = uint32_t(t.matrix[c][0]) * r + uint32_t(t.matrix[c][1]) * g +
+                             uint32_t(t.matrix[c][2]) * b + uint32_t(t.offset[c]) + 0x2000u;
+        const int32_t level = int32_t(sum) >> 14;
+        result[c] = t.out[c][level < 0 ? 0 : (level > 16384 ? 16384 : level)];
+    }
+    d[t.outRed] = result[0];
+    d[1] = result[1];
+    d[t.outBlue] = result[2];
+}
+
+#define LUMETTA_AVX2 __attribute__((target("avx2")))
+
+// Eight pixels at a time: the same integer steps, lane by lane (mullo wraps
+// as the scalar products do, the shift is arithmetic). Returns how many
+// pixels of the row it converted.
+LUMETTA_AVX2 size_t convertEights(const Tables &t, const uint8_t *s, uint8_t *d, size_t width)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(16384);
+    __m256i m[3][3], off[3];
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 3; ++k)
+            m[c][k] = _mm256_set1_epi32(t.matrix[c][k]);
+        off[c] = _mm256_set1_epi32(int32_t(uint32_t(t.offset[c]) + 0x2000u));
+    }
+    size_t x = 0;
+    alignas(32) int32_t in[3][8];
+    alignas(32) int32_t level[3][8];
+    // The table reads are plain loads (gathers are slow on many processors);
+    // the matrix, its rounding and the clamp run eight lanes at a time.
+    for (; x + 8 <= width; x += 8, s += 24, d += 24) {
+        for (int i = 0; i < 8; ++i) {
+            in[0][i] = t.in[0][s[i * 3 + t.inRed]];
+            in[1][i] = t.in[1][s[i * 3 + 1]];
+            in[2][i] = t.in[2][s[i * 3 + t.inBlue]];
+        }
+        const __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i *>(in[0]));
+        const __m256i g = _mm256_load_si256(reinterpret_cast<const __m256i *>(in[1]));
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(in[2]));
+        for (int c = 0; c < 3; ++c) {
+            __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(m[c][0], r), _mm256_mullo_epi32(m[c][1], g));
+            sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(m[c][2], b));
+            sum = _mm256_srai_epi32(_mm256_add_epi32(sum, off[c]), 14);
+            sum = _mm256_min_epi32(_mm256_max_epi32(sum, zero), top);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(level[c]), sum);
+        }
+        for (int i = 0; i < 8; ++i) {
+            d[i * 3 + t.outRed] = t.out[0][level[0][i]];
+            d[i * 3 + 1] = t.out[1][level[1][i]];
+            d[i * 3 + t.outBlue] = t.out[2][level[2][i]];
+        }
+    }
+    return x;
+}
+
+bool vectorUnitsWanted = true;
+
 void runRows(struct _cmstransform_struct *transform, const void *input, void *output, cmsUInt32Number width,
              cmsUInt32Number lines, const cmsStride *stride)
 {
     const Tables &t = *static_cast<const Tables *>(_cmsGetTransformUserData(transform));
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool vector = avx2 && vectorUnitsWanted;
     for (cmsUInt32Number y = 0; y < lines; ++y) {
         const uint8_t *s = static_cast<const uint8_t *>(input) + size_t(y) * stride->BytesPerLineIn;
         uint8_t *d = static_cast<uint8_t *>(output) + size_t(y) * stride->BytesPerLineOut;
-        for (cmsUInt32Number x = 0; x < width; ++x, s += 3, d += 3) {
-            const uint32_t r = uint32_t(t.in[0][s[t.inRed]]);
-            const uint32_t g = uint32_t(t.in[1][s[1]]);
-            const uint32_t b = uint32_t(t.in[2][s[t.inBlue]]);
-            uint8_t result[3];
-            for (int c = 0; c < 3; ++c) {
-                // In 32-bit wrapping arithmetic, as lcms2 computes it.
-                const uint32_t sum = uint32_t(t.matrix[c][0]) * r + uint32_t(t.matrix[c][1]) * g +
-                                     uint32_t(t.matrix[c][2]) * b + uint32_t(t.offset[c]) + 0x2000u;
-                const int32_t level = int32_t(sum) >> 14;
-                result[c] = t.out[c][level < 0 ? 0 : (level > 16384 ? 16384 : level)];
-            }
-            d[t.outRed] = result[0];
-            d[1] = result[1];
-            d[t.outBlue] = result[2];
-        }
+        // In place, a pixel is read whole before it is written; the vector
+        // loop reads eight before it writes them.
+        const size_t done = vector ? convertEights(t, s, d, width) : 0;
+        for (size_t x = done; x < width; ++x)
+            convertPixel(t, s + x * 3, d + x * 3);
     }
 }
 
@@ -191,6 +249,11 @@ void *MatrixShaperRows::createTransform(void *inProfile, uint32_t inFormat, void
                                         uint32_t outFormat, uint32_t intent, uint32_t flags)
 {
     return cmsCreateTransformTHR(fastContext(), inProfile, inFormat, outProfile, outFormat, intent, flags);
+}
+
+void MatrixShaperRows::useVectorUnits(bool use)
+{
+    vectorUnitsWanted = use;
 }
 
 bool MatrixShaperRows::runsHere(void *transform)

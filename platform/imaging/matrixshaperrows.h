@@ -18,4 +18,6 @@ class MatrixShaperRows
                                  uint32_t intent, uint32_t flags);
     // Whether a transform runs its rows here (for tests).
     static bool runsHere(void *transform);
+    // Test seam: false runs the plain loop even where AVX2 is there.
+    static void useVectorUnits(bool use);
 };

@@ -12,7 +12,10 @@
 namespace
 {
 constexpr size_t kWindow = 256;
-}
+// The window converted while the encoder waits, before any was converted
+// ahead: only what the encoder asks for, so that it starts at once.
+constexpr size_t kFirstWindow = 32;
+} // namespace
 
 OutputRows::OutputRows() = default;
 
@@ -119,7 +122,8 @@ bool OutputRows::fetch(size_t first, size_t count, uint8_t **rows)
         if (m_next.holds(first, count)) {
             std::swap(m_current, m_next);
         } else {
-            const size_t windowRows = std::min(std::max(count, kWindow), m_crop.height - first);
+            const size_t least = m_current.rows == 0 && m_next.rows == 0 ? kFirstWindow : kWindow;
+            const size_t windowRows = std::min(std::max(count, least), m_crop.height - first);
             if (!m_current.reserve(windowRows, rowBytes))
                 return false;
             convert(m_current, first, windowRows);

@@ -120,15 +120,21 @@ void TestMatrixShaperRows::everyColourAsLcms()
         const AllColours colours(5);
         std::vector<uint8_t> expected, got;
         convert(plain, colours, expected, AllColours::kSide * 3 + 2);
-        convert(fast, colours, got, AllColours::kSide * 3 + 2);
-        for (size_t i = 0; i < expected.size(); ++i)
-            if (expected[i] != got[i])
-                QFAIL(qPrintable(QStringLiteral("colour %1, byte %2: lcms2 %3, here %4")
-                                     .arg((i / (AllColours::kSide * 3 + 2)) * AllColours::kSide +
-                                          (i % (AllColours::kSide * 3 + 2)) / 3)
-                                     .arg(i % 3)
-                                     .arg(expected[i])
-                                     .arg(got[i])));
+        // The eight-pixel (AVX2) loop where the processor has it, and the plain one.
+        for (const bool vector : {true, false}) {
+            MatrixShaperRows::useVectorUnits(vector);
+            convert(fast, colours, got, AllColours::kSide * 3 + 2);
+            MatrixShaperRows::useVectorUnits(true);
+            for (size_t i = 0; i < expected.size(); ++i)
+                if (expected[i] != got[i])
+                    QFAIL(qPrintable(QStringLiteral("%1 loop, colour %2, byte %3: lcms2 %4, here %5")
+                                         .arg(vector ? "vector" : "plain")
+                                         .arg((i / (AllColours::kSide * 3 + 2)) * AllColours::kSide +
+                                              (i % (AllColours::kSide * 3 + 2)) / 3)
+                                         .arg(i % 3)
+                                         .arg(expected[i])
+                                         .arg(got[i])));
+        }
     }
     cmsDeleteTransform(plain);
     cmsDeleteTransform(fast);
@@ -151,8 +157,13 @@ void TestMatrixShaperRows::convertsInPlaceAsLcms()
         image[i] = uint8_t((i * 131) ^ (i >> 5));
     std::vector<uint8_t> expected(image.size());
     cmsDoTransformLineStride(plain, image.data(), expected.data(), 301, 40, 301 * 3, 301 * 3, 0, 0);
-    cmsDoTransformLineStride(fast, image.data(), image.data(), 301, 40, 301 * 3, 301 * 3, 0, 0);
-    QVERIFY(image == expected);
+    for (const bool vector : {true, false}) {
+        std::vector<uint8_t> inPlace = image;
+        MatrixShaperRows::useVectorUnits(vector);
+        cmsDoTransformLineStride(fast, inPlace.data(), inPlace.data(), 301, 40, 301 * 3, 301 * 3, 0, 0);
+        MatrixShaperRows::useVectorUnits(true);
+        QVERIFY(inPlace == expected);
+    }
     cmsDeleteTransform(plain);
     cmsDeleteTransform(fast);
 }
