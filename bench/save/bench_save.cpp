@@ -274,6 +274,7 @@ int repeat(const QString &photo, int times, bool wholeFlow)
     const QString out = dir.filePath(QStringLiteral("ours.jpg"));
     for (int i = 0; i <= times; ++i) {
         const auto start = Clock::now();
+        const double cpu = cpuMs();
         if (wholeFlow) {
             if (!flow(photo, out, dir.path(), looks.path()))
                 return 1;
@@ -283,7 +284,7 @@ int repeat(const QString &photo, int times, bool wholeFlow)
             if (!platform || !save(*platform, photo, out, params))
                 return 1;
         }
-        std::printf("%s %.1f ms\n", i == 0 ? "uncounted" : "run", msSince(start));
+        std::printf("%s %.1f ms, cpu %.1f ms\n", i == 0 ? "uncounted" : "run", msSince(start), cpuMs() - cpu);
     }
     return 0;
 }

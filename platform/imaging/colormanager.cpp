@@ -2,6 +2,7 @@
 
 #include "base/rowbands.h"
 #include "platform/imaging/imagebuffer.h"
+#include "platform/imaging/matrixshaperrows.h"
 
 #include <lcms2.h>
 
@@ -171,7 +172,8 @@ bool transformInPlace(ImageBuffer &image, const QByteArray &sourceKey,
                 return nullptr;
             }
             ProfileHandle srgb(cmsCreate_sRGBProfile());
-            return cmsCreateTransform(source.p, format, srgb.p, format, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+            return MatrixShaperRows::createTransform(source.p, format, srgb.p, format, INTENT_PERCEPTUAL,
+                                                     cmsFLAGS_NOCACHE);
         });
     if (!usable)
         return fail(QStringLiteral("The embedded colour profile cannot be used."));
@@ -276,13 +278,13 @@ std::shared_ptr<void> ColorManager::fromSrgb(const QByteArray &destinationIcc, u
 {
     if (destinationIcc.isEmpty())
         return nullptr;
-    return cachedTransform({builtInKey(Space::Srgb), destinationIcc, inFormat, outFormat},
-                           [&]() -> cmsHTRANSFORM {
-                               ProfileHandle destination = openIcc(destinationIcc);
-                               if (!destination.p)
-                                   return nullptr;
-                               ProfileHandle srgb(cmsCreate_sRGBProfile());
-                               return cmsCreateTransform(srgb.p, inFormat, destination.p, outFormat,
-                                                         INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
-                           });
+    return cachedTransform(
+        {builtInKey(Space::Srgb), destinationIcc, inFormat, outFormat}, [&]() -> cmsHTRANSFORM {
+            ProfileHandle destination = openIcc(destinationIcc);
+            if (!destination.p)
+                return nullptr;
+            ProfileHandle srgb(cmsCreate_sRGBProfile());
+            return MatrixShaperRows::createTransform(srgb.p, inFormat, destination.p, outFormat,
+                                                     INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+        });
 }

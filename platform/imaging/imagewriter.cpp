@@ -207,22 +207,19 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
         };
         // The thumbnail reads the same rows the encoder does: it is made
         // beside the encoder, which keeps one core busy.
-        std::function<void(int)> makeThumbnail = [&](int) {
+        auto makeThumbnail = [&]() {
             try {
                 thumbnail = thumbnailOfRect(source, crop, profile.conversion);
             } catch (...) {
                 thumbnail.clear(); // out of memory: a file without a thumbnail, as when it fails
             }
         };
-        std::vector<std::thread> beside;
-        const bool started = lumetta::px::tryStartThread(beside, makeThumbnail, 0);
+        lumetta::px::Beside beside;
+        beside.start(makeThumbnail);
         const bool encodedOk = JpegEncoder::encodeRows(feed, settings, &encoded, error);
-        for (std::thread &t : beside)
-            t.join();
+        beside.wait();
         if (!encodedOk)
             return false;
-        if (!started)
-            makeThumbnail(0);
     } else {
         ImageBuffer rgb;
         if (!OutputPixels::make(source, crop, request.plan.width, request.plan.height, 8, profile.conversion,

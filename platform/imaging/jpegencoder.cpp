@@ -11,6 +11,8 @@
 #include <limits>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace
 {
@@ -89,6 +91,55 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const ImageBuffer 
     return compress(cinfo, err, rgb.width(), rgb.height(), false, fetch, settings, error);
 }
 
+// The compressed stream goes straight into the QByteArray handed back,
+// sized from the start for a typical photo and doubled when full: no copy of
+// the finished stream, and no chain of growing blocks copied one to the next.
+struct ByteArrayDestination {
+    jpeg_destination_mgr base;
+    QByteArray *out = nullptr;
+    size_t first = 0; // bytes set aside before the first row
+};
+
+void startDestination(j_compress_ptr cinfo)
+{
+    auto *d = reinterpret_cast<ByteArrayDestination *>(cinfo->dest);
+    bool made = true;
+    try {
+        d->out->resize(int(d->first));
+    } catch (...) {
+        made = false; // no exception may cross the library's frames
+    }
+    if (!made)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+    d->base.next_output_byte = reinterpret_cast<JOCTET *>(d->out->data());
+    d->base.free_in_buffer = d->first;
+}
+
+boolean growDestination(j_compress_ptr cinfo)
+{
+    auto *d = reinterpret_cast<ByteArrayDestination *>(cinfo->dest);
+    const size_t used = size_t(d->out->size());
+    bool grown = used <= size_t(std::numeric_limits<int>::max()) / 2;
+    if (grown) {
+        try {
+            d->out->resize(int(used * 2));
+        } catch (...) {
+            grown = false;
+        }
+    }
+    if (!grown)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 11);
+    d->base.next_output_byte = reinterpret_cast<JOCTET *>(d->out->data()) + used;
+    d->base.free_in_buffer = size_t(d->out->size()) - used;
+    return TRUE;
+}
+
+void finishDestination(j_compress_ptr cinfo)
+{
+    auto *d = reinterpret_cast<ByteArrayDestination *>(cinfo->dest);
+    d->out->resize(int(size_t(d->out->size()) - d->base.free_in_buffer));
+}
+
 bool checkInput(const ImageBuffer &rgb, QString *error)
 {
     if (!rgb.isNull() && rgb.bitsPerChannel() == 8 && rgb.width() <= JPEG_MAX_DIMENSION &&
@@ -154,21 +205,21 @@ bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, Q
     }
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    unsigned char *memory = nullptr;
-    unsigned long size = 0;
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &memory, &size);
-    bool ok = compress(cinfo, err, rows.width, rows.height, rows.bgr, rows.fetch, settings, error);
+    ByteArrayDestination destination;
+    destination.base.init_destination = startDestination;
+    destination.base.empty_output_buffer = growDestination;
+    destination.base.term_destination = finishDestination;
+    destination.out = out;
+    // A quarter of a byte per pixel holds most photos at the usual qualities.
+    destination.first =
+        std::min<size_t>(rows.width * rows.height / 4 + 65536, size_t(std::numeric_limits<int>::max()) / 2);
+    cinfo.dest = &destination.base;
+    const bool ok = compress(cinfo, err, rows.width, rows.height, rows.bgr, rows.fetch, settings, error);
     jpeg_destroy_compress(&cinfo);
-    if (ok && size > size_t(std::numeric_limits<int>::max())) {
-        ok = false;
-        if (error)
-            *error = QStringLiteral("The JPEG file would be too large.");
-    }
-    if (ok)
-        *out = QByteArray(reinterpret_cast<const char *>(memory), int(size));
-    free(memory);
+    if (!ok)
+        out->clear();
     return ok;
 }

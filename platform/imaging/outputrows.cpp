@@ -12,7 +12,10 @@
 namespace
 {
 constexpr size_t kWindow = 256;
-}
+// The window converted while the encoder waits, before any was converted
+// ahead: only what the encoder asks for, so that it starts at once.
+constexpr size_t kFirstWindow = 32;
+} // namespace
 
 OutputRows::OutputRows() = default;
 
@@ -79,9 +82,7 @@ void OutputRows::convert(Window &window, size_t first, size_t rows) const
 
 void OutputRows::finishAhead()
 {
-    for (std::thread &t : m_ahead)
-        t.join();
-    m_ahead.clear();
+    m_ahead.wait(); // the job keeps its failures to itself
 }
 
 void OutputRows::convertNextAhead()
@@ -93,14 +94,14 @@ void OutputRows::convertNextAhead()
     if (!m_next.reserve(rows, m_crop.width * 3))
         return;
     m_next.rows = 0; // not yet converted
-    m_aheadJob = [this, first, rows](int) {
+    m_aheadJob = [this, first, rows]() {
         try {
             convert(m_next, first, rows);
         } catch (...) {
             m_next.rows = 0; // converted on demand instead
         }
     };
-    lumetta::px::tryStartThread(m_ahead, m_aheadJob, 0);
+    m_ahead.start(m_aheadJob);
 }
 
 bool OutputRows::fetch(size_t first, size_t count, uint8_t **rows)
@@ -121,7 +122,8 @@ bool OutputRows::fetch(size_t first, size_t count, uint8_t **rows)
         if (m_next.holds(first, count)) {
             std::swap(m_current, m_next);
         } else {
-            const size_t windowRows = std::min(std::max(count, kWindow), m_crop.height - first);
+            const size_t least = m_current.rows == 0 && m_next.rows == 0 ? kFirstWindow : kWindow;
+            const size_t windowRows = std::min(std::max(count, least), m_crop.height - first);
             if (!m_current.reserve(windowRows, rowBytes))
                 return false;
             convert(m_current, first, windowRows);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/rowbands.h"
 #include "platform/imaging/outputpixels.h"
 
 #include <QByteArray>
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
 class ImageBuffer;
 
@@ -18,9 +17,9 @@ class ImageBuffer;
 // as a whole new image: the crop rectangle of an 8-bit B, G, R sRGB photo,
 // as it is (the rows are the photo's own) or converted into the destination
 // profile one window of rows at a time, the window split over row bands. While
-// the encoder works through one window, the next is converted on a thread of
-// its own, so the conversion costs the encoder (which runs on one core) no
-// time. The values are those OutputPixels::make gives for the same rectangle
+// the encoder works through one window, the next is converted beside it on
+// the band pool's threads, so the conversion costs the encoder (which runs on
+// one core) no time. The values are those OutputPixels::make gives for the same rectangle
 // at its own size, in B, G, R order.
 class OutputRows
 {
@@ -60,6 +59,6 @@ class OutputRows
     std::shared_ptr<void> m_transform;
     Window m_current;
     Window m_next;
-    std::function<void(int)> m_aheadJob; // what that thread runs
-    std::vector<std::thread> m_ahead;    // at most one: converting m_next
+    std::function<void()> m_aheadJob; // converting m_next
+    lumetta::px::Beside m_ahead;      // runs it beside the encoder
 };

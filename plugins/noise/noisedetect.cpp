@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exportguard.h"
+#include "base/rowbands.h"
 #include "plugins/noise/noiseplanes.h"
 
 namespace lumetta::noise
@@ -54,61 +55,71 @@ int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile)
     const int step =
         std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total) / kMaxBlocks))));
 
-    std::vector<BlockStat> blocks;
-    std::vector<Ycc> cell(static_cast<size_t>(kBlock * kBlock));
-    for (int by = 0; by < bh; by += step) {
-        for (int bx = 0; bx < bw; bx += step) {
-            // The block's pixels, averaged to the measuring scale.
-            for (int y = 0; y < kBlock; ++y) {
-                for (int x = 0; x < kBlock; ++x) {
-                    Ycc sum{0, 0, 0};
-                    for (int sy = 0; sy < scale; ++sy) {
-                        const std::uint8_t *row = view.row((by * kBlock + y) * scale + sy);
-                        for (int sx = 0; sx < scale; ++sx) {
-                            const Ycc c = readYcc(view, row, (bx * kBlock + x) * scale + sx);
-                            sum.y += c.y;
-                            sum.cb += c.cb;
-                            sum.cr += c.cr;
+    // Each row of blocks is measured on its own: rows of blocks are split over
+    // bands and their measurements joined in order, the same list as one
+    // thread makes.
+    const int blockRows = (bh + step - 1) / step;
+    std::vector<std::vector<BlockStat>> parts(static_cast<size_t>(px::defaultThreadCount()));
+    px::runRowBands(blockRows, px::defaultThreadCount(), 4, [&](int band, int begin, int end) {
+        std::vector<BlockStat> &part = parts[static_cast<size_t>(band)];
+        std::vector<Ycc> cell(static_cast<size_t>(kBlock * kBlock));
+        for (int by = begin * step; by < end * step; by += step) {
+            for (int bx = 0; bx < bw; bx += step) {
+                // The block's pixels, averaged to the measuring scale.
+                for (int y = 0; y < kBlock; ++y) {
+                    for (int x = 0; x < kBlock; ++x) {
+                        Ycc sum{0, 0, 0};
+                        for (int sy = 0; sy < scale; ++sy) {
+                            const std::uint8_t *row = view.row((by * kBlock + y) * scale + sy);
+                            for (int sx = 0; sx < scale; ++sx) {
+                                const Ycc c = readYcc(view, row, (bx * kBlock + x) * scale + sx);
+                                sum.y += c.y;
+                                sum.cb += c.cb;
+                                sum.cr += c.cr;
+                            }
                         }
+                        const float n = 1.0f / static_cast<float>(scale * scale);
+                        cell[static_cast<size_t>(y * kBlock + x)] = {sum.y * n, sum.cb * n, sum.cr * n};
                     }
-                    const float n = 1.0f / static_cast<float>(scale * scale);
-                    cell[static_cast<size_t>(y * kBlock + x)] = {sum.y * n, sum.cb * n, sum.cr * n};
                 }
-            }
-            BlockStat s{};
-            double my = 0, my2 = 0;
-            for (const Ycc &c : cell) {
-                my += c.y;
-                my2 += static_cast<double>(c.y) * c.y;
-            }
-            const double n = static_cast<double>(cell.size());
-            s.meanY = static_cast<float>(my / n);
-            s.spread = static_cast<float>(std::sqrt(std::max(0.0, my2 / n - (my / n) * (my / n))));
-            // Residual from the 4-neighbour mean: white noise of sigma s gives
-            // a residual of variance 1.25 s^2.
-            double r2[3] = {0, 0, 0};
-            int count = 0;
-            for (int y = 1; y + 1 < kBlock; ++y) {
-                for (int x = 1; x + 1 < kBlock; ++x) {
-                    const Ycc &c = cell[static_cast<size_t>(y * kBlock + x)];
-                    const Ycc &l = cell[static_cast<size_t>(y * kBlock + x - 1)];
-                    const Ycc &r = cell[static_cast<size_t>(y * kBlock + x + 1)];
-                    const Ycc &u = cell[static_cast<size_t>((y - 1) * kBlock + x)];
-                    const Ycc &d = cell[static_cast<size_t>((y + 1) * kBlock + x)];
-                    const float hy = c.y - 0.25f * (l.y + r.y + u.y + d.y);
-                    const float hb = c.cb - 0.25f * (l.cb + r.cb + u.cb + d.cb);
-                    const float hr = c.cr - 0.25f * (l.cr + r.cr + u.cr + d.cr);
-                    r2[0] += hy * hy;
-                    r2[1] += hb * hb;
-                    r2[2] += hr * hr;
-                    ++count;
+                BlockStat s{};
+                double my = 0, my2 = 0;
+                for (const Ycc &c : cell) {
+                    my += c.y;
+                    my2 += static_cast<double>(c.y) * c.y;
                 }
+                const double n = static_cast<double>(cell.size());
+                s.meanY = static_cast<float>(my / n);
+                s.spread = static_cast<float>(std::sqrt(std::max(0.0, my2 / n - (my / n) * (my / n))));
+                // Residual from the 4-neighbour mean: white noise of sigma s gives
+                // a residual of variance 1.25 s^2.
+                double r2[3] = {0, 0, 0};
+                int count = 0;
+                for (int y = 1; y + 1 < kBlock; ++y) {
+                    for (int x = 1; x + 1 < kBlock; ++x) {
+                        const Ycc &c = cell[static_cast<size_t>(y * kBlock + x)];
+                        const Ycc &l = cell[static_cast<size_t>(y * kBlock + x - 1)];
+                        const Ycc &r = cell[static_cast<size_t>(y * kBlock + x + 1)];
+                        const Ycc &u = cell[static_cast<size_t>((y - 1) * kBlock + x)];
+                        const Ycc &d = cell[static_cast<size_t>((y + 1) * kBlock + x)];
+                        const float hy = c.y - 0.25f * (l.y + r.y + u.y + d.y);
+                        const float hb = c.cb - 0.25f * (l.cb + r.cb + u.cb + d.cb);
+                        const float hr = c.cr - 0.25f * (l.cr + r.cr + u.cr + d.cr);
+                        r2[0] += hy * hy;
+                        r2[1] += hb * hb;
+                        r2[2] += hr * hr;
+                        ++count;
+                    }
+                }
+                for (int k = 0; k < 3; ++k)
+                    s.residual[k] = static_cast<float>(std::sqrt(r2[k] / (count * 1.25)));
+                part.push_back(s);
             }
-            for (int k = 0; k < 3; ++k)
-                s.residual[k] = static_cast<float>(std::sqrt(r2[k] / (count * 1.25)));
-            blocks.push_back(s);
         }
-    }
+    });
+    std::vector<BlockStat> blocks;
+    for (const auto &part : parts)
+        blocks.insert(blocks.end(), part.begin(), part.end());
     if (blocks.size() < 8)
         return NOISE_ERR_NOT_MEASURED;
 

@@ -53,6 +53,11 @@ class TestRowBands : public QObject
     void refusedThreadsLeaveChunksToTheCaller();
     void chunkFailureIsPassedOn();
     void eachRowBandTakesSizes();
+    void bandsRunOnThreadsStartedOnce();
+    void nestedCallsFromEveryBandEnd();
+    void manyCallersAtOnceEachGetTheirOwnBands();
+    void besideRunsTheJobOnceAndPassesOnItsFailure();
+    void besideWithoutThreadsRunsInTheWait();
 };
 
 void TestRowBands::bandsCoverTheRowsOnce_data()
@@ -202,6 +207,128 @@ void TestRowBands::eachRowBandTakesSizes()
     bool called = false;
     forEachRowBand(size_t(0), [&](size_t, size_t) { called = true; });
     QVERIFY(!called);
+}
+
+namespace
+{
+// Threads that ran a band for the first time in their life.
+std::atomic<int> g_newThreads{0};
+void noteThread()
+{
+    thread_local bool seen = false;
+    if (!seen) {
+        seen = true;
+        ++g_newThreads;
+    }
+}
+} // namespace
+
+void TestRowBands::bandsRunOnThreadsStartedOnce()
+{
+    // Starting threads for every call costs a stack, its unmapping and a
+    // loader record each time: after the first calls, no band may need a
+    // thread that has never run one.
+    auto call = [] {
+        runBands(8, [](int) {
+            noteThread();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    };
+    for (int i = 0; i < 3; ++i)
+        call();
+    const int before = g_newThreads.load();
+    QVERIFY(before <= defaultThreadCount());
+    for (int i = 0; i < 30; ++i)
+        call();
+    QCOMPARE(g_newThreads.load(), before);
+}
+
+void TestRowBands::nestedCallsFromEveryBandEnd()
+{
+    // Each band splits its rows again, two levels deep, while every thread of
+    // the pool is busy with an outer band: a caller that waited for bands
+    // nobody had started would never return.
+    constexpr int kOuter = 16, kMiddle = 6, kInner = 5;
+    std::vector<std::atomic<int>> hits(kOuter * kMiddle * kInner);
+    runBands(kOuter, [&](int a) {
+        runBands(kMiddle, [&](int b) {
+            runRowBands(kInner * 10, kInner, 10, [&](int c, int begin, int end) {
+                hits[size_t((a * kMiddle + b) * kInner + c)] += end - begin == 10 ? 1 : 100;
+            });
+        });
+    });
+    for (const auto &h : hits)
+        QCOMPARE(h.load(), 1);
+}
+
+void TestRowBands::manyCallersAtOnceEachGetTheirOwnBands()
+{
+    // Twelve threads split their own images at once, over and over: every
+    // band of every call runs once, for its own caller.
+    constexpr int kCallers = 12, kRounds = 40, kRows = 997;
+    std::vector<std::vector<int>> rows(kCallers, std::vector<int>(kRows, 0));
+    std::vector<std::thread> callers;
+    std::atomic<int> wrongBand{0};
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            for (int r = 0; r < kRounds; ++r)
+                runRowBands(kRows, 3 + (c + r) % 6, 8, [&](int band, int begin, int end) {
+                    if (begin >= end || band < 0)
+                        ++wrongBand;
+                    for (int y = begin; y < end; ++y)
+                        rows[size_t(c)][size_t(y)] += 1 + c; // bands of one call never overlap
+                });
+        });
+    for (auto &t : callers)
+        t.join();
+    QCOMPARE(wrongBand.load(), 0);
+    for (int c = 0; c < kCallers; ++c)
+        for (int y = 0; y < kRows; ++y)
+            QCOMPARE(rows[size_t(c)][size_t(y)], kRounds * (1 + c));
+}
+
+void TestRowBands::besideRunsTheJobOnceAndPassesOnItsFailure()
+{
+    std::atomic<int> runs{0};
+    auto job = [&] { ++runs; };
+    {
+        Beside beside;
+        beside.start(job);
+        // The caller's own work, long enough for a pool thread to take the job
+        // on a busy machine: it runs without the caller waiting for it.
+        for (int i = 0; i < 1000 && runs.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QCOMPARE(runs.load(), 1);
+        beside.wait();
+        QCOMPARE(runs.load(), 1);
+        beside.wait(); // nothing more to wait for
+        QCOMPARE(runs.load(), 1);
+        beside.start(job); // again, then left to the destructor
+    }
+    QCOMPARE(runs.load(), 2);
+    Beside failing;
+    auto fail = [] { throw std::runtime_error("beside"); };
+    failing.start(fail);
+    QVERIFY_EXCEPTION_THROWN(failing.wait(), std::runtime_error);
+    failing.wait(); // the failure is passed on once
+}
+
+void TestRowBands::besideWithoutThreadsRunsInTheWait()
+{
+    std::thread::id ranOn;
+    int runs = 0;
+    auto job = [&] {
+        ranOn = std::this_thread::get_id();
+        ++runs;
+    };
+    RefuseThreadStarts refuse;
+    Beside beside;
+    beside.start(job);
+    QCOMPARE(runs, 0);
+    beside.wait();
+    QCOMPARE(runs, 1);
+    QVERIFY(ranOn == std::this_thread::get_id());
+    QCOMPARE(RefuseThreadStarts::refusals(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRowBands)

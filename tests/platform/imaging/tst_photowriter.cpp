@@ -556,6 +556,9 @@ void TestPhotoWriter::encodedInMemoryAsInAFile_data()
     QTest::newRow("TIFF, 8 bits, many strips") << "tif" << 8 << 1500;
     QTest::newRow("TIFF, 16 bits") << "tif" << 16 << 701;
     QTest::newRow("PNG") << "png" << 8 << 1500;
+    // Grain at quality 100 takes several times the block the encoder starts with.
+    QTest::newRow("JPEG, grainy, its block grown") << "jpg" << 8 << 1200;
+    QTest::newRow("JPEG, smooth") << "jpg" << 8 << 64;
 }
 
 void TestPhotoWriter::encodedInMemoryAsInAFile()
@@ -565,9 +568,19 @@ void TestPhotoWriter::encodedInMemoryAsInAFile()
     QFETCH(int, width);
     // R, G, B as the encoders take them; the sizes make several strips and a
     // profile and texts large enough that libtiff places them after the pixels.
-    const ImageBuffer pixels =
-        bits == 16 ? sixteenBitPhoto(size_t(width), 301) : gradientPhoto(size_t(width), 301);
+    ImageBuffer pixels = bits == 16 ? sixteenBitPhoto(size_t(width), 301) : gradientPhoto(size_t(width), 301);
+    const bool jpeg = suffix == QLatin1String("jpg");
+    if (jpeg && width > 1000) {
+        uint32_t seed = 5;
+        for (size_t y = 0; y < pixels.height(); ++y)
+            for (size_t i = 0; i < pixels.width() * 3; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                pixels.row(y)[i] = uint8_t(seed >> 24);
+            }
+    }
     EncodeSettings settings;
+    if (jpeg)
+        settings.jpegQuality = 100;
     settings.dpi = 240;
     settings.software = "Lumetta test";
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
@@ -580,12 +593,27 @@ void TestPhotoWriter::encodedInMemoryAsInAFile()
     QByteArray memory;
     QString error;
     const bool tiff = suffix == QLatin1String("tif");
-    QVERIFY2(tiff ? TiffEncoder::write(pixels, path, settings, &error)
-                  : PngEncoder::write(pixels, path, settings, &error),
-             qPrintable(error));
-    QVERIFY2(tiff ? TiffEncoder::encode(pixels, settings, &memory, &error)
-                  : PngEncoder::encode(pixels, settings, &memory, &error),
-             qPrintable(error));
+    if (jpeg) {
+        JpegEncoder::Rows rows;
+        rows.width = pixels.width();
+        rows.height = pixels.height();
+        rows.fetch = [&pixels](size_t first, size_t count, uint8_t **out) {
+            for (size_t i = 0; i < count; ++i)
+                out[i] = pixels.row(first + i);
+            return true;
+        };
+        QVERIFY2(JpegEncoder::write(pixels, path, settings, &error), qPrintable(error));
+        QVERIFY2(JpegEncoder::encodeRows(rows, settings, &memory, &error), qPrintable(error));
+        if (width > 1000) // more than the block the encoder starts with
+            QVERIFY(size_t(memory.size()) > pixels.width() * pixels.height() / 4 + 65536);
+    } else {
+        QVERIFY2(tiff ? TiffEncoder::write(pixels, path, settings, &error)
+                      : PngEncoder::write(pixels, path, settings, &error),
+                 qPrintable(error));
+        QVERIFY2(tiff ? TiffEncoder::encode(pixels, settings, &memory, &error)
+                      : PngEncoder::encode(pixels, settings, &memory, &error),
+                 qPrintable(error));
+    }
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray onDisk = written.readAll();
