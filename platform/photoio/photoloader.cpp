@@ -7,10 +7,12 @@
 #include "platform/imaging/imagemetadata.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/resampler.h"
+#include "platform/imaging/rowwindowqueue.h"
 #include "platform/photoio/vekrawengine.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -109,8 +111,128 @@ bool developRaw(const PhotoLoader::Request &request, PhotoLoader::Result &result
     return true;
 }
 
+// How decoded pixels reach sRGB: nothing to do, a transform to run, or a
+// message when the conversion cannot be made.
+struct SrgbPlan {
+    std::shared_ptr<void> transform;
+    QString error;
+};
+
+SrgbPlan planSrgb(const PhotoLoader::Request &request, const ImageMetadata &meta, const DecodedImage &decoded)
+{
+    SrgbPlan plan;
+    if (request.skipColourManagement)
+        return plan;
+    const int bits = decoded.pixels.bitsPerChannel();
+    bool needed = false;
+    if (!decoded.iccProfile.isEmpty()) {
+        needed = ColorManager::isRgbProfile(decoded.iccProfile) &&
+                 !ColorManager::isSrgbProfile(decoded.iccProfile);
+        if (needed)
+            plan.transform = ColorManager::toSrgb(decoded.iccProfile, bits, &plan.error);
+    } else if (meta.isDcfAdobeRgb()) {
+        // An Adobe RGB photo by the camera's convention, without a profile.
+        needed = true;
+        plan.transform = ColorManager::toSrgb(ColorManager::Space::AdobeRgb, bits, &plan.error);
+    }
+    if (needed && !plan.transform && plan.error.isEmpty())
+        plan.error = QStringLiteral("The colour conversion to sRGB could not be set up.");
+    return plan;
+}
+
+// While a JPEG decodes, converts its finished rows to sRGB on worker threads,
+// and shows them to the request's row observer when the photo is upright as
+// stored: the conversion and the caller's work then take (nearly) no time of
+// their own after the decode. Other formats report no rows; everything then
+// happens after the decode, as it does for rows reported here that could not
+// be worked on.
+class WindowedRows : public DecodeObserver
+{
+  public:
+    WindowedRows(const PhotoLoader::Request &request, const ImageMetadata &meta)
+        : m_request(request), m_meta(meta)
+    {
+    }
+
+    void rowsDecoded(DecodedImage &image, size_t, size_t end) override
+    {
+        if (!m_planned)
+            plan(image);
+        if (!m_queue)
+            return;
+        m_decoded = end;
+        const size_t windowRows = std::max<size_t>(16, (size_t(1) << 17) / std::max<size_t>(1, m_width));
+        if (m_decoded - m_posted >= windowRows || m_decoded >= m_height) {
+            m_queue->post(m_posted, m_decoded);
+            m_posted = m_decoded;
+        }
+    }
+
+    void settle() override
+    {
+        if (!m_queue)
+            return;
+        try {
+            m_queue->finish();
+        } catch (...) {
+            m_failed = true;
+        }
+    }
+
+    bool planned() const { return m_planned; }
+    const SrgbPlan &srgbPlan() const { return m_plan; }
+    bool failed() const { return m_failed; }
+    // Rows [0, doneRows()) were converted (when there is a transform) and shown
+    // (when shownEarly()).
+    size_t doneRows() const { return m_posted; }
+    bool shownEarly() const { return m_show; }
+
+  private:
+    void plan(DecodedImage &image)
+    {
+        m_planned = true;
+        m_plan = planSrgb(m_request, m_meta, image);
+        m_width = image.pixels.width();
+        m_height = image.pixels.height();
+        m_show = m_request.finishedRows && m_request.keepFull && m_meta.orientation == 1 &&
+                 image.pixels.bitsPerChannel() == 8;
+        if (!m_plan.error.isEmpty() || (!m_plan.transform && !m_show)) {
+            m_show = false;
+            return;
+        }
+        if (m_show)
+            m_request.finishedRows->begin(m_width, m_height);
+        ImageBuffer *pixels = &image.pixels;
+        std::shared_ptr<void> transform = m_plan.transform;
+        PhotoLoader::RowsObserver *observer = m_show ? m_request.finishedRows : nullptr;
+        // The decoder keeps one core busy; the others take the windows.
+        const int workers = std::max(1, lumetta::px::defaultThreadCount() - 1);
+        m_queue = std::make_unique<RowWindowQueue>(
+            [pixels, transform, observer](size_t first, size_t end) {
+                if (transform)
+                    ColorManager::convertRows(transform, *pixels, first, end);
+                if (observer)
+                    observer->rows(*pixels, first, end);
+            },
+            workers);
+    }
+
+    const PhotoLoader::Request &m_request;
+    const ImageMetadata &m_meta;
+    bool m_planned = false;
+    bool m_show = false;
+    bool m_failed = false;
+    SrgbPlan m_plan;
+    size_t m_width = 0, m_height = 0;
+    size_t m_decoded = 0, m_posted = 0;
+    std::unique_ptr<RowWindowQueue> m_queue;
+};
+
+// Decodes, converts to sRGB and narrows to 8 bits; *begun tells whether the
+// request's row observer has begun, and *shown how many rows of the full
+// result it has been shown already.
 bool decodeFile(const PhotoLoader::Request &request, PhotoLoader::Result &result, ImageBuffer &eightBit,
-                ImageBuffer &sixteenBit)
+                ImageBuffer &sixteenBit, bool *begun, size_t *shown)
 {
     sixteenBit.reset();
     result.sixteenBit = false;
@@ -122,29 +244,31 @@ bool decodeFile(const PhotoLoader::Request &request, PhotoLoader::Result &result
 
     DecodedImage decoded;
     QString error;
-    if (!ImageDecoder::decode(request.path, decoded, &error, request.decodeCover))
+    WindowedRows windows(request, meta);
+    if (!ImageDecoder::decode(request.path, decoded, &error, request.decodeCover, &windows))
         return fail(result, error);
-    if (!request.skipColourManagement) {
-        bool converted = true;
-        if (!decoded.iccProfile.isEmpty()) {
-            if (ColorManager::isRgbProfile(decoded.iccProfile) &&
-                !ColorManager::isSrgbProfile(decoded.iccProfile))
-                converted = ColorManager::convertToSrgb(decoded.pixels, decoded.iccProfile, &error);
-        } else if (meta.isDcfAdobeRgb()) {
-            // An Adobe RGB photo by the camera's convention, without a profile.
-            converted = ColorManager::convertToSrgb(decoded.pixels, ColorManager::Space::AdobeRgb, &error);
-        }
-        if (!converted)
-            return fail(result, error);
+    const SrgbPlan plan = windows.planned() ? windows.srgbPlan() : planSrgb(request, meta, decoded);
+    if (!plan.error.isEmpty())
+        return fail(result, plan.error);
+    if (windows.failed())
+        return fail(result, QStringLiteral("The photo's rows could not be worked on."));
+    const size_t done = windows.doneRows();
+    ImageBuffer &pixels = decoded.pixels;
+    if (plan.transform && done < pixels.height()) {
+        lumetta::px::forEachRowBand(pixels.height() - done, [&](size_t first, size_t end) {
+            ColorManager::convertRows(plan.transform, pixels, done + first, done + end);
+        });
     }
-    if (decoded.pixels.bitsPerChannel() == 16) {
+    *begun = windows.shownEarly();
+    *shown = *begun ? done : 0;
+    if (pixels.bitsPerChannel() == 16) {
         result.sixteenBit = true;
-        if (!toEightBit(decoded.pixels, eightBit, &error))
+        if (!toEightBit(pixels, eightBit, &error))
             return fail(result, error);
         if (request.keepSixteenBit)
-            sixteenBit = std::move(decoded.pixels);
+            sixteenBit = std::move(pixels);
     } else {
-        eightBit = std::move(decoded.pixels);
+        eightBit = std::move(pixels);
     }
     return true;
 }
@@ -156,9 +280,11 @@ bool PhotoLoader::load(const Request &request, Result &result)
     result = Result();
     ImageBuffer eightBit, sixteenBit;
     bool decoded = false;
+    bool begun = false;
+    size_t shown = 0;
     if (request.rawEngine && PlatformText::isRawCandidate(request.path))
         decoded = developRaw(request, result, eightBit, sixteenBit);
-    if (!decoded && !decodeFile(request, result, eightBit, sixteenBit))
+    if (!decoded && !decodeFile(request, result, eightBit, sixteenBit, &begun, &shown))
         return false;
 
     QString error;
@@ -169,6 +295,13 @@ bool PhotoLoader::load(const Request &request, Result &result)
         return fail(result, error);
     result.fullWidth = eightBit.width();
     result.fullHeight = eightBit.height();
+    if (request.finishedRows && request.keepFull && shown < eightBit.height()) {
+        if (!begun)
+            request.finishedRows->begin(eightBit.width(), eightBit.height());
+        lumetta::px::forEachRowBand(eightBit.height() - shown, [&](size_t first, size_t end) {
+            request.finishedRows->rows(eightBit, shown + first, shown + end);
+        });
+    }
 
     if (request.makePreview) {
         size_t previewWidth = 0, previewHeight = 0;
