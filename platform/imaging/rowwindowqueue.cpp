@@ -2,8 +2,30 @@
 
 #include "base/rowbands.h"
 
+namespace
+{
+
+// A worker of its own (the row bands' threads are for short splits, and a
+// worker here waits for the decoder most of its life); false when no thread
+// can be had, as the test seam or the system says.
+bool startWorker(std::vector<std::thread> &threads, const std::function<void()> &body)
+{
+    if (lumetta::px::RefuseThreadStarts::active()) {
+        lumetta::px::RefuseThreadStarts::countRefusal();
+        return false;
+    }
+    try {
+        threads.emplace_back(body);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 RowWindowQueue::RowWindowQueue(Job job, int maxWorkers)
-    : m_job(std::move(job)), m_body([this](int) { work(); }), m_maxWorkers(maxWorkers)
+    : m_job(std::move(job)), m_body([this] { work(); }), m_maxWorkers(maxWorkers)
 {
 }
 
@@ -34,7 +56,7 @@ void RowWindowQueue::post(size_t first, size_t end)
         m_wake.notify_one();
         return;
     }
-    if (int(m_threads.size()) < m_maxWorkers && lumetta::px::tryStartThread(m_threads, m_body, 0))
+    if (int(m_threads.size()) < m_maxWorkers && startWorker(m_threads, m_body))
         return; // the new worker takes the window once the lock is let go
     if (!m_threads.empty())
         return; // every worker is busy: the next free one takes it

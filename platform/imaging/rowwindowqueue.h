@@ -37,7 +37,7 @@ class RowWindowQueue
     void run(std::unique_lock<std::mutex> &lock, std::pair<size_t, size_t> window);
 
     Job m_job;
-    std::function<void(int)> m_body; // what each worker thread runs (it must outlive them)
+    std::function<void()> m_body; // what each worker thread runs
     int m_maxWorkers;
     std::mutex m_mutex;
     std::condition_variable m_wake;

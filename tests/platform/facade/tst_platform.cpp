@@ -8,6 +8,7 @@
 #include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/orientation.h"
+#include "platform/imaging/resampler.h"
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 #include "tests/platform/fixturewriter.h"
@@ -693,8 +694,9 @@ bool sameRows(const ImageBuffer &a, const ImageBuffer &b)
 void TestPlatform::loadedPhotoEqualsTheWholeImageConversion_data()
 {
     // The loader converts and shows a JPEG's rows window by window while the
-    // decoder goes on; what it hands back must equal the photo decoded whole,
-    // converted whole and turned. 1024 x 640 pixels make several windows.
+    // decoder goes on, and makes the preview rows whose source rows are final;
+    // what it hands back must equal the photo decoded whole, converted whole,
+    // turned and resized. 1024 x 640 pixels make several windows.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("threads");
@@ -743,9 +745,15 @@ void TestPlatform::loadedPhotoEqualsTheWholeImageConversion()
                  qPrintable(error));
     QVERIFY(Orientation::apply(whole.pixels, orientation, &error));
 
+    ImageBuffer wholePreview;
+    size_t previewWidth = 0, previewHeight = 0;
+    Resampler::fitPreview(whole.pixels.width(), whole.pixels.height(), 300, &previewWidth, &previewHeight);
+    QVERIFY(Resampler::resize(whole.pixels, previewWidth, previewHeight, wholePreview, &error));
+
     RecordedRows shown;
     PhotoLoader::Request request;
     request.path = path;
+    request.previewSize = 300; // made row by row as its source rows are final
     request.finishedRows = &shown;
     PhotoLoader::Result result;
     {
@@ -757,6 +765,7 @@ void TestPlatform::loadedPhotoEqualsTheWholeImageConversion()
             QVERIFY(lumetta::px::RefuseThreadStarts::refusals() > 0);
     }
     QVERIFY(sameRows(result.full, whole.pixels));
+    QVERIFY(sameRows(result.preview, wholePreview));
     // Every row was shown once, as it is in the result.
     QCOMPARE(shown.begins, 1);
     QCOMPARE(shown.times.size(), result.full.height());
