@@ -69,10 +69,16 @@ bool copyToDisplayBuffer(const uint8_t *rows, size_t stride, size_t width, size_
     }
     if (!prepareDisplayBuffer(width, height, display, error))
         return false;
-    lumetta::px::forEachRowBand(height, [&](size_t first, size_t end) {
-        for (size_t y = first; y < end; ++y)
-            widenRow(rows + y * stride, display.row(y), width);
-    });
+    // Bands of a quarter megapixel at least: a preview-sized copy is done in
+    // a few, not waiting on eight threads for a millisecond's work each.
+    const int minRows = int(std::max<size_t>(64, (size_t(1) << 18) / width));
+    lumetta::px::forEachRowBand(
+        height,
+        [&](size_t first, size_t end) {
+            for (size_t y = first; y < end; ++y)
+                widenRow(rows + y * stride, display.row(y), width);
+        },
+        minRows);
     return true;
 }
 
