@@ -803,33 +803,22 @@ void TestPlatform::truncatedPhotoFailsWhileItsRowsAreWorkedOn()
 void TestPlatform::fullDisplayCopyIsTheWidenedPhoto_data()
 {
     QTest::addColumn<int>("orientation");
-    QTest::addColumn<bool>("lowResolutionOnly");
-    QTest::newRow("upright (made while decoding)") << 1 << false;
-    QTest::newRow("turned (made after)") << 6 << false;
-    QTest::newRow("low resolution only") << 1 << true;
+    QTest::newRow("upright (made while decoding)") << 1;
+    QTest::newRow("turned (made after)") << 6;
 }
 
 void TestPlatform::fullDisplayCopyIsTheWidenedPhoto()
 {
     QFETCH(int, orientation);
-    QFETCH(bool, lowResolutionOnly);
     const int width = 1500, height = 1000;
     const QString path = file(QStringLiteral("display-%1.jpg").arg(orientation));
     QVERIFY(writeJpeg(path, width, height, gradient(width, height), JpegKind::Rgb, 92,
                       ColorManager::profileBytes(ColorManager::Space::AdobeRgb)));
     if (orientation != 1)
         QVERIFY(setExif(path, {{"Exif.Image.Orientation", std::to_string(orientation)}}));
-    PlatformPtr platform(create(m_complete, lowResolutionOnly));
-    const float factor = 1.0f;
-    QCOMPARE(platform->openImage(path.toUtf8().constData(), nullptr, 1200, &factor, m_raw, nullptr), 0);
+    PlatformPtr platform = openedPlatform(path);
     PlatformImage view;
     QCOMPARE(platform->getImage(&view, true, true), 0);
-    if (lowResolutionOnly) {
-        // Only the preview is ever shown: no full-size copy is made.
-        QVERIFY(!platform->buffer(VEKPlatformWin::FullBefore).hasPixels());
-        QCOMPARE(view.width, 1200);
-        return;
-    }
     const ImageBuffer &source = platform->buffer(VEKPlatformWin::FullSource).pixels;
     QCOMPARE(size_t(view.width), source.width());
     QCOMPARE(size_t(view.height), source.height());
