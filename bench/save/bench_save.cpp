@@ -184,27 +184,46 @@ bool save(QVEKPlatform &platform, const QString &source, const QString &destinat
     return true;
 }
 
+// The wall-clock ms of each step of one flow: create, open, analysis, correct, save.
+struct FlowSteps {
+    double ms[5] = {0, 0, 0, 0, 0};
+};
+
 // The application's flow: create, open, analysis, preview correction, save.
-bool flow(const QString &source, const QString &destination, const QString &temp, const QString &looks)
+bool flow(const QString &source, const QString &destination, const QString &temp, const QString &looks,
+          FlowSteps *steps = nullptr)
 {
+    FlowSteps unused;
+    FlowSteps &took = steps ? *steps : unused;
+    auto start = Clock::now();
     auto platform = makePlatform(temp, looks);
+    took.ms[0] = msSince(start);
+    start = Clock::now();
     float factor = 1.0f;
     if (!platform || platform->openImage(source, 1200, &factor, nullptr, nullptr, {}) != 0) {
         std::fprintf(stderr, "bench_save: the facade could not open the photo\n");
         return false;
     }
+    took.ms[1] = msSince(start);
+    start = Clock::now();
     auto *win = dynamic_cast<VEKPlatformWin *>(platform->platform());
     if (!win || !win->analysisSucceeded()) {
         std::fprintf(stderr, "bench_save: the analysis failed\n");
         return false;
     }
+    took.ms[2] = msSince(start);
+    start = Clock::now();
     QVEKParams params;
     VEKDetector detector;
     if (platform->process(&params, &detector, false) != 0 || !detector.processed) {
         std::fprintf(stderr, "bench_save: the preview correction failed\n");
         return false;
     }
-    return save(*platform, source, destination, params);
+    took.ms[3] = msSince(start);
+    start = Clock::now();
+    const bool saved = save(*platform, source, destination, params);
+    took.ms[4] = msSince(start);
+    return saved;
 }
 
 // One timing process: turns A B A C, medians, one line of figures on stdout.
@@ -276,8 +295,11 @@ int repeat(const QString &photo, int times, bool wholeFlow)
         const auto start = Clock::now();
         const double cpu = cpuMs();
         if (wholeFlow) {
-            if (!flow(photo, out, dir.path(), looks.path()))
+            FlowSteps steps;
+            if (!flow(photo, out, dir.path(), looks.path(), &steps))
                 return 1;
+            std::printf("create %.1f, open %.1f, analysis %.1f, correct %.1f, save %.1f; ", steps.ms[0],
+                        steps.ms[1], steps.ms[2], steps.ms[3], steps.ms[4]);
         } else {
             auto platform = makePlatform(dir.path(), looks.path());
             QVEKParams params;
@@ -418,7 +440,8 @@ int main(int argc, char **argv)
     if (args.size() >= 4 && args[1] == QLatin1String("--compare"))
         return compareFiles(args[2], args[3]);
     // For a profiler: the flow or saveImage alone, N times after one uncounted
-    // run (which loads the face kit's models, as the application's first photo does).
+    // run (which loads the face kit's models, as the application's first photo does);
+    // the flow's lines give each step's wall-clock time.
     if (args.size() >= 4 &&
         (args[1] == QLatin1String("--repeat-flow") || args[1] == QLatin1String("--repeat-save")))
         return repeat(args[2], std::max(1, args[3].toInt()), args[1] == QLatin1String("--repeat-flow"));

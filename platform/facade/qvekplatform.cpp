@@ -1,6 +1,7 @@
 #include "platform/facade/qvekplatform.h"
 
 #include "base/environment.h"
+#include "base/rowbands.h"
 #include "model/params/platformparams.h"
 #include "model/params/qvekparams.h"
 #include "platform/facade/platformimage.h"
@@ -25,6 +26,41 @@ QImage wrapView(const PlatformImage &view)
     const QImage::Format format =
         view.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
     return QImage(view.channels[0], view.width, view.height, view.stride, format);
+}
+
+// The colour-swapped copy of a B, G, R(, X) view (red and blue exchanged), as
+// QImage::rgbSwapped makes it, but split over row bands: at full size it is
+// made on the interface thread when a photo opens or a render ends.
+QImage swappedCopy(const PlatformImage &view)
+{
+    const bool alpha = view.hasAlpha != 0;
+    QImage copy(view.width, view.height,
+                alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
+    if (copy.isNull())
+        return copy;
+    const int step = alpha ? 4 : 3;
+    const size_t width = size_t(view.width);
+    const uint8_t *rows = view.channels[0];
+    const size_t stride = size_t(view.stride);
+    uchar *bits = copy.bits();
+    const size_t bytesPerLine = size_t(copy.bytesPerLine());
+    lumetta::px::forEachRowBand(
+        size_t(view.height),
+        [&](size_t first, size_t end) {
+            for (size_t y = first; y < end; ++y) {
+                const uint8_t *s = rows + y * stride;
+                uint8_t *d = bits + y * bytesPerLine;
+                for (size_t x = 0; x < width; ++x, s += step, d += step) {
+                    d[0] = s[2];
+                    d[1] = s[1];
+                    d[2] = s[0];
+                    if (alpha)
+                        d[3] = s[3];
+                }
+            }
+        },
+        int(std::max<size_t>(64, (size_t(1) << 18) / std::max<size_t>(1, width))));
+    return copy;
 }
 
 // A correction's parameters with the faces the platform should know.
@@ -177,7 +213,7 @@ int QVEKPlatform::image(QImage &out, bool uncorrected, bool fullSize)
     if (result != 0)
         return result;
     if (view.bgr) {
-        out = wrapView(view).rgbSwapped(); // a copy, red and blue exchanged
+        out = swappedCopy(view);
         out.setText(QLatin1String(kOwned), QStringLiteral("app"));
     } else {
         // `out` must hold the only reference when the text is set, or setting it

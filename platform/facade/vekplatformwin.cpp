@@ -120,14 +120,14 @@ bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, b
     return true;
 }
 
-bool VEKPlatformWin::makeDisplayCopies(QString *error)
+bool VEKPlatformWin::makeDisplayCopies(QString *error, bool fullBeforeMade)
 {
     if (!copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewBefore].pixels, error) ||
         !copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewAfter].pixels, error))
         return false;
-    if (m_buffers[FullSource].hasPixels() &&
-        (!copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullBefore].pixels, error) ||
-         !copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullAfter].pixels, error)))
+    m_buffers[FullAfter].release();
+    if (m_buffers[FullSource].hasPixels() && !m_lowResOnly && !fullBeforeMade &&
+        !copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullBefore].pixels, error))
         return false;
     return true;
 }
@@ -202,7 +202,10 @@ int32_t VEKPlatformWin::getImage(PlatformImage *out, bool before, bool fullSize)
         return -1;
     std::lock_guard<std::mutex> guard(m_imageMutex);
     const bool full = fullSize && !m_lowResOnly;
-    const Buffer b = before ? (full ? FullBefore : PreviewBefore) : (full ? FullAfter : PreviewAfter);
+    Buffer b = before ? (full ? FullBefore : PreviewBefore) : (full ? FullAfter : PreviewAfter);
+    // No full-size apply yet: the after image is the before one.
+    if (b == FullAfter && !m_buffers[FullAfter].hasPixels())
+        b = FullBefore;
     const ImageBuffer &pixels = m_buffers[b].pixels;
     if (pixels.isNull())
         return -1;

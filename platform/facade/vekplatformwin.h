@@ -121,7 +121,12 @@ class VEKPlatformWin : public IVEKPlatform
                              bool lowResolutionPrecalc);
     // Platform load of `path` into this object's buffers and fields.
     bool loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary, VEKRAWParams *raw);
-    bool makeDisplayCopies(QString *error);
+    // The before and after display copies of both sizes (only the preview's in
+    // low-resolution-only mode); the full-size before copy is taken as made
+    // when `fullBeforeMade`. The full-size after image
+    // is the before one until an apply stores its own (it is the largest
+    // block, and the two are equal until then).
+    bool makeDisplayCopies(QString *error, bool fullBeforeMade = false);
     void releasePhoto();
     void releaseFullBuffers();
     void releaseAll();

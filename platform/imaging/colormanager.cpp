@@ -6,6 +6,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -151,20 +152,14 @@ QByteArray builtInKey(ColorManager::Space space)
     return QByteArray("built-in space ") + QByteArray::number(int(space));
 }
 
-bool transformInPlace(ImageBuffer &image, const QByteArray &sourceKey,
-                      const std::function<cmsHPROFILE()> &open, QString *error)
+// The shared transform from the source to sRGB for pixels of `bits` per
+// channel (8-bit B, G, R or 16-bit R, G, B); null with a message when it cannot be had.
+SharedTransform toSrgbTransform(const QByteArray &sourceKey, const std::function<cmsHPROFILE()> &open,
+                                int bits, QString *error)
 {
-    auto fail = [error](const QString &m) {
-        if (error)
-            *error = m;
-        return false;
-    };
-    if (image.isNull())
-        return fail(QStringLiteral("No pixels to convert."));
-    const bool sixteen = image.bitsPerChannel() == 16;
-    const cmsUInt32Number format = sixteen ? TYPE_RGB_16 : TYPE_BGR_8;
+    const cmsUInt32Number format = bits == 16 ? TYPE_RGB_16 : TYPE_BGR_8;
     bool usable = true;
-    const SharedTransform transform = cachedTransform(
+    SharedTransform transform = cachedTransform(
         {sourceKey, builtInKey(ColorManager::Space::Srgb), format, format}, [&]() -> cmsHTRANSFORM {
             ProfileHandle source(open());
             if (!source.p || cmsGetColorSpace(source.p) != cmsSigRgbData) {
@@ -175,17 +170,23 @@ bool transformInPlace(ImageBuffer &image, const QByteArray &sourceKey,
             return MatrixShaperRows::createTransform(source.p, format, srgb.p, format, INTENT_PERCEPTUAL,
                                                      cmsFLAGS_NOCACHE);
         });
-    if (!usable)
-        return fail(QStringLiteral("The embedded colour profile cannot be used."));
+    if (!transform && error)
+        *error = usable ? QStringLiteral("The colour conversion to sRGB could not be set up.")
+                        : QStringLiteral("The embedded colour profile cannot be used.");
+    return transform;
+}
+
+bool transformInPlace(ImageBuffer &image, const SharedTransform &transform, QString *error)
+{
     if (!transform)
-        return fail(QStringLiteral("The colour conversion to sRGB could not be set up."));
-    const size_t width = image.width();
-    const size_t stride = image.stride();
+        return false;
+    if (image.isNull()) {
+        if (error)
+            *error = QStringLiteral("No pixels to convert.");
+        return false;
+    }
     lumetta::px::forEachRowBand(image.height(), [&](size_t first, size_t end) {
-        uint8_t *rows = image.row(first);
-        cmsDoTransformLineStride(transform.get(), rows, rows, cmsUInt32Number(width),
-                                 cmsUInt32Number(end - first), cmsUInt32Number(stride),
-                                 cmsUInt32Number(stride), 0, 0);
+        ColorManager::convertRows(transform, image, first, end);
     });
     return true;
 }
@@ -251,26 +252,50 @@ bool ColorManager::probeSrgb(const QByteArray &icc)
     return true;
 }
 
-bool ColorManager::convertToSrgb(ImageBuffer &image, const QByteArray &sourceIcc, QString *error)
+std::shared_ptr<void> ColorManager::toSrgb(const QByteArray &sourceIcc, int bitsPerChannel, QString *error)
 {
     {
         ProfileHandle source = openIcc(sourceIcc);
         if (!source.p) {
             if (error)
                 *error = QStringLiteral("The embedded colour profile is damaged.");
-            return false;
+            return nullptr;
         }
     }
-    return transformInPlace(
-        image, sourceIcc, [&sourceIcc] { return openIcc(sourceIcc).release(); }, error);
+    return toSrgbTransform(
+        sourceIcc, [&sourceIcc] { return openIcc(sourceIcc).release(); }, bitsPerChannel, error);
+}
+
+std::shared_ptr<void> ColorManager::toSrgb(Space source, int bitsPerChannel, QString *error)
+{
+    return toSrgbTransform(
+        builtInKey(source), [source] { return createProfile(source); }, bitsPerChannel, error);
+}
+
+void ColorManager::convertRows(const std::shared_ptr<void> &transform, ImageBuffer &image, size_t first,
+                               size_t end)
+{
+    end = std::min(end, image.height());
+    if (!transform || first >= end)
+        return;
+    uint8_t *rows = image.row(first);
+    const auto stride = cmsUInt32Number(image.stride());
+    cmsDoTransformLineStride(transform.get(), rows, rows, cmsUInt32Number(image.width()),
+                             cmsUInt32Number(end - first), stride, stride, 0, 0);
+}
+
+bool ColorManager::convertToSrgb(ImageBuffer &image, const QByteArray &sourceIcc, QString *error)
+{
+    const std::shared_ptr<void> transform = toSrgb(sourceIcc, image.bitsPerChannel(), error);
+    return transformInPlace(image, transform, error);
 }
 
 bool ColorManager::convertToSrgb(ImageBuffer &image, Space source, QString *error)
 {
     if (source == Space::Srgb)
         return true;
-    return transformInPlace(
-        image, builtInKey(source), [source] { return createProfile(source); }, error);
+    const std::shared_ptr<void> transform = toSrgb(source, image.bitsPerChannel(), error);
+    return transformInPlace(image, transform, error);
 }
 
 std::shared_ptr<void> ColorManager::fromSrgb(const QByteArray &destinationIcc, uint32_t inFormat,

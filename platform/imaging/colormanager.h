@@ -33,6 +33,16 @@ class ColorManager
     static bool convertToSrgb(ImageBuffer &image, const QByteArray &sourceIcc, QString *error);
     static bool convertToSrgb(ImageBuffer &image, Space source, QString *error);
 
+    // The same conversion set up once for a photo whose pixels have
+    // `bitsPerChannel` bits (as a cmsHTRANSFORM, shared: it may run on several
+    // row windows at once), and run on rows [first, end) of an image; the
+    // rows may be converted while others are still being decoded. Null with a
+    // message when the profile is damaged, not RGB, or cannot be used.
+    static std::shared_ptr<void> toSrgb(const QByteArray &sourceIcc, int bitsPerChannel, QString *error);
+    static std::shared_ptr<void> toSrgb(Space source, int bitsPerChannel, QString *error);
+    static void convertRows(const std::shared_ptr<void> &transform, ImageBuffer &image, size_t first,
+                            size_t end);
+
     // The lcms2 transform (as a cmsHTRANSFORM) from sRGB into `destinationIcc`
     // for the given lcms2 pixel formats, set up once per profile and formats and
     // shared: it may run on several row bands at once. Null when the profile is

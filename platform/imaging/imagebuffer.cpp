@@ -41,11 +41,14 @@ namespace
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// Large images go into 2 MB-aligned blocks marked for huge pages: a 24-megapixel
-// photo then costs a few dozen page faults instead of tens of thousands.
+// Images from 2 MB on go into 2 MB-aligned blocks marked for huge pages: a
+// 24-megapixel photo then costs a few dozen page faults instead of tens of
+// thousands, and a 1200-pixel preview (2.9 MB) or its display copy (3.8 MB)
+// two instead of a thousand (each a trap into the kernel, dear on a virtual
+// machine). The rounding up to whole huge pages costs less than that.
 uint8_t *allocateBlock(size_t bytes)
 {
-    if (bytes < 2 * kHugePage)
+    if (bytes < kHugePage)
         return static_cast<uint8_t *>(std::malloc(bytes));
     const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
     void *p = std::aligned_alloc(kHugePage, rounded);

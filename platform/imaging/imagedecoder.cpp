@@ -32,13 +32,16 @@ ImageDecoder::Format ImageDecoder::sniff(const QString &path)
     return Format::Unknown;
 }
 
-bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error, int coverSide)
+bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error, int coverSide,
+                          DecodeObserver *observer)
 {
     // A file can still ask for more memory than there is; that is a clear
     // failure of this photo, never the end of the application.
     try {
-        return decodeSniffed(path, out, error, coverSide);
+        return decodeSniffed(path, out, error, coverSide, observer);
     } catch (const std::bad_alloc &) {
+        if (observer)
+            observer->settle();
         out.pixels.reset();
         out.iccProfile.clear();
         if (error)
@@ -47,11 +50,12 @@ bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error
     }
 }
 
-bool ImageDecoder::decodeSniffed(const QString &path, DecodedImage &out, QString *error, int coverSide)
+bool ImageDecoder::decodeSniffed(const QString &path, DecodedImage &out, QString *error, int coverSide,
+                                 DecodeObserver *observer)
 {
     switch (sniff(path)) {
     case Format::Jpeg:
-        return JpegDecoder::decode(path, out, error, coverSide);
+        return JpegDecoder::decode(path, out, error, coverSide, observer);
     case Format::Tiff:
         return TiffDecoder::decode(path, out, error);
     case Format::Png:

@@ -41,7 +41,8 @@ void onMessage(j_common_ptr cinfo, int level)
 
 } // namespace
 
-bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error, int coverSide)
+bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error, int coverSide,
+                         DecodeObserver *observer)
 {
     out.pixels.reset();
     out.iccProfile.clear();
@@ -65,7 +66,10 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
 
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
+        if (observer)
+            observer->settle();
         out.pixels.reset();
+        out.iccProfile.clear();
         if (error)
             *error = QStringLiteral("The JPEG file is damaged: %1").arg(QString::fromLocal8Bit(err.message));
         return false;
@@ -120,6 +124,10 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
         return false;
     }
 
+    // A CMYK profile describes the ink, and a grey one the single channel,
+    // not the RGB pixels we make from them.
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    out.iccProfile = cmyk || grey ? QByteArray() : profile;
     if (cmyk) {
         converter.reset(new CmykConverter(profile, cinfo.saw_Adobe_marker));
         cmykRow.resize(size_t(cinfo.output_width) * 4);
@@ -129,8 +137,9 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
                 break;
             converter->convertRow(cmykRow.data(), out.pixels.row(y), cinfo.output_width);
+            if (observer && !err.truncated)
+                observer->rowsDecoded(out, y, y + 1);
         }
-        profile.clear(); // a CMYK profile describes the ink, not the RGB result
     } else {
         rows.resize(16);
         // Stopped at the first sign of the end: the rest would be grey padding.
@@ -139,23 +148,25 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
             const size_t batch = std::min<size_t>(rows.size(), cinfo.output_height - y);
             for (size_t i = 0; i < batch; ++i)
                 rows[i] = out.pixels.row(y + i);
-            if (jpeg_read_scanlines(&cinfo, rows.data(), JDIMENSION(batch)) == 0)
+            const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows.data(), JDIMENSION(batch));
+            if (read == 0)
                 break;
+            if (observer && !err.truncated)
+                observer->rowsDecoded(out, y, y + read);
         }
     }
-    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool truncated = err.truncated || cinfo.output_scanline < cinfo.output_height;
     if (!truncated)
         jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (observer)
+        observer->settle();
     if (truncated || err.truncated) {
         out.pixels.reset();
+        out.iccProfile.clear();
         if (error)
             *error = QStringLiteral("The JPEG file is truncated.");
         return false;
     }
-    // A grey profile does not describe the RGB pixels we made from it.
-    if (!grey)
-        out.iccProfile = profile;
     return true;
 }

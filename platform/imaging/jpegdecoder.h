@@ -13,6 +13,7 @@ class JpegDecoder
   public:
     // `coverSide` > 0: decodes at the smallest of libjpeg's scales (1/8, 1/4,
     // 1/2, 1) whose longer side still reaches it, for thumbnails that need a
-    // fraction of the pixels.
-    static bool decode(const QString &path, DecodedImage &out, QString *error, int coverSide = 0);
+    // fraction of the pixels. `observer` is shown the rows as they are decoded.
+    static bool decode(const QString &path, DecodedImage &out, QString *error, int coverSide = 0,
+                       DecodeObserver *observer = nullptr);
 };

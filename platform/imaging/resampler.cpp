@@ -73,50 +73,81 @@ template <typename Sample> inline Sample toSample(float v)
 }
 
 // Per destination row: the vertical taps over whole source rows into one
-// float row, then the horizontal taps from it. Each band keeps one small
+// float row, then the horizontal taps from it. Each caller keeps one small
 // row of its own, so no image-sized intermediate is ever touched.
 template <typename Sample>
-void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &cx, const Contributions &cy)
+void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &cx, const Contributions &cy,
+                size_t first, size_t end, std::vector<float> &column)
 {
     const size_t srcW = src.width(), srcH = src.height();
-    const size_t width = dst.width(), height = dst.height();
+    const size_t width = dst.width();
     const size_t tapsX = std::min(cx.taps, srcW), tapsY = std::min(cy.taps, srcH);
-    lumetta::px::forEachRowBand(
-        height,
-        [&](size_t first, size_t end) {
-            std::vector<float> column(srcW * 3);
-            for (size_t y = first; y < end; ++y) {
-                std::fill(column.begin(), column.end(), 0.0f);
-                const float *wy = cy.weights.data() + y * cy.taps;
-                for (size_t t = 0; t < tapsY; ++t) {
-                    const float wt = wy[t];
-                    if (wt == 0.0f)
-                        continue;
-                    const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
-                    float *c = column.data();
-                    for (size_t i = 0; i < srcW * 3; ++i)
-                        c[i] += wt * float(s[i]);
-                }
-                Sample *out = reinterpret_cast<Sample *>(dst.row(y));
-                for (size_t x = 0; x < width; ++x, out += 3) {
-                    const float *c = column.data() + cx.first[x] * 3;
-                    const float *wx = cx.weights.data() + x * cx.taps;
-                    float b = 0, g = 0, r = 0;
-                    for (size_t t = 0; t < tapsX; ++t, c += 3) {
-                        b += wx[t] * c[0];
-                        g += wx[t] * c[1];
-                        r += wx[t] * c[2];
-                    }
-                    out[0] = toSample<Sample>(b);
-                    out[1] = toSample<Sample>(g);
-                    out[2] = toSample<Sample>(r);
-                }
+    column.resize(srcW * 3);
+    for (size_t y = first; y < end; ++y) {
+        std::fill(column.begin(), column.end(), 0.0f);
+        const float *wy = cy.weights.data() + y * cy.taps;
+        for (size_t t = 0; t < tapsY; ++t) {
+            const float wt = wy[t];
+            if (wt == 0.0f)
+                continue;
+            const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
+            float *c = column.data();
+            for (size_t i = 0; i < srcW * 3; ++i)
+                c[i] += wt * float(s[i]);
+        }
+        Sample *out = reinterpret_cast<Sample *>(dst.row(y));
+        for (size_t x = 0; x < width; ++x, out += 3) {
+            const float *c = column.data() + cx.first[x] * 3;
+            const float *wx = cx.weights.data() + x * cx.taps;
+            float b = 0, g = 0, r = 0;
+            for (size_t t = 0; t < tapsX; ++t, c += 3) {
+                b += wx[t] * c[0];
+                g += wx[t] * c[1];
+                r += wx[t] * c[2];
             }
-        },
-        16);
+            out[0] = toSample<Sample>(b);
+            out[1] = toSample<Sample>(g);
+            out[2] = toSample<Sample>(r);
+        }
+    }
 }
 
 } // namespace
+
+struct Resampler::Rows::Plan {
+    Contributions cx, cy;
+    size_t srcHeight = 0;
+};
+
+Resampler::Rows::Rows(size_t srcWidth, size_t srcHeight, size_t width, size_t height)
+    : m_plan(std::make_unique<Plan>())
+{
+    m_plan->cx = contributions(srcWidth, width);
+    m_plan->cy = contributions(srcHeight, height);
+    m_plan->srcHeight = srcHeight;
+}
+
+Resampler::Rows::~Rows() = default;
+
+size_t Resampler::Rows::rowsReady(size_t sourceRows) const
+{
+    // Each row's first source row never decreases down the image.
+    const Contributions &cy = m_plan->cy;
+    const size_t taps = std::min(cy.taps, m_plan->srcHeight);
+    const auto past = std::upper_bound(cy.first.begin(), cy.first.end(), sourceRows,
+                                       [taps](size_t rows, size_t first) { return first + taps > rows; });
+    return size_t(past - cy.first.begin());
+}
+
+void Resampler::Rows::make(const ImageBuffer &src, ImageBuffer &dst, size_t first, size_t end,
+                           std::vector<float> &scratch) const
+{
+    end = std::min(end, dst.height());
+    if (src.bitsPerChannel() == 16)
+        resizeRows<uint16_t>(src, dst, m_plan->cx, m_plan->cy, first, end, scratch);
+    else
+        resizeRows<uint8_t>(src, dst, m_plan->cx, m_plan->cy, first, end, scratch);
+}
 
 bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, ImageBuffer &dst, QString *error)
 {
@@ -127,12 +158,14 @@ bool Resampler::resize(const ImageBuffer &src, size_t width, size_t height, Imag
     }
     if (!dst.allocateForWriting(width, height, src.bitsPerChannel(), error))
         return false;
-    const Contributions cx = contributions(src.width(), width);
-    const Contributions cy = contributions(src.height(), height);
-    if (src.bitsPerChannel() == 16)
-        resizeRows<uint16_t>(src, dst, cx, cy);
-    else
-        resizeRows<uint8_t>(src, dst, cx, cy);
+    const Rows rows(src.width(), src.height(), width, height);
+    lumetta::px::forEachRowBand(
+        height,
+        [&](size_t first, size_t end) {
+            std::vector<float> column;
+            rows.make(src, dst, first, end, column);
+        },
+        16);
     return true;
 }
 

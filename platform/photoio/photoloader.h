@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+
 class VEKRawEngine;
 struct VEKRAWParams;
 
@@ -16,6 +18,20 @@ struct VEKRAWParams;
 class PhotoLoader
 {
   public:
+    // Shown the full-size 8-bit result's rows as they become final (upright,
+    // in sRGB), so a caller can work on them while the rest still decodes.
+    class RowsObserver
+    {
+      public:
+        virtual ~RowsObserver() = default;
+        // Once, with the upright full size, before any rows.
+        virtual void begin(size_t width, size_t height) = 0;
+        // Rows [first, end) of `full`; from several threads at once, for
+        // windows that do not overlap. A load that succeeds has shown every
+        // row exactly once when it returns; one that fails may have shown some.
+        virtual void rows(const ImageBuffer &full, size_t first, size_t end) = 0;
+    };
+
     struct Request {
         QString path;
         int previewSize = 1200;
@@ -27,6 +43,7 @@ class PhotoLoader
         int decodeCover = 0;         // > 0: a JPEG may decode at a reduced scale whose longer side reaches it
         VEKRAWParams *raw = nullptr; // null: the RAW engine's defaults; tint and temperature updated
         VEKRawEngine *rawEngine = nullptr;
+        RowsObserver *finishedRows = nullptr; // with keepFull: shown the full-size rows
     };
 
     struct Result {

@@ -1,3 +1,4 @@
+#include "base/rowbands.h"
 #include "model/params/platformparams.h"
 #include "model/params/vekparams.h"
 #include "model/params/vekrawparams.h"
@@ -6,6 +7,8 @@
 #include "platform/facade/vekplatformwin.h"
 #include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagedecoder.h"
+#include "platform/imaging/orientation.h"
+#include "platform/imaging/resampler.h"
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 #include "tests/platform/fixturewriter.h"
@@ -15,7 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace FixtureWriter;
 
@@ -121,6 +129,11 @@ class TestPlatform : public QObject
     void previewOnlyLoadKeepsNoFullImage();
     void rawCandidatesAreTheUnknownExtensions_data();
     void rawCandidatesAreTheUnknownExtensions();
+    void loadedPhotoEqualsTheWholeImageConversion_data();
+    void loadedPhotoEqualsTheWholeImageConversion();
+    void truncatedPhotoFailsWhileItsRowsAreWorkedOn();
+    void fullDisplayCopyIsTheWidenedPhoto_data();
+    void fullDisplayCopyIsTheWidenedPhoto();
 };
 
 void TestPlatform::initTestCase()
@@ -634,4 +647,191 @@ void TestPlatform::rawCandidatesAreTheUnknownExtensions()
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
+namespace
+{
+
+// What a row observer of the loader is shown: a copy of each row as it was
+// when shown, and how often each row was shown.
+class RecordedRows : public PhotoLoader::RowsObserver
+{
+  public:
+    void begin(size_t width, size_t height) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        ++begins;
+        copy.allocate(width, height, 8, nullptr);
+        times.assign(height, 0);
+    }
+    void rows(const ImageBuffer &full, size_t first, size_t end) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (size_t y = first; y < end && y < times.size(); ++y) {
+            std::memcpy(copy.row(y), full.row(y), std::min(full.width(), copy.width()) * 3);
+            ++times[y];
+        }
+    }
+
+    int begins = 0;
+    ImageBuffer copy;
+    std::vector<int> times;
+
+  private:
+    std::mutex m_mutex;
+};
+
+bool sameRows(const ImageBuffer &a, const ImageBuffer &b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (size_t y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), a.width() * 3) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TestPlatform::loadedPhotoEqualsTheWholeImageConversion_data()
+{
+    // The loader converts and shows a JPEG's rows window by window while the
+    // decoder goes on, and makes the preview rows whose source rows are final;
+    // what it hands back must equal the photo decoded whole, converted whole,
+    // turned and resized. 1024 x 640 pixels make several windows.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("threads");
+    QTest::newRow("Adobe RGB profile") << "adobe" << 1 << true;
+    QTest::newRow("Adobe RGB profile, no threads to be had") << "adobe" << 1 << false;
+    QTest::newRow("Adobe RGB profile, turned") << "adobe" << 6 << true;
+    QTest::newRow("Adobe RGB by the R03 tag") << "dcf" << 1 << true;
+    QTest::newRow("ProPhoto profile, turned upside down") << "prophoto" << 3 << true;
+    QTest::newRow("sRGB profile") << "srgb" << 1 << true;
+    QTest::newRow("no profile") << "plain" << 1 << true;
+    QTest::newRow("grey") << "grey" << 1 << true;
+    QTest::newRow("CMYK") << "cmyk" << 8 << true;
+}
+
+void TestPlatform::loadedPhotoEqualsTheWholeImageConversion()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, orientation);
+    QFETCH(bool, threads);
+    const int width = 1024, height = 640;
+    const QString path = file(QStringLiteral("windows-%1-%2.jpg").arg(kind).arg(orientation));
+    QByteArray icc;
+    if (kind == "adobe")
+        icc = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    else if (kind == "prophoto")
+        icc = ColorManager::profileBytes(ColorManager::Space::ProPhoto);
+    else if (kind == "srgb")
+        icc = ColorManager::profileBytes(ColorManager::Space::Srgb);
+    const JpegKind jpeg = kind == "grey"   ? JpegKind::Grey
+                          : kind == "cmyk" ? JpegKind::AdobeCmyk
+                                           : JpegKind::Rgb;
+    QVERIFY(writeJpeg(path, width, height, gradient(width, height), jpeg, 92, icc));
+    if (kind == "dcf")
+        QVERIFY(
+            setExif(path, {{"Exif.Photo.ColorSpace", "65535"}, {"Exif.Iop.InteroperabilityIndex", "R03"}}));
+    if (orientation != 1)
+        QVERIFY(setExif(path, {{"Exif.Image.Orientation", std::to_string(orientation)}}));
+
+    DecodedImage whole;
+    QString error;
+    QVERIFY2(ImageDecoder::decode(path, whole, &error), qPrintable(error));
+    if (!whole.iccProfile.isEmpty() && !ColorManager::isSrgbProfile(whole.iccProfile))
+        QVERIFY2(ColorManager::convertToSrgb(whole.pixels, whole.iccProfile, &error), qPrintable(error));
+    if (kind == "dcf")
+        QVERIFY2(ColorManager::convertToSrgb(whole.pixels, ColorManager::Space::AdobeRgb, &error),
+                 qPrintable(error));
+    QVERIFY(Orientation::apply(whole.pixels, orientation, &error));
+
+    ImageBuffer wholePreview;
+    size_t previewWidth = 0, previewHeight = 0;
+    Resampler::fitPreview(whole.pixels.width(), whole.pixels.height(), 300, &previewWidth, &previewHeight);
+    QVERIFY(Resampler::resize(whole.pixels, previewWidth, previewHeight, wholePreview, &error));
+
+    RecordedRows shown;
+    PhotoLoader::Request request;
+    request.path = path;
+    request.previewSize = 300; // made row by row as its source rows are final
+    request.finishedRows = &shown;
+    PhotoLoader::Result result;
+    {
+        std::unique_ptr<lumetta::px::RefuseThreadStarts> refuse;
+        if (!threads)
+            refuse = std::make_unique<lumetta::px::RefuseThreadStarts>();
+        QVERIFY2(PhotoLoader::load(request, result), qPrintable(result.error));
+        if (!threads)
+            QVERIFY(lumetta::px::RefuseThreadStarts::refusals() > 0);
+    }
+    QVERIFY(sameRows(result.full, whole.pixels));
+    QVERIFY(sameRows(result.preview, wholePreview));
+    // Every row was shown once, as it is in the result.
+    QCOMPARE(shown.begins, 1);
+    QCOMPARE(shown.times.size(), result.full.height());
+    QVERIFY(std::all_of(shown.times.begin(), shown.times.end(), [](int t) { return t == 1; }));
+    QVERIFY(sameRows(shown.copy, result.full));
+}
+
+void TestPlatform::truncatedPhotoFailsWhileItsRowsAreWorkedOn()
+{
+    // Cut after some of its rows were converted and shown: the load fails
+    // with the decoder's message and hands back no pixels.
+    const QString path = file(QStringLiteral("cut-adobe.jpg"));
+    QVERIFY(writeJpeg(path, 1024, 640, gradient(1024, 640), JpegKind::Rgb, 92,
+                      ColorManager::profileBytes(ColorManager::Space::AdobeRgb)));
+    QFile cut(path);
+    QVERIFY(cut.resize(cut.size() * 6 / 10));
+    RecordedRows shown;
+    PhotoLoader::Request request;
+    request.path = path;
+    request.finishedRows = &shown;
+    PhotoLoader::Result result;
+    QVERIFY(!PhotoLoader::load(request, result));
+    QVERIFY2(result.error.contains(QStringLiteral("truncated")), qPrintable(result.error));
+    QVERIFY(result.full.isNull());
+    QVERIFY(result.preview.isNull());
+    QVERIFY(std::any_of(shown.times.begin(), shown.times.end(), [](int t) { return t > 0; }));
+
+    int opened = 0;
+    PlatformPtr platform = openedPlatform(path, &opened);
+    QCOMPARE(opened, -1);
+    QVERIFY(!platform->buffer(VEKPlatformWin::FullBefore).hasPixels());
+    QVERIFY(!platform->buffer(VEKPlatformWin::FullSource).hasPixels());
+}
+
+void TestPlatform::fullDisplayCopyIsTheWidenedPhoto_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("upright (made while decoding)") << 1;
+    QTest::newRow("turned (made after)") << 6;
+}
+
+void TestPlatform::fullDisplayCopyIsTheWidenedPhoto()
+{
+    QFETCH(int, orientation);
+    const int width = 1500, height = 1000;
+    const QString path = file(QStringLiteral("display-%1.jpg").arg(orientation));
+    QVERIFY(writeJpeg(path, width, height, gradient(width, height), JpegKind::Rgb, 92,
+                      ColorManager::profileBytes(ColorManager::Space::AdobeRgb)));
+    if (orientation != 1)
+        QVERIFY(setExif(path, {{"Exif.Image.Orientation", std::to_string(orientation)}}));
+    PlatformPtr platform = openedPlatform(path);
+    PlatformImage view;
+    QCOMPARE(platform->getImage(&view, true, true), 0);
+    const ImageBuffer &source = platform->buffer(VEKPlatformWin::FullSource).pixels;
+    QCOMPARE(size_t(view.width), source.width());
+    QCOMPARE(size_t(view.height), source.height());
+    QCOMPARE(view.width, orientation == 6 ? height : width);
+    QCOMPARE(view.bytesPerPixel, 4);
+    size_t wrong = 0;
+    for (size_t y = 0; y < source.height(); ++y) {
+        const uint8_t *s = source.row(y);
+        const uint8_t *d = view.channels[0] + y * size_t(view.stride);
+        for (size_t x = 0; x < source.width(); ++x, s += 3, d += 4)
+            wrong += d[0] != s[0] || d[1] != s[1] || d[2] != s[2] || d[3] != 0xFF;
+    }
+    QCOMPARE(wrong, size_t(0));
+}
+
 #include "tst_platform.moc"

@@ -98,6 +98,7 @@ class PlatformApplyTest : public QObject
     void noiseOffsetsMoveThePresetsStrengthAndDetail();
     void backgroundApplyGoesThroughTheSameRecordAsProcess();
     void failedBackgroundApplyEndsWithoutARender();
+    void fullSizeAfterImageIsTheBeforeUntilRendered();
     void savedPhotoFadesToTheUntouchedPhotoByOpacity_data();
     void savedPhotoFadesToTheUntouchedPhotoByOpacity();
     void lutNamesListTheUsersCubeFilesInIdentifierOrder();
@@ -225,6 +226,36 @@ void PlatformApplyTest::backgroundApplyGoesThroughTheSameRecordAsProcess()
     QCOMPARE(spy("stubNoiseCalls"), 2);
     QCOMPARE(spy("stubNoiseLastStrength"), 30);
     QCOMPARE(spy("stubNoiseLastDetail"), 7);
+}
+
+void PlatformApplyTest::fullSizeAfterImageIsTheBeforeUntilRendered()
+{
+    QVERIFY(create());
+    QCOMPARE(m_platform->openImage(m_photo.toUtf8().constData(), nullptr, 1200, nullptr, nullptr, nullptr),
+             0);
+    PlatformImage before, after;
+    QCOMPARE(m_platform->getImage(&before, true, true), 0);
+    QCOMPARE(m_platform->getImage(&after, false, true), 0);
+    // Nothing rendered at full size yet: the two are one block.
+    QVERIFY(before.channels[0]);
+    QCOMPARE(after.channels[0], before.channels[0]);
+    QCOMPARE(after.width, before.width);
+    QCOMPARE(after.bytesPerPixel, 4);
+    QCOMPARE(int(after.channels[0][0]), 120); // blue of the photo
+
+    const NoiseCorrection correction(10, 0);
+    VEKDetector detector;
+    QCOMPARE(m_platform->process(&correction.view, &detector, true), 0);
+    QVERIFY(detector.processed);
+    PlatformImage rendered, untouched;
+    QCOMPARE(m_platform->getImage(&rendered, false, true), 0);
+    QCOMPARE(m_platform->getImage(&untouched, true, true), 0);
+    QVERIFY(rendered.channels[0] != untouched.channels[0]);
+    QCOMPARE(int(rendered.channels[0][0]), 255); // the stand-in's mark
+    QCOMPARE(int(rendered.channels[0][rendered.bytesPerPixel]), 120);
+    // The render went into a block of its own: the before image is the photo still.
+    QCOMPARE(untouched.channels[0], before.channels[0]);
+    QCOMPARE(int(untouched.channels[0][0]), 120);
 }
 
 void PlatformApplyTest::failedBackgroundApplyEndsWithoutARender()

@@ -156,6 +156,8 @@ class TestQVEKPlatform : public QObject
     void newFacesAreNumberedAfterTheHighest_data();
     void newFacesAreNumberedAfterTheHighest();
     void bgrViewsBecomeSwappedCopies();
+    void swappedCopiesAreQtsOwn_data();
+    void swappedCopiesAreQtsOwn();
     void withoutAPhotoFacesAndHistogramAreRefused();
     void handedOutFacesAreCopies();
     void progressArrivesAsASignal();
@@ -266,6 +268,53 @@ void TestQVEKPlatform::bgrViewsBecomeSwappedCopies()
     QCOMPARE(facade.image(image, true, false), 0);
     QCOMPARE(image.text(QStringLiteral("owned")), QStringLiteral("platform"));
     QVERIFY(image.constBits() == fake->pixels.data());
+}
+
+void TestQVEKPlatform::swappedCopiesAreQtsOwn_data()
+{
+    // Sizes that make several bands, with padded lines.
+    QTest::addColumn<int>("bytesPerPixel");
+    QTest::addColumn<int>("padding");
+    QTest::newRow("B, G, R, X display copy") << 4 << 0;
+    QTest::newRow("B, G, R, X with padded lines") << 4 << 12;
+    QTest::newRow("B, G, R") << 3 << 3;
+}
+
+void TestQVEKPlatform::swappedCopiesAreQtsOwn()
+{
+    QFETCH(int, bytesPerPixel);
+    QFETCH(int, padding);
+    auto *fake = new FakePlatform;
+    const int width = 1203, height = 517;
+    const int stride = width * bytesPerPixel + padding;
+    fake->pixels.resize(size_t(stride) * height);
+    uint32_t seed = 99;
+    for (uint8_t &b : fake->pixels) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 24);
+    }
+    fake->view.width = width;
+    fake->view.height = height;
+    fake->view.stride = stride;
+    fake->view.bytesPerPixel = bytesPerPixel;
+    fake->view.hasAlpha = bytesPerPixel == 4;
+    for (int c = 0; c < 3; ++c)
+        fake->view.channels[c] = fake->pixels.data() + c;
+    const QImage expected =
+        QImage(fake->pixels.data(), width, height, stride,
+               bytesPerPixel == 4 ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888)
+            .rgbSwapped();
+    QVEKPlatform facade(fake);
+    QImage image;
+    QCOMPARE(facade.image(image, false, true), 0);
+    QCOMPARE(image.format(), expected.format());
+    QCOMPARE(image.size(), expected.size());
+    QCOMPARE(image.text(QStringLiteral("owned")), QStringLiteral("app"));
+    int wrongLines = 0;
+    for (int y = 0; y < height; ++y)
+        wrongLines += std::memcmp(image.constScanLine(y), expected.constScanLine(y),
+                                  size_t(width) * bytesPerPixel) != 0;
+    QCOMPARE(wrongLines, 0);
 }
 
 void TestQVEKPlatform::withoutAPhotoFacesAndHistogramAreRefused()

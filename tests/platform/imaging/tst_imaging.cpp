@@ -1,16 +1,27 @@
+#include "base/rowbands.h"
 #include "platform/imaging/colormanager.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagemetadata.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/resampler.h"
+#include "platform/imaging/rowwindowqueue.h"
 #include "tests/platform/fixturewriter.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace FixtureWriter;
 
@@ -64,6 +75,9 @@ class TestImaging : public QObject
     void resamplingKeepsFlatColourAndGradient();
     void jpegDecodesAtTheSmallestScaleThatCovers_data();
     void jpegDecodesAtTheSmallestScaleThatCovers();
+    void rowWindowsAreEachDoneOnce_data();
+    void rowWindowsAreEachDoneOnce();
+    void aFailedWindowReachesFinish();
 };
 
 void TestImaging::everyFormatDecodesToRgb_data()
@@ -464,6 +478,85 @@ void TestImaging::resamplingKeepsFlatColourAndGradient()
             QVERIFY(dst.row(y)[(dst.width() - 1) * 3 + 1] > 247);
         }
     }
+}
+
+void TestImaging::rowWindowsAreEachDoneOnce_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("one worker") << 1 << false;
+    QTest::newRow("seven workers") << 7 << false;
+    QTest::newRow("no thread to be had") << 7 << true;
+}
+
+void TestImaging::rowWindowsAreEachDoneOnce()
+{
+    QFETCH(int, workers);
+    QFETCH(bool, refused);
+    const size_t rows = 1000;
+    std::vector<std::atomic<int>> done(rows);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::unique_ptr<lumetta::px::RefuseThreadStarts> refuse;
+    if (refused)
+        refuse = std::make_unique<lumetta::px::RefuseThreadStarts>();
+    RowWindowQueue queue(
+        [&](size_t first, size_t end) {
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            for (size_t y = first; y < end; ++y)
+                done[y].fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200)); // slower than the posting
+        },
+        workers);
+    // Windows of 1 to 17 rows, as a decoder hands them on.
+    size_t first = 0;
+    for (size_t size = 1; first < rows; size = size % 17 + 1) {
+        const size_t end = std::min(rows, first + size);
+        queue.post(first, end);
+        first = end;
+    }
+    queue.finish();
+    QVERIFY(std::all_of(done.begin(), done.end(), [](const std::atomic<int> &d) { return d.load() == 1; }));
+    if (refused) {
+        QVERIFY(lumetta::px::RefuseThreadStarts::refusals() > 0);
+        QCOMPARE(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    } else {
+        QVERIFY(!threads.count(std::this_thread::get_id())); // the caller went on posting
+        QVERIFY(int(threads.size()) <= workers);
+    }
+    // Finished is not closed: later windows are done as well.
+    queue.post(100, 300);
+    queue.finish();
+    for (size_t y = 0; y < rows; ++y)
+        QCOMPARE(done[y].load(), y >= 100 && y < 300 ? 2 : 1);
+}
+
+void TestImaging::aFailedWindowReachesFinish()
+{
+    std::vector<std::atomic<int>> done(64);
+    RowWindowQueue queue(
+        [&](size_t first, size_t end) {
+            if (first == 16)
+                throw std::runtime_error("no memory for this window");
+            for (size_t y = first; y < end; ++y)
+                done[y].fetch_add(1);
+        },
+        3);
+    for (size_t first = 0; first < 64; first += 8)
+        queue.post(first, first + 8);
+    bool thrown = false;
+    try {
+        queue.finish();
+    } catch (const std::runtime_error &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    for (size_t y = 0; y < 64; ++y)
+        QCOMPARE(done[y].load(), y >= 16 && y < 24 ? 0 : 1);
+    queue.finish(); // told once
 }
 
 QTEST_GUILESS_MAIN(TestImaging)
