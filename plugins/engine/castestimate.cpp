@@ -513,6 +513,10 @@ CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge, co
     if (ms > 0.0f && shadows.trust > 0.0f) {
         const float c = (neutral.a * shadows.a + neutral.b * shadows.b) / (mn * ms);
         confidence = std::max(confidence, shadows.trust * ramp(c, kDisagree, kAgree));
+        // Blacks plainly along the cluster make it as sure as a cast resting
+        // on many neutral surfaces: a shift of every tone is no scene colour.
+        out.support =
+            std::max(out.support, kConfirmedSupport * shadows.trust * ramp(c, kConfirmFrom, kAgree));
     }
     // The direction is the neutral cluster's (the edges lean toward red on
     // most photos); the edges only confirm it.

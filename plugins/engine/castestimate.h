@@ -76,7 +76,9 @@ ShadowShift estimateShadowShift(const LinearImage &image);
 // (an orange cat, a brown table, a dusk sky). The edges see the light's
 // gain but hardly a shift added to every tone (differences cancel it); the
 // blacks see such a shift at full size and hardly a gain, so between them
-// either kind of cast can be confirmed.
+// either kind of cast can be confirmed. Blacks plainly along the cluster
+// also make the cast as sure as one resting on many neutral surfaces (its
+// support rises): a shift of every tone is no colour of the scene.
 CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge, const ShadowShift &shadows);
 
 // The cast to act on once the blacks have their vote: where they show a

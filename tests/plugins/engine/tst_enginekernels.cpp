@@ -293,10 +293,11 @@ class EngineKernels : public QObject
         QTest::addColumn<float>("trust");
         QTest::addColumn<float>("minChroma");
         QTest::addColumn<float>("maxChroma");
-        QTest::newRow("blacks agree") << -7.0f << 1.0f << 1.0f << 6.9f << 7.2f;
-        QTest::newRow("blacks agree, half trusted") << -7.0f << 1.0f << 0.5f << 1.6f << 1.9f;
-        QTest::newRow("blacks elsewhere") << 2.0f << 9.0f << 1.0f << 0.0f << 0.0f;
-        QTest::newRow("blacks untrusted") << -7.0f << 1.0f << 0.0f << 0.0f << 0.0f;
+        QTest::addColumn<float>("support");
+        QTest::newRow("blacks agree") << -7.0f << 1.0f << 1.0f << 6.9f << 7.2f << 0.6f;
+        QTest::newRow("blacks agree, half trusted") << -7.0f << 1.0f << 0.5f << 1.6f << 1.9f << 0.3f;
+        QTest::newRow("blacks elsewhere") << 2.0f << 9.0f << 1.0f << 0.0f << 0.0f << 0.0f;
+        QTest::newRow("blacks untrusted") << -7.0f << 1.0f << 0.0f << 0.0f << 0.0f << 0.0f;
     }
 
     void blacksConfirmAShiftTheEdgesMiss()
@@ -306,6 +307,7 @@ class EngineKernels : public QObject
         QFETCH(float, trust);
         QFETCH(float, minChroma);
         QFETCH(float, maxChroma);
+        QFETCH(float, support);
         CastEstimate neutral, edge;
         neutral.a = -8.0f; // a green shift as the neutral cluster reads it
         neutral.b = 1.0f;
@@ -318,6 +320,8 @@ class EngineKernels : public QObject
         const CastEstimate judged = judgeCast(neutral, edge, blacks);
         const float chroma = std::hypot(judged.a, judged.b);
         QVERIFY2(chroma >= minChroma && chroma <= maxChroma, qPrintable(QString::number(chroma)));
+        // Blacks plainly along the cluster count as support of their own.
+        QVERIFY2(std::fabs(judged.support - support) < 1e-3f, qPrintable(QString::number(judged.support)));
         if (chroma > 0.0f)
             QVERIFY(std::fabs(judged.a * neutral.b - judged.b * neutral.a) < 1e-3f * chroma * 8.1f);
     }
