@@ -72,6 +72,28 @@ template <typename Sample> inline Sample toSample(float v)
     return Sample(std::clamp(v + 0.5f, 0.0f, top));
 }
 
+// One vertical tap: c[i] += w * s[i] over a whole source row, the bulk of a
+// shrink's work. Where the processor has AVX2 it runs eight samples at once;
+// each sample still gets one multiplication and one addition in single
+// precision (no fused multiply-add), so the result is the same to the bit.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define LUMETTA_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMETTA_ROW_CLONES
+#endif
+
+LUMETTA_ROW_CLONES void addWeighted(float *c, const uint8_t *s, size_t n, float w)
+{
+    for (size_t i = 0; i < n; ++i)
+        c[i] += w * float(s[i]);
+}
+
+LUMETTA_ROW_CLONES void addWeighted(float *c, const uint16_t *s, size_t n, float w)
+{
+    for (size_t i = 0; i < n; ++i)
+        c[i] += w * float(s[i]);
+}
+
 // Per destination row: the vertical taps over whole source rows into one
 // float row, then the horizontal taps from it. Each caller keeps one small
 // row of its own, so no image-sized intermediate is ever touched.
@@ -90,10 +112,8 @@ void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &c
             const float wt = wy[t];
             if (wt == 0.0f)
                 continue;
-            const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
-            float *c = column.data();
-            for (size_t i = 0; i < srcW * 3; ++i)
-                c[i] += wt * float(s[i]);
+            addWeighted(column.data(), reinterpret_cast<const Sample *>(src.row(cy.first[y] + t)), srcW * 3,
+                        wt);
         }
         Sample *out = reinterpret_cast<Sample *>(dst.row(y));
         for (size_t x = 0; x < width; ++x, out += 3) {
