@@ -76,22 +76,38 @@ template <typename Sample> inline Sample toSample(float v)
 // shrink's work. Where the processor has AVX2 it runs eight samples at once;
 // each sample still gets one multiplication and one addition in single
 // precision (no fused multiply-add), so the result is the same to the bit.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define LUMETTA_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMETTA_ROW_CLONES
-#endif
-
-LUMETTA_ROW_CLONES void addWeighted(float *c, const uint8_t *s, size_t n, float w)
+// Chosen at run time by a plain test, not an indirect function: those are
+// resolved before a sanitizer's runtime is up.
+template <typename Sample>
+inline __attribute__((always_inline)) void accumulate(float *c, const Sample *s, size_t n, float w)
 {
     for (size_t i = 0; i < n; ++i)
         c[i] += w * float(s[i]);
 }
 
-LUMETTA_ROW_CLONES void addWeighted(float *c, const uint16_t *s, size_t n, float w)
+#if defined(__GNUC__) && defined(__x86_64__)
+template <typename Sample>
+__attribute__((target("avx2"))) void accumulateAvx2(float *c, const Sample *s, size_t n, float w)
 {
-    for (size_t i = 0; i < n; ++i)
-        c[i] += w * float(s[i]);
+    accumulate(c, s, n, w);
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+template <typename Sample> void addWeighted(float *c, const Sample *s, size_t n, float w)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (hasAvx2()) {
+        accumulateAvx2(c, s, n, w);
+        return;
+    }
+#endif
+    accumulate(c, s, n, w);
 }
 
 // Per destination row: the vertical taps over whole source rows into one
