@@ -72,6 +72,44 @@ template <typename Sample> inline Sample toSample(float v)
     return Sample(std::clamp(v + 0.5f, 0.0f, top));
 }
 
+// One vertical tap: c[i] += w * s[i] over a whole source row, the bulk of a
+// shrink's work. Where the processor has AVX2 it runs eight samples at once;
+// each sample still gets one multiplication and one addition in single
+// precision (no fused multiply-add), so the result is the same to the bit.
+// Chosen at run time by a plain test, not an indirect function: those are
+// resolved before a sanitizer's runtime is up.
+template <typename Sample>
+inline __attribute__((always_inline)) void accumulate(float *c, const Sample *s, size_t n, float w)
+{
+    for (size_t i = 0; i < n; ++i)
+        c[i] += w * float(s[i]);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+template <typename Sample>
+__attribute__((target("avx2"))) void accumulateAvx2(float *c, const Sample *s, size_t n, float w)
+{
+    accumulate(c, s, n, w);
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+template <typename Sample> void addWeighted(float *c, const Sample *s, size_t n, float w)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (hasAvx2()) {
+        accumulateAvx2(c, s, n, w);
+        return;
+    }
+#endif
+    accumulate(c, s, n, w);
+}
+
 // Per destination row: the vertical taps over whole source rows into one
 // float row, then the horizontal taps from it. Each caller keeps one small
 // row of its own, so no image-sized intermediate is ever touched.
@@ -90,10 +128,8 @@ void resizeRows(const ImageBuffer &src, ImageBuffer &dst, const Contributions &c
             const float wt = wy[t];
             if (wt == 0.0f)
                 continue;
-            const Sample *s = reinterpret_cast<const Sample *>(src.row(cy.first[y] + t));
-            float *c = column.data();
-            for (size_t i = 0; i < srcW * 3; ++i)
-                c[i] += wt * float(s[i]);
+            addWeighted(column.data(), reinterpret_cast<const Sample *>(src.row(cy.first[y] + t)), srcW * 3,
+                        wt);
         }
         Sample *out = reinterpret_cast<Sample *>(dst.row(y));
         for (size_t x = 0; x < width; ++x, out += 3) {
