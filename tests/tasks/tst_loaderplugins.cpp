@@ -27,7 +27,8 @@ class LoaderPluginsTest : public QObject
                              &QObject::deleteLater);
         photo->setPreset(QSharedPointer<Preset>::create(), QString(), PushNoRecord);
         const QFuture<void> loaded = loader.load(photo);
-        QVERIFY(QTest::qWaitFor([&] { return loaded.isFinished(); }, 60000));
+        // A minute alone under the thread sanitizer; beside other sanitized tests it takes longer.
+        QVERIFY(QTest::qWaitFor([&] { return loaded.isFinished(); }, 240000));
         QCOMPARE(photo->loadStatus(), VekImage::CorrectionsStarted);
 
         const QImage before = photo->image(VekImage::UncorrectedLowRes);
