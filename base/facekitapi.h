@@ -66,7 +66,9 @@ struct FKDetectorImage {
 };
 
 /* One found face, coordinates in the detector's image. The first eye is the
- * one on the image's left; roll is in degrees, positive clockwise. */
+ * one on the image's left when the face stands upright (the subject's right
+ * eye), whichever way the face is turned; roll is in degrees, positive
+ * clockwise. */
 struct FKDetectedFace {
     int32_t x, y, width, height;
     int32_t roll;

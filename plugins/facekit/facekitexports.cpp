@@ -48,15 +48,13 @@ FKDetectedFace recordOf(const facekit::FoundFace &f)
     r.y = int32_t(std::lround(f.centreY - half));
     r.width = r.height = int32_t(std::lround(f.side));
     r.roll = int32_t(std::lround(f.roll));
-    int32_t subjectRight[4], subjectLeft[4];
-    boxOf(f.points, 36, 41, subjectRight);
-    boxOf(f.points, 42, 47, subjectLeft);
-    // The first eye is the one on the image's left, whichever of the subject's it is.
-    const int64_t rightX = 2 * int64_t(subjectRight[0]) + subjectRight[2];
-    const int64_t leftX = 2 * int64_t(subjectLeft[0]) + subjectLeft[2];
-    const bool rightFirst = rightX < leftX || (rightX == leftX && subjectRight[1] <= subjectLeft[1]);
-    std::copy_n(rightFirst ? subjectRight : subjectLeft, 4, r.firstEye);
-    std::copy_n(rightFirst ? subjectLeft : subjectRight, 4, r.secondEye);
+    // The first eye is the subject's right one (on the image's left while the
+    // face stands upright) at every turn: the engine levels a face by the line
+    // from its first eye to its second and reads landmark slots 12..17 as that
+    // eye. An order read off the turned image would level a face turned more
+    // than a quarter upside down.
+    boxOf(f.points, 36, 41, r.firstEye);
+    boxOf(f.points, 42, 47, r.secondEye);
     boxOf(f.points, 48, 59, r.mouth);
     r.score = int32_t(std::lround(std::clamp(f.confidence, 0.0, 100.0) * 100));
     return r;

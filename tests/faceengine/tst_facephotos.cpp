@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <QPolygon>
+
 #include <cmath>
 #include <thread>
 
@@ -60,6 +62,23 @@ bool eyeContourInOrder(const BFBPoint *p, const int (&l)[6])
            y(2) < y(4) && y(2) < y(5) && y(1) < y(4) && y(1) < y(5);
 }
 
+// The pipeline's entry for an analysed face record, as the landmark check reads it.
+BFBFaceEntry entryOf(const SFBFaceRecord &f, const SFBImage &image)
+{
+    BFBFaceEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    BFB_FaceFromRecord(&f, image.width, image.height, &entry.face);
+    entry.valid = 1;
+    return entry;
+}
+
+// The engine's landmark check on an analysed face record.
+int32_t landmarkCheck(SFBEngine *engine, const SFBFaceRecord &f, const SFBImage &image)
+{
+    const BFBFaceEntry entry = entryOf(f, image);
+    return BFB_CheckFaceLandmarks(engine->core, image.width, image.height, &entry);
+}
+
 double angleDistance(double a, double b)
 {
     const double d = std::fmod(std::fabs(a - b), 360.0);
@@ -82,6 +101,8 @@ class TestFacePhotos : public QObject
     void astronautLandmarksPassTheEyeAndMouthOrder();
     void faceWithoutMouthGetsTheDetectedFacesLandmarks_data();
     void faceWithoutMouthGetsTheDetectedFacesLandmarks();
+    void landmarkStepsReachTheFaceAtEveryTurn_data();
+    void landmarkStepsReachTheFaceAtEveryTurn();
     void astronautIsClassedAWoman_data();
     void astronautIsClassedAWoman();
     void twoEnginesDetectAtOnce();
@@ -151,11 +172,11 @@ void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll()
     const QPointF a = onImage.map(kAstronautFirstEye - part.topLeft()),
                   b = onImage.map(kAstronautSecondEye - part.topLeft());
     const double eyeDistance = QLineF(a, b).length();
+    // The first eye is the one on the image's left of the upright face, wherever
+    // the turn takes it: the eye line from first to second gives the face's roll.
     const QPointF first(f.leftEyeX, f.leftEyeY), second(f.rightEyeX, f.rightEyeY);
-    const double spread = std::min(QLineF(first, a).length() + QLineF(second, b).length(),
-                                   QLineF(first, b).length() + QLineF(second, a).length());
+    const double spread = QLineF(first, a).length() + QLineF(second, b).length();
     QVERIFY2(spread < 0.2 * eyeDistance, qPrintable(QString::number(spread)));
-    QVERIFY(f.leftEyeX <= f.rightEyeX);
 }
 
 void TestFacePhotos::photosWithoutFacesGiveNone_data()
@@ -228,15 +249,8 @@ void TestFacePhotos::faceWithoutMouthGetsTheDetectedFacesLandmarks()
     if (analysed == SFB_OK && want && got) {
         for (int i = 0; i < 62; ++i)
             worst = std::max(worst, std::hypot(double(got[i].x - want[i].x), double(got[i].y - want[i].y)));
-        auto check = [&](SFBEngine *e, const SFBFaceRecord &f) {
-            BFBFaceEntry entry;
-            std::memset(&entry, 0, sizeof entry);
-            BFB_FaceFromRecord(&f, d.image.image.width, d.image.image.height, &entry.face);
-            entry.valid = 1;
-            return BFB_CheckFaceLandmarks(e->core, d.image.image.width, d.image.image.height, &entry);
-        };
-        passed = check(other, placed);
-        detectedPassed = check(d.engine, d.faces[0]);
+        passed = landmarkCheck(other, placed, d.image.image);
+        detectedPassed = landmarkCheck(d.engine, d.faces[0], d.image.image);
     }
     SFBAllocator *a = other->allocator;
     a->ops->free(a, placed.analysis);
@@ -254,6 +268,56 @@ void TestFacePhotos::faceWithoutMouthGetsTheDetectedFacesLandmarks()
     QCOMPARE(passed, detectedPassed);
     if (turn == 0)
         QCOMPARE(passed, 1);
+}
+
+void TestFacePhotos::landmarkStepsReachTheFaceAtEveryTurn_data()
+{
+    faceWithoutMouthGetsTheDetectedFacesLandmarks_data(); // the four quarter turns
+}
+
+// A face found turned by a quarter or upside down is retouched like an
+// upright one: its landmarks pass the engine's check and lipstick tints the
+// lips the kit outlined.
+void TestFacePhotos::landmarkStepsReachTheFaceAtEveryTurn()
+{
+    QFETCH(int, turn);
+    Detection d(photo("astronaut.png").transformed(QTransform().rotate(turn)));
+    QCOMPARE(d.count, 1);
+    QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
+    const SFBFaceRecord &f = d.faces[0];
+    QVERIFY(f.analysis);
+    QCOMPARE(landmarkCheck(d.engine, f, d.image.image), 1);
+
+    // The lips between the outer outline the kit found and the inner one the
+    // analysis derived, read before the apply.
+    QPolygon lips, opening;
+    for (int i = 32; i <= 43; ++i)
+        lips << QPoint(f.analysis[i].x, f.analysis[i].y);
+    for (int i : {32, 62, 63, 64, 38, 67, 66, 65})
+        opening << QPoint(f.analysis[i].x, f.analysis[i].y);
+    const std::vector<uint8_t> cr = d.image.bytes[2];
+    SFBConfiguration c{};
+    c.skinSmoothingType = 1;
+    c.skinSmoothingMode = 1;
+    c.lipstickLevel = 200;
+    c.lipstickColor = {200, 30, 90, 0};
+    QCOMPARE(d.engine->ops->applyConfigurations(d.engine, &d.image.image, d.faces, 1, &c), SFB_OK);
+    // Red lipstick raises Cr over most of the lips (chroma is one sample per
+    // two by two pixels).
+    int inside = 0, tinted = 0;
+    const int stride = d.image.image.planes[2].stride;
+    for (int y = 0; y < d.image.image.height / 2; ++y)
+        for (int x = 0; x < d.image.image.width / 2; ++x) {
+            if (!lips.containsPoint(QPoint(2 * x, 2 * y), Qt::OddEvenFill) ||
+                opening.containsPoint(QPoint(2 * x, 2 * y), Qt::OddEvenFill))
+                continue;
+            ++inside;
+            const size_t at = size_t(y) * size_t(stride) + size_t(x);
+            tinted += d.image.bytes[2][at] >= cr[at] + 4;
+        }
+    qInfo("turn %d: %d of %d chroma samples of the lips tinted", turn, tinted, inside);
+    QVERIFY(inside > 20);
+    QVERIFY2(tinted * 2 >= inside, qPrintable(QStringLiteral("%1 of %2").arg(tinted).arg(inside)));
 }
 
 void TestFacePhotos::astronautIsClassedAWoman_data()
@@ -361,10 +425,7 @@ void TestFacePhotos::astronautIrisesAreFoundAndMatch()
     QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
     const SFBFaceRecord &f = d.faces[0];
     // The kit's landmarks pass the engine's own check.
-    BFBFaceEntry entry;
-    std::memset(&entry, 0, sizeof entry);
-    BFB_FaceFromRecord(&f, d.image.image.width, d.image.image.height, &entry.face);
-    entry.valid = 1;
+    const BFBFaceEntry entry = entryOf(f, d.image.image);
     QCOMPARE(BFB_CheckFaceLandmarks(d.engine->core, d.image.image.width, d.image.image.height, &entry), 1);
     // Both irises found, alike, and the catchlight check passed.
     const BFBFaceData *data = BFB_FindFaceEntry(d.engine->core, f.id);
