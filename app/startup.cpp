@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdlib>
 #include <memory>
 
 const char *const kLumettaVersion = "3.6.1.1299";
@@ -39,6 +40,8 @@ namespace
 {
 
 const char *const kApplicationName = "Lumetta Tessaro v3";
+// How long quitting waits for the image jobs still running on platform threads.
+constexpr int kJobsEndWithinMs = 30000;
 
 void registerValueTypes()
 {
@@ -185,6 +188,15 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThreadPool::globalInstance()->waitForDone(-1);
+    // Analyses and renders on the platforms' own threads (of photos a window
+    // let go without unloading them) end before the libraries and statics
+    // they use go. One that does not end in time must never reach those: the
+    // process then ends without its static clean-up rather than hang.
+    if (!VEKPlatformEndJobs(kJobsEndWithinMs)) {
+        qWarning("An image job did not end within %d ms of quitting; leaving without waiting for it",
+                 kJobsEndWithinMs);
+        std::_Exit(code);
+    }
     unloadRawEngineLibrary(rawEngine);
     Environment::setRawEnginePath(nullptr);
     if (appTranslator)

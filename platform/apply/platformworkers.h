@@ -4,6 +4,7 @@
 #include "platform/apply/paramset.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -22,7 +23,9 @@ class PlatformWorkers
     using ApplyJob = std::function<void(const ParamSet &set, const ApplyPipeline::Progress &progress,
                                         const std::atomic<bool> &busy)>;
 
-    explicit PlatformWorkers(ApplyJob job);
+    // `analysisStop` (may be null), read by the analysis at its steps, is set
+    // when endAll asks the analysis to give up.
+    explicit PlatformWorkers(ApplyJob job, std::atomic<bool> *analysisStop = nullptr);
     // Waits for every worker (as waitForWorkers does).
     ~PlatformWorkers();
     PlatformWorkers(const PlatformWorkers &) = delete;
@@ -47,8 +50,19 @@ class PlatformWorkers
     // True on the thread that started the process.
     static bool isFirstThread();
 
+    // For the application's exit, over the workers of every platform alive:
+    // asks each running analysis and apply to give up and waits, at most
+    // `bound`, until none of their threads runs. False when one still runs
+    // then. A platform its owner never destroyed keeps its threads too, so
+    // the exit cannot rely on the destructors alone.
+    static bool endAll(std::chrono::milliseconds bound);
+    // Threads of the workers of every platform that are running now.
+    static int runningThreads();
+
   private:
     void dispatch();
+    // A thread that counts among runningThreads until its body has returned.
+    template <typename Body> static std::thread startCounted(Body body);
 
     ApplyJob m_job;
     std::atomic<bool> m_busy{false};
@@ -64,4 +78,5 @@ class PlatformWorkers
     std::condition_variable m_analysisDone;
     bool m_analysisRunning = false;
     std::thread m_analysis;
+    std::atomic<bool> *const m_analysisStop;
 };

@@ -103,3 +103,9 @@ QLibrary *VEKPlatformLoadRawLibrary(const char *libraryPath, const wchar_t *supp
 void VEKPlatformUnloadRawLibrary(QLibrary *library);
 // True when the RAW file opened and both lens texts were appended.
 bool VEKPlatformReadRawLensInfo(const char *path, QByteArray *lens, QByteArray *third, QLibrary *rawLibrary);
+// For the application's exit: asks the analyses and renders that run on the
+// threads of any platform alive to give up, and waits at most `milliseconds`
+// until none runs. False when one still runs then.
+bool VEKPlatformEndJobs(int milliseconds);
+// Analyses and renders' threads of all platforms running now.
+int VEKPlatformRunningJobThreads();

@@ -81,7 +81,8 @@ void VEKPlatformWin::createApplyParts()
     m_workers = std::make_unique<PlatformWorkers>(
         [this](const ParamSet &set, const ApplyPipeline::Progress &progress, const std::atomic<bool> &busy) {
             runAsyncApply(set, progress, busy);
-        });
+        },
+        &m_replacingPhoto);
 }
 
 void VEKPlatformWin::destroyApplyParts()

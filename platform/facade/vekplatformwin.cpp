@@ -294,6 +294,16 @@ void VEKPlatformUnloadRawLibrary(QLibrary *library)
     VEKRawEngine::unloadLibrary(library);
 }
 
+bool VEKPlatformEndJobs(int milliseconds)
+{
+    return PlatformWorkers::endAll(std::chrono::milliseconds(milliseconds));
+}
+
+int VEKPlatformRunningJobThreads()
+{
+    return PlatformWorkers::runningThreads();
+}
+
 bool VEKPlatformReadRawLensInfo(const char *path, QByteArray *lens, QByteArray *third, QLibrary *rawLibrary)
 {
     if (!rawLibrary || !path || !lens || !third)

@@ -8,11 +8,23 @@
 // photos each holds, and whether the main window waits for it), closes them
 // and reports the main window again ("AFTER").
 //
+// With LUMETTA_PROBE_LEAVE_JOB naming a photo, the shown window's hook opens it
+// in a full-resolution platform on the interface thread (its analysis runs on
+// a thread of the platform's own) and asks for a render, as a window part
+// does, then the window closes at once while the platform is still at work,
+// left undestroyed as a part that let go of its photo leaves it. After
+// start-up has ended the probe reports how many of the platforms' job threads
+// still run ("JOBS AT EXIT n") and only then destroys that platform.
+//
 // The program lives beside a plug-in folder, as an installed copy does; a test
 // may copy it elsewhere with a plug-in folder of its own making.
 
 #include "app/startup.h"
 #include "base/environment.h"
+#include "model/params/qvekparams.h"
+#include "platform/facade/ivekplatform.h"
+#include "platform/facade/platformfactory.h"
+#include "platform/facade/qvekplatform.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/raweditorwindow.h"
 #include "ui/mainwindow/vekmainwindow.h"
@@ -23,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -53,6 +66,18 @@ void developThroughTheWindow(VEKMainWindow *window, const QString &raw)
     std::printf("AFTER the window %s\n", inputState(window));
 }
 
+// The platform the window closes under, kept until start-up has ended.
+std::unique_ptr<QVEKPlatform> leftAtWork;
+
+void leaveAJobRunning(const QString &photo)
+{
+    leftAtWork.reset(PlatformFactory::create(0));
+    const int opened = leftAtWork->openImage(photo, 1200, nullptr, nullptr, nullptr, {});
+    QVEKParams params(4);
+    const int asked = opened == 0 ? leftAtWork->processAsync(&params) : -1;
+    std::printf("JOB %d %d, %d threads\n", opened, asked, VEKPlatformRunningJobThreads());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -63,10 +88,16 @@ int main(int argc, char **argv)
         const QString raw = qEnvironmentVariable("LUMETTA_PROBE_DEVELOP");
         if (!raw.isEmpty())
             developThroughTheWindow(window, raw);
+        const QString job = qEnvironmentVariable("LUMETTA_PROBE_LEAVE_JOB");
+        if (!job.isEmpty())
+            leaveAJobRunning(job);
         std::fflush(stdout);
         QTimer::singleShot(0, window, [window] { window->close(); });
     };
     const int code = runLumetta(argc, argv, hooks);
+    std::printf("JOBS AT EXIT %d\n", VEKPlatformRunningJobThreads());
+    std::fflush(stdout);
+    leftAtWork.reset();
     std::printf("LOG %s\n", qPrintable(Environment::logFilePath()));
     return code;
 }

@@ -145,6 +145,25 @@ class TestStartup : public QObject
                  qPrintable(run.output));
     }
 
+    // Quitting while an image job still runs on a platform's own thread (a
+    // window part let go of its photo mid-job): start-up ends only after the
+    // job, and the process ends normally.
+    void quittingWaitsForTheJobsOnPlatformThreads()
+    {
+        QTemporaryDir folder;
+        const QString photo = folder.filePath(QStringLiteral("large.jpg"));
+        QVERIFY(QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
+                    .scaled(3000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .save(photo, "JPG", 90));
+        const ProbeRun run =
+            runProbe(QStringLiteral(PROBE_PATH), {}, {{QStringLiteral("LUMETTA_PROBE_LEAVE_JOB"), photo}});
+        QCOMPARE(run.exitCode, 0);
+        // Opened and asked to render, with the platform's threads at work as the window closed.
+        QVERIFY2(run.output.contains(QRegularExpression(QStringLiteral("JOB 0 0, [1-9]\\d* threads\n"))),
+                 qPrintable(run.output));
+        QVERIFY2(run.output.contains(QLatin1String("JOBS AT EXIT 0\n")), qPrintable(run.output));
+    }
+
     void startsWithoutTheRawEngine()
     {
         // An installed copy whose plug-in folder lacks the RAW engine.

@@ -1,5 +1,6 @@
 #include "platform/apply/platformworkers.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <chrono>
@@ -222,6 +223,74 @@ class PlatformWorkersTest : public QObject
         });
         pool.join();
         QVERIFY(analysedOnReturn);
+    }
+
+    // The application's exit: every platform's running apply and analysis is
+    // asked to give up and waited for, also of a platform nobody destroys.
+    void endAllStopsTheJobsOfEveryPlatformAndWaitsForThem()
+    {
+        std::atomic<bool> applyCompleted{false}, analysisCompleted{false}, applyRunning{false};
+        std::atomic<bool> analysisStop{false};
+        auto *left = new PlatformWorkers(
+            [&](const ParamSet &, const ApplyPipeline::Progress &, const std::atomic<bool> &busy) {
+                applyRunning = true;
+                for (int i = 0; i < 500; ++i) {
+                    if (busy.load())
+                        return;
+                    std::this_thread::sleep_for(10ms);
+                }
+                applyCompleted = true;
+            });
+        PlatformWorkers analysing(
+            [](const ParamSet &, const ApplyPipeline::Progress &, const std::atomic<bool> &) {},
+            &analysisStop);
+        analysing.startAnalysis([&] {
+            for (int i = 0; i < 500; ++i) {
+                if (analysisStop.load())
+                    return;
+                std::this_thread::sleep_for(10ms);
+            }
+            analysisCompleted = true;
+        });
+        const ParamSet set = request(1);
+        left->processAsync(&set, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(applyRunning.load(), 5000);
+        // The analysis thread, the dispatcher and the apply.
+        QCOMPARE(PlatformWorkers::runningThreads(), 3);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(PlatformWorkers::endAll(20s));
+        QCOMPARE(PlatformWorkers::runningThreads(), 0);
+        QVERIFY(!applyCompleted.load());
+        QVERIFY(!analysisCompleted.load());
+        QVERIFY(analysisStop.load());
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        delete left;
+    }
+
+    // A job that never checks whether to give up is waited for only as long
+    // as the exit allows, and counts as running until it has ended.
+    void endAllGivesUpWaitingAtItsBound()
+    {
+        std::atomic<bool> running{false}, release{false};
+        PlatformWorkers workers(
+            [&](const ParamSet &, const ApplyPipeline::Progress &, const std::atomic<bool> &) {
+                running = true;
+                while (!release.load())
+                    std::this_thread::sleep_for(5ms);
+            });
+        const ParamSet set = request(1);
+        workers.processAsync(&set, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(running.load(), 5000);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!PlatformWorkers::endAll(200ms));
+        QVERIFY(clock.elapsed() >= 190);
+        QCOMPARE(PlatformWorkers::runningThreads(), 2); // the dispatcher and the apply
+        release = true;
+        QVERIFY(PlatformWorkers::endAll(20s));
+        QCOMPARE(PlatformWorkers::runningThreads(), 0);
     }
 
     void requestsFromManyThreads()
