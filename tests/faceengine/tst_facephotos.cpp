@@ -263,11 +263,9 @@ void TestFacePhotos::faceWithoutMouthGetsTheDetectedFacesLandmarks()
     qInfo("turn %d: farthest point %.1f pixels from the detected face's, eye distance %.1f, check %d / %d",
           turn, worst, eyeDistance, passed, detectedPassed);
     QVERIFY2(worst <= 0.15 * eyeDistance, qPrintable(QString::number(worst)));
-    // The engine's check takes them as it takes the detected face's (which it
-    // refuses at some turns); upright both pass.
-    QCOMPARE(passed, detectedPassed);
-    if (turn == 0)
-        QCOMPARE(passed, 1);
+    // The engine's check takes both at every turn.
+    QCOMPARE(detectedPassed, 1);
+    QCOMPARE(passed, 1);
 }
 
 void TestFacePhotos::landmarkStepsReachTheFaceAtEveryTurn_data()
