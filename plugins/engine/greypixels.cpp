@@ -77,43 +77,56 @@ CastEstimate estimateGreyPixels(const LinearImage &image)
         return est;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     // Log planes, and which pixels are too dark or too bright to measure.
-    std::vector<float> logs(3 * n);
-    std::vector<std::uint8_t> unfit(n);
+    // Three rows at a time (a ring): the logs of each channel, their sums
+    // over each pixel and its left and right neighbours, and which pixels
+    // (and which of those triples) are too dark or too bright to measure.
+    const size_t uw = static_cast<size_t>(w);
+    std::vector<float> logs(9 * uw), across(9 * uw);
+    std::vector<std::uint8_t> unfit(3 * uw), unfitAcross(3 * uw);
     constexpr float kLn2 = 0.69314718f;
-    for (int y = 0; y < h; ++y) {
-        const size_t row = image.index(0, y);
-        const float *pr = image.r.data() + row, *pg = image.g.data() + row, *pb = image.b.data() + row;
-        float *lr = logs.data() + row, *lg = lr + n, *lb = lg + n;
-        std::uint8_t *u = unfit.data() + row;
+    auto fill = [&](int y) {
+        const size_t slot = static_cast<size_t>(y % 3), row = image.index(0, y);
+        const float *p[3] = {image.r.data() + row, image.g.data() + row, image.b.data() + row};
+        std::uint8_t *u = unfit.data() + slot * uw, *ua = unfitAcross.data() + slot * uw;
         for (int x = 0; x < w; ++x) {
-            const float r = pr[x], g = pg[x], b = pb[x];
+            const float r = p[0][x], g = p[1][x], b = p[2][x];
             u[x] = std::min({r, g, b}) < kDark || std::max({r, g, b}) > kClipped ? 1 : 0;
-            lr[x] = kLn2 * fastLog2(std::max(r, kDark));
-            lg[x] = kLn2 * fastLog2(std::max(g, kDark));
-            lb[x] = kLn2 * fastLog2(std::max(b, kDark));
         }
-    }
+        for (int x = 1; x + 1 < w; ++x)
+            ua[x] = u[x - 1] | u[x] | u[x + 1];
+        for (int c = 0; c < 3; ++c) {
+            float *l = logs.data() + (slot * 3 + static_cast<size_t>(c)) * uw;
+            float *a = across.data() + (slot * 3 + static_cast<size_t>(c)) * uw;
+            for (int x = 0; x < w; ++x)
+                l[x] = kLn2 * fastLog2(std::max(p[c][x], kDark));
+            for (int x = 1; x + 1 < w; ++x)
+                a[x] = l[x - 1] + l[x] + l[x + 1];
+        }
+    };
     // Each pixel against the mean of its 3 x 3 neighbourhood, in each channel:
     // the finest structure of the reduced copy, where material edges show
     // most and the slow change of shading least.
     std::vector<Candidate> candidates;
     candidates.reserve(n / 8);
-    const std::ptrdiff_t sw = w;
+    fill(0);
+    fill(1);
     for (int y = 1; y + 1 < h; ++y) {
-        const size_t row = image.index(0, y);
-        const std::uint8_t *u = unfit.data() + row;
-        const float *l[3] = {logs.data() + row, logs.data() + n + row, logs.data() + 2 * n + row};
+        fill(y + 1);
+        const size_t above = static_cast<size_t>((y - 1) % 3), at = static_cast<size_t>(y % 3),
+                     below = static_cast<size_t>((y + 1) % 3);
+        const std::uint8_t *ua = unfitAcross.data() + above * uw, *ub = unfitAcross.data() + at * uw,
+                           *uc = unfitAcross.data() + below * uw;
         for (int x = 1; x + 1 < w; ++x) {
-            if ((u[x - sw - 1] | u[x - sw] | u[x - sw + 1] | u[x - 1] | u[x] | u[x + 1] | u[x + sw - 1] |
-                 u[x + sw] | u[x + sw + 1]) != 0)
+            if ((ua[x] | ub[x] | uc[x]) != 0)
                 continue;
             float mean[3], d[3];
             for (int c = 0; c < 3; ++c) {
-                const float *p = l[c] + x;
-                mean[c] =
-                    (p[-sw - 1] + p[-sw] + p[-sw + 1] + p[-1] + p[0] + p[1] + p[sw - 1] + p[sw] + p[sw + 1]) *
-                    (1.0f / 9.0f);
-                d[c] = p[0] - mean[c];
+                const size_t k = static_cast<size_t>(c);
+                mean[c] = (across[(above * 3 + k) * uw + static_cast<size_t>(x)] +
+                           across[(at * 3 + k) * uw + static_cast<size_t>(x)] +
+                           across[(below * 3 + k) * uw + static_cast<size_t>(x)]) *
+                          (1.0f / 9.0f);
+                d[c] = logs[(at * 3 + k) * uw + static_cast<size_t>(x)] - mean[c];
             }
             const float m = (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2])) * (1.0f / 3.0f);
             if (m < kMinContrast)
