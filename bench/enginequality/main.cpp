@@ -10,7 +10,8 @@
 // (default: the photos in tests/data/photos, then the held-out photos of
 // opencv-doc and python3-skimage where they are installed). --engine-only
 // scores the engine library alone (fast, for tuning; the application column
-// then repeats it); --case keeps the damage kinds whose name holds TEXT.
+// then repeats it); --case keeps the damage kinds whose name holds TEXT (or
+// any of TEXT|TEXT...).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -310,6 +311,9 @@ int main(int argc, char **argv)
     Tally tallies[4];
     double goodSum = 0, goodWorst = 0;
     int goodCount = 0;
+    // The same photos corrected with tint removal on: a well-balanced photo
+    // must not be recoloured by it.
+    double tintSum = 0, tintWorst = 0;
     size_t redEyeOnFaceless = 0;
 
     std::printf("%-22s %-26s %7s | %7s %8s %4s | %7s %8s\n", "photo", "case", "before", "app", "removed",
@@ -339,6 +343,15 @@ int main(int argc, char **argv)
         goodSum += untouched;
         goodWorst = std::max(goodWorst, untouched);
         ++goodCount;
+        const QImage appTint = byApplication(original, true, AppCorrection::RedEye::AsPreset);
+        if (appTint.isNull())
+            return 1;
+        const double tinted = meanDeltaE(original, fromImage(appTint));
+        const double engineTinted = meanDeltaE(original, correct(e, original, true, &strength));
+        std::printf("%-22s %-26s %7s | %7.2f %8s %4s | %7.2f %8s\n", qPrintable(name), "good photo, tint on",
+                    "-", tinted, "-", "", engineTinted, "-");
+        tintSum += tinted;
+        tintWorst = std::max(tintWorst, tinted);
         // The red-eye step on a photo: pixels that differ with it on and off.
         const size_t redEyePixels =
             changedPixels(fromImage(byApplication(original, false, AppCorrection::RedEye::On)),
@@ -348,7 +361,10 @@ int main(int argc, char **argv)
         redEyeOnFaceless += redEyePixels; // the committed and held-out photos hold no red eye
 
         for (const Case &c : cases) {
-            if (!QString::fromLatin1(c.name).contains(only))
+            bool kept = false;
+            for (const QString &part : only.split(QLatin1Char('|')))
+                kept = kept || QString::fromLatin1(c.name).contains(part);
+            if (!kept)
                 continue;
             const Rgb8 damaged = c.damage(original);
             const bool tint = c.kind == Kind::Cast;
@@ -390,6 +406,8 @@ int main(int argc, char **argv)
     std::printf("\n%d photos\n", goodCount);
     std::printf("good photos: mean %.2f, worst %.2f (targets: every one < 4, mean < 1.5): %s\n",
                 goodSum / goodCount, goodWorst, goodMet ? "met" : "NOT met");
+    std::printf("good photos, tint on: mean %.2f, worst %.2f (aim: every one < 4, mean < 2)\n",
+                tintSum / goodCount, tintWorst);
     std::printf("red-eye on photos without a face: %zu pixels changed (target 0): %s\n", redEyeOnFaceless,
                 redEyeOnFaceless == 0 ? "met" : "NOT met");
     std::printf("1.5 EV darker: half removed on %d of %d (target every one): %s\n", ex.halved, ex.photos,

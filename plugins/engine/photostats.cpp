@@ -8,6 +8,7 @@
 #include "base/rowbands.h"
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
+#include "plugins/engine/greypixels.h"
 
 namespace lumetta::engine
 {
@@ -195,8 +196,13 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     float gainShare = castGainShare(image, cluster, agreed);
     const CastEstimate limited = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
     const CastEstimate voted = voteWithShadows(limited, shadows, gainShare);
+    const CastEstimate greyEdge = estimateGreyEdge(image), whitePatch = estimateWhitePatch(s.whitePatch);
+    const CastEstimate vetoed = vetoByReadings(voted, greyEdge, whitePatch, cluster);
+    bool filled = false;
     const CastEstimate cast =
-        vetoByReadings(voted, estimateGreyEdge(image), estimateWhitePatch(s.whitePatch), cluster);
+        confirmByGreyPixels(vetoed, estimateGreyPixels(image), greyEdge, whitePatch, filled);
+    if (filled)
+        gainShare = castGainShare(image, cluster, cast);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

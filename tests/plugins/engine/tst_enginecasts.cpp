@@ -103,6 +103,45 @@ class EngineCasts : public QObject
                                                 .arg(stats.castB)
                                                 .arg(along)));
     }
+
+    // A photo with grey surfaces of its own (the astronaut's suit, the
+    // flag's white stripes) under a white-balance error either way: the
+    // error is read nearly in full, and surely enough to be removed in full.
+    // Left alone, the photo shows no cast to remove.
+    void greySurfacesShowTheError_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<int>("error"); // 1 warm, -1 cool, 0 none
+        QTest::addColumn<float>("least");
+        QTest::addColumn<float>("most");
+        QTest::addColumn<float>("support");
+        // The cast read along the error (of about 10), and its least support.
+        QTest::newRow("astronaut, warm error") << "astronaut.png" << 1 << 8.0f << 12.0f << 0.55f;
+        QTest::newRow("astronaut, cool error") << "astronaut.png" << -1 << 7.5f << 12.0f << 0.55f;
+        QTest::newRow("astronaut, no error") << "astronaut.png" << 0 << 0.0f << 2.0f << 0.0f;
+    }
+
+    void greySurfacesShowTheError()
+    {
+        QFETCH(QString, photo);
+        QFETCH(int, error);
+        QFETCH(float, least);
+        QFETCH(float, most);
+        QFETCH(float, support);
+        const QImage original(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/") + photo);
+        QVERIFY(!original.isNull());
+        const Error e = whiteBalanceError(error >= 0);
+        const ProfileStats stats = measured(error != 0 ? underError(original, e) : original);
+        const QString got =
+            QString("cast %1, %2, support %3").arg(stats.castA).arg(stats.castB).arg(stats.castSupport);
+        if (error == 0) {
+            QVERIFY2(std::hypot(stats.castA, stats.castB) <= most, qPrintable(got));
+            return;
+        }
+        const float along = (stats.castA * e.a + stats.castB * e.b) / std::hypot(e.a, e.b);
+        QVERIFY2(along >= least && along <= most, qPrintable(got));
+        QVERIFY2(stats.castSupport >= support, qPrintable(got));
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineCasts)

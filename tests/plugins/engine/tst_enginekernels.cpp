@@ -12,6 +12,7 @@
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/castshifttable.h"
 #include "plugins/engine/colourmath.h"
+#include "plugins/engine/greypixels.h"
 #include "plugins/engine/guidedfilter.h"
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/lowresfields.h"
@@ -399,6 +400,149 @@ class EngineKernels : public QObject
         QVERIFY2(std::fabs(out.a - kept * cast.a) < 1e-4f && std::fabs(out.b - kept * cast.b) < 1e-4f,
                  qPrintable(got));
         QVERIFY2(out.support >= minSupport && out.support <= maxSupport, qPrintable(got));
+        float u, v;
+        castToLogChroma(out.a, out.b, u, v);
+        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
+    }
+
+    // A scene mostly of a pale colour (a wall, a cloth, a cat's back without
+    // texture) gently shaded, beside textured greys, under a cool light: the
+    // coloured surface shows too little contrast to have a say, so the grey
+    // pixels read the
+    // light, where the neutral cluster is drawn toward the scene's colour.
+    // Clipped and near-black textures (the other half of the greys) have no
+    // say either: their contrasts are of the clip and of noise.
+    void greyPixelsIgnoreFlatColouredSurfaces_data()
+    {
+        QTest::addColumn<float>("coloured"); // share of the width that is the flat colour
+        QTest::addColumn<float>("greyLow");  // L* range of the grey texture
+        QTest::addColumn<float>("greyHigh");
+        QTest::addColumn<bool>("read"); // whether there is a reading at all
+        QTest::newRow("mostly a flat colour") << 0.75f << 30.0f << 80.0f << true;
+        QTest::newRow("half a flat colour") << 0.5f << 30.0f << 80.0f << true;
+        QTest::newRow("greys clipped or black") << 0.5f << 0.0f << 0.0f << false;
+    }
+
+    void greyPixelsIgnoreFlatColouredSurfaces()
+    {
+        QFETCH(float, coloured);
+        QFETCH(float, greyLow);
+        QFETCH(float, greyHigh);
+        QFETCH(bool, read);
+        // The light: a cool cast of about 10 on a mid grey.
+        constexpr float kLightA = -1.0f, kLightB = -10.0f;
+        float u, v;
+        castToLogChroma(kLightA, kLightB, u, v);
+        LinearImage img;
+        img.width = 96;
+        img.height = 96;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                float r, g, b;
+                if (x < coloured * img.width) {
+                    // Gently shaded: its contrasts agree too, but are far
+                    // too faint to be told from noise.
+                    labToLinearRgb({70.0f, 8.0f, 14.0f}, r, g, b);
+                    const float shade = 1.0f + 0.1f * std::sin(0.1f * static_cast<float>(x + y));
+                    r *= shade;
+                    g *= shade;
+                    b *= shade;
+                } else if (greyHigh > 0.0f) {
+                    // Grey tiles of 2 x 2 pixels, each of its own lightness.
+                    const float t = 0.5f + 0.5f * std::sin(static_cast<float>((x / 2) * 7 + (y / 2) * 13));
+                    labToLinearRgb({greyLow + (greyHigh - greyLow) * t, 0.0f, 0.0f}, r, g, b);
+                } else {
+                    // Clipped white against black.
+                    r = g = b = ((x / 2 + y / 2) % 2) != 0 ? 1.0f : 0.0f;
+                }
+                img.r.push_back(std::max(0.0f, r * std::exp(u)));
+                img.g.push_back(std::max(0.0f, g));
+                img.b.push_back(std::max(0.0f, b * std::exp(v)));
+            }
+        const CastEstimate grey = estimateGreyPixels(img);
+        const QString got = QString("%1, %2, support %3").arg(grey.a).arg(grey.b).arg(grey.support);
+        if (!read) {
+            QVERIFY2(grey.a == 0.0f && grey.b == 0.0f && grey.support == 0.0f, qPrintable(got));
+            return;
+        }
+        QVERIFY2(std::hypot(grey.a - kLightA, grey.b - kLightB) < 1.0f, qPrintable(got));
+        QVERIFY2(grey.support > 0.0f, qPrintable(got));
+        // The neutral cluster of the same scene reads the flat colour too.
+        const CastEstimate cluster = estimateCast(img);
+        QVERIFY2(std::hypot(cluster.a - kLightA, cluster.b - kLightB) > 3.0f,
+                 qPrintable(QString("cluster %1, %2").arg(cluster.a).arg(cluster.b)));
+    }
+
+    // The grey pixels confirm a judged cast pointing their way (it becomes
+    // sure and grows toward them, never beyond a light's size), leave one
+    // pointing elsewhere as it is, and, with no cast judged, give their own
+    // when the grey edges or the white patch agree.
+    void greyPixelsConfirmOrFillACast_data()
+    {
+        QTest::addColumn<float>("ca"); // judged cast, support 0.1
+        QTest::addColumn<float>("cb");
+        QTest::addColumn<float>("ga"); // grey pixels
+        QTest::addColumn<float>("gb");
+        QTest::addColumn<float>("ea"); // grey edges
+        QTest::addColumn<float>("eb");
+        QTest::addColumn<float>("pa"); // white patch
+        QTest::addColumn<float>("pb");
+        QTest::addColumn<float>("wantA");
+        QTest::addColumn<float>("wantB");
+        QTest::addColumn<float>("wantSupport");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("confirm and grow") << 0.0f << -6.0f << 0.0f << -9.0f << 0.0f << 0.0f << 0.0f << 0.0f
+                                          << 0.0f << -9.0f << 0.6f << false;
+        QTest::newRow("confirm, grey pixels read less") << 0.0f << -6.0f << 0.0f << -4.0f << 0.0f << 0.0f
+                                                        << 0.0f << 0.0f << 0.0f << -6.0f << 0.6f << false;
+        QTest::newRow("grow no further than a light's") << 0.0f << -6.0f << 0.0f << -13.5f << 0.0f << 0.0f
+                                                        << 0.0f << 0.0f << 0.0f << -12.0f << 0.6f << false;
+        QTest::newRow("across the cast") << 0.0f << -6.0f << 6.0f << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f
+                                         << 0.0f << -6.0f << 0.1f << false;
+        QTest::newRow("grey pixels of a coloured surface") << 0.0f << -6.0f << 0.0f << -16.0f << 0.0f << 0.0f
+                                                           << 0.0f << 0.0f << 0.0f << -6.0f << 0.1f << false;
+        QTest::newRow("no cast, the grey edges agree") << 0.0f << 0.0f << -1.0f << -9.0f << -1.5f << -11.0f
+                                                       << 4.0f << 4.0f << -1.0f << -9.0f << 0.6f << true;
+        QTest::newRow("no cast, the white patch agrees") << 0.0f << 0.0f << -1.0f << -9.0f << 4.0f << 4.0f
+                                                         << -0.5f << -6.0f << -1.0f << -9.0f << 0.6f << true;
+        QTest::newRow("no cast, neither agrees") << 0.0f << 0.0f << -1.0f << -9.0f << 4.0f << 4.0f << 5.0f
+                                                 << -1.0f << 0.0f << 0.0f << 0.1f << false;
+        QTest::newRow("no cast, grey pixels too faint") << 0.0f << 0.0f << 0.0f << -2.0f << 0.0f << -2.5f
+                                                        << 0.0f << -2.0f << 0.0f << 0.0f << 0.1f << false;
+        QTest::newRow("no cast, taken no larger than a light's")
+            << 0.0f << 0.0f << 0.0f << -13.0f << 0.0f << -11.0f << 0.0f << 0.0f << 0.0f << -12.0f << 0.6f
+            << true;
+    }
+
+    void greyPixelsConfirmOrFillACast()
+    {
+        QFETCH(float, ca);
+        QFETCH(float, cb);
+        QFETCH(float, ga);
+        QFETCH(float, gb);
+        QFETCH(float, ea);
+        QFETCH(float, eb);
+        QFETCH(float, pa);
+        QFETCH(float, pb);
+        QFETCH(float, wantA);
+        QFETCH(float, wantB);
+        QFETCH(float, wantSupport);
+        QFETCH(bool, filled);
+        auto reading = [](float a, float b, float support) {
+            CastEstimate e;
+            e.a = a;
+            e.b = b;
+            e.support = support;
+            castToLogChroma(a, b, e.u, e.v);
+            return e;
+        };
+        bool wasFilled = !filled;
+        const CastEstimate out = confirmByGreyPixels(reading(ca, cb, 0.1f), reading(ga, gb, 0.01f),
+                                                     reading(ea, eb, 0.9f), reading(pa, pb, 0.0f), wasFilled);
+        const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
+        QVERIFY2(std::hypot(out.a - wantA, out.b - wantB) < 1e-3f, qPrintable(got));
+        QVERIFY2(std::fabs(out.support - wantSupport) < 1e-3f, qPrintable(got));
+        QCOMPARE(wasFilled, filled);
         float u, v;
         castToLogChroma(out.a, out.b, u, v);
         QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
