@@ -195,8 +195,9 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     float gainShare = castGainShare(image, cluster, agreed);
     const CastEstimate limited = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
     const CastEstimate voted = voteWithShadows(limited, shadows, gainShare);
-    const CastEstimate cast =
-        vetoByReadings(voted, estimateGreyEdge(image), estimateWhitePatch(s.whitePatch), cluster);
+    const CastEstimate greyEdge = estimateGreyEdge(image);
+    const CastEstimate vetoed = vetoByReadings(voted, greyEdge, estimateWhitePatch(s.whitePatch), cluster);
+    const CastEstimate cast = agreeWithReadings(vetoed, greyEdge, shadows);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;
