@@ -517,7 +517,7 @@ CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &gre
         return x.a * y.a + x.b * y.b >= kConfirmFrom * std::hypot(x.a, x.b) * std::hypot(y.a, y.b);
     };
     // Groups by their members (bit i: votes[i]), the largest first.
-    float bestA = 0.0f, bestB = 0.0f;
+    float bestA = 0.0f, bestB = 0.0f, bestMost = 0.0f;
     int bestSize = 0;
     for (int group = 1; group < (1 << count); ++group) {
         int size = 0;
@@ -540,12 +540,20 @@ CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &gre
             bestSize = size;
             bestA = sa;
             bestB = sb;
+            // Each reading under-reads the kind of cast it hardly sees (the
+            // edges a shift, the blacks a gain, the cluster both), so the
+            // group's size is its largest member's along it.
+            const float m = std::hypot(sa, sb);
+            bestMost = m;
+            for (int i = 0; i < count; ++i)
+                if (group & (1 << i))
+                    bestMost = std::max(bestMost, (votes[i].a * sa + votes[i].b * sb) / m);
         }
     }
     const float mb = std::hypot(bestA, bestB), mc = std::hypot(cast.a, cast.b);
-    if (bestSize < 2 || mb <= mc)
+    if (bestSize < 2 || bestMost <= mc)
         return cast;
-    const float k = std::min(mb, kPlausibleCast) / mb;
+    const float k = std::min(bestMost, kPlausibleCast) / mb;
     CastEstimate out = cast;
     out.a = bestA * k;
     out.b = bestB * k;

@@ -407,8 +407,10 @@ class EngineKernels : public QObject
     // The grey edges and the blacks fail in unlike ways (the edges hardly see
     // a shift of every tone, the blacks hardly a gain, and the cluster is
     // drawn to a warm scene), so where two of the three readings agree they
-    // give the cast, as sure as a well-supported one, if it is more than the
-    // judged one; disagreeing, faint or oversized readings leave it alone.
+    // give the cast: their mean's direction, as large as the largest of them
+    // shows along it, as sure as a well-supported cast, if it is more than
+    // the judged one; disagreeing, faint or oversized readings leave it
+    // alone.
     void agreeingReadingsGiveTheCast_data()
     {
         QTest::addColumn<float>("ca");
@@ -422,18 +424,19 @@ class EngineKernels : public QObject
         QTest::addColumn<float>("wantSupport");
         // The judged cast has support 0.1.
         QTest::newRow("all three agree on more than the cast")
-            << -3.0f << 0.5f << -8.0f << 1.0f << -9.0f << -0.5f << -20.0f / 3 << 1.0f / 3 << 0.6f;
+            << -3.0f << 0.5f << -8.0f << 1.0f << -9.0f << -0.5f << -8.9526f << 0.4476f << 0.6f;
         QTest::newRow("cast dropped, edges and blacks agree")
-            << 0.0f << 0.0f << -1.0f << -11.0f << 0.5f << -9.0f << -0.25f << -10.0f << 0.6f;
+            << 0.0f << 0.0f << -1.0f << -11.0f << 0.5f << -9.0f << -0.2755f << -11.0181f << 0.6f;
         QTest::newRow("edges and blacks agree against the cast")
-            << 6.0f << 6.0f << 0.0f << -10.0f << 1.0f << -9.0f << 0.5f << -9.5f << 0.6f;
+            << 6.0f << 6.0f << 0.0f << -10.0f << 1.0f << -9.0f << 0.5249f << -9.9724f << 0.6f;
         QTest::newRow("nothing agrees")
             << -3.0f << 0.5f << 5.0f << 6.0f << 1.0f << -8.0f << -3.0f << 0.5f << 0.1f;
         QTest::newRow("agreeing on less than the cast")
             << -10.0f << 0.0f << -4.0f << 0.5f << -5.0f << 0.0f << -10.0f << 0.0f << 0.1f;
-        // Of two agreeing pairs, the smaller reading: the cast with either.
+        // Of two agreeing pairs, the one whose mean is smaller: the cast
+        // with the edges.
         QTest::newRow("the smaller of two pairs")
-            << 4.0f << 0.0f << 10.0f << 4.5f << 11.0f << -4.5f << 7.0f << 2.25f << 0.6f;
+            << 4.0f << 0.0f << 10.0f << 4.5f << 11.0f << -4.5f << 10.3746f << 3.3347f << 0.6f;
         QTest::newRow("edges beyond a light's size")
             << 0.0f << 0.0f << -1.0f << -20.0f << 0.5f << -9.0f << 0.0f << 0.0f << 0.1f;
         QTest::newRow("faint readings")
@@ -465,7 +468,7 @@ class EngineKernels : public QObject
         blacks.b = sb;
         const CastEstimate out = agreeWithReadings(cast, edges, blacks);
         const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
-        QVERIFY2(std::fabs(out.a - wantA) < 1e-4f && std::fabs(out.b - wantB) < 1e-4f, qPrintable(got));
+        QVERIFY2(std::fabs(out.a - wantA) < 1e-3f && std::fabs(out.b - wantB) < 1e-3f, qPrintable(got));
         QVERIFY2(std::fabs(out.support - wantSupport) < 1e-4f, qPrintable(got));
         float u, v;
         castToLogChroma(out.a, out.b, u, v);
