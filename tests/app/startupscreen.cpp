@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -163,6 +164,13 @@ void checkWhenShown(VEKMainWindow *window, Verdict &verdict, int index, const QS
                 verdict.check(view, grabName + QStringLiteral(": the image area hosts no single view"));
                 if (view && photo)
                     checkArea(verdict, grab, QPoint(), view, photo);
+                // The LOOKS panel's strength box is narrower there than its
+                // form: its number must still be shown whole.
+                auto *looksNumber =
+                    ui->looksViewWidget->findChild<QSpinBox *>(QStringLiteral("strengthSpinBox"));
+                verdict.check(looksNumber &&
+                                  looksNumber->visibleRegion().boundingRect() == looksNumber->rect(),
+                              grabName + QStringLiteral(": the LOOKs strength number is cut off"));
                 then();
             });
         });

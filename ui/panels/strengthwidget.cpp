@@ -4,6 +4,17 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
+
+namespace
+{
+// The form's layout at its full width: the slider's width and the spin box's
+// place, which a narrower box moves left by what it lacks.
+constexpr int kFullWidth = 312;
+constexpr int kSliderWidth = 134;
+constexpr int kSpinBoxX = 261;
+} // namespace
+
 StrengthWidget::StrengthWidget(QWidget *parent) : QWidget(parent), ui(new Ui::StrengthWidget)
 {
     ui->setupUi(this);
@@ -20,6 +31,19 @@ StrengthWidget::StrengthWidget(QWidget *parent) : QWidget(parent), ui(new Ui::St
 }
 
 StrengthWidget::~StrengthWidget() = default;
+
+QSize StrengthWidget::sizeHint() const
+{
+    return {kFullWidth, 44};
+}
+
+void StrengthWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int lack = std::max(0, kFullWidth - width());
+    ui->strengthSlider->setFixedWidth(kSliderWidth - lack);
+    ui->strengthSpinBox->move(kSpinBoxX - lack, ui->strengthSpinBox->y());
+}
 
 int StrengthWidget::value() const
 {

@@ -22,6 +22,9 @@ class StrengthWidget : public QWidget
     explicit StrengthWidget(QWidget *parent = nullptr);
     ~StrengthWidget() override;
 
+    // The form's width; a narrower column (the LOOKS panel in the left tool
+    // bar) gets a shorter slider and keeps the spin box in view.
+    QSize sizeHint() const override;
     int value() const;
     // The value a double click on the slider restores.
     void setDefaultValue(int value);
@@ -34,6 +37,9 @@ class StrengthWidget : public QWidget
   signals:
     void valueChanged(int value, bool moving);
     void strengthReset();
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
 
   private:
     std::unique_ptr<Ui::StrengthWidget> ui;

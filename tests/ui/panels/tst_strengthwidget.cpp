@@ -6,6 +6,7 @@
 #include "ui/panels/spinboxwrapper.h"
 #include "ui/panels/strengthwidget.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -48,6 +49,42 @@ class TestStrengthWidget : public QObject
         QCOMPARE(box.spin->value(), 0);
         QCOMPARE(box.slider->maximum(), 200);
         QCOMPARE(box.spin->maximum(), 200);
+    }
+
+    // In a column narrower than the form (the LOOKS panel in the left tool
+    // bar) the box takes the column's width and every control stays inside.
+    void narrowColumnKeepsEveryControlInView_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("the form's width") << 312;
+        QTest::newRow("the left tool bar") << 286;
+        QTest::newRow("narrow") << 250;
+    }
+
+    void narrowColumnKeepsEveryControlInView()
+    {
+        QFETCH(int, column);
+        QWidget holder;
+        auto *layout = new QHBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *widget = new StrengthWidget;
+        layout->addWidget(widget);
+        holder.setFixedWidth(column);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(widget->width(), column);
+        auto *label = widget->findChild<QLabel *>(QStringLiteral("strengthLabel"));
+        auto *slider = widget->findChild<SliderWrapper *>(QStringLiteral("strengthSlider"));
+        auto *spin = widget->findChild<SpinBoxWrapper *>(QStringLiteral("strengthSpinBox"));
+        auto inHolder = [&](QWidget *w) { return QRect(w->mapTo(&holder, QPoint()), w->size()); };
+        QVERIFY2(holder.rect().contains(inHolder(spin)), "the spin box is cut off");
+        QVERIFY(inHolder(label).right() < inHolder(slider).left());
+        QVERIFY(inHolder(slider).right() < inHolder(spin).left());
+        QVERIFY(slider->width() >= 60);
+        if (column == 312) {
+            QCOMPARE(slider->width(), 134);
+            QCOMPARE(spin->x(), 261);
+        }
     }
 
     void setValueIsSilentAndClamped_data()
