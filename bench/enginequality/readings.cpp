@@ -101,6 +101,8 @@ std::vector<size_t> byLuminance(const LinearImage &im)
 void extreme(const LinearImage &im, const std::vector<size_t> &idx, double from, double to, bool skipClipped,
              Reading &scaled, Reading &unscaled, double &meanL)
 {
+    scaled = unscaled = Reading{};
+    meanL = 0;
     const size_t n = idx.size();
     double sr = 0, sg = 0, sb = 0, sa = 0, sbb = 0, sl = 0;
     size_t used = 0;

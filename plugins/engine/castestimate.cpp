@@ -517,6 +517,8 @@ CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &gre
         return x.a * y.a + x.b * y.b >= kConfirmFrom * std::hypot(x.a, x.b) * std::hypot(y.a, y.b);
     };
     // Groups by their members (bit i: votes[i]), the largest first.
+    const bool castVotes = std::hypot(cast.a, cast.b) >= kReadingNone;
+    bool bestWithCast = false;
     float bestA = 0.0f, bestB = 0.0f, bestMost = 0.0f;
     int bestSize = 0;
     for (int group = 1; group < (1 << count); ++group) {
@@ -536,7 +538,10 @@ CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &gre
             continue;
         sa /= static_cast<float>(size);
         sb /= static_cast<float>(size);
-        if (size > bestSize || (size == bestSize && std::hypot(sa, sb) < std::hypot(bestA, bestB))) {
+        const bool withCast = castVotes && (group & 1);
+        if (size > bestSize || (size == bestSize && withCast && !bestWithCast) ||
+            (size == bestSize && withCast == bestWithCast && std::hypot(sa, sb) < std::hypot(bestA, bestB))) {
+            bestWithCast = withCast;
             bestSize = size;
             bestA = sa;
             bestB = sb;

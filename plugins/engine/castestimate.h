@@ -119,9 +119,10 @@ CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEd
 // blacks (which follow a shift of every tone). Each pair of them pointing the
 // same way, each of a size a light can have, is a reading of its own: their
 // mean's direction, as large as the largest of them shows along it (each
-// under-reads the kind of cast it hardly sees). The largest such group wins,
-// and of groups as large the one with the smallest mean. Only where that is
-// more than the judged cast does it replace it:
+// under-reads the kind of cast it hardly sees). The largest such group wins;
+// of groups as large, one holding the judged cast (it has passed the checks
+// above), then the one with the smallest mean. Only where that is more than
+// the judged cast does it replace it:
 // the judged cast often keeps only part of a cast that two readings failing
 // in unlike ways both show (a cluster drawn to a warm scene, blacks a gain
 // barely moves), while a scene's own colour seldom pulls both alike.

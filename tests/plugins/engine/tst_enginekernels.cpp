@@ -437,6 +437,10 @@ class EngineKernels : public QObject
         // with the edges.
         QTest::newRow("the smaller of two pairs")
             << 4.0f << 0.0f << 10.0f << 4.5f << 11.0f << -4.5f << 10.3746f << 3.3347f << 0.6f;
+        // Of two agreeing pairs, the one with the judged cast, which has
+        // passed the chain's checks, even where the other's mean is smaller.
+        QTest::newRow("the pair with the cast")
+            << 6.7f << 10.0f << 9.9f << 3.3f << 7.9f << 11.1f << 6.8281f << 9.8680f << 0.6f;
         QTest::newRow("edges beyond a light's size")
             << 0.0f << 0.0f << -1.0f << -20.0f << 0.5f << -9.0f << 0.0f << 0.0f << 0.1f;
         QTest::newRow("faint readings")
