@@ -6,26 +6,30 @@
 // much the default correction changes a photo that needed none, and how many
 // pixels the red-eye step changes on photos without a face.
 //
-// Usage: bench_enginequality [--engine-only] [--case TEXT] [photo ...]
+// Usage: bench_enginequality [--engine-only] [--readings] [--case TEXT] [photo ...]
 // (default: the photos in tests/data/photos, then the held-out photos of
 // opencv-doc and python3-skimage where they are installed). --engine-only
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
-// any of TEXT|TEXT...).
+// any of TEXT|TEXT...); --readings also prints every reading of the light for
+// the good photo and each cast (READ lines, for study offline).
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLibrary>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/enginequality/appcorrection.h"
 #include "bench/enginequality/ciede2000.h"
+#include "bench/enginequality/readings.h"
 #include "plugins/engine/vekengineapi.h"
 #include "tests/plugins/engine/defaultblock.h"
 
@@ -235,12 +239,14 @@ int main(int argc, char **argv)
         return 2;
     }
     QStringList photos;
-    bool engineOnly = false;
+    bool engineOnly = false, readings = false;
     QString only;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--engine-only"))
             engineOnly = true;
+        else if (arg == QLatin1String("--readings"))
+            readings = true;
         else if (arg == QLatin1String("--case") && i + 1 < argc)
             only = QString::fromLocal8Bit(argv[++i]);
         else
@@ -340,6 +346,9 @@ int main(int argc, char **argv)
         const double engineUntouched = meanDeltaE(original, correct(e, original, false, &strength));
         std::printf("%-22s %-26s %7s | %7.2f %8s %4s | %7.2f %8s\n", qPrintable(name), "good photo", "-",
                     untouched, "-", "", engineUntouched, "-");
+        if (readings)
+            lumetta::bench::printReadings(name.toStdString(), "good", original.px.data(), original.width,
+                                          original.height, 0.0, 0.0);
         goodSum += untouched;
         goodWorst = std::max(goodWorst, untouched);
         ++goodCount;
@@ -368,6 +377,19 @@ int main(int argc, char **argv)
                 continue;
             const Rgb8 damaged = c.damage(original);
             const bool tint = c.kind == Kind::Cast;
+            if (readings && tint) {
+                // The true cast: what the damage does to a mid grey.
+                Rgb8 grey;
+                grey.width = grey.height = 1;
+                grey.px = {118, 118, 118};
+                const Rgb8 cast = c.damage(grey);
+                const LabColour g0 = lumetta::bench::srgb8ToLab(118, 118, 118),
+                                g1 = lumetta::bench::srgb8ToLab(cast.px[0], cast.px[1], cast.px[2]);
+                std::string kind = c.name;
+                std::replace(kind.begin(), kind.end(), ' ', '_');
+                lumetta::bench::printReadings(name.toStdString(), kind, damaged.px.data(), damaged.width,
+                                              damaged.height, g1.a - g0.a, g1.b - g0.b);
+            }
             const double before = meanDeltaE(original, damaged);
             const QImage fixedImage = byApplication(damaged, tint, AppCorrection::RedEye::AsPreset);
             if (fixedImage.isNull())

@@ -500,6 +500,73 @@ CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEd
     return out;
 }
 
+CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
+                               const ShadowShift &shadows)
+{
+    struct Vote {
+        float a, b;
+    };
+    Vote votes[3];
+    int count = 0;
+    for (const Vote v : {Vote{cast.a, cast.b}, Vote{greyEdge.a, greyEdge.b}, Vote{shadows.a, shadows.b}}) {
+        const float m = std::hypot(v.a, v.b);
+        if (m >= kReadingNone && m <= kPlausibleReading)
+            votes[count++] = v;
+    }
+    auto agree = [](const Vote &x, const Vote &y) {
+        return x.a * y.a + x.b * y.b >= kConfirmFrom * std::hypot(x.a, x.b) * std::hypot(y.a, y.b);
+    };
+    // Groups by their members (bit i: votes[i]), the largest first.
+    const bool castVotes = std::hypot(cast.a, cast.b) >= kReadingNone;
+    bool bestWithCast = false;
+    float bestA = 0.0f, bestB = 0.0f, bestMost = 0.0f;
+    int bestSize = 0;
+    for (int group = 1; group < (1 << count); ++group) {
+        int size = 0;
+        bool together = true;
+        float sa = 0.0f, sb = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            if (!(group & (1 << i)))
+                continue;
+            ++size;
+            sa += votes[i].a;
+            sb += votes[i].b;
+            for (int j = 0; j < i; ++j)
+                together = together && (!(group & (1 << j)) || agree(votes[i], votes[j]));
+        }
+        if (size < 2 || !together)
+            continue;
+        sa /= static_cast<float>(size);
+        sb /= static_cast<float>(size);
+        const bool withCast = castVotes && (group & 1);
+        if (size > bestSize || (size == bestSize && withCast && !bestWithCast) ||
+            (size == bestSize && withCast == bestWithCast && std::hypot(sa, sb) < std::hypot(bestA, bestB))) {
+            bestWithCast = withCast;
+            bestSize = size;
+            bestA = sa;
+            bestB = sb;
+            // Each reading under-reads the kind of cast it hardly sees (the
+            // edges a shift, the blacks a gain, the cluster both), so the
+            // group's size is its largest member's along it.
+            const float m = std::hypot(sa, sb);
+            bestMost = m;
+            for (int i = 0; i < count; ++i)
+                if (group & (1 << i))
+                    bestMost = std::max(bestMost, (votes[i].a * sa + votes[i].b * sb) / m);
+        }
+    }
+    const float mb = std::hypot(bestA, bestB), mc = std::hypot(cast.a, cast.b);
+    if (bestSize < 2 || bestMost <= mc)
+        return cast;
+    const float k = std::min(bestMost, kPlausibleCast) / mb;
+    CastEstimate out = cast;
+    out.a = bestA * k;
+    out.b = bestB * k;
+    out.support = std::max(out.support, kConfirmedSupport);
+    castToLogChroma(out.a, out.b, out.u, out.v);
+    return out;
+}
+
 CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge, const ShadowShift &shadows)
 {
     CastEstimate out;

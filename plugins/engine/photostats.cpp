@@ -198,9 +198,10 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const CastEstimate voted = voteWithShadows(limited, shadows, gainShare);
     const CastEstimate greyEdge = estimateGreyEdge(image), whitePatch = estimateWhitePatch(s.whitePatch);
     const CastEstimate vetoed = vetoByReadings(voted, greyEdge, whitePatch, cluster);
+    const CastEstimate together = agreeWithReadings(vetoed, greyEdge, shadows);
     bool filled = false;
     const CastEstimate cast =
-        confirmByGreyPixels(vetoed, estimateGreyPixels(image), greyEdge, whitePatch, filled);
+        confirmByGreyPixels(together, estimateGreyPixels(image), greyEdge, whitePatch, filled);
     if (filled)
         gainShare = castGainShare(image, cluster, cast);
     s.castU = cast.u;

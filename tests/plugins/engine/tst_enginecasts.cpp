@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "plugins/engine/colourmath.h"
@@ -47,6 +48,27 @@ QImage underError(const QImage &photo, const Error &e)
         for (int x = 0; x < out.width() * 3; ++x) {
             const float v = srgbToLinear(row[x] / 255.0f) * e.gain[x % 3];
             row[x] = static_cast<uchar>(std::lround(linearToSrgb(std::min(v, 1.0f)) * 255.0f));
+        }
+    }
+    return out;
+}
+
+// The same a*b* added to every pixel of the photo.
+QImage underShift(const QImage &photo, float da, float db)
+{
+    QImage out = photo.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < out.height(); ++y) {
+        uchar *row = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            uchar *p = row + 3 * x;
+            Lab lab = linearRgbToLab(srgbToLinear(p[0] / 255.0f), srgbToLinear(p[1] / 255.0f),
+                                     srgbToLinear(p[2] / 255.0f));
+            lab.a += da;
+            lab.b += db;
+            float c[3];
+            labToLinearRgb(lab, c[0], c[1], c[2]);
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<uchar>(std::lround(linearToSrgb(std::clamp(c[k], 0.0f, 1.0f)) * 255.0f));
         }
     }
     return out;
@@ -141,6 +163,39 @@ class EngineCasts : public QObject
         const float along = (stats.castA * e.a + stats.castB * e.b) / std::hypot(e.a, e.b);
         QVERIFY2(along >= least && along <= most, qPrintable(got));
         QVERIFY2(stats.castSupport >= support, qPrintable(got));
+    }
+
+    // A cast that the neutral surfaces read only in part (the astronaut's
+    // white suit under a green shift, its greys under a cool error) is read
+    // in full where the grey edges and the blacks agree on it.
+    void agreeingReadingsReadTheWholeCast_data()
+    {
+        QTest::addColumn<float>("da");
+        QTest::addColumn<float>("db");
+        QTest::addColumn<bool>("gain");
+        QTest::addColumn<float>("least");
+        QTest::newRow("green shift") << -10.0f << 0.0f << false << 3.0f;
+        QTest::newRow("cool error") << 0.0f << 0.0f << true << 7.0f;
+    }
+
+    void agreeingReadingsReadTheWholeCast()
+    {
+        QFETCH(float, da);
+        QFETCH(float, db);
+        QFETCH(bool, gain);
+        QFETCH(float, least);
+        const QImage original(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!original.isNull());
+        const Error e = whiteBalanceError(false);
+        if (gain) {
+            da = e.a;
+            db = e.b;
+        }
+        const ProfileStats stats = measured(gain ? underError(original, e) : underShift(original, da, db));
+        const float along = (stats.castA * da + stats.castB * db) / std::hypot(da, db);
+        QVERIFY2(along >= least && along <= 12.0f,
+                 qPrintable(
+                     QString("cast %1, %2 reads %3 along it").arg(stats.castA).arg(stats.castB).arg(along)));
     }
 };
 

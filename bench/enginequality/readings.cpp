@@ -1,0 +1,282 @@
+#include "bench/enginequality/readings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "plugins/engine/castestimate.h"
+#include "plugins/engine/colourmath.h"
+#include "plugins/engine/engineprofile.h"
+#include "plugins/engine/linearimage.h"
+#include "plugins/engine/photoanalysis.h"
+#include "plugins/engine/photostats.h"
+
+namespace lumetta::bench
+{
+
+namespace
+{
+using namespace lumetta::engine;
+
+struct Reading {
+    double a = 0, b = 0;
+};
+
+// a*b* on a mid grey of light with linear R, G, B in these ratios.
+Reading ratios(double r, double g, double b)
+{
+    Reading out;
+    const double y = luminance(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    if (!(y > 0) || !(r > 0) || !(g > 0) || !(b > 0))
+        return out;
+    const Lab lab = linearRgbToLab(static_cast<float>(0.18 * r / y), static_cast<float>(0.18 * g / y),
+                                   static_cast<float>(0.18 * b / y));
+    out.a = lab.a;
+    out.b = lab.b;
+    return out;
+}
+
+bool clipped(const LinearImage &im, size_t i)
+{
+    return std::max({im.r[i], im.g[i], im.b[i]}) > 0.97f;
+}
+
+Reading shadesOfGrey(const LinearImage &im, double p)
+{
+    double s[3] = {0, 0, 0};
+    for (size_t i = 0; i < im.r.size(); ++i) {
+        if (clipped(im, i))
+            continue;
+        s[0] += std::pow(im.r[i], p);
+        s[1] += std::pow(im.g[i], p);
+        s[2] += std::pow(im.b[i], p);
+    }
+    return ratios(std::pow(s[0], 1 / p), std::pow(s[1], 1 / p), std::pow(s[2], 1 / p));
+}
+
+// Minkowski mean of a per-channel difference operator.
+Reading edges(const LinearImage &im, double p, int order, int dist)
+{
+    double s[3] = {0, 0, 0};
+    const int w = im.width, h = im.height;
+    for (int y = dist; y + dist < h; ++y)
+        for (int x = dist; x + dist < w; ++x) {
+            const size_t i = im.index(x, y), l = im.index(x - dist, y), r = im.index(x + dist, y),
+                         u = im.index(x, y - dist), d = im.index(x, y + dist);
+            if (clipped(im, i) || clipped(im, l) || clipped(im, r) || clipped(im, u) || clipped(im, d))
+                continue;
+            const std::vector<float> *planes[3] = {&im.r, &im.g, &im.b};
+            for (int c = 0; c < 3; ++c) {
+                const std::vector<float> &q = *planes[c];
+                double dx, dy;
+                if (order == 1) {
+                    dx = q[r] - q[i];
+                    dy = q[d] - q[i];
+                } else {
+                    dx = 2 * q[i] - q[l] - q[r];
+                    dy = 2 * q[i] - q[u] - q[d];
+                }
+                s[c] += std::pow(std::hypot(dx, dy), p);
+            }
+        }
+    return ratios(std::pow(s[0], 1 / p), std::pow(s[1], 1 / p), std::pow(s[2], 1 / p));
+}
+
+// Pixel indices sorted by luminance.
+std::vector<size_t> byLuminance(const LinearImage &im)
+{
+    std::vector<size_t> idx(im.r.size());
+    for (size_t i = 0; i < idx.size(); ++i)
+        idx[i] = i;
+    std::sort(idx.begin(), idx.end(), [&](size_t x, size_t y) {
+        return luminance(im.r[x], im.g[x], im.b[x]) < luminance(im.r[y], im.g[y], im.b[y]);
+    });
+    return idx;
+}
+
+// Mean over [from, to) of the sorted pixels: scaled (ratios) and unscaled
+// (mean a*b*), and mean L*.
+void extreme(const LinearImage &im, const std::vector<size_t> &idx, double from, double to, bool skipClipped,
+             Reading &scaled, Reading &unscaled, double &meanL)
+{
+    scaled = unscaled = Reading{};
+    meanL = 0;
+    const size_t n = idx.size();
+    double sr = 0, sg = 0, sb = 0, sa = 0, sbb = 0, sl = 0;
+    size_t used = 0;
+    for (size_t k = static_cast<size_t>(from * n); k < static_cast<size_t>(to * n); ++k) {
+        const size_t i = idx[k];
+        if (skipClipped && clipped(im, i))
+            continue;
+        sr += im.r[i];
+        sg += im.g[i];
+        sb += im.b[i];
+        const Lab lab = linearRgbToLab(im.r[i], im.g[i], im.b[i]);
+        sa += lab.a;
+        sbb += lab.b;
+        sl += lab.L;
+        ++used;
+    }
+    if (used == 0)
+        return;
+    scaled = ratios(sr, sg, sb);
+    unscaled = {sa / used, sbb / used};
+    meanL = sl / used;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Mean shift from neutral over a*b* (scaled to a mid grey, or as they
+// stand), as the engine's cluster seeks it; support: weight within reach.
+Reading meanShift(const LinearImage &im, bool scaled, double &support, double minL = 0)
+{
+    std::vector<double> va, vb, vw;
+    size_t n = 0;
+    for (size_t i = 0; i < im.r.size(); i += 3, ++n) {
+        const float y = luminance(im.r[i], im.g[i], im.b[i]);
+        if (y < 0.01f || clipped(im, i))
+            continue;
+        const Lab lab = linearRgbToLab(im.r[i], im.g[i], im.b[i]);
+        if (lab.L < minL)
+            continue;
+        const double k = scaled ? 50.0 / std::max(10.0f, lab.L) : 1.0;
+        const double a = lab.a * k, b = lab.b * k;
+        if (std::hypot(a, b) > 20.0)
+            continue;
+        va.push_back(a);
+        vb.push_back(b);
+        vw.push_back(std::min(1.0f, y / 0.05f));
+    }
+    double ca = 0, cb = 0;
+    support = 0;
+    for (double bw : {10.0, 8.0, 7.0, 6.0, 6.0, 6.0}) {
+        double ta = 0, tb = 0, tw = 0;
+        for (size_t j = 0; j < va.size(); ++j) {
+            const double d2 = ((va[j] - ca) * (va[j] - ca) + (vb[j] - cb) * (vb[j] - cb)) / (bw * bw);
+            if (d2 > 4)
+                continue;
+            const double w = vw[j] * (1 - 0.25 * d2);
+            ta += va[j] * w;
+            tb += vb[j] * w;
+            tw += w;
+        }
+        if (tw <= 0)
+            break;
+        ca = ta / tw;
+        cb = tb / tw;
+        support = tw / std::max<size_t>(1, n);
+    }
+    return {ca, cb};
+}
+
+Reading of(const CastEstimate &c)
+{
+    return {c.a, c.b};
+}
+
+} // namespace
+
+void printReadings(const std::string &photo, const std::string &kind, const unsigned char *rgb, int width,
+                   int height, double trueA, double trueB)
+{
+    px::PixelView view;
+    view.data = const_cast<unsigned char *>(rgb);
+    view.width = width;
+    view.height = height;
+    view.stride = width * 3;
+    view.channels = 3;
+    view.rgbOrder = true;
+    const int factor = reductionFactor(width, height, kAnalysisPixels, 0);
+    const LinearImage im = downsampleLinear(view, factor, 1, factor >= 4 ? 2 : 1);
+    ProfileStats s;
+    measurePhoto(im, s);
+
+    std::printf("READ %s %s true=%.2f,%.2f", photo.c_str(), kind.c_str(), trueA, trueB);
+    auto put = [](const char *name, const Reading &r) { std::printf(" %s=%.2f,%.2f", name, r.a, r.b); };
+    const CastEstimate cluster = estimateCast(im);
+    const CastEstimate edge = estimateEdgeCast(im);
+    const ShadowShift shadows = estimateShadowShift(im);
+    const CastEstimate agreed = judgeCast(cluster, edge, shadows);
+    float gainShare = castGainShare(im, cluster, agreed);
+    const float rawShare = gainShare;
+    const CastEstimate bright = estimateBrightCast(im, cluster);
+    const CastEstimate limited = limitByBrightCast(agreed, bright, gainShare);
+    const CastEstimate voted = voteWithShadows(limited, shadows, gainShare);
+    const CastEstimate greyEdge = estimateGreyEdge(im);
+    const CastEstimate patch = estimateWhitePatch(s.whitePatch);
+    put("final", {s.castA, s.castB});
+    std::printf(" support=%.3f gainshare=%.3f clustersupport=%.3f rawshare=%.3f shtrust=%.3f", s.castSupport,
+                s.castGainShare, cluster.support, rawShare, shadows.trust);
+    put("cluster", of(cluster));
+    put("edge", of(edge));
+    put("greyedge6", of(greyEdge));
+    put("patch", of(patch));
+    put("bright", of(bright));
+    put("shadows", {shadows.a, shadows.b});
+    put("agreed", of(agreed));
+    put("limited", of(limited));
+    put("voted", of(voted));
+    put("grey1", shadesOfGrey(im, 1));
+    put("grey4", shadesOfGrey(im, 4));
+    put("grey6", shadesOfGrey(im, 6));
+    put("grey8", shadesOfGrey(im, 8));
+    put("edge2_1", edges(im, 1, 2, 1));
+    put("edge2_6", edges(im, 6, 2, 1));
+    put("edge1_2", edges(im, 2, 1, 1));
+    put("edgefar1", edges(im, 1, 1, 4));
+    put("edgefar6", edges(im, 6, 1, 4));
+    const std::vector<size_t> idx = byLuminance(im);
+    for (double share : {0.01, 0.02, 0.05}) {
+        Reading sc, un;
+        double l = 0;
+        char name[32];
+        extreme(im, idx, 0.0, share, false, sc, un, l);
+        std::snprintf(name, sizeof name, "black%g", share * 100);
+        put(name, un);
+        std::printf(" %sL=%.2f", name, l);
+        std::snprintf(name, sizeof name, "blackr%g", share * 100);
+        put(name, sc);
+        extreme(im, idx, 1.0 - share, 1.0, true, sc, un, l);
+        std::snprintf(name, sizeof name, "white%g", share * 100);
+        put(name, un);
+        std::printf(" %sL=%.2f", name, l);
+        std::snprintf(name, sizeof name, "whiter%g", share * 100);
+        put(name, sc);
+    }
+    // Median a*b* (on a mid grey) of the near-neutral pixels, and of all.
+    std::vector<double> na, nb, aa, ab;
+    for (size_t i = 0; i < im.r.size(); i += 3) {
+        const float y = luminance(im.r[i], im.g[i], im.b[i]);
+        if (y < 0.01f || clipped(im, i))
+            continue;
+        Lab lab = linearRgbToLab(im.r[i], im.g[i], im.b[i]);
+        const double k = 50.0 / std::max(10.0f, lab.L);
+        aa.push_back(lab.a * k);
+        ab.push_back(lab.b * k);
+        if (std::hypot(lab.a * k, lab.b * k) <= 20.0) {
+            na.push_back(lab.a * k);
+            nb.push_back(lab.b * k);
+        }
+    }
+    put("mediannear", {median(na), median(nb)});
+    double sup = 0;
+    put("msscaled", meanShift(im, true, sup));
+    std::printf(" msscaledsup=%.3f", sup);
+    put("msflat", meanShift(im, false, sup));
+    std::printf(" msflatsup=%.3f", sup);
+    put("msflat30", meanShift(im, false, sup, 30));
+    std::printf(" msflat30sup=%.3f", sup);
+    put("medianall", {median(aa), median(ab)});
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace lumetta::bench
