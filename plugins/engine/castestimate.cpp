@@ -17,9 +17,6 @@ struct Sample {
 
 // Chroma beyond which a pixel is a coloured object, not a tinted neutral.
 constexpr float kNeutralReach = 20.0f;
-// Largest cast (a*b* on a mid grey) taken for the light's: a strong white
-// balance error; a larger estimate is mostly the scene's own colour.
-constexpr float kPlausibleCast = 12.0f;
 // Cosine of the angle between the two estimates below which they disagree
 // entirely, and above which they agree fully.
 constexpr float kDisagree = 0.7f;
@@ -64,11 +61,8 @@ constexpr float kPatchVetoTo = 0.7f;
 // than any light's.
 constexpr float kReadingNone = 1.5f;
 constexpr float kPlausibleReading = 18.0f;
-// Cosine from which a reading starts to confirm the cast (fully at kAgree),
-// and the support a cast confirmed by both readings counts as having: that
-// of a cast resting on most of a photo's surfaces.
+// Cosine from which a reading starts to confirm the cast (fully at kAgree).
 constexpr float kConfirmFrom = 0.8f;
-constexpr float kConfirmedSupport = 0.6f;
 
 // The blackest pixels read for a shift: one in this many.
 constexpr size_t kShadowShare = 50;
@@ -87,12 +81,6 @@ constexpr float kBlackChromaFull = 8.0f;
 // blacks read its direction only roughly.
 constexpr float kBlacksOverrule = 0.55f;
 constexpr float kBlacksAgree = 0.8f;
-
-// 0 at or below lo, 1 at or above hi, linear between.
-float ramp(float x, float lo, float hi)
-{
-    return std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
-}
 
 // a*b* of a colour scaled to what they would be on a mid grey (L* 50).
 Lab atMidGrey(float r, float g, float b)

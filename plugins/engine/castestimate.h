@@ -10,10 +10,25 @@
 // brightest surfaces of the cluster limit it, and how it grows with lightness
 // tells the light's gain from a shift of every tone.
 
+#include <algorithm>
+
 #include "plugins/engine/linearimage.h"
 
 namespace lumetta::engine
 {
+
+// Largest cast (a*b* on a mid grey) taken for the light's: a strong white
+// balance error; a larger estimate is mostly the scene's own colour.
+constexpr float kPlausibleCast = 12.0f;
+// The support a cast confirmed by readings of the light counts as having:
+// that of a cast resting on most of a photo's surfaces.
+constexpr float kConfirmedSupport = 0.6f;
+
+// 0 at or below lo, 1 at or above hi, linear between.
+inline float ramp(float x, float lo, float hi)
+{
+    return std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+}
 
 struct CastEstimate {
     float a = 0.0f; // the cast as it shows on a mid grey, in L*a*b*

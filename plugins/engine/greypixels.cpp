@@ -52,16 +52,6 @@ constexpr float kNoCast = 1.5f;
 constexpr float kFillMin = 3.0f;
 // A reading beyond this is of coloured surfaces, not of a light.
 constexpr float kPlausibleReading = 14.0f;
-// Largest cast taken for the light's, and the support of a confirmed one:
-// as the other readings of the light have them.
-constexpr float kPlausibleCast = 12.0f;
-constexpr float kConfirmedSupport = 0.6f;
-
-float ramp(float x, float lo, float hi)
-{
-    return std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
-}
-
 float cosine(const CastEstimate &x, const CastEstimate &y)
 {
     const float mx = std::hypot(x.a, x.b), my = std::hypot(y.a, y.b);
