@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -230,6 +231,50 @@ class TestRawEditorWindow : public QObject
         QTest::keyClick(&editor, Qt::Key_Tab);
         QVERIFY(!bar->isVisible());
         QVERIFY(!strip->isFilmStripToggleChecked());
+    }
+
+    // An editor developed page after page and then closed, as start-up's
+    // editor is (deleted on close): none of its platforms outlives it, however
+    // it was closed and while the photos handed in live on.
+    void aClosedEditorLeavesNoPlatformAlive_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Open") << "open";
+        QTest::newRow("Cancel") << "cancel";
+    }
+    void aClosedEditorLeavesNoPlatformAlive()
+    {
+        QFETCH(QString, how);
+        const QList<SharedVekImage> photos = makeRawPhotos(m_folder.path(), 3);
+        settle();
+        const int aliveBefore = m_hub->alive();
+        const int madeBefore = m_hub->made();
+        RawEditorChanges handedBack;
+        QPointer<RawEditorWindow> editor = new RawEditorWindow;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        connect(editor, &RawEditorWindow::closed, this,
+                [&handedBack](const RawEditorChanges &changes) { handedBack = changes; });
+        editor->setImages(photos, photos.at(0));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->developedImage(), 20000);
+        // A change renders again; then the next page develops too.
+        editor->currentImage()->setCorrectionParamsRaw(rawWithExposure(1.5f));
+        editor->openFileManager()->setCurrentFileIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->developedImage() == editor->openFileManager()->files().at(1), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->developChain().isFinished(), 20000);
+        QVERIFY(m_hub->made() - madeBefore >= 2);
+        if (how == "open")
+            part<QPushButton>(*editor, "openButton")->click();
+        else
+            part<QPushButton>(*editor, "cancelButton")->click();
+        QTRY_VERIFY(editor.isNull());
+        // What "Open" hands back stays readable after the editor has gone.
+        QCOMPARE(handedBack.size(), how == "open" ? 3 : 0);
+        if (how == "open")
+            QCOMPARE(handedBack.value(photos.at(0))->rawParams()->exposure, 1.5f);
+        handedBack.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->alive(), aliveBefore, 20000);
+        settle();
+        QCOMPARE(m_hub->alive(), aliveBefore);
     }
 
     void aPhotoThatCannotBeDevelopedIsNamedAndPagingGoesOn()
