@@ -331,6 +331,9 @@ class MainWindow : public QMainWindow
     bool m_disableV3Adjustments = false;
     QProgressDialog *m_saveProgress = nullptr;
     QAtomicInt m_pendingSaves = 0;
+    // Close and Save runs whose page has not loaded yet, so whose save has not
+    // started: the job's completion marker waits for them too.
+    int m_savesAwaitingPage = 0;
     Ui::MainWindow *ui;
     AppTrackWriter *m_trackWriter = nullptr;
     KVApp *m_tracker = nullptr;

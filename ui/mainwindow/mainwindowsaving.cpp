@@ -180,11 +180,15 @@ void MainWindow::on_closeAndSaveButton_clicked()
     // saved in the background while the user works on.
     auto *context = new QObject(this);
     const JobConfiguration job = m_jobSettings;
+    if (!photos.isEmpty())
+        ++m_savesAwaitingPage;
     connect(
         this, &MainWindow::pageLoaded, context,
         [this, context, photos, job] {
             if (!context->property("done").toBool()) {
                 context->setProperty("done", true);
+                if (!photos.isEmpty())
+                    --m_savesAwaitingPage;
                 runJobSave(photos, job);
                 context->deleteLater();
             }
@@ -229,6 +233,11 @@ void MainWindow::runJobSave(const QList<SharedVekImage> &photos, const JobConfig
 void MainWindow::createCompletionMarker(const JobConfiguration &job)
 {
     if (!m_openFileManager->files().isEmpty() || job.externalJob != 1 || job.completionMarker.isEmpty())
+        return;
+    // Every photo closed must be saved, not only this run's: an earlier Close
+    // and Save may still be saving (or waiting for its page) when the last
+    // page's run ends, and the last run may end before an earlier one.
+    if (m_pendingSaves.loadAcquire() > 0 || m_savesAwaitingPage > 0)
         return;
     QFile marker(job.completionMarker);
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))

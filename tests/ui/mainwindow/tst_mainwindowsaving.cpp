@@ -149,6 +149,31 @@ class TestMainWindowSaving : public QObject
         closeWindow(window);
     }
 
+    // The last page's run may end while an earlier Close and Save still
+    // saves: the marker waits for that one too.
+    void markerWaitsForAnEarlierCloseAndSave()
+    {
+        QTemporaryDir folder;
+        auto window = openJob(folder, 2);
+        waitForPage(window.get());
+        const QString marker = folder.filePath("done.marker");
+        const int before = m_hub->count(FakeOp::ProcessFile);
+        FakeGate &first = m_hub->fileGate(QStringLiteral("0.jpg"));
+        first.close();
+        window->form()->closeAndSaveButton->click();
+        QTRY_COMPARE(m_hub->count(FakeOp::ProcessFile), before + 1);
+        waitForPage(window.get());
+        window->form()->closeAndSaveButton->click();
+        QVERIFY(window->openFileManager()->files().isEmpty());
+        QTRY_COMPARE(m_hub->count(FakeOp::ProcessFile), before + 2);
+        QTest::qWait(300);
+        QVERIFY2(!QFile::exists(marker), "the first photo is not saved yet");
+        first.open();
+        QTRY_VERIFY(QFileInfo(marker).isFile());
+        QTRY_COMPARE(window->form()->progressLabel->text(), QString());
+        closeWindow(window);
+    }
+
     void overlappingRunsCountDownToEmpty()
     {
         QTemporaryDir folder;
