@@ -66,7 +66,6 @@ CastEstimate estimateGreyPixels(const LinearImage &image)
     if (w < 3 || h < 3)
         return est;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    // Log planes, and which pixels are too dark or too bright to measure.
     // Three rows at a time (a ring): the logs of each channel, their sums
     // over each pixel and its left and right neighbours, and which pixels
     // (and which of those triples) are too dark or too bright to measure.
