@@ -272,8 +272,7 @@ CastEstimate limitByBrightCast(const CastEstimate &judged, const CastEstimate &b
     const float mj = std::hypot(judged.a, judged.b), mb = std::hypot(bright.a, bright.b);
     if (mj <= 0.0f)
         return out;
-    const float cosine = mb > 0.0f ? (judged.a * bright.a + judged.b * bright.b) / (mj * mb) : 0.0f;
-    const float confidence = std::clamp((cosine - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    const float confidence = std::clamp((cosine(judged, bright) - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
     const float share = std::clamp(gainShare, 0.0f, 1.0f);
     const float shown = kBrightSlack * mb / (share + (1.0f - share) * kShiftOnBright);
     const float magnitude = confidence * std::min(mj, shown);
@@ -562,8 +561,7 @@ CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge, co
     const float mn = std::hypot(neutral.a, neutral.b), me = std::hypot(edge.a, edge.b);
     if (mn <= 0.0f)
         return out;
-    const float cosine = me > 0.0f ? (neutral.a * edge.a + neutral.b * edge.b) / (mn * me) : 0.0f;
-    float confidence = std::clamp((cosine - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    float confidence = std::clamp((cosine(neutral, edge) - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
     const float ms = std::hypot(shadows.a, shadows.b);
     if (ms > 0.0f && shadows.trust > 0.0f) {
         const float c = (neutral.a * shadows.a + neutral.b * shadows.b) / (mn * ms);

@@ -11,6 +11,7 @@
 // tells the light's gain from a shift of every tone.
 
 #include <algorithm>
+#include <cmath>
 
 #include "plugins/engine/linearimage.h"
 
@@ -37,6 +38,14 @@ struct CastEstimate {
     float v = 0.0f;
     float support = 0.0f; // share of the pixels the estimate rests on
 };
+
+// Cosine of the angle between two casts in the a*b* plane; 0 when either is
+// none, so a missing reading neither agrees nor disagrees.
+inline float cosine(const CastEstimate &x, const CastEstimate &y)
+{
+    const float mx = std::hypot(x.a, x.b), my = std::hypot(y.a, y.b);
+    return mx > 0.0f && my > 0.0f ? (x.a * y.a + x.b * y.b) / (mx * my) : 0.0f;
+}
 
 CastEstimate estimateCast(const LinearImage &image);
 

@@ -52,11 +52,6 @@ constexpr float kNoCast = 1.5f;
 constexpr float kFillMin = 3.0f;
 // A reading beyond this is of coloured surfaces, not of a light.
 constexpr float kPlausibleReading = 14.0f;
-float cosine(const CastEstimate &x, const CastEstimate &y)
-{
-    const float mx = std::hypot(x.a, x.b), my = std::hypot(y.a, y.b);
-    return mx > 0.0f && my > 0.0f ? (x.a * y.a + x.b * y.b) / (mx * my) : 0.0f;
-}
 } // namespace
 
 CastEstimate estimateGreyPixels(const LinearImage &image)
