@@ -12,7 +12,8 @@
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
 // any of TEXT|TEXT...); --readings also prints every reading of the light for
-// the good photo and each cast (READ lines, for study offline).
+// the good photo and each cast (READ lines, for study offline), and the cast
+// after each step of the analysis with what the plan removes (CHAIN lines).
 
 #include <QCoreApplication>
 #include <QDir>

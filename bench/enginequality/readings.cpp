@@ -6,12 +6,15 @@
 #include <functional>
 #include <vector>
 
+#include "plugins/engine/applyplan.h"
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/engineprofile.h"
+#include "plugins/engine/greypixels.h"
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/photoanalysis.h"
 #include "plugins/engine/photostats.h"
+#include "tests/plugins/engine/defaultblock.h"
 
 namespace lumetta::bench
 {
@@ -182,6 +185,62 @@ Reading of(const CastEstimate &c)
     return {c.a, c.b};
 }
 
+// The cast after each step of the analysis's chain, with its support and
+// gain share, and what the default plan with tint removal on then removes
+// (as a*b* on a mid grey: the gains' part and the shift), against the true
+// cast: where a cast that was read is lost on its way to the photo.
+void printChain(const std::string &photo, const std::string &kind, const LinearImage &im,
+                const ProfileStats &s, double trueA, double trueB)
+{
+    std::printf("CHAIN %s %s true=%.2f,%.2f", photo.c_str(), kind.c_str(), trueA, trueB);
+    auto step = [](const char *name, const CastEstimate &c, float share) {
+        std::printf(" %s=%.2f,%.2f/%.2f/%.2f", name, c.a, c.b, c.support, share);
+    };
+    const CastEstimate cluster = estimateCast(im);
+    const ShadowShift shadows = estimateShadowShift(im);
+    const CastEstimate edge = estimateEdgeCast(im);
+    const CastEstimate agreed = judgeCast(cluster, edge, shadows);
+    float share = castGainShare(im, cluster, agreed);
+    step("cluster", cluster, 0.0f);
+    step("edge", edge, 0.0f);
+    std::printf(" shadows=%.2f,%.2f/%.2f", shadows.a, shadows.b, shadows.trust);
+    step("judged", agreed, share);
+    const CastEstimate limited = limitByBrightCast(agreed, estimateBrightCast(im, cluster), share);
+    step("limited", limited, share);
+    const CastEstimate voted = voteWithShadows(limited, shadows, share);
+    step("voted", voted, share);
+    const CastEstimate greyEdge = estimateGreyEdge(im), patch = estimateWhitePatch(s.whitePatch);
+    step("greyedge", greyEdge, 0.0f);
+    step("patch", patch, 0.0f);
+    const CastEstimate vetoed = vetoByReadings(voted, greyEdge, patch, cluster);
+    step("vetoed", vetoed, share);
+    const CastEstimate together = agreeWithReadings(vetoed, greyEdge, shadows);
+    step("agreed", together, share);
+    const CastEstimate grey = estimateGreyPixels(im);
+    step("greypx", grey, 0.0f);
+    bool filled = false;
+    const CastEstimate cast = confirmByGreyPixels(together, grey, greyEdge, patch, filled);
+    step("confirmed", cast, filled ? castGainShare(im, cluster, cast) : share);
+    std::printf(" profile=%.2f,%.2f/%.2f/%.2f", s.castA, s.castB, s.castSupport, s.castGainShare);
+    VEKApplyBlock block = lumetta::test::defaultApplyBlock();
+    block.tintRemoval = 1;
+    block.tintScale = 1.0f;
+    const ApplyPlan plan = planApply(block, s, 1.0f);
+    // The gains as a cast on a mid grey: the one they undo.
+    const double y = luminance(1.0f / plan.wb[0], 1.0f / plan.wb[1], 1.0f / plan.wb[2]);
+    const Lab gained =
+        linearRgbToLab(static_cast<float>(0.18 / plan.wb[0] / y), static_cast<float>(0.18 / plan.wb[1] / y),
+                       static_cast<float>(0.18 / plan.wb[2] / y));
+    const double ra = gained.a + plan.castShift[0], rb = gained.b + plan.castShift[1];
+    const double mt = std::hypot(trueA, trueB);
+    const double along = mt > 0 ? (ra * trueA + rb * trueB) / mt : 0.0;
+    const double across = mt > 0 ? (rb * trueA - ra * trueB) / mt : std::hypot(ra, rb);
+    std::printf(
+        " plangain=%.2f,%.2f planshift=%.2f,%.2f removed=%.2f,%.2f along=%.2f across=%.2f left=%.2f\n",
+        gained.a, gained.b, plan.castShift[0], plan.castShift[1], ra, rb, along, across,
+        std::hypot(trueA - ra, trueB - rb));
+}
+
 } // namespace
 
 void printReadings(const std::string &photo, const std::string &kind, const unsigned char *rgb, int width,
@@ -276,6 +335,7 @@ void printReadings(const std::string &photo, const std::string &kind, const unsi
     std::printf(" msflat30sup=%.3f", sup);
     put("medianall", {median(aa), median(ab)});
     std::printf("\n");
+    printChain(photo, kind, im, s, trueA, trueB);
     std::fflush(stdout);
 }
 

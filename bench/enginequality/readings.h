@@ -12,7 +12,9 @@ namespace lumetta::bench
 {
 
 // Prints "READ <photo> <case> true=a,b name=a,b ..." for an 8-bit RGB photo
-// (R G B, tightly packed) whose true cast on a mid grey is trueA, trueB.
+// (R G B, tightly packed) whose true cast on a mid grey is trueA, trueB, then
+// "CHAIN <photo> <case> ..." with the cast after each step of the analysis
+// (a,b/support/gain share) and what the default plan removes of it.
 void printReadings(const std::string &photo, const std::string &kind, const unsigned char *rgb, int width,
                    int height, double trueA, double trueB);
 

@@ -272,7 +272,8 @@ CastEstimate limitByBrightCast(const CastEstimate &judged, const CastEstimate &b
     const float mj = std::hypot(judged.a, judged.b), mb = std::hypot(bright.a, bright.b);
     if (mj <= 0.0f)
         return out;
-    const float confidence = std::clamp((cosine(judged, bright) - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    const float confidence =
+        std::clamp((cosine(judged, bright) - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
     const float share = std::clamp(gainShare, 0.0f, 1.0f);
     const float shown = kBrightSlack * mb / (share + (1.0f - share) * kShiftOnBright);
     const float magnitude = confidence * std::min(mj, shown);
@@ -400,14 +401,24 @@ CastEstimate voteWithShadows(const CastEstimate &cast, const ShadowShift &shadow
     out.a = (1.0f - w) * cast.a + w * shadows.a;
     out.b = (1.0f - w) * cast.b + w * shadows.b;
     gainShare *= 1.0f - w;
-    const float mo = std::hypot(out.a, out.b);
-    if (mo > 0.0f && ms > mo) {
+    float mo = std::hypot(out.a, out.b);
+    if (mo > kPlausibleCast) {
+        // Blacks beyond a light's plausible cast carry colour of their own
+        // (a dark red fabric, a brown shadow): only what a light can do is
+        // taken from them.
+        out.a *= kPlausibleCast / mo;
+        out.b *= kPlausibleCast / mo;
+        mo = kPlausibleCast;
+    }
+    const float reach = std::min(ms, std::max(mo, kPlausibleCast));
+    if (mo > 0.0f && reach > mo) {
         // Blacks along the cast that show more of it than the pale surfaces
         // do: those under-read a shift (the edges do not see it at all, and
         // on bright tones it shows scaled down), while the blacks read it
-        // at full size. The excess is acted on as a shift.
+        // at full size, up to what a light can do. The excess is acted on
+        // as a shift.
         const float t = shadows.trust * agreement;
-        const float k = 1.0f + t * (ms / mo - 1.0f);
+        const float k = 1.0f + t * (reach / mo - 1.0f);
         out.a *= k;
         out.b *= k;
         gainShare /= k;

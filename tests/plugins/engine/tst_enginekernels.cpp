@@ -892,6 +892,12 @@ class EngineKernels : public QObject
             << 3.0f << 3.0f << 8.0f << 7.0f << 0.5f << 5.25832f << 5.25832f << 0.456419f;
         QTest::newRow("blacks show nothing")
             << 6.0f << -5.0f << 3.0f << 2.0f << 0.0f << 6.0f << -5.0f << 0.8f;
+        // Blacks of a size no light gives (a dark coloured surface under the
+        // cast) lend the cast only what a light can do.
+        QTest::newRow("blacks beyond a light's cast, along it")
+            << 8.0f << 0.0f << 16.0f << 0.0f << 1.0f << 12.0f << 0.0f << 0.533333f;
+        QTest::newRow("blacks beyond a light's cast, overruling it")
+            << 4.0f << -8.0f << 16.0f << 12.0f << 1.0f << 9.6f << 7.2f << 0.0f;
     }
 
     void blacksOverruleADisagreeingCast()
