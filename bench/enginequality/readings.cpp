@@ -220,7 +220,8 @@ void printChain(const std::string &photo, const std::string &kind, const LinearI
     step("greypx", grey, 0.0f);
     bool filled = false;
     const CastEstimate cast = confirmByGreyPixels(together, grey, greyEdge, patch, filled);
-    step("confirmed", cast, filled ? castGainShare(im, cluster, cast) : share);
+    const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(cast.a, cast.b) > 0.0f;
+    step("confirmed", cast, filled || foundLater ? castGainShare(im, cluster, cast) : share);
     std::printf(" profile=%.2f,%.2f/%.2f/%.2f", s.castA, s.castB, s.castSupport, s.castGainShare);
     VEKApplyBlock block = lumetta::test::defaultApplyBlock();
     block.tintRemoval = 1;

@@ -202,7 +202,11 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     bool filled = false;
     const CastEstimate cast =
         confirmByGreyPixels(together, estimateGreyPixels(image), greyEdge, whitePatch, filled);
-    if (filled)
+    // A cast that only the later readings found has no gain share yet (with
+    // no cast judged or voted, the fit had no direction): it is fitted along
+    // the cast found.
+    const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(cast.a, cast.b) > 0.0f;
+    if (filled || foundLater)
         gainShare = castGainShare(image, cluster, cast);
     s.castU = cast.u;
     s.castV = cast.v;

@@ -197,6 +197,21 @@ class EngineCasts : public QObject
                  qPrintable(
                      QString("cast %1, %2 reads %3 along it").arg(stats.castA).arg(stats.castB).arg(along)));
     }
+
+    // A cast that no step up to the blacks' vote found, but the readings
+    // that come later do (the astronaut's green shift), is split into gain
+    // and shift along that cast: a shift of every tone is removed as one,
+    // not by the even split of a cast without a direction.
+    void aCastFoundLaterIsSplitAlongIt()
+    {
+        const QImage original(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+        QVERIFY(!original.isNull());
+        const ProfileStats stats = measured(underShift(original, -10.0f, 0.0f));
+        const QString got =
+            QString("cast %1, %2, gain share %3").arg(stats.castA).arg(stats.castB).arg(stats.castGainShare);
+        QVERIFY2(-stats.castA >= 3.0f, qPrintable(got));
+        QVERIFY2(stats.castGainShare <= 0.2f, qPrintable(got));
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineCasts)
