@@ -272,7 +272,8 @@ CastEstimate limitByBrightCast(const CastEstimate &judged, const CastEstimate &b
     const float mj = std::hypot(judged.a, judged.b), mb = std::hypot(bright.a, bright.b);
     if (mj <= 0.0f)
         return out;
-    const float confidence = std::clamp((cosine(judged, bright) - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
+    const float confidence =
+        std::clamp((cosine(judged, bright) - kDisagree) / (kAgree - kDisagree), 0.0f, 1.0f);
     const float share = std::clamp(gainShare, 0.0f, 1.0f);
     const float shown = kBrightSlack * mb / (share + (1.0f - share) * kShiftOnBright);
     const float magnitude = confidence * std::min(mj, shown);
