@@ -9,6 +9,7 @@
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/greypixels.h"
+#include "plugins/engine/specularlight.h"
 
 namespace lumetta::engine
 {
@@ -200,9 +201,12 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const CastEstimate vetoed = vetoByReadings(voted, greyEdge, whitePatch, cluster);
     const CastEstimate together = agreeWithReadings(vetoed, greyEdge, shadows);
     bool filled = false;
-    const CastEstimate cast =
+    const CastEstimate confirmed =
         confirmByGreyPixels(together, estimateGreyPixels(image), greyEdge, whitePatch, filled);
-    if (filled)
+    bool filledSpecular = false;
+    const CastEstimate cast =
+        fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge, whitePatch, filledSpecular);
+    if (filled || filledSpecular)
         gainShare = castGainShare(image, cluster, cast);
     s.castU = cast.u;
     s.castV = cast.v;
