@@ -201,11 +201,11 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const CastEstimate vetoed = vetoByReadings(voted, greyEdge, whitePatch, cluster);
     const CastEstimate together = agreeWithReadings(vetoed, greyEdge, shadows);
     bool filled = false;
-    const CastEstimate confirmed =
-        confirmByGreyPixels(together, estimateGreyPixels(image), greyEdge, whitePatch, filled);
+    const CastEstimate greyPixels = estimateGreyPixels(image);
+    const CastEstimate confirmed = confirmByGreyPixels(together, greyPixels, greyEdge, whitePatch, filled);
     bool filledSpecular = false;
-    const CastEstimate cast =
-        fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge, whitePatch, filledSpecular);
+    const CastEstimate cast = fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge,
+                                                  whitePatch, greyPixels, filledSpecular);
     if (filled || filledSpecular)
         gainShare = castGainShare(image, cluster, cast);
     s.castU = cast.u;

@@ -205,14 +205,16 @@ CastEstimate estimateSpecularLight(const LinearImage &image)
 }
 
 CastEstimate fillBySpecularLight(const CastEstimate &cast, const CastEstimate &specular,
-                                 const CastEstimate &greyEdge, const CastEstimate &whitePatch, bool &filled)
+                                 const CastEstimate &greyEdge, const CastEstimate &whitePatch,
+                                 const CastEstimate &greyPixels, bool &filled)
 {
     filled = false;
     const float ms = std::hypot(specular.a, specular.b);
     if (std::hypot(cast.a, cast.b) >= kNoCast || ms < kFillMin || ms > kPlausibleReading)
         return cast;
-    const float agree =
-        ramp(std::max(cosine(specular, greyEdge), cosine(specular, whitePatch)), kFillFrom, kFillTo);
+    const float agree = ramp(
+        std::max({cosine(specular, greyEdge), cosine(specular, whitePatch), cosine(specular, greyPixels)}),
+        kFillFrom, kFillTo);
     if (agree <= 0.0f)
         return cast;
     CastEstimate out = cast;

@@ -38,12 +38,13 @@ CastEstimate estimateSpecularLight(const LinearImage &image);
 // Where no cast was judged, the glossy surfaces' light taken as the cast
 // when it is plainly a light's (well beyond what a balanced photo's
 // highlights show) and a reading that does not rest on the glossy surfaces
-// (the grey edges, the white patch) agrees with it: filled tells the caller
-// so. A judged cast stands as it is: the highlights of a warm scene read
-// its pale surfaces too, and raising a cast they agree with recolours
-// photos that need nothing.
+// (the grey edges, the white patch, the grey pixels) agrees with it: filled
+// tells the caller so. A judged cast stands as it is: the highlights of a
+// warm scene read its pale surfaces too, and raising a cast they agree with
+// recolours photos that need nothing.
 CastEstimate fillBySpecularLight(const CastEstimate &cast, const CastEstimate &specular,
-                                 const CastEstimate &greyEdge, const CastEstimate &whitePatch, bool &filled);
+                                 const CastEstimate &greyEdge, const CastEstimate &whitePatch,
+                                 const CastEstimate &greyPixels, bool &filled);
 
 } // namespace lumetta::engine
 
