@@ -24,6 +24,16 @@ inline void moveToApplicationThread(QObject *object)
         object->moveToThread(app->thread());
 }
 
+// A watcher whose owner went before its future settled is destroyed without a
+// handler having run; if it holds the last reference to the future's state, its
+// destructor frees the result the task wrote on its thread. The task handed its
+// writes over before finishing; this takes them over first.
+template <typename T> class SettlingWatcher : public QFutureWatcher<T>
+{
+  public:
+    ~SettlingWatcher() override { RaceDetector::takeOver(RaceDetector::keyOf(this->future())); }
+};
+
 // Calls onFinished or onCanceled (exactly one of them) once the future settles.
 // Delivery always goes through the receiving thread's event loop, so a future
 // that has already settled is reported on a later turn, never inside this call.
@@ -34,7 +44,7 @@ template <typename T>
 void watchFuture(const QFuture<T> &future, QObject *owner, QObject *context, std::function<void()> onFinished,
                  std::function<void()> onCanceled)
 {
-    auto *watcher = new QFutureWatcher<T>();
+    auto *watcher = new SettlingWatcher<T>();
     if (owner)
         QObject::connect(owner, &QObject::destroyed, watcher, &QObject::deleteLater);
 
