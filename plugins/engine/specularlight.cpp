@@ -71,9 +71,10 @@ constexpr float kNoCast = 1.5f;
 constexpr float kFillMin = 7.0f;
 // A reading beyond this is of coloured surfaces, not of a light.
 constexpr float kPlausibleReading = 14.0f;
-// Cosines between the glossy surfaces' light and the grey edges or the
-// white patch from which the two start to make a cast, and at which fully:
-// strict, since with no cast judged they alone decide.
+// Cosines between the glossy surfaces' light and a witness (the grey edges,
+// the white patch or the grey pixels) from which the two start to make a
+// cast, and at which fully: strict, since with no cast judged they alone
+// decide.
 constexpr float kFillFrom = 0.85f;
 constexpr float kFillTo = 0.95f;
 
