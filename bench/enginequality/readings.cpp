@@ -14,6 +14,7 @@
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/photoanalysis.h"
 #include "plugins/engine/photostats.h"
+#include "plugins/engine/specularlight.h"
 #include "tests/plugins/engine/defaultblock.h"
 
 namespace lumetta::bench
@@ -335,6 +336,24 @@ void printReadings(const std::string &photo, const std::string &kind, const unsi
     put("msflat30", meanShift(im, false, sup, 30));
     std::printf(" msflat30sup=%.3f", sup);
     put("medianall", {median(aa), median(ab)});
+    // The glossy surfaces' reading, its votes' count, mean and median.
+    const std::vector<SpecularVote> votes = specularVotes(im);
+    const CastEstimate spec = estimateSpecularLight(im);
+    put("spec", of(spec));
+    std::printf(" specsup=%.4f specvotes=%zu", spec.support, votes.size());
+    std::vector<double> va, vb;
+    double ma = 0, mb = 0;
+    for (const SpecularVote &v : votes) {
+        va.push_back(v.a);
+        vb.push_back(v.b);
+        ma += v.a;
+        mb += v.b;
+    }
+    if (!votes.empty())
+        put("specmean", {ma / votes.size(), mb / votes.size()});
+    else
+        put("specmean", {});
+    put("specmedian", {median(va), median(vb)});
     std::printf("\n");
     printChain(photo, kind, im, s, trueA, trueB);
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "plugins/engine/castestimate.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/greypixels.h"
+#include "plugins/engine/specularlight.h"
 
 namespace lumetta::engine
 {
@@ -200,13 +201,16 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const CastEstimate vetoed = vetoByReadings(voted, greyEdge, whitePatch, cluster);
     const CastEstimate together = agreeWithReadings(vetoed, greyEdge, shadows);
     bool filled = false;
-    const CastEstimate cast =
-        confirmByGreyPixels(together, estimateGreyPixels(image), greyEdge, whitePatch, filled);
+    const CastEstimate greyPixels = estimateGreyPixels(image);
+    const CastEstimate confirmed = confirmByGreyPixels(together, greyPixels, greyEdge, whitePatch, filled);
+    bool filledSpecular = false;
+    const CastEstimate cast = fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge,
+                                                  whitePatch, greyPixels, filledSpecular);
     // A cast that only the later readings found has no gain share yet (with
     // no cast judged or voted, the fit had no direction): it is fitted along
     // the cast found.
     const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(cast.a, cast.b) > 0.0f;
-    if (filled || foundLater)
+    if (filled || filledSpecular || foundLater)
         gainShare = castGainShare(image, cluster, cast);
     s.castU = cast.u;
     s.castV = cast.v;

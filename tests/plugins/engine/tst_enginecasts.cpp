@@ -141,6 +141,10 @@ class EngineCasts : public QObject
         QTest::newRow("astronaut, warm error") << "astronaut.png" << 1 << 8.0f << 12.0f << 0.55f;
         QTest::newRow("astronaut, cool error") << "astronaut.png" << -1 << 7.5f << 12.0f << 0.55f;
         QTest::newRow("astronaut, no error") << "astronaut.png" << 0 << 0.0f << 2.0f << 0.0f;
+        // Few grey surfaces, but glossy ones: the rocket's highlights show a
+        // warm error the pale surfaces and edges alone did not settle on.
+        QTest::newRow("rocket, warm error") << "rocket.jpg" << 1 << 5.0f << 12.0f << 0.4f;
+        QTest::newRow("rocket, no error") << "rocket.jpg" << 0 << 0.0f << 2.0f << 0.0f;
     }
 
     void greySurfacesShowTheError()
