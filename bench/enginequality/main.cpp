@@ -6,14 +6,19 @@
 // much the default correction changes a photo that needed none, and how many
 // pixels the red-eye step changes on photos without a face.
 //
-// Usage: bench_enginequality [--engine-only] [--readings] [--case TEXT] [photo ...]
+// Usage: bench_enginequality [--engine-only] [--readings|--readings-only] [--case TEXT] [photo ...]
 // (default: the photos in tests/data/photos, then the held-out photos of
 // opencv-doc and python3-skimage where they are installed). --engine-only
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
 // any of TEXT|TEXT...); --readings also prints every reading of the light for
+<<<<<<< HEAD
 // the good photo and each cast (READ lines, for study offline), and the cast
 // after each step of the analysis with what the plan removes (CHAIN lines).
+=======
+// the good photo and each cast (READ lines, for study offline), and
+// --readings-only prints them without correcting anything (seconds a photo).
+>>>>>>> 608c891
 
 #include <QCoreApplication>
 #include <QDir>
@@ -240,7 +245,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QStringList photos;
-    bool engineOnly = false, readings = false;
+    bool engineOnly = false, readings = false, readingsOnly = false;
     QString only;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -248,6 +253,8 @@ int main(int argc, char **argv)
             engineOnly = true;
         else if (arg == QLatin1String("--readings"))
             readings = true;
+        else if (arg == QLatin1String("--readings-only"))
+            readings = readingsOnly = true;
         else if (arg == QLatin1String("--case") && i + 1 < argc)
             only = QString::fromLocal8Bit(argv[++i]);
         else
@@ -334,6 +341,34 @@ int main(int argc, char **argv)
         const Rgb8 original = fromImage(img);
         const QString name = QFileInfo(path).fileName();
         int strength = 0;
+        auto keptCase = [&](const Case &c) {
+            bool kept = false;
+            for (const QString &part : only.split(QLatin1Char('|')))
+                kept = kept || QString::fromLatin1(c.name).contains(part);
+            return kept;
+        };
+        auto printCaseReadings = [&](const Case &c, const Rgb8 &damaged) {
+            // The true cast: what the damage does to a mid grey.
+            Rgb8 grey;
+            grey.width = grey.height = 1;
+            grey.px = {118, 118, 118};
+            const Rgb8 cast = c.damage(grey);
+            const LabColour g0 = lumetta::bench::srgb8ToLab(118, 118, 118),
+                            g1 = lumetta::bench::srgb8ToLab(cast.px[0], cast.px[1], cast.px[2]);
+            std::string kind = c.name;
+            std::replace(kind.begin(), kind.end(), ' ', '_');
+            lumetta::bench::printReadings(name.toStdString(), kind, damaged.px.data(), damaged.width,
+                                          damaged.height, g1.a - g0.a, g1.b - g0.b);
+        };
+        if (readingsOnly) {
+            // The readings alone, for study: no correction is run.
+            lumetta::bench::printReadings(name.toStdString(), "good", original.px.data(), original.width,
+                                          original.height, 0.0, 0.0);
+            for (const Case &c : cases)
+                if (c.kind == Kind::Cast && keptCase(c))
+                    printCaseReadings(c, c.damage(original));
+            continue;
+        }
         // The application's road, or the engine's alone when only that is scored.
         auto byApplication = [&](const Rgb8 &photo, bool tint, AppCorrection::RedEye redEye) {
             return engineOnly ? toImage(correct(e, photo, tint, nullptr))
@@ -371,26 +406,12 @@ int main(int argc, char **argv)
         redEyeOnFaceless += redEyePixels; // the committed and held-out photos hold no red eye
 
         for (const Case &c : cases) {
-            bool kept = false;
-            for (const QString &part : only.split(QLatin1Char('|')))
-                kept = kept || QString::fromLatin1(c.name).contains(part);
-            if (!kept)
+            if (!keptCase(c))
                 continue;
             const Rgb8 damaged = c.damage(original);
             const bool tint = c.kind == Kind::Cast;
-            if (readings && tint) {
-                // The true cast: what the damage does to a mid grey.
-                Rgb8 grey;
-                grey.width = grey.height = 1;
-                grey.px = {118, 118, 118};
-                const Rgb8 cast = c.damage(grey);
-                const LabColour g0 = lumetta::bench::srgb8ToLab(118, 118, 118),
-                                g1 = lumetta::bench::srgb8ToLab(cast.px[0], cast.px[1], cast.px[2]);
-                std::string kind = c.name;
-                std::replace(kind.begin(), kind.end(), ' ', '_');
-                lumetta::bench::printReadings(name.toStdString(), kind, damaged.px.data(), damaged.width,
-                                              damaged.height, g1.a - g0.a, g1.b - g0.b);
-            }
+            if (readings && tint)
+                printCaseReadings(c, damaged);
             const double before = meanDeltaE(original, damaged);
             const QImage fixedImage = byApplication(damaged, tint, AppCorrection::RedEye::AsPreset);
             if (fixedImage.isNull())
@@ -414,6 +435,10 @@ int main(int argc, char **argv)
             t.halved += removed >= 50.0 ? 1 : 0;
             t.worse += (c.kind == Kind::Cast ? after > before + 1.0 : after > before) ? 1 : 0;
         }
+    }
+    if (readingsOnly) {
+        e.destroy(e.handle);
+        return 0;
     }
     if (goodCount == 0)
         return 1;

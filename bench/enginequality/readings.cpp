@@ -181,6 +181,158 @@ Reading meanShift(const LinearImage &im, bool scaled, double &support, double mi
     return {ca, cb};
 }
 
+// The light as the extremes of the colour distribution show it: the first
+// uncentred principal direction of the share of pixels at each end of a
+// ranking. The ranking is by angle to the mean colour (the pixels whose
+// chromaticity lies nearest to and farthest from the mean one), or with
+// byBrightness by level along the mean colour (the darkest and brightest).
+// unit: the principal direction of the unit vectors (each pixel weighs
+// alike) instead of the linear ones.
+Reading principalExtremes(const LinearImage &im, double share, bool unit, bool byBrightness = false)
+{
+    struct Px {
+        float r, g, b, rank;
+    };
+    std::vector<Px> px;
+    px.reserve(im.r.size());
+    double mr = 0, mg = 0, mb = 0;
+    for (size_t i = 0; i < im.r.size(); ++i) {
+        const float r = im.r[i], g = im.g[i], b = im.b[i];
+        if (clipped(im, i) || luminance(r, g, b) < 0.01f)
+            continue;
+        const float n = std::sqrt(r * r + g * g + b * b);
+        px.push_back({r, g, b, 0});
+        mr += r / n;
+        mg += g / n;
+        mb += b / n;
+    }
+    if (px.size() < 100)
+        return {};
+    const double mn = std::sqrt(mr * mr + mg * mg + mb * mb);
+    for (Px &p : px)
+        p.rank = byBrightness ? static_cast<float>((p.r * mr + p.g * mg + p.b * mb) / mn)
+                              : static_cast<float>((p.r * mr + p.g * mg + p.b * mb) /
+                                                   (mn * std::sqrt(p.r * p.r + p.g * p.g + p.b * p.b)));
+    std::sort(px.begin(), px.end(), [](const Px &x, const Px &y) { return x.rank < y.rank; });
+    const size_t k = std::max<size_t>(1, static_cast<size_t>(share * static_cast<double>(px.size())));
+    double m[3][3] = {};
+    auto add = [&](const Px &p) {
+        double v[3] = {p.r, p.g, p.b};
+        if (unit) {
+            const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            for (double &c : v)
+                c /= n;
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += v[i] * v[j];
+    };
+    for (size_t j = 0; j < k; ++j) {
+        add(px[j]);
+        add(px[px.size() - 1 - j]);
+    }
+    // The first eigenvector by power iteration, from the grey axis.
+    double v[3] = {1, 1, 1};
+    for (int it = 0; it < 100; ++it) {
+        double w[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                w[i] += m[i][j] * v[j];
+        const double n = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (!(n > 0))
+            return {};
+        for (int i = 0; i < 3; ++i)
+            v[i] = w[i] / n;
+    }
+    return ratios(std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2]));
+}
+
+// Mean colour of the brightest share of the unclipped pixels, ranked by
+// R + G + B among them (the clipped ones take no place in the ranking).
+Reading brightPixels(const LinearImage &im, double share)
+{
+    std::vector<size_t> idx;
+    for (size_t i = 0; i < im.r.size(); ++i)
+        if (!clipped(im, i))
+            idx.push_back(i);
+    if (idx.size() < 100)
+        return {};
+    const size_t k = std::max<size_t>(1, static_cast<size_t>(share * static_cast<double>(idx.size())));
+    auto total = [&](size_t i) { return im.r[i] + im.g[i] + im.b[i]; };
+    std::nth_element(idx.begin(), idx.begin() + static_cast<long>(idx.size() - k), idx.end(),
+                     [&](size_t x, size_t y) { return total(x) < total(y); });
+    double s[3] = {0, 0, 0};
+    for (size_t j = idx.size() - k; j < idx.size(); ++j) {
+        s[0] += im.r[idx[j]];
+        s[1] += im.g[idx[j]];
+        s[2] += im.b[idx[j]];
+    }
+    return ratios(s[0], s[1], s[2]);
+}
+
+// A plane smoothed by a binomial 1 4 6 4 1 kernel (sigma about 1) passes
+// times, edges repeated.
+std::vector<float> smoothed(const std::vector<float> &q, int w, int h, int passes)
+{
+    std::vector<float> a = q, t(q.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto at = [&](int xx) { return a[static_cast<size_t>(y * w + std::clamp(xx, 0, w - 1))]; };
+                t[static_cast<size_t>(y * w + x)] =
+                    (at(x - 2) + 4 * at(x - 1) + 6 * at(x) + 4 * at(x + 1) + at(x + 2)) / 16;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto at = [&](int yy) { return t[static_cast<size_t>(std::clamp(yy, 0, h - 1) * w + x)]; };
+                a[static_cast<size_t>(y * w + x)] =
+                    (at(y - 2) + 4 * at(y - 1) + 6 * at(y) + 4 * at(y + 1) + at(y + 2)) / 16;
+            }
+    }
+    return a;
+}
+
+// Grey edge on smoothed planes: order 1 (gradient length) or 2 (Frobenius
+// norm of the Hessian), Minkowski norm p; pixels near a clipped one are left
+// out.
+Reading smoothEdges(const LinearImage &im, double p, int order, int passes)
+{
+    const int w = im.width, h = im.height;
+    const std::vector<float> planes[3] = {smoothed(im.r, w, h, passes), smoothed(im.g, w, h, passes),
+                                          smoothed(im.b, w, h, passes)};
+    const int reach = 2 * passes + 1;
+    // Pixels within reach of a clipped one: their smoothed values carry the clip.
+    std::vector<int> near(im.r.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (clipped(im, im.index(x, y)))
+                for (int yy = std::max(0, y - reach); yy <= std::min(h - 1, y + reach); ++yy)
+                    for (int xx = std::max(0, x - reach); xx <= std::min(w - 1, x + reach); ++xx)
+                        near[im.index(xx, yy)] = 1;
+    double s[3] = {0, 0, 0};
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const size_t i = im.index(x, y);
+            if (near[i])
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                const std::vector<float> &q = planes[c];
+                const size_t l = i - 1, r = i + 1, u = i - static_cast<size_t>(w),
+                             d = i + static_cast<size_t>(w);
+                double m;
+                if (order == 1) {
+                    m = std::hypot(0.5 * (q[r] - q[l]), 0.5 * (q[d] - q[u]));
+                } else {
+                    const double dxx = q[l] + q[r] - 2 * q[i], dyy = q[u] + q[d] - 2 * q[i];
+                    const double dxy = 0.25 * (q[d + 1] + q[u - 1] - q[d - 1] - q[u + 1]);
+                    m = std::sqrt(dxx * dxx + dyy * dyy + 2 * dxy * dxy);
+                }
+                s[c] += std::pow(m, p);
+            }
+        }
+    return ratios(std::pow(s[0], 1 / p), std::pow(s[1], 1 / p), std::pow(s[2], 1 / p));
+}
+
 Reading of(const CastEstimate &c)
 {
     return {c.a, c.b};
@@ -285,6 +437,7 @@ void printReadings(const std::string &photo, const std::string &kind, const unsi
     put("agreed", of(agreed));
     put("limited", of(limited));
     put("voted", of(voted));
+    put("greypix", of(estimateGreyPixels(im)));
     put("grey1", shadesOfGrey(im, 1));
     put("grey4", shadesOfGrey(im, 4));
     put("grey6", shadesOfGrey(im, 6));
@@ -354,6 +507,27 @@ void printReadings(const std::string &photo, const std::string &kind, const unsi
     else
         put("specmean", {});
     put("specmedian", {median(va), median(vb)});
+    for (double sh : {0.02, 0.035, 0.05, 0.1}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pca%g", sh * 100);
+        put(name, principalExtremes(im, sh, false));
+        std::snprintf(name, sizeof name, "pcau%g", sh * 100);
+        put(name, principalExtremes(im, sh, true));
+        std::snprintf(name, sizeof name, "pcab%g", sh * 100);
+        put(name, principalExtremes(im, sh, false, true));
+    }
+    for (double sh : {0.01, 0.02, 0.05}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bright%g", sh * 100);
+        put(name, brightPixels(im, sh));
+    }
+    for (int passes : {1, 4})
+        for (int order : {1, 2})
+            for (double p : {1.0, 2.0, 6.0}) {
+                char name[32];
+                std::snprintf(name, sizeof name, "ge%d_p%g_s%d", order, p, passes == 1 ? 1 : 2);
+                put(name, smoothEdges(im, p, order, passes));
+            }
     std::printf("\n");
     printChain(photo, kind, im, s, trueA, trueB);
     std::fflush(stdout);
