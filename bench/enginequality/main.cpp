@@ -12,13 +12,10 @@
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
 // any of TEXT|TEXT...); --readings also prints every reading of the light for
-<<<<<<< HEAD
 // the good photo and each cast (READ lines, for study offline), and the cast
-// after each step of the analysis with what the plan removes (CHAIN lines).
-=======
-// the good photo and each cast (READ lines, for study offline), and
-// --readings-only prints them without correcting anything (seconds a photo).
->>>>>>> 608c891
+// after each step of the analysis with what the plan removes (CHAIN lines);
+// --readings-only prints the READ lines without correcting anything (seconds
+// a photo).
 
 #include <QCoreApplication>
 #include <QDir>
