@@ -18,11 +18,14 @@
 #include "plugins/engine/lowresfields.h"
 #include "plugins/engine/photostats.h"
 #include "plugins/engine/tonecurve.h"
+#include "tests/plugins/engine/castreading.h"
 #include "tests/plugins/engine/defaultblock.h"
 #include "tests/plugins/testimage.h"
 
 using namespace lumetta::engine;
+using lumetta::test::castReading;
 using lumetta::test::kernelView;
+using lumetta::test::logChromaFollows;
 using lumetta::test::TestImage;
 
 namespace
@@ -400,9 +403,7 @@ class EngineKernels : public QObject
         QVERIFY2(std::fabs(out.a - kept * cast.a) < 1e-4f && std::fabs(out.b - kept * cast.b) < 1e-4f,
                  qPrintable(got));
         QVERIFY2(out.support >= minSupport && out.support <= maxSupport, qPrintable(got));
-        float u, v;
-        castToLogChroma(out.a, out.b, u, v);
-        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
+        QVERIFY(logChromaFollows(out));
     }
 
     // A scene mostly of a pale colour (a wall, a cloth, a cat's back without
@@ -528,24 +529,15 @@ class EngineKernels : public QObject
         QFETCH(float, wantB);
         QFETCH(float, wantSupport);
         QFETCH(bool, filled);
-        auto reading = [](float a, float b, float support) {
-            CastEstimate e;
-            e.a = a;
-            e.b = b;
-            e.support = support;
-            castToLogChroma(a, b, e.u, e.v);
-            return e;
-        };
         bool wasFilled = !filled;
-        const CastEstimate out = confirmByGreyPixels(reading(ca, cb, 0.1f), reading(ga, gb, 0.01f),
-                                                     reading(ea, eb, 0.9f), reading(pa, pb, 0.0f), wasFilled);
+        const CastEstimate out =
+            confirmByGreyPixels(castReading(ca, cb, 0.1f), castReading(ga, gb, 0.01f),
+                                castReading(ea, eb, 0.9f), castReading(pa, pb, 0.0f), wasFilled);
         const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
         QVERIFY2(std::hypot(out.a - wantA, out.b - wantB) < 1e-3f, qPrintable(got));
         QVERIFY2(std::fabs(out.support - wantSupport) < 1e-3f, qPrintable(got));
         QCOMPARE(wasFilled, filled);
-        float u, v;
-        castToLogChroma(out.a, out.b, u, v);
-        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
+        QVERIFY(logChromaFollows(out));
     }
 
     // The grey edges and the blacks fail in unlike ways (the edges hardly see
@@ -618,9 +610,7 @@ class EngineKernels : public QObject
         const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
         QVERIFY2(std::fabs(out.a - wantA) < 1e-3f && std::fabs(out.b - wantB) < 1e-3f, qPrintable(got));
         QVERIFY2(std::fabs(out.support - wantSupport) < 1e-4f, qPrintable(got));
-        float u, v;
-        castToLogChroma(out.a, out.b, u, v);
-        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
+        QVERIFY(logChromaFollows(out));
     }
 
     // The edge estimate follows channel gains of the light exactly.
@@ -923,10 +913,7 @@ class EngineKernels : public QObject
         const QString got = QString("%1, %2, share %3").arg(out.a).arg(out.b).arg(share);
         QVERIFY2(std::fabs(out.a - wantA) < 1e-3f && std::fabs(out.b - wantB) < 1e-3f, qPrintable(got));
         QVERIFY2(std::fabs(share - wantShare) < 1e-3f, qPrintable(got));
-        // The log chroma the plan acts on follows the a*b*.
-        float u, v;
-        castToLogChroma(out.a, out.b, u, v);
-        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
+        QVERIFY(logChromaFollows(out));
     }
 
     // Whatever the split between gain and shift, the plan brings a mid grey

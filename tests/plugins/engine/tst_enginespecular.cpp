@@ -10,21 +10,14 @@
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/linearimage.h"
 #include "plugins/engine/specularlight.h"
+#include "tests/plugins/engine/castreading.h"
 
 using namespace lumetta::engine;
+using lumetta::test::castReading;
+using lumetta::test::logChromaFollows;
 
 namespace
 {
-
-CastEstimate reading(float a, float b, float support)
-{
-    CastEstimate e;
-    e.a = a;
-    e.b = b;
-    e.support = support;
-    castToLogChroma(a, b, e.u, e.v);
-    return e;
-}
 
 // Four surfaces of strong colours of their own (red, green, blue, orange),
 // each shaded from one side to the other (or, textured, in ridges a few
@@ -96,9 +89,7 @@ class EngineSpecular : public QObject
         const QString got = QString("%1, %2, support %3").arg(light.a).arg(light.b).arg(light.support);
         QVERIFY2(std::hypot(light.a - lightA, light.b - lightB) < 1.5f, qPrintable(got));
         QVERIFY2(light.support > 0.0f, qPrintable(got));
-        float u, v;
-        castToLogChroma(light.a, light.b, u, v);
-        QVERIFY(std::fabs(light.u - u) < 1e-5f && std::fabs(light.v - v) < 1e-5f);
+        QVERIFY(logChromaFollows(light));
     }
 
     // The same surfaces without highlights, shaded in ridges: their
@@ -182,16 +173,14 @@ class EngineSpecular : public QObject
         QFETCH(float, wantSupport);
         QFETCH(bool, filled);
         bool wasFilled = !filled;
-        const CastEstimate out =
-            fillBySpecularLight(reading(ca, cb, 0.1f), reading(sa, sb, 0.02f), reading(ea, eb, 0.9f),
-                                reading(pa, pb, 0.0f), reading(ga, gb, 0.01f), wasFilled);
+        const CastEstimate out = fillBySpecularLight(castReading(ca, cb, 0.1f), castReading(sa, sb, 0.02f),
+                                                     castReading(ea, eb, 0.9f), castReading(pa, pb, 0.0f),
+                                                     castReading(ga, gb, 0.01f), wasFilled);
         const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
         QVERIFY2(std::hypot(out.a - wantA, out.b - wantB) < 1e-3f, qPrintable(got));
         QVERIFY2(std::fabs(out.support - wantSupport) < 1e-3f, qPrintable(got));
         QCOMPARE(wasFilled, filled);
-        float u, v;
-        castToLogChroma(out.a, out.b, u, v);
-        QVERIFY(std::fabs(out.u - u) < 1e-5f && std::fabs(out.v - v) < 1e-5f);
+        QVERIFY(logChromaFollows(out));
     }
 };
 
