@@ -491,9 +491,9 @@ void printReadings(const std::string &photo, const std::string &kind, const unsi
     put("medianall", {median(aa), median(ab)});
     // The glossy surfaces' reading, its votes' count, mean and median.
     const std::vector<SpecularVote> votes = specularVotes(im);
-    const CastEstimate spec = estimateSpecularLight(im);
-    put("spec", of(spec));
-    std::printf(" specsup=%.4f specvotes=%zu", spec.support, votes.size());
+    const CastEstimate highlights = estimateSpecularLight(im);
+    put("highlights", of(highlights));
+    std::printf(" highlightssup=%.4f highlightvotes=%zu", highlights.support, votes.size());
     std::vector<double> va, vb;
     double ma = 0, mb = 0;
     for (const SpecularVote &v : votes) {
@@ -503,10 +503,10 @@ void printReadings(const std::string &photo, const std::string &kind, const unsi
         mb += v.b;
     }
     if (!votes.empty())
-        put("specmean", {ma / votes.size(), mb / votes.size()});
+        put("highlightsmean", {ma / votes.size(), mb / votes.size()});
     else
-        put("specmean", {});
-    put("specmedian", {median(va), median(vb)});
+        put("highlightsmean", {});
+    put("highlightsmedian", {median(va), median(vb)});
     for (double sh : {0.02, 0.035, 0.05, 0.1}) {
         char name[32];
         std::snprintf(name, sizeof name, "pca%g", sh * 100);
