@@ -70,8 +70,7 @@ bool runTask(const QList<SharedVekImage> &photos, const std::function<void()> &m
     if (midRun)
         QTimer::singleShot(2000, task.data(), midRun);
     task->start();
-    QTest::qWaitFor([&] { return done; }, 30 * 60 * 1000);
-    return done && failed == 0;
+    return QTest::qWaitFor([&] { return done; }, 30 * 60 * 1000) && failed == 0;
 }
 
 } // namespace

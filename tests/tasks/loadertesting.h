@@ -80,7 +80,8 @@ inline int levelValue(const SharedVekImage &photo, VekImage::ImageType level)
 // detector cannot see the pool's own lock around that.
 inline void drainAll()
 {
-    QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000);
+    if (!QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000))
+        qWarning("the thread pool still runs after 30 s");
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -88,7 +88,8 @@ Run runJob(const QString &root, const QStringList &sources, const JobConfigurati
                          run.ended = true;
                      });
     task->start();
-    QTest::qWaitFor([&run] { return run.ended; }, 10000);
+    if (!QTest::qWaitFor([&run] { return run.ended; }, 10000))
+        qWarning("the job did not end within 10 s");
     // The removal steps queued behind the last report run now.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
