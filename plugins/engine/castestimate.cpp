@@ -593,4 +593,29 @@ CastEstimate judgeCast(const CastEstimate &neutral, const CastEstimate &edge, co
     return out;
 }
 
+CastEstimate fillByWitnesses(const CastEstimate &cast, const CastEstimate &reading,
+                             std::initializer_list<CastEstimate> witnesses, bool &filled)
+{
+    // Cosines between the reading and its best witness from which the two
+    // start to make a cast, and at which fully.
+    constexpr float kFillFrom = 0.85f;
+    constexpr float kFillTo = 0.95f;
+    filled = false;
+    float best = 0.0f;
+    for (const CastEstimate &w : witnesses)
+        best = std::max(best, cosine(reading, w));
+    const float agree = ramp(best, kFillFrom, kFillTo);
+    const float m = std::hypot(reading.a, reading.b);
+    if (agree <= 0.0f || m <= 0.0f)
+        return cast;
+    CastEstimate out = cast;
+    const float k = agree * std::min(1.0f, kPlausibleCast / m);
+    out.a = reading.a * k;
+    out.b = reading.b * k;
+    out.support = kConfirmedSupport * agree;
+    castToLogChroma(out.a, out.b, out.u, out.v);
+    filled = true;
+    return out;
+}
+
 } // namespace lumetta::engine

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "plugins/engine/linearimage.h"
 
@@ -24,6 +25,8 @@ constexpr float kPlausibleCast = 12.0f;
 // The support a cast confirmed by readings of the light counts as having:
 // that of a cast resting on most of a photo's surfaces.
 constexpr float kConfirmedSupport = 0.6f;
+// A cast (a*b* on a mid grey) this small is none.
+constexpr float kNoCast = 1.5f;
 
 // 0 at or below lo, 1 at or above hi, linear between.
 inline float ramp(float x, float lo, float hi)
@@ -152,6 +155,14 @@ CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEd
 // barely moves), while a scene's own colour seldom pulls both alike.
 CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
                                const ShadowShift &shadows);
+
+// Where no cast was judged, a reading of the light taken as the cast as far as
+// the witness agreeing best with it (a reading resting on other surfaces)
+// points the same way: strictly, since with no cast judged the two alone
+// decide; a light's plausible cast at most. Without an agreeing witness the
+// cast stands; filled tells which.
+CastEstimate fillByWitnesses(const CastEstimate &cast, const CastEstimate &reading,
+                             std::initializer_list<CastEstimate> witnesses, bool &filled);
 
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float &u, float &v);

@@ -41,14 +41,7 @@ constexpr size_t kMinKept = 16;
 // start to confirm it, and at which fully.
 constexpr float kConfirmFrom = 0.8f;
 constexpr float kConfirmTo = 0.95f;
-// Cosines between the grey pixels' reading and the grey edges or the white
-// patch from which, with no cast judged, the two start to make one, and at
-// which fully: stricter than a confirmation, since they alone decide.
-constexpr float kFillFrom = 0.85f;
-constexpr float kFillTo = 0.95f;
-// A judged cast this small is none; a grey pixels' reading this small
-// points nowhere.
-constexpr float kNoCast = 1.5f;
+// A grey pixels' reading this small points nowhere.
 constexpr float kFillMin = 3.0f;
 // A reading beyond this is of coloured surfaces, not of a light.
 constexpr float kPlausibleReading = 14.0f;
@@ -176,15 +169,7 @@ CastEstimate confirmByGreyPixels(const CastEstimate &cast, const CastEstimate &g
         // The neutral cluster is no witness here: it was judged, and found
         // wanting, already; a warm scene's pale surfaces and its shaded
         // coloured ones would agree with each other on the scene's colour.
-        const float agree =
-            ramp(std::max(cosine(grey, greyEdge), cosine(grey, whitePatch)), kFillFrom, kFillTo);
-        if (agree <= 0.0f)
-            return cast;
-        const float k = agree * std::min(1.0f, kPlausibleCast / mg);
-        out.a = grey.a * k;
-        out.b = grey.b * k;
-        out.support = kConfirmedSupport * agree;
-        filled = true;
+        return fillByWitnesses(cast, grey, {greyEdge, whitePatch}, filled);
     }
     castToLogChroma(out.a, out.b, out.u, out.v);
     return out;

@@ -62,8 +62,6 @@ constexpr float kReach = 20.0f;
 // votes that make a reading.
 constexpr float kAgreeRadius = 6.0f;
 constexpr size_t kMinVotes = 8;
-// A judged cast this small is none.
-constexpr float kNoCast = 1.5f;
 // Smallest light the glossy surfaces alone may give a photo with no judged
 // cast: on well-balanced photos their reading scatters up to about 6 a*b*
 // (pale surfaces beside coloured ones pass for highlights), so only a light
@@ -71,12 +69,6 @@ constexpr float kNoCast = 1.5f;
 constexpr float kFillMin = 7.0f;
 // A reading beyond this is of coloured surfaces, not of a light.
 constexpr float kPlausibleReading = 14.0f;
-// Cosines between the glossy surfaces' light and a witness (the grey edges,
-// the white patch or the grey pixels) from which the two start to make a
-// cast, and at which fully: strict, since with no cast judged they alone
-// decide.
-constexpr float kFillFrom = 0.85f;
-constexpr float kFillTo = 0.95f;
 
 bool interceptToLab(double r, double b, float &la, float &lb)
 {
@@ -213,19 +205,7 @@ CastEstimate fillBySpecularLight(const CastEstimate &cast, const CastEstimate &s
     const float ms = std::hypot(specular.a, specular.b);
     if (std::hypot(cast.a, cast.b) >= kNoCast || ms < kFillMin || ms > kPlausibleReading)
         return cast;
-    const float agree = ramp(
-        std::max({cosine(specular, greyEdge), cosine(specular, whitePatch), cosine(specular, greyPixels)}),
-        kFillFrom, kFillTo);
-    if (agree <= 0.0f)
-        return cast;
-    CastEstimate out = cast;
-    const float k = agree * std::min(1.0f, kPlausibleCast / ms);
-    out.a = specular.a * k;
-    out.b = specular.b * k;
-    out.support = kConfirmedSupport * agree;
-    castToLogChroma(out.a, out.b, out.u, out.v);
-    filled = true;
-    return out;
+    return fillByWitnesses(cast, specular, {greyEdge, whitePatch, greyPixels}, filled);
 }
 
 } // namespace lumetta::engine
