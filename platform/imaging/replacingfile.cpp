@@ -46,12 +46,28 @@ void syncFolder(const QString &folder)
     }
 }
 
-// A temporary file of ours: ".<name>.XXXXXX.part", the six characters chosen
-// by QTemporaryFile.
+// Our temporary files are named ".lumetta-save-XXXXXX.part", the six
+// characters chosen by QTemporaryFile. The name is short and fixed, so that a
+// target whose own name is as long as the file system allows still gets a
+// temporary beside it, and the marker keeps the clean-up away from hidden
+// files other programs or the user made (".vacation.backup.part").
+const char kTemporaryPrefix[] = ".lumetta-save-";
+const char kTemporarySuffix[] = ".part";
+
 bool isOurTemporaryName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.part$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^%1[A-Za-z0-9]{6}%2$")
+            .arg(QRegularExpression::escape(QLatin1String(kTemporaryPrefix)),
+                 QRegularExpression::escape(QLatin1String(kTemporarySuffix))));
     return pattern.match(name).hasMatch();
+}
+
+// errno's text, or a general one when the call left none.
+QString systemReason(int code)
+{
+    return code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                     : QStringLiteral("the system gave no reason");
 }
 
 } // namespace
@@ -80,13 +96,18 @@ QString ReplacingFile::create(QString *error)
     // A save that was killed left its temporary file behind; one this old
     // belongs to no save still running (a running save writes to it steadily).
     removeStaleTemporaries(info.absolutePath(), kStaleSeconds);
-    m_temp.reset(new QTemporaryFile(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                    QStringLiteral(".XXXXXX.part")));
+    m_temp.reset(new QTemporaryFile(info.absolutePath() + QLatin1Char('/') + QLatin1String(kTemporaryPrefix) +
+                                    QStringLiteral("XXXXXX") + QLatin1String(kTemporarySuffix)));
     m_temp->setAutoRemove(true);
+    errno = 0;
     if (!m_temp->open()) {
-        if (error)
+        const int code = errno;
+        if (error) {
+            const QString reason = m_temp->errorString();
             *error = QStringLiteral("The folder \"%1\" cannot be written to: %2")
-                         .arg(QDir::toNativeSeparators(info.absolutePath()), m_temp->errorString());
+                         .arg(QDir::toNativeSeparators(info.absolutePath()),
+                              reason.isEmpty() ? systemReason(code) : reason);
+        }
         m_temp.reset();
         return {};
     }
@@ -106,9 +127,8 @@ bool ReplacingFile::commit(QString *error)
     ::chmod(temp.constData(), mode);
     if (::rename(temp.constData(), target.constData()) != 0) {
         if (error)
-            *error =
-                QStringLiteral("The file \"%1\" cannot be replaced: %2")
-                    .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("The file \"%1\" cannot be replaced: %2")
+                         .arg(QDir::toNativeSeparators(m_target), systemReason(errno));
         return false;
     }
     m_temp->setAutoRemove(false);

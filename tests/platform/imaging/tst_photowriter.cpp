@@ -270,6 +270,8 @@ class TestPhotoWriter : public QObject
     void diskFillingAtAnyPointKeepsTheTarget_data();
     void diskFillingAtAnyPointKeepsTheTarget();
     void staleTemporaryFilesOfKilledSavesAreRemoved();
+    void everyNameTheFolderTakesIsSaved_data();
+    void everyNameTheFolderTakesIsSaved();
     void missingFolderFailsWithMessage();
     void photoshopIsRefused();
     void bmpCarriesNoMetadata();
@@ -780,11 +782,13 @@ void TestPhotoWriter::staleTemporaryFilesOfKilledSavesAreRemoved()
         bool removed;
     };
     const Leftover leftovers[] = {
-        {QStringLiteral(".photo.jpg.a1B2c3.part"), 60, true}, // a killed save of ours
-        {QStringLiteral(".photo.jpg.Zz9Yy8.part"), 1, false}, // a save that may still run
-        {QStringLiteral(".notes.part"), 60, false},           // not one of ours
-        {QStringLiteral("photo.jpg.a1B2c3.part"), 60, false}, // not hidden: not ours
-        {QStringLiteral(".photo.jpg.a1B2c.part"), 60, false}, // five characters: not ours
+        {QStringLiteral(".lumetta-save-a1B2c3.part"), 60, true}, // a killed save of ours
+        {QStringLiteral(".lumetta-save-Zz9Yy8.part"), 1, false}, // a save that may still run
+        {QStringLiteral(".notes.part"), 60, false},              // not one of ours
+        {QStringLiteral(".vacation.backup.part"), 60, false},    // the user's own, not marked as ours
+        {QStringLiteral(".photo.jpg.a1B2c3.part"), 60, false},   // unmarked: another program's
+        {QStringLiteral("lumetta-save-a1B2c3.part"), 60, false}, // not hidden: not ours
+        {QStringLiteral(".lumetta-save-a1B2c.part"), 60, false}, // five characters: not ours
     };
     for (const Leftover &l : leftovers) {
         QFile f(dir.filePath(l.name));
@@ -801,6 +805,50 @@ void TestPhotoWriter::staleTemporaryFilesOfKilledSavesAreRemoved()
              qPrintable(error));
     for (const Leftover &l : leftovers)
         QVERIFY2(QFile::exists(dir.filePath(l.name)) != l.removed, qPrintable(l.name));
+}
+
+void TestPhotoWriter::everyNameTheFolderTakesIsSaved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saves");
+    // The folder takes names of up to 255 bytes; the temporary file beside the
+    // target must fit too, however long the target's own name is.
+    const auto named = [](int bytes, const QString &suffix) {
+        return QString(bytes - suffix.toUtf8().size(), QLatin1Char('a')) + suffix;
+    };
+    QTest::newRow("jpeg, 200 bytes") << named(200, QStringLiteral(".jpg")) << true;
+    QTest::newRow("jpeg, 243 bytes") << named(243, QStringLiteral(".jpg")) << true;
+    QTest::newRow("jpeg, 255 bytes") << named(255, QStringLiteral(".jpg")) << true;
+    QTest::newRow("png, 250 bytes") << named(250, QStringLiteral(".png")) << true;
+    QTest::newRow("tiff, 255 bytes") << named(255, QStringLiteral(".tif")) << true;
+    // 85 three-byte letters: 255 bytes in 85 characters.
+    QTest::newRow("jpeg, 255 bytes of UTF-8") << QString(83, QChar(0x65e5)) + QStringLiteral("a.jpg") << true;
+    QTest::newRow("jpeg, 256 bytes") << named(256, QStringLiteral(".jpg")) << false;
+    QTest::newRow("png, 300 bytes") << named(300, QStringLiteral(".png")) << false;
+}
+
+void TestPhotoWriter::everyNameTheFolderTakesIsSaved()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saves);
+    QTemporaryDir dir;
+    const ImageBuffer pixels = gradientPhoto(16, 12);
+    const QString target = dir.filePath(name);
+    QString error;
+    const bool written = ImageWriter::write(request(QString(), target, pixels), &error);
+    QCOMPARE(written, saves);
+    if (saves) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        DecodedImage decoded;
+        QVERIFY2(ImageDecoder::decode(target, decoded, &error), qPrintable(error));
+        QCOMPARE(int(decoded.pixels.width()), 16);
+    } else {
+        QVERIFY2(!error.trimmed().isEmpty() && !error.endsWith(QLatin1String(": ")),
+                 "a failed save gives its reason");
+        QVERIFY(!QFile::exists(target));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot),
+             saves ? QStringList{name} : QStringList());
 }
 
 void TestPhotoWriter::missingFolderFailsWithMessage()
