@@ -38,7 +38,7 @@ void writeLanguageMap(QXmlStreamWriter &writer, const QString &element, const QS
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         writer.writeStartElement(child);
         writer.writeAttribute(QStringLiteral("lang"), it.key());
-        writer.writeCharacters(it.value());
+        writePresetText(writer, it.value());
         writer.writeEndElement();
     }
     writer.writeEndElement();
@@ -183,10 +183,14 @@ void Preset::copyFrom(const QSharedPointer<Preset> &other)
 
 void Preset::write(QXmlStreamWriter &writer) const
 {
-    if (version == 3)
-        writeProfileV3(writer);
-    else if (version == 2)
+    // A version this program does not know (a newer program's, or a hand-made
+    // file's) still keeps everything that was read: the full form, with the
+    // version number it came with. Writing nothing would drop the preset from
+    // its file on the next save of its group.
+    if (version == 2)
         writeProfileV2(writer);
+    else
+        writeProfileV3(writer);
 }
 
 void Preset::writeProfileV3(QXmlStreamWriter &writer) const
@@ -217,8 +221,12 @@ void Preset::writeProfileV2(QXmlStreamWriter &writer) const
 {
     const VEKParams &block = m_params->layerParams(0);
     writer.writeStartElement(QStringLiteral("profile"));
-    writer.writeTextElement(QStringLiteral("name"), name());
-    writer.writeTextElement(QStringLiteral("description"), description());
+    writer.writeStartElement(QStringLiteral("name"));
+    writePresetText(writer, name());
+    writer.writeEndElement();
+    writer.writeStartElement(QStringLiteral("description"));
+    writePresetText(writer, description());
+    writer.writeEndElement();
     writer.writeTextElement(QStringLiteral("uid"), QString::number(uid));
     writer.writeTextElement(QStringLiteral("current"), boolText(current));
     writer.writeTextElement(QStringLiteral("redeye"), block.redeye != 0 && block.bGroupEyes

@@ -83,8 +83,8 @@ class Preset : public QObject
     // Everything, the group and origin included; emits nothing.
     void copyFrom(const QSharedPointer<Preset> &other);
 
-    // The "profile" element of this preset's version (2 or 3); any other version
-    // writes nothing.
+    // The "profile" element: the older form for version 2, the full form with
+    // the preset's own version number for any other.
     void write(QXmlStreamWriter &writer) const;
 
   signals:

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QSet>
+#include <QVector>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -311,6 +312,54 @@ bool isGroupElement(const QByteArray &name)
     return names.contains(name);
 }
 
+// A field's older element name and how its text reads.
+struct OlderName {
+    QByteArray current;
+    bool percent; // written as the hundredth of the field's whole number
+};
+
+// The names older files give some fields: the version-2 form's names of the
+// fields it writes under another name (so a version-2 preset keeps them when
+// read and written again), and two earlier names.
+const QHash<QByteArray, OlderName> &olderNameTable()
+{
+    static const QHash<QByteArray, OlderName> table = [] {
+        QHash<QByteArray, OlderName> hash;
+        for (const ElementV2 &e : kCorrectionV2) {
+            if (e.field)
+                hash.insert(QByteArray(e.name), {QByteArray(e.field), e.kind == V2::PercentAsReal});
+        }
+        hash.insert(QByteArrayLiteral("noiseDetails"), {QByteArrayLiteral("noiseDetail"), false});
+        hash.insert(QByteArrayLiteral("whiteBalanceType"), {QByteArrayLiteral("tintMethod"), false});
+        return hash;
+    }();
+    return table;
+}
+
+bool hasOlderName(const QByteArray &current)
+{
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> set;
+        for (const OlderName &older : olderNameTable())
+            set.insert(older.current);
+        return set;
+    }();
+    return names.contains(current);
+}
+
+// Whether a new preset's layer has a mask.
+bool newPresetMasksLayer(int layer)
+{
+    static const QVector<bool> masked = [] {
+        const Preset fresh;
+        QVector<bool> out;
+        for (int i = 0; i < fresh.params()->layerCount(); ++i)
+            out.append(fresh.params()->layerMask(i).type != MASK_NONE);
+        return out;
+    }();
+    return layer >= 0 && layer < masked.size() && masked.at(layer);
+}
+
 } // namespace
 
 void writeCorrection(QXmlStreamWriter &writer, const Preset &preset)
@@ -330,7 +379,13 @@ void writeCorrection(QXmlStreamWriter &writer, const Preset &preset)
 void writeCorrectionLayer(QXmlStreamWriter &writer, const Preset &preset, int layer)
 {
     const QVEKParams &params = *preset.params();
-    if (layer < 1 || layer > params.layerCount() - 1 || params.layerMask(layer).type == MASK_NONE)
+    if (layer < 1 || layer > params.layerCount() - 1)
+        return;
+    // A layer without a mask is left out, unless reading would then give it
+    // one: a preset read starts from a new preset, whose gradient layers carry
+    // the vignette's masks, so an unmasked gradient layer left out would come
+    // back masked on the next start.
+    if (params.layerMask(layer).type == MASK_NONE && !newPresetMasksLayer(layer))
         return;
     const VEKParams &block = params.layerParams(layer);
     const VEKLayerMask &mask = params.layerMask(layer);
@@ -384,30 +439,26 @@ void readCorrection(QXmlStreamReader &reader, Preset &preset)
     QVEKParams &params = *preset.params();
     VEKParams &block = params.layerParams(0);
     const QHash<QByteArray, Code> &table = correctionReadTable();
+    const QHash<QByteArray, OlderName> &olderNames = olderNameTable();
     bool groupSeen = false;
-    bool noiseDetailSeen = false;
-    bool tintMethodSeen = false;
+    QSet<QByteArray> currentNamesSeen;
     PresetValueReport report(QStringLiteral("correction"));
 
     while (reader.readNextStartElement()) {
         QByteArray name = reader.name().toLatin1();
-        // Older files name two fields differently; the current name wins.
-        if (name == "noiseDetails") {
-            if (noiseDetailSeen) {
+        // Older files name some fields differently; the current name wins,
+        // whichever comes first.
+        bool percent = false;
+        const auto older = olderNames.constFind(name);
+        if (older != olderNames.constEnd()) {
+            if (currentNamesSeen.contains(older->current)) {
                 reader.skipCurrentElement();
                 continue;
             }
-            name = "noiseDetail";
-        } else if (name == "whiteBalanceType") {
-            if (tintMethodSeen) {
-                reader.skipCurrentElement();
-                continue;
-            }
-            name = "tintMethod";
-        } else if (name == "noiseDetail") {
-            noiseDetailSeen = true;
-        } else if (name == "tintMethod") {
-            tintMethodSeen = true;
+            name = older->current;
+            percent = older->percent;
+        } else if (hasOlderName(name)) {
+            currentNamesSeen.insert(name);
         }
 
         const auto it = table.constFind(name);
@@ -429,7 +480,10 @@ void readCorrection(QXmlStreamReader &reader, Preset &preset)
             block.fbSmooth = 1;
             continue;
         }
-        decodePresetValue(block, field, it.value(), text, report);
+        if (percent)
+            decodePresetPercent(block, field, text, report);
+        else
+            decodePresetValue(block, field, it.value(), text, report);
     }
 
     if (!groupSeen) {

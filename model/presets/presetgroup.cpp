@@ -149,7 +149,7 @@ void PresetGroup::write(QXmlStreamWriter &writer) const
     for (auto it = m_names.constBegin(); it != m_names.constEnd(); ++it) {
         writer.writeStartElement(QStringLiteral("name"));
         writer.writeAttribute(QStringLiteral("lang"), it.key());
-        writer.writeCharacters(it.value());
+        writePresetText(writer, it.value());
         writer.writeEndElement();
     }
     writer.writeEndElement();

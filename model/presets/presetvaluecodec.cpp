@@ -3,6 +3,7 @@
 #include "model/params/veklayermask.h"
 
 #include <QDebug>
+#include <QXmlStreamWriter>
 
 #include <cmath>
 #include <cstring>
@@ -55,6 +56,17 @@ float parseFloat(const QString &text, bool &ok)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void writePresetText(QXmlStreamWriter &writer, const QString &text)
+{
+    int start = 0;
+    for (int cr = text.indexOf(QLatin1Char('\r')); cr >= 0; cr = text.indexOf(QLatin1Char('\r'), start)) {
+        writer.writeCharacters(text.mid(start, cr - start));
+        writer.writeEntityReference(QStringLiteral("#13"));
+        start = cr + 1;
+    }
+    writer.writeCharacters(text.mid(start));
 }
 
 void PresetValueReport::clamped(const QByteArray &name, const QString &text, const QString &result) const
@@ -201,6 +213,18 @@ void decodePresetValue(VEKParams &block, const VekFieldInfo &field, PresetValueC
         presetFieldRef<LutId>(block, field) = guidFromHex(text.toLatin1());
         return;
     }
+}
+
+void decodePresetPercent(VEKParams &block, const VekFieldInfo &field, const QString &text,
+                         const PresetValueReport &report)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // Far beyond any int, so that the Int decoding clamps and reports it.
+    constexpr double kLimit = 1e15;
+    const double percent = ok && !std::isnan(value) ? qBound(-kLimit, value * 100.0, kLimit) : 0.0;
+    decodePresetValue(block, field, PresetValueCode::Int,
+                      QString::number(static_cast<qint64>(std::llround(percent))), report);
 }
 
 float decodeMaskFloat(const QString &text, const QByteArray &name, const PresetValueReport &report)

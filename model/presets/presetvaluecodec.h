@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QXmlStreamWriter;
+
 // How one value of a preset's correction elements is written as text.
 enum class PresetValueCode {
     Bool,    // "true" / "false"; reads true only for "true" in any case
@@ -17,6 +19,11 @@ enum class PresetValueCode {
 
 // "true" or "false": the switch form of every preset element writer.
 QString boolText(bool value);
+
+// Writes a name or description as element text. A carriage return goes as a
+// character reference: written as it is, the next reading would take it for a
+// line end and give a line feed, so the text would change on every save.
+void writePresetText(QXmlStreamWriter &writer, const QString &text);
 
 // Collects where a decoded value came from, so that a clamped value is logged
 // with its element.
@@ -52,6 +59,12 @@ bool isPresetInteger(const QString &text);
 // reported.
 void decodePresetValue(VEKParams &block, const VekFieldInfo &field, PresetValueCode code, const QString &text,
                        const PresetValueReport &report);
+
+// A whole-number field the older form writes as its hundredth ("0.8" for 80):
+// the text as a number times 100, rounded, then as Int. Text that is no number
+// gives 0.
+void decodePresetPercent(VEKParams &block, const VekFieldInfo &field, const QString &text,
+                         const PresetValueReport &report);
 
 // Mask values: a finite float within +-1000; a known mask type, else none.
 float decodeMaskFloat(const QString &text, const QByteArray &name, const PresetValueReport &report);

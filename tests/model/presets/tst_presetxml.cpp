@@ -108,13 +108,20 @@ class TestPresetXml : public QObject
     void disabledGradientLayersAreStillWritten();
     void versionTwoWritesGatedValues();
     void versionTwoReadDerivesGroups();
+    void versionTwoNamesReadIntoTheirFields_data();
+    void versionTwoNamesReadIntoTheirFields();
+    void versionTwoFileKeepsItsValuesWhenRewritten();
     void namedGroupSuppressesDerivation();
     void boolText_data();
     void boolText();
     void valueCodes();
     void aliases_data();
     void aliases();
-    void unknownVersionWritesNothing();
+    void unmaskedGradientLayerStaysUnmasked();
+    void carriageReturnsInTextsSurviveSaving_data();
+    void carriageReturnsInTextsSurviveSaving();
+    void unknownVersionIsWrittenWithItsVersion_data();
+    void unknownVersionIsWrittenWithItsVersion();
     void profileFieldsReadStrictly();
     void nameLookup();
     void setNameChangesOnlyExistingEntries();
@@ -241,10 +248,66 @@ void TestPresetXml::versionTwoReadDerivesGroups()
     QVERIFY(!b.bGroupTone);
     QVERIFY(b.bGroupEyes); // red-eye 1 from the defaults
     QVERIFY(!b.bGroupColor);
-    // version-2 names are not read into the newer fields
-    QCOMPARE(b.iFidelity, 50);
-    QCOMPARE(b.iBlackEnhance, 12);
-    QVERIFY(b.bFAE);
+    // the version-2 names of four fields are read into them
+    QCOMPARE(b.iFidelity, 90);
+    QCOMPARE(b.iBlackEnhance, 3);
+    QVERIFY(!b.bFAE);
+}
+
+void TestPresetXml::versionTwoNamesReadIntoTheirFields_data()
+{
+    QTest::addColumn<QByteArray>("correction");
+    QTest::addColumn<int>("fidelity");
+    QTest::addColumn<int>("lightDiffusion");
+    QTest::newRow("fractions")
+        << QByteArray("<DCFLevel>0.8</DCFLevel><lightDiffusionLevel>0.3</lightDiffusionLevel>") << 80 << 30;
+    QTest::newRow("between whole percents")
+        << QByteArray("<DCFLevel>0.456</DCFLevel><lightDiffusionLevel>0.004</lightDiffusionLevel>") << 46
+        << 0;
+    QTest::newRow("no number") << QByteArray("<DCFLevel>much</DCFLevel>") << 0 << 50;
+    QTest::newRow("beyond the range")
+        << QByteArray("<DCFLevel>1e30</DCFLevel><lightDiffusionLevel>-4</lightDiffusionLevel>") << 100 << 0;
+    QTest::newRow("not a number")
+        << QByteArray("<DCFLevel>nan</DCFLevel><lightDiffusionLevel>inf</lightDiffusionLevel>") << 0 << 100;
+    // the current name wins, whichever comes first
+    QTest::newRow("current name first")
+        << QByteArray("<iFidelity>20</iFidelity><DCFLevel>0.8</DCFLevel>") << 20 << 50;
+    QTest::newRow("current name last")
+        << QByteArray("<DCFLevel>0.8</DCFLevel><iFidelity>20</iFidelity>") << 20 << 50;
+}
+
+void TestPresetXml::versionTwoNamesReadIntoTheirFields()
+{
+    QFETCH(QByteArray, correction);
+    QFETCH(int, fidelity);
+    QFETCH(int, lightDiffusion);
+    const ReadResult r = readFirst(profileWith(correction));
+    QVERIFY(!r.error);
+    QCOMPARE(r.preset->layerParams(0)->iFidelity, fidelity);
+    QCOMPARE(r.preset->layerParams(0)->iLightDiffusion, lightDiffusion);
+}
+
+void TestPresetXml::versionTwoFileKeepsItsValuesWhenRewritten()
+{
+    const QByteArray file =
+        "<profile><name>Old</name><uid>9</uid><LXVersion>2</LXVersion><correction>"
+        "<DCFOn>true</DCFOn><DCFLevel>0.8</DCFLevel><lightDiffusionOn>true</lightDiffusionOn>"
+        "<lightDiffusionLevel>0.3</lightDiffusionLevel><blackEnhance>7</blackEnhance>"
+        "<FAEOn>false</FAEOn></correction></profile>";
+    const ReadResult first = readFirst(file);
+    QVERIFY(!first.error);
+    const QByteArray once = written(*first.preset);
+    QCOMPARE(elementText(once, "DCFLevel"), QString("0.8"));
+    QCOMPARE(elementText(once, "lightDiffusionLevel"), QString("0.3"));
+    QCOMPARE(elementText(once, "blackEnhance"), QString("7"));
+    QCOMPARE(elementText(once, "FAEOn"), QString("false"));
+    const ReadResult second = readFirst(once);
+    const VEKParams &b = *second.preset->layerParams(0);
+    QCOMPARE(b.iFidelity, 80);
+    QCOMPARE(b.iLightDiffusion, 30);
+    QCOMPARE(b.iBlackEnhance, 7);
+    QVERIFY(!b.bFAE);
+    QCOMPARE(written(*second.preset), once);
 }
 
 void TestPresetXml::namedGroupSuppressesDerivation()
@@ -341,11 +404,81 @@ void TestPresetXml::aliases()
     QCOMPARE(r.preset->layerParams(0)->fbSmooth, fbSmooth);
 }
 
-void TestPresetXml::unknownVersionWritesNothing()
+void TestPresetXml::unmaskedGradientLayerStaysUnmasked()
 {
-    const ReadResult r = readFirst("<profile><LXVersion>7</LXVersion><uid>3</uid></profile>");
-    QCOMPARE(r.preset->version, 7);
-    QVERIFY(written(*r.preset).isEmpty());
+    // The user took the gradient off layer 1 and left the layers on.
+    Preset p;
+    p.params()->setLayersEnabled(true);
+    p.params()->layerMask(1).type = MASK_NONE;
+    const QByteArray once = written(p);
+    const ReadResult back = readFirst(once);
+    QVERIFY(!back.error);
+    QCOMPARE(back.preset->params()->layerMask(1).type, int(MASK_NONE));
+    QVERIFY(back.preset->params()->layerMask(2).type != MASK_NONE);
+    QCOMPARE(written(*back.preset), once);
+    // A layer no new preset masks is still left out when unmasked.
+    QVERIFY(!once.contains("<correctionLayer3>"));
+}
+
+void TestPresetXml::carriageReturnsInTextsSurviveSaving_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 3") << 3;
+    QTest::newRow("version 2") << 2;
+}
+
+void TestPresetXml::carriageReturnsInTextsSurviveSaving()
+{
+    QFETCH(int, version);
+    Preset p;
+    p.version = version;
+    p.names = {{"user", "Line\rbreak"}};
+    p.descriptions = {{"user", "one\r\ntwo\r"}};
+    const QByteArray once = written(p);
+    const ReadResult back = readFirst(once);
+    QVERIFY(!back.error);
+    QCOMPARE(back.preset->name(), QString("Line\rbreak"));
+    QCOMPARE(back.preset->description(), QString("one\r\ntwo\r"));
+    QCOMPARE(written(*back.preset), once);
+    // The group's names too.
+    PresetGroup group;
+    group.setName("Mine\rtoo", "user");
+    QByteArray groupXml;
+    QXmlStreamWriter writer(&groupXml);
+    group.write(writer);
+    QXmlStreamReader reader(groupXml);
+    QVERIFY(reader.readNextStartElement());
+    std::unique_ptr<PresetGroup> read(readGroup(reader, false, false));
+    QVERIFY(!reader.hasError());
+    QCOMPARE(read->name("user"), QString("Mine\rtoo"));
+}
+
+void TestPresetXml::unknownVersionIsWrittenWithItsVersion_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("newer") << 7;
+    QTest::newRow("older") << 1;
+    QTest::newRow("none") << 0;
+    QTest::newRow("negative") << -4;
+}
+
+void TestPresetXml::unknownVersionIsWrittenWithItsVersion()
+{
+    QFETCH(int, version);
+    const QByteArray file = "<profile><LXVersion>" + QByteArray::number(version) +
+                            "</LXVersion><names><name lang=\"en\">Future</name></names><uid>3</uid>"
+                            "<correction><iFidelity>70</iFidelity></correction><futureThing>x</futureThing>"
+                            "</profile>";
+    const ReadResult r = readFirst(file);
+    QCOMPARE(r.preset->version, version);
+    const QByteArray xml = written(*r.preset);
+    QCOMPARE(elementText(xml, "LXVersion"), QString::number(version));
+    QCOMPARE(elementText(xml, "name"), QString("Future"));
+    QCOMPARE(elementText(xml, "iFidelity"), QString("70"));
+    const ReadResult back = readFirst(xml);
+    QVERIFY(!back.error);
+    QVERIFY(presetsEqual(*r.preset, *back.preset));
+    QCOMPARE(written(*back.preset), xml);
 }
 
 void TestPresetXml::profileFieldsReadStrictly()
