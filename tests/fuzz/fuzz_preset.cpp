@@ -1,16 +1,19 @@
-// Preset XML: a "group" or a "profile" element with everything in it, icons
-// included. Every preset that reads is written, read again and written again:
-// the preset read back must equal the one first read, and the two texts must
-// agree (a value that moves on every save is a finding),
-// and its SVG icons are drawn.
+// A preset file as users have them: a "profiles" document (or a lone "group"
+// or "profile") with everything in it, icons included. What reads is written,
+// read again and written again: the second text must be the first (a preset or
+// a value a save drops or moves is a finding). Every preset is also written
+// and read back on its own: it must equal the one first read, and its SVG
+// icons are drawn.
 #include "model/params/veklayermask.h"
 #include "model/presets/preset.h"
+#include "model/presets/presetdocument.h"
 #include "model/presets/presetgroup.h"
 #include "model/presets/svgicon.h"
 #include "tests/fuzz/fuzzcheck.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "tests/fuzz/fuzztarget.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QXmlStreamReader>
@@ -57,10 +60,41 @@ void check(const Preset &preset)
     // What was read is what a save keeps: nothing moves between the two (the
     // older version's form folds some switches into others, so it is held to
     // giving the same text again only).
-    if (preset.version == 3)
+    if (preset.version != 2)
         FUZZ_CHECK(presetsEqual(preset, *again));
     FUZZ_CHECK(written(*again) == first);
 }
+
+// Read as a preset file is read (text mode).
+PresetDocument readDocument(const QByteArray &bytes, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    return readPresetDocument(buffer, false, true, error);
+}
+
+QByteArray writtenDocument(const PresetDocument &document)
+{
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writePresetDocument(writer, document.groups, document.presets);
+    return out;
+}
+
+int presetCount(const PresetDocument &document)
+{
+    int count = document.presets.size();
+    for (const PresetGroup *group : document.groups)
+        count += group->presets().size();
+    return count;
+}
+
+// Owns a document's groups.
+struct OwnedDocument {
+    PresetDocument document;
+    ~OwnedDocument() { qDeleteAll(document.groups); }
+};
 
 } // namespace
 
@@ -73,18 +107,21 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QXmlStreamReader reader(fuzzBytes(data, size));
-    if (!reader.readNextStartElement())
-        return 0;
-    if (reader.name() == QLatin1String("group")) {
-        std::unique_ptr<PresetGroup> group(readGroup(reader, false, true));
-        if (group && !reader.hasError())
-            for (const QSharedPointer<Preset> &preset : group->presets())
-                check(*preset);
-    } else if (reader.name() == QLatin1String("profile")) {
-        const QSharedPointer<Preset> preset = readProfile(reader, false, true);
-        if (preset && !reader.hasError())
+    OwnedDocument first{readDocument(fuzzBytes(data, size), nullptr)};
+    for (const QSharedPointer<Preset> &preset : first.document.presets)
+        check(*preset);
+    for (const PresetGroup *group : first.document.groups)
+        for (const QSharedPointer<Preset> &preset : group->presets())
             check(*preset);
-    }
+    if (first.document.groups.isEmpty() && first.document.presets.isEmpty())
+        return 0;
+    // What a save wrote reads whole, with every preset, and saves as itself.
+    const QByteArray once = writtenDocument(first.document);
+    QString error;
+    OwnedDocument second{readDocument(once, &error)};
+    FUZZ_CHECK(error.isEmpty());
+    FUZZ_CHECK(second.document.groups.size() == first.document.groups.size());
+    FUZZ_CHECK(presetCount(second.document) == presetCount(first.document));
+    FUZZ_CHECK(writtenDocument(second.document) == once);
     return 0;
 }

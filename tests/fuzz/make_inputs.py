@@ -84,6 +84,19 @@ write("lut", "mesh-depth-1e30.3dl", b"Mesh 4 1e30\n" + levels + b"\n" + table)
 write("preset", "hundredths-off-the-grid.xml",
       b"<profile><LXVersion>3</LXVersion><correction><contrast>0.5</contrast>"
       b"<tintScale>33.51</tintScale></correction></profile>")
+write("preset", "kept-through-two-saves.preset",
+      b"<?xml version=\"1.0\" encoding=\"UTF-8\"?><profiles><group><names><name lang=\"user\">Mine</name>"
+      b"</names><readonly>false</readonly>"
+      b"<profile><name>Newer</name><LXVersion>7</LXVersion><correction><iFidelity>70</iFidelity></correction>"
+      b"</profile>"
+      b"<profile><name>Older</name><LXVersion>2</LXVersion><correction><DCFLevel>0.8</DCFLevel>"
+      b"<lightDiffusionLevel>0.3</lightDiffusionLevel><blackEnhance>7</blackEnhance><FAEOn>false</FAEOn>"
+      b"</correction></profile></group></profiles>")
+write("preset", "returns-and-unmasked-layers.preset",
+      b"<profiles><group><names><name lang=\"user\">a&#13;b</name></names><profile><name>x&#13;y</name>"
+      b"<LXVersion>2</LXVersion></profile><profile><LXVersion>3</LXVersion><description>d&#13;</description>"
+      b"<correction><bGroupGradfilter>true</bGroupGradfilter></correction>"
+      b"<correctionLayer1><mask.type>0</mask.type></correctionLayer1></profile></group></profiles>")
 
 
 # Seeds: tiny valid files of every kind each target reads, for the fuzzer to
@@ -199,6 +212,13 @@ seed("preset", "profile.xml",
      b"<correctionLayer1><mask.type>2</mask.type><mask.feather>0.5</mask.feather></correctionLayer1>"
      b"<icon format=\"svg\"><![CDATA[<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
      b"<rect width='8' height='8' fill='#FFFFFF'/></svg>]]></icon></profile>")
+seed("preset", "profiles.preset",
+     b"<?xml version=\"1.0\" encoding=\"UTF-8\"?><profiles><group><names><name lang=\"user\">Mine</name>"
+     b"</names><readonly>false</readonly><profile><names><name lang=\"user\">Warm</name></names><uid>3</uid>"
+     b"<LXVersion>3</LXVersion><correction><contrast>29</contrast><bGroupTone>true</bGroupTone></correction>"
+     b"<correctionLayer1><mask.type>2</mask.type><bFinishExposure>true</bFinishExposure></correctionLayer1>"
+     b"</profile></group><profile><name>Loose</name><LXVersion>2</LXVersion><correction>"
+     b"<DCFLevel>0.8</DCFLevel><sharpenOn>true</sharpenOn></correction></profile></profiles>")
 seed("preset", "group.xml",
      b"<group><name lang=\"user\">Mine</name><readOnly>false</readOnly>"
      b"<profile><LXVersion>2</LXVersion><correction><contrast>50</contrast></correction></profile>"

@@ -1,11 +1,11 @@
 #include "ui/presets/presetfilecontents.h"
 
+#include "model/presets/presetdocument.h"
 #include "model/presets/presetgroup.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 bool PresetFileContents::isEmpty() const
@@ -76,42 +76,9 @@ PresetFileContents readPresetFile(const QString &path, bool isBuiltIn, bool read
                          .arg(file.errorString());
         return contents;
     }
-    QList<PresetGroup *> groups;
-    QXmlStreamReader reader(&file);
-    bool inProfiles = false;
-    while (reader.readNextStartElement()) {
-        const QStringRef name = reader.name();
-        if (name == QLatin1String("profiles") && !inProfiles) {
-            // The attribute once named the selected preset; it means nothing now.
-            (void)reader.attributes().value(QStringLiteral("selectedprofile"));
-            inProfiles = true;
-            continue;
-        }
-        if (name == QLatin1String("group")) {
-            PresetGroup *group = readGroup(reader, isBuiltIn, readIcons);
-            if (reader.hasError())
-                delete group;
-            else
-                groups.append(group);
-        } else if (name == QLatin1String("profile")) {
-            const QSharedPointer<Preset> preset = readProfile(reader, isBuiltIn, readIcons);
-            if (!reader.hasError())
-                contents.appendPreset(preset);
-        } else {
-            reader.skipCurrentElement();
-        }
-        // A lone root element is the whole document: reading on would only
-        // report the end of the file as an error.
-        if (!inProfiles)
-            break;
-    }
-    contents.setGroups(groups);
-    if (error && reader.hasError()) {
-        *error = QCoreApplication::translate("PresetFile", "%1 (line %2, column %3)")
-                     .arg(reader.errorString())
-                     .arg(reader.lineNumber())
-                     .arg(reader.columnNumber());
-    }
+    const PresetDocument document = readPresetDocument(file, isBuiltIn, readIcons, error);
+    contents.setGroups(document.groups);
+    contents.setPresets(document.presets);
     return contents;
 }
 
@@ -126,15 +93,7 @@ bool writePresetFile(const PresetFileContents &contents, const QString &path, QS
         return false;
     }
     QXmlStreamWriter writer(&file);
-    writer.setAutoFormatting(false);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("profiles"));
-    for (const PresetGroup *group : contents.groups())
-        group->write(writer);
-    for (const QSharedPointer<Preset> &preset : contents.presets())
-        preset->write(writer);
-    writer.writeEndElement();
-    writer.writeEndDocument();
+    writePresetDocument(writer, contents.groups(), contents.presets());
     if (writer.hasError()) {
         if (error)
             *error = file.errorString();
