@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <type_traits>
 
 namespace lumetta::px
 {
@@ -80,5 +81,12 @@ template <typename Body> void guardExport(Body &&body) noexcept
 }
 
 } // namespace lumetta::px
+
+// The application looks every export up by name and calls it through the
+// function type its header declares, name##Fn: a call through any other type
+// is undefined (and stops a run under the function sanitizer). Placed after an
+// export's definition, this fails the build when that type is not its own.
+#define LUMETTA_EXPORT_CALLED_AS_DECLARED(name)                                                              \
+    static_assert(std::is_same<decltype(&name), name##Fn>::value, #name " is called through " #name "Fn")
 
 #endif

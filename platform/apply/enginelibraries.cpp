@@ -1,5 +1,7 @@
 #include "platform/apply/enginelibraries.h"
 
+#include "plugins/engine/vekengineapi.h"
+
 #include <QDir>
 
 namespace
@@ -13,9 +15,6 @@ struct ExportEntry {
 #define PLATFORM_EXPORT_ENTRY(library, name, symbol) {EngineLibraries::library, symbol},
 constexpr ExportEntry kExports[] = {PLATFORM_EXPORTS(PLATFORM_EXPORT_ENTRY)};
 #undef PLATFORM_EXPORT_ENTRY
-
-using CreateEngineFn = void *(*)();
-using DestroyEngineFn = void (*)(void *);
 
 } // namespace
 
@@ -51,7 +50,8 @@ bool EngineLibraries::load(const QString &pluginFolder)
         const QLibrary *library = m_libraries[kExports[f].library].get();
         m_functions[f] = library ? const_cast<QLibrary *>(library)->resolve(kExports[f].symbol) : nullptr;
     }
-    if (auto create = reinterpret_cast<CreateEngineFn>(m_functions[CreateEngine]))
+    // Called through its own type: a call through any other is undefined.
+    if (auto create = reinterpret_cast<VEK_CreateEngineFn>(m_functions[CreateEngine]))
         m_engine = create();
     return loadedCount() > 0;
 }
@@ -59,8 +59,8 @@ bool EngineLibraries::load(const QString &pluginFolder)
 void EngineLibraries::unload()
 {
     if (m_engine) {
-        if (auto destroy = reinterpret_cast<DestroyEngineFn>(m_functions[DestroyEngine]))
-            destroy(m_engine);
+        if (auto destroy = reinterpret_cast<VEK_DestroyEngineFn>(m_functions[DestroyEngine]))
+            destroy(static_cast<VEKEngineHandle>(m_engine));
         m_engine = nullptr;
     }
     for (QFunctionPointer &f : m_functions)

@@ -17,3 +17,6 @@ FK_API int FdDetectorCreate(void *allocator, const FKDetectorSettings *settings,
         return create ? create(allocator, settings, detector) : FK_ERROR;
     });
 }
+
+// Each export has the type the application calls it through.
+LUMETTA_EXPORT_CALLED_AS_DECLARED(FdDetectorCreate);

@@ -294,3 +294,8 @@ FK_API const FKClassifier *FKClassifierEntry(void)
 {
     return &classifier;
 }
+
+// Each export has the type the application calls it through.
+LUMETTA_EXPORT_CALLED_AS_DECLARED(FKDetectorCreate);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(FKLandmarksEntry);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(FKClassifierEntry);

@@ -99,3 +99,9 @@ NOISE_API int32_t ScaledownNoiseProfile(NoiseProfile *out, const NoiseProfile *i
 }
 
 } // extern "C"
+
+// Each export has the type the application calls it through.
+LUMETTA_EXPORT_CALLED_AS_DECLARED(PrefillParams);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(NoiseDetect);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(NoiseFilter);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(ScaledownNoiseProfile);

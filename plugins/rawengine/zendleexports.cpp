@@ -312,3 +312,8 @@ ZENDLE_EXPORT int zendleGetFinalHeight(ZendleFile handle)
 {
     return withFile(handle, 0, [](RawFile &f) { return f.finalHeight(); });
 }
+
+// Each export has the type the application calls it through.
+#define ZENDLE_CHECK_TYPE(ret, name, args) LUMETTA_EXPORT_CALLED_AS_DECLARED(name);
+ZENDLE_FUNCTIONS(ZENDLE_CHECK_TYPE)
+#undef ZENDLE_CHECK_TYPE

@@ -174,3 +174,10 @@ RE_API int32_t ReListEmpty(ReListHead *regions)
 }
 
 } // extern "C"
+
+// Each export has the type the application calls it through.
+LUMETTA_EXPORT_CALLED_AS_DECLARED(ReDetectAutoEx);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(ReCorrectRegions);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(ReListNext);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(ReListInsert);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(ReListEmpty);
