@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/facekitapi.h"
+#include "base/libraryfile.h"
 
 namespace lumetta::facekit
 {
@@ -27,8 +28,16 @@ inline FKDetectorCreateFn detectorBeside(const void *anchor)
         std::string folder(info.dli_fname);
         const size_t slash = folder.rfind('/');
         folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+        const std::string path = folder + "/libfacekit.so";
+        std::string reason;
+        if (!lumetta::library::isWholeSharedLibrary(path, &reason) && access(path.c_str(), F_OK) == 0) {
+            // Never handed to the loader: a damaged file would kill the process.
+            std::fprintf(stderr, "face kit %s not loaded, %s: no face search\n", path.c_str(),
+                         reason.c_str());
+            return nullptr;
+        }
         // Kept loaded for the life of the process.
-        void *kit = dlopen((folder + "/libfacekit.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        void *kit = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!kit) {
             std::fprintf(stderr, "face kit not found beside %s: no face search\n", info.dli_fname);
             return nullptr;

@@ -11,6 +11,7 @@
 #include <QtDebug>
 
 #include "base/environment.h"
+#include "base/refusedlibraries.h"
 
 namespace
 {
@@ -40,7 +41,11 @@ FKKit loadLibrary()
 {
     FKKit kit;
     // Kept loaded for the life of the process: engines hold its tables.
-    QLibrary library(QDir(folderToTry()).filePath(QStringLiteral("facekit")));
+    const QString path = QDir(folderToTry()).filePath(QStringLiteral("facekit"));
+    QString file;
+    if (!RefusedLibraries::mayLoad(path, &file))
+        return kit; // damaged: never handed to the loader
+    QLibrary library(file.isEmpty() ? path : file);
     if (!library.load()) {
         qWarning("face kit not loaded (%s): faces cannot be found", qPrintable(library.errorString()));
         return kit;

@@ -1,5 +1,6 @@
 #include "platform/apply/enginelibraries.h"
 
+#include "base/refusedlibraries.h"
 #include "plugins/engine/vekengineapi.h"
 
 #include <QDir>
@@ -39,10 +40,13 @@ bool EngineLibraries::load(const QString &pluginFolder)
     unload();
     const QDir folder(pluginFolder);
     for (int i = 0; i < LibraryCount; ++i) {
-        // QLibrary adds the platform's prefix and suffix to the base name; a
-        // missing file simply does not load.
-        auto library =
-            std::make_unique<QLibrary>(folder.absoluteFilePath(QLatin1String(baseName(Library(i)))));
+        // The base name takes the platform's prefix and suffix; a missing file
+        // simply does not load, and a damaged one is never handed to the loader.
+        const QString path = folder.absoluteFilePath(QLatin1String(baseName(Library(i))));
+        QString file;
+        if (!RefusedLibraries::mayLoad(path, &file))
+            continue;
+        auto library = std::make_unique<QLibrary>(file.isEmpty() ? path : file);
         if (library->load())
             m_libraries[i] = std::move(library);
     }

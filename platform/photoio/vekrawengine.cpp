@@ -1,5 +1,6 @@
 #include "platform/photoio/vekrawengine.h"
 
+#include "base/refusedlibraries.h"
 #include "platform/imaging/imagebuffer.h"
 
 #include <QLibrary>
@@ -49,7 +50,14 @@ template <typename Fn> Fn VEKRawEngine::resolve(const char *name) const
 QLibrary *VEKRawEngine::loadLibrary(const QByteArray &utf8Path, const std::wstring &supportFolder,
                                     const std::wstring &engineFolder, void *progressContext)
 {
-    auto *library = new QLibrary(QString::fromUtf8(utf8Path));
+    // A damaged file is never handed to the loader: it would kill the process.
+    const QString path = QString::fromUtf8(utf8Path);
+    QString file;
+    if (!RefusedLibraries::mayLoad(path, &file)) {
+        rawLog("REFUSED libpath=%s\n", utf8Path.constData());
+        return nullptr;
+    }
+    auto *library = new QLibrary(file.isEmpty() ? path : file);
     if (!library->load()) {
         rawLog("FAILED libpath=%s\n", utf8Path.constData());
         delete library;

@@ -1,0 +1,183 @@
+// Plug-in libraries cut short, as a half-finished copy leaves them: the dynamic
+// loader maps their segments past the end of the file and the process dies
+// (SIGBUS) as soon as it touches them. Every loader checks the file first and
+// refuses it with a sentence naming it, and the program goes on.
+#include "base/libraryfile.h"
+#include "base/refusedlibraries.h"
+#include "faceengine/kit/fkkit.h"
+#include "platform/apply/enginelibraries.h"
+#include "platform/facade/ivekplatform.h"
+#include "platform/facade/vekplatformwin.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+const QString kPlugins = QStringLiteral(LUMETTA_PLUGIN_DIR);
+
+// Copies the plug-in file into folder, keeping `keep` of its bytes (all of
+// them when negative); returns the copy's path, empty when it failed.
+QString copyCut(const QString &name, const QString &folder, qint64 keep)
+{
+    QFile source(kPlugins + QLatin1Char('/') + name);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = source.readAll();
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray kept = keep < 0 ? bytes : bytes.left(int(keep));
+    return copy.write(kept) == kept.size() ? path : QString();
+}
+
+qint64 sizeOf(const QString &name)
+{
+    return QFileInfo(kPlugins + QLatin1Char('/') + name).size();
+}
+
+bool mentions(const QStringList &sentences, const QString &name)
+{
+    for (const QString &sentence : sentences) {
+        if (sentence.contains(name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestDamagedPlugins : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void wholeLibrariesPass_data();
+    void wholeLibrariesPass();
+    void cutCopiesAreRefused_data();
+    void cutCopiesAreRefused();
+    void otherFilesAreRefused();
+    void cutEngineLibraryIsRefusedAndTheOthersLoad();
+    void cutRawLibraryIsRefused();
+    void cutFaceKitIsRefused();
+};
+
+void TestDamagedPlugins::wholeLibrariesPass_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"libLumettaPro64.so", "libVEKNoise18.so", "libFace.so", "libredeye.so",
+                             "libzendlesdk.so", "libfacekit.so"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestDamagedPlugins::wholeLibrariesPass()
+{
+    QFETCH(QString, name);
+    std::string reason;
+    QVERIFY2(lumetta::library::isWholeSharedLibrary((kPlugins + '/' + name).toStdString(), &reason),
+             reason.c_str());
+    // Found by the base name the loaders use, too.
+    const QString base = kPlugins + '/' + name.mid(3).chopped(3);
+    QCOMPARE(QString::fromStdString(lumetta::library::libraryFileFor(base.toStdString())),
+             kPlugins + '/' + name);
+}
+
+void TestDamagedPlugins::cutCopiesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("keep");
+    for (const char *name : {"libLumettaPro64.so", "libzendlesdk.so", "libfacekit.so"}) {
+        const qint64 size = sizeOf(QString::fromLatin1(name));
+        QTest::newRow(qPrintable(QStringLiteral("%1, empty").arg(name)))
+            << QString::fromLatin1(name) << qint64(0);
+        QTest::newRow(qPrintable(QStringLiteral("%1, 10 bytes").arg(name)))
+            << QString::fromLatin1(name) << qint64(10);
+        QTest::newRow(qPrintable(QStringLiteral("%1, a tenth").arg(name)))
+            << QString::fromLatin1(name) << size / 10;
+        QTest::newRow(qPrintable(QStringLiteral("%1, half").arg(name)))
+            << QString::fromLatin1(name) << size / 2;
+        QTest::newRow(qPrintable(QStringLiteral("%1, all but one byte").arg(name)))
+            << QString::fromLatin1(name) << size - 1;
+    }
+}
+
+void TestDamagedPlugins::cutCopiesAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, keep);
+    QTemporaryDir folder;
+    const QString path = copyCut(name, folder.path(), keep);
+    QVERIFY(!path.isEmpty());
+    std::string reason;
+    QVERIFY(!lumetta::library::isWholeSharedLibrary(path.toStdString(), &reason));
+    QVERIFY(!reason.empty());
+}
+
+void TestDamagedPlugins::otherFilesAreRefused()
+{
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("libnotes.so"));
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    std::string reason;
+    QVERIFY(!lumetta::library::isWholeSharedLibrary(text.toStdString(), &reason));
+    QCOMPARE(QString::fromStdString(reason), QStringLiteral("it is not a shared library"));
+    QVERIFY(!lumetta::library::isWholeSharedLibrary(folder.path().toStdString(), &reason));
+    QVERIFY(!lumetta::library::isWholeSharedLibrary(folder.filePath("missing.so").toStdString(), &reason));
+    // A missing library is not a damaged one: the loader reports it as missing.
+    QVERIFY(RefusedLibraries::mayLoad(folder.filePath(QStringLiteral("missing"))));
+}
+
+void TestDamagedPlugins::cutEngineLibraryIsRefusedAndTheOthersLoad()
+{
+    QTemporaryDir folder;
+    QVERIFY(!copyCut(QStringLiteral("libLumettaPro64.so"), folder.path(), sizeOf("libLumettaPro64.so") / 2)
+                 .isEmpty());
+    QVERIFY(!copyCut(QStringLiteral("libVEKNoise18.so"), folder.path(), -1).isEmpty());
+    QVERIFY(!copyCut(QStringLiteral("libredeye.so"), folder.path(), -1).isEmpty());
+    const QByteArray path = folder.path().toUtf8();
+    auto *platform =
+        static_cast<VEKPlatformWin *>(VEKPlatformCreate("Lumetta", path.constData(), "/tmp", "", false, 0));
+    QVERIFY(platform);
+    const EngineLibraries &libraries = platform->libraries();
+    QVERIFY(!libraries.isLoaded(EngineLibraries::Engine));
+    QVERIFY(libraries.isLoaded(EngineLibraries::Noise));
+    QVERIFY(libraries.isLoaded(EngineLibraries::RedEye));
+    QVERIFY(!libraries.engineHandle());
+    platform->destroy();
+    QVERIFY(mentions(RefusedLibraries::sentences(), folder.filePath(QStringLiteral("libLumettaPro64.so"))));
+}
+
+void TestDamagedPlugins::cutRawLibraryIsRefused()
+{
+    QTemporaryDir folder;
+    QVERIFY(
+        !copyCut(QStringLiteral("libzendlesdk.so"), folder.path(), sizeOf("libzendlesdk.so") / 2).isEmpty());
+    const QByteArray base = folder.filePath(QStringLiteral("zendlesdk")).toUtf8();
+    QCOMPARE(VEKPlatformLoadRawLibrary(base.constData(), L"", L"", nullptr), nullptr);
+    QVERIFY(mentions(RefusedLibraries::sentences(), folder.filePath(QStringLiteral("libzendlesdk.so"))));
+    // Told once per file, however often it is tried.
+    const int told = RefusedLibraries::sentences().size();
+    QCOMPARE(VEKPlatformLoadRawLibrary(base.constData(), L"", L"", nullptr), nullptr);
+    QCOMPARE(RefusedLibraries::sentences().size(), told);
+}
+
+void TestDamagedPlugins::cutFaceKitIsRefused()
+{
+    QTemporaryDir folder;
+    QVERIFY(
+        !copyCut(QStringLiteral("libfacekit.so"), folder.path(), sizeOf("libfacekit.so") * 9 / 10).isEmpty());
+    FK_SetKitFolder(folder.path().toUtf8().constData());
+    const FKKit kit = FK_Kit();
+    QVERIFY(!kit.detectorCreate);
+    QVERIFY(!kit.landmarksEntry);
+    QVERIFY(mentions(RefusedLibraries::sentences(), folder.filePath(QStringLiteral("libfacekit.so"))));
+}
+
+QTEST_GUILESS_MAIN(TestDamagedPlugins)
+#include "tst_damagedplugins.moc"
