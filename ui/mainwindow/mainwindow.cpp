@@ -58,6 +58,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -492,6 +493,11 @@ void MainWindow::loadPresets()
     PresetFolder user;
     user.load();
     groups += user.groups();
+    if (!user.problems().isEmpty()) {
+        // Once per start, when the window is up; the files stay as they are.
+        const QStringList problems = user.problems();
+        QTimer::singleShot(0, this, [this, problems] { tellPresetFolderProblems(problems); });
+    }
     PresetCarousel *carousel = ui->presetCarousel;
     connect(m_presetManager, &PresetManager::presetGroupsChanged, carousel, &PresetCarousel::setPresetGroups);
     connect(m_presetManager, &PresetManager::presetAdded, carousel, &PresetCarousel::presetAdded);

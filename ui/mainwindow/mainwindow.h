@@ -208,6 +208,8 @@ class MainWindow : public QMainWindow
     void connectPanels();
     void connectViewControls();
     void loadPresets();
+    // Names the user's preset files that were skipped or shown read-only.
+    void tellPresetFolderProblems(const QStringList &problems);
     void connectPresetsAndCurrentPhoto();
     void startUsageMetrics();
     void routeStart(QVEKPlatform *platform, QVEKParams *params);

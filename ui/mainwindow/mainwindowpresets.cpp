@@ -134,6 +134,12 @@ void MainWindow::createPreset(PresetGroup *group, QString defaultName)
     m_currentImage->setPreset(preset, QStringLiteral("createPreset"), PushRecord);
 }
 
+void MainWindow::tellPresetFolderProblems(const QStringList &problems)
+{
+    tellUser(this, tr("Some of your preset files could not be taken as they are:") + QStringLiteral("\n\n") +
+                       problems.join(QStringLiteral("\n\n")));
+}
+
 void MainWindow::deletePreset(QSharedPointer<Preset> preset)
 {
     if (!preset)

@@ -393,6 +393,61 @@ class TestMainWindowPresets : public QObject
         QCOMPARE(messages, QStringList{QStringLiteral("failed exporting preset")});
         closeWindow(window);
     }
+
+    // Preset files of the user's folder that could not be taken as they stand
+    // are named once, when the window is up, and left exactly as they are.
+    void skippedUserPresetFilesAreNamedOnceAtStart()
+    {
+        const QString folder = Environment::presetsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray group =
+            "<group><names><name lang=\"user\">%1</name></names><readonly>false</readonly>"
+            "<profile><names><name lang=\"user\">%1 1</name></names><LXVersion>3</LXVersion>"
+            "</profile></group>";
+        const auto groupNamed = [&](const char *name) { return QByteArray(group).replace("%1", name); };
+        const QMap<QString, QByteArray> files = {
+            {QStringLiteral("Cut.preset"),
+             "<?xml version=\"1.0\"?><profiles><group><names><name lang=\"user\">Cu"},
+            {QStringLiteral("Half.preset"),
+             "<?xml version=\"1.0\"?><profiles>" + groupNamed("Half") + "<group><names><name>"},
+            {QStringLiteral("Two.preset"),
+             "<?xml version=\"1.0\"?><profiles>" + groupNamed("One") + groupNamed("Other") + "</profiles>"},
+            {QStringLiteral("Good.preset"),
+             "<?xml version=\"1.0\"?><profiles>" + groupNamed("Good") + "</profiles>"},
+        };
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+            QFile file(folder + it.key());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+        }
+        BoxRecorder boxes;
+        {
+            auto window = std::make_unique<MainWindow>(nullptr, &m_defaults, ordinaryOptions());
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            const QString told = boxes.texts.first();
+            for (const char *name : {"Cut.preset", "Half.preset", "Two.preset"})
+                QVERIFY2(told.contains(QLatin1String(name)), qPrintable(told));
+            QVERIFY2(!told.contains(QLatin1String("Good.preset")), qPrintable(told));
+            settleWork();
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY(window->presetManager()->findGroup(QStringLiteral("Good")));
+            closeWindow(window);
+        }
+        // The skipped files are left as they were (a whole one is saved anew).
+        for (const char *name : {"Cut.preset", "Half.preset", "Two.preset"})
+            QCOMPARE(contentOf(folder + QLatin1String(name)), files.value(QLatin1String(name)));
+        // A folder whose files are all whole says nothing.
+        for (const char *name : {"Cut.preset", "Half.preset", "Two.preset"})
+            QVERIFY(QFile::remove(folder + QLatin1String(name)));
+        {
+            auto window = std::make_unique<MainWindow>(nullptr, &m_defaults, ordinaryOptions());
+            settleWork();
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes.texts.size(), 1);
+            closeWindow(window);
+        }
+        QFile::remove(folder + QStringLiteral("Good.preset"));
+    }
 };
 
 LUMETTA_MAINWINDOW_TEST_MAIN(TestMainWindowPresets)
