@@ -28,7 +28,6 @@
 #include <QLibrary>
 #include <QSettings>
 #include <QThreadPool>
-#include <QTimer>
 #include <QTranslator>
 
 #include <cstdlib>
@@ -42,6 +41,8 @@ namespace
 const char *const kApplicationName = "Lumetta Tessaro v3";
 // How long quitting waits for the image jobs still running on platform threads.
 constexpr int kJobsEndWithinMs = 30000;
+// How long a second start tries to hand its photos over.
+constexpr int kHandOffWithinMs = 2000;
 
 void registerValueTypes()
 {
@@ -76,11 +77,13 @@ void unloadRawEngineLibrary(QLibrary *library)
         VEKPlatformUnloadRawLibrary(library);
 }
 
+// A second start ends as soon as its message is written into the connection:
+// the running instance reads it from there even after this end has closed.
 int handOff(VEKApplication &app, const QStringList &files)
 {
-    app.sendMessage(InstanceMessage::encodePaths(files), 100);
-    QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(0); });
-    return app.exec();
+    if (!app.sendMessage(InstanceMessage::encodePaths(files), kHandOffWithinMs))
+        qWarning("The running instance could not be reached; the photos were not handed over");
+    return 0;
 }
 
 // Runs the main thread's events until the future has finished: the unload
@@ -171,9 +174,13 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     auto *window = new VEKMainWindow(nullptr, defaults.get(), options, nullptr);
     int code = window->exitCode();
     if (window->isReady()) {
+        // Queued: opening may run a modal loop (the RAW prompt), during which the
+        // connection that carried the message may close and go; the message is
+        // taken out of it first.
         QObject::connect(
             &app, &SingleApplication::receivedMessage, window,
-            [window](quint32 id, const QByteArray &message) { openFilesFromMessage(window, id, message); });
+            [window](quint32 id, const QByteArray &message) { openFilesFromMessage(window, id, message); },
+            Qt::QueuedConnection);
         QObject::connect(&app, &SingleApplication::instanceStarted, window, &QWidget::raise);
         QObject::connect(&app, &VEKApplication::requestOpenFile, window, &VEKMainWindow::openFile);
         window->show();

@@ -12,6 +12,7 @@ case "$flavour" in
 esac
 # Paths below the work tree are hashed relative to it, so work trees share cached objects.
 export CCACHE_BASEDIR="$root"
+"$root/scripts/stalecache.sh" "$root/$dir"
 cmake -S "$root" -B "$root/$dir" "${opts[@]}" >&2
 cmake --build "$root/$dir" -j"$(nproc)" >&2
 echo "$root/$dir"

@@ -49,11 +49,30 @@ ImageLoader::~ImageLoader()
             known.insert(it.key());
     for (const SharedVekImage &image : qAsConst(m_unloadQueue))
         known.insert(image);
+    // Before the detection records go: a render writes into its own copy, but
+    // the platform it runs on may be deleted by its owner right after this.
+    for (const RenderTask &render : qAsConst(m_renderTasks))
+        render.cancel->store(true);
+    for (RenderTask &render : m_renderTasks)
+        render.task.waitForFinished(); // a withdrawn task that is still queued ends at once
     for (const SharedVekImage &image : qAsConst(known)) {
         VEKDetector *detector = image->detector();
         image->setDetector(nullptr);
         delete detector;
     }
+}
+
+QString ImageLoader::loadFailureReason(QVEKPlatform *platform, int result, const QString &path)
+{
+    if (!platform || !platform->isValid())
+        return tr("The correction libraries could not be loaded from %1.")
+            .arg(QDir::toNativeSeparators(Environment::pluginPath()));
+    QString reason = platform->lastError();
+    // The user knows which photo: the platform's "path: reason" is cut to the reason.
+    const QString prefix = path + QStringLiteral(": ");
+    if (reason.startsWith(prefix))
+        reason.remove(0, prefix.size());
+    return reason.isEmpty() ? tr("The file could not be read (code %1).").arg(result) : reason;
 }
 
 QVEKPlatform *ImageLoader::platformOf(const SharedVekImage &image)
@@ -180,8 +199,9 @@ void ImageLoader::onLoadResult(const SharedVekImage &image, const QString &taskI
     QVEKPlatform *platform = platformOf(image);
     if (result != 0 || !platform) {
         qWarning().noquote() << "vekplatform can't load image from " << path << " with ret code " << result;
+        const QString reason = loadFailureReason(platform, result, path);
         releasePlatform(image);
-        image->setLoadStatus(VekImage::LoadFailed);
+        image->setLoadFailed(reason);
         return;
     }
     bool lensFound = false;
@@ -205,7 +225,7 @@ void ImageLoader::onLoadCanceled(const SharedVekImage &image, const QString &tas
     m_taskCancelFlags.remove(taskId);
     m_taskFutures.remove(taskId);
     releasePlatform(image);
-    image->setLoadStatus(VekImage::LoadFailed);
+    image->setLoadFailed(tr("Opening the photo was stopped."));
 }
 
 void ImageLoader::releasePlatform(const SharedVekImage &image)

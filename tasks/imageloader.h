@@ -39,7 +39,10 @@ class ImageLoader : public QObject
 
   public:
     explicit ImageLoader(bool lowResOnly, QObject *parent = nullptr);
-    // Takes back the detection records of the photos it still knows.
+    // Takes back the detection records of the photos it still knows. Renders it
+    // queued that have not begun are withdrawn and one under way is waited for:
+    // a photo may hold a platform its owner deletes as soon as the loader has
+    // gone (the window of a single photo renders into its caller's).
     ~ImageLoader() override;
 
     // Finishes once the photo is loaded, connected, corrected at working
@@ -81,6 +84,8 @@ class ImageLoader : public QObject
 
     // The photo's platform facade, null when it holds none.
     static QVEKPlatform *platformOf(const SharedVekImage &image);
+    // Why a load of the file at `path` into the platform failed, for the user.
+    static QString loadFailureReason(QVEKPlatform *platform, int result, const QString &path);
 
   signals:
     // A render of the photo's corrections failed; the reason is the platform's.
@@ -137,6 +142,13 @@ class ImageLoader : public QObject
     QHash<QString, QFuture<int>> m_taskFutures; // by task id, beside its flag
     QHash<SharedVekImage, QString> m_loadTaskIds;
     const bool m_lowResOnly;
+    // The working-resolution renders on the pool, with the flags that withdraw
+    // them, until the loader goes (finished ones are dropped as new ones come).
+    struct RenderTask {
+        CancelFlag cancel;
+        QFuture<void> task;
+    };
+    QList<RenderTask> m_renderTasks;
     // The upgrade under way per photo, between toFullRes and its result.
     QHash<SharedVekImage, std::shared_ptr<Upgrade>> m_upgrades;
 };

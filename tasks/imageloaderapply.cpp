@@ -16,6 +16,8 @@
 #include <QDebug>
 #include <QDir>
 
+#include <algorithm>
+
 using AsyncFuture::observe;
 
 namespace
@@ -83,12 +85,19 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedVekImage image)
     // is handed) and reports into an outcome of its own, not into the photo.
     auto params = std::make_shared<QVEKParams>(*record.params);
     auto outcome = std::make_shared<RenderOutcome>();
-    // The photo rides along: it owns the platform the render runs on.
-    const QFuture<void> task = Executor::run(priority, makeCancelFlag(), [image, platform, params, outcome] {
+    // The photo rides along: it owns the platform the render runs on (unless
+    // the platform is its owner's, for whom the loader's end withdraws or
+    // waits for the render).
+    const CancelFlag cancel = makeCancelFlag();
+    const QFuture<void> task = Executor::run(priority, cancel, [image, platform, params, outcome] {
         outcome->result = platform->process(params.get(), &outcome->detector, false);
         if (outcome->result != 0)
             outcome->reason = platform->lastError();
     });
+    m_renderTasks.erase(std::remove_if(m_renderTasks.begin(), m_renderTasks.end(),
+                                       [](const RenderTask &render) { return render.task.isFinished(); }),
+                        m_renderTasks.end());
+    m_renderTasks.append({cancel, task});
     const QFuture<void> chain =
         observe(task)
             .subscribe(this, [this, image, outcome] { return lowResRendered(image, outcome); })

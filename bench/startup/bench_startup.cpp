@@ -4,6 +4,7 @@
 // Usage: bench_startup [runs]   (targets on 8 cores: 1 s and 2.5 s)
 
 #include "app/startup.h"
+#include "tests/app/probeenvironment.h"
 #include "tests/platform/fixturewriter.h"
 #include "ui/mainwindow/vekmainwindow.h"
 
@@ -79,15 +80,7 @@ int main(int argc, char **argv)
     std::vector<double> shown, corrected;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            env.insert(QString::fromLatin1(name), folder);
-        }
+        const QProcessEnvironment env = probeEnvironment(home.path());
         QProcess process;
         process.setProcessEnvironment(env);
         QElapsedTimer clock;

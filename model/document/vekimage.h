@@ -105,6 +105,8 @@ class VekImage : public Undoable, public UndoState<VekImageState>
     QList<VEK_FACE> sfbFaces() const { return m_faces; }
     ImageTypes availableImages() const { return m_availableImages; }
     LoadStatus loadStatus() const { return m_loadStatus; }
+    // Why the last load failed, for the user; empty unless the status is LoadFailed.
+    QString loadFailure() const { return m_loadStatus == LoadFailed ? m_loadFailure : QString(); }
     int loadPriority() const { return m_loadPriority; }
     VisibilityStatus visibilityStatus() const { return m_visibilityStatus; }
     bool shouldComputeFullRes() const { return m_shouldComputeFullRes; }
@@ -141,6 +143,8 @@ class VekImage : public Undoable, public UndoState<VekImageState>
     void setImages(VekImage::ImageTypes changedImages);
     void setImageSizes(QSize fullRes, QSize lowRes);
     void setLoadStatus(VekImage::LoadStatus status);
+    // Records the reason and sets the status LoadFailed.
+    void setLoadFailed(const QString &reason);
     void setDetector(VEKDetector *detector);
     void setImageModel(ImageModel *model);
     void setSFBFacesModel(SFBFacesModel *model);
@@ -190,6 +194,7 @@ class VekImage : public Undoable, public UndoState<VekImageState>
     QSize m_fullResSize;
     QSize m_lowResSize;
     LoadStatus m_loadStatus = NotLoaded;
+    QString m_loadFailure;
     QImage m_images[kImageSlots];
     VEKDetector *m_detector = nullptr;
     ImageModel *m_imageModel = nullptr;

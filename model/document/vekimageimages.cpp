@@ -148,6 +148,13 @@ void VekImage::setLoadStatus(LoadStatus status)
     assignAndAnnounce(m_loadStatus, status, &VekImage::requestLoadStatusChange);
 }
 
+void VekImage::setLoadFailed(const QString &reason)
+{
+    // The reason is in place before the status is announced.
+    m_loadFailure = reason;
+    setLoadStatus(LoadFailed);
+}
+
 void VekImage::setImageModel(ImageModel *model)
 {
     if (model == m_imageModel)

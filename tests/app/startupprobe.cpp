@@ -16,26 +16,44 @@
 // start-up has ended the probe reports how many of the platforms' job threads
 // still run ("JOBS AT EXIT n") and only then destroys that platform.
 //
+// With LUMETTA_PROBE_HOLD_PROMPT set, the window stays up until a second start
+// has handed it photos: a dialog that opening them shows reports "PROMPT" and
+// stays open (in a modal loop of its own) until a line arrives on standard
+// input, and is then left unanswered; the window reports "OPENED n" with its
+// photo count and closes.
+//
+// With LUMETTA_PROBE_ADD_PRESET naming a preset, the shown window gets a new
+// user preset group "Kept" holding that preset, reports "ADDED" and stays up
+// until the process is ended from outside.
+//
 // The program lives beside a plug-in folder, as an installed copy does; a test
 // may copy it elsewhere with a plug-in folder of its own making.
 
 #include "app/startup.h"
 #include "base/environment.h"
 #include "model/params/qvekparams.h"
+#include "model/presets/preset.h"
+#include "model/presets/presetgroup.h"
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/platformfactory.h"
 #include "platform/facade/qvekplatform.h"
+#include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/raweditorwindow.h"
 #include "ui/mainwindow/vekmainwindow.h"
+#include "ui/presets/presetmanager.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -78,6 +96,40 @@ void leaveAJobRunning(const QString &photo)
     std::printf("JOB %d %d, %d threads\n", opened, asked, VEKPlatformRunningJobThreads());
 }
 
+// Holds each dialog open until standard input has a line, then closes the
+// window once the opening that showed the dialog has ended.
+void holdPromptsUntilTold(VEKMainWindow *window)
+{
+    ModalSeam::setRunner([window](QDialog *dialog) {
+        std::printf("PROMPT %s\n", dialog->metaObject()->className());
+        std::fflush(stdout);
+        QEventLoop loop;
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        loop.exec();
+        char line[64];
+        if (::read(STDIN_FILENO, line, sizeof line) < 0)
+            std::perror("read");
+        QTimer::singleShot(0, window, [window] {
+            std::printf("OPENED %d\n", int(window->openFileManager()->files().size()));
+            std::fflush(stdout);
+            window->close();
+        });
+        return int(QDialog::Rejected);
+    });
+}
+
+void addAUserPreset(VEKMainWindow *window, const QString &name)
+{
+    auto *group = new PresetGroup(QStringLiteral("Kept"));
+    window->presetManager()->appendGroup(group);
+    QSharedPointer<Preset> preset(new Preset);
+    preset->names.insert(QStringLiteral("user"), name);
+    preset->uid = 4242;
+    group->addPreset(preset);
+    std::printf("ADDED\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,7 +144,16 @@ int main(int argc, char **argv)
         if (!job.isEmpty())
             leaveAJobRunning(job);
         std::fflush(stdout);
-        QTimer::singleShot(0, window, [window] { window->close(); });
+        const QString preset = qEnvironmentVariable("LUMETTA_PROBE_ADD_PRESET");
+        if (!preset.isEmpty())
+            addAUserPreset(window, preset);
+        std::fflush(stdout);
+        if (!preset.isEmpty())
+            return; // stays up until killed
+        if (qEnvironmentVariableIsSet("LUMETTA_PROBE_HOLD_PROMPT"))
+            holdPromptsUntilTold(window);
+        else
+            QTimer::singleShot(0, window, [window] { window->close(); });
     };
     const int code = runLumetta(argc, argv, hooks);
     std::printf("JOBS AT EXIT %d\n", VEKPlatformRunningJobThreads());

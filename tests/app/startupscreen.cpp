@@ -1,9 +1,10 @@
 // Under a real X server: the application starts exactly as main starts it,
-// with two real photos on its command line, and the window must show the first
-// corrected in the image area: not the home screen, not an empty cell, not the
-// uncorrected photo; after Next Image, the second the same way. The grabs is written under the build folder
-// for a person to look at. Runs as its own program because start-up makes the application object itself; it
-// prints one "N passed, N failed" line.
+// with two real photos and one cut short on its command line, and the window
+// must show the first corrected in the image area: not the home screen, not an
+// empty cell, not the uncorrected photo; after Next Image, the second the same
+// way; after that, the one cut short names itself and the reason on its page. The grabs is written under the
+// build folder for a person to look at. Runs as its own program because start-up makes the application object
+// itself; it prints one "N passed, N failed" line.
 //
 // The program lives beside the plug-in folder, as an installed copy does.
 
@@ -13,6 +14,7 @@
 #include "ui/display/imagearea.h"
 #include "ui/display/singleimagearea.h"
 #include "ui/mainwindow/vekmainwindow.h"
+#include "ui/widgets/waitingspinnerwidget.h"
 
 #include "ui_mainwindow.h"
 
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -125,56 +128,115 @@ void checkArea(Verdict &verdict, const QImage &grab, QPoint areaOrigin, SingleIm
                       .arg(differing));
 }
 
-// Waits until the photo at `index` is current, loaded, corrected and on its
-// shown page, lets the display paint, grabs the window (under the build
-// folder, named grabName), checks the image area, then runs `then`.
-void checkWhenShown(VEKMainWindow *window, Verdict &verdict, int index, const QString &grabName,
-                    std::function<void()> then)
+// Polls until `ready` holds (a minute at most, else the verdict notes
+// `late`), lets the display paint, grabs the window (under the build folder,
+// named grabName) and hands the grab to `check`.
+void grabWhenReady(VEKMainWindow *window, Verdict &verdict, std::function<bool()> ready, const QString &late,
+                   const QString &grabName, std::function<void(const QImage &)> check)
 {
     auto *timer = new QTimer(window);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QObject::connect(
-        timer, &QTimer::timeout, window, [&verdict, window, timer, clock, index, grabName, then] {
-            const SharedVekImage photo = window->currentImage();
-            const bool ready = photo && window->openFileManager()->currentFileIndex() == index &&
-                               photo->visibilityStatus() == VekImage::PageLoadEnded &&
-                               photo->loadStatus() == VekImage::CorrectionsStarted &&
-                               (photo->availableImages() & VekImage::CorrectedLowRes);
-            if (!ready && clock->elapsed() < 60000)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            verdict.check(ready,
-                          QStringLiteral("photo %1 was not shown corrected within a minute").arg(index));
-            // Let the display paint the last image.
-            QTimer::singleShot(800, window, [&verdict, window, photo, grabName, then] {
-                const QImage grab = window->screen()
-                                        ->grabWindow(window->winId())
-                                        .toImage()
-                                        .convertToFormat(QImage::Format_RGB32);
-                QDir().mkpath(QStringLiteral(LUMETTA_GRAB_DIR));
-                grab.save(QStringLiteral(LUMETTA_GRAB_DIR "/%1.png").arg(grabName));
-                Ui::MainWindow *ui = window->form();
-                verdict.check(!ui->homeScreen->isVisible(),
-                              grabName + QStringLiteral(": the home screen is shown"));
-                verdict.check(ui->pageGridView->isVisible(),
-                              grabName + QStringLiteral(": the image area is hidden"));
-                auto *view = qobject_cast<SingleImageArea *>(window->currentImageArea()->areaWidget());
-                verdict.check(view, grabName + QStringLiteral(": the image area hosts no single view"));
-                if (view && photo)
-                    checkArea(verdict, grab, QPoint(), view, photo);
-                // The LOOKS panel's strength box is narrower there than its
-                // form: its number must still be shown whole.
-                auto *looksNumber =
-                    ui->looksViewWidget->findChild<QSpinBox *>(QStringLiteral("strengthSpinBox"));
-                verdict.check(looksNumber &&
-                                  looksNumber->visibleRegion().boundingRect() == looksNumber->rect(),
-                              grabName + QStringLiteral(": the LOOKs strength number is cut off"));
-                then();
-            });
-        });
+    QObject::connect(timer, &QTimer::timeout, window,
+                     [&verdict, window, timer, clock, ready, late, grabName, check] {
+                         const bool done = ready();
+                         if (!done && clock->elapsed() < 60000)
+                             return;
+                         timer->stop();
+                         timer->deleteLater();
+                         verdict.check(done, late);
+                         // Let the display paint the last image.
+                         QTimer::singleShot(800, window, [window, grabName, check] {
+                             const QImage grab = window->screen()
+                                                     ->grabWindow(window->winId())
+                                                     .toImage()
+                                                     .convertToFormat(QImage::Format_RGB32);
+                             QDir().mkpath(QStringLiteral(LUMETTA_GRAB_DIR));
+                             grab.save(QStringLiteral(LUMETTA_GRAB_DIR "/%1.png").arg(grabName));
+                             check(grab);
+                         });
+                     });
     timer->start(100);
+}
+
+// Waits until the photo at `index` is current, loaded, corrected and on its
+// shown page, grabs the window, checks the image area, then runs `then`.
+void checkWhenShown(VEKMainWindow *window, Verdict &verdict, int index, const QString &grabName,
+                    std::function<void()> then)
+{
+    auto ready = [window, index] {
+        const SharedVekImage photo = window->currentImage();
+        return photo && window->openFileManager()->currentFileIndex() == index &&
+               photo->visibilityStatus() == VekImage::PageLoadEnded &&
+               photo->loadStatus() == VekImage::CorrectionsStarted &&
+               (photo->availableImages() & VekImage::CorrectedLowRes);
+    };
+    grabWhenReady(
+        window, verdict, ready, QStringLiteral("photo %1 was not shown corrected within a minute").arg(index),
+        grabName, [&verdict, window, grabName, then](const QImage &grab) {
+            const SharedVekImage photo = window->currentImage();
+            Ui::MainWindow *ui = window->form();
+            verdict.check(!ui->homeScreen->isVisible(),
+                          grabName + QStringLiteral(": the home screen is shown"));
+            verdict.check(ui->pageGridView->isVisible(),
+                          grabName + QStringLiteral(": the image area is hidden"));
+            auto *view = qobject_cast<SingleImageArea *>(window->currentImageArea()->areaWidget());
+            verdict.check(view, grabName + QStringLiteral(": the image area hosts no single view"));
+            if (view && photo)
+                checkArea(verdict, grab, QPoint(), view, photo);
+            // The LOOKS panel's strength box is narrower there than its
+            // form: its number must still be shown whole.
+            auto *looksNumber = ui->looksViewWidget->findChild<QSpinBox *>(QStringLiteral("strengthSpinBox"));
+            verdict.check(looksNumber && looksNumber->visibleRegion().boundingRect() == looksNumber->rect(),
+                          grabName + QStringLiteral(": the LOOKs strength number is cut off"));
+            then();
+        });
+}
+
+// Waits until the photo at `index` is current, has failed to open and its
+// page has loaded, grabs the window and checks that the page names the photo
+// and the reason over a calm background (no earlier photo left on it) and the
+// spinner has stopped; then runs `then`.
+void checkFailedWhenShown(VEKMainWindow *window, Verdict &verdict, int index, const QString &grabName,
+                          std::function<void()> then)
+{
+    auto ready = [window, index] {
+        const SharedVekImage photo = window->currentImage();
+        return photo && window->openFileManager()->currentFileIndex() == index &&
+               photo->visibilityStatus() == VekImage::PageLoadEnded &&
+               photo->loadStatus() == VekImage::LoadFailed;
+    };
+    grabWhenReady(
+        window, verdict, ready, QStringLiteral("photo %1 did not end failed within a minute").arg(index),
+        grabName, [&verdict, window, grabName, then](const QImage &grab) {
+            ImageArea *area = window->currentImageArea();
+            QLabel *notice = area ? area->loadFailureNotice() : nullptr;
+            verdict.check(notice && notice->isVisible(),
+                          grabName + QStringLiteral(": no notice on the page"));
+            if (!notice || !area)
+                return then();
+            verdict.check(notice->text().contains(QLatin1String("could not be opened")),
+                          grabName + QStringLiteral(": the notice reads ") + notice->text());
+            verdict.check(!area->spinner()->isSpinning(),
+                          grabName + QStringLiteral(": the spinner still turns"));
+            // The page: mostly one dark background, with some light text pixels.
+            const QRect page(area->mapTo(window, QPoint()), area->size());
+            int light = 0, dark = 0, all = 0;
+            for (int y = page.top() + 2; y < page.bottom() - 2; y += 2)
+                for (int x = page.left() + 2; x < page.right() - 2; x += 2) {
+                    const int grey = qGray(grab.pixel(x, y));
+                    ++all;
+                    if (grey > 180)
+                        ++light;
+                    else if (grey < 90)
+                        ++dark;
+                }
+            std::fprintf(stderr, "%s: %d sampled, %d light, %d dark\n", qPrintable(grabName), all, light,
+                         dark);
+            verdict.check(light > 20, grabName + QStringLiteral(": no text can be seen on the page"));
+            verdict.check(dark > all * 0.9, grabName + QStringLiteral(": the page is not a calm background"));
+            then();
+        });
 }
 
 } // namespace
@@ -198,8 +260,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "FAIL: the test photos could not be prepared\n");
         return 1;
     }
+    // A photo cut short after its first bytes, which cannot be opened.
+    const QByteArray broken = (home.path() + QStringLiteral("/cut-short.jpg")).toLocal8Bit();
+    {
+        QFile whole(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/rocket.jpg"));
+        QFile cut(QString::fromLocal8Bit(broken));
+        if (!whole.open(QIODevice::ReadOnly) || !cut.open(QIODevice::WriteOnly) ||
+            cut.write(whole.read(600)) != 600) {
+            std::fprintf(stderr, "FAIL: the broken photo could not be prepared\n");
+            return 1;
+        }
+    }
     std::vector<char *> args = {argv[0], const_cast<char *>(rocket.constData()),
-                                const_cast<char *>(chelsea.constData())};
+                                const_cast<char *>(chelsea.constData()),
+                                const_cast<char *>(broken.constData())};
     int count = int(args.size());
     Verdict verdict;
     bool reachedLoop = false;
@@ -213,8 +287,17 @@ int main(int argc, char **argv)
                           QStringLiteral("window title ") + window->windowTitle());
             // Ctrl+Right: the next photo, shown corrected in its turn.
             window->form()->actionNextPage->trigger();
-            checkWhenShown(window, verdict, 1, QStringLiteral("mainwindow-next-photo"),
-                           [window] { window->close(); });
+            checkWhenShown(window, verdict, 1, QStringLiteral("mainwindow-next-photo"), [&verdict, window] {
+                // The photo cut short: its page says so; closing it leaves two photos.
+                window->form()->actionNextPage->trigger();
+                checkFailedWhenShown(window, verdict, 2, QStringLiteral("mainwindow-failed-photo"),
+                                     [&verdict, window] {
+                                         window->form()->actionClose->trigger();
+                                         verdict.check(window->openFileManager()->files().size() == 2,
+                                                       QStringLiteral("the failed photo did not close"));
+                                         window->close();
+                                     });
+            });
         });
     };
 

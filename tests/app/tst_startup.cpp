@@ -8,12 +8,16 @@
 #include "app/instancemessage.h"
 #include "app/startup.h"
 #include "base/environment.h"
+#include "probeenvironment.h"
 #include "resources/presetresources.h"
 #include "resources/styleresources.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/launchoptions.h"
 #include "ui/mainwindow/mainwindow.h"
 
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,25 +33,36 @@ struct ProbeRun {
     QString log;
 };
 
+// A probe's environment: probes draw offscreen unless this test runs under a
+// real X server.
+QProcessEnvironment testEnvironment(const QString &home, QMap<QString, QString> variables = {})
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
+        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return probeEnvironment(home, variables);
+}
+
+// Reads the process's output until it holds `text`; false when the process
+// ends or `ms` pass first.
+bool waitForOutput(QProcess &process, QByteArray *output, const QByteArray &text, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!output->contains(text)) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        process.waitForReadyRead(50);
+        *output += process.readAllStandardOutput();
+    }
+    return true;
+}
+
 // Runs the probe program with a home of its own (and the extra variables).
 ProbeRun runProbe(const QString &program, const QStringList &arguments,
                   const QMap<QString, QString> &variables = {})
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(name), folder);
-    }
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-        env.insert(it.key(), it.value());
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(testEnvironment(home.path(), variables));
     process.start(program, arguments);
     ProbeRun run;
     if (!process.waitForFinished(120000)) {
@@ -162,6 +177,80 @@ class TestStartup : public QObject
         QVERIFY2(run.output.contains(QRegularExpression(QStringLiteral("JOB 0 0, [1-9]\\d* threads\n"))),
                  qPrintable(run.output));
         QVERIFY2(run.output.contains(QLatin1String("JOBS AT EXIT 0\n")), qPrintable(run.output));
+    }
+
+    // A second start hands a RAW photo to the running instance, whose RAW
+    // prompt is still open when the second start has ended and its connection
+    // has closed. The second start ends once its message is delivered (not
+    // after a fixed wait), and the running one opens the photo and ends
+    // normally.
+    void secondStartHandsARawPhotoOverAndEnds()
+    {
+        QTemporaryDir home;
+        QTemporaryDir folder;
+        const QString raw = folder.filePath(QStringLiteral("second.dng"));
+        QVERIFY(
+            FixtureWriter::writeDng(raw, 64, 48, FixtureWriter::solid(120, 100, 80), "Lumetta", "Test Body"));
+        QProcess primary;
+        primary.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        primary.setProcessEnvironment(testEnvironment(
+            home.path(), {{QStringLiteral("LUMETTA_PROBE_HOLD_PROMPT"), QStringLiteral("1")}}));
+        primary.start(QStringLiteral(PROBE_PATH), QStringList());
+        QByteArray shown;
+        QVERIFY2(waitForOutput(primary, &shown, "SHOWN 0\n", 60000), shown.constData());
+
+        QProcess second;
+        second.setProcessEnvironment(testEnvironment(home.path()));
+        QElapsedTimer took;
+        took.start();
+        second.start(QStringLiteral(PROBE_PATH), {raw});
+        QVERIFY(second.waitForFinished(60000));
+        // The old hand-off waited 10 s whatever happened; half of that is far
+        // more than delivering a message takes on any machine.
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!second.readAllStandardOutput().contains("SHOWN"));
+
+        QVERIFY2(waitForOutput(primary, &shown, "PROMPT QMessageBox\n", 60000), shown.constData());
+        // Let the connection's end reach the running instance while the prompt is up.
+        QTest::qWait(300);
+        primary.write("go\n");
+        QVERIFY(primary.waitForFinished(60000));
+        shown += primary.readAllStandardOutput();
+        QCOMPARE(primary.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(primary.exitCode(), 0);
+        QVERIFY2(shown.contains("OPENED 1\n"), shown.constData());
+    }
+
+    // A preset added to a new user group is on disk shortly after the change,
+    // not only at a clean exit: a process killed then loses nothing.
+    void aNewUserPresetSurvivesAKill()
+    {
+        QTemporaryDir home;
+        QProcess running;
+        running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        running.setProcessEnvironment(testEnvironment(
+            home.path(), {{QStringLiteral("LUMETTA_PROBE_ADD_PRESET"), QStringLiteral("Evening glow")}}));
+        running.start(QStringLiteral(PROBE_PATH), QStringList());
+        QByteArray output;
+        QVERIFY2(waitForOutput(running, &output, "ADDED\n", 60000), output.constData());
+        const QString data = home.path();
+        auto written = [&data] {
+            QDirIterator it(data, {QStringLiteral("*.preset")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Evening glow"))
+                    return true;
+            }
+            return false;
+        };
+        // Written about a second after the change; the process is still up.
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 20000);
+        QCOMPARE(running.state(), QProcess::Running);
+        running.kill();
+        QVERIFY(running.waitForFinished(30000));
+        QVERIFY(written());
     }
 
     void startsWithoutTheRawEngine()

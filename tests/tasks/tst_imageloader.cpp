@@ -93,6 +93,7 @@ class ImageLoaderTest : public QObject
         m_hub->gate(FakeOp::Open).open();
         QVERIFY(settle(loaded));
         QCOMPARE(photo->loadStatus(), VekImage::CorrectionsStarted);
+        QVERIFY(photo->loadFailure().isEmpty());
         drainAll();
         QCOMPARE(m_hub->alive(), 1);
     }
@@ -286,11 +287,19 @@ class ImageLoaderTest : public QObject
     void failedOpenGivesStatus4AndTheNextLoadOpensAgain()
     {
         SharedVekImage photo = makePhoto(QStringLiteral("/photos/broken.jpg"));
-        m_hub->failOn(FakeOp::Open, -1);
+        m_hub->failOn(FakeOp::Open, -1, QStringLiteral("the header is damaged"));
         QTest::ignoreMessage(QtWarningMsg,
                              "vekplatform can't load image from  /photos/broken.jpg  with ret code  -1");
+        // The reason is in place when the failure is announced.
+        QString announced;
+        connect(photo.data(), &VekImage::requestLoadStatusChange, this, [&](VekImage::LoadStatus status) {
+            if (status == VekImage::LoadFailed)
+                announced = photo->loadFailure();
+        });
         QVERIFY(settle(m_loader->load(photo)));
         QCOMPARE(photo->loadStatus(), VekImage::LoadFailed);
+        QCOMPARE(announced, QStringLiteral("the header is damaged"));
+        QCOMPARE(photo->loadFailure(), announced);
         QVERIFY(!photo->platform());
         QVERIFY(m_loader->loadedImages().contains(photo));
 
@@ -298,6 +307,7 @@ class ImageLoaderTest : public QObject
         QVERIFY(settle(m_loader->load(photo)));
         QCOMPARE(m_hub->count(FakeOp::Open), 2);
         QCOMPARE(photo->loadStatus(), VekImage::CorrectionsStarted);
+        QVERIFY(photo->loadFailure().isEmpty());
         drainAll();
         QCOMPARE(m_hub->alive(), 1);
     }

@@ -6,11 +6,16 @@
 
 #include "model/document/vekdetector.h"
 #include "model/params/vekrawparams.h"
+#include "platform/facade/platformfactory.h"
+#include "platform/facade/qvekplatform.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace LoaderTesting;
 
@@ -360,6 +365,49 @@ class LoaderAppliesTest : public QObject
         QVERIFY(waitUntil([&] { return levelValue(photo, VekImage::CorrectedFullRes) == 200; }));
         QCOMPARE(fakeIdOf(photo), 1);
         QVERIFY(settle(m_loader->unload(photo)));
+    }
+
+    // Photos rendering into platforms their owner holds (as the window of a
+    // single photo does with its caller's): when the loader goes, a render
+    // under way is waited for and one still queued is withdrawn, so the owner
+    // may delete the platforms at once.
+    void theLoadersEndLeavesNoRenderBehind()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1); // the second render waits behind the first
+        m_loader = std::make_unique<ImageLoader>(true);
+        std::unique_ptr<QVEKPlatform> platforms[2];
+        QList<SharedVekImage> photos;
+        for (int i = 0; i < 2; ++i) {
+            platforms[i].reset(PlatformFactory::create(0));
+            photos << makePhoto(QStringLiteral("/photos/%1.jpg").arg(i));
+            photos.last()->setPlatform(platforms[i].get());
+        }
+        FakeGate &render = m_hub->gate(FakeOp::Process);
+        render.close();
+        m_loader->applyLowResCorrections(photos[0]);
+        QVERIFY(render.waitForArrivals(1));
+        m_loader->applyLowResCorrections(photos[1]);
+
+        std::atomic<bool> opened{false};
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            opened = true;
+            render.open();
+        });
+        m_loader.reset();
+        const bool waited = opened.load();
+        opener.join();
+        drainAll();
+        const int renders = render.arrivals();
+        for (const SharedVekImage &photo : photos)
+            photo->setPlatform(nullptr);
+        for (auto &platform : platforms)
+            platform.reset();
+        pool->setMaxThreadCount(threads);
+        QVERIFY2(waited, "the loader went while a render ran on a platform it does not own");
+        QCOMPARE(renders, 1);
     }
 
   private:

@@ -5,7 +5,9 @@
 #include "ui/display/singleimagearea.h"
 #include "ui/widgets/waitingspinnerwidget.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
 
 ImageArea::ImageArea(QWidget *parent) : QWidget(parent)
@@ -16,6 +18,13 @@ ImageArea::ImageArea(QWidget *parent) : QWidget(parent)
     m_area->setOverlayTarget(OverlayOnCorrected);
     connectAreaSignals();
     createSpinner();
+    m_failureNotice = new QLabel(this);
+    m_failureNotice->setObjectName(QStringLiteral("loadFailureNotice"));
+    m_failureNotice->setAlignment(Qt::AlignCenter);
+    m_failureNotice->setWordWrap(true);
+    m_failureNotice->setMargin(24);
+    m_failureNotice->setStyleSheet(QStringLiteral("color: rgb(240, 240, 240); font-size: 14pt;"));
+    m_failureNotice->hide();
 }
 
 ImageArea::~ImageArea() = default;
@@ -85,9 +94,30 @@ void ImageArea::setVekImage(SharedVekImage image)
     else
         m_spinner->start();
     if (image)
-        m_statusConnection =
-            connect(image.data(), &VekImage::requestLoadStatusChange, this, &ImageArea::hideSpinner);
+        m_statusConnection = connect(image.data(), &VekImage::requestLoadStatusChange, this, [this] {
+            hideSpinner();
+            showLoadStatus();
+        });
+    showLoadStatus();
     m_area->setVekImage(image);
+}
+
+void ImageArea::showLoadStatus()
+{
+    const bool failed = m_image && m_image->loadStatus() == VekImage::LoadFailed;
+    if (failed)
+        m_failureNotice->setText(tr("%1 could not be opened.\n%2")
+                                     .arg(QFileInfo(m_image->filePath()).fileName(), m_image->loadFailure()));
+    m_failureNotice->setGeometry(rect());
+    m_failureNotice->setVisible(failed);
+    if (failed)
+        m_failureNotice->raise();
+}
+
+void ImageArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_failureNotice->setGeometry(rect());
 }
 
 double ImageArea::splitterPosition() const

@@ -5,13 +5,15 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class WaitingSpinnerWidget;
 
 // The image area the rest of the interface holds: it hosts one concrete area
 // (a single one, or the side-by-side one), forwards the whole interface to it,
 // and swaps one for the other (setViewMode) keeping the photo, the clipping
 // switches, the overlay target, the overlay layers and a manual zoom and centre.
-// It shows "Applying Lumetta" over the photo while its correction is computed.
+// It shows "Applying Lumetta" over the photo while its correction is computed,
+// and why the photo could not be opened when its load failed.
 //
 // The hosted area's region, zoom and zoom-mode signals are re-emitted as the
 // facade's own; its slider signal is not: connect to areaWidget() for it, and
@@ -32,6 +34,8 @@ class ImageArea : public QWidget, public AbstractImageArea
     AbstractImageArea *hostedArea() const { return m_area; }
     ViewMode viewMode() const { return m_viewMode; }
     WaitingSpinnerWidget *spinner() const { return m_spinner; }
+    // The notice over the area for a photo that could not be opened.
+    QLabel *loadFailureNotice() const { return m_failureNotice; }
 
     QRectF shownRegion() const override { return m_area->shownRegion(); }
     float zoom() const override { return m_area->zoom(); }
@@ -76,7 +80,12 @@ class ImageArea : public QWidget, public AbstractImageArea
     void centerPreviewSlider() override { m_area->centerPreviewSlider(); }
     void hideSpinner();
 
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
+
   private:
+    // Shows the notice while the photo's load has failed.
+    void showLoadStatus();
     void host(ViewMode mode);
     void connectAreaSignals();
     void createSpinner();
@@ -92,5 +101,6 @@ class ImageArea : public QWidget, public AbstractImageArea
     bool m_pointLayers = false;
     QPointer<ImagePointSelectionModel> m_pointModel;
     WaitingSpinnerWidget *m_spinner = nullptr;
+    QLabel *m_failureNotice = nullptr;
     QMetaObject::Connection m_statusConnection;
 };

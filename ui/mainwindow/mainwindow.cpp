@@ -523,8 +523,7 @@ void MainWindow::connectPresetsAndCurrentPhoto()
         if (m_latestPersistentPreset == preset)
             m_latestPersistentPreset.clear();
     });
-    connect(m_presetManager, &PresetManager::presetGroupAboutToBeRemoved, this,
-            [](PresetGroup *group) { removePresetGroupFile(group, QString()); });
+    keepUserPresetsSaved();
     connect(m_openFileManager, &OpenFileManager::currentFileWillChange, this,
             [this] { onCurrentFileWillChange(); });
     connect(m_openFileManager, &OpenFileManager::currentFileIndexChanged, this,

@@ -211,6 +211,9 @@ class MainWindow : public QMainWindow
     // Names the user's preset files that were skipped or shown read-only.
     void tellPresetFolderProblems(const QStringList &problems);
     void connectPresetsAndCurrentPhoto();
+    // Writes a changed user preset group to its file about a second after the
+    // change (a deleted group's file goes at once), so a crash loses no preset.
+    void keepUserPresetsSaved();
     void startUsageMetrics();
     void routeStart(QVEKPlatform *platform, QVEKParams *params);
     void routeStartPreset();
@@ -276,6 +279,9 @@ class MainWindow : public QMainWindow
     void runJobSave(const QList<SharedVekImage> &photos, const JobConfiguration &job);
     // Tells the program that handed the job in that it is done, once no photo is open.
     void createCompletionMarker(const JobConfiguration &job);
+    // Tells the user which photos a job save did not write; they are open, so
+    // the save can be tried again.
+    void reportUnsavedPhotos(const QList<SharedVekImage> &photos);
 
     // View modes, crop mode and the zoom commands.
     void connectViewModes();

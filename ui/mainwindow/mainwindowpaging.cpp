@@ -241,6 +241,16 @@ void MainWindow::setCurrentImage()
         return;
     }
     ui->pageGridView->setCurrentImage(image);
+    // A photo that could not be opened has nothing to edit: its page says why,
+    // and the panels neither keep the previous photo's values nor take edits.
+    const bool failed = image->loadStatus() == VekImage::LoadFailed;
+    ui->rightToolbarScrollArea->setEnabled(!failed);
+    if (failed) {
+        disconnectCurrentImage();
+        ui->navigator->setImage(image);
+        ui->histogram->clearHistogram();
+        refreshPanels();
+    }
     if (image->loadStatus() == VekImage::CorrectionsStarted) {
         ui->navigator->setImage(image);
         showUberValue(image->uberParams() ? image->uberParams()->uber : 100);

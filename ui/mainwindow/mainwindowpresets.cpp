@@ -12,6 +12,7 @@
 #include "ui/presets/dropnamecollisiondialog.h"
 #include "ui/presets/newpresetdialog.h"
 #include "ui/presets/presetfilecontents.h"
+#include "ui/presets/presetgroupsaver.h"
 #include "ui/presets/presetmanager.h"
 
 #include <QDebug>
@@ -257,4 +258,16 @@ void MainWindow::onExportToQuarn(QWidget *parent)
         qDebug() << "failed exporting preset";
         tellUser(dialog, tr("failed exporting preset"));
     }
+}
+
+void MainWindow::keepUserPresetsSaved()
+{
+    auto *saver = new PresetGroupSaver(m_presetManager, QString(), this);
+    connect(saver, &PresetGroupSaver::saveFailed, this, [this](const QString &message) {
+        qWarning().noquote() << message;
+        auto *box = new QMessageBox(QMessageBox::Warning, QLatin1String(kMessageTitle), message,
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
 }

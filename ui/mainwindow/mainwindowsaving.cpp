@@ -36,6 +36,16 @@
 namespace
 {
 
+// The run's photos that its save did not write, in the run's order.
+QList<SharedVekImage> notSaved(const QList<SharedVekImage> &photos, const QList<SharedVekImage> &saved)
+{
+    QList<SharedVekImage> left;
+    for (const SharedVekImage &photo : photos)
+        if (!saved.contains(photo))
+            left << photo;
+    return left;
+}
+
 // The size the photo is opened at before its full-resolution render, as the
 // loader opens it.
 constexpr int kWorkingSize = 1200;
@@ -157,10 +167,12 @@ void MainWindow::saveAllForJob(const QList<SharedVekImage> &photos, const JobCon
             m_saveProgress->setValue(m_saveProgress->value() + 1);
     });
     connect(raw, &SaveFilesTask::saveFinished, this,
-            [this, job, task](QList<SharedVekImage> saved, QList<QString> paths, int) {
+            [this, job, task, photos](QList<SharedVekImage> saved, QList<QString> paths, int) {
                 if (m_saveProgress)
                     m_saveProgress->hide();
                 m_openFileManager->closeFiles(saved);
+                // Photos not written stay open; while any is open the job is not done.
+                reportUnsavedPhotos(notSaved(photos, saved));
                 createCompletionMarker(job);
                 for (const SharedVekImage &photo : qAsConst(saved)) {
                     appTxtEventTriggeredImageSaved(photo->preset(), false);
@@ -216,12 +228,20 @@ void MainWindow::runJobSave(const QList<SharedVekImage> &photos, const JobConfig
         refreshSaveProgress();
     });
     connect(raw, &SaveFilesTask::saveFinished, this,
-            [this, job, task, unreported](QList<SharedVekImage> saved, QList<QString> paths, int) {
+            [this, job, task, unreported, photos](QList<SharedVekImage> saved, QList<QString> paths, int) {
                 m_pendingSaves.fetchAndSubOrdered(*unreported);
                 *unreported = 0;
                 refreshSaveProgress();
                 for (const SharedVekImage &photo : qAsConst(saved))
                     appTxtEventTriggeredImageSaved(photo->preset(), false);
+                // The photos were closed before their save: those not written come
+                // back, edits and all, so the user can try again; while they are
+                // open the job is not done and gets no completion marker.
+                const QList<SharedVekImage> unsaved = notSaved(photos, saved);
+                // Made current when nothing else is (the job's last page was closed).
+                if (!unsaved.isEmpty())
+                    m_openFileManager->addFiles(unsaved, !m_openFileManager->currentFile());
+                reportUnsavedPhotos(unsaved);
                 createCompletionMarker(job);
                 if (job.bUploadQuorlab)
                     emit requestUploadQuorlab(paths, job.uploadConfiguration, false);
@@ -242,6 +262,25 @@ void MainWindow::createCompletionMarker(const JobConfiguration &job)
     QFile marker(job.completionMarker);
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qWarning().noquote() << "Could not create the completion marker" << job.completionMarker;
+}
+
+void MainWindow::reportUnsavedPhotos(const QList<SharedVekImage> &photos)
+{
+    if (photos.isEmpty())
+        return;
+    QStringList names;
+    for (const SharedVekImage &photo : photos)
+        names << QDir::toNativeSeparators(photo->filePath());
+    qWarning().noquote() << "Job save: not written, kept open:" << names.join(QStringLiteral(", "));
+    auto *box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("unsavedPhotosMessage"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(tr("%n photo(s) could not be saved. They stay open, so you can save them again.", nullptr,
+                    int(photos.size())));
+    box->setInformativeText(names.join(QLatin1Char('\n')));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->open();
 }
 
 void MainWindow::refreshSaveProgress()

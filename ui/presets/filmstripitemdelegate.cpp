@@ -2,11 +2,13 @@
 
 #include "ui/presets/filmstripthumbscache.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QSvgRenderer>
 
 namespace
 {
@@ -23,10 +25,20 @@ QPixmap loadPlaceholder()
     return QPixmap::fromImage(reader.read());
 }
 
+QPixmap loadFailureMark()
+{
+    QPixmap mark(32, 32);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    QSvgRenderer(QStringLiteral(":/Style/Images/warning-on.svg")).render(&painter, QRectF(mark.rect()));
+    return mark;
+}
+
 } // namespace
 
 FilmStripItemDelegate::FilmStripItemDelegate(QSharedPointer<FilmStripThumbsCache> cache, QObject *parent)
-    : QAbstractItemDelegate(parent), m_cache(std::move(cache)), m_placeholder(loadPlaceholder())
+    : QAbstractItemDelegate(parent), m_cache(std::move(cache)), m_placeholder(loadPlaceholder()),
+      m_failureMark(loadFailureMark())
 {
 }
 
@@ -34,10 +46,21 @@ void FilmStripItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                                   const QModelIndex &index) const
 {
     const QRect cell = option.rect;
-    painter->fillRect(cell, option.state.testFlag(QStyle::State_Selected) ? kSelectedCellBackground
-                                                                          : kCellBackground);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    painter->fillRect(cell, selected ? kSelectedCellBackground : kCellBackground);
     painter->drawLine(cell.right(), 0, cell.right(), kCellSide);
 
+    if (!index.data(kFailureRole).toString().isEmpty()) {
+        const int x = cell.left() + (kCellSide - m_failureMark.width()) / 2;
+        painter->drawPixmap(x, kCellSide / 2 - m_failureMark.height(), m_failureMark);
+        painter->save();
+        painter->setPen(selected ? kCellBackground : kSelectedCellBackground);
+        painter->drawText(QRect(cell.left(), kCellSide / 2 + 4, kCellSide, kCellSide / 2 - 8),
+                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                          QCoreApplication::translate("FilmStripItemDelegate", "Cannot open"));
+        painter->restore();
+        return;
+    }
     const QString path = index.data(Qt::DisplayRole).toString();
     QPixmap pixmap;
     if (!QPixmapCache::find(path, &pixmap)) {

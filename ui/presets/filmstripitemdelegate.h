@@ -9,11 +9,14 @@ class FilmStripThumbsCache;
 // Draws one cell of the film strip: the background (light when selected), the
 // separator at its right edge and the photo's thumbnail from the pixmap cache,
 // or the placeholder while the cache has none, in which case it asks the
-// thumbnail cache for one.
+// thumbnail cache for one. A photo that could not be opened (its cell's
+// kFailureRole holds the reason) shows the warning sign and "Cannot open"
+// instead, and nothing is asked for it.
 class FilmStripItemDelegate : public QAbstractItemDelegate
 {
   public:
     static constexpr int kCellSide = 100;
+    static constexpr int kFailureRole = Qt::UserRole + 1;
 
     FilmStripItemDelegate(QSharedPointer<FilmStripThumbsCache> cache, QObject *parent = nullptr);
 
@@ -24,4 +27,5 @@ class FilmStripItemDelegate : public QAbstractItemDelegate
   private:
     QSharedPointer<FilmStripThumbsCache> m_cache;
     QPixmap m_placeholder;
+    QPixmap m_failureMark;
 };

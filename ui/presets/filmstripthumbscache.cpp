@@ -4,10 +4,13 @@
 #include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
 #include "tasks/executor.h"
+#include "tasks/imageloader.h"
 #include "tasks/openfilemanager.h"
+#include "ui/presets/filmstripitemdelegate.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -88,42 +91,60 @@ void FilmStripThumbsCache::requestThumbnail(QString path, QModelIndex index)
     QWeakPointer<FilmStripThumbsCache> weak = sharedFromThis().toWeakRef();
     std::shared_ptr<const VisibleRange> range = m_range;
     const int row = cell.row();
-    const QFuture<QImage> future = Executor::run(
-        kTaskPriority, m_cancel, [weak, range, path, row] { return makeThumbnail(weak, range, path, row); });
+    // Written by the task, read once its future has settled.
+    auto failure = std::make_shared<QString>();
+    const QFuture<QImage> future = Executor::run(kTaskPriority, m_cancel, [weak, range, path, row, failure] {
+        return makeThumbnail(weak, range, path, row, failure.get());
+    });
     // Whatever the task did, its cell stops being pending once it has ended.
     AsyncFuture::observe(future).subscribe(
-        [weak, ticket, path](QImage thumb) {
+        [weak, ticket, path, failure](QImage thumb) {
             if (QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef())
-                self->taskEnded(ticket, path, thumb);
+                self->taskEnded(ticket, path, thumb, *failure);
         },
         [weak, ticket, path] {
             if (QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef())
-                self->taskEnded(ticket, path, QImage());
+                self->taskEnded(ticket, path, QImage(), QString());
         });
 }
 
-void FilmStripThumbsCache::taskEnded(quint64 ticket, const QString &path, const QImage &thumb)
+void FilmStripThumbsCache::taskEnded(quint64 ticket, const QString &path, const QImage &thumb,
+                                     const QString &failure)
 {
     const QPersistentModelIndex cell = m_tickets.take(ticket);
     m_pendingIndexes.remove(cell);
     // A replaced model takes its rows with it: a result for a row that no longer
     // exists belongs to nobody.
-    if (thumb.isNull() || !cell.isValid() || m_range->closed.load())
+    if (!cell.isValid() || m_range->closed.load())
         return;
-    emit thumbObtained(path, thumb);
+    if (!failure.isEmpty()) {
+        // The cell stops waiting and says why; it is not asked for again.
+        auto *model = const_cast<QAbstractItemModel *>(cell.model());
+        model->setData(cell, failure, FilmStripItemDelegate::kFailureRole);
+        const QString name = QFileInfo(path).fileName();
+        model->setData(cell, tr("%1 could not be opened: %2").arg(name, failure), Qt::ToolTipRole);
+        return;
+    }
+    if (!thumb.isNull())
+        emit thumbObtained(path, thumb);
 }
 
 QImage FilmStripThumbsCache::makeThumbnail(const QWeakPointer<FilmStripThumbsCache> &cache,
                                            const std::shared_ptr<const VisibleRange> &range,
-                                           const QString &path, int row)
+                                           const QString &path, int row, QString *failure)
 {
     if (cache.isNull() || range->closed.load() || !range->contains(row))
         return QImage();
     std::unique_ptr<QVEKPlatform> platform(PlatformFactory::create(0));
     QImage thumb;
-    if (!platform->isValid() ||
-        platform->loadThumbnail(thumb, path, QSize(kThumbnailSide, kThumbnailSide)) != 0)
+    const int result = platform->isValid()
+                           ? platform->loadThumbnail(thumb, path, QSize(kThumbnailSide, kThumbnailSide))
+                           : -1;
+    if (result != 0 || thumb.isNull()) {
+        if (failure)
+            *failure = ImageLoader::loadFailureReason(platform.get(), result, path);
         return QImage();
+    }
     return thumb;
 }
 

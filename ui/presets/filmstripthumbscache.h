@@ -20,7 +20,9 @@ class OpenFileManager;
 // cache under the photo's path with native separators. An open photo with a
 // loaded preview draws its own (without mark); any other photo gets one rendered
 // from its file on the application thread pool, marked with the warning sign
-// because it shows the file and not the correction.
+// because it shows the file and not the correction. A file that cannot be read
+// marks its cell as failed (FilmStripItemDelegate::kFailureRole, with the
+// reason as tooltip) so it stops waiting.
 //
 // Always held by a QSharedPointer whose deleter defers deletion to the event
 // loop. A task holds only a weak reference, its path and its row, and never
@@ -62,10 +64,11 @@ class FilmStripThumbsCache : public QObject, public QEnableSharedFromThis<FilmSt
     int pendingCount() const { return m_pendingIndexes.size(); }
 
     // The body of one task, on a pool thread: a null image when the cache is
-    // gone, the row is out of view or the file cannot be read.
+    // gone, the row is out of view or the file cannot be read; in the last
+    // case `failure` (when given) gets the reason.
     static QImage makeThumbnail(const QWeakPointer<FilmStripThumbsCache> &cache,
                                 const std::shared_ptr<const VisibleRange> &range, const QString &path,
-                                int row);
+                                int row, QString *failure = nullptr);
 
   public slots:
     void onThumbObtained(QString filepath, QImage thumb);
@@ -77,7 +80,7 @@ class FilmStripThumbsCache : public QObject, public QEnableSharedFromThis<FilmSt
   private:
     // The open photo of the path when it made its own thumbnail just now.
     bool cachedByOpenPhoto(const QString &path) const;
-    void taskEnded(quint64 ticket, const QString &path, const QImage &thumb);
+    void taskEnded(quint64 ticket, const QString &path, const QImage &thumb, const QString &failure);
 
     std::shared_ptr<VisibleRange> m_range = std::make_shared<VisibleRange>();
     CancelFlag m_cancel = makeCancelFlag(); // withdraws the tasks not yet begun

@@ -94,6 +94,13 @@ void FilmStripWidget::setImages(const QList<SharedVekImage> &images)
         item->setToolTip(QFileInfo(image->filePath()).fileName());
         item->setEditable(false);
         model->appendRow(item);
+        // The cell says so when the photo cannot be opened; the connection goes with the model.
+        showLoadFailure(item, image.data());
+        const QPersistentModelIndex cell(item->index());
+        connect(image.data(), &VekImage::requestLoadStatusChange, model, [model, cell, image = image.data()] {
+            if (cell.isValid())
+                showLoadFailure(model->itemFromIndex(cell), image);
+        });
     }
     QAbstractItemModel *previous = ui->filmStrip->model();
     QItemSelectionModel *previousSelection = ui->filmStrip->selectionModel();
@@ -105,6 +112,16 @@ void FilmStripWidget::setImages(const QList<SharedVekImage> &images)
         delete m_model;
     m_model = model;
     publishVisibleRange();
+}
+
+void FilmStripWidget::showLoadFailure(QStandardItem *item, const VekImage *image)
+{
+    const QString reason = image->loadFailure();
+    if (reason.isEmpty() && item->data(FilmStripItemDelegate::kFailureRole).isNull())
+        return;
+    const QString name = QFileInfo(image->filePath()).fileName();
+    item->setData(reason.isEmpty() ? QVariant() : QVariant(reason), FilmStripItemDelegate::kFailureRole);
+    item->setToolTip(reason.isEmpty() ? name : tr("%1 could not be opened: %2").arg(name, reason));
 }
 
 void FilmStripWidget::setFilmStripToggleChecked(bool checked)

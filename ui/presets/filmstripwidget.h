@@ -11,6 +11,7 @@
 
 class FilmStripThumbsCache;
 class OpenFileManager;
+class QStandardItem;
 class QStandardItemModel;
 
 namespace Ui
@@ -51,6 +52,8 @@ class FilmStripWidget : public QWidget
 
   private:
     void setImages(const QList<SharedVekImage> &images);
+    // Marks the photo's cell with the reason its load failed, or clears the mark.
+    static void showLoadFailure(QStandardItem *item, const VekImage *image);
     // The rows at the view's top-left and top-right corners, -1 where none lies.
     int leftRow() const;
     int rightRow() const;

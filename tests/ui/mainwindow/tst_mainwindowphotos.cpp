@@ -1,18 +1,26 @@
 // The main window with the real platform and three real photos: they open and
 // are corrected, a panel edit becomes one undo step and a new corrected image,
 // undo restores the panel, and the next page makes the second photo current
-// with its own panels and undo stack.
+// with its own panels and undo stack. A photo that cannot be opened says why
+// on its page and in the film strip, and can be closed.
 
 #include "mainwindowtestsupport.h"
 #include "model/document/basecommand.h"
 #include "model/document/vekimage.h"
 #include "model/presets/preset.h"
 #include "tasks/openfilemanager.h"
+#include "ui/display/imagearea.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/panels/spinboxwrapper.h"
 #include "ui/panels/tonewidget.h"
+#include "ui/presets/filmstripitemdelegate.h"
+#include "ui/presets/filmstripwidget.h"
+#include "ui/widgets/waitingspinnerwidget.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -94,6 +102,80 @@ class TestMainWindowPhotos : public QObject
         QCOMPARE(second->filePath(), files.at(1));
         QCOMPARE(window->undoGroup()->activeStack(), second->undoStack());
         QCOMPARE(blackPoint->value(), second->preset()->layerParams(0)->iBlackEnhance);
+
+        window->unloadAllImages();
+        QThreadPool::globalInstance()->waitForDone(-1);
+        QTest::qWait(50);
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone(-1);
+    }
+
+    // Photos that cannot be opened: the page says which and why instead of an
+    // empty canvas, the spinner stops, the film strip marks the cell with the
+    // reason, the panels take no edit (nor show the previous photo's
+    // values), and the photo can be closed.
+    void aPhotoThatCannotBeOpenedSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QFile good(kPhotos + "rocket.jpg");
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << good.read(600);
+        QTest::newRow("not a photo") << QByteArray("just some words, no picture at all\n");
+    }
+
+    void aPhotoThatCannotBeOpenedSaysWhy()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString broken = folder.filePath(QStringLiteral("broken.jpg"));
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), qint64(content.size()));
+        }
+        QVEKParams defaults(4);
+        const QStringList files = {kPhotos + "rocket.jpg", broken};
+        auto window = std::make_unique<MainWindow>(nullptr, &defaults, ordinaryOptions(files));
+        window->resize(1300, 800);
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 0); }, kCorrectedWithinMs));
+        QVERIFY(window->form()->rightToolbarScrollArea->isEnabled());
+
+        window->form()->actionNextPage->trigger();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const SharedVekImage current = window->currentImage();
+                return current && current->filePath() == broken &&
+                       current->visibilityStatus() == VekImage::PageLoadEnded;
+            },
+            kCorrectedWithinMs));
+        const SharedVekImage failed = window->currentImage();
+        QCOMPARE(failed->loadStatus(), VekImage::LoadFailed);
+        const QString reason = failed->loadFailure();
+        QVERIFY(!reason.isEmpty());
+
+        ImageArea *area = window->currentImageArea();
+        QVERIFY(area);
+        QTRY_VERIFY(area->loadFailureNotice()->isVisible());
+        const QString notice = area->loadFailureNotice()->text();
+        QVERIFY2(notice.contains(QLatin1String("broken.jpg could not be opened")) && notice.contains(reason),
+                 qPrintable(notice));
+        QVERIFY(!area->spinner()->isSpinning());
+
+        auto *strip =
+            window->form()->filmStripWidget->findChild<QAbstractItemView *>(QStringLiteral("filmStrip"));
+        QVERIFY(strip);
+        const QModelIndex cell = strip->model()->index(1, 0);
+        QTRY_VERIFY(!cell.data(FilmStripItemDelegate::kFailureRole).toString().isEmpty());
+        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(QLatin1String("could not be opened")),
+                 qPrintable(cell.data(Qt::ToolTipRole).toString()));
+        QVERIFY(!window->form()->rightToolbarScrollArea->isEnabled());
+
+        window->form()->actionClose->trigger();
+        QCOMPARE(window->openFileManager()->filePaths(), QStringList{files.first()});
+        QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 0); }, kCorrectedWithinMs));
+        QTRY_VERIFY(window->form()->rightToolbarScrollArea->isEnabled());
 
         window->unloadAllImages();
         QThreadPool::globalInstance()->waitForDone(-1);

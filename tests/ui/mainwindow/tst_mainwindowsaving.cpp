@@ -13,6 +13,7 @@
 #include "ui/presets/presetmanager.h"
 #include "ui_mainwindow.h"
 
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -66,6 +67,14 @@ class TestMainWindowSaving : public QObject
     {
         QSettings().clear();
         m_hub->failOn(FakeOp::Process, 0);
+        m_hub->failOn(FakeOp::ProcessFile, 0);
+    }
+
+    // The message naming the photos a job save did not write; null when none shows.
+    static QMessageBox *unsavedMessage(MainWindow *window)
+    {
+        auto *box = window->findChild<QMessageBox *>(QStringLiteral("unsavedPhotosMessage"));
+        return box && box->isVisible() ? box : nullptr;
     }
 
     void closeAndSaveTextFollowsThePageSize_data()
@@ -171,6 +180,58 @@ class TestMainWindowSaving : public QObject
         first.open();
         QTRY_VERIFY(QFileInfo(marker).isFile());
         QTRY_COMPARE(window->form()->progressLabel->text(), QString());
+        closeWindow(window);
+    }
+
+    // A Close and Save whose write fails brings the photo back (the same
+    // photo, edits and all), names it, and writes no completion marker; the
+    // second try saves it and the job is marked done.
+    void aFailedCloseAndSaveKeepsThePhotoOpen()
+    {
+        QTemporaryDir folder;
+        auto window = openJob(folder, 1);
+        waitForPage(window.get());
+        const SharedVekImage photo = window->openFileManager()->files().first();
+        const QString marker = folder.filePath("done.marker");
+        m_hub->failOn(FakeOp::ProcessFile, -5);
+        const int before = m_hub->count(FakeOp::ProcessFile);
+        window->form()->closeAndSaveButton->click();
+        QVERIFY(window->openFileManager()->files().isEmpty());
+        QTRY_COMPARE(m_hub->count(FakeOp::ProcessFile), before + 1);
+        QTRY_COMPARE(window->openFileManager()->files(), QList<SharedVekImage>{photo});
+        QTRY_VERIFY(unsavedMessage(window.get()));
+        QVERIFY2(unsavedMessage(window.get())->informativeText().contains(QLatin1String("0.jpg")),
+                 qPrintable(unsavedMessage(window.get())->informativeText()));
+        QTRY_COMPARE(window->form()->progressLabel->text(), QString());
+        QVERIFY(!QFile::exists(marker));
+        unsavedMessage(window.get())->close();
+
+        m_hub->failOn(FakeOp::ProcessFile, 0);
+        waitForPage(window.get());
+        window->form()->closeAndSaveButton->click();
+        QTRY_VERIFY(QFileInfo(marker).isFile());
+        QVERIFY(window->openFileManager()->files().isEmpty());
+        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files).size(), 1);
+        QVERIFY(!unsavedMessage(window.get()));
+        closeWindow(window);
+    }
+
+    // Save All in job mode with writes that fail: the photos stay open, the
+    // user is told which, and the job is not marked done.
+    void aFailedJobSaveAllIsReportedAndNotMarkedDone()
+    {
+        QTemporaryDir folder;
+        auto window = openJob(folder, 2);
+        waitForPage(window.get());
+        const QList<SharedVekImage> photos = window->openFileManager()->files();
+        m_hub->failOn(FakeOp::ProcessFile, -5);
+        window->form()->actionSaveAll->trigger();
+        QTRY_VERIFY(unsavedMessage(window.get()));
+        const QString names = unsavedMessage(window.get())->informativeText();
+        QVERIFY2(names.contains(QLatin1String("0.jpg")) && names.contains(QLatin1String("1.jpg")),
+                 qPrintable(names));
+        QCOMPARE(window->openFileManager()->files(), photos);
+        QVERIFY(!QFile::exists(folder.filePath("done.marker")));
         closeWindow(window);
     }
 

@@ -3,6 +3,7 @@
 #include "resources/styleresources.h"
 #include "tasks/openfilemanager.h"
 #include "thumbfakeplatform.h"
+#include "ui/presets/filmstripitemdelegate.h"
 #include "ui/presets/filmstripthumbscache.h"
 #include "ui/presets/filmstripwidget.h"
 
@@ -313,7 +314,7 @@ class FilmStripTest : public QObject
     void repaintsQueueAtMostOneTaskPerCell_data()
     {
         QTest::addColumn<bool>("readable");
-        QTest::newRow("unreadable file keeps the placeholder") << false;
+        QTest::newRow("unreadable file is marked failed") << false;
         QTest::newRow("readable file is cached once") << true;
     }
 
@@ -338,11 +339,19 @@ class FilmStripTest : public QObject
         const QString key = QDir::toNativeSeparators(path);
         QCOMPARE(QPixmapCache::find(key, nullptr), readable);
 
-        // The next paint asks again for an unreadable file, once; a cached one never.
+        // An unreadable file's cell stops waiting: it says why and is not asked
+        // for again, nor is a cached one.
+        const QModelIndex cell = list->model()->index(0, 0);
+        QCOMPARE(cell.data(FilmStripItemDelegate::kFailureRole).toString().isEmpty(), readable);
+        if (!readable)
+            QVERIFY2(cell.data(Qt::ToolTipRole)
+                         .toString()
+                         .startsWith(QLatin1String("cell.png could not be opened: ")),
+                     qPrintable(cell.data(Qt::ToolTipRole).toString()));
         list->viewport()->repaint();
         list->viewport()->repaint();
         QVERIFY(drainPool());
-        QCOMPARE(m_hub->calls.load(), readable ? 1 : 2);
+        QCOMPARE(m_hub->calls.load(), 1);
     }
 
     void fileThumbnailArrivingAfterThePhotosOwnIsDropped_data()
