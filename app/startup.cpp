@@ -3,6 +3,7 @@
 #include "app/instancemessage.h"
 #include "app/vekapplication.h"
 #include "base/environment.h"
+#include "base/sharedconstants.h"
 #include "model/params/cropsettings.h"
 #include "model/params/lutid.h"
 #include "model/params/qvekparams.h"
@@ -32,8 +33,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-const char *const kLumettaVersion = "3.6.1.1299";
 
 namespace
 {
@@ -127,7 +126,7 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     registerStyleResources();
     registerPresetResources();
     Environment::setIdentity(QStringLiteral("Korvane"), QString::fromLatin1(kApplicationName),
-                             QString::fromLatin1(kLumettaVersion));
+                             QString::fromLatin1(SharedConstants::kVersion));
     setPresetUiLanguage(Environment::uiLanguage());
     Environment::installLogHandler();
     Environment::setAppNameUtf8(kApplicationName);

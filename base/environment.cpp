@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <cstring>
 #include <memory>
@@ -48,11 +49,11 @@ const Companion kCompanions[] = {
 
 const char kMakerOrganisation[] = "Korvane";
 
-// This edition has pages of its own; the product family's general pages serve
-// any other application name.
-QString editionPage(const QString &tessaro, const QString &family)
+// A page under the help site, or empty while no site is configured.
+QString helpPage(const QString &path)
 {
-    return QCoreApplication::applicationName().contains(QLatin1String("Tessaro")) ? tessaro : family;
+    const QString site = Environment::helpAddress();
+    return site.isEmpty() ? QString() : site + path;
 }
 
 } // namespace
@@ -225,27 +226,47 @@ QString companionExecutablePath(const QString &productName)
     return QString();
 }
 
+bool isPlaceholderAddress(const QString &address)
+{
+    const QString host = QUrl(address).host().toLower();
+    return host == QLatin1String("example") || host.endsWith(QLatin1String(".example"));
+}
+
+QString helpAddress()
+{
+    QString address = QSettings().value(QLatin1String(kHelpAddressKey)).toString().trimmed();
+    const QUrl url(address);
+    if (address.isEmpty() || !url.isValid() || url.host().isEmpty() || isPlaceholderAddress(address))
+        return QString();
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
+bool debugLinesEnabled()
+{
+    const QByteArray value = qgetenv(kDebugVariable);
+    return !value.isEmpty() && value != "0";
+}
+
 QString learnMoreUrl()
 {
-    return editionPage(QStringLiteral("https://www.korvane.example/lumetta-tessaro"),
-                       QStringLiteral("https://www.korvane.example/lumetta"));
+    return helpPage(QString());
 }
 
 QString supportUrl()
 {
-    return editionPage(QStringLiteral("https://support.korvane.example/business"),
-                       QStringLiteral("https://support.korvane.example/"));
+    return helpPage(QStringLiteral("/support/"));
 }
 
 QString manualUrl()
 {
-    return editionPage(QStringLiteral("https://manuals.korvane.example/lumetta-tessaro-v3/"),
-                       QStringLiteral("https://manuals.korvane.example/lumetta/"));
+    return helpPage(QStringLiteral("/manual/"));
 }
 
 QString panelHelpUrl(const QString &page)
 {
-    return QStringLiteral("https://help.korvane.example/assets/redirect/") + page;
+    return helpPage(QStringLiteral("/assets/redirect/") + page);
 }
 
 } // namespace Environment

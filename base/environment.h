@@ -52,6 +52,13 @@ QString pluginPath();
 void setRawEnginePath(void *handle);
 void *rawEnginePath();
 
+// True when the environment variable LUMETTA_DEBUG is set to anything but
+// "0": the diagnostic lines of the usage metrics and the RAW-engine wrapper are
+// then written to the terminal; a normal run writes none. Read on each call,
+// so a test can switch it.
+constexpr char kDebugVariable[] = "LUMETTA_DEBUG";
+bool debugLinesEnabled();
+
 // Deletes a log grown past 1,000,000 bytes, then installs messageHandler.
 void installLogHandler();
 
@@ -86,12 +93,20 @@ void setLastSaveFolder(const QString &folder);
 // for a product this application does not know or when it is not installed.
 QString companionExecutablePath(const QString &productName);
 
-// Web pages of the help menu.
-QString learnMoreUrl();
-QString supportUrl();
-QString manualUrl();
-// A panel's help page: the help host + "/assets/redirect/" + page
-// ("v3-help-tonegroup.html").
+// The help site every help page hangs from, set in one place: the setting
+// "HelpAddress" (kHelpAddressKey), e.g. "https://help.lumetta.org". Empty while
+// it is unset, not an address with a host, or a placeholder on the reserved
+// ".example" domain, where no page answers.
+constexpr char kHelpAddressKey[] = "HelpAddress";
+QString helpAddress();
+// True for an address on the reserved ".example" domain.
+bool isPlaceholderAddress(const QString &address);
+
+// Web pages of the help menu, under the help site; empty while it has none.
+QString learnMoreUrl(); // the site itself
+QString supportUrl();   // + "/support/"
+QString manualUrl();    // + "/manual/"
+// A panel's help page: + "/assets/redirect/" + page ("v3-help-tonegroup.html").
 QString panelHelpUrl(const QString &page);
 
 } // namespace Environment

@@ -12,12 +12,16 @@
 namespace SharedConstants
 {
 
+// The application's version, as About, the window's button, the saved photos'
+// software tag and the application object show it.
+constexpr char kVersion[] = "3.6.1.1299";
+
 // Base name of the log file in the shared folder.
 constexpr char kLogBaseName[] = "LumettaBrisvelV3";
 
 // The vignette a new preset starts with; translated like the vignette list's
 // names when it is looked up.
-constexpr char kDefaultVignetteName[] = QT_TRANSLATE_NOOP("Vignettes", "Light Portrait Vignette");
+constexpr char kDefaultVignetteName[] = QT_TRANSLATE_NOOP("QObject", "Light Portrait Vignette");
 
 // Name of the favourites preset group.
 constexpr char kFavoritesGroupName[] = "Favorites";
@@ -38,7 +42,8 @@ constexpr char kToolTipStyleSheet[] =
 
 // Film strip.
 constexpr char kFilmStripBackgroundColor[] = "#3d3d3d";
-constexpr char kFilmStripTextColor[] = "#D8D8D8";
+// Behind the current photo.
+constexpr char kFilmStripSelectedColor[] = "#D8D8D8";
 constexpr QSize kFilmStripItemSize(100, 100);
 
 constexpr QSize kCropHandleSize(5, 5);

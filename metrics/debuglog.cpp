@@ -1,5 +1,7 @@
 #include "metrics/debuglog.h"
 
+#include "base/environment.h"
+
 #include <iostream>
 
 namespace
@@ -7,7 +9,8 @@ namespace
 
 void writeLine(const std::string &line)
 {
-    std::cerr << line << std::flush;
+    if (Environment::debugLinesEnabled())
+        std::cerr << line << std::flush;
 }
 
 } // namespace

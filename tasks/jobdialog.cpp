@@ -2,11 +2,11 @@
 
 #include "base/environment.h"
 #include "model/presets/presetgroup.h"
+#include "tasks/helppage.h"
 #include "tasks/modalseam.h"
 #include "tasks/settingslist.h"
 #include "ui_jobdialog.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -291,7 +291,7 @@ void JobDialog::on_roesButton_clicked()
 
 void JobDialog::on_helpQuorlabButton_clicked()
 {
-    QDesktopServices::openUrl(QUrl(Environment::panelHelpUrl(QStringLiteral("v3-help-quorlab.html"))));
+    HelpPage::open(this, Environment::panelHelpUrl(QStringLiteral("v3-help-quorlab.html")));
 }
 
 QString JobDialog::askCustomServer(bool *confirmed)

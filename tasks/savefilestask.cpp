@@ -1,6 +1,7 @@
 #include "tasks/savefilestask.h"
 
 #include "base/environment.h"
+#include "base/sharedconstants.h"
 #include "model/params/cropsettings.h"
 #include "model/params/vekcropparams.h"
 #include "model/params/vekrawparams.h"
@@ -147,7 +148,8 @@ void SaveFilesTask::saveFile(const FileWork &work)
         return;
     }
     const VEKCropParams crop = work.crop.toCropParams();
-    const QString software = Environment::displayName() + QStringLiteral(" 3.6.1.1299");
+    const QString software =
+        Environment::displayName() + QLatin1Char(' ') + QLatin1String(SharedConstants::kVersion);
     {
         const QSharedPointer<SaveFilesTask> task = work.task.toStrongRef();
         if (!task || task->m_canceled.load()) {

@@ -1,5 +1,7 @@
 #include "tasks/settingslist.h"
 
+#include "base/sharedconstants.h"
+
 #include <QSettings>
 
 namespace
@@ -7,7 +9,7 @@ namespace
 
 QString listKey(const QString &name, int index)
 {
-    return QStringLiteral("%1-%2").arg(name).arg(index);
+    return QString::fromLatin1(SharedConstants::kListEntryKeyPattern).arg(name).arg(index);
 }
 
 } // namespace

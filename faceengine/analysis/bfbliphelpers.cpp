@@ -136,7 +136,7 @@ void BFB_TraceContour(const SFBImage *image, int32_t c0, int32_t r0, int32_t las
         rows[x] = rows[last];
 }
 
-void BFB_FindFaceData(const BFBCore *core, const BFBFace *face, BFBRect *out)
+void BFB_FindFaceData(const BFBCore *core, const BFBFace *face, int32_t width, int32_t height, BFBRect *out)
 {
     if (!out)
         return;
@@ -164,8 +164,8 @@ void BFB_FindFaceData(const BFBCore *core, const BFBFace *face, BFBRect *out)
     }
     out->x = std::max(0, minX);
     out->y = std::max(0, minY);
-    out->width = (maxX < core->width ? maxX : core->width - 1) - out->x + 1;
-    out->height = (maxY < core->height ? maxY : core->height - 1) - out->y + 1;
+    out->width = std::min(maxX, width - 1) - out->x + 1;
+    out->height = std::min(maxY, height - 1) - out->y + 1;
 }
 
 void BFB_HighlightBox(const BFBFace *face, BFBRect *out, int32_t W, int32_t H)

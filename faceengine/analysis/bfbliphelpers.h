@@ -26,8 +26,9 @@ void BFB_FitFaceContour(const BFBPoint *landmarks, uint32_t i, uint32_t j, int32
                         const BFBPoint *listB, BFBPoint *outA, BFBPoint *outB);
 // The darkest path through a grey image, one row per column, from (c0, r0).
 void BFB_TraceContour(const SFBImage *image, int32_t c0, int32_t r0, int32_t last, int32_t *rows);
-// Box of the face's slimming geometry rescaled to the face; all zero without one.
-void BFB_FindFaceData(const BFBCore *core, const BFBFace *face, BFBRect *out);
+// Box of the face's slimming geometry rescaled to the face, limited to the
+// width x height image; all zero without one.
+void BFB_FindFaceData(const BFBCore *core, const BFBFace *face, int32_t width, int32_t height, BFBRect *out);
 // The face box grown along the face's vertical axis for shine reduction, even.
 void BFB_HighlightBox(const BFBFace *face, BFBRect *out, int32_t width, int32_t height);
 // out[i] = sum of (sample - 128) x kernel over c taps centred on sample i, for

@@ -112,11 +112,6 @@ void BFB_SplineEval(const int64_t *xs, const int64_t *ys, const int64_t *y2, int
     *out = BFB_RoundShift64(value, 16);
 }
 
-int32_t BFB_SplitPoints7(const BFBPoint points[7], int64_t *xs, int64_t *ys, int byX)
-{
-    return int32_t(split(points, xs, ys, 7, byX != 0));
-}
-
 uint32_t BFB_SplitPointsXY(const BFBPoint *points, int64_t *xs, int64_t *ys, uint32_t count)
 {
     return split(points, xs, ys, count, true);

@@ -19,7 +19,6 @@ void BFB_SplineEval(const int64_t *xs, const int64_t *ys, const int64_t *y2, int
 
 // Knots from points (1-based out arrays), made distinct and ascending along the
 // independent coordinate; they return the knot count.
-int32_t BFB_SplitPoints7(const BFBPoint points[7], int64_t *xs, int64_t *ys, int byX);
 uint32_t BFB_SplitPointsXY(const BFBPoint *points, int64_t *xs, int64_t *ys, uint32_t count);
 uint32_t BFB_SplitPointsYX(const BFBPoint *points, int64_t *xs, int64_t *ys, uint32_t count);
 

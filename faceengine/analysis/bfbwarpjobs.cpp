@@ -271,11 +271,3 @@ BFBWarpJobRoutine BFB_WarpJobFor(SFBPixelFormat format)
         return nullptr;
     }
 }
-
-void BFB_WarpSourceAt(const BFBWarp *w, int32_t x, int32_t y, int32_t *sourceX, int32_t *sourceY)
-{
-    walkRow(w, y, x, x + 1, [&](int32_t, int64_t X, int64_t Y) {
-        *sourceX = int32_t(X);
-        *sourceY = int32_t(Y);
-    });
-}

@@ -42,7 +42,3 @@ void BFB_WarpLumaRow(const BFBWarp *warp, const SFBImage *band, int32_t row, int
                      int32_t endColumn, uint8_t *destinationRow);
 // The job of a format; null for a format the warp cannot resample.
 BFBWarpJobRoutine BFB_WarpJobFor(SFBPixelFormat format);
-
-// The source position (8.8) of output pixel (x, y) through the grid (bilinear),
-// as the jobs compute it.
-void BFB_WarpSourceAt(const BFBWarp *warp, int32_t x, int32_t y, int32_t *sourceX, int32_t *sourceY);

@@ -214,6 +214,14 @@ SFBResult BFB_AllocGrayImage96(SFBAllocator *allocator, BFBPlacedImage *record, 
     return r;
 }
 
+void BFB_FreeImage96(SFBAllocator *allocator, BFBPlacedImage *record)
+{
+    if (!record)
+        return;
+    BFB_FreeImage(allocator, &record->image);
+    std::memset(record, 0, sizeof *record);
+}
+
 SFBResult BFB_FreeMakeupTemplate(SFBAllocator **allocatorRef, BFBMakeupTemplate *record)
 {
     if (!allocatorRef || !*allocatorRef || !record)

@@ -305,16 +305,3 @@ SFBResult BFB_CropImage(SFBAllocator *allocator, const BFBRect *rect, const SFBI
     }
     return SFB_OK;
 }
-
-void BFB_SampleTransposed(int32_t w, int32_t h, int32_t ss, int32_t ds, int32_t c0, int32_t r0, int32_t dc,
-                          int32_t dr, const uint8_t *src, uint8_t *dst)
-{
-    for (int32_t j = 0; j < h; ++j) {
-        const int64_t column = BFB_RoundShift64(int64_t(c0) + int64_t(j) * dc, 16);
-        uint8_t *out = dst + int64_t(j) * ds;
-        for (int32_t i = 0; i < w; ++i) {
-            const int64_t r = BFB_RoundShift64(int64_t(r0) + int64_t(i) * dr, 16);
-            out[i] = src[r * ss + column];
-        }
-    }
-}

@@ -38,9 +38,3 @@ void BFB_ScaleRegionNV12(const BFBPlacedImage *source, const BFBRect *rect, SFBI
 // wholly inside; -6 for a format it cannot cut (destination left allocated); -3.
 SFBResult BFB_CropImage(SFBAllocator *allocator, const BFBRect *rect, const SFBImage *source,
                         SFBImage *destination);
-
-// Samples a columns x rows block with rows and columns exchanged (a face lying
-// at plus or minus 90 degrees). Positions and steps are 16.16.
-void BFB_SampleTransposed(int32_t columns, int32_t rows, int32_t sourceStride, int32_t destinationStride,
-                          int32_t columnStart, int32_t rowStart, int32_t columnStep, int32_t rowStep,
-                          const uint8_t *source, uint8_t *destination);

@@ -193,8 +193,8 @@ SFBResult skin(BFBCore *core, FaceImages &f)
         return r;
     std::memset(px(f.S), 0, count(f.S));
     const SFBImage savedSmall = core->small, savedMask = core->scratch[0];
-    core->small = f.R;
-    core->scratch[0] = f.S;
+    BFB_SetScratchView(&f.R, &core->small);
+    BFB_SetScratchView(&f.S, &core->scratch[0]);
     r = BFB_SkinProbabilityMap(core, &f.R, mean, axes, q);
     core->small = savedSmall;
     core->scratch[0] = savedMask;

@@ -15,6 +15,7 @@
 #include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/pipeline/bfbstephelpers.h"
+#include "faceengine/pipeline/bfbstepimages.h"
 #include "faceengine/util/bfbmath.h"
 
 namespace
@@ -83,8 +84,8 @@ SFBResult skinMap(BFBCore *core, const BFBBlushSizes &z, SFBImage *map)
     if (largest) {
         const SFBImage keptSmall = core->small, keptScratch = core->scratch[0];
         const int32_t keptW = core->smallWidth, keptH = core->smallHeight;
-        core->small = small;
-        core->scratch[0] = *map;
+        BFB_SetScratchView(&small, &core->small);
+        BFB_SetScratchView(map, &core->scratch[0]);
         int64_t luma = 0, chroma = 0;
         r = BFB_FaceSkinModel(core, &largest->face, &luma, &chroma);
         core->small = keptSmall;

@@ -10,6 +10,7 @@
 #include "faceengine/image/bfbtemplate.h"
 #include "faceengine/pipeline/bfbeyeenhance.h"
 #include "faceengine/pipeline/bfbeyesteps.h"
+#include "faceengine/pipeline/bfbstephelpers.h"
 #include "faceengine/util/bfbmath.h"
 #include "faceengine/util/bfbtables.h"
 
@@ -142,13 +143,9 @@ SFBResult BFB_EyeCirclesApply(BFBCore *core, const BFBRect *rect, const SFBImage
         return SFB_INVALID_ARGUMENT;
     SFBAllocator *alloc = core->allocator;
     SFBImage G1{}, G2{};
-    SFBResult r = BFB_AllocGrayImage(alloc, &G1, w, h);
+    SFBResult r = BFB_RegionBlurDiffAlloc(core, rect, uint32_t(std::max(3, w / 9)), &G1);
     if (r == SFB_OK)
-        r = BFB_AllocGrayImage(alloc, &G2, w, h);
-    if (r == SFB_OK)
-        r = BFB_RegionBlurredLuma(core, rect, uint32_t(std::max(3, w / 9)), &G1);
-    if (r == SFB_OK)
-        r = BFB_RegionBlurredLuma(core, rect, uint32_t(std::max(3, w / 80)), &G2);
+        r = BFB_RegionBlurDiffAlloc(core, rect, uint32_t(std::max(3, w / 80)), &G2);
     if (r != SFB_OK) {
         BFB_FreeImage(alloc, &G1);
         BFB_FreeImage(alloc, &G2);

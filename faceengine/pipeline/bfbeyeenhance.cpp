@@ -347,19 +347,16 @@ SFBResult BFB_EyeEnhancement(BFBCore *core, const BFBRect *eyeBox)
     res = BFB_RepeatBoxBlur(core, &A, R, 4);
 
     SFBImage B{};
+    const BFBRect region{rx, ry, rw, rh};
     if (res == SFB_OK)
-        res = BFB_AllocGrayImage(alloc, &B, rw, rh);
+        res = BFB_RegionBlurDiffAlloc(core, &region, uint32_t(std::max(4, std::max(w, h) / 12)) | 1u, &B);
     if (res == SFB_OK) {
-        const BFBRect region{rx, ry, rw, rh};
-        res = BFB_RegionBlurredLuma(core, &region, uint32_t(std::max(4, std::max(w, h) / 12)) | 1u, &B);
-        if (res == SFB_OK) {
-            uint8_t ty[256], tcb[256], tcr[256];
-            eyeTables(std::clamp(core->eyeEnhancementLevel, 0, 255), ty, tcb, tcr);
-            const int32_t d = rw * 80 / std::max(Ws, Hs) - (core->eyeEnhancementLevel * 70) / 255 + 219;
-            // A needs packed rows for the sampler: its stride is its width.
-            res = BFB_SharpenRegion(&core->image, &B, &region, ty, tcb, tcr, A.planes[0].data,
-                                    A.planes[0].stride, AH, d);
-        }
+        uint8_t ty[256], tcb[256], tcr[256];
+        eyeTables(std::clamp(core->eyeEnhancementLevel, 0, 255), ty, tcb, tcr);
+        const int32_t d = rw * 80 / std::max(Ws, Hs) - (core->eyeEnhancementLevel * 70) / 255 + 219;
+        // A needs packed rows for the sampler: its stride is its width.
+        res = BFB_SharpenRegion(&core->image, &B, &region, ty, tcb, tcr, A.planes[0].data, A.planes[0].stride,
+                                AH, d);
     }
     BFB_FreeImage(alloc, &B);
     BFB_FreeImage(alloc, &A);

@@ -101,7 +101,7 @@ void fillCrop(const BFBImageView &view, const BFBRect &box, int32_t quadrant, in
         return;
     }
     // Quarter turns: G's rows run along the box's columns, its columns along the
-    // box's rows, sampled like the transposed block sampler (nearest, halves up).
+    // box's rows, sampled nearest with halves rounded up.
     const int64_t colStart = quadrant == 90 ? int64_t(bw - 1) << 16 : 0;
     const int64_t colStep = quadrant == 90 ? -((int64_t(bw) << 16) / Hg) : (int64_t(bw) << 16) / Hg;
     const int64_t rowStart = quadrant == 90 ? 0 : int64_t(bh - 1) << 16;

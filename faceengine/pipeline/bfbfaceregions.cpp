@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "faceengine/analysis/bfblandmarkgeometry.h"
+#include "faceengine/analysis/bfbliphelpers.h"
 #include "faceengine/analysis/bfbmorph.h"
 #include "faceengine/analysis/bfbregions.h"
 #include "faceengine/image/bfbimage.h"
@@ -331,24 +332,6 @@ bool mappedQuad(BFBCore *core, const BFBFace &face, BFBFaceGeometry &q)
     return true;
 }
 
-// The bounding box of the face's mapped quadrilateral inside the W x H image
-// (all zero without a valid geometry).
-BFBRect quadBox(BFBCore *core, const BFBFace &face, int32_t W, int32_t H)
-{
-    BFBFaceGeometry q;
-    if (!mappedQuad(core, face, q))
-        return {0, 0, 0, 0};
-    int32_t minX = q.points[0].x, maxX = minX, minY = q.points[0].y, maxY = minY;
-    for (const BFBPoint &p : q.points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const int32_t x = std::max(0, minX), y = std::max(0, minY);
-    return {x, y, std::min(maxX, W - 1) - x + 1, std::min(maxY, H - 1) - y + 1};
-}
-
 // Phase 3: a geometry that would move another face, or whose box lies over a
 // larger face's, is taken back. Entries are found by id.
 void collisions(BFBCore *core, const BFBFace *faces, int32_t count, int32_t W, int32_t H)
@@ -358,7 +341,8 @@ void collisions(BFBCore *core, const BFBFace *faces, int32_t count, int32_t W, i
         BFBFaceGeometry q;
         if (!d || !mappedQuad(core, faces[i], q))
             continue;
-        const BFBRect bi = quadBox(core, faces[i], W, H);
+        BFBRect bi;
+        BFB_FindFaceData(core, &faces[i], W, H, &bi);
         bool invalid = bi.width <= 0 && bi.height <= 0;
         for (int32_t j = 0; j < count && !invalid; ++j) {
             if (j == i)
@@ -374,7 +358,8 @@ void collisions(BFBCore *core, const BFBFace *faces, int32_t count, int32_t W, i
                 invalid |= p.x > o.x && p.x < o.x + o.width - 1 && p.y > o.y && p.y < o.y + o.height - 1;
             if (invalid)
                 break;
-            const BFBRect bj = quadBox(core, faces[j], W, H);
+            BFBRect bj;
+            BFB_FindFaceData(core, &faces[j], W, H, &bj);
             if (bj.width <= 0 && bj.height <= 0)
                 continue;
             const bool overlap = std::max(bi.x, bj.x) <= std::min(bi.x + bi.width, bj.x + bj.width) &&

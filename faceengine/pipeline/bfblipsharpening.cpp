@@ -7,6 +7,7 @@
 #include "faceengine/pipeline/bfbeyeenhance.h"
 #include "faceengine/pipeline/bfblipmask.h"
 #include "faceengine/pipeline/bfblipsteps.h"
+#include "faceengine/pipeline/bfbstephelpers.h"
 
 void BFB_LipRegion(const BFBCore *core, const BFBFaceEntry *entry, BFBRect *out)
 {
@@ -39,12 +40,10 @@ SFBResult sharpenFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempl
         return SFB_NOTHING_TO_DO;
     SFBImage M{}, Q{}, P{};
     SFBResult r = BFB_LipMask(core, &e, &context, &M);
-    if (r == SFB_OK)
-        r = BFB_AllocGrayImage(alloc, &Q, R.width, R.height);
     if (r == SFB_OK) {
         const uint32_t window =
             uint32_t(std::max(R.width, R.height) / BFB_LipSharpeningDivisor(core->lipSharpeningType));
-        r = BFB_RegionBlurredLuma(core, &R, window, &Q);
+        r = BFB_RegionBlurDiffAlloc(core, &R, window, &Q);
     }
     if (r == SFB_OK) {
         const int32_t k = std::max(1, core->width / M.width);

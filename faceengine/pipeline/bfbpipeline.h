@@ -65,7 +65,7 @@ SFBResult BFB_MouthContour(SFBAllocator *allocator, int32_t faceWidth, int32_t w
 SFBResult BFB_EyeEnhancement(BFBCore *core, const BFBRect *eyeBox);
 
 // One step of the driver: its feature bit, whether it needs face entries, and
-// the function (the core alone; steps that are not built yet answer 97).
+// the function (the core alone; a step with nothing to do for the photo answers 97).
 struct BFBPipelineStep {
     uint32_t feature;
     bool needsEntries;

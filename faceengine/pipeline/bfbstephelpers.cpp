@@ -7,6 +7,7 @@
 #include "faceengine/analysis/bfbboxblur.h"
 #include "faceengine/image/bfbimage.h"
 #include "faceengine/image/bfbpixel.h"
+#include "faceengine/pipeline/bfbeyeenhance.h"
 #include "faceengine/util/bfbtables.h"
 
 void BFB_ClampRectToImage(BFBRect *r, int32_t W, int32_t H)
@@ -87,53 +88,15 @@ SFBResult BFB_LumaBlendTable(int32_t s, uint8_t table[256], uint32_t t)
     return SFB_OK;
 }
 
-void BFB_ScaleCheekBoxes(const BFBCheekRecord *in, BFBCheekRecord *out)
-{
-    out->ready = in->ready;
-    const int32_t f = in->faceWidth != 0 ? int32_t(int64_t(out->faceWidth) * 1024 / in->faceWidth) : 0;
-    auto nearest = [f](int32_t v) {
-        const int32_t u = int32_t(int64_t(v) * f);
-        return (((u + (u >> 31)) >> 9) + 1) >> 1;
-    };
-    const BFBRect *src[2] = {&in->left, &in->right};
-    BFBRect *dst[2] = {&out->left, &out->right};
-    for (int k = 0; k < 2; ++k)
-        *dst[k] = {nearest(src[k]->x), nearest(src[k]->y), nearest(src[k]->width), nearest(src[k]->height)};
-}
-
-SFBResult BFB_RegionBlurDiff(BFBCore *core, const BFBRect *rect, uint32_t window, SFBImage *out)
-{
-    const SFBImage &img = core->image;
-    if (!BFB_CoreFormat(img.format)) {
-        BFB_FreeImage(core->allocator, out);
-        return SFB_UNSUPPORTED_FORMAT;
-    }
-    for (int32_t y = 0; y < rect->height; ++y) {
-        uint8_t *row = out->planes[0].data + size_t(y) * size_t(out->planes[0].stride);
-        for (int32_t x = 0; x < rect->width; ++x) {
-            uint8_t p[3];
-            BFB_ReadPixel(&img, std::clamp(rect->x + x, 0, img.width - 1),
-                          std::clamp(rect->y + y, 0, img.height - 1), p);
-            row[x] = p[0];
-        }
-    }
-    if (window > 1) {
-        const SFBResult r = BFB_RepeatBoxBlur(core, out, window, 4);
-        if (r != SFB_OK) {
-            BFB_FreeImage(core->allocator, out);
-            return r;
-        }
-    }
-    return SFB_OK;
-}
-
 SFBResult BFB_RegionBlurDiffAlloc(BFBCore *core, const BFBRect *rect, uint32_t window, SFBImage *out)
 {
     if (!core || !rect || !out || rect->width <= 0 || rect->height <= 0)
         return SFB_INVALID_ARGUMENT;
     std::memset(out, 0, sizeof *out);
-    const SFBResult made = BFB_AllocGrayImage(core->allocator, out, rect->width, rect->height);
-    if (made != SFB_OK)
-        return made;
-    return BFB_RegionBlurDiff(core, rect, window, out);
+    SFBResult r = BFB_AllocGrayImage(core->allocator, out, rect->width, rect->height);
+    if (r == SFB_OK)
+        r = BFB_RegionBlurredLuma(core, rect, window, out);
+    if (r != SFB_OK)
+        BFB_FreeImage(core->allocator, out);
+    return r;
 }

@@ -132,14 +132,6 @@ SFBResult BFB_ExtractBlurred(BFBCore *core, const SFBImage *image, uint8_t plane
     return BFB_RepeatBoxBlur(core, d, window, 1);
 }
 
-void BFB_FreeImage96(SFBAllocator *allocator, BFBPlacedImage *record)
-{
-    if (!record)
-        return;
-    BFB_FreeImage(allocator, &record->image);
-    std::memset(record, 0, sizeof *record);
-}
-
 void BFB_SetScratchView(const SFBImage *image, SFBImage *view)
 {
     std::memset(view, 0, sizeof *view);

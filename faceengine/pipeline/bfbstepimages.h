@@ -26,8 +26,6 @@ void BFB_StretchGray(SFBImage *image, int32_t n);
 // rectangle, blurred once at the window. 0 or the first failure.
 SFBResult BFB_ExtractBlurred(BFBCore *core, const SFBImage *image, uint8_t plane, int32_t width,
                              int32_t height, const BFBRect *rect, uint32_t window, SFBImage *destination);
-// Releases every plane of the placed image and clears the whole record.
-void BFB_FreeImage96(SFBAllocator *allocator, BFBPlacedImage *record);
 // The descriptor of the image, aliasing its planes (owning nothing).
 void BFB_SetScratchView(const SFBImage *image, SFBImage *view);
 

@@ -186,7 +186,7 @@ SFBResult BFB_SlimmingDisplacement(BFBCore *core, int32_t *X, int32_t *Y, int32_
             const int64_t t = (int64_t(qp.y - eyeLine) * 1024) / hb;
             int64_t v = t <= 681 ? (t * 1024) / 682 : ((1024 - t) * 1024) / 342;
             v = std::clamp<int64_t>(v, 0, 1024);
-            const int64_t es = ease.v[(((v * 255) >> 9) + 1) >> 1];
+            const int64_t es = BFB_SlimmingEase(int32_t((((v * 255) >> 9) + 1) >> 1));
             const int64_t d = int64_t(qp.x) - m;
             if (d < 0 && -d < wl)
                 qp.x -= int32_t(BFB_RoundShift64(((sL * WL[-d]) >> 10) * es, 20));

@@ -1,5 +1,6 @@
 #include "model/presets/preset.h"
 
+#include "base/sharedconstants.h"
 #include "model/presets/initialsicon.h"
 #include "model/presets/presetcorrectionxml.h"
 #include "model/presets/presetgroup.h"
@@ -86,7 +87,7 @@ int readInt(QXmlStreamReader &reader)
 Preset::Preset() : m_params(std::make_unique<QVEKParams>(QVEKParams::kLayerCount))
 {
     applyVignettePreset(vignettePresets(), *m_params,
-                        QCoreApplication::translate("QObject", "Light Portrait Vignette"));
+                        QCoreApplication::translate("QObject", SharedConstants::kDefaultVignetteName));
     m_params->setLayersEnabled(false);
     m_params->layerParams(1).bGroupFinishing = false;
     m_params->layerParams(2).bGroupFinishing = false;

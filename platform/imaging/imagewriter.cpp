@@ -163,6 +163,7 @@ bool ImageWriter::write(const WriteRequest &request, QString *error)
     written.dpi = settings.dpi;
     written.software = request.software;
     written.icc = profile.embedded;
+    written.srgb = profile.isSrgb();
     rgb.reset(); // the pixels are in the encoded block now
     QByteArray tagged;
     const bool taggedOk = metadata.applyTo(encoded, written, &tagged, &failure);
@@ -245,6 +246,7 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
     written.dpi = settings.dpi;
     written.software = request.software;
     written.icc = profile.embedded;
+    written.srgb = profile.isSrgb();
     written.jpegThumbnail = thumbnail;
     QByteArray tagged;
     const bool taggedOk = metadata.applyTo(encoded, written, &tagged, &failure);

@@ -13,6 +13,9 @@ struct OutputProfile {
     QByteArray embedded;   // profile to embed; empty: none
     QString spaceName;     // for messages: "sRGB", "ProPhoto RGB", "Adobe RGB" or "the source's colour space"
 
+    // True when the written pixels are sRGB (no conversion was asked for).
+    bool isSrgb() const { return conversion.isEmpty(); }
+
     // Codes 0..2 write sRGB (no profile, except that a source carrying an sRGB
     // profile keeps it), ProPhoto RGB or Adobe RGB with their profile. Codes 3..5
     // write back into the source's own profile when it can be converted into,

@@ -173,6 +173,9 @@ bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, Q
             exif["Exif.Image.ImageWidth"] = uint32_t(written.width);
             exif["Exif.Image.ImageLength"] = uint32_t(written.height);
         }
+        // The tag describes the pixels written, not the source's: a reader
+        // that trusts it over the profile must not take Adobe RGB for sRGB.
+        exif["Exif.Photo.ColorSpace"] = uint16_t(written.srgb ? 1 : 0xFFFF);
         exif["Exif.Photo.PixelXDimension"] = uint32_t(written.width);
         exif["Exif.Photo.PixelYDimension"] = uint32_t(written.height);
         if (written.dpi > 0) {

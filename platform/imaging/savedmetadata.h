@@ -21,6 +21,7 @@ class SavedMetadata
         int dpi = 0;
         QByteArray software;      // UTF-8
         QByteArray icc;           // the profile of the written pixels; empty: none
+        bool srgb = true;         // the written pixels are sRGB (EXIF ColorSpace 1, else uncalibrated)
         QByteArray jpegThumbnail; // for JPEG output; empty: none
     };
 
@@ -40,7 +41,8 @@ class SavedMetadata
     // The freshly encoded file `encoded` with, in `tagged`: the source's EXIF
     // without maker note, old thumbnail, embedded profile or image-structure
     // tags, its IPTC and XMP; orientation 1, the software text, the new size,
-    // the resolution, the thumbnail and exactly `written.icc` as the profile.
+    // the resolution, the thumbnail, the colour space of the written pixels and
+    // exactly `written.icc` as the profile.
     // All in memory: the caller writes the result through a checked file.
     bool applyTo(const QByteArray &encoded, const Written &written, QByteArray *tagged, QString *error) const;
 

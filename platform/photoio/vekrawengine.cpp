@@ -1,5 +1,6 @@
 #include "platform/photoio/vekrawengine.h"
 
+#include "base/environment.h"
 #include "base/refusedlibraries.h"
 #include "platform/imaging/imagebuffer.h"
 
@@ -12,8 +13,11 @@
 namespace
 {
 
+// Progress lines of the wrapper, on standard output only while debugging.
 void rawLog(const char *format, const char *text = nullptr)
 {
+    if (!Environment::debugLinesEnabled())
+        return;
     std::printf(format, text);
     std::fflush(stdout);
 }
@@ -99,7 +103,7 @@ bool VEKRawEngine::initWithFile(const std::wstring &path)
 {
     m_path = path;
     const QByteArray utf8 = QString::fromStdWString(path).toUtf8();
-    std::printf("VEKRawEngine::initWithFile:\n%s\n", utf8.constData());
+    rawLog("VEKRawEngine::initWithFile:\n%s\n", utf8.constData());
     if (!m_library)
         return false;
     auto handles = ZENDLE(zendleHandlesFileW);

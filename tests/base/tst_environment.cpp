@@ -31,7 +31,8 @@ class TestEnvironment : public QObject
     void logRotatesPastItsSize();
     void logLinesHaveTimeLevelAndPlace();
     void unknownMessageTypeWritesNothing();
-    void editionPages();
+    void helpPagesHangFromTheOneAddress_data();
+    void helpPagesHangFromTheOneAddress();
 
   private:
     static QByteArray readLog();
@@ -276,15 +277,45 @@ void TestEnvironment::unknownMessageTypeWritesNothing()
     QCOMPARE(readLog(), before);
 }
 
-void TestEnvironment::editionPages()
+void TestEnvironment::helpPagesHangFromTheOneAddress_data()
 {
-    const QStringList tessaro{Environment::learnMoreUrl(), Environment::supportUrl(),
-                              Environment::manualUrl()};
-    for (const QString &url : tessaro)
-        QVERIFY(QUrl(url).isValid() && url.startsWith("https://"));
-    QCoreApplication::setApplicationName("Lumetta");
-    QVERIFY(Environment::manualUrl() != tessaro[2]);
-    QCoreApplication::setApplicationName("Lumetta Tessaro v3");
+    // An empty site means "say that no help address is configured".
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<QString>("site");
+    QTest::newRow("unset") << QVariant() << QString();
+    QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << QString();
+    QTest::newRow("placeholder host")
+        << QVariant(QStringLiteral("https://help.korvane.example")) << QString();
+    QTest::newRow("bare placeholder") << QVariant(QStringLiteral("https://example/")) << QString();
+    QTest::newRow("no host") << QVariant(QStringLiteral("help pages")) << QString();
+    QTest::newRow("configured") << QVariant(QStringLiteral("https://help.lumetta.test"))
+                                << QStringLiteral("https://help.lumetta.test");
+    QTest::newRow("trailing slash") << QVariant(QStringLiteral("https://help.lumetta.test/docs/"))
+                                    << QStringLiteral("https://help.lumetta.test/docs");
+    QTest::newRow("look-alike host") << QVariant(QStringLiteral("https://example.org"))
+                                     << QStringLiteral("https://example.org");
+}
+
+void TestEnvironment::helpPagesHangFromTheOneAddress()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(QString, site);
+    QSettings settings;
+    if (setting.isValid())
+        settings.setValue(QLatin1String(Environment::kHelpAddressKey), setting);
+    else
+        settings.remove(QLatin1String(Environment::kHelpAddressKey));
+    settings.sync();
+    QCOMPARE(Environment::helpAddress(), site);
+    const auto page = [&](const char *path) {
+        return site.isEmpty() ? QString() : site + QLatin1String(path);
+    };
+    QCOMPARE(Environment::learnMoreUrl(), site);
+    QCOMPARE(Environment::manualUrl(), page("/manual/"));
+    QCOMPARE(Environment::supportUrl(), page("/support/"));
+    QCOMPARE(Environment::panelHelpUrl(QStringLiteral("v3-help-tonegroup.html")),
+             page("/assets/redirect/v3-help-tonegroup.html"));
+    settings.remove(QLatin1String(Environment::kHelpAddressKey));
 }
 
 QTEST_GUILESS_MAIN(TestEnvironment)

@@ -228,7 +228,9 @@ void TestFaceImage::grayImagesAndPlacedImages()
     QCOMPARE(placed.originX, 0);
     QCOMPARE(placed.originY, 0);
     QCOMPARE(placed.image.width, 9);
-    BFB_FreeImage(alloc.get(), &placed.image);
+    BFB_FreeImage96(alloc.get(), &placed);
+    QCOMPARE(placed.image.planes[0].data, nullptr);
+    QCOMPARE(alloc.liveBlocks(), 0);
 
     alloc.failAt(1);
     std::memset(&placed, 0x33, sizeof placed);

@@ -4,6 +4,8 @@
 // SQLite, standard error captured into a string, and simulated full disks and
 // read-only folders.
 
+#include "base/environment.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -81,11 +83,17 @@ class RawStore
 };
 
 // Everything written to standard error (file descriptor 2) while it lives.
+// The diagnostic lines it reads are written only with LUMETTA_DEBUG set, so it
+// sets it while it lives unless told to leave the lines off.
 class StderrCapture
 {
   public:
-    StderrCapture()
+    explicit StderrCapture(bool debugLines = true)
     {
+        if (debugLines)
+            qputenv(Environment::kDebugVariable, "1");
+        else
+            qunsetenv(Environment::kDebugVariable);
         std::fflush(stderr);
         saved_ = ::dup(2);
         file_ = std::tmpfile();
@@ -109,6 +117,7 @@ class StderrCapture
             in.close();
             std::fclose(file_);
             file_ = nullptr;
+            qunsetenv(Environment::kDebugVariable);
         }
         return captured_;
     }

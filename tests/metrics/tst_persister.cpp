@@ -144,6 +144,21 @@ class PersisterTest : public QObject
                                                 "DEBUG: removeSession Remove session for id gone-session\n"));
     }
 
+    // A normal run (LUMETTA_DEBUG unset) writes no DEBUG lines at all.
+    void debugLinesStayOffWithoutTheSwitch()
+    {
+        QTemporaryDir dir;
+        {
+            Persister create(dbPath(dir).toStdString());
+        }
+        RawStore(dbPath(dir)).insertEvents("gone-session", Persister::kEventCap);
+        Persister store(dbPath(dir).toStdString());
+        StderrCapture capture(false);
+        store.storeEvent("{}", "now");
+        store.removeSession("no-such-session");
+        QCOMPARE(capture.text(), QString());
+    }
+
     void removingUnknownSessionDeletesNothingAndRecounts()
     {
         QTemporaryDir dir;

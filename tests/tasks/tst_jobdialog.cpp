@@ -3,11 +3,13 @@
 // rule and the ROES set-up, the folder choosers with their write test, the
 // custom server, the record it returns, and the password that is never stored.
 
+#include "base/environment.h"
 #include "model/presets/preset.h"
 #include "model/presets/presetgroup.h"
 #include "resources/styleresources.h"
 #include "tasks/jobdialog.h"
 #include "tasks/modalseam.h"
+#include "tests/fakes/urlcatcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,15 +34,6 @@
 
 namespace
 {
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void handle(const QUrl &url) { urls << url; }
-};
-
 // A control found as a person's tools find it: by its accessible name, and
 // checked against its object name.
 template <typename T> T *control(QDialog &dialog, const char *name)
@@ -498,6 +491,8 @@ class JobDialogTest : public QObject
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "handle");
+        QSettings().setValue(QLatin1String(Environment::kHelpAddressKey),
+                             QStringLiteral("https://help.lumetta.test"));
         Groups groups;
         JobDialog dialog(QString(), groups.list(), true);
         QTest::mouseClick(child<QPushButton>(dialog, "helpQuorlabButton"), Qt::LeftButton);

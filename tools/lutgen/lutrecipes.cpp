@@ -337,6 +337,54 @@ void lookMoody(const double in[3], double out[3])
         out[i] = tone(s[i] * 0.92, 0.02, 0.95, 0.3);
 }
 
+// --- Corrective filters (the Preprocess panel's input looks) ----------------
+// Camera filters a photographer knows, as white-balance shifts in linear light
+// that keep the luminance, plus two for light that no white balance mends.
+
+void warming81A(const double in[3], double out[3])
+{
+    const double g[3] = {1.06, 1.0, 0.9};
+    channelGains(in, g, out);
+}
+void warming85(const double in[3], double out[3])
+{
+    const double g[3] = {1.18, 1.0, 0.72};
+    channelGains(in, g, out);
+}
+void cooling82A(const double in[3], double out[3])
+{
+    const double g[3] = {0.93, 1.0, 1.1};
+    channelGains(in, g, out);
+}
+void cooling80A(const double in[3], double out[3])
+{
+    const double g[3] = {0.75, 0.97, 1.35};
+    channelGains(in, g, out);
+}
+void fluorescent(const double in[3], double out[3])
+{
+    // A magenta filter takes out the green of tube lighting.
+    const double g[3] = {1.06, 0.88, 1.04};
+    channelGains(in, g, out);
+}
+void underwater(const double in[3], double out[3])
+{
+    // Water swallows red first: give it back, then lift the flattened contrast.
+    const double g[3] = {1.45, 1.0, 0.85};
+    double w[3];
+    channelGains(in, g, w);
+    for (int i = 0; i < 3; ++i)
+        out[i] = tone(w[i], 0, 1, 0.25);
+}
+void haze(const double in[3], double out[3])
+{
+    // Haze is a veil of light over everything: take it off, then restore colour.
+    double c[3];
+    for (int i = 0; i < 3; ++i)
+        c[i] = clamp01((in[i] - 0.06) / 0.94);
+    scaleChroma(c, 1.12, out);
+}
+
 } // namespace
 
 const std::vector<LutRecipe> &lutRecipes()
@@ -371,6 +419,13 @@ const std::vector<LutRecipe> &lutRecipes()
         {"Mono/Sepia.cube", "", lookSepia},
         {"Mood/Punchy.cube", "", lookPunchy},
         {"Mood/Moody.cube", "", lookMoody},
+        {"input/Warming/81A Warming.cube", "", warming81A},
+        {"input/Warming/85 Warming.cube", "", warming85},
+        {"input/Cooling/82A Cooling.cube", "", cooling82A},
+        {"input/Cooling/80A Cooling.cube", "", cooling80A},
+        {"input/Light Sources/Fluorescent.cube", "", fluorescent},
+        {"input/Light Sources/Underwater.cube", "", underwater},
+        {"input/Light Sources/Haze.cube", "", haze},
     };
     return recipes;
 }

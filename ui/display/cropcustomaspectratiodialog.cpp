@@ -1,17 +1,17 @@
 #include "ui/display/cropcustomaspectratiodialog.h"
 
+#include "base/sharedconstants.h"
+
 #include "ui_cropcustomaspectratiodialog.h"
 
 #include <QDoubleValidator>
 #include <QPushButton>
 
-#include <limits>
-
 CropCustomAspectRatioDialog::CropCustomAspectRatioDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::CropCustomAspectRatioDialog>())
 {
     ui->setupUi(this);
-    m_validator = new QDoubleValidator(0.00001, std::numeric_limits<double>::infinity(), 5, this);
+    m_validator = new QDoubleValidator(0.00001, SharedConstants::kAspectRatioUpperBound, 5, this);
     ui->aspectRatioWidthLineEdit->setValidator(m_validator);
     ui->aspectRatioHeightLineEdit->setValidator(m_validator);
     connect(ui->aspectRatioWidthLineEdit, &QLineEdit::textChanged, this,

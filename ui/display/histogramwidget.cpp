@@ -2,6 +2,8 @@
 
 #include "ui_histogramwidget.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QSettings>
 
 namespace
@@ -21,7 +23,17 @@ HistogramWidget::HistogramWidget(QWidget *parent) : QWidget(parent), m_ui(new Ui
     connect(m_ui->checkBoxBlacks, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
     connect(m_ui->checkBoxWhites, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
     m_ui->showButton->setChecked(QSettings().value(QLatin1String(kShowHistogram), true).toBool());
+    m_ui->content->installEventFilter(this);
     clearHistogram();
+}
+
+bool HistogramWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->content && event->type() == QEvent::Resize) {
+        QCheckBox *whites = m_ui->checkBoxWhites;
+        whites->move(m_ui->content->width() - whites->width(), whites->y());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 HistogramWidget::~HistogramWidget() = default;

@@ -32,6 +32,10 @@ class HistogramWidget : public QWidget
   signals:
     void changed(bool bShowWhitesClipping, bool bShowBlacksClipping);
 
+  protected:
+    // Keeps the whites switch at the curves' bright end whatever their width.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private slots:
     void clippingChanged();
 

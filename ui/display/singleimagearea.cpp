@@ -4,6 +4,7 @@
 
 #include "ui/display/singleimagearea.h"
 
+#include "base/sharedconstants.h"
 #include "model/document/imagemodel.h"
 #include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
@@ -56,8 +57,12 @@ void registerAbstractImageAreaTypes()
 
 const QVector<float> &SingleImageArea::zoomSteps()
 {
-    static const QVector<float> steps = {0.05f, 0.1f, 0.2f,  0.3f, 0.4f,  0.5f, 0.6f, 0.7f, 0.8f,
-                                         0.9f,  1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f};
+    static const QVector<float> steps = [] {
+        QVector<float> out;
+        for (double step : SharedConstants::kZoomSteps)
+            out.append(float(step));
+        return out;
+    }();
     return steps;
 }
 

@@ -30,9 +30,9 @@ void AboutDialog::applyPartnerBranding(const QString &applicationName, const QSt
     ui->labelVersion->setStyleSheet(versionStyle);
     ui->labelVersion->move(20, 40);
     ui->labelVersion->setText(tr("Version ") + version);
-    ui->labelTitle->setStyleSheet(QStringLiteral("font-size: 36px; color:rgba(67,128,147,255);"));
+    ui->labelTitle->setStyleSheet(QStringLiteral("font-size: 36px; color:rgba(102,178,199,255);"));
     ui->labelTitle->setText(applicationName);
-    ui->label_4->setStyleSheet(QStringLiteral("font-size: 20px; color:rgba(67,128,147,255);"));
+    ui->label_4->setStyleSheet(QStringLiteral("font-size: 20px; color:rgba(102,178,199,255);"));
     ui->label->setStyleSheet(versionStyle);
     ui->label_3->setPixmap(QPixmap(QStringLiteral(":/images/Vantrel/logo-128.png")));
     ui->label_2->setPixmap(QPixmap(QStringLiteral(":/images/Vantrel/facekit-logo-whitetext.png")));

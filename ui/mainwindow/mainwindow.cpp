@@ -1,6 +1,7 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "base/environment.h"
+#include "base/sharedconstants.h"
 #include "metrics/apptrackwriter.h"
 #include "metrics/kvapp.h"
 #include "model/params/metricspayload.h"
@@ -76,8 +77,6 @@ QString metricsAppName()
         name.chop(suffix.size());
     return name;
 }
-
-const char *const kVersion = "3.6.1.1299";
 
 } // namespace
 
@@ -203,7 +202,7 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     connect(ui->presetWidget, &PresetWidget::requestDeletePreset, this, &MainWindow::deletePreset);
     connect(ui->presetWidget, &PresetWidget::requestDeleteGroup, this, &MainWindow::deleteGroup);
     // 34.
-    ui->aboutButton->setText(tr("About v:") + QLatin1String(kVersion));
+    ui->aboutButton->setText(tr("About v:") + QLatin1String(SharedConstants::kVersion));
     // 35.
     setupShortcuts();
     // 36. Space shows the uncorrected photo wherever the focus is.

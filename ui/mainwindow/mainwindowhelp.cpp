@@ -2,6 +2,8 @@
 // button that serves the folder-watching batch product in companion mode.
 
 #include "base/environment.h"
+#include "base/sharedconstants.h"
+#include "tasks/helppage.h"
 #include "tasks/modalseam.h"
 #include "ui/mainwindow/aboutdialog.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -23,24 +25,17 @@ namespace
 {
 
 const char kBatchProduct[] = "Skeldir Processor";
-// The batch product's information page; a setting, so a site can point it elsewhere.
+// The batch product's information page; a setting, so a site can point it
+// elsewhere; the help site's own page about it while the setting is unset.
 const char kBatchProductPageKey[] = "SkeldirProcessorPage";
-const char kBatchProductPage[] = "https://www.korvane.example/skeldir-processor";
-
-void openPage(const QString &address)
-{
-    // A browser that cannot be opened is not the user's problem here.
-    if (!QDesktopServices::openUrl(QUrl(address)))
-        qDebug().noquote() << "Could not open" << address;
-}
 
 } // namespace
 
 void MainWindow::on_aboutButton_clicked()
 {
     qDebug() << "clicking about";
-    auto *about =
-        new AboutDialog(Environment::displayName(), QStringLiteral("3.6.1.1299"), m_launchOptions, this);
+    auto *about = new AboutDialog(Environment::displayName(), QString::fromLatin1(SharedConstants::kVersion),
+                                  m_launchOptions, this);
     about->setModal(true);
     ModalSeam::exec(about);
     delete about;
@@ -53,17 +48,17 @@ void MainWindow::on_actionAbout_triggered()
 
 void MainWindow::on_actionUserManual_triggered()
 {
-    openPage(Environment::manualUrl());
+    HelpPage::open(this, Environment::manualUrl());
 }
 
 void MainWindow::on_actionGetSupport_triggered()
 {
-    openPage(Environment::supportUrl());
+    HelpPage::open(this, Environment::supportUrl());
 }
 
 void MainWindow::on_learnButton_clicked()
 {
-    openPage(Environment::learnMoreUrl());
+    HelpPage::open(this, Environment::learnMoreUrl());
 }
 
 int MainWindow::skeldirButtonWidth(int textWidth)
@@ -98,9 +93,12 @@ void MainWindow::on_skeldirButton_clicked()
     if (!m_launchOptions->companionMode)
         return;
     if (!m_launchOptions->companionInstalled) {
-        openPage(QSettings()
-                     .value(QLatin1String(kBatchProductPageKey), QLatin1String(kBatchProductPage))
-                     .toString());
+        const QString site = Environment::helpAddress();
+        HelpPage::open(this,
+                       QSettings()
+                           .value(QLatin1String(kBatchProductPageKey),
+                                  site.isEmpty() ? QString() : site + QStringLiteral("/skeldir-processor"))
+                           .toString());
         return;
     }
     const QString program = Environment::companionExecutablePath(QLatin1String(kBatchProduct)) +

@@ -1,5 +1,6 @@
 #include "ui/panels/cropwidget.h"
 
+#include "base/sharedconstants.h"
 #include "resources/styleresources.h"
 #include "ui/display/cropcustomaspectratiodialog.h"
 #include "ui/display/cropoverlay.h"
@@ -15,7 +16,7 @@
 namespace
 {
 
-const QString kStyleKey = QStringLiteral("CropOverlayStyle");
+const QString kStyleKey = QString::fromLatin1(SharedConstants::kCropOverlayStyleSetting);
 const QRectF kWholePhoto(0.0, 0.0, 1.0, 1.0);
 
 // The fixed entries from index 4 on.

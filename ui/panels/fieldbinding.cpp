@@ -1,5 +1,6 @@
 #include "ui/panels/fieldbinding.h"
 
+#include "model/params/staticdefaults.h"
 #include "ui/panels/sliderwrapper.h"
 #include "ui/panels/spinboxwrapper.h"
 
@@ -57,5 +58,5 @@ int FieldBinding::value() const
 
 int FieldBinding::defaultShown() const
 {
-    return shownValue(defaultParams());
+    return shownValue(defaultCorrectionParams());
 }

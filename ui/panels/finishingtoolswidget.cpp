@@ -1,5 +1,6 @@
 #include "ui/panels/finishingtoolswidget.h"
 
+#include "base/sharedconstants.h"
 #include "model/params/qvekparams.h"
 #include "ui_finishingtoolswidget.h"
 
@@ -49,7 +50,8 @@ FinishingToolsWidget::FinishingToolsWidget(QWidget *parent)
                             findChild<QWidget *>(stem + QLatin1String("SpinBox"))});
     }
     addActivationGroup({ui->strengthLabel, ui->strengthSlider, ui->strengthSpinBox});
-    setupShowAction(QStringLiteral("ShowFinishingToolsTool"), new QAction(this), ui->showButton);
+    setupShowAction(QString::fromLatin1(SharedConstants::kShowFinishingToolsSetting), new QAction(this),
+                    ui->showButton);
 
     connect(ui->finishingToolsRadioButton, &QAbstractButton::toggled, this, &GenericToolWidget::changed);
     for (const FinishingToneRow &row : m_rows)

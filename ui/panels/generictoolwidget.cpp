@@ -1,6 +1,7 @@
 #include "ui/panels/generictoolwidget.h"
 
 #include "base/environment.h"
+#include "tasks/helppage.h"
 #include "ui/panels/doublespinboxwrapper.h"
 #include "ui/panels/modifierbutton.h"
 #include "ui/panels/sliderwrapper.h"
@@ -12,12 +13,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QToolButton>
-#include <QUrl>
 
 GenericToolWidget::GenericToolWidget(QWidget *parent) : QWidget(parent) {}
 
@@ -149,7 +148,7 @@ void GenericToolWidget::protectFromWheel()
 
 void GenericToolWidget::openHelpPage(const QString &page) const
 {
-    QDesktopServices::openUrl(QUrl(Environment::panelHelpUrl(page)));
+    HelpPage::open(window(), Environment::panelHelpUrl(page));
 }
 
 void GenericToolWidget::showHelpIcon(QAbstractButton *helpButton, bool groupOn)

@@ -1,6 +1,8 @@
 #include "ui/panels/graduatedfilterwidget.h"
 
+#include "base/sharedconstants.h"
 #include "model/params/qvekparams.h"
+#include "model/params/staticdefaults.h"
 #include "model/presets/vignettepreset.h"
 #include "ui/display/imagepointselectionwidget.h"
 #include "ui/panels/gradientpresetcombo.h"
@@ -46,8 +48,8 @@ GraduatedFilterWidget::GraduatedFilterWidget(QWidget *parent)
     m_rows = finishingToneRows(this);
     m_currentLayer = ui->insideButton->isChecked() ? 1 : 2;
 
-    const VEKLayerMask defaultMask;
-    const VEKParams defaults = defaultParams();
+    const VEKLayerMask &defaultMask = defaultLayerMask();
+    const VEKParams &defaults = defaultCorrectionParams();
     setPair(ui->strengthSlider, ui->strengthSpinBox, 0, 100, 100);
     setPair(ui->shapeSlider, ui->shapeSpinBox, -100, 100, 0);
     setPair(ui->sizeSlider, ui->sizeSpinBox, 0, 200, 100);
@@ -81,9 +83,10 @@ GraduatedFilterWidget::GraduatedFilterWidget(QWidget *parent)
                         ui->foliageEnhancement1StrengthSpinBox, ui->foliageEnhancement1ComboBox,
                         ui->foliageEnhancement2StrengthSlider, ui->foliageEnhancement2StrengthSpinBox,
                         ui->foliageEnhancement2ComboBox});
-    setupShowAction(QStringLiteral("ShowGraduatedFilterTool"), new QAction(this), ui->showButton);
-    setupShowAction(QStringLiteral("ShowGraduatedFilterFinishingToolsTool"), new QAction(this),
-                    ui->finishingToolsShowButton);
+    setupShowAction(QString::fromLatin1(SharedConstants::kShowGraduatedFilterSetting), new QAction(this),
+                    ui->showButton);
+    setupShowAction(QString::fromLatin1(SharedConstants::kShowGraduatedFilterFinishingSetting),
+                    new QAction(this), ui->finishingToolsShowButton);
 
     // Toggles, combo boxes and clicks reach the handler at once; slider and
     // spin box steps queued, when both halves of a pair agree.

@@ -1,5 +1,6 @@
 #include "ui/panels/makeupwidget.h"
 
+#include "model/params/staticdefaults.h"
 #include "ui_makeupwidget.h"
 
 #include <QPushButton>
@@ -20,8 +21,8 @@ VekArgb argbOf(const QColor &color)
 
 MakeupWidget::MakeupWidget(QWidget *parent)
     : FaceRetouchPanel(parent), ui(new Ui::MakeupWidget),
-      m_foundationColor(opaque(defaultParams().colorSkinToning)),
-      m_blushColor(opaque(defaultParams().colorBlush))
+      m_foundationColor(opaque(defaultCorrectionParams().colorSkinToning)),
+      m_blushColor(opaque(defaultCorrectionParams().colorBlush))
 {
     ui->setupUi(this);
     auto samplerParts = [](ColorSamplerWidget *sampler) {

@@ -33,7 +33,8 @@ RAWAdjustmentsWidget::RAWAdjustmentsWidget(QWidget *parent)
 
     protectFromWheel();
     setGroupButton(ui->RawRadioButton);
-    addActivationGroup({ui->RawLensCheckBox});
+    // Lens correction stays off-limits (see the form's tool tip); its record
+    // value is kept and written back as it came.
     addActivationGroup({ui->reprocessButton});
     addActivationGroup({ui->reprocessAllButton});
     setupExpansion(QStringLiteral("ShowRawTool"), QKeySequence(Qt::Key_R), ui->showButton);

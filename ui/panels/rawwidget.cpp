@@ -51,7 +51,8 @@ RAWWidget::RAWWidget(QWidget *parent)
     addActivationGroup({ui->RawFillCheckBox, ui->RawFillSlider, ui->RawFillDoubleSpinBox});
     addActivationGroup({ui->RawWBCheckBox, ui->RawWBComboBox, ui->RawTintSlider, ui->RawTintSpinBox,
                         ui->RawTempSlider, ui->RawTempSpinBox});
-    addActivationGroup({ui->RawLensCheckBox});
+    // Lens correction stays off-limits (see the form's tool tip); its record
+    // value is kept and written back as it came.
 
     // A slider steps its spin box, which tells everyone; a spin box moves its
     // slider quietly. The highlight, tint and temperature pairs mirror each

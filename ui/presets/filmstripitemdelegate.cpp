@@ -1,5 +1,6 @@
 #include "ui/presets/filmstripitemdelegate.h"
 
+#include "base/sharedconstants.h"
 #include "ui/presets/filmstripthumbscache.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,8 @@
 namespace
 {
 
-const QColor kCellBackground(0x3d, 0x3d, 0x3d);
-const QColor kSelectedCellBackground(0xD8, 0xD8, 0xD8);
+const QColor kCellBackground(QLatin1String(SharedConstants::kFilmStripBackgroundColor));
+const QColor kSelectedCellBackground(QLatin1String(SharedConstants::kFilmStripSelectedColor));
 
 // The placeholder is an animation stored under a picture's name: let the
 // content, not the suffix, choose the reader.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/sharedconstants.h"
+
 #include <QAbstractItemDelegate>
 #include <QPixmap>
 #include <QSharedPointer>
@@ -15,7 +17,7 @@ class FilmStripThumbsCache;
 class FilmStripItemDelegate : public QAbstractItemDelegate
 {
   public:
-    static constexpr int kCellSide = 100;
+    static constexpr int kCellSide = SharedConstants::kFilmStripItemSize.width();
     static constexpr int kFailureRole = Qt::UserRole + 1;
 
     FilmStripItemDelegate(QSharedPointer<FilmStripThumbsCache> cache, QObject *parent = nullptr);

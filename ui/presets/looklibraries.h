@@ -19,7 +19,7 @@ struct LookLibraries {
     QList<LookGroup *> all() const { return input + output + sky + greenFoliage + brownFoliage; }
 };
 
-// Installs the shipped looks when looksFolder has no "Output" yet, then reads
+// Installs the shipped looks where looksFolder has no "Output" or "Input" yet, then reads
 // the five libraries in the order above. The built-in tables take the fixed
 // identifiers of pluginPath + "/lut/manifest.txt", so stored corrections find
 // them; a missing folder gives an empty list.

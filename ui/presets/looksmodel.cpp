@@ -222,6 +222,17 @@ void LooksModel::createThumbnailProcessor(QVEKPlatform *platform)
     m_processor = QSharedPointer<ThumbnailProcessor>(new ThumbnailProcessor(platform), deleteLaterProcessor);
     connect(m_processor.data(), &ThumbnailProcessor::setThumbnailAsync, this, &LooksModel::setThumbnailAsync);
     connect(m_processor.data(), &ThumbnailProcessor::imageLoaded, this, &LooksModel::imageLoaded);
+    connect(m_processor.data(), &ThumbnailProcessor::sourceUnavailable, this, &LooksModel::stopWaiting);
+}
+
+void LooksModel::stopWaiting()
+{
+    // Without a photo the tiles show the looks' names, not a spinner.
+    for (int g = 0; g < rowCount(); ++g) {
+        const QModelIndex group = index(g, 0);
+        for (int r = 0; r < rowCount(group); ++r)
+            setThumbnail(index(r, 0, group), QImage(), false);
+    }
 }
 
 void LooksModel::generateThumbnails(const QString &imagePath, QVEKPlatform *platform)
@@ -260,6 +271,9 @@ void LooksModel::groupStatusChanged(const QModelIndex &group, bool open)
 {
     if (!open || !group.isValid() || m_queuedGroups.contains(QPersistentModelIndex(group)))
         return;
+    if (m_processor && m_processor->sourceMissing())
+        return; // nothing to draw on: the tiles keep their names
+
     showPlaceholders(group);
     m_processor->enqueue(thumbnailJobs({group}));
     m_queuedGroups.insert(QPersistentModelIndex(group));

@@ -62,6 +62,8 @@ class LooksModel : public QStandardItemModel
     void setThumbnailAsync(const QVariant &uid, const QImage &thumbnail, const QString &filePath,
                            bool loadingIndicator);
     QList<ThumbnailInfo> imageLoaded();
+    // Every tile stops waiting for a picture: the source photo could not be had.
+    void stopWaiting();
 
   private slots:
     void removeLook(const QModelIndex &index);

@@ -1,20 +1,20 @@
 #include "ui/presets/looksviewwidget.h"
 
 #include "base/environment.h"
+#include "base/sharedconstants.h"
 #include "model/params/lutid.h"
 #include "platform/facade/qvekplatform.h"
+#include "tasks/helppage.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
 #include "ui/presets/looksfavoritesmanager.h"
 #include "ui/presets/looksmodel.h"
 #include "ui_looksviewwidget.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSettings>
-#include <QUrl>
 
 const char *const LooksViewWidget::kFavoritesKey = "favorite-looks";
 
@@ -160,7 +160,7 @@ void LooksViewWidget::changeCurrentLook()
 LookGroup *LooksViewWidget::createFavoritesGroup()
 {
     if (!m_favoritesGroup) {
-        m_favoritesGroup.reset(new LookGroup(QStringLiteral("Favorites")));
+        m_favoritesGroup.reset(new LookGroup(QString::fromLatin1(SharedConstants::kFavoritesGroupName)));
         m_favorites->setFavoritesGroup(m_favoritesGroup.get());
         m_model->insertGroup(m_favoritesGroup.get(), 0);
     }
@@ -283,7 +283,7 @@ void LooksViewWidget::setParams(QVEKParams *params)
 
 void LooksViewWidget::helpButtonClicked()
 {
-    QDesktopServices::openUrl(QUrl(Environment::panelHelpUrl(QStringLiteral("v3-help-looksgroup.html"))));
+    HelpPage::open(window(), Environment::panelHelpUrl(QStringLiteral("v3-help-looksgroup.html")));
 }
 
 void LooksViewWidget::groupRadioButtonToggled(bool toggle)

@@ -1,5 +1,6 @@
 #include "ui/presets/presetcarousel.h"
 
+#include "base/sharedconstants.h"
 #include "model/presets/presetgroup.h"
 #include "ui_presetcarousel.h"
 
@@ -77,10 +78,7 @@ QToolButton *PresetCarousel::makeButton(const QSharedPointer<Preset> &preset)
     button->setFixedSize(kButtonWidth, 50);
     button->setIconSize(QSize(26, 26));
     button->setProperty("presetButton", true);
-    button->setStyleSheet(
-        QStringLiteral("QToolTip { width: 300px; color: rgba(0,0,0,255); "
-                       "background-color: rgba(70,210,242,255); font-family: \"Open Sans\"; "
-                       "font-size: 11px; padding: 3px; }"));
+    button->setStyleSheet(QString::fromLatin1(SharedConstants::kToolTipStyleSheet));
     const QString name = preset->name();
     // The application style sheet sets the buttons' font; measure with it, not the default.
     button->ensurePolished();

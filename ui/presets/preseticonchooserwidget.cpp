@@ -1,5 +1,6 @@
 #include "ui/presets/preseticonchooserwidget.h"
 
+#include "base/sharedconstants.h"
 #include "model/presets/initialsicon.h"
 #include "model/presets/preseticonresource.h"
 #include "model/presets/svgicon.h"
@@ -11,7 +12,7 @@
 
 namespace
 {
-const QSize kCell(36, 36);
+const QSize kCell = SharedConstants::kPresetIconSize;
 }
 
 PresetIconChooserWidget::PresetIconChooserWidget(QWidget *parent)

@@ -1,5 +1,6 @@
 #include "ui/presets/presetmanager.h"
 
+#include "base/sharedconstants.h"
 #include "model/params/qvekparams.h"
 #include "model/presets/presetgroup.h"
 
@@ -7,7 +8,7 @@
 
 QString favoritesGroupName()
 {
-    return QStringLiteral("Favorites");
+    return QString::fromLatin1(SharedConstants::kFavoritesGroupName);
 }
 
 PresetManager::PresetManager(QObject *parent) : QObject(parent)

@@ -1,5 +1,7 @@
 #include "ui/presets/presetmodel.h"
 
+#include "base/sharedconstants.h"
+
 #include "ui/presets/dropnamecollisiondialog.h"
 #include "ui/presets/thumbnailprocessor.h"
 
@@ -10,7 +12,7 @@ const char *const PresetModel::kMimeType = "VEKPresetModel";
 
 namespace
 {
-const QString kFavorites = QStringLiteral("Favorites");
+const QString kFavorites = QString::fromLatin1(SharedConstants::kFavoritesGroupName);
 
 void deleteLaterProcessor(ThumbnailProcessor *processor)
 {
@@ -380,6 +382,15 @@ void PresetModel::createThumbnailProcessor(QVEKPlatform *platform)
     connect(m_processor.data(), &ThumbnailProcessor::setThumbnailAsync, this,
             &PresetModel::setThumbnailAsync);
     connect(m_processor.data(), &ThumbnailProcessor::imageLoaded, this, &PresetModel::imageLoaded);
+    connect(m_processor.data(), &ThumbnailProcessor::sourceUnavailable, this, &PresetModel::stopWaiting);
+}
+
+void PresetModel::stopWaiting()
+{
+    // Without a photo the tiles show the presets' names, not a spinner.
+    for (PresetGroup *group : qAsConst(m_groups))
+        for (const QSharedPointer<Preset> &preset : group->presets())
+            setThumbnail(preset, QImage(), false);
 }
 
 void PresetModel::generateThumbnails(const QString &imagePath, QVEKPlatform *platform)
@@ -431,6 +442,9 @@ void PresetModel::groupStatusChanged(PresetGroup *group, bool open)
 {
     if (!open || m_queuedGroups.contains(group) || !m_groups.contains(group))
         return;
+    if (m_processor && m_processor->sourceMissing())
+        return; // nothing to draw on: the tiles keep their names
+
     showPlaceholders(group);
     m_processor->enqueue(thumbnailJobs({group}));
     m_queuedGroups.insert(group);

@@ -84,6 +84,8 @@ class PresetModel : public QAbstractItemModel
                            bool loadingIndicator);
     void groupStatusChanged(PresetGroup *group, bool open);
     QList<ThumbnailInfo> imageLoaded();
+    // Every tile stops waiting for a picture: the source photo could not be had.
+    void stopWaiting();
     void presetAdded(QSharedPointer<Preset> preset);
 
   private:

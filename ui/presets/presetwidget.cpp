@@ -1,8 +1,10 @@
 #include "ui/presets/presetwidget.h"
 
 #include "base/environment.h"
+#include "base/sharedconstants.h"
 #include "model/presets/presetgroup.h"
 #include "platform/facade/qvekplatform.h"
+#include "tasks/helppage.h"
 #include "ui/presets/presetdelegate.h"
 #include "ui/presets/presetmanager.h"
 #include "ui/presets/presetmodel.h"
@@ -10,18 +12,16 @@
 #include "ui/presets/presettransfer.h"
 #include "ui_presetwidget.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSettings>
-#include <QUrl>
 
 const char *const PresetWidget::kFavoritesKey = "favorite-presets";
 
 namespace
 {
-const QString kFavorites = QStringLiteral("Favorites");
+const QString kFavorites = QString::fromLatin1(SharedConstants::kFavoritesGroupName);
 const QString kPanelView = QStringLiteral("PresetPanelView");
 const QString kShowPanel = QStringLiteral("ShowPresetsPanel");
 
@@ -369,7 +369,7 @@ void PresetWidget::buildPresetMenu()
 
 void PresetWidget::helpButtonClicked()
 {
-    QDesktopServices::openUrl(QUrl(Environment::panelHelpUrl(QStringLiteral("v3-help-presetgroup.html"))));
+    HelpPage::open(window(), Environment::panelHelpUrl(QStringLiteral("v3-help-presetgroup.html")));
 }
 
 void PresetWidget::groupRadioButtonToggled(bool b)

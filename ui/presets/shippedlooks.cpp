@@ -25,7 +25,8 @@ struct ShippedGroup {
     QList<ShippedLook> looks;
 };
 
-const QList<ShippedGroup> &shippedGroups()
+// The output looks; their tables sit at the LUT library's root.
+const QList<ShippedGroup> &outputGroups()
 {
     static const QList<ShippedGroup> groups{
         {"Film",
@@ -49,6 +50,27 @@ const QList<ShippedGroup> &shippedGroups()
          {"Mood", "Ambiance", "Stimmung", "Ambiente"},
          {{"Punchy.cube", {"Punchy", "Percutant", "Knackig", "Intenso"}},
           {"Moody.cube", {"Moody", "Sombre", "Düster", "Sombrío"}}}},
+    };
+    return groups;
+}
+
+// The corrective filters of the Preprocess panel; their tables sit below "input".
+const QList<ShippedGroup> &inputGroups()
+{
+    static const QList<ShippedGroup> groups{
+        {"Warming",
+         {"Warming", "Réchauffement", "Wärmend", "Cálido"},
+         {{"81A Warming.cube", {"81A Warming", "81A chaud", "81A wärmend", "81A cálido"}},
+          {"85 Warming.cube", {"85 Warming", "85 chaud", "85 wärmend", "85 cálido"}}}},
+        {"Cooling",
+         {"Cooling", "Refroidissement", "Kühlend", "Frío"},
+         {{"82A Cooling.cube", {"82A Cooling", "82A froid", "82A kühlend", "82A frío"}},
+          {"80A Cooling.cube", {"80A Cooling", "80A froid", "80A kühlend", "80A frío"}}}},
+        {"Light Sources",
+         {"Light Sources", "Sources de lumière", "Lichtquellen", "Fuentes de luz"},
+         {{"Fluorescent.cube", {"Fluorescent", "Fluorescent", "Leuchtstoff", "Fluorescente"}},
+          {"Underwater.cube", {"Underwater", "Sous-marin", "Unterwasser", "Submarino"}},
+          {"Haze.cube", {"Haze", "Brume", "Dunst", "Neblina"}}}},
     };
     return groups;
 }
@@ -92,22 +114,20 @@ bool writeLocalize(const QString &folder, const ShippedGroup &group)
     return !writer.hasError() && file.commit();
 }
 
-} // namespace
-
-bool installShippedLooks(const QString &lutFolder, const QString &looksFolder)
+// Makes target from the groups' tables below sourceFolder, unless it exists.
+bool installLibrary(const QString &sourceFolder, const QList<ShippedGroup> &groups, const QString &target)
 {
-    const QString target = QDir::cleanPath(looksFolder + QStringLiteral("/Output"));
     if (QFileInfo::exists(target))
         return true;
     const QString partial = target + QStringLiteral(".partial");
     QDir(partial).removeRecursively();
     bool ok = QDir().mkpath(partial);
-    for (const ShippedGroup &group : shippedGroups()) {
+    for (const ShippedGroup &group : groups) {
         const QString folder = partial + QLatin1Char('/') + QString::fromLatin1(group.folder);
         ok = ok && QDir().mkpath(folder);
         for (const ShippedLook &look : group.looks) {
             const QString name = QString::fromUtf8(look.file);
-            ok = ok && QFile::copy(lutFolder + QLatin1Char('/') + QString::fromLatin1(group.folder) +
+            ok = ok && QFile::copy(sourceFolder + QLatin1Char('/') + QString::fromLatin1(group.folder) +
                                        QLatin1Char('/') + name,
                                    folder + QLatin1Char('/') + name);
         }
@@ -119,4 +139,17 @@ bool installShippedLooks(const QString &lutFolder, const QString &looksFolder)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool installShippedLooks(const QString &lutFolder, const QString &looksFolder)
+{
+    // Each library on its own: a user's own Output folder does not keep the
+    // corrective filters from arriving, nor the reverse.
+    const bool output =
+        installLibrary(lutFolder, outputGroups(), QDir::cleanPath(looksFolder + QStringLiteral("/Output")));
+    const bool input = installLibrary(lutFolder + QStringLiteral("/input"), inputGroups(),
+                                      QDir::cleanPath(looksFolder + QStringLiteral("/Input")));
+    return output && input;
 }

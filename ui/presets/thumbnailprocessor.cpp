@@ -43,6 +43,7 @@ ThumbnailProcessor::~ThumbnailProcessor()
 void ThumbnailProcessor::start(const QString &path)
 {
     m_sourcePath = path;
+    m_sourceMissing = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.clear();
@@ -100,6 +101,10 @@ void ThumbnailProcessor::onSourceImageLoaded(const Loaded &loaded)
     QList<ThumbnailInfo> jobs;
     if (!m_sourceImage.isNull())
         jobs = emit imageLoaded();
+    else {
+        m_sourceMissing = true;
+        emit sourceUnavailable();
+    }
     // Jobs queued while loading render now too; after a failed load they come
     // back as null images, so their tiles stop waiting.
     enqueue(jobs);

@@ -49,12 +49,18 @@ class ThumbnailProcessor : public QObject, public QEnableSharedFromThis<Thumbnai
     void cancel(bool wait);
 
     QImage sourceImage() const { return m_sourceImage; }
+    // True before the first start and once a load ended without a source photo
+    // (until the next start): there is nothing to draw thumbnails on.
+    bool sourceMissing() const { return m_sourceMissing; }
     QString sourcePath() const { return m_sourcePath; }
 
   signals:
     // Asks the receiver (connected directly) which jobs to render now that the
     // source photo is loaded.
     QList<ThumbnailInfo> imageLoaded();
+    // The source photo could not be had (no photo open, or a load that
+    // failed): no tile will get a picture, so none should wait for one.
+    void sourceUnavailable();
     // One rendered thumbnail (null when the render failed), from a pool thread.
     void setThumbnailAsync(QVariant uid, QImage thumbnail, QString filePath, bool loadingIndicator);
 
@@ -75,6 +81,7 @@ class ThumbnailProcessor : public QObject, public QEnableSharedFromThis<Thumbnai
     QFuture<Loaded> m_loadFuture;
     QFuture<void> m_renderFuture;
     QImage m_sourceImage;
+    bool m_sourceMissing = true; // main thread only
     QVEKPlatform *m_mainPlatform = nullptr;
     PlatformPtr m_thumbnailPlatform;
     int m_generation = 0; // counts starts: a load's continuation acts only for the latest

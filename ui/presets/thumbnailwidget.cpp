@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
@@ -152,7 +153,17 @@ void ThumbnailWidget::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    if (m_pixmap.isNull())
+    if (!m_pixmap.isNull()) {
+        painter.drawPixmap(ui->thumbnailPlaceholder->geometry().topLeft(), m_pixmap);
         return;
-    painter.drawPixmap(ui->thumbnailPlaceholder->geometry().topLeft(), m_pixmap);
+    }
+    if (m_loading)
+        return;
+    // Nothing to draw on (no photo open): a neutral sample, a grey ramp, so
+    // the tile reads as a tile above its name rather than as a hole.
+    const QRect area = ui->thumbnailPlaceholder->geometry().adjusted(2, 2, -2, -2);
+    QLinearGradient ramp(area.topLeft(), area.topRight());
+    ramp.setColorAt(0, QColor(70, 70, 70));
+    ramp.setColorAt(1, QColor(150, 150, 150));
+    painter.fillRect(area, ramp);
 }

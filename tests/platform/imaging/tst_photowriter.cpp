@@ -257,6 +257,8 @@ class TestPhotoWriter : public QObject
     void jpegQualityReachesTheEncoder();
     void writtenFilesCarryTheirMetadata_data();
     void writtenFilesCarryTheirMetadata();
+    void colourSpaceTagNamesTheWrittenSpace_data();
+    void colourSpaceTagNamesTheWrittenSpace();
     void pixelsAreInTheEmbeddedSpace_data();
     void pixelsAreInTheEmbeddedSpace();
     void sourceSpaceIsKeptWhenAsked();
@@ -443,6 +445,50 @@ void TestPhotoWriter::writtenFilesCarryTheirMetadata()
     QCOMPARE(int(decoded.pixels.width()), 40);
     QCOMPARE(int(decoded.pixels.height()), 30);
     QCOMPARE(decoded.pixels.bitsPerChannel(), sixteen ? 16 : 8);
+}
+
+void TestPhotoWriter::colourSpaceTagNamesTheWrittenSpace_data()
+{
+    // The source's own tag says the opposite of what is written, so a tag
+    // copied over shows.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sourceTag");
+    QTest::addColumn<QString>("writtenTag");
+    QTest::newRow("jpeg, sRGB from uncalibrated") << "cs-srgb.jpg" << 0 << "65535"
+                                                  << "1";
+    QTest::newRow("jpeg, Adobe RGB from sRGB") << "cs-adobe.jpg" << 2 << "1"
+                                               << "65535";
+    QTest::newRow("jpeg, ProPhoto from sRGB") << "cs-prophoto.jpg" << 1 << "1"
+                                              << "65535";
+    QTest::newRow("tiff, sRGB from uncalibrated") << "cs-srgb.tif" << 0 << "65535"
+                                                  << "1";
+    QTest::newRow("tiff, Adobe RGB from sRGB") << "cs-adobe.tif" << 2 << "1"
+                                               << "65535";
+    QTest::newRow("png, sRGB from uncalibrated") << "cs-srgb.png" << 0 << "65535"
+                                                 << "1";
+    QTest::newRow("png, Adobe RGB from sRGB") << "cs-adobe.png" << 2 << "1"
+                                              << "65535";
+    QTest::newRow("jpeg, source else sRGB, no profile") << "cs-src.jpg" << 3 << "65535"
+                                                        << "1";
+}
+
+void TestPhotoWriter::colourSpaceTagNamesTheWrittenSpace()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, sourceTag);
+    QFETCH(QString, writtenTag);
+    const QString source = cameraJpeg(QStringLiteral("tagged-%1.jpg").arg(name));
+    QVERIFY(setExif(source, {{"Exif.Photo.ColorSpace", sourceTag.toStdString()}}));
+    QCOMPARE(exifText(readBack(source).exif, "Exif.Photo.ColorSpace"), sourceTag);
+    const ImageBuffer pixels = gradientPhoto(40, 30);
+    const QString out = file(name);
+    QString error;
+    QVERIFY2(ImageWriter::write(request(source, out, pixels, code), &error), qPrintable(error));
+    const ReadBack back = readBack(out);
+    QVERIFY(back.ok);
+    QCOMPARE(exifText(back.exif, "Exif.Photo.ColorSpace"), writtenTag);
 }
 
 void TestPhotoWriter::pixelsAreInTheEmbeddedSpace_data()

@@ -6,6 +6,7 @@
 // builds.
 
 #include "base/environment.h"
+#include "base/sharedconstants.h"
 #include "model/presets/uilanguage.h"
 #include "resources/presetresources.h"
 #include "resources/styleresources.h"
@@ -45,7 +46,7 @@ inline void prepareEnvironment(bool withPresets = true)
     if (withPresets)
         registerPresetResources();
     Environment::setIdentity(QStringLiteral("Korvane"), QStringLiteral("Lumetta Tessaro v3"),
-                             QStringLiteral("3.6.1.1299"));
+                             QString::fromLatin1(SharedConstants::kVersion));
     setPresetUiLanguage(QStringLiteral("en"));
     Environment::setAppNameUtf8("Lumetta Tessaro v3");
     Environment::setPluginPath(QStringLiteral(LUMETTA_PLUGIN_DIR));

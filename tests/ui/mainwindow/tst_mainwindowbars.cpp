@@ -5,6 +5,8 @@
 
 #include "../../fakes/fakevekplatform.h"
 #include "mainwindowtestsupport.h"
+#include "tasks/helppage.h"
+#include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/aboutdialog.h"
 #include "ui/mainwindow/floatingwidget.h"
@@ -13,6 +15,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -69,6 +72,8 @@ class TestMainWindowBars : public QObject
     void init()
     {
         QSettings().clear();
+        QSettings().setValue(QLatin1String(Environment::kHelpAddressKey),
+                             QStringLiteral("https://help.lumetta.test"));
         m_pages.pages.clear();
     }
 
@@ -81,6 +86,27 @@ class TestMainWindowBars : public QObject
         ui->learnButton->click();
         QCOMPARE(m_pages.pages, QStringList({Environment::manualUrl(), Environment::supportUrl(),
                                              Environment::learnMoreUrl()}));
+    }
+
+    // No help site: each help entry says so, and nothing is opened.
+    void helpEntriesWithoutAnAddressSaySo()
+    {
+        QSettings().remove(QLatin1String(Environment::kHelpAddressKey));
+        auto window = build();
+        QStringList messages;
+        ModalSeam::setRunner([&](QDialog *dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                messages << box->text();
+            return int(QMessageBox::Ok);
+        });
+        Ui::MainWindow *ui = window->form();
+        ui->actionUserManual->trigger();
+        ui->actionGetSupport->trigger();
+        ui->learnButton->click();
+        ModalSeam::setRunner({});
+        QVERIFY(m_pages.pages.isEmpty());
+        const QString told = HelpPage::notConfiguredText();
+        QCOMPARE(messages, QStringList({told, told, told}));
     }
 
     void aboutFromMenuAndButtonOnceEachModal()

@@ -3,9 +3,12 @@
 // its icon, wheel protection and LUT lists. The Tone and Quick corrections
 // panels stand for the panels that share the base.
 
+#include "base/environment.h"
 #include "model/params/qvekparams.h"
 #include "paneltestsupport.h"
 #include "resources/styleresources.h"
+#include "tasks/modalseam.h"
+#include "tests/fakes/urlcatcher.h"
 #include "ui/panels/quickcorrectwidget.h"
 #include "ui/panels/sliderwrapper.h"
 #include "ui/panels/spinboxwrapper.h"
@@ -16,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -25,16 +29,6 @@
 
 namespace
 {
-// Receives the URLs the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void handle(const QUrl &url) { urls << url; }
-};
-
 template <class T> T *child(QWidget *panel, const char *name)
 {
     T *found = panel->findChild<T *>(QLatin1String(name));
@@ -259,10 +253,45 @@ class TestGenericToolWidget : public QObject
         QCOMPARE(QSettings().value(QStringLiteral("ShowToneTool")), QVariant(false));
     }
 
+    // Without a help site, or with a placeholder one, the "?" says so in a
+    // message and no browser is asked for a dead page.
+    void helpWithoutAnAddressSaysSo_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("none") << QString();
+        QTest::newRow("placeholder") << QStringLiteral("https://help.korvane.example");
+    }
+
+    void helpWithoutAnAddressSaysSo()
+    {
+        QFETCH(QString, address);
+        if (!address.isEmpty())
+            QSettings().setValue(QLatin1String(Environment::kHelpAddressKey), address);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "handle");
+        QStringList messages;
+        ModalSeam::setRunner([&](QDialog *dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                messages << box->text();
+            return int(QMessageBox::Ok);
+        });
+        ToneWidget tone;
+        QTest::mouseClick(child<QPushButton>(&tone, "helpButton"), Qt::LeftButton);
+        ModalSeam::setRunner({});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(QStringLiteral("No help address is configured")),
+                 qPrintable(messages.first()));
+        QVERIFY(messages.first().contains(QLatin1String(Environment::kHelpAddressKey)));
+    }
+
     void helpOpensThePanelsPageAndFollowsTheSwitch()
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "handle");
+        QSettings().setValue(QLatin1String(Environment::kHelpAddressKey),
+                             QStringLiteral("https://help.lumetta.test"));
         ToneWidget tone;
         QuickCorrectWidget quick;
         QTest::mouseClick(child<QPushButton>(&tone, "helpButton"), Qt::LeftButton);

@@ -3,9 +3,11 @@
 // the two fields it writes and the ones it leaves, the menu of what opening
 // RAW files does, the editor requests, the expansion and auto-collapse.
 
+#include "base/environment.h"
 #include "paneltestsupport.h"
 #include "rawpaneltestsupport.h"
 #include "resources/styleresources.h"
+#include "tests/fakes/urlcatcher.h"
 #include "ui/panels/rawadjustmentswidget.h"
 #include "ui/panels/rawwidget.h"
 
@@ -23,15 +25,6 @@
 
 namespace
 {
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void handle(const QUrl &url) { urls << url; }
-};
-
 // A panel on screen, so clicks reach its buttons.
 struct Panel {
     RAWAdjustmentsWidget raw;
@@ -167,23 +160,39 @@ class TestRAWAdjustmentsWidget : public QObject
         QVERIFY(panel.operator()<QCheckBox>("RawLensCheckBox")->isChecked());
     }
 
+    // Lens correction has no effect here: the switch stays disabled on a RAW
+    // photo, with a tool tip saying why.
+    void lensCorrectionIsShownUnavailable()
+    {
+        Panel panel;
+        panel.raw.setRawInfo(true, QStringLiteral("Lumetta Test Body"), QStringLiteral("35mm"));
+        panel.raw.setRawParams(record(true, true));
+        auto *lens = panel.operator()<QCheckBox>("RawLensCheckBox");
+        QVERIFY(lens->isVisible());
+        QVERIFY(panel.content()->isEnabled());
+        QVERIFY(!lens->isEnabled());
+        QVERIFY(lens->isChecked());
+        QVERIFY2(lens->toolTip().contains(QStringLiteral("no effect on Linux")), qPrintable(lens->toolTip()));
+    }
+
     void userChangesAreAnnounced()
     {
         Panel panel;
         panel.raw.setRawInfo(true, QString(), QString());
         panel.raw.setRawParams(record(true, false));
         QSignalSpy changed(&panel.raw, &RAWAdjustmentsWidget::changed);
+        // Lens correction does nothing on this system: its switch takes no click.
         QTest::mouseClick(panel.operator()<QCheckBox>("RawLensCheckBox"), Qt::LeftButton);
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 0);
         // A click on the switch of a RAW photo cannot turn the group off.
         QTest::mouseClick(panel.groupSwitch(), Qt::LeftButton);
         QVERIFY(panel.groupSwitch()->isChecked());
         QVERIFY(panel.content()->isEnabled());
-        QCOMPARE(changed.count(), 2);
-        auto out = record(false, false);
+        QCOMPARE(changed.count(), 1);
+        auto out = record(false, true);
         panel.raw.fillRawParams(out);
         QCOMPARE(out->valid, true);
-        QCOMPARE(out->lensCorrection, true);
+        QCOMPARE(out->lensCorrection, false);
     }
 
     void openRawChoiceFollowsTheSetting_data()
@@ -321,6 +330,8 @@ class TestRAWAdjustmentsWidget : public QObject
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "handle");
+        QSettings().setValue(QLatin1String(Environment::kHelpAddressKey),
+                             QStringLiteral("https://help.lumetta.test"));
         Panel panel;
         QTest::mouseClick(panel.operator()<QPushButton>("helpButton"), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));

@@ -3,9 +3,11 @@
 // showing a record quietly, the photos that cannot be developed, and the
 // expansion that always starts open.
 
+#include "base/environment.h"
 #include "paneltestsupport.h"
 #include "rawpaneltestsupport.h"
 #include "resources/styleresources.h"
+#include "tests/fakes/urlcatcher.h"
 #include "ui/panels/doublespinboxwrapper.h"
 #include "ui/panels/rawwidget.h"
 #include "ui/panels/sliderwrapper.h"
@@ -28,15 +30,6 @@
 
 namespace
 {
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void handle(const QUrl &url) { urls << url; }
-};
-
 // A panel on screen for a photo that can be developed.
 struct Panel {
     RAWWidget raw;
@@ -478,10 +471,36 @@ class TestRAWWidget : public QObject
         QVERIFY(rawChild<QToolButton>(&again, "showButton")->isChecked());
     }
 
+    // Lens correction has no effect here: the switch shows the record's value
+    // but stays disabled however the panel turns, and its tool tip says why.
+    void lensCorrectionIsShownUnavailable()
+    {
+        Panel panel;
+        auto *lens = panel.operator()<QCheckBox>("RawLensCheckBox");
+        QSignalSpy changed(&panel.raw, &RAWWidget::changed);
+        for (bool on : {true, false}) {
+            VEKRAWParams shown = unusualRawParams();
+            shown.lensCorrection = on;
+            panel.show(shown);
+            QVERIFY(panel.content()->isEnabled());
+            QVERIFY(!lens->isEnabled());
+            QCOMPARE(lens->isChecked(), on);
+            QTest::mouseClick(lens, Qt::LeftButton);
+            QCOMPARE(lens->isChecked(), on);
+            QCOMPARE(panel.written(shown).lensCorrection, on);
+        }
+        panel.raw.setRawInfo(true, QString(), QString());
+        QVERIFY(!lens->isEnabled());
+        QCOMPARE(changed.count(), 0);
+        QVERIFY2(lens->toolTip().contains(QStringLiteral("no effect on Linux")), qPrintable(lens->toolTip()));
+    }
+
     void helpOpensTheRawPage()
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "handle");
+        QSettings().setValue(QLatin1String(Environment::kHelpAddressKey),
+                             QStringLiteral("https://help.lumetta.test"));
         Panel panel;
         QTest::mouseClick(panel.operator()<QPushButton>("helpButton"), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));

@@ -58,6 +58,7 @@ class TestLooksLibrary : public QObject
     void shippedLooksAreInstalledOnceAndResolve();
     void shippedLooksNeverTouchAnExistingFolder();
     void startUpReadsTheFiveLibraries();
+    void aFreshInstallListsTheCorrectiveFilters();
 };
 
 void TestLooksLibrary::plainFoldersFormGroups()
@@ -280,8 +281,14 @@ void TestLooksLibrary::shippedLooksNeverTouchAnExistingFolder()
     // Nothing to copy from: no folder, and nothing half made.
     const QString other = dir.filePath("Other");
     QVERIFY(!installShippedLooks(dir.filePath("no-lut"), other));
-    QVERIFY(!QFileInfo::exists(other + "/Output"));
-    QVERIFY(!QFileInfo::exists(other + "/Output.partial"));
+    for (const char *made : {"/Output", "/Output.partial", "/Input", "/Input.partial"})
+        QVERIFY2(!QFileInfo::exists(other + made), made);
+    // A user's own input looks stay as they are, and the output looks still arrive.
+    const QString mine = dir.filePath("Mine");
+    touch(mine + "/Input", {"Fix/cast.cube"});
+    QVERIFY(installShippedLooks(QStringLiteral(LUMETTA_PLUGIN_DIR "/lut"), mine));
+    QCOMPARE(QDir(mine + "/Input").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Fix"});
+    QVERIFY(QFileInfo::exists(mine + "/Output/Film/localize.xml"));
 }
 
 // What the main window reads at start-up: shipped looks installed, the user's
@@ -320,6 +327,36 @@ void TestLooksLibrary::startUpReadsTheFiveLibraries()
         for (const Look *look : group->looks())
             green << look->id();
     QVERIFY(green.contains("7215dd55be396c262099798f7d37f084"));
+    qDeleteAll(libraries.all());
+}
+
+// Nothing in the looks folder yet: the Preprocess panel's corrective filters
+// are there all the same, named in the user's language, and every one resolves
+// to a table the platform applies.
+void TestLooksLibrary::aFreshInstallListsTheCorrectiveFilters()
+{
+    const QString plugins = QStringLiteral(LUMETTA_PLUGIN_DIR);
+    if (!QFileInfo::exists(plugins + "/lut/manifest.txt"))
+        QSKIP("the built-in LUT library is not built");
+    QTemporaryDir dir;
+    const QString looks = dir.filePath("Looks");
+    const LookLibraries libraries = readLookLibraries(looks, plugins);
+    LutLibrary platform(plugins + "/lut", looks);
+    QVERIFY(platform.scanLuts(false));
+    const QMap<QByteArray, QByteArray> known = platform.names(false);
+    QStringList groups;
+    int count = 0;
+    for (const LookGroup *group : libraries.input) {
+        groups << group->name(QString()) + "/" + group->name("de");
+        for (const Look *look : group->looks()) {
+            ++count;
+            QVERIFY2(known.contains(look->id().toLatin1()), qPrintable(look->idSource()));
+            QVERIFY(known.value(look->id().toLatin1()).startsWith("Input/"));
+        }
+    }
+    groups.sort();
+    QCOMPARE(groups, (QStringList{"Cooling/Kühlend", "Light Sources/Lichtquellen", "Warming/Wärmend"}));
+    QCOMPARE(count, 7);
     qDeleteAll(libraries.all());
 }
 

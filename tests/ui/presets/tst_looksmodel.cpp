@@ -147,6 +147,63 @@ class TestLooksModel : public QObject
         QTRY_COMPARE(hub->alive(), 0);
     }
 
+    // No photo to draw on (the start screen), or one that does not load: the
+    // tiles stop waiting and show their names instead of spinning for ever.
+    void tilesStopWaitingWithoutASourcePhoto_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("openFails");
+        QTest::newRow("no photo") << QString() << false;
+        QTest::newRow("a photo that does not load") << QStringLiteral("/broken.jpg") << true;
+    }
+
+    void tilesStopWaitingWithoutASourcePhoto()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, openFails);
+        auto hub = FakePlatformHub::install();
+        if (openFails)
+            hub->failOn(FakeOp::Open, -1);
+        {
+            Catalogue c;
+            c.groups[0]->expand();
+            c.model.generateThumbnails(path, nullptr);
+            QVERIFY(c.look(0, 0)->isLoading());
+            const auto waiting = [&c] {
+                int count = 0;
+                for (LookGroup *group : c.groups)
+                    for (const Look *look : group->looks())
+                        count += look->isLoading() ? 1 : 0;
+                return count;
+            };
+            QTRY_COMPARE(waiting(), 0);
+            QCOMPARE(hub->count(FakeOp::Process), 0);
+            // Opening a group afterwards starts no spinner either.
+            c.groups[1]->expand();
+            QTest::qWait(50);
+            QCOMPARE(waiting(), 0);
+        }
+        QTRY_COMPARE(hub->alive(), 0);
+    }
+
+    // The start screen: no photo was ever given, and a group opened there
+    // shows its looks' names, not spinners that never stop.
+    void aGroupOpenedBeforeAnyPhotoDoesNotWait()
+    {
+        auto hub = FakePlatformHub::install();
+        {
+            Catalogue c;
+            c.groups[0]->expand();
+            c.groups[1]->expand();
+            QTest::qWait(50);
+            for (LookGroup *group : c.groups)
+                for (const Look *look : group->looks())
+                    QVERIFY2(!look->isLoading(), qPrintable(look->fileName()));
+            QCOMPARE(hub->count(FakeOp::Process), 0);
+        }
+        QTRY_COMPARE(hub->alive(), 0);
+    }
+
     void favouritesCopyAndRemoveOnlyTheCopy()
     {
         Catalogue c;

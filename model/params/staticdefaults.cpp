@@ -1,4 +1,4 @@
-#include "app/staticdefaults.h"
+#include "model/params/staticdefaults.h"
 
 const VEKParams &defaultCorrectionParams()
 {

@@ -1,5 +1,5 @@
-#include "app/staticdefaults.h"
 #include "base/sharedconstants.h"
+#include "model/params/staticdefaults.h"
 
 #include <QtTest>
 
