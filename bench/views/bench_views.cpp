@@ -193,8 +193,8 @@ void print(VEKMainWindow *window)
     settle(window);
 }
 
-// Clicks `button` and waits for the corrected preview it brings, painted.
-double timeStep(VEKMainWindow *window, QAbstractButton *button)
+// Runs `step` (a click) and waits for the corrected preview it brings, painted.
+double timeStep(VEKMainWindow *window, const std::function<void()> &step)
 {
     const SharedVekImage photo = window->currentImage();
     bool arrived = false;
@@ -204,7 +204,7 @@ double timeStep(VEKMainWindow *window, QAbstractButton *button)
         });
     QElapsedTimer clock;
     clock.start();
-    button->click();
+    step();
     const bool ok = waitFor([&] { return arrived; });
     QObject::disconnect(c);
     // The paint of the new preview.
@@ -227,16 +227,17 @@ void undoRedo(VEKMainWindow *window, int rounds)
         std::printf("undo and redo: no slider to edit with\n");
         return;
     }
-    std::vector<double> undos, redos;
+    std::vector<double> edits, undos, redos;
     for (int round = 0; round < rounds; ++round) {
         // A slider edit, as a user makes it, then its undo and redo.
         auto *bar = static_cast<QAbstractSlider *>(slider);
-        bar->setValue(bar->value() == bar->maximum() ? bar->minimum() : bar->maximum());
-        waitFor([&] { return window->currentImage()->undoStack()->canUndo(); });
-        settle(window);
-        undos.push_back(timeStep(window, ui->undoButton));
-        redos.push_back(timeStep(window, ui->redoButton));
+        edits.push_back(timeStep(window, [bar] {
+            bar->setValue(bar->value() == bar->maximum() ? bar->minimum() : bar->maximum());
+        }));
+        undos.push_back(timeStep(window, [ui] { ui->undoButton->click(); }));
+        redos.push_back(timeStep(window, [ui] { ui->redoButton->click(); }));
     }
+    std::printf("the slider edit itself, to the corrected preview painted: median %7.1f ms\n", median(edits));
     std::printf(
         "undo of a slider edit on a 24 MP photo (6000 x 4000), to the corrected preview painted: median "
         "%7.1f ms (target 100 ms)\n",
