@@ -96,15 +96,23 @@ bool lookJobs(const QString &work, int runs)
         view.width = pixels.width();
         view.height = pixels.height();
         view.alpha = true;
-        std::vector<double> applies;
+        // In turns with the scalar path, which gives the same levels, so the
+        // vector path's gain shows whatever else the machine is doing.
+        std::vector<double> applies, scalar;
         for (int i = 0; table && i < runs * 4; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            applyLut3D(table.get(), view, LutInterpolation::Tetrahedral, 100);
-            applies.push_back(timer.nsecsElapsed() / 1e6);
+            for (const bool vector : {true, false}) {
+                useLutVectorUnits(vector);
+                QElapsedTimer timer;
+                timer.start();
+                applyLut3D(table.get(), view, LutInterpolation::Tetrahedral, 100);
+                (vector ? applies : scalar).push_back(timer.nsecsElapsed() / 1e6);
+            }
         }
+        useLutVectorUnits(true);
         if (!applies.empty())
-            std::printf("look table alone on 1200 x 800: median %.1f ms\n", median(applies));
+            std::printf(
+                "look table alone on 1200 x 800: median %.1f ms (the scalar path in turns: %.1f ms)\n",
+                median(applies), median(scalar));
     }
 
     // One job on the thumbnail platform, as a render task runs it.

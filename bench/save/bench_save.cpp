@@ -2,6 +2,7 @@
 // needs to decode and re-encode the same file in the same process.
 //
 //   bench_save [--photo PATH] [--rounds N]
+//   bench_save --whole [--photo PATH] [--rounds N]
 //
 // Without a photo the bench makes one from tests/data at 6, 12, 24 and 48
 // megapixels, each with an embedded Adobe RGB profile (a source that is not
@@ -22,6 +23,15 @@
 // peak memory under 600 MB at 24 MP and under 1 GB at 48 MP, ratios flat from
 // 6 to 48 MP. The machine's load average is printed next to each size: other
 // work on the machine swings the absolute times, the in-turn ratios much less.
+//
+// --whole times whole processes instead, as a user meets them, in turns: A' =
+// `djpeg | cjpeg -quality 92` of the photo (libjpeg-turbo's own programs, two
+// processes in a pipe), B' = a fresh process of this program that creates the
+// platform (plug-ins and all), opens, waits for the analysis, corrects the
+// preview, saves and exits, C' = a fresh process that creates the platform and
+// runs saveImage alone. The photo is the given one, else the real test photo
+// enlarged to 24 MP. Targets on 8 cores: B' within 3.5 times A', C' within 2
+// times A'.
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
 #include "platform/facade/qvekplatform.h"
@@ -400,6 +410,88 @@ int compareFiles(const QString &first, const QString &second)
     return 0;
 }
 
+// The wall-clock ms of one child process run to its end, -1 when it failed.
+double timeProcess(const QString &program, const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto start = Clock::now();
+    child.start(program, arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    return msSince(start);
+}
+
+// `djpeg photo | cjpeg -quality 92 > out` as two processes in a pipe, -1 when it failed.
+double timeDjpegCjpeg(const QString &photo, const QString &out)
+{
+    QProcess decode, encode;
+    decode.setStandardOutputProcess(&encode);
+    decode.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    encode.setStandardOutputFile(out);
+    const auto start = Clock::now();
+    decode.start(QStringLiteral("djpeg"), {photo});
+    encode.start(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("92")});
+    const bool ok = decode.waitForFinished(-1) && encode.waitForFinished(-1) &&
+                    decode.exitStatus() == QProcess::NormalExit && decode.exitCode() == 0 &&
+                    encode.exitStatus() == QProcess::NormalExit && encode.exitCode() == 0;
+    return ok ? msSince(start) : -1;
+}
+
+// One whole flow in this process, for --whole's B' turns.
+int flowOnce(const QString &photo, const QString &out)
+{
+    QTemporaryDir dir, looks;
+    return flow(photo, out, dir.path(), looks.path()) ? 0 : 1;
+}
+
+int wholeProcesses(const QString &given, int rounds)
+{
+    QTemporaryDir dir;
+    QString photo = given;
+    if (photo.isEmpty()) {
+        photo = dir.filePath(QStringLiteral("photo-24mp.jpg"));
+        const QImage picture(QStringLiteral(LUMETTA_PHOTO_DIR "/coffee.png"));
+        if (!makePhoto(picture, 24.0, ColorManager::profileBytes(ColorManager::Space::AdobeRgb), photo)) {
+            std::fprintf(stderr, "bench_save: the 24 MP photo could not be written\n");
+            return 1;
+        }
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString bareOut = dir.filePath(QStringLiteral("bare.jpg"));
+    const QString ourOut = dir.filePath(QStringLiteral("ours.jpg"));
+    const QString load = loadAverage();
+    // One uncounted turn of each: the files and programs come into the page cache.
+    if (timeDjpegCjpeg(photo, bareOut) < 0) {
+        std::fprintf(stderr, "bench_save: djpeg | cjpeg failed (package libjpeg-turbo-progs)\n");
+        return 1;
+    }
+    const QStringList flowArgs{QStringLiteral("--flow-once"), photo, ourOut};
+    const QStringList saveArgs{QStringLiteral("--save-once"), photo, ourOut, QStringLiteral("0")};
+    if (timeProcess(self, flowArgs) < 0 || timeProcess(self, saveArgs) < 0)
+        return 1;
+    std::vector<double> a, b, c;
+    for (int i = 0; i < rounds; ++i) {
+        a.push_back(timeDjpegCjpeg(photo, bareOut));
+        b.push_back(timeProcess(self, flowArgs));
+        a.push_back(timeDjpegCjpeg(photo, bareOut));
+        c.push_back(timeProcess(self, saveArgs));
+        if (a.back() < 0 || b.back() < 0 || c.back() < 0)
+            return 1;
+    }
+    const QImage size(photo);
+    std::printf("cores: %d; whole processes, median of %d turns each, wall-clock ms; %s\n",
+                QThread::idealThreadCount(), rounds, qPrintable(QFileInfo(photo).fileName()));
+    std::printf("A' djpeg | cjpeg -quality 92:                    %7.0f\n", median(a));
+    std::printf("B' open + correct + save, the whole process:     %7.0f  B'/A' %5.2f  (target <= 3.5)\n",
+                median(b), median(b) / median(a));
+    std::printf("C' saveImage alone, the whole process:           %7.0f  C'/A' %5.2f  (target <= 2)\n",
+                median(c), median(c) / median(a));
+    std::printf("load average at the start: %s, at the end: %s\n", qPrintable(load),
+                qPrintable(loadAverage()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -437,6 +529,8 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (args.size() >= 4 && args[1] == QLatin1String("--flow-once"))
+        return flowOnce(args[2], args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("--compare"))
         return compareFiles(args[2], args[3]);
     // For a profiler: the flow or saveImage alone, N times after one uncounted
@@ -448,12 +542,17 @@ int main(int argc, char **argv)
 
     QString given;
     int rounds = 3;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--photo"))
-            given = args[i + 1];
-        else if (args[i] == QLatin1String("--rounds"))
-            rounds = std::max(1, args[i + 1].toInt());
+    bool whole = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--whole"))
+            whole = true;
+        else if (args[i] == QLatin1String("--photo") && i + 1 < args.size())
+            given = args[++i];
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
     }
+    if (whole)
+        return wholeProcesses(given, rounds);
     QImage picture;
     QByteArray icc = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
     if (!given.isEmpty()) {

@@ -1,15 +1,24 @@
-// Times the application's start as a user sees it: from the process start to
-// the main window shown, and to the corrected preview of a 24-megapixel photo
-// given on the command line. Each run is a fresh process with a fresh home.
-// Usage: bench_startup [runs]   (targets on 8 cores: 1 s and 2.5 s)
+// Times the application's start as a user sees it, each run a fresh process
+// with a fresh home:
+//  - launched without a photo: from the process start to the main window shown;
+//  - launched with a 24-megapixel JPEG on the command line: from the process
+//    start to the first paint of the photo's view once its corrected preview
+//    is there, i.e. the corrected photo on screen.
+// The photo is a real one (tests/data/photos/coffee.png) enlarged to 6000 x
+// 4000 with sensor grain, so decoding and correcting cost what a photo costs.
+// Usage: bench_startup [runs]   (targets on 8 cores: 800 ms and 1500 ms)
 
 #include "app/startup.h"
 #include "tests/app/probeenvironment.h"
 #include "tests/platform/fixturewriter.h"
+#include "ui/display/singleimagearea.h"
 #include "ui/mainwindow/vekmainwindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,30 +32,61 @@
 namespace
 {
 
+bool corrected(const SharedVekImage &photo)
+{
+    return photo && photo->loadStatus() == VekImage::CorrectionsStarted &&
+           (photo->availableImages() & VekImage::CorrectedLowRes);
+}
+
+// Notes the first paint of a photo view after the shown photo's corrected
+// preview arrived, and closes the window once that paint is done.
+class PaintWatch : public QObject
+{
+  public:
+    PaintWatch(VEKMainWindow *window, QElapsedTimer *sinceMain)
+        : QObject(window), m_window(window), m_sinceMain(sinceMain)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done && corrected(m_window->currentImage())) {
+            m_done = true;
+            // Queued behind the paint under way, so the paint is counted whole.
+            QTimer::singleShot(0, m_window, [this] {
+                std::printf("CORRECTED %lld\n", m_sinceMain->elapsed());
+                std::fflush(stdout);
+                m_window->close();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    VEKMainWindow *m_window;
+    QElapsedTimer *m_sinceMain;
+    bool m_done = false;
+};
+
 // The child: start-up as main runs it; prints the moments on standard output.
 int child(int argc, char **argv)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    const bool withPhoto = argc > 2;
     StartupHooks hooks;
-    hooks.windowShown = [&sinceMain](VEKMainWindow *window) {
+    hooks.windowShown = [&sinceMain, withPhoto](VEKMainWindow *window) {
         std::printf("SHOWN %lld\n", sinceMain.elapsed());
         std::fflush(stdout);
-        auto *poll = new QTimer(window);
-        QObject::connect(poll, &QTimer::timeout, window, [window, poll, &sinceMain] {
-            const SharedVekImage photo = window->currentImage();
-            if (!photo || photo->loadStatus() != VekImage::CorrectionsStarted ||
-                !(photo->availableImages() & VekImage::CorrectedLowRes)) {
-                if (sinceMain.elapsed() > 60000)
-                    window->close();
-                return;
-            }
-            poll->stop();
-            std::printf("CORRECTED %lld\n", sinceMain.elapsed());
-            std::fflush(stdout);
-            window->close();
-        });
-        poll->start(5);
+        if (!withPhoto) {
+            QTimer::singleShot(0, window, &QWidget::close);
+            return;
+        }
+        auto *watch = new PaintWatch(window, &sinceMain);
+        const auto views = window->findChildren<SingleImageArea *>();
+        for (SingleImageArea *view : views)
+            view->viewport()->installEventFilter(watch);
+        QTimer::singleShot(60000, window, &QWidget::close);
     };
     // Drop "--child" so start-up sees the photo path only.
     std::vector<char *> args = {argv[0]};
@@ -54,6 +94,67 @@ int child(int argc, char **argv)
         args.push_back(argv[i]);
     int count = int(args.size());
     return runLumetta(count, args.data(), hooks);
+}
+
+// A real photo enlarged to 6000 x 4000, with a little grain so the file is not
+// unnaturally smooth.
+bool writePhoto(const QString &path)
+{
+    const QImage picture = QImage(QStringLiteral(LUMETTA_PHOTO_DIR "/coffee.png"))
+                               .scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_RGB888);
+    if (picture.isNull())
+        return false;
+    return FixtureWriter::writeJpeg(
+        path, picture.width(), picture.height(),
+        [&picture](int x, int y, uint8_t rgb[3]) {
+            const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            const int grain = int((h >> 13) & 7) - 4;
+            const uchar *p = picture.constScanLine(y) + 3 * x;
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = uint8_t(qBound(0, int(p[c]) + grain, 255));
+        },
+        FixtureWriter::JpegKind::Rgb, 92);
+}
+
+// One fresh process with a fresh home; the moments it printed, -1 when missing.
+bool launch(const QStringList &photo, double *shownAt, double *correctedAt, QString *error)
+{
+    QTemporaryDir home;
+    const QProcessEnvironment env = probeEnvironment(home.path());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    *shownAt = *correctedAt = -1;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith("SHOWN"))
+                *shownAt = clock.nsecsElapsed() / 1e6;
+            else if (line.startsWith("CORRECTED"))
+                *correctedAt = clock.nsecsElapsed() / 1e6;
+        }
+    });
+    clock.start();
+    process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + photo);
+    process.waitForFinished(120000);
+    *error = QString::fromLocal8Bit(process.readAllStandardError());
+    return *shownAt >= 0 && (photo.isEmpty() || *correctedAt >= 0);
+}
+
+void print(const char *what, std::vector<double> times, int target)
+{
+    std::sort(times.begin(), times.end());
+    std::printf("%-46s median %7.1f ms  best %7.1f ms  worst %7.1f ms  (target %d ms)\n", what,
+                times[times.size() / 2], times.front(), times.back(), target);
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly)
+               ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+               : QStringLiteral("?");
 }
 
 } // namespace
@@ -66,50 +167,31 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir dir;
     const QString photo = dir.filePath(QStringLiteral("24mp.jpg"));
-    // A dim scene with fine texture, so decoding and correcting cost what a photo costs.
-    FixtureWriter::writeJpeg(
-        photo, 6000, 4000,
-        [](int x, int y, uint8_t rgb[3]) {
-            const uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
-            const int grain = int((h >> 13) & 31) - 16;
-            rgb[0] = uint8_t(qBound(0, 40 + x / 100 + grain, 255));
-            rgb[1] = uint8_t(qBound(0, 50 + y / 60 + grain, 255));
-            rgb[2] = uint8_t(qBound(0, 70 + (x + y) / 150 + grain, 255));
-        },
-        FixtureWriter::JpegKind::Rgb, 90);
-    std::vector<double> shown, corrected;
+    if (!writePhoto(photo)) {
+        std::fprintf(stderr, "bench_startup: the photo could not be written\n");
+        return 1;
+    }
+    std::printf("load average before: %s\n", qPrintable(loadAverage()));
+    std::vector<double> empty, shown, corrected;
     for (int run = 0; run < runs; ++run) {
-        QTemporaryDir home;
-        const QProcessEnvironment env = probeEnvironment(home.path());
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer clock;
-        double shownAt = -1, correctedAt = -1;
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
-            while (process.canReadLine()) {
-                const QByteArray line = process.readLine().trimmed();
-                if (line.startsWith("SHOWN"))
-                    shownAt = clock.nsecsElapsed() / 1e6;
-                else if (line.startsWith("CORRECTED"))
-                    correctedAt = clock.nsecsElapsed() / 1e6;
-            }
-        });
-        clock.start();
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), photo});
-        process.waitForFinished(120000);
-        if (shownAt < 0 || correctedAt < 0) {
-            std::printf("run %d failed: %s\n", run, process.readAllStandardError().constData());
+        double shownAt, correctedAt;
+        QString error;
+        if (!launch({}, &shownAt, &correctedAt, &error)) {
+            std::printf("run %d without a photo failed: %s\n", run, qPrintable(error));
+            return 1;
+        }
+        empty.push_back(shownAt);
+        if (!launch({photo}, &shownAt, &correctedAt, &error)) {
+            std::printf("run %d with the photo failed: %s\n", run, qPrintable(error));
             return 1;
         }
         shown.push_back(shownAt);
         corrected.push_back(correctedAt);
     }
-    std::sort(shown.begin(), shown.end());
-    std::sort(corrected.begin(), corrected.end());
-    std::printf("photo: 6000 x 4000 JPEG; %d runs, each a fresh process with a fresh home\n", runs);
-    std::printf("process start -> window shown:        median %7.1f ms  best %7.1f ms  (target 1000 ms)\n",
-                shown[shown.size() / 2], shown.front());
-    std::printf("process start -> corrected preview:   median %7.1f ms  best %7.1f ms  (target 2500 ms)\n",
-                corrected[corrected.size() / 2], corrected.front());
+    std::printf("%d runs of each, every one a fresh process with a fresh home\n", runs);
+    print("launch -> window shown:", empty, 800);
+    print("launch with a 6000 x 4000 JPEG -> window shown:", shown, 800);
+    print("launch with a 6000 x 4000 JPEG -> corrected on screen:", corrected, 1500);
+    std::printf("load average after: %s\n", qPrintable(loadAverage()));
     return 0;
 }

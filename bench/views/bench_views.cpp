@@ -3,17 +3,22 @@
 //  - single view to six-up with six photos already loaded, until all six cells
 //    show their corrected photos (target 300 ms);
 //  - printing a 24 MP photo to PDF: how long the window is blocked at most
-//    (target 3 s), and the time until the PDF is written.
+//    (target 3 s), and the time until the PDF is written;
+//  - undo and redo of a slider edit on a 24 MP photo: from the click on the
+//    undo (redo) button to the new corrected preview painted (target 100 ms).
 // The photos are generated JPEGs kept in a cache folder between runs.
-// Usage: bench_views [rounds]   (default 5)
+// Usage: bench_views [rounds] [undo]   (default 5 rounds; "undo" times undo and redo only)
 
 #include "app/startup.h"
 #include "tasks/imageloader.h"
 #include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
 #include "tests/platform/fixturewriter.h"
+#include "ui/display/singleimagearea.h"
 #include "ui/mainwindow/pagegridview.h"
 #include "ui/mainwindow/vekmainwindow.h"
+#include "ui/panels/sliderwrapper.h"
+#include "ui/panels/tonewidget.h"
 
 #include "ui_mainwindow.h"
 
@@ -26,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -186,11 +193,69 @@ void print(VEKMainWindow *window)
     settle(window);
 }
 
+// Runs `step` (a click) and waits for the corrected preview it brings, painted.
+double timeStep(VEKMainWindow *window, const std::function<void()> &step)
+{
+    const SharedVekImage photo = window->currentImage();
+    bool arrived = false;
+    const QMetaObject::Connection c =
+        QObject::connect(photo.data(), &VekImage::requestImageChange, [&](VekImage::ImageTypes types) {
+            arrived |= bool(types & VekImage::CorrectedLowRes);
+        });
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    const bool ok = waitFor([&] { return arrived; });
+    QObject::disconnect(c);
+    // The paint of the new preview.
+    for (SingleImageArea *view : window->findChildren<SingleImageArea *>())
+        view->viewport()->repaint();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    settle(window);
+    return ok ? ms : -1;
+}
+
+void undoRedo(VEKMainWindow *window, int rounds)
+{
+    Ui::MainWindow *ui = window->form();
+    const QString photo = makePhoto(QStringLiteral("photo24mp.jpg"), 6000, 4000);
+    window->openFiles({photo}, true);
+    waitFor([&] { return window->currentImage() && shown(window->currentImage()); });
+    settle(window);
+    auto *slider = ui->toneWidget->findChild<SliderWrapper *>(QStringLiteral("lightDiffusionSlider"));
+    if (!slider) {
+        std::printf("undo and redo: no slider to edit with\n");
+        return;
+    }
+    std::vector<double> edits, undos, redos;
+    for (int round = 0; round < rounds; ++round) {
+        // A slider edit, as a user makes it, then its undo and redo.
+        auto *bar = static_cast<QAbstractSlider *>(slider);
+        edits.push_back(timeStep(window, [bar] {
+            bar->setValue(bar->value() == bar->maximum() ? bar->minimum() : bar->maximum());
+        }));
+        undos.push_back(timeStep(window, [ui] { ui->undoButton->click(); }));
+        redos.push_back(timeStep(window, [ui] { ui->redoButton->click(); }));
+    }
+    std::printf("the slider edit itself, to the corrected preview painted: median %7.1f ms\n", median(edits));
+    std::printf(
+        "undo of a slider edit on a 24 MP photo (6000 x 4000), to the corrected preview painted: median "
+        "%7.1f ms (target 100 ms)\n",
+        median(undos));
+    std::printf(
+        "redo of a slider edit on a 24 MP photo (6000 x 4000), to the corrected preview painted: median "
+        "%7.1f ms (target 100 ms)\n",
+        median(redos));
+    ui->actionCloseAll->trigger();
+    settle(window);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool undoOnly = argc > 2 && QByteArray(argv[2]) == "undo";
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
@@ -203,12 +268,15 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     StartupHooks hooks;
-    hooks.windowShown = [rounds](VEKMainWindow *window) {
-        QTimer::singleShot(0, window, [window, rounds] {
-            // The six-up pages of the companion product.
-            window->launchOptions()->sixUpPages = true;
-            sixUp(window, rounds);
-            print(window);
+    hooks.windowShown = [rounds, undoOnly](VEKMainWindow *window) {
+        QTimer::singleShot(0, window, [window, rounds, undoOnly] {
+            if (!undoOnly) {
+                // The six-up pages of the companion product.
+                window->launchOptions()->sixUpPages = true;
+                sixUp(window, rounds);
+                print(window);
+            }
+            undoRedo(window, rounds);
             window->close();
         });
     };

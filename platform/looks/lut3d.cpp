@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 void Lut3D::resize(int n)
 {
@@ -230,6 +231,90 @@ void levelCells(const Lut3D &lut, int axisStride, LevelCell &cells)
     }
 }
 
+#define LUMETTA_AVX2 __attribute__((target("avx2")))
+
+// Picks `ifTrue` where the lane's mask is set.
+LUMETTA_AVX2 inline __m256 pick(__m256 mask, __m256 ifTrue, __m256 ifFalse)
+{
+    return _mm256_blendv_ps(ifFalse, ifTrue, mask);
+}
+
+LUMETTA_AVX2 inline __m256i pick(__m256 mask, __m256i ifTrue, __m256i ifFalse)
+{
+    return _mm256_blendv_epi8(ifFalse, ifTrue, _mm256_castps_si256(mask));
+}
+
+// Eight pixels at a time, lane by lane the steps of the loop below: the same
+// tetrahedron chosen by the same comparisons, the same products summed in the
+// same order, no fused multiply-add, so every level is the scalar loop's to
+// the bit. Returns how many pixels of the row it did.
+LUMETTA_AVX2 int tetrahedralEights(const LevelCell cells[3], const float *grid, uint8_t *px, int width,
+                                   int step, const int channel[3])
+{
+    alignas(32) int32_t level[3][8];
+    alignas(32) int32_t result[3][8];
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 zero = _mm256_setzero_ps();
+    int x = 0;
+    for (; x + 8 <= width; x += 8, px += 8 * step) {
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 3; ++k)
+                level[k][i] = px[i * step + channel[k]];
+        __m256 f[3];
+        __m256i d[3];
+        __m256i c000 = _mm256_setzero_si256();
+        for (int k = 0; k < 3; ++k) {
+            const __m256i l = _mm256_load_si256(reinterpret_cast<const __m256i *>(level[k]));
+            f[k] = _mm256_i32gather_ps(cells[k].frac, l, 4);
+            d[k] = _mm256_i32gather_epi32(cells[k].up, l, 4);
+            c000 = _mm256_add_epi32(c000, _mm256_i32gather_epi32(cells[k].base, l, 4));
+        }
+        const __m256 rg = _mm256_cmp_ps(f[0], f[1], _CMP_GT_OQ);
+        const __m256 gb = _mm256_cmp_ps(f[1], f[2], _CMP_GT_OQ);
+        const __m256 rb = _mm256_cmp_ps(f[0], f[2], _CMP_GT_OQ);
+        const __m256 bg = _mm256_cmp_ps(f[2], f[1], _CMP_GT_OQ);
+        const __m256 br = _mm256_cmp_ps(f[2], f[0], _CMP_GT_OQ);
+        // The largest, middle and smallest fraction with the steps of their axes,
+        // as the branches below find them.
+        const __m256 rbFirst = _mm256_or_ps(gb, rb), rLast = _mm256_or_ps(bg, br);
+        const __m256 high = pick(rg, pick(rbFirst, f[0], f[2]), pick(bg, f[2], f[1]));
+        const __m256 mid =
+            pick(rg, pick(gb, f[1], pick(rb, f[2], f[0])), pick(bg, f[1], pick(br, f[2], f[0])));
+        const __m256 low = pick(rg, pick(gb, f[2], f[1]), pick(rLast, f[0], f[2]));
+        const __m256i dHigh = pick(rg, pick(rbFirst, d[0], d[2]), pick(bg, d[2], d[1]));
+        const __m256i dMid =
+            pick(rg, pick(gb, d[1], pick(rb, d[2], d[0])), pick(bg, d[1], pick(br, d[2], d[0])));
+        const __m256i a = _mm256_add_epi32(c000, dHigh);
+        const __m256i bb = _mm256_add_epi32(a, dMid);
+        const __m256i c111 = _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(c000, d[0]), d[1]), d[2]);
+        const __m256 w0 = _mm256_sub_ps(one, high), w1 = _mm256_sub_ps(high, mid),
+                     w2 = _mm256_sub_ps(mid, low);
+        for (int k = 0; k < 3; ++k) {
+            const __m256i offset = _mm256_set1_epi32(k);
+            __m256 sum = _mm256_mul_ps(w0, _mm256_i32gather_ps(grid, _mm256_add_epi32(c000, offset), 4));
+            sum = _mm256_add_ps(sum,
+                                _mm256_mul_ps(w1, _mm256_i32gather_ps(grid, _mm256_add_epi32(a, offset), 4)));
+            sum = _mm256_add_ps(
+                sum, _mm256_mul_ps(w2, _mm256_i32gather_ps(grid, _mm256_add_epi32(bb, offset), 4)));
+            sum = _mm256_add_ps(
+                sum, _mm256_mul_ps(low, _mm256_i32gather_ps(grid, _mm256_add_epi32(c111, offset), 4)));
+            // toSample: above 0 the level capped at 255 and truncated, else 0
+            // (max gives its second operand for a value that is not a number).
+            const __m256 v = _mm256_add_ps(_mm256_mul_ps(sum, top), half);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(result[k]),
+                               _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, zero), top)));
+        }
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 3; ++k)
+                px[i * step + channel[k]] = uint8_t(result[k][i]);
+    }
+    return x;
+}
+
+bool lutVectorUnitsWanted = true;
+
 void applyRows8Tetrahedral(const Lut3D &lut, const LutImage &image, size_t first, size_t end)
 {
     LevelCell cells[3];
@@ -240,9 +325,14 @@ void applyRows8Tetrahedral(const Lut3D &lut, const LutImage &image, size_t first
     const int step = image.alpha ? 4 : 3;
     const int ri = image.bgr ? 2 : 0;
     const int bi = image.bgr ? 0 : 2;
+    const int channel[3] = {ri, 1, bi};
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool vector = avx2 && lutVectorUnitsWanted;
     for (size_t y = first; y < end; ++y) {
         uint8_t *px = image.pixels + y * image.stride;
-        for (int x = 0; x < image.width; ++x, px += step) {
+        const int done = vector ? tetrahedralEights(cells, grid, px, image.width, step, channel) : 0;
+        px += done * step;
+        for (int x = done; x < image.width; ++x, px += step) {
             const int r = px[ri], g = px[1], b = px[bi];
             const float fr = cells[0].frac[r], fg = cells[1].frac[g], fb = cells[2].frac[b];
             const int dr = cells[0].up[r], dg = cells[1].up[g], db = cells[2].up[b];
@@ -345,6 +435,11 @@ void sampleLut3D(const Lut3D &lut, const float p[3], LutInterpolation interpolat
         lookUpWithStrength<LutInterpolation::Tetrahedral>(lut, p, 100.0f, out);
         break;
     }
+}
+
+void useLutVectorUnits(bool use)
+{
+    lutVectorUnitsWanted = use;
 }
 
 void applyLut3D(const Lut3D *lut, const LutImage &image, LutInterpolation interpolation, int strength)

@@ -47,6 +47,10 @@ void identityLut3D(Lut3D &lut, int n);
 // threads; the LUT is only read.
 void applyLut3D(const Lut3D *lut, const LutImage &image, LutInterpolation interpolation, int strength);
 
+// Whether applyLut3D may use the processor's vector units where it has them
+// (on by default); off, every pixel takes the scalar path. For comparing the two.
+void useLutVectorUnits(bool use);
+
 // Folds `source` at `strength` into `destination` so that applying the result
 // equals applying the destination and then the source. A null source or a strength
 // of 0 succeeds without change; an empty destination first becomes the identity of

@@ -228,6 +228,43 @@ class LutApplyTest : public QObject
             }
     }
 
+    // The vector path must give the scalar path's levels exactly, whatever the
+    // grid size, the row length (the pixels past the last full eight) and the
+    // layout; an extreme table reaches the clamps of both.
+    void vectorPathEqualsScalarPath_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("bgr");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<bool>("extreme");
+        QTest::newRow("2 points, B, G, R, A") << 2 << 64 << true << true << false;
+        QTest::newRow("17 points, R, G, B, 37 wide") << 17 << 37 << false << false << false;
+        QTest::newRow("33 points, B, G, R, 5 wide") << 33 << 5 << true << false << false;
+        QTest::newRow("65 points, R, G, B, A, 203 wide") << 65 << 203 << false << true << false;
+        QTest::newRow("17 points, out of range entries") << 17 << 61 << true << false << true;
+    }
+    void vectorPathEqualsScalarPath()
+    {
+        QFETCH(int, size);
+        QFETCH(int, width);
+        QFETCH(bool, bgr);
+        QFETCH(bool, alpha);
+        QFETCH(bool, extreme);
+        Lut3D lut = tableOf(size, warmLook);
+        if (extreme)
+            for (size_t i = 0; i < lut.grid.size(); ++i)
+                lut.grid[i] = (i % 5 == 0) ? -3.0f : (i % 5 == 1 ? 4.0f : lut.grid[i] * 1.3f - 0.1f);
+        Picture vector = randomPicture(width, 23, 8, alpha, quint32(size * 31 + width));
+        vector.view.bgr = bgr;
+        Picture scalar = copyOf(vector);
+        applyLut3D(&lut, vector.view, LutInterpolation::Tetrahedral, 100);
+        useLutVectorUnits(false);
+        applyLut3D(&lut, scalar.view, LutInterpolation::Tetrahedral, 100);
+        useLutVectorUnits(true);
+        QVERIFY(vector.bytes == scalar.bytes);
+    }
+
     void halfStrengthIsHalfWay()
     {
         const Lut3D invert = tableOf(2, [](const float in[3], float out[3]) {
