@@ -84,6 +84,9 @@ void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape
         scan = &turned;
     }
 
+    const dlib::matrix<double, 2, 2> &m = back.get_m();
+    const double toPhoto = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
+
     std::vector<dlib::rect_detection> hits;
     threadDetector()(*scan, hits, kMinConfidence);
     for (const dlib::rect_detection &hit : hits) {
@@ -94,7 +97,9 @@ void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape
         const dlib::dpoint centre = back(dlib::dpoint(dlib::center(hit.rect)) + dlib::dpoint(0.5, 0.5));
         face.centreX = centre.x();
         face.centreY = centre.y();
-        face.side = double(std::max(hit.rect.width(), hit.rect.height()));
+        // The window's side measured in the scanned image, brought back to the
+        // photo's scale (a turn keeps lengths, the zoom does not).
+        face.side = double(std::max(hit.rect.width(), hit.rect.height())) * toPhoto;
         face.roll = rollFromPoints(face.points);
         face.confidence = hit.detection_confidence;
         found.push_back(face);

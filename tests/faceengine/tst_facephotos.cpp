@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "annotatedfaces.h"
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/bfbface.h"
 #include "faceengine/core/sfbengineops.h"
@@ -94,6 +95,8 @@ class TestFacePhotos : public QObject
   private slots:
     void initTestCase();
     void astronautHasOneFaceAtItsEyes();
+    void annotatedFacesAreBoxedAtTheirSize_data();
+    void annotatedFacesAreBoxedAtTheirSize();
     void turnedPhotoGivesTheFaceItsRoll_data();
     void turnedPhotoGivesTheFaceItsRoll();
     void photosWithoutFacesGiveNone_data();
@@ -136,6 +139,54 @@ void TestFacePhotos::astronautHasOneFaceAtItsEyes()
     const QRect box(f.x, f.y, f.width, f.height);
     QVERIFY(box.contains(first.toPoint()) && box.contains(second.toPoint()) &&
             box.contains(f.mouthX, f.mouthY));
+}
+
+void TestFacePhotos::annotatedFacesAreBoxedAtTheirSize_data()
+{
+    QTest::addColumn<QString>("annotations");
+    QTest::addColumn<QString>("name");
+    // Faces large enough for any search: what is tested is where the box lands.
+    QTest::newRow("two faces, upright frame") << "training_with_face_landmarks.xml"
+                                              << "2008_001009.jpg";
+}
+
+// dlib's annotations are squares of the detector's own framing: every marked
+// face comes back with a box centred on it and within a tenth of its size.
+void TestFacePhotos::annotatedFacesAreBoxedAtTheirSize()
+{
+    QFETCH(QString, annotations);
+    QFETCH(QString, name);
+    const QString folder = QString::fromLatin1(dlibExampleFaces());
+    const std::vector<AnnotatedPhoto> photos = readAnnotatedPhotos(folder + '/' + annotations);
+    const auto marked =
+        std::find_if(photos.begin(), photos.end(), [&](const AnnotatedPhoto &p) { return p.file == name; });
+    if (marked == photos.end())
+        QSKIP("dlib's annotated example photos (libdlib19.1's documentation) are not installed");
+    const QImage picture(folder + '/' + name);
+    QVERIFY(!picture.isNull());
+    Detection d(picture);
+    QCOMPARE(d.result, SFB_OK);
+    auto boxOf = [](const SFBFaceRecord &f) { return QRectF(f.x, f.y, f.width, f.height); };
+    for (const AnnotatedFace &truth : marked->faces) {
+        const QRectF want(truth.box);
+        auto away = [&](const SFBFaceRecord &f) { return QLineF(boxOf(f).center(), want.center()).length(); };
+        const SFBFaceRecord *best = nullptr;
+        for (int i = 0; i < d.count; ++i)
+            if (!best || away(d.faces[i]) < away(*best))
+                best = &d.faces[i];
+        QVERIFY2(best, "no face found");
+        const QRectF got = boxOf(*best);
+        const QString seen = QStringLiteral("marked %1 %2 %3, found %4 %5 %6")
+                                 .arg(want.x())
+                                 .arg(want.y())
+                                 .arg(want.width())
+                                 .arg(got.x())
+                                 .arg(got.y())
+                                 .arg(got.width());
+        QVERIFY2(QLineF(got.center(), want.center()).length() < 0.2 * want.width(), qPrintable(seen));
+        QVERIFY2(qAbs(got.width() / want.width() - 1) <= 0.1, qPrintable(seen));
+        QVERIFY2(qAbs(got.height() / want.height() - 1) <= 0.1, qPrintable(seen));
+    }
 }
 
 void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()
