@@ -1,11 +1,4 @@
-// Face detection and landmarks on a 24-megapixel portrait (the head and
-// shoulders of astronaut.png enlarged into a 6000 x 4000 frame on a plain
-// ground): processor time on the calling
-// thread of the kit's 320-pixel detection, its 1280-pixel landmark run, its
-// age and gender classifier per face on the 640-pixel copy (with the age it
-// estimates), and the engine's whole SFB_DetectFaces + SFB_AnalyseFaces. Median of the repeats
-// after one warm-up run (which reads the landmark model).
-//   bench_facedetect [repeats]
+#include "portraitbench.h"
 
 #include <QImage>
 #include <QPainter>
@@ -52,9 +45,8 @@ double medianMs(int repeats, const std::function<void()> &work)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runPortraitBench(int repeats)
 {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const QImage astronaut(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
     if (astronaut.isNull()) {
         std::fprintf(stderr, "astronaut.png not found\n");
