@@ -187,8 +187,9 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
             ++t.photos;
             const int before = t.found;
             score(engine, marked, found, t);
-            std::printf("  %-28s %2d marked, %2d matched, %2d found, %6.1f ms\n", qPrintable(marked.file),
-                        int(marked.faces.size()), t.found - before, int(found.count), t.detectMs.back());
+            std::printf("  %-28s %2d marked, %2d matched, %2d found, %6.1f ms (processor %6.1f ms)\n",
+                        qPrintable(marked.file), int(marked.faces.size()), t.found - before, int(found.count),
+                        t.detectMs.back(), t.detectCpuMs.back());
         }
     }
     for (const QString &path : input.facelessPhotos) {
@@ -198,8 +199,9 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
             continue;
         ++t.facelessPhotos;
         t.facelessHits += found.count;
-        std::printf("  %-28s no face,     %2d found, %6.1f ms\n", qPrintable(QFileInfo(path).fileName()),
-                    int(found.count), t.detectMs.back());
+        std::printf("  %-28s no face,     %2d found, %6.1f ms (processor %6.1f ms)\n",
+                    qPrintable(QFileInfo(path).fileName()), int(found.count), t.detectMs.back(),
+                    t.detectCpuMs.back());
     }
     SFB_Destroy(engine);
 
