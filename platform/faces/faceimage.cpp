@@ -321,12 +321,18 @@ size_t FaceImage::byteCount() const
 
 bool FaceImage::copyOf(const FaceImage &other)
 {
-    m_pixels.reset();
-    m_image = SFBImage{};
-    if (!other.m_pixels)
+    if (!other.m_pixels) {
+        m_pixels.reset();
+        m_image = SFBImage{};
         return false;
+    }
     const size_t bytes = other.byteCount();
-    m_pixels.reset(new (std::nothrow) uint8_t[bytes]);
+    // A copy of the same size reuses this image's block.
+    if (!m_pixels || byteCount() != bytes) {
+        m_pixels.reset();
+        m_image = SFBImage{};
+        m_pixels.reset(new (std::nothrow) uint8_t[bytes]);
+    }
     if (!m_pixels)
         return false;
     std::memcpy(m_pixels.get(), other.m_pixels.get(), bytes);

@@ -188,16 +188,25 @@ void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, Fa
         for (int x = b.left(); x <= b.right(); ++x)
             ap[x] = blend(bp[x], ap[x], m[x - b.left()]);
     }
+    // Chroma by the weight at each block's top-left pixel.
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int x0 = (b.left() + 1) / 2, x1 = b.right() / 2; // blocks whose top-left pixel is in the mask
     for (int p = 1; p <= 2; ++p)
         for (int y = 0; y < ch; ++y) {
             const uint8_t *bp = before.plane(p) + size_t(y) * size_t(before.stride(p));
             uint8_t *ap = after.plane(p) + size_t(y) * size_t(after.stride(p));
-            for (int x = 0; x < cw; ++x) {
-                const int weight = mask.at(2 * x, 2 * y);
-                if (weight || outside)
-                    ap[x] = blend(bp[x], ap[x], weight);
+            if (2 * y < b.top() || 2 * y > b.bottom() || x0 > x1) {
+                if (outside)
+                    std::memcpy(ap, bp, size_t(cw));
+                continue;
             }
+            if (outside) {
+                std::memcpy(ap, bp, size_t(x0));
+                std::memcpy(ap + x1 + 1, bp + x1 + 1, size_t(cw - x1 - 1));
+            }
+            const uint8_t *m = mask.row(2 * y) - mask.bounds().left();
+            for (int x = x0; x <= x1; ++x)
+                ap[x] = blend(bp[x], ap[x], m[2 * x]);
         }
 }
 

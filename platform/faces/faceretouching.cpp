@@ -268,8 +268,8 @@ struct MovedFace {
 // belongs on the face; false when the engine fails or memory runs out.
 bool runPasses(SFBEngine *e, FaceImage &work, SFBFaceRecord *record, const SFBConfiguration &config)
 {
+    FaceImage passBefore;
     for (const FacePasses::Pass &pass : FacePasses::split(config)) {
-        FaceImage passBefore;
         if (!passBefore.copyOf(work))
             return false;
         if (e->ops->applyConfigurations(e, work.descriptor(), record, 1, &pass.config) < 0)

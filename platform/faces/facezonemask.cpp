@@ -1,5 +1,7 @@
 #include "platform/faces/facezonemask.h"
 
+#include "base/rowbands.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
@@ -132,26 +134,37 @@ void FaceZoneMask::feather(int radius)
     if (isNull() || radius <= 0)
         return;
     const int w = m_bounds.width(), h = m_bounds.height();
-    std::vector<int> scratch;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y)
-            blurLine(m_weights.data() + size_t(y) * size_t(w), w, 1, radius, scratch);
-        for (int x = 0; x < w; ++x)
-            blurLine(m_weights.data() + x, h, w, radius, scratch);
-    }
+    // Box blurs commute: three along the rows, then three along the columns.
+    lumetta::px::forEachRowBand(size_t(h), [&](size_t first, size_t end) {
+        std::vector<int> scratch;
+        for (size_t y = first; y < end; ++y)
+            blurLine(m_weights.data() + y * size_t(w), w, 1, radius, 3, scratch);
+    });
+    lumetta::px::forEachRowBand(size_t(w), [&](size_t first, size_t end) {
+        std::vector<int> scratch;
+        for (size_t x = first; x < end; ++x)
+            blurLine(m_weights.data() + x, h, w, radius, 3, scratch);
+    });
 }
 
-void FaceZoneMask::blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, std::vector<int> &scratch)
+void FaceZoneMask::blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, int passes,
+                            std::vector<int> &scratch)
 {
-    scratch.resize(size_t(n));
+    scratch.resize(2 * size_t(n));
+    int *a = scratch.data(), *b = a + n;
     for (int i = 0; i < n; ++i)
-        scratch[size_t(i)] = line[i * step];
+        a[i] = line[i * step];
     const int span = 2 * radius + 1;
-    int sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += scratch[size_t(std::clamp(i, 0, n - 1))];
-    for (int i = 0; i < n; ++i) {
-        line[i * step] = uint8_t((sum + span / 2) / span);
-        sum += scratch[size_t(std::min(i + radius + 1, n - 1))] - scratch[size_t(std::max(i - radius, 0))];
+    for (int pass = 0; pass < passes; ++pass) {
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += a[std::clamp(i, 0, n - 1)];
+        for (int i = 0; i < n; ++i) {
+            b[i] = (sum + span / 2) / span;
+            sum += a[std::min(i + radius + 1, n - 1)] - a[std::max(i - radius, 0)];
+        }
+        std::swap(a, b);
     }
+    for (int i = 0; i < n; ++i)
+        line[i * step] = uint8_t(a[i]);
 }

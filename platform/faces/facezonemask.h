@@ -44,9 +44,10 @@ class FaceZoneMask
     static double faceWidth(const VEK_POINT *points);
     // Spreads each weight over a box of 2 * radius + 1 pixels a side, three times.
     void feather(int radius);
-    // A box blur of n weights read and written `step` bytes apart, the ends
-    // repeated; `scratch` is the caller's, reused between lines.
-    static void blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, std::vector<int> &scratch);
+    // `passes` box blurs of n weights read and written `step` bytes apart, the
+    // ends repeated; `scratch` is the caller's, reused between lines.
+    static void blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, int passes,
+                         std::vector<int> &scratch);
 
   private:
     QRect m_bounds;

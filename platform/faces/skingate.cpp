@@ -84,19 +84,18 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
                 out[x] = uint8_t(weight(Y[2 * x], cb[x], cr[x]));
         }
     });
-    if (feather > 0)
-        for (int pass = 0; pass < 2; ++pass) {
-            lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
-                std::vector<int> scratch;
-                for (size_t y = first; y < end; ++y)
-                    FaceZoneMask::blurLine(weights.data() + y * size_t(cw), cw, 1, feather, scratch);
-            });
-            lumetta::px::forEachRowBand(size_t(cw), [&](size_t first, size_t end) {
-                std::vector<int> scratch;
-                for (size_t x = first; x < end; ++x)
-                    FaceZoneMask::blurLine(weights.data() + x, ch, cw, feather, scratch);
-            });
-        }
+    if (feather > 0) {
+        lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
+            std::vector<int> scratch;
+            for (size_t y = first; y < end; ++y)
+                FaceZoneMask::blurLine(weights.data() + y * size_t(cw), cw, 1, feather, 2, scratch);
+        });
+        lumetta::px::forEachRowBand(size_t(cw), [&](size_t first, size_t end) {
+            std::vector<int> scratch;
+            for (size_t x = first; x < end; ++x)
+                FaceZoneMask::blurLine(weights.data() + x, ch, cw, feather, 2, scratch);
+        });
+    }
     auto blend = [](uint8_t was, uint8_t now, int weight) {
         return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
     };
