@@ -1,13 +1,12 @@
 #include "plugins/facekit/ageclassifier.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
 #include "plugins/facekit/facecrop.h"
+#include "plugins/facekit/kitfolder.h"
 
 namespace facekit
 {
@@ -17,23 +16,12 @@ namespace
 
 const char kManifest[] = "age_gender_model-weights_manifest.json";
 
-// The folder of the library this code is linked into.
-std::string libraryFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&libraryFolder), &info) || !info.dli_fname)
-        return ".";
-    const std::string path = info.dli_fname;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace
 
 std::string classifierFolder()
 {
     const char *custom = std::getenv("LUMETTA_FACE_CLASSIFIER_DIR");
-    return custom && *custom ? std::string(custom) : libraryFolder() + "/facekit-data";
+    return custom && *custom ? std::string(custom) : kitDataFolder();
 }
 
 std::unique_ptr<AgeGenderNet> readClassifierNetwork(const std::string &folder)

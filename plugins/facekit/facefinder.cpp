@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms/interpolation.h>
 
 #include "base/rowbands.h"
 #include "plugins/facekit/landmarkmodel.h"
+#include "plugins/facekit/pyramidsearch.h"
 #include "plugins/facekit/recentsearches.h"
 
 namespace facekit
@@ -19,29 +19,24 @@ namespace
 {
 
 constexpr double kPi = 3.14159265358979323846;
-// The detector's window is 80 pixels: in the engine's 320-pixel copy that is a
-// quarter of the frame. Quarter turns are searched in a copy enlarged by half
-// again, which finds faces down to about 55 pixels and smooths the
-// nearest-neighbour copy the detector is handed.
-constexpr double kZoom = 1.5;
+// The detector's window is 80 pixels, a quarter of the engine's 320-pixel
+// copy: the faces of a group photo, a tenth of the frame wide or less, need
+// the copy enlarged. Upright, where nearly all faces are, the copy is searched
+// at this long side, which finds faces down to about a fifteenth of the frame.
+constexpr double kScanSide = 1120;
+// A photo turned by a quarter is nearly always a portrait: its quarter turns
+// are searched in a copy enlarged by half again, which finds faces down to
+// about 55 pixels and smooths the copy the detector is handed; the angles in
+// between in the copy itself.
+constexpr double kTurnedZoom = 1.5;
 // Hits below this margin over the detector's own threshold are mostly
 // patterned fabric and badges; real faces in the copy score well above it.
 constexpr double kMinConfidence = 0.25;
 
-// dlib's detector comes as a compressed, serialised model: decoding it costs far
-// more than a search, so it is decoded once per process (a thread-safe static).
-const dlib::frontal_face_detector &decodedDetector()
+// The enlargement that brings the copy's long side to the scan side, never a reduction.
+double scanZoom(const GreyImage &grey)
 {
-    static const dlib::frontal_face_detector prototype = dlib::get_frontal_face_detector();
-    return prototype;
-}
-
-dlib::frontal_face_detector &threadDetector()
-{
-    // The detector keeps scratch state while it scans: each thread scans with
-    // its own copy of the decoded one.
-    thread_local dlib::frontal_face_detector detector = decodedDetector();
-    return detector;
+    return std::max(1.0, kScanSide / double(std::max(grey.nr(), grey.nc())));
 }
 
 FKPoint toPoint(const dlib::dpoint &p)
@@ -57,9 +52,10 @@ size_t recentSearchCount()
     return given && *given ? size_t(std::strtoul(given, nullptr, 10)) : 8;
 }
 
-// Searches the photo turned by degrees, enlarged by zoom, and appends what it finds.
-void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape_predictor &model,
-              std::vector<FoundFace> &found)
+// Searches the photo turned by degrees, enlarged by zoom, and appends what it
+// finds. The landmark model is read at the first hit: a photo without faces
+// never waits for it. Throws std::runtime_error when it is missing.
+void searchAt(const GreyImage &grey, int degrees, double zoom, std::vector<FoundFace> &found)
 {
     GreyImage enlarged, turned;
     const GreyImage *scan = &grey;
@@ -84,17 +80,26 @@ void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape
         scan = &turned;
     }
 
-    std::vector<dlib::rect_detection> hits;
-    threadDetector()(*scan, hits, kMinConfidence);
+    const dlib::matrix<double, 2, 2> &m = back.get_m();
+    const double toPhoto = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
+
+    const std::vector<dlib::rect_detection> hits = pyramidSearch(*scan, kMinConfidence);
+    if (hits.empty())
+        return;
+    const LandmarkModel *model = landmarkModel();
+    if (!model)
+        throw std::runtime_error("landmark model missing");
     for (const dlib::rect_detection &hit : hits) {
-        const dlib::full_object_detection shape = model(*scan, hit.rect);
+        const LandmarkModel::Shape shape = (*model)(*scan, hit.rect);
         FoundFace face;
-        for (unsigned long i = 0; i < 68 && i < shape.num_parts(); ++i)
-            face.points[i] = toPoint(back(dlib::dpoint(shape.part(i))));
+        for (size_t i = 0; i < shape.size(); ++i)
+            face.points[i] = toPoint(back(dlib::dpoint(shape[i])));
         const dlib::dpoint centre = back(dlib::dpoint(dlib::center(hit.rect)) + dlib::dpoint(0.5, 0.5));
         face.centreX = centre.x();
         face.centreY = centre.y();
-        face.side = double(std::max(hit.rect.width(), hit.rect.height()));
+        // The window's side measured in the scanned image, brought back to the
+        // photo's scale (a turn keeps lengths, the zoom does not).
+        face.side = double(std::max(hit.rect.width(), hit.rect.height())) * toPhoto;
         face.roll = rollFromPoints(face.points);
         face.confidence = hit.detection_confidence;
         found.push_back(face);
@@ -106,7 +111,7 @@ void searchAt(const GreyImage &grey, int degrees, double zoom, const dlib::shape
 // most of its analysis). The finds are kept in the order of the angles, so the
 // result does not depend on which search ends first.
 void searchAll(const GreyImage &grey, const std::vector<int> &angles, double zoom,
-               const dlib::shape_predictor &model, std::vector<FoundFace> &found)
+               std::vector<FoundFace> &found)
 {
     if (angles.empty())
         return;
@@ -114,7 +119,7 @@ void searchAll(const GreyImage &grey, const std::vector<int> &angles, double zoo
     const int bands = std::min(int(angles.size()), lumetta::px::defaultThreadCount());
     lumetta::px::runBands(bands, [&](int band) {
         for (size_t i = size_t(band); i < angles.size(); i += size_t(bands))
-            searchAt(grey, angles[i], zoom, model, perAngle[i]);
+            searchAt(grey, angles[i], zoom, perAngle[i]);
     });
     for (const std::vector<FoundFace> &faces : perAngle)
         found.insert(found.end(), faces.begin(), faces.end());
@@ -152,9 +157,6 @@ double rollFromPoints(const std::array<FKPoint, 68> &p)
 
 std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &angles)
 {
-    const dlib::shape_predictor *model = landmarkModel();
-    if (!model)
-        throw std::runtime_error("landmark model missing");
     static RecentSearches recent(recentSearchCount());
     std::vector<FoundFace> found;
     if (recent.find(grey, angles, &found))
@@ -164,7 +166,7 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
     // angles in between only when no quarter turn found any.
     const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
     if (upright)
-        searchAt(grey, 0, kZoom, *model, found);
+        searchAt(grey, 0, scanZoom(grey), found);
     std::vector<int> quarterTurns, between;
     for (int a : angles)
         if (a % 90 != 0)
@@ -172,9 +174,9 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
         else if (a % 360 != 0)
             quarterTurns.push_back(a);
     if (found.empty())
-        searchAll(grey, quarterTurns, kZoom, *model, found);
+        searchAll(grey, quarterTurns, kTurnedZoom, found);
     if (found.empty())
-        searchAll(grey, between, 1.0, *model, found);
+        searchAll(grey, between, 1.0, found);
     found = mergeRepeats(std::move(found));
     recent.keep(grey, angles, found);
     return found;

@@ -36,7 +36,7 @@ double rollFromEyesAndMouth(const FKLandmarkFace &f)
 
 bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &out)
 {
-    const dlib::shape_predictor *model = landmarkModel();
+    const LandmarkModel *model = landmarkModel();
     if (!model)
         throw std::runtime_error("landmark model missing");
     if (face.width <= 0 || face.height <= 0 || face.x >= grey.nc() || face.y >= grey.nr() ||
@@ -50,15 +50,13 @@ bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &ou
                                   rollFromEyesAndMouth(face) * kPi / 180.0);
     GreyImage upright;
     dlib::extract_image_chip(grey, chip, upright);
-    const dlib::full_object_detection shape =
+    const LandmarkModel::Shape shape =
         (*model)(upright, dlib::rectangle(0, 0, long(face.width) - 1, long(face.height) - 1));
-    if (shape.num_parts() != 68)
-        return false;
 
     const dlib::point_transform_affine back = dlib::inv(dlib::get_mapping_to_chip(chip));
     std::array<FKPoint, 68> points;
     for (unsigned long i = 0; i < 68; ++i) {
-        const dlib::dpoint p = back(dlib::dpoint(shape.part(i)));
+        const dlib::dpoint p = back(dlib::dpoint(shape[i]));
         points[i] = {int32_t(std::lround(p.x())), int32_t(std::lround(p.y()))};
     }
     out = slotsFromModel(points);

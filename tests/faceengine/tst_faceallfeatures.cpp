@@ -84,7 +84,9 @@ std::vector<uint32_t> builtFeatures()
 // ---- Subjects ----------------------------------------------------------------------
 
 // Marks drawn on a face so that blemish removal and deflash have work: three
-// red spots on the skin and a shine on the forehead.
+// red spots on the skin and a shine on the forehead, skin lit half way to white
+// at its centre as a flash leaves it (a white blob is no longer skin to the
+// skin model of a face boxed at its own size).
 struct Marks {
     QPoint spots[3];
     QPoint shine;
@@ -118,7 +120,7 @@ Marks drawMarks(std::vector<uint8_t> &rgb, int w, int h, const SFBFaceRecord &f)
                 continue;
             const double d2 =
                 double((x - m.shine.x()) * (x - m.shine.x()) + (y - m.shine.y()) * (y - m.shine.y()));
-            const double a = 0.85 * std::exp(-d2 / (2.0 * r * r));
+            const double a = 0.5 * std::exp(-d2 / (2.0 * r * r));
             uint8_t *p = px(x, y);
             const uint8_t white[3] = {255, 248, 240};
             for (int c = 0; c < 3; ++c)
@@ -702,14 +704,17 @@ void FaceAllFeaturesTest::everyFeatureKeepsItsEffect()
         // spots exactly as they were (the synthetic face's fade); not yet understood.
         if (photo && feature == BFB_FEATURE_BLEMISH_REMOVAL)
             QEXPECT_FAIL("astronaut", "blemish removal finds no spot on the astronaut", Continue);
-        QVERIFY2(a >= (measured ? it->least : 0.5), "the feature alone shows its effect");
+        const bool shown = a >= (measured ? it->least : 0.5);
+        QVERIFY2(shown, "the feature alone shows its effect");
         // Later steps may soften an earlier one's work (smoothing the sharpened
         // lips, deflash the lifted under-eye), but never take most of it back.
         // Deflash, which runs after eye circles, reads the lifted under-eye as
         // shine and takes back well over half of it on the astronaut, more once
         // mascara's lower lashes darken the same place (known, left to deflash).
         const double share = feature == BFB_FEATURE_EYE_CIRCLES ? 0.3 : 0.4;
-        QVERIFY2(t >= share * a, "the feature's effect survives the others");
+        // (An effect the feature did not show alone, a known failure above, has nothing to keep.)
+        if (shown)
+            QVERIFY2(t >= share * a, "the feature's effect survives the others");
     }
 
     // Nothing outside the face's region changes.

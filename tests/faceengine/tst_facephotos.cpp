@@ -4,11 +4,13 @@
 
 #include <QtTest>
 
+#include <QPainter>
 #include <QPolygon>
 
 #include <cmath>
 #include <thread>
 
+#include "annotatedfaces.h"
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/core/bfbface.h"
 #include "faceengine/core/sfbengineops.h"
@@ -94,6 +96,9 @@ class TestFacePhotos : public QObject
   private slots:
     void initTestCase();
     void astronautHasOneFaceAtItsEyes();
+    void everyFaceOfAGroupIsFound();
+    void annotatedFacesAreBoxedAtTheirSize_data();
+    void annotatedFacesAreBoxedAtTheirSize();
     void turnedPhotoGivesTheFaceItsRoll_data();
     void turnedPhotoGivesTheFaceItsRoll();
     void photosWithoutFacesGiveNone_data();
@@ -136,6 +141,99 @@ void TestFacePhotos::astronautHasOneFaceAtItsEyes()
     const QRect box(f.x, f.y, f.width, f.height);
     QVERIFY(box.contains(first.toPoint()) && box.contains(second.toPoint()) &&
             box.contains(f.mouthX, f.mouthY));
+}
+
+// A group photo's faces are a tenth of the frame wide or less: in the
+// engine's 320-pixel copy each is smaller than the detector's window. Twelve
+// astronaut heads, each face about 0.08 of the frame's width, every one found
+// where it was put and boxed at its size.
+void TestFacePhotos::everyFaceOfAGroupIsFound()
+{
+    const QImage head = photo("astronaut.png").copy(QRect(140, 40, 170, 170));
+    const int tile = 200; // the face, about 106 of the 170 pixels, becomes about 125
+    QImage group(6 * tile + 80, 2 * tile + 160, QImage::Format_RGB888);
+    group.fill(QColor(96, 104, 112));
+    std::vector<QPointF> eyeMiddles;
+    {
+        QPainter p(&group);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int i = 0; i < 12; ++i) {
+            const QRect at(40 + (i % 6) * tile, 80 + (i / 6) * tile, tile, tile);
+            const bool mirrored = i % 2;
+            p.drawImage(at, mirrored ? head.mirrored(true, false) : head);
+            // The measured eyes' middle, carried into the tile.
+            const QPointF middle = (kAstronautFirstEye + kAstronautSecondEye) / 2 - QPointF(140, 40);
+            const double x = mirrored ? head.width() - middle.x() : middle.x();
+            eyeMiddles.emplace_back(at.x() + x * tile / head.width(),
+                                    at.y() + middle.y() * tile / head.height());
+        }
+    }
+    const double eyeDistance = QLineF(kAstronautFirstEye, kAstronautSecondEye).length() * tile / head.width();
+    Detection d(group);
+    QCOMPARE(d.result, SFB_OK);
+    int found = 0;
+    for (const QPointF &middle : eyeMiddles)
+        for (int i = 0; i < d.count; ++i) {
+            const SFBFaceRecord &f = d.faces[i];
+            const QPointF eyes((f.leftEyeX + f.rightEyeX) / 2.0, (f.leftEyeY + f.rightEyeY) / 2.0);
+            if (QLineF(eyes, middle).length() < 0.25 * eyeDistance) {
+                ++found;
+                // The detector frames this face about 2.2 eye distances wide.
+                QVERIFY2(f.width > 1.8 * eyeDistance && f.width < 2.7 * eyeDistance,
+                         qPrintable(QString::number(f.width)));
+                break;
+            }
+        }
+    QCOMPARE(found, 12);
+    QCOMPARE(d.count, 12);
+}
+
+void TestFacePhotos::annotatedFacesAreBoxedAtTheirSize_data()
+{
+    QTest::addColumn<QString>("annotations");
+    QTest::addColumn<QString>("name");
+    // Faces large enough for any search: what is tested is where the box lands.
+    QTest::newRow("two faces, upright frame") << "training_with_face_landmarks.xml"
+                                              << "2008_001009.jpg";
+}
+
+// dlib's annotations are squares of the detector's own framing: every marked
+// face comes back with a box centred on it and within a tenth of its size.
+void TestFacePhotos::annotatedFacesAreBoxedAtTheirSize()
+{
+    QFETCH(QString, annotations);
+    QFETCH(QString, name);
+    const QString folder = QString::fromLatin1(dlibExampleFaces());
+    const std::vector<AnnotatedPhoto> photos = readAnnotatedPhotos(folder + '/' + annotations);
+    const auto marked =
+        std::find_if(photos.begin(), photos.end(), [&](const AnnotatedPhoto &p) { return p.file == name; });
+    if (marked == photos.end())
+        QSKIP("dlib's annotated example photos (libdlib19.1's documentation) are not installed");
+    const QImage picture(folder + '/' + name);
+    QVERIFY(!picture.isNull());
+    Detection d(picture);
+    QCOMPARE(d.result, SFB_OK);
+    auto boxOf = [](const SFBFaceRecord &f) { return QRectF(f.x, f.y, f.width, f.height); };
+    for (const AnnotatedFace &truth : marked->faces) {
+        const QRectF want(truth.box);
+        auto away = [&](const SFBFaceRecord &f) { return QLineF(boxOf(f).center(), want.center()).length(); };
+        const SFBFaceRecord *best = nullptr;
+        for (int i = 0; i < d.count; ++i)
+            if (!best || away(d.faces[i]) < away(*best))
+                best = &d.faces[i];
+        QVERIFY2(best, "no face found");
+        const QRectF got = boxOf(*best);
+        const QString seen = QStringLiteral("marked %1 %2 %3, found %4 %5 %6")
+                                 .arg(want.x())
+                                 .arg(want.y())
+                                 .arg(want.width())
+                                 .arg(got.x())
+                                 .arg(got.y())
+                                 .arg(got.width());
+        QVERIFY2(QLineF(got.center(), want.center()).length() < 0.2 * want.width(), qPrintable(seen));
+        QVERIFY2(qAbs(got.width() / want.width() - 1) <= 0.1, qPrintable(seen));
+        QVERIFY2(qAbs(got.height() / want.height() - 1) <= 0.1, qPrintable(seen));
+    }
 }
 
 void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()

@@ -1,0 +1,228 @@
+#include "annotatedbench.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "faceengine/core/sfbengineops.h"
+#include "plugins/facekit/landmarkslots.h"
+#include "tests/faceengine/annotatedfaces.h"
+#include "tests/faceengine/ownedimage.h"
+
+namespace
+{
+
+struct Tally {
+    int photos = 0, marked = 0, found = 0, falseHits = 0, facelessPhotos = 0, facelessHits = 0;
+    double iouSum = 0;
+    int shapes = 0;
+    double shapeError = 0, mouthError = 0;
+    int classes[5] = {}; // by class code 0, 1 man, 2 woman, 4 child (3 unused)
+    std::vector<double> detectMs, detectCpuMs, analyseMs;
+};
+
+// Processor time of every thread: the detection's cost however busy the machine is.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+QRectF boxOf(const SFBFaceRecord &f)
+{
+    return QRectF(f.x, f.y, f.width, f.height);
+}
+
+QPointF meanOf(const std::vector<QPointF> &p, int first, int last)
+{
+    QPointF sum;
+    for (int i = first; i <= last; ++i)
+        sum += p[size_t(i)];
+    return sum / (last - first + 1);
+}
+
+// Mean distance of the kit's slots from the marked model points, over the eye distance.
+void addShapeError(const SFBFaceRecord &f, const AnnotatedFace &truth, Tally &t)
+{
+    if (!f.analysis || truth.parts.empty())
+        return;
+    const double eyes = QLineF(meanOf(truth.parts, 36, 41), meanOf(truth.parts, 42, 47)).length();
+    if (eyes <= 0)
+        return;
+    double all = 0, mouth = 0;
+    int allCount = 0, mouthCount = 0;
+    for (int slot = 0; slot < 60; ++slot) { // 60 and 61 repeat the chin and the nose tip
+        const QPointF want = truth.parts[facekit::kSlotSource[size_t(slot)]];
+        const double off = QLineF(QPointF(f.analysis[slot].x, f.analysis[slot].y), want).length() / eyes;
+        all += off;
+        ++allCount;
+        if (slot >= 32 && slot <= 43) {
+            mouth += off;
+            ++mouthCount;
+        }
+    }
+    if (std::getenv("LUMETTA_BENCH_VERBOSE"))
+        std::printf("    face at %d %d width %d: landmark error %.3f (mouth %.3f)\n", f.x, f.y, f.width,
+                    all / allCount, mouth / mouthCount);
+    t.shapeError += all / allCount;
+    t.mouthError += mouth / mouthCount;
+    ++t.shapes;
+}
+
+struct Found {
+    SFBEngine *engine = nullptr;
+    SFBFaceRecord *faces = nullptr;
+    int32_t count = 0;
+    ~Found()
+    {
+        if (faces)
+            SFB_FreeFaces(engine, faces, count);
+    }
+};
+
+// Detects (timed, repeats times) and analyses the faces of one photo.
+bool detect(SFBEngine *engine, const QString &path, int repeats, OwnedImage &image, Found &out, Tally &t)
+{
+    const QImage photo(path);
+    if (photo.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return false;
+    }
+    OwnedImage::fromPhoto(photo, image);
+    out.engine = engine;
+    for (int r = 0; r < repeats; ++r) {
+        if (out.faces)
+            SFB_FreeFaces(engine, out.faces, out.count);
+        out.faces = nullptr;
+        out.count = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = processCpuMs();
+        engine->ops->detectFaces(engine, &image.image, &out.faces, &out.count);
+        t.detectMs.push_back(clock.nsecsElapsed() / 1e6);
+        t.detectCpuMs.push_back(processCpuMs() - cpuStart);
+    }
+    if (out.count > 0) {
+        QElapsedTimer clock;
+        clock.start();
+        engine->ops->analyseFaces(engine, &image.image, out.faces, out.count);
+        t.analyseMs.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return true;
+}
+
+// Each marked face takes the found face that overlaps it most, once.
+void score(SFBEngine *engine, const AnnotatedPhoto &marked, const Found &found, Tally &t)
+{
+    std::vector<bool> taken(size_t(std::max(found.count, 0)), false);
+    for (const AnnotatedFace &truth : marked.faces) {
+        if (truth.ignore)
+            continue;
+        ++t.marked;
+        int best = -1;
+        double bestIou = 0.3;
+        for (int i = 0; i < found.count; ++i) {
+            const double iou = overlapOf(boxOf(found.faces[i]), QRectF(truth.box));
+            if (!taken[size_t(i)] && iou > bestIou) {
+                best = i;
+                bestIou = iou;
+            }
+        }
+        if (best < 0)
+            continue;
+        taken[size_t(best)] = true;
+        ++t.found;
+        t.iouSum += bestIou;
+        addShapeError(found.faces[best], truth, t);
+        const int code = engine->ops->getFaceClassValue(engine, &found.faces[best]);
+        ++t.classes[code >= 0 && code <= 4 ? code : 3];
+    }
+    for (int i = 0; i < found.count; ++i)
+        if (!taken[size_t(i)]) {
+            const bool ignored =
+                std::any_of(marked.faces.begin(), marked.faces.end(), [&](const AnnotatedFace &f) {
+                    return f.ignore && overlapOf(boxOf(found.faces[i]), QRectF(f.box)) > 0.3;
+                });
+            t.falseHits += !ignored;
+        }
+}
+
+double mean(const std::vector<double> &v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? 0 : sum / double(v.size());
+}
+
+} // namespace
+
+int runAnnotatedBench(const AnnotatedBenchInput &input)
+{
+    SFBEngine *engine = nullptr;
+    if (SFB_Create(&engine) != SFB_OK)
+        return 1;
+    Tally t;
+    for (const QString &file : input.annotationFiles) {
+        const std::vector<AnnotatedPhoto> photos = readAnnotatedPhotos(file);
+        if (photos.empty()) {
+            std::fprintf(stderr, "no annotated photos in %s\n", qPrintable(file));
+            SFB_Destroy(engine);
+            return 1;
+        }
+        const QString folder = QFileInfo(file).absolutePath() + '/';
+        for (const AnnotatedPhoto &marked : photos) {
+            OwnedImage image;
+            Found found;
+            if (!detect(engine, folder + marked.file, input.repeats, image, found, t))
+                continue;
+            ++t.photos;
+            const int before = t.found;
+            score(engine, marked, found, t);
+            std::printf("  %-28s %2d marked, %2d matched, %2d found, %6.1f ms\n", qPrintable(marked.file),
+                        int(marked.faces.size()), t.found - before, int(found.count), t.detectMs.back());
+        }
+    }
+    for (const QString &path : input.facelessPhotos) {
+        OwnedImage image;
+        Found found;
+        if (!detect(engine, path, input.repeats, image, found, t))
+            continue;
+        ++t.facelessPhotos;
+        t.facelessHits += found.count;
+        std::printf("  %-28s no face,     %2d found, %6.1f ms\n", qPrintable(QFileInfo(path).fileName()),
+                    int(found.count), t.detectMs.back());
+    }
+    SFB_Destroy(engine);
+
+    std::vector<double> sorted = t.detectMs;
+    std::sort(sorted.begin(), sorted.end());
+    const double found = t.found ? t.found : 1;
+    std::printf("%d marked photos, %d marked faces; %d photos without faces\n", t.photos, t.marked,
+                t.facelessPhotos);
+    std::printf("  recall at IoU > 0.3: %d of %d = %.1f %%   target >= 85 %%\n", t.found, t.marked,
+                t.marked ? 100.0 * t.found / t.marked : 0.0);
+    std::printf("  false positives: %d on the marked photos, %d on the photos without faces   target 0\n",
+                t.falseHits, t.facelessHits);
+    std::printf("  mean IoU of the faces found: %.3f   target >= 0.7\n", t.iouSum / found);
+    std::printf(
+        "  mean landmark error over the eye distance: %.3f (mouth %.3f) on %d faces   target <= 0.05\n",
+        t.shapes ? t.shapeError / t.shapes : 0.0, t.shapes ? t.mouthError / t.shapes : 0.0, t.shapes);
+    std::printf("  classes of the faces found: %d man, %d woman, %d child, %d none\n", t.classes[1],
+                t.classes[2], t.classes[4], t.classes[0]);
+    std::printf("  detection per photo (wall, all cores): mean %.1f ms, median %.1f ms, max %.1f ms   "
+                "target <= 200 ms\n",
+                mean(t.detectMs), sorted.empty() ? 0.0 : sorted[sorted.size() / 2],
+                sorted.empty() ? 0.0 : sorted.back());
+    std::printf("  detection per photo, processor time of all threads: mean %.1f ms\n", mean(t.detectCpuMs));
+    std::printf("  analysis (landmarks, class) per photo with faces: mean %.1f ms\n", mean(t.analyseMs));
+    return 0;
+}

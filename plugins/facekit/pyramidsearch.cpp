@@ -1,0 +1,123 @@
+#include "plugins/facekit/pyramidsearch.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <dlib/image_processing/frontal_face_detector.h>
+
+#include "base/rowbands.h"
+
+namespace facekit
+{
+
+namespace
+{
+
+using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
+
+// dlib's detector comes as a compressed, serialised model: decoding it costs
+// far more than a search, so it is decoded once per process, with its filters
+// prepared for scanning (a thread-safe static; only read afterwards).
+struct Detector {
+    dlib::frontal_face_detector decoded = dlib::get_frontal_face_detector();
+    std::vector<Scanner::fhog_filterbank> filters;
+    std::vector<double> thresholds;
+    unsigned long minWidth = 0, minHeight = 0, maxLevels = 0;
+
+    Detector()
+    {
+        const Scanner &scanner = decoded.get_scanner();
+        for (unsigned long i = 0; i < decoded.num_detectors(); ++i) {
+            filters.push_back(scanner.build_fhog_filterbank(decoded.get_w(i)));
+            thresholds.push_back(decoded.get_w(i)(scanner.get_num_dimensions()));
+        }
+        minWidth = scanner.get_min_pyramid_layer_width();
+        minHeight = scanner.get_min_pyramid_layer_height();
+        maxLevels = scanner.get_max_pyramid_levels();
+    }
+};
+
+const Detector &detector()
+{
+    static const Detector d;
+    return d;
+}
+
+// A scanner of one level: it keeps the level's features while it scans, so
+// each thread has its own.
+Scanner &levelScanner()
+{
+    thread_local std::unique_ptr<Scanner> scanner = [] {
+        auto s = std::make_unique<Scanner>();
+        s->copy_configuration(detector().decoded.get_scanner());
+        s->set_max_pyramid_levels(1);
+        return s;
+    }();
+    return *scanner;
+}
+
+// The number of levels the detector's scanner builds for an image of this size.
+unsigned long levelCount(const GreyImage &image, const Detector &d)
+{
+    dlib::pyramid_down<6> pyr;
+    dlib::rectangle rect = dlib::get_rect(image);
+    unsigned long levels = 0;
+    do {
+        rect = pyr.rect_down(rect);
+        ++levels;
+    } while (rect.width() >= d.minWidth && rect.height() >= d.minHeight && levels < d.maxLevels);
+    return levels;
+}
+
+} // namespace
+
+std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence)
+{
+    const Detector &d = detector();
+    const unsigned long levels = levelCount(image, d);
+    // The level images as the scanner makes them, each from the one before.
+    std::vector<GreyImage> scaled(levels > 1 ? levels - 1 : 0);
+    dlib::pyramid_down<6> pyr;
+    for (size_t i = 0; i < scaled.size(); ++i)
+        pyr(i == 0 ? image : scaled[i - 1], scaled[i]);
+
+    std::vector<std::vector<dlib::rect_detection>> perLevel(levels);
+    // Level 0 is the largest: the levels are dealt out largest first.
+    const int bands = std::min(int(levels), lumetta::px::defaultThreadCount());
+    lumetta::px::runBands(bands, [&](int band) {
+        Scanner &scanner = levelScanner();
+        std::vector<std::pair<double, dlib::rectangle>> hits;
+        for (auto level = static_cast<unsigned long>(band); level < levels;
+             level += static_cast<unsigned long>(bands)) {
+            scanner.load(level == 0 ? image : scaled[level - 1]);
+            for (size_t w = 0; w < d.filters.size(); ++w) {
+                scanner.detect(d.filters[w], hits, d.thresholds[w] + minConfidence);
+                for (const auto &hit : hits) {
+                    dlib::rect_detection found;
+                    found.detection_confidence = hit.first - d.thresholds[w];
+                    found.weight_index = w;
+                    found.rect = pyr.rect_up(hit.second, level);
+                    perLevel[level].push_back(found);
+                }
+            }
+        }
+    });
+
+    // The detector's suppression: most confident first, a hit overlapping one kept is dropped.
+    std::vector<dlib::rect_detection> all;
+    for (const auto &found : perLevel)
+        all.insert(all.end(), found.begin(), found.end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const dlib::rect_detection &a, const dlib::rect_detection &b) {
+                         return a.detection_confidence > b.detection_confidence;
+                     });
+    const dlib::test_box_overlap overlaps = d.decoded.get_overlap_tester();
+    std::vector<dlib::rect_detection> kept;
+    for (const dlib::rect_detection &hit : all)
+        if (std::none_of(kept.begin(), kept.end(),
+                         [&](const dlib::rect_detection &k) { return overlaps(k.rect, hit.rect); }))
+            kept.push_back(hit);
+    return kept;
+}
+
+} // namespace facekit

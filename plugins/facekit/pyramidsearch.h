@@ -1,0 +1,22 @@
+#pragma once
+// dlib's HOG frontal face detector over an image pyramid whose levels are
+// scanned at once, each on a thread of its own. The detector itself scans
+// level after level on one thread; a copy of a group photo enlarged far enough
+// for its small faces takes it a good part of a second. The answers are the
+// detector's own: the same levels, windows, thresholds and the same
+// suppression of overlapping hits across levels and filters.
+
+#include <vector>
+
+#include <dlib/image_processing/object_detector.h>
+
+#include "plugins/facekit/greyimage.h"
+
+namespace facekit
+{
+
+// Faces in the image, most confident first, each at least minConfidence
+// above the detector's threshold (the adjust_threshold of dlib's detector).
+std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence);
+
+} // namespace facekit
