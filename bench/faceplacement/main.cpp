@@ -16,6 +16,8 @@
 // A pixel has changed when one of its channels moved by 3 or more.
 // With "annotated" the found faces get the annotated landmarks in place of the
 // face kit's: where the retouching lands when the landmarks are right.
+// SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
+// and each pupil the red-eye pass corrects.
 // Usage: bench_faceplacement FOLDER [enlargement=4] [crops-folder|-] [annotated]
 
 #include "bench/enginequality/ciede2000.h"
@@ -201,11 +203,13 @@ void scenesOf(const AnnotatedPhoto &photo, double scale, int side, QVector<Scene
     QImage source(photo.file);
     if (source.isNull())
         return;
-    source = source.convertToFormat(QImage::Format_RGB888);
+    // Smooth scaling hands back 32-bit pixels: every scene is made 3 bytes a pixel after it.
     const QString base = QFileInfo(photo.file).completeBaseName();
     Scene group{base,
-                source.scaled(int(source.width() * scale), int(source.height() * scale),
-                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                source
+                    .scaled(int(source.width() * scale), int(source.height() * scale), Qt::IgnoreAspectRatio,
+                            Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB888),
                 {},
                 -1};
     for (const AnnotatedFace &f : photo.faces)
@@ -220,8 +224,10 @@ void scenesOf(const AnnotatedPhoto &photo, double scale, int side, QVector<Scene
                               .intersected(source.rect());
         const double s = double(side) / std::max(cut.width(), cut.height());
         Scene portrait{QStringLiteral("%1-face%2").arg(base).arg(k),
-                       source.copy(cut).scaled(int(cut.width() * s), int(cut.height() * s),
-                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                       source.copy(cut)
+                           .scaled(int(cut.width() * s), int(cut.height() * s), Qt::IgnoreAspectRatio,
+                                   Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB888),
                        {},
                        k};
         for (const AnnotatedFace &g : photo.faces)
@@ -433,7 +439,12 @@ int main(int argc, char **argv)
                     if (std::memcmp(p, q, 3) == 0)
                         continue;
                     using namespace lumetta::bench;
-                    moved += ciede2000(srgb8ToLab(p[0], p[1], p[2]), srgb8ToLab(q[0], q[1], q[2])) >= 1.0;
+                    const bool far =
+                        ciede2000(srgb8ToLab(p[0], p[1], p[2]), srgb8ToLab(q[0], q[1], q[2])) >= 1.0;
+                    moved += far;
+                    if (far && moved % 20000 == 1 && qEnvironmentVariableIsSet("SHOW_MOVED"))
+                        std::printf("    moved at %d,%d: %d %d %d -> %d %d %d\n", x, y, p[0], p[1], p[2],
+                                    q[0], q[1], q[2]);
                 }
             if (m == 0)
                 nonSkinOutside += nonSkin;
@@ -467,6 +478,15 @@ int main(int argc, char **argv)
                 inEye = inEye || b.contains(pupil.centreX, pupil.centreY);
             if (inEye)
                 lumetta::redeye::correctPupil(v, pupil.centreX, pupil.centreY, pupil.radius);
+            if (inEye && qEnvironmentVariableIsSet("SHOW_MOVED")) {
+                std::printf("    pupil at %.0f,%.0f radius %.1f:", pupil.centreX, pupil.centreY,
+                            pupil.radius);
+                for (int dx = -8; dx <= 8; dx += 2) {
+                    const uchar *q = image.constScanLine(int(pupil.centreY)) + 3 * (int(pupil.centreX) + dx);
+                    std::printf(" (%d %d %d)", q[0], q[1], q[2]);
+                }
+                std::printf("\n");
+            }
         }
         long redEye = 0;
         for (int y = 0; y < image.height(); ++y)

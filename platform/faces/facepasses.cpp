@@ -86,7 +86,7 @@ void weighLips(FaceZoneMask &mask, const FaceImage &image)
             if (!weight)
                 continue;
             const float red = smoothstep((float(Cr[x / 2]) - (lipRed - 2.0f * step)) / step);
-            const float lit = smoothstep((float(Y[x]) - 0.35f * lipLuma) / (0.2f * lipLuma));
+            const float lit = smoothstep((float(Y[x]) - 0.45f * lipLuma) / (0.2f * lipLuma));
             weight = uint8_t(std::lround(float(weight) * red * lit));
         }
     }

@@ -43,7 +43,8 @@ bool isPupilRed(float r, float g, float b, const FinderOptions &o)
     const float m = std::max(g, b);
     if (o.red && r >= 70.0f && r - m >= 50.0f && r >= 1.8f * m)
         return true;
-    return o.pink && !isOrange(r, g, b) && r >= 120.0f && r - m >= 50.0f && r >= 1.5f * m;
+    // A pink pupil is bright: ruddy skin at the corner of an eye is not.
+    return o.pink && !isOrange(r, g, b) && r >= 150.0f && r - m >= 60.0f && r >= 1.6f * m;
 }
 
 float smoothstep(float t)
@@ -66,8 +67,8 @@ float pupilRedness(float r, float g, float b)
     if (r - m <= 0.0f)
         return 0.0f;
     const float ratio = r / std::max(m, 1.0f);
-    // Red at least half as high again as green and blue, fully from 1.8 times.
-    const float lead = smoothstep((ratio - 1.5f) / 0.3f) * smoothstep((r - m - 30.0f) / 20.0f);
+    // Red more than 1.65 times green and blue, fully from 1.77 times.
+    const float lead = smoothstep((ratio - 1.65f) / 0.12f) * smoothstep((r - m - 40.0f) / 20.0f);
     // An orange hue counts only where red stands far above both.
     const float hue = std::max(smoothstep((kOrangeShare - (g - b) / std::max(r - g, 1.0f)) / 0.2f),
                                smoothstep((ratio - 1.75f) / 0.15f));

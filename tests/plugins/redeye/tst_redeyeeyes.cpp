@@ -86,6 +86,8 @@ class TestRedEyeEyes : public QObject
         QTest::newRow("amber") << 170.0f << 110.0f << 40.0f;
         QTest::newRow("hazel") << 140.0f << 110.0f << 60.0f;
         QTest::newRow("blue") << 70.0f << 110.0f << 160.0f;
+        // Ruddy skin or a pink inner corner seen through glasses: not a pupil.
+        QTest::newRow("ruddy") << 136.0f << 84.0f << 68.0f;
     }
 
     void irisesOfOtherColoursAreLeftAlone()
