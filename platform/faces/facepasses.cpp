@@ -75,8 +75,17 @@ void weighLips(FaceZoneMask &mask, const FaceImage &image)
         std::nth_element(v.begin(), at, v.end());
         return float(*at);
     };
-    const float lipRed = percentile(reds, 0.7), lipLuma = std::max(percentile(lumas, 0.5), 16.0f);
+    std::vector<uint8_t> sorted = reds;
+    const float lipRed = percentile(sorted, 0.7);
     const float step = std::max(4.0f, (lipRed - 128.0f) / 3.0f);
+    // The lips' own luma: the typical luma of the zone's red pixels (teeth
+    // and the mouth's inside left out).
+    std::vector<uint8_t> lipLumas;
+    for (size_t i = 0; i < reds.size(); ++i)
+        if (float(reds[i]) >= lipRed - step)
+            lipLumas.push_back(lumas[i]);
+    const float lipLuma =
+        std::max(lipLumas.empty() ? percentile(lumas, 0.5) : percentile(lipLumas, 0.5), 16.0f);
     for (int y = b.top(); y <= b.bottom(); ++y) {
         uint8_t *w = mask.row(y);
         const uint8_t *Y = image.plane(0) + size_t(y) * size_t(image.stride(0));
@@ -86,7 +95,9 @@ void weighLips(FaceZoneMask &mask, const FaceImage &image)
             if (!weight)
                 continue;
             const float red = smoothstep((float(Cr[x / 2]) - (lipRed - 2.0f * step)) / step);
-            const float lit = smoothstep((float(Y[x]) - 0.45f * lipLuma) / (0.2f * lipLuma));
+            // Neither the mouth's dark inside nor teeth, much lighter than lips even when pink.
+            const float lit = smoothstep((float(Y[x]) - 0.45f * lipLuma) / (0.2f * lipLuma)) *
+                              smoothstep((1.45f * lipLuma - float(Y[x])) / (0.2f * lipLuma));
             weight = uint8_t(std::lround(float(weight) * red * lit));
         }
     }
