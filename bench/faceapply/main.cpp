@@ -4,7 +4,8 @@
 // the teeth-whitening and lip-sharpening steps alone, and the six make-up steps alone.
 // Also the whole-image tone and colour pass (engine operation 3) at tone 200 and
 // colour 255 on 4 threads and on 1.
-// Usage: bench_faceapply [repeats] [mouth|makeup|pass|all]  (mouth: the two mouth steps alone;
+// platform: the platform's analysis and applies on a whole 24 MP RGB photo (see platformapply.h).
+// Usage: bench_faceapply [repeats] [mouth|makeup|pass|all|platform]  (mouth: the two mouth steps alone;
 // makeup: the six make-up steps alone; pass: the whole-image pass alone; all: every built
 // feature at 200 together, one and four faces, and each step alone and what it adds
 // to the run; a step that does nothing is named and its figure withheld, exit code 2)
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/faceapply/platformapply.h"
 #include "faceengine/core/bfbparams.h"
 #include "faceengine/core/bfbstatus.h"
 #include "faceengine/core/sfbengineops.h"
@@ -146,6 +148,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (argc > 2 && std::strcmp(argv[2], "platform") == 0)
+        return runPlatformApply(repeats);
     const QImage tile = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
                             .convertToFormat(QImage::Format_RGB888);
     if (tile.isNull()) {

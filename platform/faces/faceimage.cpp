@@ -3,6 +3,7 @@
 #include "base/rowbands.h"
 #include "faceengine/core/bfbparams.h"
 #include "platform/facade/platformimage.h"
+#include "platform/faces/facezonemask.h"
 
 #include <algorithm>
 #include <cstring>
@@ -320,12 +321,18 @@ size_t FaceImage::byteCount() const
 
 bool FaceImage::copyOf(const FaceImage &other)
 {
-    m_pixels.reset();
-    m_image = SFBImage{};
-    if (!other.m_pixels)
+    if (!other.m_pixels) {
+        m_pixels.reset();
+        m_image = SFBImage{};
         return false;
+    }
     const size_t bytes = other.byteCount();
-    m_pixels.reset(new (std::nothrow) uint8_t[bytes]);
+    // A copy of the same size reuses this image's block.
+    if (!m_pixels || byteCount() != bytes) {
+        m_pixels.reset();
+        m_image = SFBImage{};
+        m_pixels.reset(new (std::nothrow) uint8_t[bytes]);
+    }
     if (!m_pixels)
         return false;
     std::memcpy(m_pixels.get(), other.m_pixels.get(), bytes);
@@ -359,4 +366,52 @@ void FaceImage::toRgb(const PlatformImage &destination, bool bgr) const
         fromPlanes<uint16_t>(m_image, destination, bgr, samples);
     else
         fromPlanes<uint8_t>(m_image, destination, bgr, samples);
+}
+
+bool FaceImage::copyOf(const FaceImage &other, const QRect &area)
+{
+    m_pixels.reset();
+    m_image = SFBImage{};
+    if (!other.m_pixels || (area.x() & 1) || (area.y() & 1) || area.isEmpty() ||
+        !QRect(0, 0, other.width(), other.height()).contains(area) || !allocate(area.width(), area.height()))
+        return false;
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(plane(0) + size_t(y) * size_t(stride(0)),
+                    other.plane(0) + size_t(area.y() + y) * size_t(other.stride(0)) + size_t(area.x()),
+                    size_t(area.width()));
+    const int cw = (area.width() + 1) / 2, ch = (area.height() + 1) / 2;
+    for (int p = 1; p <= 2; ++p)
+        for (int y = 0; y < ch; ++y)
+            std::memcpy(plane(p) + size_t(y) * size_t(stride(p)),
+                        other.plane(p) + size_t(area.y() / 2 + y) * size_t(other.stride(p)) +
+                            size_t(area.x() / 2),
+                        size_t(cw));
+    return true;
+}
+
+void FaceImage::blendFrom(const FaceImage &part, const QPoint &at, const FaceZoneMask &mask)
+{
+    if (!m_pixels || !part.m_pixels || (at.x() & 1) || (at.y() & 1))
+        return;
+    const QRect placed =
+        QRect(at, QSize(part.width(), part.height())).intersected(QRect(0, 0, width(), height()));
+    const QRect b = mask.bounds().translated(at).intersected(placed);
+    if (b.isEmpty())
+        return;
+    auto blend = [](uint8_t was, uint8_t now, int weight) {
+        return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
+    };
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        uint8_t *dst = plane(0) + size_t(y) * size_t(stride(0));
+        const uint8_t *src = part.plane(0) + size_t(y - at.y()) * size_t(part.stride(0));
+        for (int x = b.left(); x <= b.right(); ++x)
+            dst[x] = blend(dst[x], src[x - at.x()], mask.at(x - at.x(), y - at.y()));
+    }
+    for (int p = 1; p <= 2; ++p)
+        for (int y = b.top() / 2; y <= b.bottom() / 2; ++y) {
+            uint8_t *dst = plane(p) + size_t(y) * size_t(stride(p));
+            const uint8_t *src = part.plane(p) + size_t(y - at.y() / 2) * size_t(part.stride(p));
+            for (int x = b.left() / 2; x <= b.right() / 2; ++x)
+                dst[x] = blend(dst[x], src[x - at.x() / 2], mask.at(2 * x - at.x(), 2 * y - at.y()));
+        }
 }

@@ -2,6 +2,9 @@
 
 #include "faceengine/sfbengine.h"
 
+#include <QPoint>
+#include <QRect>
+
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +29,13 @@ class FaceImage
     bool reducedFromRgb(const PlatformImage &source, bool bgr, int width, int height);
     // A copy of another face image; false when memory runs out.
     bool copyOf(const FaceImage &other);
+    // A copy of `area` of another face image (x and y even, inside it); false
+    // for another area or when memory runs out.
+    bool copyOf(const FaceImage &other, const QRect &area);
+    // Writes `part` (a copy of an area at `at`, x and y even) back over this
+    // image where `mask` (in the part's pixels) weighs it: weight 255 takes the
+    // part's pixel, 0 keeps this image's, chroma by each block's top-left weight.
+    void blendFrom(const FaceImage &part, const QPoint &at, const class FaceZoneMask &mask);
     // Writes the planes back into the view from row 6 on. 16-bit samples change
     // only where the 8-bit value changed, so untouched pixels keep every bit.
     void toRgb(const PlatformImage &destination, bool bgr) const;

@@ -4,12 +4,15 @@
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
 #include "platform/faces/facegeometry.h"
+#include "platform/faces/facepasses.h"
+#include "platform/faces/skingate.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // Faces cross between the application and the face engine by plain copies, so
 // the two records must be one layout.
@@ -200,6 +203,156 @@ bool analyseAndRecommend(FaceEngineState &s)
     return true;
 }
 
+// A face moved by (-dx, -dy); a point (0, 0) stays "not set".
+void moveFace(VEK_FACE &f, int dx, int dy)
+{
+    f.x -= dx;
+    f.y -= dy;
+    for (VEK_POINT *p : {&f.leftEye, &f.rightEye, &f.mouth})
+        if (p->x != 0 || p->y != 0)
+            *p = {p->x - dx, p->y - dy};
+    for (uint32_t k = 0; f.landmarks && k < f.landmarkCount; ++k)
+        f.landmarks[k] = {f.landmarks[k].x - dx, f.landmarks[k].y - dy};
+}
+
+// The engine reads a face's landmarks from its analysis block, of which the
+// caller's editable copy holds only the eyes and the mouth: the jaw, brows and
+// nose stay where the face was analysed. A face retouched at another size or
+// on a region of the image needs the whole block there too: each set point
+// scaled from the analysed image's side to `side` (as the face's box) and
+// moved by (-dx, -dy), the class entry after the points kept.
+std::vector<BFBPoint> analysisIn(const SFBFaceRecord &r, int side, int analysisSide, int dx, int dy)
+{
+    std::vector<BFBPoint> out;
+    if (!r.analysis || r.landmarkCount == 0 || r.landmarkCount >= uint32_t(SFB_ANALYSIS_ENTRY_COUNT))
+        return out;
+    out.assign(r.analysis, r.analysis + r.landmarkCount + 1);
+    for (uint32_t k = 0; k < r.landmarkCount; ++k) {
+        BFBPoint &p = out[k];
+        if (p.x != 0 || p.y != 0)
+            p = {int32_t(int64_t(p.x) * side / analysisSide) - dx,
+                 int32_t(int64_t(p.y) * side / analysisSide) - dy};
+    }
+    return out;
+}
+
+// The landmark slots of a face in the pixels it is retouched in.
+const VEK_POINT *pointsOf(const SFBFaceRecord &r)
+{
+    return reinterpret_cast<const VEK_POINT *>(r.analysis);
+}
+
+// A face's record with its landmarks and analysis moved by (-dx, -dy), the
+// moved points kept in `store`.
+struct MovedFace {
+    std::vector<VEK_POINT> landmarks;
+    std::vector<BFBPoint> analysis;
+    SFBFaceRecord record;
+
+    MovedFace(const SFBFaceRecord &r, int dx, int dy)
+    {
+        VEK_FACE f = toVek(r);
+        if (f.landmarks)
+            landmarks.assign(f.landmarks, f.landmarks + f.landmarkCount);
+        f.landmarks = landmarks.empty() ? nullptr : landmarks.data();
+        moveFace(f, dx, dy);
+        record = toEngine(f);
+        analysis = analysisIn(r, 1, 1, dx, dy);
+        record.analysis = analysis.empty() ? nullptr : analysis.data();
+    }
+    MovedFace(const MovedFace &) = delete;
+    MovedFace &operator=(const MovedFace &) = delete;
+};
+
+// One face's configuration, pass by pass, each pass's change held to where it
+// belongs on the face; false when the engine fails or memory runs out.
+bool runPasses(SFBEngine *e, FaceImage &work, SFBFaceRecord *record, const SFBConfiguration &config)
+{
+    FaceImage passBefore;
+    for (const FacePasses::Pass &pass : FacePasses::split(config)) {
+        if (!passBefore.copyOf(work))
+            return false;
+        if (e->ops->applyConfigurations(e, work.descriptor(), record, 1, &pass.config) < 0)
+            return false;
+        FacePasses::confine(pass, passBefore, work, pointsOf(*record), record->landmarkCount);
+    }
+    return true;
+}
+
+// Where one face's retouching may reach: its box widened by half its side all
+// round, inside the image, starting on an even pixel.
+QRect reachOf(const SFBFaceRecord &f, int width, int height)
+{
+    const int margin = std::max(f.width, f.height) / 2;
+    QRect area(f.x - margin, f.y - margin, f.width + 2 * margin, f.height + 2 * margin);
+    area = area.intersected(QRect(0, 0, width, height));
+    area.setLeft(area.left() & ~1);
+    area.setTop(area.top() & ~1);
+    return area;
+}
+
+// What of one face's own retouching replaces the skin-wide result: the face
+// from its jaw to its forehead, or without landmarks the ellipse in its box.
+FaceZoneMask faceMaskOf(const SFBFaceRecord &f, int width, int height)
+{
+    FaceZoneMask m = FaceZoneMask::of(FaceZoneMask::Zone::Face, pointsOf(f), f.landmarkCount, width, height);
+    if (!m.isNull())
+        return m;
+    m = FaceZoneMask::blank(QRect(f.x, f.y, f.width, f.height).intersected(QRect(0, 0, width, height)));
+    const QRect &b = m.bounds();
+    for (int y = b.top(); y <= b.bottom(); ++y)
+        for (int x = b.left(); x <= b.right(); ++x) {
+            const double u = (x + 0.5 - f.x) / f.width * 2 - 1, v = (y + 0.5 - f.y) / f.height * 2 - 1;
+            m.row(y)[x - b.left()] = u * u + v * v <= 0.8 ? 255 : 0;
+        }
+    m.feather(std::max(1, f.width / 20));
+    return m;
+}
+
+// All-skin smoothing and toning: the skin of the whole image at the first
+// face's levels, held to the faces' skin colour; then each face with its own
+// levels and features, face only, laid over it from the jaw to the forehead.
+bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
+                    std::vector<SFBFaceRecord> &records, const std::vector<SFBConfiguration> &configs)
+{
+    const int count = int(records.size());
+    SFBConfiguration body{};
+    body.skinSmoothingMode = body.skinToningMode = 2;
+    body.skinSmoothingType = configs[0].skinSmoothingType;
+    body.skinToningType = configs[0].skinToningType;
+    body.skinToningColor = configs[0].skinToningColor;
+    if (configs[0].skinSmoothingMode == 2)
+        body.skinSmoothingLevel = configs[0].skinSmoothingLevel;
+    if (configs[0].skinToningMode == 2)
+        body.skinToningLevel = configs[0].skinToningLevel;
+    if ((body.skinSmoothingLevel & 0xFF) || (body.skinToningLevel & 0xFF)) {
+        if (e->ops->applyConfigurations(e, work.descriptor(), records.data(), count, &body) < 0)
+            return false;
+        if (body.skinSmoothingLevel & 0xFF)
+            FacePasses::confine({FacePasses::Kind::Smoothing, body}, before, work, nullptr, 0);
+        std::vector<SkinGate::Face> skin;
+        for (const SFBFaceRecord &r : records)
+            skin.push_back({pointsOf(r), r.landmarkCount});
+        SkinGate gate;
+        if (gate.learn(before, skin))
+            gate.hold(before, work, std::max(2, std::min(work.width(), work.height()) / 400));
+    }
+    for (int i = 0; i < count; ++i) {
+        SFBConfiguration own = configs[size_t(i)];
+        own.skinSmoothingMode = own.skinToningMode = 1;
+        const QRect area = reachOf(records[size_t(i)], work.width(), work.height());
+        FaceImage faceWork;
+        if (area.width() < FaceRetouching::kMinRegion || area.height() < FaceRetouching::kMinRegion)
+            continue;
+        if (!faceWork.copyOf(before, area))
+            return false;
+        MovedFace moved(records[size_t(i)], area.x(), area.y());
+        if (!runPasses(e, faceWork, &moved.record, own))
+            return false;
+        work.blendFrom(faceWork, area.topLeft(), faceMaskOf(moved.record, area.width(), area.height()));
+    }
+    return true;
+}
 } // namespace
 
 bool FaceRetouching::runFaceAnalysis(const PlatformImage &image, bool bgr, FaceEngineState &state,
@@ -360,15 +513,17 @@ bool FaceRetouching::applyFaceRetouching(const VEKParams &params, const Platform
     std::vector<VEK_FACE> faces;
     for (int i = 0; state.faces && i < state.faceCount; ++i)
         faces.push_back(toVek(state.faces[i]));
-    FaceGeometry::Scaled scaled(faces.data(), int(faces.size()), std::max(copy.width(), copy.height()),
-                                state.analysisSide);
+    const int side = std::max(copy.width(), copy.height());
+    FaceGeometry::Scaled scaled(faces.data(), int(faces.size()), side, state.analysisSide);
     bool failed = false;
     if (!faces.empty() && scaled.count() == int(faces.size())) {
         for (int i = 0; i < scaled.count(); ++i) {
             const SFBConfiguration &start = state.recommendations ? state.recommendations[size_t(i)] : base;
             const SFBConfiguration config = FaceConfiguration::forFace(params, start);
             SFBFaceRecord one = toEngine(scaled.faces()[i]);
-            failed |= e->ops->applyConfigurations(e, copy.descriptor(), &one, 1, &config) < 0;
+            std::vector<BFBPoint> analysis = analysisIn(state.faces[i], side, state.analysisSide, 0, 0);
+            one.analysis = analysis.empty() ? nullptr : analysis.data();
+            failed |= !runPasses(e, copy, &one, config);
         }
     } else {
         failed = e->ops->applyConfigurations(e, copy.descriptor(), nullptr, 0, &base) < 0;
@@ -445,30 +600,29 @@ bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformIm
         faces.data(), count, std::max(where.imageSize.width(), where.imageSize.height()), state.analysisSide);
     if (scaled.count() != count)
         return true;
-    // Into the region's coordinates; a point (0, 0) stays "not set".
-    const int dx = where.area.x(), dy = where.area.y();
+    // Into the region's coordinates, the analysis block with them.
+    const int side = std::max(where.imageSize.width(), where.imageSize.height());
     std::vector<SFBFaceRecord> records;
+    std::vector<std::vector<BFBPoint>> analyses;
     for (int i = 0; i < count; ++i) {
         VEK_FACE &moved = scaled.faces()[i];
-        moved.x -= dx;
-        moved.y -= dy;
-        for (VEK_POINT *p : {&moved.leftEye, &moved.rightEye, &moved.mouth})
-            if (p->x != 0 || p->y != 0)
-                *p = {p->x - dx, p->y - dy};
-        for (uint32_t k = 0; moved.landmarks && k < moved.landmarkCount; ++k)
-            moved.landmarks[k] = {moved.landmarks[k].x - dx, moved.landmarks[k].y - dy};
+        moveFace(moved, where.area.x(), where.area.y());
         records.push_back(toEngine(moved));
+        analyses.push_back(
+            analysisIn(state.faces[first + i], side, state.analysisSide, where.area.x(), where.area.y()));
     }
-    // One call holds one configuration for all its faces: the whole photo takes
-    // the first face's, so skin outside the faces is smoothed once.
-    const SFBConfiguration start =
-        state.recommendations ? state.recommendations[size_t(first)] : FaceConfiguration::base(params);
-    const SFBConfiguration config = FaceConfiguration::forFace(params, start);
+    for (int i = 0; i < count; ++i)
+        records[size_t(i)].analysis = analyses[size_t(i)].empty() ? nullptr : analyses[size_t(i)].data();
+    std::vector<SFBConfiguration> configs;
+    for (int i = first; i < first + count; ++i)
+        configs.push_back(FaceConfiguration::forFace(params, state.recommendations
+                                                                 ? state.recommendations[size_t(i)]
+                                                                 : FaceConfiguration::base(params)));
     SFBEngine *e = state.engine;
-    const SFBResult result =
-        e->ops->applyConfigurations(e, work.descriptor(), records.data(), count, &config);
-    if (result < 0)
+    const bool done = allFaces ? retouchAllSkin(e, before, work, records, configs)
+                               : runPasses(e, work, records.data(), configs[0]);
+    if (!done)
         return false; // a failed retouch writes nothing back
-    work.addChanges(before, region, bgr, kUntouchedRows - dy);
+    work.addChanges(before, region, bgr, kUntouchedRows - where.area.y());
     return true;
 }

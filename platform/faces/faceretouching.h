@@ -52,11 +52,15 @@ class FaceRetouching
     static std::vector<FaceRegion> faceRegions(FaceEngineState &state, int width, int height,
                                                bool wholePhoto = false);
     // Retouches one face on `region`, a copy of where.area of the image: its
-    // chroma averaged over each 2 x 2 block, the face moved into the region's
-    // coordinates, and only what the engine changed written back (image rows
-    // 0 to 5 never). True also when there was nothing to do; false for a bad
-    // view, when memory runs out (the region is then unchanged) or when the
-    // engine reports a failure. where.face may be FaceRegion::kAllFaces.
+    // chroma averaged over each 2 x 2 block, the face and its whole landmark
+    // block moved into the region's coordinates, the features pass by pass
+    // each held to its part of the face, and only what changed written back
+    // (image rows 0 to 5 never). With where.face FaceRegion::kAllFaces the
+    // skin of the whole region is smoothed and toned once at the first face's
+    // levels and held to the faces' skin colour, then every face gets its own
+    // levels and features over it. True also when there was nothing to do;
+    // false for a bad view, when memory runs out (the region is then
+    // unchanged) or when the engine reports a failure.
     static bool retouchFaceRegion(const VEKParams &params, const PlatformImage &region,
                                   const FaceRegion &where, bool bgr, FaceEngineState &state);
 

@@ -38,9 +38,9 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
             const float edge = d <= radius + 0.5f ? 1.0f : (outer - d) / (outer - radius - 0.5f);
             Sample *p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
             const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
-            const float red = redness(r, g, b);
-            const float t = std::clamp((red - 15.0f) / 45.0f, 0.0f, 1.0f);
-            const float w = edge * t * t * (3.0f - 2.0f * t);
+            // Only what is pupil red changes: the skin, the whites and an iris
+            // of any other colour inside the disc keep theirs.
+            const float w = edge * pupilRedness(r, g, b);
             if (w <= 0.0f)
                 continue;
             // A pupil is dark and without colour: every channel moves toward

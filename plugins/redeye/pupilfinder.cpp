@@ -28,12 +28,29 @@ void readRgb(const px::PixelView &v, int x, int y, float &r, float &g, float &b)
     }
 }
 
+// Green above blue by this share of red's lead over green or more is an
+// orange hue: a pupil only when red stands far above both (a flash can light a
+// pupil orange-red), never the duller orange of brown and amber irises or skin.
+constexpr float kOrangeShare = 0.4f;
+
+bool isOrange(float r, float g, float b)
+{
+    return g - b > kOrangeShare * (r - g);
+}
+
 bool isPupilRed(float r, float g, float b, const FinderOptions &o)
 {
     const float m = std::max(g, b);
     if (o.red && r >= 70.0f && r - m >= 50.0f && r >= 1.8f * m)
         return true;
-    return o.pink && r >= 120.0f && r - m >= 40.0f && r >= 1.4f * m;
+    // A pink pupil is bright: ruddy skin at the corner of an eye is not.
+    return o.pink && !isOrange(r, g, b) && r >= 150.0f && r - m >= 60.0f && r >= 1.6f * m;
+}
+
+float smoothstep(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
 }
 
 struct Blob {
@@ -43,6 +60,20 @@ struct Blob {
 };
 
 } // namespace
+
+float pupilRedness(float r, float g, float b)
+{
+    const float m = std::max(g, b);
+    if (r - m <= 0.0f)
+        return 0.0f;
+    const float ratio = r / std::max(m, 1.0f);
+    // Red more than 1.65 times green and blue, fully from 1.77 times.
+    const float lead = smoothstep((ratio - 1.65f) / 0.12f) * smoothstep((r - m - 40.0f) / 20.0f);
+    // An orange hue counts only where red stands far above both.
+    const float hue = std::max(smoothstep((kOrangeShare - (g - b) / std::max(r - g, 1.0f)) / 0.2f),
+                               smoothstep((ratio - 1.75f) / 0.15f));
+    return lead * hue;
+}
 
 std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
 {

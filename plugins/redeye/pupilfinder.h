@@ -26,11 +26,11 @@ struct FinderOptions {
     bool pairs = true; // favour pupils with a partner
 };
 
-// Redness of a pixel in 8-bit units: how far red stands above green and blue.
-inline float redness(float r, float g, float b)
-{
-    return r - (g > b ? g : b);
-}
+// How much a pixel has the colour of a flash-red pupil, 0..1: red standing
+// well above both green and blue; an orange hue (green well above blue) only
+// when red stands far above both. Skin (red little above green), the whites
+// and brown or amber irises (a duller orange) have none.
+float pupilRedness(float r, float g, float b);
 
 std::vector<Pupil> findPupils(const px::PixelView &view, const FinderOptions &options);
 

@@ -73,7 +73,8 @@ SFBResult analyseFaces(SFBEngine *, const SFBImage *, SFBFaceRecord *faces, int3
                 faces[i].landmarks[p] = {faces[i].x + p, faces[i].y + p};
             faces[i].landmarkCount = uint32_t(g_script.landmarks);
         }
-        faces[i].analysis = new BFBPoint[4]();
+        // The engine's block: the landmark points and the class entry after them.
+        faces[i].analysis = new BFBPoint[size_t(SFB_ANALYSIS_ENTRY_COUNT)]();
     }
     return SFB_OK;
 }
@@ -83,7 +84,8 @@ SFBResult recommend(SFBEngine *, const SFBImage *, SFBFaceRecord *, int32_t coun
     if (g_script.recommendResult != SFB_OK)
         return g_script.recommendResult;
     for (int i = 0; i < count; ++i)
-        out[i] = g_script.recommendation;
+        out[i] = size_t(i) < g_script.recommendations.size() ? g_script.recommendations[size_t(i)]
+                                                             : g_script.recommendation;
     return SFB_OK;
 }
 
@@ -92,6 +94,9 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
 {
     ApplyCall call;
     call.faces.assign(faces, faces + (faces ? count : 0));
+    for (const SFBFaceRecord &f : call.faces)
+        call.analyses.push_back(f.analysis ? std::vector<BFBPoint>(f.analysis, f.analysis + f.landmarkCount)
+                                           : std::vector<BFBPoint>());
     call.configuration = *configuration;
     call.width = image->width;
     call.height = image->height;
@@ -105,7 +110,7 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
                 v = uint8_t(std::max(0, v - 40)); // full range: luma reaches 0
             }
     };
-    if (count == 0)
+    if (count == 0 || g_script.darkenEverywhere)
         darken(0, 0, image->width, image->height);
     for (int i = 0; i < count; ++i)
         darken(faces[i].x, faces[i].y, faces[i].x + faces[i].width, faces[i].y + faces[i].height);

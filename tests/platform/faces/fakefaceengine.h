@@ -12,6 +12,7 @@ namespace FakeFaceEngine
 
 struct ApplyCall {
     std::vector<SFBFaceRecord> faces;
+    std::vector<std::vector<BFBPoint>> analyses; // each face's landmark points as the call saw them
     SFBConfiguration configuration;
     int width = 0, height = 0;
 };
@@ -21,10 +22,12 @@ struct Script {
     SFBResult detectResult = SFB_OK;
     SFBResult analyseResult = SFB_OK;
     SFBResult recommendResult = SFB_OK;
-    SFBConfiguration recommendation{}; // given to every face
-    int landmarks = 0;                 // points attached by analyse
-    bool darken = true;                // apply lowers Y inside face boxes (everywhere without faces)
-    SFBResult applyResult = SFB_OK;    // what apply answers after its change
+    SFBConfiguration recommendation{};             // given to every face
+    std::vector<SFBConfiguration> recommendations; // when set, face i gets entry i instead
+    int landmarks = 0;                             // points attached by analyse
+    bool darken = true;             // apply lowers Y inside face boxes (everywhere without faces)
+    bool darkenEverywhere = false;  // apply lowers Y over the whole image, faces or not
+    SFBResult applyResult = SFB_OK; // what apply answers after its change
 };
 
 struct Log {

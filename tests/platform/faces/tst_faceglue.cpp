@@ -854,6 +854,11 @@ void TestFaceGlue::regionRetouchWritesBackOnlyTheEnginesChange()
 void TestFaceGlue::allSkinRetouchesTheWholePhotoOnce()
 {
     FakeFaceEngine::script().detected = {detectedFace(10, 10, 20, 20), detectedFace(60, 10, 20, 20)};
+    // A man and a woman: each face has its own recommended smoothing.
+    SFBConfiguration man{}, woman{};
+    man.skinSmoothingLevel = 75;
+    woman.skinSmoothingLevel = 140;
+    FakeFaceEngine::script().recommendations = {man, woman};
     TestImage analysed(100, 50, false);
     FaceEngineState state;
     state.create = FakeFaceEngine::create;
@@ -874,11 +879,26 @@ void TestFaceGlue::allSkinRetouchesTheWholePhotoOnce()
         }
     const std::vector<uint8_t> before = photo.bytes;
     const size_t appliesBefore = FakeFaceEngine::log().applies.size();
-    QVERIFY(FaceRetouching::retouchFaceRegion(faceParams(), photo.view, regions[0], false, state));
+    VEKParams params = faceParams(); // smoothing at 50 over all skin: each face keeps its recommendation
+    QVERIFY(FaceConfiguration::allSkin(params));
+    QVERIFY(FaceRetouching::retouchFaceRegion(params, photo.view, regions[0], false, state));
     const auto &applies = FakeFaceEngine::log().applies;
-    QCOMPARE(applies.size(), appliesBefore + 1); // one call for every face: skin elsewhere is smoothed once
-    QCOMPARE(int(applies.back().faces.size()), 2);
-    QCOMPARE(applies.back().width, 200);
+    // One call for every face over all the skin (smoothed once), then each face on its own.
+    QCOMPARE(applies.size(), appliesBefore + 3);
+    const FakeFaceEngine::ApplyCall &body = applies[appliesBefore];
+    QCOMPARE(int(body.faces.size()), 2);
+    QCOMPARE(body.width, 200);
+    QCOMPARE(body.configuration.skinSmoothingMode, 2u);
+    const uint32_t slider = FaceConfiguration::level(true, params.fbSmooth);
+    QCOMPARE(body.configuration.skinSmoothingLevel, FaceConfiguration::relativeLevel(75, slider));
+    const uint32_t own[2] = {FaceConfiguration::relativeLevel(75, slider),
+                             FaceConfiguration::relativeLevel(140, slider)};
+    for (int i = 0; i < 2; ++i) {
+        const FakeFaceEngine::ApplyCall &face = applies[appliesBefore + 1 + size_t(i)];
+        QCOMPARE(int(face.faces.size()), 1);
+        QCOMPARE(face.configuration.skinSmoothingMode, 1u);
+        QCOMPARE(face.configuration.skinSmoothingLevel, own[i]);
+    }
     // Outside the two (scaled) face boxes every bit stays.
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) {

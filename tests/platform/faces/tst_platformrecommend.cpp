@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <mutex>
 #include <vector>
 
@@ -187,29 +189,39 @@ void TestPlatformRecommend::recommendationReachesTheEngine()
     // Every panel at 0 leaves no face feature on: the engine is not asked to apply.
     QCOMPARE(applied.empty(), slider == 0);
     const VEKParams &l = params.layerParams(0);
-    for (const SFBConfiguration &c : applied) {
-        for (const Relative &f : kRelative) {
-            const uint32_t r = rec.*(f.field), got = c.*(f.field);
-            uint32_t expected = 0;
-            if (slider < 0) {
-                // The default correction: only smoothing, at its slider's level.
-                if (f.field == &SFBConfiguration::skinSmoothingLevel)
-                    expected =
-                        FaceConfiguration::relativeLevel(r, FaceConfiguration::level(true, l.fbSmooth));
-            } else {
-                // 0 gives 0, 128 keeps the recommendation, 255 reaches 255.
-                const uint32_t v = uint32_t(slider * 255 / 100);
-                expected = v <= 128 ? r * v / 128 : r + (255 - r) * (v - 128) / 128;
-            }
-            QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: recommended %2, applied %3, expected %4")
-                                                     .arg(QLatin1String(f.name))
-                                                     .arg(r)
-                                                     .arg(got)
-                                                     .arg(expected)));
+    // A face is retouched pass by pass, each pass carrying its own features:
+    // every level reaches the engine, and only ever at its expected value.
+    for (const Relative &f : kRelative) {
+        const uint32_t r = rec.*(f.field);
+        uint32_t expected = 0;
+        if (slider < 0) {
+            // The default correction: only smoothing, at its slider's level.
+            if (f.field == &SFBConfiguration::skinSmoothingLevel)
+                expected = FaceConfiguration::relativeLevel(r, FaceConfiguration::level(true, l.fbSmooth));
+        } else {
+            // 0 gives 0, 128 keeps the recommendation, 255 reaches 255.
+            const uint32_t v = uint32_t(slider * 255 / 100);
+            expected = v <= 128 ? r * v / 128 : r + (255 - r) * (v - 128) / 128;
         }
+        bool reached = false;
+        for (const SFBConfiguration &c : applied) {
+            const uint32_t got = c.*(f.field);
+            reached |= got != 0;
+            QVERIFY2(got == 0 || got == expected,
+                     qPrintable(QStringLiteral("%1: recommended %2, applied %3, expected %4")
+                                    .arg(QLatin1String(f.name))
+                                    .arg(r)
+                                    .arg(got)
+                                    .arg(expected)));
+        }
+        QVERIFY2(reached == (expected != 0), qPrintable(QStringLiteral("%1: expected %2, %3")
+                                                            .arg(QLatin1String(f.name))
+                                                            .arg(expected)
+                                                            .arg(reached ? "applied" : "never applied")));
     }
     if (slider == 50)
-        QCOMPARE(applied[0].blemishLevel, 190u * 127 / 128);
+        QVERIFY(std::any_of(applied.begin(), applied.end(),
+                            [](const SFBConfiguration &c) { return c.blemishLevel == 190u * 127 / 128; }));
 }
 
 QTEST_MAIN(TestPlatformRecommend)

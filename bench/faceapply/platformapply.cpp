@@ -1,0 +1,138 @@
+#include "bench/faceapply/platformapply.h"
+
+#include "faceengine/kit/fkkit.h"
+#include "model/params/vekparams.h"
+#include "platform/facade/platformimage.h"
+#include "platform/faces/faceconfiguration.h"
+#include "platform/faces/faceenginestate.h"
+#include "platform/faces/faceretouching.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+PlatformImage viewOf(QImage &image)
+{
+    PlatformImage v;
+    v.width = image.width();
+    v.height = image.height();
+    v.stride = int(image.bytesPerLine());
+    v.bytesPerPixel = 3;
+    for (int c = 0; c < 3; ++c)
+        v.channels[c] = image.bits() + c;
+    return v;
+}
+
+// One apply as the pipeline runs it: each face region copied out, retouched
+// and copied back.
+double applyOnce(QImage &photo, const VEKParams &params, FaceEngineState &state)
+{
+    const auto start = Clock::now();
+    for (const FaceRegion &where : FaceRetouching::faceRegions(state, photo.width(), photo.height(),
+                                                               FaceConfiguration::allSkin(params))) {
+        const QRect &a = where.area;
+        const size_t rowBytes = size_t(a.width()) * 3;
+        std::vector<uint8_t> region(rowBytes * size_t(a.height()));
+        for (int y = 0; y < a.height(); ++y)
+            std::memcpy(&region[size_t(y) * rowBytes], photo.constScanLine(a.y() + y) + size_t(a.x()) * 3,
+                        rowBytes);
+        PlatformImage view;
+        view.width = a.width();
+        view.height = a.height();
+        view.stride = int(rowBytes);
+        view.bytesPerPixel = 3;
+        for (int c = 0; c < 3; ++c)
+            view.channels[c] = region.data() + c;
+        FaceRetouching::retouchFaceRegion(params, view, where, false, state);
+        for (int y = 0; y < a.height(); ++y)
+            std::memcpy(photo.scanLine(a.y() + y) + size_t(a.x()) * 3, &region[size_t(y) * rowBytes],
+                        rowBytes);
+    }
+    return msSince(start);
+}
+
+VEKParams onlyGroups()
+{
+    VEKParams p = defaultParams();
+    p.bGroupFace = p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = true;
+    p.fbSmoothOn = false;
+    return p;
+}
+
+} // namespace
+
+int runPlatformApply(int repeats)
+{
+    FK_SetKitFolder(LUMETTA_PLUGIN_DIR);
+    const QImage tile = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+    if (tile.isNull()) {
+        std::fprintf(stderr, "bench_faceapply: astronaut.png not found\n");
+        return 1;
+    }
+    // 6000 x 4000: the astronaut's head and shoulders, the face a third of the width.
+    const QImage photo = tile.copy(80, 0, 360, 240)
+                             .scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB888);
+    double analysis = 1e30;
+    FaceEngineState state;
+    state.create = &SFB_Create;
+    state.faceRetouchingEnabled = true;
+    for (int r = 0; r < repeats; ++r) {
+        QImage copy = photo.copy();
+        const auto start = Clock::now();
+        FaceRetouching::runFaceAnalysis(viewOf(copy), false, state);
+        analysis = std::min(analysis, msSince(start));
+    }
+    std::printf("24 MP photo, %d face(s) found\n", int(state.faceCount));
+    std::printf("  analysis at open:                 %8.1f ms  (target under 500 ms)\n", analysis);
+    if (state.faceCount <= 0)
+        return 2;
+
+    struct Case {
+        const char *name;
+        void (*set)(VEKParams &);
+        double target;
+    };
+    const Case cases[] = {
+        {"lipstick at 100, face only", [](VEKParams &p) { p.bLipstick = true, p.iLipstick = 100; }, 150},
+        {"eyeliner, mascara, eyeshadow",
+         [](VEKParams &p) {
+             p.bEyeliner = p.bMascara = p.bEyeshadow = true;
+             p.iEyeliner = p.iMascara = p.iEyeshadow = 100;
+         },
+         150},
+        {"smoothing 50, face only", [](VEKParams &p) { p.fbSmoothOn = true, p.fbSmoothMode = 0; }, 150},
+        {"smoothing 50, Full Body", [](VEKParams &p) { p.fbSmoothOn = true, p.fbSmoothMode = 1; }, 300},
+        {"smoothing and toning, Full Body",
+         [](VEKParams &p) {
+             p.fbSmoothOn = p.fbSkinToningOn = true;
+             p.fbSmoothMode = p.fbSkinToningMode = 1;
+         },
+         300},
+    };
+    for (const Case &c : cases) {
+        VEKParams params = onlyGroups();
+        c.set(params);
+        double best = 1e30;
+        for (int r = 0; r < repeats; ++r) {
+            QImage copy = photo.copy();
+            best = std::min(best, applyOnce(copy, params, state));
+        }
+        std::printf("  %-32s  %8.1f ms  (target under %.0f ms)\n", c.name, best, c.target);
+    }
+    return 0;
+}

@@ -1,0 +1,514 @@
+// bench_faceplacement: where face retouching lands on real photos. For every
+// annotated face of a folder of photos (dlib's examples: fetch_photos.sh puts
+// them in a folder), enlarged so faces are portrait-sized, the face is found
+// and analysed as a photo's opening does, then each make-up and mouth feature
+// is applied at 100 to that face alone, as the apply pipeline retouches one
+// face's region, and the changed pixels are judged against the zone the
+// feature belongs to, drawn from the face's annotated landmarks:
+//   inside   share of the changed pixels inside the zone (target >= 90 %)
+//   teeth    changed pixels on the mouth's opening (lipstick and lip liner, open mouths)
+//   changed  changed pixels (eye make-up: at least the lid and lash bands' area)
+// Full Body smoothing (Default at 50, Super Smooth at 100) and toning (50) on
+// the whole photo: the share of non-skin pixels outside every face that move by
+// a CIEDE2000 of 1 or more (target under 1 %), and the apply's time.
+// Automatic red-eye (pupils found in the eyes, corrected as the library does):
+// pixels changed on photos without red eyes (target 0).
+// A pixel has changed when one of its channels moved by 3 or more.
+// With "annotated" the found faces get the annotated landmarks in place of the
+// face kit's: where the retouching lands when the landmarks are right.
+// SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
+// and each pupil the red-eye pass corrects.
+// Usage: bench_faceplacement FOLDER [enlargement=4] [crops-folder|-] [annotated]
+
+#include "bench/enginequality/ciede2000.h"
+#include "bench/faceplacement/annotatedfaces.h"
+#include "bench/faceplacement/facezones.h"
+#include "faceengine/kit/fkkit.h"
+#include "model/params/vekparams.h"
+#include "platform/facade/platformimage.h"
+#include "platform/faces/faceconfiguration.h"
+#include "platform/faces/faceenginestate.h"
+#include "platform/faces/faceretouching.h"
+#include "plugins/redeye/pupilcorrector.h"
+#include "plugins/redeye/pupilfinder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+PlatformImage viewOf(QImage &image)
+{
+    PlatformImage v;
+    v.width = image.width();
+    v.height = image.height();
+    v.stride = int(image.bytesPerLine());
+    v.bytesPerPixel = 3;
+    for (int c = 0; c < 3; ++c)
+        v.channels[c] = image.bits() + c;
+    return v;
+}
+
+// The photo retouched as the apply pipeline does it: each region of the face
+// list (or of face `only`) copied out, retouched, copied back.
+QImage retouched(const QImage &photo, const VEKParams &params, FaceEngineState &state, int only, double *ms)
+{
+    QImage out = photo.copy();
+    const auto start = Clock::now();
+    for (const FaceRegion &where :
+         FaceRetouching::faceRegions(state, out.width(), out.height(), FaceConfiguration::allSkin(params))) {
+        if (only >= 0 && where.face != only)
+            continue;
+        QImage region = out.copy(where.area);
+        PlatformImage view = viewOf(region);
+        if (!FaceRetouching::retouchFaceRegion(params, view, where, false, state))
+            std::fprintf(stderr, "  retouching failed on a region\n");
+        QPainter(&out).drawImage(where.area.topLeft(), region);
+    }
+    if (ms)
+        *ms = msSince(start);
+    return out;
+}
+
+bool changedAt(const QImage &a, const QImage &b, int x, int y)
+{
+    const uchar *p = a.constScanLine(y) + 3 * x, *q = b.constScanLine(y) + 3 * x;
+    return std::abs(p[0] - q[0]) >= 3 || std::abs(p[1] - q[1]) >= 3 || std::abs(p[2] - q[2]) >= 3;
+}
+
+struct Feature {
+    const char *name;
+    FaceZones::Zone zone;
+    std::function<void(VEKParams &)> set;
+    bool lips = false;
+};
+
+// Only the group switches; every feature off.
+VEKParams noFeature()
+{
+    VEKParams p = defaultParams();
+    p.bGroupFace = p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = true;
+    p.fbSmoothOn = false;
+    return p;
+}
+
+const std::vector<Feature> &features()
+{
+    static const std::vector<Feature> list = {
+        {"lipstick", FaceZones::Lips, [](VEKParams &p) { p.bLipstick = true, p.iLipstick = 100; }, true},
+        {"lip liner", FaceZones::Lips, [](VEKParams &p) { p.bLipliner = true, p.iLipliner = 100; }, true},
+        {"teeth", FaceZones::Teeth, [](VEKParams &p) { p.fbTeethOn = true, p.fbTeeth = 100; }},
+        {"eyeliner", FaceZones::Eyes, [](VEKParams &p) { p.bEyeliner = true, p.iEyeliner = 100; }},
+        {"mascara", FaceZones::Eyes, [](VEKParams &p) { p.bMascara = true, p.iMascara = 100; }},
+        {"eyeshadow", FaceZones::Eyes, [](VEKParams &p) { p.bEyeshadow = true, p.iEyeshadow = 100; }},
+        {"blush", FaceZones::Cheeks, [](VEKParams &p) { p.fbBlushOn = true, p.fbBlush = 100; }},
+    };
+    return list;
+}
+
+// The annotated face a found face is: both eye centres inside its box, the
+// nearest box centre first; -1 for none.
+int matchFace(const SFBFaceRecord &f, const QVector<QVector<QPointF>> &faces)
+{
+    int best = -1;
+    double bestDistance = 1e30;
+    const QRectF box(f.x, f.y, f.width, f.height);
+    for (int k = 0; k < faces.size(); ++k) {
+        const auto &p = faces[k];
+        QPointF left, right;
+        for (int i = 36; i < 42; ++i)
+            left += p[i] / 6;
+        for (int i = 42; i < 48; ++i)
+            right += p[i] / 6;
+        if (!box.contains(left) || !box.contains(right))
+            continue;
+        const QPointF d = box.center() - (left + right) / 2;
+        const double dist = std::hypot(d.x(), d.y());
+        if (dist < bestDistance)
+            bestDistance = dist, best = k;
+    }
+    return best;
+}
+
+bool skinLike(const uchar *px)
+{
+    const int r = px[0], g = px[1], b = px[2];
+    const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+    const double cb = 128 - 0.168736 * r - 0.331264 * g + 0.5 * b;
+    const double cr = 128 + 0.5 * r - 0.418688 * g - 0.081312 * b;
+    return y > 35 && cb >= 72 && cb <= 135 && cr >= 130 && cr <= 180;
+}
+
+void saveCrop(const QString &folder, const QString &name, const QImage &before, const QImage &after,
+              const QRect &area)
+{
+    if (folder.isEmpty() || folder == QLatin1String("-"))
+        return;
+    const QImage a = before.copy(area), b = after.copy(area);
+    QImage both(a.width() * 2 + 4, a.height(), QImage::Format_RGB888);
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, a);
+    painter.drawImage(a.width() + 4, 0, b);
+    painter.end();
+    both.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+struct Totals {
+    long changed = 0, inside = 0, teeth = 0;
+    int faces = 0, below = 0;
+};
+
+// A photo to measure on: the image and its annotated faces' landmarks in its pixels.
+struct Scene {
+    QString name;
+    QImage image;
+    QVector<QVector<QPointF>> faces;
+    int portraitOf = -1; // a portrait: the face it was cut around
+};
+
+QVector<QPointF> mapped(const QVector<QPointF> &points, const QPointF &origin, double scale)
+{
+    QVector<QPointF> out;
+    for (const QPointF &q : points)
+        out << (q - origin + QPointF(0.5, 0.5)) * scale - QPointF(0.5, 0.5);
+    return out;
+}
+
+// Each face cut out as a portrait (three face widths a side, as far as the
+// photo reaches) enlarged to `side` pixels; each whole photo enlarged by `scale`.
+void scenesOf(const AnnotatedPhoto &photo, double scale, int side, QVector<Scene> &portraits,
+              QVector<Scene> &groups)
+{
+    QImage source(photo.file);
+    if (source.isNull())
+        return;
+    // Smooth scaling hands back 32-bit pixels: every scene is made 3 bytes a pixel after it.
+    const QString base = QFileInfo(photo.file).completeBaseName();
+    Scene group{base,
+                source
+                    .scaled(int(source.width() * scale), int(source.height() * scale), Qt::IgnoreAspectRatio,
+                            Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB888),
+                {},
+                -1};
+    for (const AnnotatedFace &f : photo.faces)
+        group.faces << mapped(f.points, QPointF(0, 0), scale);
+    groups << group;
+    for (int k = 0; k < photo.faces.size(); ++k) {
+        const QVector<QPointF> &p = photo.faces[k].points;
+        const double width = std::hypot(p[0].x() - p[16].x(), p[0].y() - p[16].y());
+        const QPointF centre = (p[27] + p[57]) / 2;
+        const QRect cut = QRectF(centre - QPointF(1.5 * width, 1.5 * width), QSizeF(3 * width, 3 * width))
+                              .toAlignedRect()
+                              .intersected(source.rect());
+        const double s = double(side) / std::max(cut.width(), cut.height());
+        Scene portrait{QStringLiteral("%1-face%2").arg(base).arg(k),
+                       source.copy(cut)
+                           .scaled(int(cut.width() * s), int(cut.height() * s), Qt::IgnoreAspectRatio,
+                                   Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB888),
+                       {},
+                       k};
+        for (const AnnotatedFace &g : photo.faces)
+            portrait.faces << mapped(g.points, cut.topLeft(), s);
+        portraits << portrait;
+    }
+}
+
+// The face kit's slot of each of the 68 landmarks (-1: none); the inner lips go
+// where the engine keeps its own (62-64 upper, 65-67 lower, each from the
+// image-left corner).
+int slotOf(int model)
+{
+    static const int table[68] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 24, 25, 26, 27, 28,
+                                  29, 30, 31, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
+                                  58, 59, 15, 16, 17, 12, 13, 14, 18, 19, 20, 21, 22, 23, 32, 33, 34,
+                                  35, 36, 37, 38, 39, 40, 41, 42, 43, -1, 62, 63, 64, -1, 67, 66, 65};
+    return table[model];
+}
+
+// Gives a found face the annotated landmarks in place of the kit's: what the
+// retouching does when the landmarks are right.
+void useAnnotatedLandmarks(SFBFaceRecord &f, const QVector<QPointF> &p)
+{
+    for (int m = 0; m < 68; ++m) {
+        const int slot = slotOf(m);
+        if (slot < 0)
+            continue;
+        const BFBPoint q = {int32_t(std::lround(p[m].x())), int32_t(std::lround(p[m].y()))};
+        if (f.analysis)
+            f.analysis[slot] = q;
+        if (f.landmarks && uint32_t(slot) < f.landmarkCount &&
+            ((slot >= 12 && slot <= 23) || (slot >= 32 && slot <= 43) || (slot >= 62 && slot <= 67)))
+            f.landmarks[slot] = q;
+    }
+    if (f.analysis) {
+        f.analysis[60] = {int32_t(std::lround(p[8].x())), int32_t(std::lround(p[8].y()))};
+        f.analysis[61] = {int32_t(std::lround(p[30].x())), int32_t(std::lround(p[30].y()))};
+    }
+}
+
+// The faces of a scene found and analysed as a photo's opening does; faces the
+// detector misses placed by their eyes when `placeMissed`, as a user adds them.
+double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
+{
+    state.create = &SFB_Create;
+    state.faceRetouchingEnabled = true;
+    QImage analysed = scene.image.copy();
+    const auto start = Clock::now();
+    FaceRetouching::runFaceAnalysis(viewOf(analysed), false, state);
+    const double ms = msSince(start);
+    if (!placeMissed || state.faceCount >= scene.faces.size())
+        return ms;
+    std::vector<VEK_FACE> given;
+    for (const QVector<QPointF> &p : scene.faces) {
+        VEK_FACE v{};
+        QPointF left, right;
+        for (int i = 0; i < 6; ++i) {
+            left += p[36 + i] / 6;
+            right += p[42 + i] / 6;
+        }
+        v.id = uint32_t(given.size() + 1);
+        v.leftEye = {int32_t(std::lround(left.x())), int32_t(std::lround(left.y()))};
+        v.rightEye = {int32_t(std::lround(right.x())), int32_t(std::lround(right.y()))};
+        given.push_back(v);
+    }
+    FaceRetouching::runFaceAnalysis(viewOf(analysed), false, state, given.data(), int(given.size()));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_faceplacement FOLDER [enlargement] [crops-folder]\n");
+        return 1;
+    }
+    const QVector<AnnotatedPhoto> photos = readAnnotatedPhotos(QString::fromLocal8Bit(argv[1]));
+    const double scale = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 4.0;
+    const QString crops = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool annotatedLandmarks = argc > 4 && QByteArray(argv[4]) == "annotated";
+    if (!crops.isEmpty() && crops != QLatin1String("-"))
+        QDir().mkpath(crops);
+    if (photos.isEmpty()) {
+        std::fprintf(stderr, "bench_faceplacement: no annotated photo in %s\n", argv[1]);
+        return 1;
+    }
+    FK_SetKitFolder(LUMETTA_PLUGIN_DIR);
+    QVector<Scene> portraits, groups;
+    for (const AnnotatedPhoto &photo : photos)
+        scenesOf(photo, scale, 1600, portraits, groups);
+
+    std::vector<Totals> totals(features().size());
+    int found = 0;
+    double slowestAnalysis = 0;
+    std::printf(
+        "Portraits (each annotated face cut out, 1600 pixels a side; the face found by the detector):\n");
+    for (const Scene &scene : portraits) {
+        FaceEngineState state;
+        const double analysisMs = analyse(scene, state, false);
+        slowestAnalysis = std::max(slowestAnalysis, analysisMs);
+        QVector<FaceZones> zones;
+        for (const QVector<QPointF> &p : scene.faces)
+            zones << FaceZones(p, scene.image.size());
+        int i = -1;
+        for (int j = 0; j < state.faceCount && i < 0; ++j)
+            if (matchFace(state.faces[j], scene.faces) == scene.portraitOf)
+                i = j;
+        std::printf("%s: %d found, analysis %.0f ms", qPrintable(scene.name), int(state.faceCount),
+                    analysisMs);
+        if (i < 0) {
+            for (int j = 0; j < state.faceCount; ++j)
+                std::printf(" [box %d,%d %dx%d]", state.faces[j].x, state.faces[j].y, state.faces[j].width,
+                            state.faces[j].height);
+            std::printf(", the annotated face not found (eyes near %.0f,%.0f)\n",
+                        scene.faces[scene.portraitOf][39].x(), scene.faces[scene.portraitOf][39].y());
+            continue;
+        }
+        ++found;
+        if (annotatedLandmarks)
+            useAnnotatedLandmarks(state.faces[i], scene.faces[scene.portraitOf]);
+        const FaceZones &z = zones[scene.portraitOf];
+        const QImage &image = scene.image;
+        std::printf(" (%.0f px wide%s):", z.faceWidth(), z.mouthOpen() ? ", mouth open" : "");
+        for (size_t n = 0; n < features().size(); ++n) {
+            const Feature &feature = features()[n];
+            VEKParams params = noFeature();
+            feature.set(params);
+            const QImage after = retouched(image, params, state, i, nullptr);
+            long changed = 0, inside = 0, teeth = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (!changedAt(image, after, x, y))
+                        continue;
+                    ++changed;
+                    inside += z.holds(feature.zone, x, y);
+                    teeth += feature.lips && z.mouthOpen() && z.holds(FaceZones::Teeth, x, y) &&
+                             !z.holds(FaceZones::Lips, x, y);
+                }
+            Totals &t = totals[n];
+            t.changed += changed;
+            t.inside += inside;
+            t.teeth += teeth;
+            ++t.faces;
+            const double share = changed ? 100.0 * double(inside) / double(changed) : 100.0;
+            t.below += share < 90.0;
+            std::printf(" %s %ld px %.0f%%", feature.name, changed, share);
+            if (teeth)
+                std::printf(" (teeth %ld)", teeth);
+            const QVector<QPointF> &pts = scene.faces[scene.portraitOf];
+            const QPolygonF around = feature.zone == FaceZones::Lips || feature.zone == FaceZones::Teeth
+                                         ? QPolygonF(pts.mid(48, 20))
+                                     : feature.zone == FaceZones::Eyes ? QPolygonF(pts.mid(17, 31))
+                                                                       : QPolygonF(pts.mid(0, 68));
+            const QRectF r = around.boundingRect();
+            saveCrop(
+                crops,
+                QStringLiteral("%1-%2").arg(scene.name, QString::fromLatin1(feature.name).replace(' ', '_')),
+                image, after,
+                r.adjusted(-r.width() / 4, -r.height() / 2, r.width() / 4, r.height() / 2).toAlignedRect());
+        }
+        std::printf(" | lid bands %d px\n", z.area(FaceZones::LidBands));
+    }
+
+    long nonSkinOutside = 0, fullBodyMoved[3] = {}, redEyeChanged = 0;
+    double fullBodyMs[3] = {};
+    static const char *modes[] = {"smoothing Default 50", "smoothing Super Smooth 100", "toning 50"};
+    std::printf("\nGroup photos (enlarged %.1f times; faces the detector misses placed by their eyes):\n",
+                scale);
+    for (const Scene &scene : groups) {
+        FaceEngineState state;
+        analyse(scene, state, true);
+        const QImage &image = scene.image;
+        QVector<FaceZones> zones;
+        for (const QVector<QPointF> &p : scene.faces)
+            zones << FaceZones(p, image.size());
+        std::printf("%s %dx%d, %d faces:\n", qPrintable(scene.name), image.width(), image.height(),
+                    int(state.faceCount));
+        for (int m = 0; m < 3 && state.faceCount > 0; ++m) {
+            VEKParams params = noFeature();
+            if (m < 2) {
+                params.fbSmoothOn = true;
+                params.fbSmoothMode = 1;
+                params.fbSmoothType = m == 0 ? 1 : 2;
+                params.fbSmooth = m == 0 ? 50 : 100;
+            } else {
+                params.fbSkinToningOn = true;
+                params.fbSkinToningMode = 1;
+                params.fbSkinToning = 50;
+            }
+            double ms = 0;
+            const QImage after = retouched(image, params, state, -1, &ms);
+            fullBodyMs[m] = std::max(fullBodyMs[m], ms);
+            long nonSkin = 0, moved = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    bool onFace = false;
+                    for (const FaceZones &z : zones)
+                        onFace = onFace || z.holds(FaceZones::Face, x, y);
+                    const uchar *p = image.constScanLine(y) + 3 * x;
+                    if (onFace || skinLike(p))
+                        continue;
+                    ++nonSkin;
+                    const uchar *q = after.constScanLine(y) + 3 * x;
+                    if (std::memcmp(p, q, 3) == 0)
+                        continue;
+                    using namespace lumetta::bench;
+                    const bool far =
+                        ciede2000(srgb8ToLab(p[0], p[1], p[2]), srgb8ToLab(q[0], q[1], q[2])) >= 1.0;
+                    moved += far;
+                    if (far && moved % 20000 == 1 && qEnvironmentVariableIsSet("SHOW_MOVED"))
+                        std::printf("    moved at %d,%d: %d %d %d -> %d %d %d\n", x, y, p[0], p[1], p[2],
+                                    q[0], q[1], q[2]);
+                }
+            if (m == 0)
+                nonSkinOutside += nonSkin;
+            fullBodyMoved[m] += moved;
+            std::printf(
+                "  full body %s: %.2f%% of %ld non-skin pixels off the faces moved (dE00 >= 1), %.0f ms\n",
+                modes[m], nonSkin ? 100.0 * double(moved) / double(nonSkin) : 0.0, nonSkin, ms);
+            saveCrop(crops, QStringLiteral("%1-fullbody%2").arg(scene.name).arg(m), image, after,
+                     image.rect());
+        }
+
+        // Automatic red-eye: red pupils searched for and corrected in the eye boxes only
+        // (each eye's contour box grown by half on every side, as the platform searches).
+        QImage fixedEyes = image.copy();
+        lumetta::px::PixelView v;
+        v.data = fixedEyes.bits();
+        v.width = fixedEyes.width();
+        v.height = fixedEyes.height();
+        v.stride = fixedEyes.bytesPerLine();
+        v.channels = 3;
+        v.rgbOrder = true;
+        QVector<QRectF> eyeBoxes;
+        for (const QVector<QPointF> &p : scene.faces)
+            for (int first : {36, 42}) {
+                const QRectF b = QPolygonF(p.mid(first, 6)).boundingRect();
+                eyeBoxes << b.adjusted(-b.width() / 2, -b.height() / 2, b.width() / 2, b.height() / 2);
+            }
+        for (const lumetta::redeye::Pupil &pupil : lumetta::redeye::findPupils(v, {})) {
+            bool inEye = false;
+            for (const QRectF &b : eyeBoxes)
+                inEye = inEye || b.contains(pupil.centreX, pupil.centreY);
+            if (inEye)
+                lumetta::redeye::correctPupil(v, pupil.centreX, pupil.centreY, pupil.radius);
+            if (inEye && qEnvironmentVariableIsSet("SHOW_MOVED")) {
+                std::printf("    pupil at %.0f,%.0f radius %.1f:", pupil.centreX, pupil.centreY,
+                            pupil.radius);
+                for (int dx = -8; dx <= 8; dx += 2) {
+                    const uchar *q = image.constScanLine(int(pupil.centreY)) + 3 * (int(pupil.centreX) + dx);
+                    std::printf(" (%d %d %d)", q[0], q[1], q[2]);
+                }
+                std::printf("\n");
+            }
+        }
+        long redEye = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                redEye += changedAt(image, fixedEyes, x, y);
+        redEyeChanged += redEye;
+        std::printf("  red-eye: %ld pixels changed\n", redEye);
+    }
+
+    std::printf("\nportraits: %d, the face found on %d; slowest analysis %.0f ms\n", int(portraits.size()),
+                found, slowestAnalysis);
+    std::printf("%-10s %6s %10s %8s %8s %s\n", "feature", "faces", "changed", "inside", "teeth",
+                "faces < 90 %");
+    for (size_t n = 0; n < features().size(); ++n) {
+        const Totals &t = totals[n];
+        std::printf("%-10s %6d %10ld %7.1f%% %8ld %d\n", features()[n].name, t.faces, t.changed,
+                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.teeth, t.below);
+    }
+    for (int m = 0; m < 3; ++m)
+        std::printf(
+            "full body %-27s %.2f%% of non-skin pixels off the faces moved, slowest %.0f ms\n", modes[m],
+            nonSkinOutside ? 100.0 * double(fullBodyMoved[m]) / double(nonSkinOutside) : 0.0, fullBodyMs[m]);
+    std::printf("red-eye on photos without red eyes: %ld pixels changed\n", redEyeChanged);
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "platform/faces/facepasses.h"
+
+#include "platform/faces/faceimage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+using Kind = FacePasses::Kind;
+
+// Which pass a feature's level belongs to.
+struct Member {
+    uint32_t SFBConfiguration::*level;
+    Kind kind;
+};
+
+constexpr Member kMembers[] = {
+    {&SFBConfiguration::skinSmoothingLevel, Kind::Smoothing},
+    {&SFBConfiguration::eyesEnhancementLevel, Kind::Face},
+    {&SFBConfiguration::skinToningLevel, Kind::Face},
+    {&SFBConfiguration::eyesEnlargementLevel, Kind::Face},
+    {&SFBConfiguration::deflashLevel, Kind::Face},
+    {&SFBConfiguration::faceSlimmingLevel, Kind::Face},
+    {&SFBConfiguration::catchlightLevel, Kind::Face},
+    {&SFBConfiguration::eyeCirclesLevel, Kind::Face},
+    {&SFBConfiguration::blemishLevel, Kind::Face},
+    {&SFBConfiguration::teethWhiteningLevel, Kind::Teeth},
+    {&SFBConfiguration::lipstickLevel, Kind::Lips},
+    {&SFBConfiguration::liplinerLevel, Kind::Lips},
+    {&SFBConfiguration::lipSharpeningLevel, Kind::Lips},
+    {&SFBConfiguration::mascaraLevel, Kind::Eyes},
+    {&SFBConfiguration::eyeshadowLevel, Kind::Eyes},
+    {&SFBConfiguration::eyelinerLevel, Kind::Eyes},
+    {&SFBConfiguration::blushLevel, Kind::Blush},
+};
+
+constexpr Kind kOrder[] = {Kind::Smoothing, Kind::Face, Kind::Teeth, Kind::Lips, Kind::Eyes, Kind::Blush};
+
+// Only the engine's low byte of a level counts.
+bool on(uint32_t level)
+{
+    return (level & 0xFF) != 0;
+}
+
+float smoothstep(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// The lips' weights: the zone times how much each pixel looks like lip rather
+// than teeth (pale, with little red) or the mouth's dark inside, judged
+// against the zone's own reddest and typical pixels.
+void weighLips(FaceZoneMask &mask, const FaceImage &image)
+{
+    const QRect &b = mask.bounds();
+    std::vector<uint8_t> reds, lumas;
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        const uint8_t *w = mask.row(y);
+        const uint8_t *Y = image.plane(0) + size_t(y) * size_t(image.stride(0));
+        const uint8_t *Cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
+        for (int x = b.left(); x <= b.right(); ++x)
+            if (w[x - b.left()] >= 200) {
+                reds.push_back(Cr[x / 2]);
+                lumas.push_back(Y[x]);
+            }
+    }
+    if (reds.size() < 8)
+        return;
+    auto percentile = [](std::vector<uint8_t> &v, double q) {
+        auto at = v.begin() + ptrdiff_t(q * double(v.size() - 1));
+        std::nth_element(v.begin(), at, v.end());
+        return float(*at);
+    };
+    std::vector<uint8_t> sorted = reds;
+    const float lipRed = percentile(sorted, 0.7);
+    const float step = std::max(4.0f, (lipRed - 128.0f) / 3.0f);
+    // The lips' own luma: the typical luma of the zone's red pixels (teeth
+    // and the mouth's inside left out).
+    std::vector<uint8_t> lipLumas;
+    for (size_t i = 0; i < reds.size(); ++i)
+        if (float(reds[i]) >= lipRed - step)
+            lipLumas.push_back(lumas[i]);
+    const float lipLuma =
+        std::max(lipLumas.empty() ? percentile(lumas, 0.5) : percentile(lipLumas, 0.5), 16.0f);
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        uint8_t *w = mask.row(y);
+        const uint8_t *Y = image.plane(0) + size_t(y) * size_t(image.stride(0));
+        const uint8_t *Cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
+        for (int x = b.left(); x <= b.right(); ++x) {
+            uint8_t &weight = w[x - b.left()];
+            if (!weight)
+                continue;
+            const float red = smoothstep((float(Cr[x / 2]) - (lipRed - 2.0f * step)) / step);
+            // Neither the mouth's dark inside nor teeth, much lighter than lips even when pink.
+            const float lit = smoothstep((float(Y[x]) - 0.45f * lipLuma) / (0.2f * lipLuma)) *
+                              smoothstep((1.45f * lipLuma - float(Y[x])) / (0.2f * lipLuma));
+            weight = uint8_t(std::lround(float(weight) * red * lit));
+        }
+    }
+}
+
+// Smoothing at its strongest still leaves part of the skin's fine texture, and
+// moves no skin's hue: the luma change is scaled down with the level, and the
+// mean chroma change over the changed blocks (a shift of the skin's colour) is
+// taken out.
+void keepTextureAndHue(uint32_t level, const FaceImage &before, FaceImage &after)
+{
+    const float l = float(level & 0xFF) / 255.0f;
+    const int keep = int(std::lround(256.0f * (1.0f - 0.3f * l * l)));
+    const int w = after.width(), h = after.height();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *b = before.plane(0) + size_t(y) * size_t(before.stride(0));
+        uint8_t *a = after.plane(0) + size_t(y) * size_t(after.stride(0));
+        for (int x = 0; x < w; ++x)
+            if (a[x] != b[x])
+                a[x] = uint8_t(b[x] + ((int(a[x]) - int(b[x])) * keep + (a[x] > b[x] ? 128 : -128)) / 256);
+    }
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    int64_t shift[2] = {0, 0}, changed = 0;
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t *b1 = before.plane(1) + size_t(y) * size_t(before.stride(1));
+        const uint8_t *b2 = before.plane(2) + size_t(y) * size_t(before.stride(2));
+        const uint8_t *a1 = after.plane(1) + size_t(y) * size_t(after.stride(1));
+        const uint8_t *a2 = after.plane(2) + size_t(y) * size_t(after.stride(2));
+        for (int x = 0; x < cw; ++x)
+            if (a1[x] != b1[x] || a2[x] != b2[x]) {
+                shift[0] += int(a1[x]) - int(b1[x]);
+                shift[1] += int(a2[x]) - int(b2[x]);
+                ++changed;
+            }
+    }
+    if (!changed)
+        return;
+    for (int p = 1; p <= 2; ++p) {
+        const int mean = int(std::lround(double(shift[p - 1]) / double(changed)));
+        if (!mean)
+            continue;
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t *b1 = before.plane(1) + size_t(y) * size_t(before.stride(1));
+            const uint8_t *b2 = before.plane(2) + size_t(y) * size_t(before.stride(2));
+            const uint8_t *a1 = after.plane(1) + size_t(y) * size_t(after.stride(1));
+            const uint8_t *a2 = after.plane(2) + size_t(y) * size_t(after.stride(2));
+            uint8_t *a = after.plane(p) + size_t(y) * size_t(after.stride(p));
+            for (int x = 0; x < cw; ++x)
+                if (a1[x] != b1[x] || a2[x] != b2[x])
+                    a[x] = uint8_t(std::clamp(int(a[x]) - mean, 0, 255));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<FacePasses::Pass> FacePasses::split(const SFBConfiguration &config)
+{
+    std::vector<Pass> passes;
+    for (Kind kind : kOrder) {
+        Pass pass{kind, config};
+        bool any = false;
+        for (const Member &m : kMembers) {
+            if (m.kind == kind)
+                any |= on(config.*m.level);
+            else
+                pass.config.*m.level = 0;
+        }
+        if (any)
+            passes.push_back(pass);
+    }
+    // Levels that all round to nothing still reach the engine once, as they are:
+    // it answers for itself what it makes of them.
+    if (passes.empty())
+        passes.push_back({Kind::Face, config});
+    return passes;
+}
+
+void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, FaceImage &after, bool outside)
+{
+    const int w = after.width(), h = after.height();
+    const QRect b = mask.bounds().intersected(QRect(0, 0, w, h));
+    auto blend = [](uint8_t was, uint8_t now, int weight) {
+        return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
+    };
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *bp = before.plane(0) + size_t(y) * size_t(before.stride(0));
+        uint8_t *ap = after.plane(0) + size_t(y) * size_t(after.stride(0));
+        if (y < b.top() || y > b.bottom()) {
+            if (outside)
+                std::memcpy(ap, bp, size_t(w));
+            continue;
+        }
+        if (outside) {
+            std::memcpy(ap, bp, size_t(b.left()));
+            std::memcpy(ap + b.right() + 1, bp + b.right() + 1, size_t(w - b.right() - 1));
+        }
+        const uint8_t *m = mask.row(y) + (b.left() - mask.bounds().left());
+        for (int x = b.left(); x <= b.right(); ++x)
+            ap[x] = blend(bp[x], ap[x], m[x - b.left()]);
+    }
+    // Chroma by the weight at each block's top-left pixel.
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int x0 = (b.left() + 1) / 2, x1 = b.right() / 2; // blocks whose top-left pixel is in the mask
+    for (int p = 1; p <= 2; ++p)
+        for (int y = 0; y < ch; ++y) {
+            const uint8_t *bp = before.plane(p) + size_t(y) * size_t(before.stride(p));
+            uint8_t *ap = after.plane(p) + size_t(y) * size_t(after.stride(p));
+            if (2 * y < b.top() || 2 * y > b.bottom() || x0 > x1) {
+                if (outside)
+                    std::memcpy(ap, bp, size_t(cw));
+                continue;
+            }
+            if (outside) {
+                std::memcpy(ap, bp, size_t(x0));
+                std::memcpy(ap + x1 + 1, bp + x1 + 1, size_t(cw - x1 - 1));
+            }
+            const uint8_t *m = mask.row(2 * y) - mask.bounds().left();
+            for (int x = x0; x <= x1; ++x)
+                ap[x] = blend(bp[x], ap[x], m[2 * x]);
+        }
+}
+
+void FacePasses::confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,
+                         uint32_t pointCount)
+{
+    using Zone = FaceZoneMask::Zone;
+    if (pass.kind == Kind::Smoothing) {
+        keepTextureAndHue(pass.config.skinSmoothingLevel, before, after);
+        return;
+    }
+    if (pass.kind == Kind::Face || !FaceZoneMask::usable(points, pointCount))
+        return;
+    const Zone zone = pass.kind == Kind::Teeth  ? Zone::Mouth
+                      : pass.kind == Kind::Lips ? Zone::Lips
+                      : pass.kind == Kind::Eyes ? Zone::Eyes
+                                                : Zone::Cheeks;
+    FaceZoneMask mask = FaceZoneMask::of(zone, points, pointCount, after.width(), after.height());
+    if (pass.kind == Kind::Lips && !mask.isNull())
+        weighLips(mask, before);
+    keepWhere(mask, before, after, true);
+}

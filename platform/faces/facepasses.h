@@ -1,0 +1,41 @@
+#pragma once
+
+#include "faceengine/sfbengine.h"
+#include "platform/faces/facezonemask.h"
+
+#include <vector>
+
+class FaceImage;
+
+// One face's retouching split into passes, each holding the features that
+// belong to one part of the face, so that what each pass changes can be held
+// to that part: lipstick, lip liner and lip sharpening to the lips (never the
+// teeth or the mouth's dark inside), teeth whitening to the mouth, eyeliner,
+// mascara and eyeshadow to the eyes and lids, blush to the cheeks. Skin
+// smoothing keeps part of the skin's fine texture and the skin's hue.
+class FacePasses
+{
+  public:
+    enum class Kind { Smoothing, Face, Teeth, Lips, Eyes, Blush };
+    struct Pass {
+        Kind kind;
+        SFBConfiguration config; // the features of this pass only
+    };
+
+    // The passes of a configuration in the order they run, without those
+    // that have no feature on; one pass with the whole configuration when
+    // none has.
+    static std::vector<Pass> split(const SFBConfiguration &config);
+
+    // Holds the change a pass made (from `before` to `after`, the same size)
+    // to where it belongs on the face whose kit points are given in the
+    // images' pixels: outside, `after` gets `before` back. A face without
+    // usable points keeps the change as it is.
+    static void confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,
+                        uint32_t pointCount);
+
+    // Blends `after` toward `before` by 255 - weight on every pixel of the
+    // mask (luma per pixel, chroma by the mask at each block's top-left pixel);
+    // pixels outside the mask get `before` back when `outside` is set.
+    static void keepWhere(const FaceZoneMask &mask, const FaceImage &before, FaceImage &after, bool outside);
+};

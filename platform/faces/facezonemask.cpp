@@ -1,0 +1,170 @@
+#include "platform/faces/facezonemask.h"
+
+#include "base/rowbands.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+
+// The kit's points of the 68-point landmark scheme: jaw (0-11 and 24-28, from
+// the image-left temple to the image-right one), eyes (12-17 image-left: inner
+// corner, lower lid inner and outer, outer corner, upper lid outer and inner;
+// 18-23 image-right: inner corner, upper lid inner and outer, outer corner,
+// lower lid outer and inner), brows (29-31 and 44-50, image-left to right),
+// outer lip contour (32-43) and nose (51-59, bridge then nostrils).
+constexpr uint32_t kSlots = 60;
+
+QPolygonF polygonOf(const VEK_POINT *p, std::initializer_list<int> points)
+{
+    QPolygonF out;
+    for (int k : points)
+        out << QPointF(p[k].x, p[k].y);
+    return out;
+}
+
+double distance(const VEK_POINT &a, const VEK_POINT &b)
+{
+    return std::hypot(double(a.x) - b.x, double(a.y) - b.y);
+}
+
+} // namespace
+
+bool FaceZoneMask::usable(const VEK_POINT *p, uint32_t count)
+{
+    if (!p || count < kSlots)
+        return false;
+    for (int k : {0, 8, 12, 15, 18, 21, 28, 32, 38})
+        if (p[k].x == 0 && p[k].y == 0)
+            return false;
+    return faceWidth(p) >= 8;
+}
+
+double FaceZoneMask::faceWidth(const VEK_POINT *p)
+{
+    return distance(p[0], p[28]);
+}
+
+FaceZoneMask FaceZoneMask::blank(const QRect &bounds)
+{
+    FaceZoneMask m;
+    if (bounds.isEmpty())
+        return m;
+    m.m_bounds = bounds;
+    m.m_weights.assign(size_t(bounds.width()) * size_t(bounds.height()), 0);
+    return m;
+}
+
+FaceZoneMask FaceZoneMask::of(Zone zone, const VEK_POINT *p, uint32_t count, int width, int height)
+{
+    if (!usable(p, count) || width <= 0 || height <= 0)
+        return {};
+    const double fw = faceWidth(p);
+    std::vector<QPolygonF> shapes;
+    double grow = 0, soft = 0;
+    switch (zone) {
+    case Zone::Lips:
+        shapes.push_back(polygonOf(p, {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}));
+        grow = 0.015 * fw;
+        soft = 0.012 * fw;
+        break;
+    case Zone::Mouth:
+        shapes.push_back(polygonOf(p, {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}));
+        soft = 0.008 * fw;
+        break;
+    case Zone::Eyes:
+        shapes.push_back(polygonOf(p, {29, 30, 31, 44, 45, 12, 13, 14, 15}));
+        shapes.push_back(polygonOf(p, {46, 47, 48, 49, 50, 21, 22, 23, 18}));
+        grow = 0.035 * fw;
+        soft = 0.02 * fw;
+        break;
+    case Zone::Cheeks:
+        shapes.push_back(polygonOf(p, {1, 2, 3, 4, 5, 32, 55, 13, 14, 15}));
+        shapes.push_back(polygonOf(p, {27, 26, 25, 24, 11, 38, 59, 23, 22, 21}));
+        grow = 0.02 * fw;
+        soft = 0.04 * fw;
+        break;
+    case Zone::Face: {
+        QPolygonF face = polygonOf(p, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 24, 25, 26, 27, 28});
+        // The forehead: the brows lifted by a third of the face's width.
+        for (int k : {50, 49, 48, 47, 46, 45, 44, 31, 30, 29})
+            face << QPointF(p[k].x, p[k].y - 0.33 * fw);
+        shapes.push_back(face);
+        grow = 0.06 * fw;
+        soft = 0.04 * fw;
+        break;
+    }
+    }
+    const int radius = std::max(1, int(std::lround(soft)));
+    QRectF box;
+    for (const QPolygonF &s : shapes)
+        box |= s.boundingRect();
+    const double reach = grow + 3 * radius + 2;
+    const QRect bounds =
+        box.adjusted(-reach, -reach, reach, reach).toAlignedRect().intersected(QRect(0, 0, width, height));
+    FaceZoneMask m = blank(bounds);
+    if (m.isNull())
+        return m;
+    // Drawn through a QImage on the mask's own bytes (its rows are the mask's width).
+    QImage canvas(m.m_weights.data(), bounds.width(), bounds.height(), bounds.width(),
+                  QImage::Format_Grayscale8);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-bounds.x(), -bounds.y());
+    painter.setBrush(Qt::white);
+    if (grow > 0)
+        painter.setPen(QPen(Qt::white, 2 * grow, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    else
+        painter.setPen(Qt::NoPen);
+    for (const QPolygonF &s : shapes)
+        painter.drawPolygon(s);
+    painter.end();
+    m.feather(radius);
+    return m;
+}
+
+void FaceZoneMask::feather(int radius)
+{
+    if (isNull() || radius <= 0)
+        return;
+    const int w = m_bounds.width(), h = m_bounds.height();
+    // Box blurs commute: three along the rows, then three along the columns.
+    lumetta::px::forEachRowBand(size_t(h), [&](size_t first, size_t end) {
+        std::vector<int> scratch;
+        for (size_t y = first; y < end; ++y)
+            blurLine(m_weights.data() + y * size_t(w), w, 1, radius, 3, scratch);
+    });
+    lumetta::px::forEachRowBand(size_t(w), [&](size_t first, size_t end) {
+        std::vector<int> scratch;
+        for (size_t x = first; x < end; ++x)
+            blurLine(m_weights.data() + x, h, w, radius, 3, scratch);
+    });
+}
+
+void FaceZoneMask::blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, int passes,
+                            std::vector<int> &scratch)
+{
+    scratch.resize(2 * size_t(n));
+    int *a = scratch.data(), *b = a + n;
+    for (int i = 0; i < n; ++i)
+        a[i] = line[i * step];
+    const int span = 2 * radius + 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += a[std::clamp(i, 0, n - 1)];
+        for (int i = 0; i < n; ++i) {
+            b[i] = (sum + span / 2) / span;
+            sum += a[std::min(i + radius + 1, n - 1)] - a[std::max(i - radius, 0)];
+        }
+        std::swap(a, b);
+    }
+    for (int i = 0; i < n; ++i)
+        line[i * step] = uint8_t(a[i]);
+}

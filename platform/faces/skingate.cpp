@@ -1,0 +1,121 @@
+#include "platform/faces/skingate.h"
+
+#include "base/rowbands.h"
+#include "platform/faces/faceimage.h"
+#include "platform/faces/facezonemask.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Within this Mahalanobis distance of the cheeks' chroma a pixel is skin; past
+// the outer one it is not.
+constexpr double kSkin = 2.5, kNotSkin = 4.0;
+// The least spread of the cheeks' chroma: a face of one flat colour still
+// lets its own shading through.
+constexpr double kLeastVariance = 9.0;
+
+} // namespace
+
+bool SkinGate::learn(const FaceImage &image, const std::vector<Face> &faces)
+{
+    double n = 0, sb = 0, sr = 0, sbb = 0, sbr = 0, srr = 0;
+    for (const Face &f : faces) {
+        const FaceZoneMask cheeks =
+            FaceZoneMask::of(FaceZoneMask::Zone::Cheeks, f.points, f.count, image.width(), image.height());
+        if (cheeks.isNull())
+            continue;
+        const QRect &b = cheeks.bounds();
+        for (int y = b.top() & ~1; y <= b.bottom(); y += 2) {
+            const uint8_t *cb = image.plane(1) + size_t(y / 2) * size_t(image.stride(1));
+            const uint8_t *cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
+            for (int x = b.left() & ~1; x <= b.right(); x += 2) {
+                if (cheeks.at(x, y) < 230)
+                    continue;
+                const double u = cb[x / 2], v = cr[x / 2];
+                n += 1;
+                sb += u;
+                sr += v;
+                sbb += u * u;
+                sbr += u * v;
+                srr += v * v;
+            }
+        }
+    }
+    if (n < 16)
+        return false;
+    m_cb = sb / n;
+    m_cr = sr / n;
+    const double vbb = sbb / n - m_cb * m_cb + kLeastVariance, vrr = srr / n - m_cr * m_cr + kLeastVariance;
+    const double vbr = sbr / n - m_cb * m_cr;
+    const double det = vbb * vrr - vbr * vbr;
+    if (!(det > 0))
+        return false;
+    m_inverse[0] = vrr / det;
+    m_inverse[1] = -vbr / det;
+    m_inverse[2] = vbb / det;
+    return true;
+}
+
+int SkinGate::weight(int luma, int cb, int cr) const
+{
+    if (luma < 24)
+        return 0;
+    const double u = cb - m_cb, v = cr - m_cr;
+    const double d =
+        std::sqrt(std::max(0.0, u * u * m_inverse[0] + 2 * u * v * m_inverse[1] + v * v * m_inverse[2]));
+    const double t = std::clamp((kNotSkin - d) / (kNotSkin - kSkin), 0.0, 1.0);
+    return int(std::lround(255.0 * t * t * (3 - 2 * t)));
+}
+
+void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) const
+{
+    const int w = after.width(), h = after.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
+    std::vector<uint8_t> weights(size_t(cw) * size_t(ch));
+    lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y) {
+            const uint8_t *Y = before.plane(0) + 2 * y * size_t(before.stride(0));
+            const uint8_t *cb = before.plane(1) + y * size_t(before.stride(1));
+            const uint8_t *cr = before.plane(2) + y * size_t(before.stride(2));
+            uint8_t *out = weights.data() + y * size_t(cw);
+            for (int x = 0; x < cw; ++x)
+                out[x] = uint8_t(weight(Y[2 * x], cb[x], cr[x]));
+        }
+    });
+    if (feather > 0) {
+        lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
+            std::vector<int> scratch;
+            for (size_t y = first; y < end; ++y)
+                FaceZoneMask::blurLine(weights.data() + y * size_t(cw), cw, 1, feather, 2, scratch);
+        });
+        lumetta::px::forEachRowBand(size_t(cw), [&](size_t first, size_t end) {
+            std::vector<int> scratch;
+            for (size_t x = first; x < end; ++x)
+                FaceZoneMask::blurLine(weights.data() + x, ch, cw, feather, 2, scratch);
+        });
+    }
+    auto blend = [](uint8_t was, uint8_t now, int weight) {
+        return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
+    };
+    lumetta::px::forEachRowBand(size_t(h), [&](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y) {
+            const uint8_t *wr = weights.data() + (y / 2) * size_t(cw);
+            const uint8_t *b = before.plane(0) + y * size_t(before.stride(0));
+            uint8_t *a = after.plane(0) + y * size_t(after.stride(0));
+            for (int x = 0; x < w; ++x)
+                if (a[x] != b[x])
+                    a[x] = blend(b[x], a[x], wr[x / 2]);
+            if (y & 1)
+                continue;
+            for (int p = 1; p <= 2; ++p) {
+                const uint8_t *bp = before.plane(p) + (y / 2) * size_t(before.stride(p));
+                uint8_t *ap = after.plane(p) + (y / 2) * size_t(after.stride(p));
+                for (int x = 0; x < cw; ++x)
+                    if (ap[x] != bp[x])
+                        ap[x] = blend(bp[x], ap[x], wr[x]);
+            }
+        }
+    });
+}

@@ -1,0 +1,283 @@
+// Face retouching held to where each feature belongs, judged from the face's
+// landmarks: an engine that changes far more than it should (this fake
+// darkens the whole face box, or the whole photo) must not reach the teeth
+// with lipstick, nor walls and fabric with all-skin smoothing.
+
+#include "model/params/vekparams.h"
+#include "platform/facade/platformimage.h"
+#include "platform/faces/faceconfiguration.h"
+#include "platform/faces/faceretouching.h"
+#include "tests/platform/faces/fakefaceengine.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+struct Rgb {
+    int r, g, b;
+};
+
+constexpr Rgb kSkin{200, 150, 130}, kLips{170, 60, 70}, kTeeth{235, 232, 225};
+constexpr Rgb kWall{90, 110, 150}, kFabric{60, 120, 70};
+
+// An 8-bit B, G, R image and its view.
+struct Photo {
+    std::vector<uint8_t> bytes;
+    PlatformImage view;
+    Photo(int w, int h)
+    {
+        bytes.assign(size_t(w) * size_t(h) * 3, 0);
+        view.width = w;
+        view.height = h;
+        view.stride = w * 3;
+        view.bytesPerPixel = 3;
+        view.bgr = 1;
+        for (int c = 0; c < 3; ++c)
+            view.channels[c] = bytes.data() + c;
+    }
+    uint8_t *px(int x, int y) { return bytes.data() + (size_t(y) * size_t(view.width) + size_t(x)) * 3; }
+    void set(int x, int y, const Rgb &c)
+    {
+        uint8_t *p = px(x, y);
+        p[0] = uint8_t(c.b);
+        p[1] = uint8_t(c.g);
+        p[2] = uint8_t(c.r);
+    }
+    bool sameAt(const std::vector<uint8_t> &before, int x, int y)
+    {
+        return std::memcmp(px(x, y), before.data() + (size_t(y) * size_t(view.width) + size_t(x)) * 3, 3) ==
+               0;
+    }
+};
+
+// The face kit's landmark points of an upright face 110 pixels wide whose
+// eyes are level at y = 80 and mouth corners at (70, 140) and (130, 140),
+// moved by (dx, dy).
+std::vector<BFBPoint> faceSlots(int dx, int dy)
+{
+    std::vector<BFBPoint> s(60);
+    // Jaw: model points 0..16 on an arc from temple to temple through the chin.
+    const int jawSlot[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 24, 25, 26, 27, 28};
+    for (int k = 0; k < 17; ++k) {
+        const double t = M_PI - k * M_PI / 16;
+        s[size_t(jawSlot[k])] = {int(std::lround(100 + 55 * std::cos(t))),
+                                 int(std::lround(80 + 95 * std::sin(t)))};
+    }
+    const BFBPoint eyes[12] = {{85, 80},  {80, 83},  {70, 83},  {65, 80},  {70, 77},  {80, 77},
+                               {115, 80}, {120, 77}, {130, 77}, {135, 80}, {130, 83}, {120, 83}};
+    for (int k = 0; k < 12; ++k)
+        s[size_t(12 + k)] = eyes[k];
+    const BFBPoint brows[10] = {{62, 68},  {68, 65},  {75, 64},  {82, 65},  {88, 66},
+                                {112, 66}, {118, 65}, {125, 64}, {132, 65}, {138, 68}};
+    const int browSlot[10] = {29, 30, 31, 44, 45, 46, 47, 48, 49, 50};
+    for (int k = 0; k < 10; ++k)
+        s[size_t(browSlot[k])] = brows[k];
+    const BFBPoint mouth[12] = {{70, 140},  {78, 130},  {88, 126},  {100, 127}, {112, 126}, {122, 130},
+                                {130, 140}, {122, 150}, {112, 154}, {100, 155}, {88, 154},  {78, 150}};
+    for (int k = 0; k < 12; ++k)
+        s[size_t(32 + k)] = mouth[k];
+    const BFBPoint nose[9] = {{100, 80}, {100, 90},  {100, 100}, {100, 110}, {92, 115},
+                              {96, 117}, {100, 118}, {104, 117}, {108, 115}};
+    for (int k = 0; k < 9; ++k)
+        s[size_t(51 + k)] = nose[k];
+    for (BFBPoint &p : s)
+        p = {p.x + dx, p.y + dy};
+    return s;
+}
+
+// Inside the outer lip contour of faceSlots(0, 0), as a polygon test.
+bool inMouth(int x, int y)
+{
+    const std::vector<BFBPoint> s = faceSlots(0, 0);
+    bool inside = false;
+    for (int i = 32, j = 43; i <= 43; j = i++) {
+        const BFBPoint &a = s[size_t(i)], &b = s[size_t(j)];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * double(y - a.y) / double(b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool onTeeth(int x, int y)
+{
+    return x >= 80 && x <= 120 && y >= 135 && y <= 145;
+}
+
+// Gives the analysed face the landmark points in its analysis block, the
+// editable eyes and mouth with them.
+void placeSlots(SFBFaceRecord &f, const std::vector<BFBPoint> &points)
+{
+    for (size_t k = 0; k < points.size(); ++k) {
+        f.analysis[k] = points[k];
+        if (f.landmarks && k < f.landmarkCount)
+            f.landmarks[k] = points[k];
+    }
+}
+
+// The face of faceSlots(0, 0) as the detector reports it.
+SFBFaceRecord faceBox()
+{
+    SFBFaceRecord box{};
+    box.x = box.y = 40;
+    box.width = box.height = 120;
+    return box;
+}
+
+// The photo's one face found and analysed, with the slots of faceSlots(0, 0).
+bool analyseWithSlots(Photo &photo, FaceEngineState &state)
+{
+    state.create = FakeFaceEngine::create;
+    state.faceRetouchingEnabled = true;
+    if (!FaceRetouching::runFaceAnalysis(photo.view, true, state) || state.faceCount != 1)
+        return false;
+    placeSlots(state.faces[0], faceSlots(0, 0));
+    return true;
+}
+
+// Every face feature off.
+VEKParams noFeature()
+{
+    VEKParams p = defaultParams();
+    p.bGroupSkin = p.bGroupEyes = p.bGroupFace = p.bGroupMakeup = true;
+    p.fbSmoothOn = false;
+    return p;
+}
+
+// Retouches the photo as the apply pipeline does, region by region.
+void retouch(Photo &photo, const VEKParams &params, FaceEngineState &state)
+{
+    for (const FaceRegion &where : FaceRetouching::faceRegions(state, photo.view.width, photo.view.height,
+                                                               FaceConfiguration::allSkin(params))) {
+        const QRect &a = where.area;
+        Photo region(a.width(), a.height());
+        for (int y = 0; y < a.height(); ++y)
+            std::memcpy(region.px(0, y), photo.px(a.x(), a.y() + y), size_t(a.width()) * 3);
+        QVERIFY(FaceRetouching::retouchFaceRegion(params, region.view, where, true, state));
+        for (int y = 0; y < a.height(); ++y)
+            std::memcpy(photo.px(a.x(), a.y() + y), region.px(0, y), size_t(a.width()) * 3);
+    }
+}
+
+} // namespace
+
+class TestFaceConfinement : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init() { FakeFaceEngine::reset(); }
+
+    void lipstickStaysOnTheLipsOfAnOpenMouth()
+    {
+        Photo photo(200, 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                photo.set(x, y, onTeeth(x, y) ? kTeeth : inMouth(x, y) ? kLips : kSkin);
+        FakeFaceEngine::script().detected = {faceBox()};
+        FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
+        FaceEngineState state;
+        QVERIFY(analyseWithSlots(photo, state));
+
+        const std::vector<uint8_t> before = photo.bytes;
+        VEKParams params = noFeature();
+        params.bLipstick = true;
+        params.iLipstick = 100;
+        retouch(photo, params, state);
+        // The engine painted its whole box: only the lips keep the paint.
+        QVERIFY2(!photo.sameAt(before, 100, 129) && !photo.sameAt(before, 100, 151),
+                 "the lips got no lipstick");
+        for (int y = 136; y <= 144; y += 2)
+            for (int x = 82; x <= 118; x += 4)
+                QVERIFY2(photo.sameAt(before, x, y),
+                         qPrintable(QStringLiteral("a tooth at %1,%2").arg(x).arg(y)));
+        for (const QPoint &off : {QPoint(60, 100), QPoint(100, 185), QPoint(100, 60), QPoint(150, 120)})
+            QVERIFY2(photo.sameAt(before, off.x(), off.y()),
+                     qPrintable(QStringLiteral("off the lips at %1,%2").arg(off.x()).arg(off.y())));
+    }
+
+    void landmarksFollowTheFaceIntoItsRegion()
+    {
+        // Analysed at 100 x 50, retouched at 200 x 100 on the face's region: every
+        // landmark the engine reads (the jaw, brows and nose too, not only the
+        // eyes and mouth of the editable copy) is scaled and moved with the box.
+        SFBFaceRecord box{};
+        box.x = 30;
+        box.y = 10;
+        box.width = box.height = 30;
+        FakeFaceEngine::script().detected = {box};
+        FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
+        Photo analysed(100, 50);
+        FaceEngineState state;
+        state.create = FakeFaceEngine::create;
+        state.faceRetouchingEnabled = true;
+        QVERIFY(FaceRetouching::runFaceAnalysis(analysed.view, true, state));
+        std::vector<BFBPoint> points(60);
+        for (size_t k = 0; k < points.size(); ++k)
+            points[k] = {int32_t(31 + k % 28), int32_t(12 + k / 3)};
+        placeSlots(state.faces[0], points);
+        const std::vector<FaceRegion> regions = FaceRetouching::faceRegions(state, 200, 100);
+        QCOMPARE(int(regions.size()), 1);
+        const QRect &a = regions[0].area;
+        Photo region(a.width(), a.height());
+        VEKParams params = noFeature();
+        params.fbTeethOn = true;
+        QVERIFY(FaceRetouching::retouchFaceRegion(params, region.view, regions[0], true, state));
+        const auto &applies = FakeFaceEngine::log().applies;
+        QVERIFY(!applies.empty());
+        for (const FakeFaceEngine::ApplyCall &call : applies) {
+            QCOMPARE(int(call.analyses.size()), 1);
+            QVERIFY(call.analyses[0].size() >= points.size());
+            for (size_t k = 0; k < points.size(); ++k) {
+                const QPoint expected(2 * points[k].x - a.x(), 2 * points[k].y - a.y());
+                QCOMPARE(QPoint(call.analyses[0][k].x, call.analyses[0][k].y), expected);
+            }
+        }
+        // The face list itself keeps the analysed image's coordinates.
+        QCOMPARE(state.faces[0].analysis[0].x, points[0].x);
+        QCOMPARE(state.faces[0].analysis[59].y, points[59].y);
+    }
+
+    void allSkinLeavesWhatIsNotSkinAlone()
+    {
+        // A face and a bare arm on the left, a wall and a sofa's fabric on the right.
+        Photo photo(320, 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                photo.set(x, y,
+                          x < 200 || (y >= 150 && x < 300 && x >= 230) ? kSkin
+                          : y < 100                                    ? kWall
+                                                                       : kFabric);
+        FakeFaceEngine::script().detected = {faceBox()};
+        FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
+        FakeFaceEngine::script().recommendation.skinSmoothingLevel = 120;
+        FakeFaceEngine::script().darkenEverywhere = true;
+        FaceEngineState state;
+        QVERIFY(analyseWithSlots(photo, state));
+
+        const std::vector<uint8_t> before = photo.bytes;
+        VEKParams params = noFeature();
+        params.fbSmoothOn = true;
+        params.fbSmooth = 50;
+        params.fbSmoothMode = 1; // Full Body
+        QVERIFY(FaceConfiguration::allSkin(params));
+        retouch(photo, params, state);
+        // The engine changed every pixel: skin keeps the change, the rest not.
+        QVERIFY2(!photo.sameAt(before, 260, 180), "the arm was not smoothed");
+        QVERIFY2(!photo.sameAt(before, 60, 100), "the face was not smoothed");
+        for (int y = 4; y < 200; y += 6)
+            for (int x = 215; x < 320; x += 5) {
+                const bool nearSkin = y >= 135 && x >= 215 && x < 315;
+                if (!nearSkin)
+                    QVERIFY2(photo.sameAt(before, x, y),
+                             qPrintable(QStringLiteral("not skin, changed at %1,%2").arg(x).arg(y)));
+            }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaceConfinement)
+#include "tst_faceconfinement.moc"
