@@ -273,8 +273,9 @@ class TestPresetWidget : public QObject
         QCOMPARE(f.panel->thumbnailView()->selectionModel()->currentIndex(), row);
         QCOMPARE(picks.count(), 0);
 
-        // A copy edited since (the photo's own changes) still marks the row, and
-        // the move there gives the photo nothing back.
+        // A copy whose strength the photo wrote back after a render (it keeps its
+        // group) still marks the row, and the move there gives the photo nothing
+        // back.
         f.panel->setCurrentPreset(f.preset("Black-White", 0));
         auto edited = QSharedPointer<Preset>::create();
         edited->copyFrom(member);
