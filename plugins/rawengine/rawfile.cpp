@@ -33,21 +33,24 @@ int orientationFromFlip(int flip)
     }
 }
 
-// Temperatures of the named white-balance modes.
+// Temperatures of the named white-balance modes, by the number the RAW panels
+// write for each: 1 Incandescent (tungsten), 2 Fluorescent, 3 Sunny
+// (daylight), 4 Cloudy, 5 Shady, 6 Flash. 0 (As Shot) and the custom modes
+// have none.
 int presetKelvin(int mode)
 {
     switch (mode) {
-    case 2:
-        return 5500;
-    case 3:
-        return 6500;
-    case 4:
-        return 7500;
-    case 5:
+    case 1:
         return 2850;
-    case 6:
+    case 2:
         return 3800;
-    case 7:
+    case 3:
+        return 5500;
+    case 4:
+        return 6500;
+    case 5:
+        return 7500;
+    case 6:
         return 5500;
     default:
         return 0;
@@ -232,8 +235,6 @@ bool RawFile::develop(bool halfSize, bool fastInterpolation, int longSide)
     } else if (presetKelvin(mode) > 0) {
         WhiteBalance::gainsFor(presetKelvin(mode), 0, matrix, gains);
         ownGains = true;
-    } else if (mode == 1) {
-        p.use_auto_wb = 1;
     } else {
         mode = 0;
         p.use_camera_wb = 1;

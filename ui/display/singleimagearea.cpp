@@ -157,8 +157,11 @@ void SingleImageArea::updateMinimumZoom()
     if (!crop.isValid())
         return;
     const QSize viewport = this->viewport()->size();
-    m_minimumZoom = float(std::min((viewport.width() - kFitMargin) / crop.width(),
-                                   (viewport.height() - kFitMargin) / crop.height()));
+    m_fitZoom = float(std::min((viewport.width() - kFitMargin) / crop.width(),
+                               (viewport.height() - kFitMargin) / crop.height()));
+    // No zoom smaller than the fit, except that a photo smaller than the view
+    // can still be shown pixel for pixel.
+    m_minimumZoom = std::min(m_fitZoom, float(1.0 / m_devicePixelRatio));
 }
 
 void SingleImageArea::updateFitZoom()
@@ -215,8 +218,10 @@ void SingleImageArea::setZoom(float zoom, QPoint viewAnchor)
     float z = zoom;
     if (!(m_minimumZoom < z))
         z = m_minimumZoom;
-    if (z > kMaxZoom)
-        z = kMaxZoom;
+    // A photo whose fit is above the largest step keeps its fit as the ceiling.
+    const float ceiling = std::max(kMaxZoom, m_fitZoom);
+    if (z > ceiling)
+        z = ceiling;
     if (!(z > kMinZoom))
         z = kMinZoom;
     m_zoom = z;

@@ -176,6 +176,7 @@ class SingleImageArea : public QGraphicsView, public AbstractImageArea
     ZoomMode m_zoomMode = ZoomFit;
     DisplayMode m_displayMode = ShowSplit;
     float m_minimumZoom = 0.0f;
+    float m_fitZoom = 0.0f;
     bool m_leftButtonDown = false;
     QGraphicsScene *m_scene;
     SplitView *m_splitView;

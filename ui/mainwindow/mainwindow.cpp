@@ -419,7 +419,7 @@ void MainWindow::connectPanels()
 {
     connect(ui->toneWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
     connect(ui->colorWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
-    connect(ui->looksWidget, &GenericToolWidget::changed, this, &MainWindow::on_settingsChanged);
+    connect(ui->looksWidget, &GenericToolWidget::changed, this, &MainWindow::onLooksChanged);
     connect(ui->looksViewWidget, &LooksViewWidget::strengthChanged, ui->looksWidget,
             &LooksWidget::setStrength);
     connect(m_floatingWidget, &FloatingWidget::looksChanged, ui->looksWidget, &LooksWidget::setStrength);

@@ -306,6 +306,11 @@ class MainWindow : public QMainWindow
     // Edits of the current photo.
     void onStateChanged(SharedVekImageState state, VekImage::StateProperties flags);
     void applyCropEdit(CropSettings settings, bool userTriggered);
+    // The panel's controls written into a copy of the photo's parameters and
+    // handed to the photo as one undoable step.
+    void applyPanelEdit(QObject *panel, bool moving);
+    // The LOOKs panel changed: the floating window's LOOKs slider follows it.
+    void onLooksChanged(bool moving);
 
     // Opening: the file dialog, RAW photos offered to the RAW editor, jobs.
     void openFileDialog();

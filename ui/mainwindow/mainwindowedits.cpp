@@ -9,11 +9,13 @@
 #include "model/presets/preset.h"
 #include "tasks/imageloader.h"
 #include "ui/display/histogramwidget.h"
+#include "ui/mainwindow/floatingwidget.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/pagegridview.h"
 #include "ui/panels/cropwidget.h"
 #include "ui/panels/finishingtoolswidget.h"
 #include "ui/panels/graduatedfilterwidget.h"
+#include "ui/panels/lookswidget.h"
 #include "ui/panels/rawadjustmentswidget.h"
 #include "ui/panels/vekparamsfill.h"
 #include "ui/presets/presetcarousel.h"
@@ -32,7 +34,18 @@
 
 void MainWindow::on_settingsChanged(bool moving)
 {
-    auto *panel = qobject_cast<VEKParamsFill *>(sender());
+    applyPanelEdit(sender(), moving);
+}
+
+void MainWindow::onLooksChanged(bool moving)
+{
+    m_floatingWidget->setLooksValue(ui->looksWidget->strength());
+    applyPanelEdit(ui->looksWidget, moving);
+}
+
+void MainWindow::applyPanelEdit(QObject *source, bool moving)
+{
+    auto *panel = qobject_cast<VEKParamsFill *>(source);
     if (!panel || !m_currentImage || !m_currentImage->preset())
         return;
     QVEKParams params(4);
@@ -40,7 +53,7 @@ void MainWindow::on_settingsChanged(bool moving)
     panel->fillParams(&params);
     const PushOption option = moving ? PushMerge : PushRecord;
     // These two edit the layers above the base and their masks: the whole stack.
-    if (sender() == ui->finishingToolsWidget || sender() == ui->graduatedFilterWidget)
+    if (source == ui->finishingToolsWidget || source == ui->graduatedFilterWidget)
         m_currentImage->setCorrectionParamsGF(params, QStringLiteral("settings"), option);
     else
         m_currentImage->setCorrectionParams(params.layerParams(0), QStringLiteral("settings"), option);

@@ -294,6 +294,8 @@ void MainWindow::connectCurrentImage()
     ui->presetCarousel->setCurrentPreset(image->preset());
     ui->presetWidget->setCurrentPreset(image->preset());
     refreshPanels();
+    // With auto-collapse on, the panels open and fold by this photo's switches.
+    applyAutoCollapseAll();
     m_currentImageConnections << connect(ui->presetCarousel, &PresetCarousel::requestActivatePreset, this,
                                          [this] { applyAutoCollapseAll(); });
     m_currentImageConnections << connect(ui->presetWidget, &PresetWidget::requestActivatePreset, this,

@@ -4,6 +4,7 @@
 // window. The standard configuration hides the widgets of the keys it leaves out.
 
 #include "tasks/openfilemanager.h"
+#include "ui/mainwindow/letterkeyguard.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/pagegridview.h"
 #include "ui/state/globaloperationsmanager.h"
@@ -11,6 +12,7 @@
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 #include <functional>
 
@@ -84,6 +86,10 @@ void MainWindow::setupShortcuts()
         });
     }
     zoomActions = {pixels, zoomIn, zoomOut, fit, fitToggle};
+
+    // The one-letter keys of the window and its panels give way to a list,
+    // combo box or text field in focus, which use letters themselves.
+    QCoreApplication::instance()->installEventFilter(new LetterKeyGuard(this, ui->pageGridView, this));
 
     // Whichever of Save and Save and Close the configuration left in its menu answers Ctrl+S.
     ui->actionSaveAndClose->setShortcuts({QKeySequence(QStringLiteral("Ctrl+S"))});

@@ -73,7 +73,9 @@ CropWidget::CropWidget(QWidget *parent) : GenericToolWidget(parent), ui(std::mak
     connect(ui->rotateCWButton, &QAbstractButton::clicked, rotateAction, &QAction::trigger);
     connect(ui->horizontalFlipButton, &QAbstractButton::clicked, flipHAction, &QAction::trigger);
     connect(ui->verticalFlipButton, &QAbstractButton::clicked, flipVAction, &QAction::trigger);
-    setupExpansion(QStringLiteral("ShowCropTool"), QKeySequence(Qt::Key_R), ui->showButton);
+    // R belongs to the RAW panel (its initial); the crop panel has C to start
+    // cropping and folds by its arrow.
+    setupExpansion(QStringLiteral("ShowCropTool"), QKeySequence(), ui->showButton);
 
     connect(ui->groupRadioButton, &QAbstractButton::toggled, this, &CropWidget::groupToggled);
     addActivationGroup({ui->cropModeCheckBox, ui->startCroppingButton});
@@ -207,10 +209,12 @@ void CropWidget::setCropMode(bool enabled, bool userTriggered)
     }
     if (!m_imageArea)
         return;
-    m_cropModeActive = true;
     m_savedCropRect = m_cropRect;
     m_cropRect = kWholePhoto;
+    // The window shows the whole photo and hands the settings back; crop mode
+    // is not on yet, so that echo does not end it.
     emit requestSettingsChange(cropSettings(), false);
+    m_cropModeActive = true;
     createOverlay(true);
     if (m_operationsManager)
         m_operationsManager->push(m_cropOperation.get());

@@ -87,8 +87,6 @@ QAction *GenericToolWidget::setupExpansionStartingExpanded(const QString &settin
 void GenericToolWidget::tieShowAction(const QString &settingsKey, QAction *action, QToolButton *showButton,
                                       bool expanded)
 {
-    m_settingsKey = settingsKey;
-    m_showButton = showButton;
     showButton->setChecked(expanded);
     showButton->setArrowType(expanded ? Qt::DownArrow : Qt::LeftArrow);
     action->setCheckable(true);
@@ -96,7 +94,19 @@ void GenericToolWidget::tieShowAction(const QString &settingsKey, QAction *actio
     action->setChecked(expanded);
     connect(showButton, &QToolButton::toggled, action, &QAction::setChecked);
     connect(action, &QAction::toggled, showButton, &QToolButton::setChecked);
-    connect(action, &QAction::toggled, this, &GenericToolWidget::setToolExpanded);
+    // The first show button is the panel's own, the one auto-collapse folds; a
+    // panel with a second one (a section inside it) keeps that one's arrow and
+    // setting apart.
+    if (!m_showButton) {
+        m_settingsKey = settingsKey;
+        m_showButton = showButton;
+        connect(action, &QAction::toggled, this, &GenericToolWidget::setToolExpanded);
+    } else {
+        connect(action, &QAction::toggled, showButton, [showButton, settingsKey](bool shown) {
+            showButton->setArrowType(shown ? Qt::DownArrow : Qt::LeftArrow);
+            QSettings().setValue(settingsKey, shown);
+        });
+    }
     addAction(action);
 }
 

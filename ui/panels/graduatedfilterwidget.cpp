@@ -141,6 +141,11 @@ GraduatedFilterWidget::GraduatedFilterWidget(QWidget *parent)
 
 GraduatedFilterWidget::~GraduatedFilterWidget() = default;
 
+void GraduatedFilterWidget::applyAutoCollapse()
+{
+    collapseWithGroupSwitch();
+}
+
 QComboBox *GraduatedFilterWidget::skyCombo() const
 {
     return ui->skyEnhancementComboBox;

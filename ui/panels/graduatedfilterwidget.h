@@ -41,6 +41,7 @@ class GraduatedFilterWidget : public GenericToolWidget, public VEKParamsFill
     void fillParams(QVEKParams *params) override;
     void setParams(QVEKParams *params) override;
     void updateAnalysis(QVEKParams *params, VEKDetector *analysis) override;
+    void applyAutoCollapse() override;
 
     // The sky looks (no "None"); Sky Enhance can be checked only once one is listed.
     template <class Group> void setSkyLuts(const QList<Group *> &groups)

@@ -325,6 +325,13 @@ QModelIndex PresetModel::indexOf(const QSharedPointer<Preset> &preset) const
     for (int i = 0; i < groupNode->childCount(); ++i)
         if (groupNode->child(i)->object() == preset.data())
             return createIndex(i, 0, groupNode->child(i));
+    // A photo holds its own copy of the preset it was given: the copy still
+    // names its group, identifier and name, and finds the member it came from.
+    for (int i = 0; i < groupNode->childCount(); ++i) {
+        auto *item = static_cast<PresetItem *>(groupNode->child(i));
+        if (item->preset && item->preset->uid == preset->uid && item->preset->name() == preset->name())
+            return createIndex(i, 0, item);
+    }
     return QModelIndex();
 }
 

@@ -62,6 +62,8 @@ class PresetModel : public QAbstractItemModel
     // Called while the preset is still in its group.
     void removePreset(const QSharedPointer<Preset> &preset);
     QList<PresetGroup *> presetGroups() const { return m_groups; }
+    // The preset's row; a copy not held by any group (a photo's own) finds the
+    // row of the member of its group with its identifier and name.
     QModelIndex indexOf(const QSharedPointer<Preset> &preset) const;
     QModelIndex indexOfGroup(PresetGroup *group) const;
     // The first group row whose name (asked with no language) is `name`.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSettings>
 
 const char *const PresetWidget::kFavoritesKey = "favorite-presets";
@@ -174,8 +175,9 @@ void PresetWidget::presetAboutToBeRemoved(QSharedPointer<Preset> preset)
 
 void PresetWidget::forwardPick(const QSharedPointer<Preset> &preset)
 {
-    // Moving the selection to the photo's own preset is no pick.
-    if (!preset || (m_currentPreset && !presetDiffers(*preset, *m_currentPreset)))
+    // Moving the selection to the photo's own preset is no pick, even when the
+    // photo's copy has been edited since.
+    if (!preset || m_followingPhoto || (m_currentPreset && !presetDiffers(*preset, *m_currentPreset)))
         return;
     emit requestActivatePreset(preset);
 }
@@ -183,7 +185,8 @@ void PresetWidget::forwardPick(const QSharedPointer<Preset> &preset)
 void PresetWidget::pickFromTextView(const QModelIndex &current)
 {
     auto *item = dynamic_cast<PresetItem *>(PresetModel::nodeOf(current));
-    if (!item || !item->preset || !m_currentPreset || !presetDiffers(*item->preset, *m_currentPreset))
+    if (m_followingPhoto || !item || !item->preset || !m_currentPreset ||
+        !presetDiffers(*item->preset, *m_currentPreset))
         return;
     emit requestActivatePreset(item->preset);
 }
@@ -193,6 +196,7 @@ void PresetWidget::setCurrentPreset(QSharedPointer<Preset> preset)
     if (m_model->presetGroups().isEmpty())
         return;
     m_currentPreset = preset;
+    const QScopedValueRollback<bool> following(m_followingPhoto, true);
     const QModelIndex row = m_model->indexOf(preset);
     const auto flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Current;
     ui->presetTextView->selectionModel()->setCurrentIndex(row, flags);

@@ -98,6 +98,8 @@ class PresetWidget : public QWidget
     PresetModel *m_model = nullptr;
     PresetManager *m_manager = nullptr;
     QSharedPointer<Preset> m_currentPreset;
+    // The selection is moving to the photo's preset: no pick.
+    bool m_followingPhoto = false;
     PresetsFavoritesManager *m_favorites = nullptr;
     PresetDelegate *m_delegate = nullptr;
     QPointer<PresetGroup> m_favoritesGroup;

@@ -17,19 +17,39 @@ QLibrary *loadEngine(const QString &path)
     return VEKRawEngine::loadLibrary(path.toUtf8(), L"", L"", nullptr);
 }
 
-// Mean R, G, B of the 8-bit develop result.
-QVector<double> meanRgb(const PlatformImage &image)
+// Mean R, G, B of the 8-bit develop result, over `region` (the whole image
+// when empty).
+QVector<double> meanRgb(const PlatformImage &image, QRect region = QRect())
 {
+    if (region.isEmpty())
+        region = QRect(0, 0, image.width, image.height);
     QVector<double> sum(3, 0.0);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
             for (int c = 0; c < 3; ++c)
                 sum[c] += image.channels[c][size_t(y) * size_t(image.stride) +
                                             size_t(x) * size_t(image.bytesPerPixel)];
     for (double &s : sum)
-        s /= double(image.width) * image.height;
+        s /= double(region.width()) * region.height();
     return sum;
 }
+
+// The middle half of the image each way.
+QRect middleOf(const PlatformImage &image)
+{
+    return QRect(image.width / 4, image.height / 4, image.width / 2, image.height / 2);
+}
+
+// The named white balances as the RAW panels number them, with the colour
+// temperature each stands for.
+struct NamedBalance {
+    const char *name;
+    int mode;
+    int kelvin;
+};
+const NamedBalance kNamedBalances[] = {{"Incandescent", 1, 2850}, {"Fluorescent", 2, 3800},
+                                       {"Sunny", 3, 5500},        {"Cloudy", 4, 6500},
+                                       {"Shady", 5, 7500},        {"Flash", 6, 5500}};
 
 // One develop of one file: the view and the pixels behind it.
 struct Developed {
@@ -91,6 +111,9 @@ class TestRawEngine : public QObject
     void thumbnailFitsTheAskedSize();
     void customGainsTintTheImage();
     void temperatureWarmsOrCools();
+    void namedWhiteBalancesDevelopAtTheirTemperature_data();
+    void namedWhiteBalancesDevelopAtTheirTemperature();
+    void namedWhiteBalancesOnARealPhoto();
     void asShotWhiteBalanceIsReportedBack();
     void dngWithoutCameraNamesDevelops();
     void orientationIsReportedNotApplied();
@@ -462,3 +485,88 @@ void TestRawEngine::damagedRawFileFails()
 
 QTEST_GUILESS_MAIN(TestRawEngine)
 #include "tst_rawengine.moc"
+
+void TestRawEngine::namedWhiteBalancesDevelopAtTheirTemperature_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("kelvin");
+    for (const NamedBalance &b : kNamedBalances)
+        QTest::newRow(b.name) << b.mode << b.kelvin;
+}
+
+// A named white balance develops a grey exactly as the same temperature set by hand.
+void TestRawEngine::namedWhiteBalancesDevelopAtTheirTemperature()
+{
+    QFETCH(int, mode);
+    QFETCH(int, kelvin);
+    VEKRawEngine engine(m_engine);
+    QVERIFY(engine.initWithFile(dng("grey.dng", solid(110, 110, 110)).toStdWString()));
+    VEKRAWParams params;
+    params.whiteBalanceOn = true;
+    params.whiteBalanceMode = VEKRAWParams::kTintAndTemperature;
+    params.tint = 0;
+    params.temperature = kelvin;
+    PlatformImage image;
+    std::vector<uint8_t> storage;
+    QVERIFY(engine.develop(VEKRawEngine::Final, 0, image, storage, params));
+    const QVector<double> byHand = meanRgb(image);
+    params.whiteBalanceMode = mode;
+    QVERIFY(engine.develop(VEKRawEngine::Final, 0, image, storage, params));
+    const QVector<double> named = meanRgb(image);
+    for (int c = 0; c < 3; ++c)
+        QVERIFY2(std::abs(named[c] - byHand[c]) < 1.0,
+                 qPrintable(QStringLiteral("channel %1: %2 against %3 at %4 K")
+                                .arg(c)
+                                .arg(named[c])
+                                .arg(byHand[c])
+                                .arg(kelvin)));
+}
+
+// On a real camera photo the named balances warm the picture in the order of
+// their temperatures (the warmer the light assumed, the bluer the picture),
+// each one as its temperature set by hand.
+void TestRawEngine::namedWhiteBalancesOnARealPhoto()
+{
+    QString sample = qEnvironmentVariable("LUMETTA_RAW_SAMPLE");
+    if (sample.isEmpty())
+        sample = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
+    if (!QFileInfo::exists(sample))
+        QSKIP("no real camera RAW (rawtran-doc's IMG_5952.CR2, or LUMETTA_RAW_SAMPLE)");
+    VEKRawEngine engine(m_engine);
+    QVERIFY(engine.initWithFile(sample.toStdWString()));
+    VEKRAWParams params;
+    params.whiteBalanceOn = true;
+    params.tint = 0;
+    PlatformImage image;
+    std::vector<uint8_t> storage;
+    // Blue over red of the middle of the picture.
+    const auto blueOverRed = [&](int mode, int kelvin) {
+        params.whiteBalanceMode = mode;
+        params.temperature = kelvin;
+        if (!engine.develop(VEKRawEngine::Preview, 0, image, storage, params))
+            return -1.0;
+        const QVector<double> rgb = meanRgb(image, middleOf(image));
+        return rgb[2] / std::max(rgb[0], 1.0);
+    };
+    QMap<int, double> byKelvin;
+    for (const NamedBalance &b : kNamedBalances) {
+        const double named = blueOverRed(b.mode, 0);
+        const double byHand = blueOverRed(VEKRAWParams::kTintAndTemperature, b.kelvin);
+        QVERIFY(named > 0 && byHand > 0);
+        QVERIFY2(std::abs(named - byHand) < 0.01 * byHand,
+                 qPrintable(QStringLiteral("%1: blue/red %2, at %3 K by hand %4")
+                                .arg(QLatin1String(b.name))
+                                .arg(named)
+                                .arg(b.kelvin)
+                                .arg(byHand)));
+        byKelvin.insert(b.kelvin, named);
+    }
+    double previous = 1e9;
+    for (auto it = byKelvin.cbegin(); it != byKelvin.cend(); ++it) {
+        QVERIFY2(
+            it.value() < previous * 0.97,
+            qPrintable(
+                QStringLiteral("at %1 K blue/red %2 after %3").arg(it.key()).arg(it.value()).arg(previous)));
+        previous = it.value();
+    }
+}

@@ -148,7 +148,10 @@ class TestSingleImageArea : public QObject
         QTest::newRow("below the fit") << QSize(4000, 3000) << QSize(805, 605) << 0.01f << 0.2f;
         QTest::newRow("below the smallest") << QSize(40000, 30000) << QSize(805, 605) << 0.01f << 0.05f;
         QTest::newRow("small photo, above") << QSize(100, 100) << QSize(605, 405) << 10.0f << 4.0f;
-        QTest::newRow("small photo, below") << QSize(100, 100) << QSize(605, 405) << 1.0f << 4.0f;
+        // A photo smaller than the view can be shown pixel for pixel, never smaller.
+        QTest::newRow("small photo, pixel for pixel") << QSize(100, 100) << QSize(605, 405) << 1.0f << 1.0f;
+        QTest::newRow("small photo, below its pixels") << QSize(100, 100) << QSize(605, 405) << 0.5f << 1.0f;
+        QTest::newRow("small photo, between") << QSize(100, 100) << QSize(605, 405) << 2.0f << 2.0f;
     }
 
     void setZoomIsClamped()

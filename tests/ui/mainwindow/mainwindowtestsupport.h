@@ -13,10 +13,14 @@
 #include "tasks/modalseam.h"
 #include "ui/mainwindow/launchoptions.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/vekmainwindow.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -137,8 +141,46 @@ inline void settleWork()
     }
 }
 
+// The window start-up builds, shown and active (keys need it), with its photos
+// open and the current one attached.
+inline std::unique_ptr<VEKMainWindow> showActiveWindow(QVEKParams *defaults, LaunchOptions *options)
+{
+    auto window = std::make_unique<VEKMainWindow>(nullptr, defaults, options);
+    window->resize(1400, 900);
+    window->show();
+    [&] {
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->currentImage() &&
+                                     window->currentImage()->loadStatus() == VekImage::CorrectionsStarted,
+                                 20000);
+    }();
+    settleWork();
+    return window;
+}
+
+// The preset browser's list of names, shown as the user shows it: a click on
+// its list button.
+inline QAbstractItemView *presetNameList(QWidget *browser)
+{
+    auto *button = browser->findChild<QAbstractButton *>(QStringLiteral("listViewButton"));
+    if (!button)
+        return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *list = browser->findChild<QAbstractItemView *>(QStringLiteral("presetTextView"));
+    return list && list->isVisible() ? list : nullptr;
+}
+
+// A move of the mouse with the left button held, as between QTest's press and
+// release of a drag (QTest's own move carries no button on widgets).
+inline void dragMove(QWidget *widget, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
 // Unloads every photo and lets the work run out before the window goes.
-inline void closeWindow(std::unique_ptr<MainWindow> &window)
+template <class Window> void closeWindow(std::unique_ptr<Window> &window)
 {
     window->unloadAllImages();
     settleWork();

@@ -10,17 +10,21 @@
 #include "model/presets/presetgroup.h"
 #include "tasks/imageloader.h"
 #include "tasks/openfilemanager.h"
+#include "ui/mainwindow/floatingwidget.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/pagegridview.h"
 #include "ui/panels/cropwidget.h"
 #include "ui/panels/finishingtoolswidget.h"
 #include "ui/panels/graduatedfilterwidget.h"
+#include "ui/panels/lookswidget.h"
+#include "ui/panels/strengthwidget.h"
 #include "ui/panels/tonewidget.h"
 #include "ui/presets/presetcarousel.h"
 #include "ui/presets/presetmanager.h"
 #include "ui/presets/presetwidget.h"
 #include "ui_mainwindow.h"
 
+#include <QSlider>
 #include <QThreadPool>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -339,6 +343,30 @@ class TestMainWindowEdits : public QObject
         ui->actionPasteSettings->trigger();
         QCOMPARE(first->preset()->layerParams(0)->iDeltaG, 77);
         QVERIFY(first->preset()->params()->layersEnabled());
+        closeWindow(window);
+    }
+
+    // The LOOKs strength moved in the panel is what the floating window's LOOKs
+    // slider shows, and the photo records it.
+    void floatingLooksSliderFollowsThePanel()
+    {
+        auto window = openWindow();
+        SharedVekImage photo = window->currentImage();
+        auto *slider =
+            window->form()->looksWidget->findChild<QSlider *>(QStringLiteral("lookStrengthSliderOut"));
+        auto *floating = window->findChild<FloatingWidget *>()->findChild<StrengthWidget *>(
+            QStringLiteral("looksStrength"));
+        QVERIFY(slider && floating);
+        const int target = floating->value() == 37 ? 38 : 37;
+        // A release on the slider turns the LOOKs group and the panel's look on.
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(2, slider->height() / 2));
+        QTRY_VERIFY(slider->isEnabled());
+        QTest::keyClick(slider, Qt::Key_Home);
+        for (int i = slider->minimum(); i < target; ++i)
+            QTest::keyClick(slider, Qt::Key_Right);
+        QTRY_COMPARE(window->form()->looksWidget->strength(), target);
+        QTRY_COMPARE(floating->value(), target);
+        QTRY_COMPARE(photo->preset()->layerParams(0)->iOutLUTstrength, target);
         closeWindow(window);
     }
 

@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -152,6 +154,38 @@ class TestGraduatedFilterWidget : public QObject
         QCOMPARE(f.get<ImagePointSelectionWidget>("centerButton")->point(), QPointF(0.5, 0.5));
         QCOMPARE(f.presets()->currentIndex(), -1);
         QVERIFY(f.get<QAbstractButton>("outsideButton")->isChecked());
+    }
+
+    // Auto-collapse folds the panel with its switch off and opens it with the
+    // switch on, as it does the Tone and Color panels.
+    void autoCollapseFollowsTheSwitch()
+    {
+        GradFixture f;
+        auto *show = f.get<QToolButton>("showButton");
+        QVERIFY(show->isChecked());
+        QVEKParams none;
+        f.panel.setParams(&none);
+        f.panel.setAutoCollapse(true);
+        QVERIFY(!show->isChecked());
+        QVERIFY(!f.get("groupBox")->isVisibleTo(&f.panel));
+        // The panel folds, not the rows' section inside it; each keeps its own
+        // arrow and setting.
+        auto *rows = f.get<QToolButton>("finishingToolsShowButton");
+        QVERIFY(rows->isChecked());
+        QCOMPARE(show->arrowType(), Qt::LeftArrow);
+        QCOMPARE(rows->arrowType(), Qt::DownArrow);
+        QCOMPARE(QSettings().value(QStringLiteral("ShowGraduatedFilterTool")).toBool(), false);
+        QVERIFY(!QSettings().contains(QStringLiteral("ShowGraduatedFilterFinishingToolsTool")) ||
+                QSettings().value(QStringLiteral("ShowGraduatedFilterFinishingToolsTool")).toBool());
+        rows->setChecked(false);
+        QCOMPARE(rows->arrowType(), Qt::LeftArrow);
+        QCOMPARE(show->arrowType(), Qt::LeftArrow);
+        QCOMPARE(QSettings().value(QStringLiteral("ShowGraduatedFilterFinishingToolsTool")).toBool(), false);
+        rows->setChecked(true);
+        f.showEnabled();
+        f.panel.applyAutoCollapse();
+        QVERIFY(show->isChecked());
+        QVERIFY(f.get("groupBox")->isVisibleTo(&f.panel));
     }
 
     void switchingOnWritesTwoLinearMasks()

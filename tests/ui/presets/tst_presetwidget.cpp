@@ -255,6 +255,36 @@ class TestPresetWidget : public QObject
         QCOMPARE(picks.at(0).at(0).value<QSharedPointer<Preset>>(), f.preset("Black-White", 1));
     }
 
+    // A photo holds its own copy of the preset it was given; the browser marks
+    // the row that copy came from, and picks nothing by doing so.
+    void thePhotosCopyMarksItsPresetsRow()
+    {
+        PanelFixture f;
+        f.panel->show();
+        QSignalSpy picks(f.panel.get(), &PresetWidget::requestActivatePreset);
+        const QSharedPointer<Preset> member = f.preset("Black-White", 1);
+        auto photosCopy = QSharedPointer<Preset>::create();
+        photosCopy->copyFrom(member);
+        const QModelIndex row = f.panel->model()->indexOf(member);
+        QVERIFY(row.isValid());
+        f.panel->setCurrentPreset(photosCopy);
+        QCOMPARE(f.panel->textView()->selectionModel()->currentIndex(), row);
+        QVERIFY(f.panel->textView()->selectionModel()->isSelected(row));
+        QCOMPARE(f.panel->thumbnailView()->selectionModel()->currentIndex(), row);
+        QCOMPARE(picks.count(), 0);
+
+        // A copy whose strength the photo wrote back after a render (it keeps its
+        // group) still marks the row, and the move there gives the photo nothing
+        // back.
+        f.panel->setCurrentPreset(f.preset("Black-White", 0));
+        auto edited = QSharedPointer<Preset>::create();
+        edited->copyFrom(member);
+        edited->layerParams(0)->strength += 7;
+        f.panel->setCurrentPreset(edited);
+        QCOMPARE(f.panel->thumbnailView()->selectionModel()->currentIndex(), row);
+        QCOMPARE(picks.count(), 0);
+    }
+
     void addOrEditPassesTheSelectedGroup_data()
     {
         QTest::addColumn<int>("row"); // -1: the group row

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Keeps the window's one-letter keys (the panels' C, K, T, D, P, L, A, R and
+// the window's Z) from firing while the user types or browses: installed on the
+// application object, it claims a plain letter for the focused widget when
+// that widget lies in `window`, outside `photoArea`, and is a list, a combo
+// box, a spin box or a text field, so the letter goes to that widget (its
+// keyboard search, its text). With the photo area, or a widget that takes no
+// letters, in focus the keys act as before. Keys with Ctrl, Alt or Meta are left
+// alone.
+class LetterKeyGuard : public QObject
+{
+    Q_OBJECT
+
+  public:
+    LetterKeyGuard(QWidget *window, QWidget *photoArea, QObject *parent = nullptr);
+    ~LetterKeyGuard() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Whether a plain letter pressed with `focus` in focus is the widget's own.
+    bool letterBelongsTo(const QWidget *focus) const;
+
+  private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_photoArea;
+};
