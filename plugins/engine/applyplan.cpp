@@ -58,6 +58,26 @@ constexpr float kFadedStretch = 1.25f;
 constexpr float kGreyShadows = 1.0f;
 constexpr float kColourShadows = 1.2f;
 
+// The largest channel's brightest tenth of a percent, encoded: at or below
+// the lower level the photo holds no light bright enough to have been
+// exposed for (a photo shot dark has none), from the upper one it has.
+constexpr float kPeakDim = 0.66f;
+constexpr float kPeakLit = 0.72f;
+// Saturation of the brightest hundredth of the pixels below which they are
+// the near-white of daylight, and from which they are a coloured light or
+// sky (dusk, a sunset, city lights at night).
+constexpr float kWhiteLight = 0.45f;
+constexpr float kColouredLight = 0.65f;
+// EV of log average below the target from which a photo counts as dark at
+// all, and from which fully.
+constexpr float kDarkNone = 0.25f;
+constexpr float kDarkFull = 0.75f;
+
+// Coherence of the pixels' chroma below which their mean colour is the
+// scene's own, and from which it is all the light's.
+constexpr float kCommonNone = 0.5f;
+constexpr float kCommonFull = 0.85f;
+
 int tintModeIndex(int mode)
 {
     return (mode >= VEK_TINT_AGGRESSIVE && mode <= VEK_TINT_STRONGEST) ? mode : VEK_TINT_DEFAULT;
@@ -105,6 +125,13 @@ float levelsStretch(float lo, float hi, float mean, int contrast)
         return 1.0f;
     const float full = std::min(rangeStretch(lo, hi, mean), 2.5f);
     return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
+}
+
+float deliberateDarkness(const ProfileStats &stats)
+{
+    const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
+    return dark * need(stats.channelPeak, kPeakDim, kPeakLit) *
+           need(stats.highlightSaturation, kWhiteLight, kColouredLight);
 }
 
 bool castIsAbnormal(const ProfileStats &stats, int tintMode)
@@ -157,6 +184,10 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
         const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
         gap += share * (faceGap - gap);
     }
+    // A dark photo whose light is bright and coloured (a sky at dusk, a
+    // sunset, lights at night) was exposed for that light: its darkness is
+    // the mood, not a fault.
+    gap *= 1.0f - deliberateDarkness(stats);
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
@@ -262,7 +293,10 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             // photo) is stretched only as far as the other end allows.
             const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
             const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
-            const float stretch = levelsStretch(lo, hi, mean, block.contrast);
+            // ... and a photo dark by intent keeps its tones: its dim end
+            // is the night's, not a fade's.
+            const float stretch = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) *
+                                             (1.0f - deliberateDarkness(stats));
             if (stretch > 1.0f) {
                 p.levelsIn[0] = lo;
                 p.levelsIn[1] = hi;
@@ -291,6 +325,19 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                         need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
                     const float lost = 0.5f + sure * (byRoom - 0.5f);
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
+                    // The chroma grows about the photo's neutral axis, not
+                    // about grey: with no cast removed, a cast the photo has
+                    // stays as it is. Where every pixel leans one way, what
+                    // colour they have in common is taken as the light's and
+                    // the photo's mean colour as that axis; where the
+                    // scene's colours go every way, the mean is theirs.
+                    const float *mean = stats.greyWorld;
+                    const float common = need(stats.chromaCoherence, kCommonNone, kCommonFull);
+                    if (!p.whiteBalance && !p.hasCastShift() && mean[0] > 0.0f && mean[1] > 0.0f &&
+                        mean[2] > 0.0f) {
+                        p.neutral[0] = common * std::log(mean[0] / mean[1]);
+                        p.neutral[1] = common * std::log(mean[2] / mean[1]);
+                    }
                 }
             }
             const float extra = 0.45f * std::max(0.0f, c - 50.0f) / 50.0f;
@@ -306,7 +353,9 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
         // amount sets how far.
         const float black = static_cast<float>(std::clamp(block.blackEnhancement, 0, 25)) / 25.0f;
         const float low = p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : liftedLevel(p, stats.pLow);
-        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black);
+        // A photo dark by intent keeps its blacks as they are.
+        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black) *
+                       (1.0f - deliberateDarkness(stats));
     }
 
     // Colour.
