@@ -7,7 +7,7 @@
 // pixels the red-eye step changes on photos without a face. Casts are
 // corrected twice: as the default correction leaves them (tint removal off:
 // it must not make them worse) and with tint removal on. The photos of moods
-// (dusk, sunsets, night, snow, flowers, food) listed in moodphotos.txt are
+// (dusk, sunsets, snow, flowers, food) listed in moodphotos.txt are
 // scored too when fetchphotos.sh has fetched them, and the good photos'
 // change is summed per kind of photo.
 //
