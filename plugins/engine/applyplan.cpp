@@ -73,10 +73,11 @@ constexpr float kColouredLight = 0.65f;
 constexpr float kDarkNone = 0.25f;
 constexpr float kDarkFull = 0.75f;
 
-// Coherence of the pixels' chroma below which their mean colour is the
-// scene's own, and from which it is all the light's.
-constexpr float kCommonNone = 0.5f;
-constexpr float kCommonFull = 0.85f;
+// Length of a photo's mean log chroma (ln R/G, ln B/G of its mean colour)
+// up to which that colour is taken as its light's cast (about 12 a*b* on a
+// mid grey), and from which as its scene's own colour.
+constexpr float kLightCastMost = 0.3f;
+constexpr float kSceneColour = 0.45f;
 
 int tintModeIndex(int mode)
 {
@@ -327,16 +328,16 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
                     // The chroma grows about the photo's neutral axis, not
                     // about grey: with no cast removed, a cast the photo has
-                    // stays as it is. Where every pixel leans one way, what
-                    // colour they have in common is taken as the light's and
-                    // the photo's mean colour as that axis; where the
-                    // scene's colours go every way, the mean is theirs.
+                    // stays as it is. A photo's mean colour within a light's
+                    // cast of grey is taken as its light's; a mean colour
+                    // beyond (a red bowl, a field of flowers) is the scene's.
                     const float *mean = stats.greyWorld;
-                    const float common = need(stats.chromaCoherence, kCommonNone, kCommonFull);
                     if (!p.whiteBalance && !p.hasCastShift() && mean[0] > 0.0f && mean[1] > 0.0f &&
                         mean[2] > 0.0f) {
-                        p.neutral[0] = common * std::log(mean[0] / mean[1]);
-                        p.neutral[1] = common * std::log(mean[2] / mean[1]);
+                        const float u = std::log(mean[0] / mean[1]), v = std::log(mean[2] / mean[1]);
+                        const float light = 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
+                        p.neutral[0] = light * u;
+                        p.neutral[1] = light * v;
                     }
                 }
             }

@@ -60,11 +60,6 @@ struct ProfileStats {
     // Mean saturation (as above) of the brightest hundredth of the pixels:
     // the colour of the light in a sky at dusk, near white in most daylight.
     float highlightSaturation;
-    // Length of the pixels' mean log chroma (ln R/G, ln B/G, weighted by
-    // encoded luma) over their mean length, 0..1: near 1 where every pixel
-    // leans one way (the photo's colour is its light's, or one colour fills
-    // it), low where the scene's colours go every way.
-    float chromaCoherence;
 };
 
 } // namespace lumetta::engine

@@ -50,7 +50,6 @@ struct Partial {
     std::uint32_t highestHistogram[256] = {};
     double saturation[256] = {};
     double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
-    double chromaU = 0, chromaV = 0, chromaLength = 0; // log chroma, weighted by encoded luma
     long long detailCount = 0;
 };
 
@@ -74,12 +73,6 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             p.gr += r;
             p.gg += g;
             p.gb += b;
-            if (std::min(r, std::min(g, b)) > 1e-3f) {
-                const float u = fastLog2(r / g), v = fastLog2(b / g);
-                p.chromaU += e * u;
-                p.chromaV += e * v;
-                p.chromaLength += e * std::sqrt(u * u + v * v);
-            }
             const float er = encodeFast(r), eg = encodeFast(g), eb = encodeFast(b);
             p.channelHistogram[0][std::min(255, static_cast<int>(er * 256.0f))]++;
             p.channelHistogram[1][std::min(255, static_cast<int>(eg * 256.0f))]++;
@@ -180,9 +173,6 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
         t.gg += p.gg;
         t.gb += p.gb;
         t.detail += p.detail;
-        t.chromaU += p.chromaU;
-        t.chromaV += p.chromaV;
-        t.chromaLength += p.chromaLength;
         t.detailCount += p.detailCount;
     }
     const double dn = static_cast<double>(n);
@@ -205,8 +195,6 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.channelHigh = histogramPercentile(highestHistogram, 0.995f);
     s.shadowSaturation = saturationRatio(s.histogram, saturation);
     s.channelPeak = histogramPercentile(highestHistogram, 0.999f);
-    s.chromaCoherence =
-        t.chromaLength > 0.0 ? static_cast<float>(std::hypot(t.chromaU, t.chromaV) / t.chromaLength) : 0.0f;
     s.highlightSaturation =
         static_cast<float>(meanSaturation(s.histogram, saturation, pixelCount(s.histogram), 0.99, 1.0));
     s.localContrast =
