@@ -4,11 +4,17 @@
 // difference to the original is reported before and after; the engine
 // library alone, with its own default block, is the second column. Also: how
 // much the default correction changes a photo that needed none, and how many
-// pixels the red-eye step changes on photos without a face.
+// pixels the red-eye step changes on photos without a face. Casts are
+// corrected twice: as the default correction leaves them (tint removal off:
+// it must not make them worse) and with tint removal on. The photos of moods
+// (dusk, sunsets, snow, flowers, food) listed in moodphotos.txt are
+// scored too when fetchphotos.sh has fetched them, and the good photos'
+// change is summed per kind of photo.
 //
 // Usage: bench_enginequality [--engine-only] [--readings|--readings-only] [--case TEXT] [photo ...]
 // (default: the photos in tests/data/photos, then the held-out photos of
-// opencv-doc and python3-skimage where they are installed). --engine-only
+// opencv-doc and python3-skimage where they are installed, then the fetched
+// photos of moods). --engine-only
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
 // any of TEXT|TEXT...); --readings also prints every reading of the light for
@@ -19,8 +25,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLibrary>
+#include <QRegularExpression>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +42,14 @@
 
 #include "bench/enginequality/appcorrection.h"
 #include "bench/enginequality/ciede2000.h"
+#include "bench/enginequality/qualitytally.h"
 #include "bench/enginequality/readings.h"
 #include "plugins/engine/vekengineapi.h"
 #include "tests/plugins/engine/defaultblock.h"
 
 using lumetta::bench::AppCorrection;
 using lumetta::bench::LabColour;
+using lumetta::bench::QualityTally;
 
 namespace
 {
@@ -185,6 +197,31 @@ QImage toImage(const Rgb8 &in)
     return QImage(in.px.data(), in.width, in.height, in.width * 3, QImage::Format_RGB888).copy();
 }
 
+// The photos of moods that fetchphotos.sh fetched, with their kind.
+void addMoodPhotos(QStringList &photos, QHash<QString, QString> &kinds, QHash<QString, QString> &names)
+{
+    QFile list(QStringLiteral(LUMETTA_MOOD_LIST));
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&list);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const QStringList f = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (line.startsWith(QLatin1Char('#')) || f.size() != 4)
+            continue;
+        const QString path = QStringLiteral(LUMETTA_MOOD_DIR "/") + f[3];
+        if (!QFileInfo::exists(path))
+            continue;
+        photos << path;
+        kinds.insert(QFileInfo(path).canonicalFilePath(), f[0]);
+        names.insert(QFileInfo(path).canonicalFilePath(), f[1]);
+    }
+}
+
+// Photos over this many pixels on their long side are scaled down first:
+// the scores are means over the pixels, the time is not.
+constexpr int kLongestSide = 1024;
+
 size_t changedPixels(const Rgb8 &a, const Rgb8 &b)
 {
     size_t n = 0;
@@ -257,6 +294,9 @@ int main(int argc, char **argv)
         else
             photos << arg;
     }
+    QStringList moodPhotos;
+    QHash<QString, QString> kinds, names;
+    addMoodPhotos(moodPhotos, kinds, names);
     if (photos.isEmpty()) {
         QDir dir(QStringLiteral(LUMETTA_PHOTO_DIR));
         for (const QString &f : dir.entryList({"*.png", "*.jpg"}, QDir::Files, QDir::Name))
@@ -274,6 +314,7 @@ int main(int argc, char **argv)
         for (const char *f : {"motorcycle_left.png", "hubble_deep_field.jpg"})
             if (QFileInfo::exists(skimage + f))
                 photos << skimage + f;
+        photos << moodPhotos;
     }
     QLibrary lib(QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64"));
     if (!lib.load()) {
@@ -294,7 +335,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    enum class Kind { Exposure, ContrastRgb, ContrastLightness, Cast };
+    enum class Kind { Exposure, ContrastRgb, ContrastLightness, Shift, WhiteBalance };
     struct Case {
         const char *name;
         std::function<Rgb8(const Rgb8 &)> damage;
@@ -306,22 +347,17 @@ int main(int argc, char **argv)
         {"contrast halved, RGB", [](const Rgb8 &x) { return flatter(x); }, Kind::ContrastRgb},
         {"contrast halved, L* only", [](const Rgb8 &x) { return flatterLightness(x); },
          Kind::ContrastLightness},
-        {"a*b* shift 10 yellow", [d](const Rgb8 &x) { return uniformShift(x, 0, d); }, Kind::Cast},
-        {"a*b* shift 10 blue", [d](const Rgb8 &x) { return uniformShift(x, 0, -d); }, Kind::Cast},
-        {"a*b* shift 10 green", [d](const Rgb8 &x) { return uniformShift(x, -d, 0); }, Kind::Cast},
-        {"a*b* shift 10 magenta", [d](const Rgb8 &x) { return uniformShift(x, d, 0); }, Kind::Cast},
-        {"white balance warm", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0, true); }, Kind::Cast},
-        {"white balance cool", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0, false); }, Kind::Cast},
+        {"a*b* shift 10 yellow", [d](const Rgb8 &x) { return uniformShift(x, 0, d); }, Kind::Shift},
+        {"a*b* shift 10 blue", [d](const Rgb8 &x) { return uniformShift(x, 0, -d); }, Kind::Shift},
+        {"a*b* shift 10 green", [d](const Rgb8 &x) { return uniformShift(x, -d, 0); }, Kind::Shift},
+        {"a*b* shift 10 magenta", [d](const Rgb8 &x) { return uniformShift(x, d, 0); }, Kind::Shift},
+        {"white balance warm", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0, true); },
+         Kind::WhiteBalance},
+        {"white balance cool", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0, false); },
+         Kind::WhiteBalance},
     };
 
-    // Per kind: photos, photos with half removed, photos made worse (by more
-    // than 1 unit for casts), and for exposure the photos short of half.
-    struct Tally {
-        int photos = 0, halved = 0, worse = 0;
-    };
-    Tally tallies[4];
-    double goodSum = 0, goodWorst = 0;
-    int goodCount = 0;
+    lumetta::bench::QualityTally tally;
     // The same photos corrected with tint removal on: a well-balanced photo
     // must not be recoloured by it.
     double tintSum = 0, tintWorst = 0;
@@ -335,8 +371,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             continue;
         }
+        if (std::max(img.width(), img.height()) > kLongestSide)
+            img = img.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const Rgb8 original = fromImage(img);
-        const QString name = QFileInfo(path).fileName();
+        const QString key = QFileInfo(path).canonicalFilePath();
+        const QString name = names.value(key, QFileInfo(path).fileName());
+        const std::string photoKind = kinds.value(key, QStringLiteral("other")).toStdString();
         int strength = 0;
         auto keptCase = [&](const Case &c) {
             bool kept = false;
@@ -362,7 +402,7 @@ int main(int argc, char **argv)
             lumetta::bench::printReadings(name.toStdString(), "good", original.px.data(), original.width,
                                           original.height, 0.0, 0.0);
             for (const Case &c : cases)
-                if (c.kind == Kind::Cast && keptCase(c))
+                if ((c.kind == Kind::Shift || c.kind == Kind::WhiteBalance) && keptCase(c))
                     printCaseReadings(c, c.damage(original));
             continue;
         }
@@ -377,14 +417,12 @@ int main(int argc, char **argv)
         const Rgb8 appGoodPx = fromImage(appGood);
         const double untouched = meanDeltaE(original, appGoodPx);
         const double engineUntouched = meanDeltaE(original, correct(e, original, false, &strength));
-        std::printf("%-22s %-26s %7s | %7.2f %8s %4s | %7.2f %8s\n", qPrintable(name), "good photo", "-",
-                    untouched, "-", "", engineUntouched, "-");
+        std::printf("%-22s %-26s %7s | %7.2f %8s %4d | %7.2f %8s  %s\n", qPrintable(name), "good photo", "-",
+                    untouched, "-", strength, engineUntouched, "-", photoKind.c_str());
         if (readings)
             lumetta::bench::printReadings(name.toStdString(), "good", original.px.data(), original.width,
                                           original.height, 0.0, 0.0);
-        goodSum += untouched;
-        goodWorst = std::max(goodWorst, untouched);
-        ++goodCount;
+        tally.addGood(photoKind, untouched);
         const QImage appTint = byApplication(original, true, AppCorrection::RedEye::AsPreset);
         if (appTint.isNull())
             return 1;
@@ -406,53 +444,68 @@ int main(int argc, char **argv)
             if (!keptCase(c))
                 continue;
             const Rgb8 damaged = c.damage(original);
-            const bool tint = c.kind == Kind::Cast;
-            if (readings && tint)
+            const bool cast = c.kind == Kind::Shift || c.kind == Kind::WhiteBalance;
+            if (readings && cast)
                 printCaseReadings(c, damaged);
             const double before = meanDeltaE(original, damaged);
-            const QImage fixedImage = byApplication(damaged, tint, AppCorrection::RedEye::AsPreset);
-            if (fixedImage.isNull())
-                return 1;
-            const Rgb8 fixed = fromImage(fixedImage);
-            const double after = meanDeltaE(original, fixed);
-            const double engineAfter = meanDeltaE(original, correct(e, damaged, tint, &strength));
-            if (qEnvironmentVariableIsSet("LUMETTA_BENCH_SAVE")) {
-                // Keep the images for a look: damaged and corrected.
-                const QString dir = qEnvironmentVariable("LUMETTA_BENCH_SAVE");
-                const QString stem = dir + "/" + QFileInfo(path).baseName() + "-" +
-                                     QString(c.name).replace(' ', '_').replace('*', 'x').replace(',', "");
-                toImage(damaged).save(stem + "-damaged.png");
-                fixedImage.save(stem + "-fixed.png");
+            // A cast is corrected as the default leaves it, then with tint removal on.
+            for (const bool tint : cast ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+                const QImage fixedImage = byApplication(damaged, tint, AppCorrection::RedEye::AsPreset);
+                if (fixedImage.isNull())
+                    return 1;
+                const Rgb8 fixed = fromImage(fixedImage);
+                const double after = meanDeltaE(original, fixed);
+                const double engineAfter = meanDeltaE(original, correct(e, damaged, tint, &strength));
+                const QString label = QString::fromLatin1(c.name) + (cast && tint ? ", tint on" : "");
+                if (qEnvironmentVariableIsSet("LUMETTA_BENCH_SAVE")) {
+                    // Keep the images for a look: damaged and corrected.
+                    const QString dir = qEnvironmentVariable("LUMETTA_BENCH_SAVE");
+                    const QString stem = dir + "/" + name + "-" +
+                                         QString(label).replace(' ', '_').replace('*', 'x').replace(',', "");
+                    toImage(damaged).save(stem + "-damaged.png");
+                    fixedImage.save(stem + "-fixed.png");
+                }
+                const double removed = 100.0 * (1.0 - after / before);
+                std::printf("%-22s %-26s %7.2f | %7.2f %7.0f%% %4d | %7.2f %7.0f%%\n", qPrintable(name),
+                            qPrintable(label), before, after, removed, strength, engineAfter,
+                            100.0 * (1.0 - engineAfter / before));
+                static const char *const kRows[] = {"1.5 EV darker", "contrast halved, RGB",
+                                                    "contrast halved, L* only", "a*b* cast", "white balance"};
+                const std::string row =
+                    std::string(kRows[int(c.kind)]) + (cast ? (tint ? ", tint on" : ", tint off") : "");
+                // A cast counts as made worse only beyond 1 unit.
+                tally.addCase(row, before, after, cast ? 1.0 : 0.0);
             }
-            const double removed = 100.0 * (1.0 - after / before);
-            std::printf("%-22s %-26s %7.2f | %7.2f %7.0f%% %4d | %7.2f %7.0f%%\n", qPrintable(name), c.name,
-                        before, after, removed, strength, engineAfter, 100.0 * (1.0 - engineAfter / before));
-            Tally &t = tallies[int(c.kind)];
-            ++t.photos;
-            t.halved += removed >= 50.0 ? 1 : 0;
-            t.worse += (c.kind == Kind::Cast ? after > before + 1.0 : after > before) ? 1 : 0;
         }
+        if (qEnvironmentVariableIsSet("LUMETTA_BENCH_SAVE"))
+            appGood.save(qEnvironmentVariable("LUMETTA_BENCH_SAVE") + "/" + name + "-good-fixed.png");
     }
     if (readingsOnly) {
         e.destroy(e.handle);
         return 0;
     }
-    if (goodCount == 0)
+    const QualityTally::Good &good = tally.good();
+    if (good.photos == 0)
         return 1;
+    tally.print();
 
+    const QualityTally::Row &ex = tally.row("1.5 EV darker"), &cr = tally.row("contrast halved, RGB"),
+                            &cl = tally.row("contrast halved, L* only");
+    const QualityTally::Row on = tally.combined("a*b* cast, tint on", "white balance, tint on"),
+                            off = tally.combined("a*b* cast, tint off", "white balance, tint off");
     auto share = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
-    const Tally &ex = tallies[int(Kind::Exposure)], &cr = tallies[int(Kind::ContrastRgb)],
-                &cl = tallies[int(Kind::ContrastLightness)], &ca = tallies[int(Kind::Cast)];
-    const bool goodMet = goodWorst < 4.0 && goodSum / goodCount < 1.5;
+    const bool goodMet = good.worst < 4.0 && good.mean() < 1.0;
     const bool exposureMet = ex.halved == ex.photos;
     const bool contrastMet = share(cr.halved, cr.photos) >= 80.0 && share(cl.halved, cl.photos) >= 80.0 &&
                              cr.worse == 0 && cl.worse == 0;
-    const bool castMet = share(ca.halved, ca.photos) >= 60.0 && ca.worse == 0;
-    std::printf("\n%d photos\n", goodCount);
-    std::printf("good photos: mean %.2f, worst %.2f (targets: every one < 4, mean < 1.5): %s\n",
-                goodSum / goodCount, goodWorst, goodMet ? "met" : "NOT met");
+    const bool contrastMeanMet =
+        cr.removed() >= 50.0 && cl.removed() >= 50.0 && cr.worse == 0 && cl.worse == 0;
+    const bool castMet = share(on.halved, on.photos) >= 60.0 && on.worse == 0;
+    std::printf("\n%d photos\n", good.photos);
+    std::printf("good photos: mean %.2f, worst %.2f, %d over 1.5 (targets: every one < 4, mean < 1): %s\n",
+                good.mean(), good.worst, good.overOneAndHalf, goodMet ? "met" : "NOT met");
     std::printf("good photos, tint on: mean %.2f, worst %.2f (aim: every one < 4, mean < 2)\n",
-                tintSum / goodCount, tintWorst);
+                tintSum / good.photos, tintWorst);
     std::printf("red-eye on photos without a face: %zu pixels changed (target 0): %s\n", redEyeOnFaceless,
                 redEyeOnFaceless == 0 ? "met" : "NOT met");
     std::printf("1.5 EV darker: half removed on %d of %d (target every one): %s\n", ex.halved, ex.photos,
@@ -461,10 +514,14 @@ int main(int argc, char **argv)
                 "(target 80%%, none worse): %s\n",
                 share(cr.halved, cr.photos), cr.worse, share(cl.halved, cl.photos), cl.worse,
                 contrastMet ? "met" : "NOT met");
-    std::printf(
-        "casts and white balance: half removed on %.0f%% of %d, %d worse by more than 1 (target 60%%, "
-        "none): %s\n",
-        share(ca.halved, ca.photos), ca.photos, ca.worse, castMet ? "met" : "NOT met");
+    std::printf("contrast halved: RGB %.0f%% removed, L* only %.0f%% (target 50%% each, none worse): %s\n",
+                cr.removed(), cl.removed(), contrastMeanMet ? "met" : "NOT met");
+    std::printf("casts and white balance, tint off: %d of %d worse by more than 1 (target none): %s\n",
+                off.worse, off.photos, off.worse == 0 ? "met" : "NOT met");
+    std::printf("casts and white balance, tint on: half removed on %.0f%% of %d, %d worse by more than 1 "
+                "(target 60%%, "
+                "none): %s\n",
+                share(on.halved, on.photos), on.photos, on.worse, castMet ? "met" : "NOT met");
     e.destroy(e.handle);
     return 0;
 }

@@ -262,22 +262,28 @@ LUMETTA_ROW_LOOP void sharpenRow(float *__restrict er, float *__restrict eg, flo
     }
 }
 
-// The end of the tone curve on each pixel's encoded luma, its chroma scaled
-// by the gain at that luma.
+// The end of the tone curve on each pixel's encoded luma, its chroma (about
+// the photo's neutral axis) scaled by the gain at that luma.
 LUMETTA_ROW_LOOP void finishRow(float *__restrict er, float *__restrict eg, float *__restrict eb,
-                                const float *__restrict levels, const float *__restrict gains, int w)
+                                const LumaFinish &finish, int w)
 {
     constexpr float steps = static_cast<float>(LumaFinish::kSteps);
+    const float *__restrict baseR = finish.bases(0);
+    const float *__restrict baseG = finish.bases(1);
+    const float *__restrict baseB = finish.bases(2);
+    const float *__restrict gains = finish.gains();
     for (int x = 0; x < w; ++x) {
         const float y = 0.2126f * er[x] + 0.7152f * eg[x] + 0.0722f * eb[x];
         const float at = std::min(std::max(y * steps, 0.0f), steps);
         const int i = std::min(static_cast<int>(at), LumaFinish::kSteps - 1);
         const float f = at - static_cast<float>(i);
-        const float level = levels[i] + f * (levels[i + 1] - levels[i]);
         const float gain = gains[i] + f * (gains[i + 1] - gains[i]);
-        er[x] = level + gain * (er[x] - y);
-        eg[x] = level + gain * (eg[x] - y);
-        eb[x] = level + gain * (eb[x] - y);
+        const float r = baseR[i] + f * (baseR[i + 1] - baseR[i]);
+        const float g = baseG[i] + f * (baseG[i + 1] - baseG[i]);
+        const float b = baseB[i] + f * (baseB[i + 1] - baseB[i]);
+        er[x] = r + gain * (er[x] - y);
+        eg[x] = g + gain * (eg[x] - y);
+        eb[x] = b + gain * (eb[x] - y);
     }
 }
 
@@ -615,7 +621,7 @@ void applyRowsT(const RowContext &c, RowScratch &s, int begin, int end, const fl
         else
             fullRow<L>(c, p, s);
         if (!c.finish.empty())
-            finishRow(s.er.data(), s.eg.data(), s.eb.data(), c.finish.levels(), c.finish.gains(), w);
+            finishRow(s.er.data(), s.eg.data(), s.eb.data(), c.finish, w);
         if (sharpen) {
             if (y + 1 < end)
                 lumaRowL<L>(v, y + 1, s.lumNext.data());

@@ -58,6 +58,27 @@ constexpr float kFadedStretch = 1.25f;
 constexpr float kGreyShadows = 1.0f;
 constexpr float kColourShadows = 1.2f;
 
+// The largest channel's brightest tenth of a percent, encoded: at or below
+// the lower level the photo holds no light bright enough to have been
+// exposed for (a photo shot dark has none), from the upper one it has.
+constexpr float kPeakDim = 0.66f;
+constexpr float kPeakLit = 0.72f;
+// Saturation of the brightest hundredth of the pixels below which they are
+// the near-white of daylight, and from which they are a coloured light or
+// sky (dusk, a sunset, city lights at night).
+constexpr float kWhiteLight = 0.45f;
+constexpr float kColouredLight = 0.65f;
+// EV of log average below the target from which a photo counts as dark at
+// all, and from which fully.
+constexpr float kDarkNone = 0.25f;
+constexpr float kDarkFull = 0.75f;
+
+// Length of a photo's mean log chroma (ln R/G, ln B/G of its mean colour)
+// up to which that colour is taken as its light's cast (about 12 a*b* on a
+// mid grey), and from which as its scene's own colour.
+constexpr float kLightCastMost = 0.3f;
+constexpr float kSceneColour = 0.45f;
+
 int tintModeIndex(int mode)
 {
     return (mode >= VEK_TINT_AGGRESSIVE && mode <= VEK_TINT_STRONGEST) ? mode : VEK_TINT_DEFAULT;
@@ -105,6 +126,13 @@ float levelsStretch(float lo, float hi, float mean, int contrast)
         return 1.0f;
     const float full = std::min(rangeStretch(lo, hi, mean), 2.5f);
     return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
+}
+
+float deliberateDarkness(const ProfileStats &stats)
+{
+    const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
+    return dark * need(stats.channelPeak, kPeakDim, kPeakLit) *
+           need(stats.highlightSaturation, kWhiteLight, kColouredLight);
 }
 
 bool castIsAbnormal(const ProfileStats &stats, int tintMode)
@@ -157,6 +185,10 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
         const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
         gap += share * (faceGap - gap);
     }
+    // A dark photo whose light is bright and coloured (a sky at dusk, a
+    // sunset, lights at night) was exposed for that light: its darkness is
+    // the mood, not a fault.
+    gap *= 1.0f - deliberateDarkness(stats);
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
@@ -262,7 +294,10 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             // photo) is stretched only as far as the other end allows.
             const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
             const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
-            const float stretch = levelsStretch(lo, hi, mean, block.contrast);
+            // ... and a photo dark by intent keeps its tones: its dim end
+            // is the night's, not a fade's.
+            const float stretch = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) *
+                                             (1.0f - deliberateDarkness(stats));
             if (stretch > 1.0f) {
                 p.levelsIn[0] = lo;
                 p.levelsIn[1] = hi;
@@ -291,6 +326,19 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                         need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
                     const float lost = 0.5f + sure * (byRoom - 0.5f);
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
+                    // The chroma grows about the photo's neutral axis, not
+                    // about grey: with no cast removed, a cast the photo has
+                    // stays as it is. A photo's mean colour within a light's
+                    // cast of grey is taken as its light's; a mean colour
+                    // beyond (a red bowl, a field of flowers) is the scene's.
+                    const float *mean = stats.greyWorld;
+                    if (!p.whiteBalance && !p.hasCastShift() && mean[0] > 0.0f && mean[1] > 0.0f &&
+                        mean[2] > 0.0f) {
+                        const float u = std::log(mean[0] / mean[1]), v = std::log(mean[2] / mean[1]);
+                        const float light = 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
+                        p.neutral[0] = light * u;
+                        p.neutral[1] = light * v;
+                    }
                 }
             }
             const float extra = 0.45f * std::max(0.0f, c - 50.0f) / 50.0f;
@@ -306,7 +354,9 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
         // amount sets how far.
         const float black = static_cast<float>(std::clamp(block.blackEnhancement, 0, 25)) / 25.0f;
         const float low = p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : liftedLevel(p, stats.pLow);
-        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black);
+        // A photo dark by intent keeps its blacks as they are.
+        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black) *
+                       (1.0f - deliberateDarkness(stats));
     }
 
     // Colour.

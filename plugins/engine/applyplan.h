@@ -56,6 +56,10 @@ struct ApplyPlan {
     // keeps its colours.
     float levelsChroma = 1.0f;
     bool levelsOnLuma() const { return levelsIn[0] != levelsOut[0] || levelsIn[1] != levelsOut[1]; }
+    // The photo's neutral axis, as ln(R/G), ln(B/G) of its greys, when no
+    // cast is removed: the chroma gain of the levels acts about it, so a
+    // cast the photo has is neither grown nor turned.
+    float neutral[2] = {0.0f, 0.0f};
     float blackPoint = 0.0f;    // encoded level that becomes black
     float contrastSlope = 1.0f; // slope of the S-curve at its pivot (1: none)
     float contrastPivot = 0.5f; // encoded pivot of the S-curve
@@ -72,6 +76,11 @@ struct ApplyPlan {
     bool needsDetailBase() const { return localContrast > 0.0f; }
     bool needsGlow() const { return glow > 0.0f; }
 };
+
+// How surely a photo is dark by intent, 0..1: it is dark, and its brightest
+// light reaches near the top and is coloured (dusk, a sunset, night lights).
+// A photo shot too dark has no such light: its brightest tones fall short.
+float deliberateDarkness(const ProfileStats &stats);
 
 // The automatic exposure strength the profile asks for under the block's
 // aggressiveness and maximum.

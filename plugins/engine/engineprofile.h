@@ -54,6 +54,12 @@ struct ProfileStats {
     // middle fifth: a photo pulled toward a mean grey (faded) has greyer
     // shadows than mid tones, one darkened keeps its colours' ratios.
     float shadowSaturation;
+    // Encoded level of the largest channel of a pixel at its 99.9 %: the
+    // photo's light source or brightest sky, saturated colours included.
+    float channelPeak;
+    // Mean saturation (as above) of the brightest hundredth of the pixels:
+    // the colour of the light in a sky at dusk, near white in most daylight.
+    float highlightSaturation;
 };
 
 } // namespace lumetta::engine

@@ -116,13 +116,19 @@ double meanSaturation(const std::uint32_t (&histogram)[256], const double (&satu
     return count > 0 ? sum / count : 0.0;
 }
 
-// Saturation of the darkest tenth over that of the middle fifth (1 where
-// the mid tones hold no colour to compare with).
-float saturationRatio(const std::uint32_t (&histogram)[256], const double (&saturation)[256])
+double pixelCount(const std::uint32_t (&histogram)[256])
 {
     double total = 0;
     for (std::uint32_t c : histogram)
         total += c;
+    return total;
+}
+
+// Saturation of the darkest tenth over that of the middle fifth (1 where
+// the mid tones hold no colour to compare with).
+float saturationRatio(const std::uint32_t (&histogram)[256], const double (&saturation)[256])
+{
+    const double total = pixelCount(histogram);
     if (total <= 0)
         return 1.0f;
     const double dark = meanSaturation(histogram, saturation, total, 0.0, 0.1),
@@ -188,6 +194,9 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.channelLow = histogramPercentile(lowestHistogram, 0.005f);
     s.channelHigh = histogramPercentile(highestHistogram, 0.995f);
     s.shadowSaturation = saturationRatio(s.histogram, saturation);
+    s.channelPeak = histogramPercentile(highestHistogram, 0.999f);
+    s.highlightSaturation =
+        static_cast<float>(meanSaturation(s.histogram, saturation, pixelCount(s.histogram), 0.99, 1.0));
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 

@@ -50,24 +50,46 @@ float ToneCurve::exact(const ApplyPlan &plan, float v)
     return plan.levelsOnLuma() ? e : finish(plan, e);
 }
 
+void LumaFinish::neutralOffsets(float u, float v, float e, float (&offset)[3])
+{
+    const float k[3] = {std::exp(u), 1.0f, std::exp(v)};
+    const float y = srgbToLinear(std::clamp(e, 0.0f, 1.0f)) / luminance(k[0], k[1], k[2]);
+    float c[3];
+    for (int i = 0; i < 3; ++i)
+        c[i] = linearToSrgb(std::min(1.0f, y * k[i]));
+    const float luma = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+    for (int i = 0; i < 3; ++i)
+        offset[i] = c[i] - luma;
+}
+
 LumaFinish::LumaFinish(const ApplyPlan &plan)
 {
     if (!plan.levelsOnLuma())
         return;
-    m_level.resize(static_cast<size_t>(kSteps) + 1);
-    m_gain.resize(m_level.size());
+    m_gain.resize(static_cast<size_t>(kSteps) + 1);
+    for (std::vector<float> &base : m_base)
+        base.resize(m_gain.size());
     const float slope = (plan.levelsOut[1] - plan.levelsOut[0]) / (plan.levelsIn[1] - plan.levelsIn[0]);
+    const bool neutral = plan.neutral[0] != 0.0f || plan.neutral[1] != 0.0f;
     // Chroma follows the curve's local slope, as a per-channel curve would
     // carry it, scaled from the levels' own stretch to the chroma gain asked
     // for; the slope is taken over a few levels, so chroma does not jump where
     // the levels bend.
     constexpr float kReach = 0.02f;
     for (int i = 0; i <= kSteps; ++i) {
+        const size_t k = static_cast<size_t>(i);
         const float e = static_cast<float>(i) / kSteps;
         const float lo = std::max(0.0f, e - kReach), hi = std::min(1.0f, e + kReach);
         const float local = (ToneCurve::finish(plan, hi) - ToneCurve::finish(plan, lo)) / (hi - lo);
-        m_level[static_cast<size_t>(i)] = ToneCurve::finish(plan, e);
-        m_gain[static_cast<size_t>(i)] = plan.levelsChroma * local / slope;
+        const float level = ToneCurve::finish(plan, e);
+        m_gain[k] = plan.levelsChroma * local / slope;
+        float before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
+        if (neutral) {
+            neutralOffsets(plan.neutral[0], plan.neutral[1], e, before);
+            neutralOffsets(plan.neutral[0], plan.neutral[1], level, after);
+        }
+        for (int c = 0; c < 3; ++c)
+            m_base[c][k] = level + after[c] - m_gain[k] * before[c];
     }
 }
 

@@ -53,8 +53,12 @@ class ToneCurve
 };
 
 // The end of the tone curve applied to each pixel's encoded luma when the
-// levels act on luma, with the gain of its chroma (its channels' offsets from
-// the luma) at that level. Empty otherwise.
+// levels act on luma, with the gain of its chroma at that level. The chroma
+// is a pixel's channels' offsets from the luma less those of the photo's
+// neutral axis at that luma: a channel becomes base(luma) + gain(luma) x
+// (channel - luma), where the base holds the new level and the neutral
+// axis's offsets there, less the gain of those at the old level. Empty
+// otherwise.
 class LumaFinish
 {
   public:
@@ -62,12 +66,17 @@ class LumaFinish
 
     explicit LumaFinish(const ApplyPlan &plan);
 
-    bool empty() const { return m_level.empty(); }
-    const float *levels() const { return m_level.data(); }
+    bool empty() const { return m_gain.empty(); }
+    const float *bases(int channel) const { return m_base[channel].data(); }
     const float *gains() const { return m_gain.data(); }
 
+    // The encoded offsets from the luma of each channel of a grey at encoded
+    // luma e under the light ln(R/G), ln(B/G) = u, v (luma weights sum them
+    // to zero).
+    static void neutralOffsets(float u, float v, float e, float (&offset)[3]);
+
   private:
-    std::vector<float> m_level, m_gain;
+    std::vector<float> m_base[3], m_gain;
 };
 
 } // namespace lumetta::engine

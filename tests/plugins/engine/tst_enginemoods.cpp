@@ -1,0 +1,219 @@
+// The default correction and the intent of a photo: a scene dark by intent
+// keeps its exposure and the colour of its light, a photo shot too dark is
+// still lifted, and with tint removal off the photo's neutral axis (its
+// greys, cast and all) stays where it was.
+
+#include <QtTest>
+
+#include <cmath>
+
+#include "plugins/engine/applykernel.h"
+#include "plugins/engine/applyplan.h"
+#include "plugins/engine/colourmath.h"
+#include "plugins/engine/linearimage.h"
+#include "plugins/engine/lowresfields.h"
+#include "plugins/engine/photostats.h"
+#include "tests/plugins/engine/defaultblock.h"
+#include "tests/plugins/testimage.h"
+
+using namespace lumetta::engine;
+using lumetta::test::hash01;
+using lumetta::test::kernelView;
+using lumetta::test::TestImage;
+
+namespace
+{
+
+constexpr int kSize = 96;
+
+// Dusk: a bright, warm sky over the upper third (its brightest channel near
+// the top, its colour strong) and a dark, clean foreground below: a
+// silhouette of hills with a little texture. brightness scales linear light.
+TestImage duskScene(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        const float ridge = 0.35f + 0.05f * std::sin(static_cast<float>(x) * 0.15f);
+        float lr, lg, lb;
+        if (fy < ridge) { // the sky: orange at the horizon, pink above
+            const float t = fy / ridge;
+            lr = 0.80f + 0.1f * t;
+            lg = 0.22f + 0.12f * t;
+            lb = 0.20f - 0.08f * t;
+        } else { // the hills against it
+            const float t = 0.012f + 0.004f * hash01(x, y);
+            lr = t * 1.1f;
+            lg = t;
+            lb = t * 1.2f;
+        }
+        r = linearToSrgb(std::min(1.0f, lr * brightness));
+        g = linearToSrgb(std::min(1.0f, lg * brightness));
+        b = linearToSrgb(std::min(1.0f, lb * brightness));
+    });
+    return img;
+}
+
+// A daylight scene (sky, a grey wall, foliage, skin, a red patch) at a
+// brightness (0.35: about 1.5 EV under).
+TestImage dayScene(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        lumetta::test::scene(x, y, kSize, kSize, brightness, r, g, b);
+    });
+    return img;
+}
+
+// Greys from dark to light with faint colours of their own, all under one
+// cast (the same a*b* on every tone): a photo whose neutral axis is off grey.
+TestImage castGreyRamp(float castA, float castB)
+{
+    TestImage img(kSize, kSize);
+    img.fill([=](int x, int y, float &r, float &g, float &b) {
+        const float lightness = 40.0f + 48.0f * static_cast<float>(x) / (kSize - 1);
+        const float ownA = 1.5f * std::sin(static_cast<float>(y) * 0.7f),
+                    ownB = 1.5f * std::cos(static_cast<float>(y) * 1.3f);
+        float lr, lg, lb;
+        labToLinearRgb({lightness, castA + ownA, castB + ownB}, lr, lg, lb);
+        r = linearToSrgb(std::clamp(lr, 0.0f, 1.0f));
+        g = linearToSrgb(std::clamp(lg, 0.0f, 1.0f));
+        b = linearToSrgb(std::clamp(lb, 0.0f, 1.0f));
+    });
+    return img;
+}
+
+Lab labAt(const TestImage &img, int x, int y)
+{
+    return linearRgbToLab(srgbToLinear(img.get(x, y, 0)), srgbToLinear(img.get(x, y, 1)),
+                          srgbToLinear(img.get(x, y, 2)));
+}
+
+// Mean L*a*b* over the rows [y0, y1).
+Lab meanLab(const TestImage &img, int y0, int y1)
+{
+    double l = 0, a = 0, b = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const Lab c = labAt(img, x, y);
+            l += c.L;
+            a += c.a;
+            b += c.b;
+        }
+    const double n = static_cast<double>(y1 - y0) * img.width;
+    return {static_cast<float>(l / n), static_cast<float>(a / n), static_cast<float>(b / n)};
+}
+
+// The default correction (tint removal off), as the kernels apply it.
+ApplyPlan correctByDefault(TestImage &img)
+{
+    ProfileStats stats;
+    measurePhoto(downsampleLinear(kernelView(img), 1, 1), stats);
+    const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
+    applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
+    return plan;
+}
+
+double hueDegrees(const Lab &c)
+{
+    return std::atan2(c.b, c.a) * 180.0 / M_PI;
+}
+
+} // namespace
+
+class EngineMoods : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    // A dusk scene is dark by intent: the default correction leaves its
+    // exposure, and its sky keeps its colour.
+    void duskKeepsItsExposureAndItsLight()
+    {
+        TestImage img = duskScene(1.0f);
+        const TestImage original = img;
+        const ApplyPlan plan = correctByDefault(img);
+        QCOMPARE(plan.strength, 0);
+        const Lab skyBefore = meanLab(original, 0, kSize / 4), skyAfter = meanLab(img, 0, kSize / 4);
+        const Lab groundBefore = meanLab(original, kSize / 2, kSize),
+                  groundAfter = meanLab(img, kSize / 2, kSize);
+        const QString got = QString("sky L* %1 -> %2, hue %3 -> %4; ground L* %5 -> %6")
+                                .arg(skyBefore.L)
+                                .arg(skyAfter.L)
+                                .arg(hueDegrees(skyBefore))
+                                .arg(hueDegrees(skyAfter))
+                                .arg(groundBefore.L)
+                                .arg(groundAfter.L);
+        QVERIFY2(std::fabs(groundAfter.L - groundBefore.L) < 1.5f, qPrintable(got));
+        QVERIFY2(std::fabs(skyAfter.L - skyBefore.L) < 1.5f, qPrintable(got));
+        QVERIFY2(std::fabs(hueDegrees(skyAfter) - hueDegrees(skyBefore)) < 2.0, qPrintable(got));
+        QVERIFY2(std::hypot(skyAfter.a, skyAfter.b) > 0.95f * std::hypot(skyBefore.a, skyBefore.b),
+                 qPrintable(got));
+    }
+
+    // A photo shot 1.5 EV too dark is lifted, whether its light was white
+    // daylight or the coloured light of dusk: its brightest tones fall short.
+    void underExposedPhotoIsStillLifted_data()
+    {
+        QTest::addColumn<bool>("dusk");
+        QTest::newRow("daylight") << false;
+        QTest::newRow("dusk") << true;
+    }
+
+    void underExposedPhotoIsStillLifted()
+    {
+        QFETCH(bool, dusk);
+        const TestImage right = dusk ? duskScene(1.0f) : dayScene(1.0f);
+        TestImage img = dusk ? duskScene(0.35f) : dayScene(0.35f);
+        const float lost = meanLab(right, 0, kSize).L - meanLab(img, 0, kSize).L;
+        const float before = meanLab(img, 0, kSize).L;
+        const ApplyPlan plan = correctByDefault(img);
+        const float gained = meanLab(img, 0, kSize).L - before;
+        QVERIFY2(plan.strength >= 30, qPrintable(QString::number(plan.strength)));
+        QVERIFY2(gained > 0.4f * lost, qPrintable(QString("lost %1 L*, got back %2").arg(lost).arg(gained)));
+    }
+
+    // With tint removal off, a photo under a cast keeps it through the
+    // default correction: the contrast stretch of its flat tones acts on
+    // their lightness, and the greys keep their a*b* (neither grown nor
+    // turned).
+    void castGreysKeepTheirCastWithTintOff_data()
+    {
+        QTest::addColumn<float>("castA");
+        QTest::addColumn<float>("castB");
+        QTest::newRow("warm") << 3.0f << 10.0f;
+        QTest::newRow("cool") << -2.0f << -9.0f;
+        QTest::newRow("green") << -8.0f << 2.0f;
+    }
+
+    void castGreysKeepTheirCastWithTintOff()
+    {
+        QFETCH(float, castA);
+        QFETCH(float, castB);
+        TestImage img = castGreyRamp(castA, castB);
+        const TestImage original = img;
+        correctByDefault(img);
+        // Along the ramp, the mean a*b* of each column (the greys' own
+        // colours average out) against the cast.
+        for (int x = 4; x < kSize - 4; x += 8) {
+            double a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+            for (int y = 0; y < kSize; ++y) {
+                const Lab before = labAt(original, x, y), after = labAt(img, x, y);
+                a0 += before.a;
+                b0 += before.b;
+                a1 += after.a;
+                b1 += after.b;
+            }
+            const double drift = std::hypot(a1 - a0, b1 - b0) / kSize;
+            QVERIFY2(drift < 1.0, qPrintable(QString("column %1: a*b* %2, %3 -> %4, %5")
+                                                 .arg(x)
+                                                 .arg(a0 / kSize)
+                                                 .arg(b0 / kSize)
+                                                 .arg(a1 / kSize)
+                                                 .arg(b1 / kSize)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineMoods)
+#include "tst_enginemoods.moc"
