@@ -70,8 +70,11 @@ void addShapeError(const SFBFaceRecord &f, const AnnotatedFace &truth, Tally &t)
         }
     }
     if (std::getenv("LUMETTA_BENCH_VERBOSE"))
-        std::printf("    face at %d %d width %d: landmark error %.3f (mouth %.3f)\n", f.x, f.y, f.width,
-                    all / allCount, mouth / mouthCount);
+        std::printf(
+            "    face at %d %d width %d angle %d eyes %d,%d %d,%d mouth %d,%d: landmark error %.3f (mouth "
+            "%.3f)\n",
+            f.x, f.y, f.width, f.angle, f.leftEyeX, f.leftEyeY, f.rightEyeX, f.rightEyeY, f.mouthX, f.mouthY,
+            all / allCount, mouth / mouthCount);
     t.shapeError += all / allCount;
     t.mouthError += mouth / mouthCount;
     ++t.shapes;
@@ -144,6 +147,9 @@ void score(SFBEngine *engine, const AnnotatedPhoto &marked, const Found &found, 
         addShapeError(found.faces[best], truth, t);
         const int code = engine->ops->getFaceClassValue(engine, &found.faces[best]);
         ++t.classes[code >= 0 && code <= 4 ? code : 3];
+        if (std::getenv("LUMETTA_BENCH_VERBOSE"))
+            std::printf("    face at %d %d width %d: class %d\n", found.faces[best].x, found.faces[best].y,
+                        found.faces[best].width, code);
     }
     for (int i = 0; i < found.count; ++i)
         if (!taken[size_t(i)]) {
@@ -187,8 +193,9 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
             ++t.photos;
             const int before = t.found;
             score(engine, marked, found, t);
-            std::printf("  %-28s %2d marked, %2d matched, %2d found, %6.1f ms\n", qPrintable(marked.file),
-                        int(marked.faces.size()), t.found - before, int(found.count), t.detectMs.back());
+            std::printf("  %-28s %2d marked, %2d matched, %2d found, %6.1f ms (processor %6.1f ms)\n",
+                        qPrintable(marked.file), int(marked.faces.size()), t.found - before, int(found.count),
+                        t.detectMs.back(), t.detectCpuMs.back());
         }
     }
     for (const QString &path : input.facelessPhotos) {
@@ -198,8 +205,9 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
             continue;
         ++t.facelessPhotos;
         t.facelessHits += found.count;
-        std::printf("  %-28s no face,     %2d found, %6.1f ms\n", qPrintable(QFileInfo(path).fileName()),
-                    int(found.count), t.detectMs.back());
+        std::printf("  %-28s no face,     %2d found, %6.1f ms (processor %6.1f ms)\n",
+                    qPrintable(QFileInfo(path).fileName()), int(found.count), t.detectMs.back(),
+                    t.detectCpuMs.back());
     }
     SFB_Destroy(engine);
 

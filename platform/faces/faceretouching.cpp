@@ -563,8 +563,10 @@ std::vector<FaceRegion> FaceRetouching::faceRegions(FaceEngineState &state, int 
         const int w = scaled(f.width), h = scaled(f.height);
         if (w <= 0 || h <= 0)
             continue;
-        // Room for what reaches past the box: make-up, slimming, the blend edges.
-        const int margin = std::max(w, h) / 2;
+        // Room for what reaches past the box (brows to chin, cheek to cheek):
+        // the forehead, hair line and neck that skin toning and smoothing reach,
+        // make-up, slimming, the blend edges.
+        const int margin = std::max(w, h);
         QRect area(scaled(f.x) - margin, scaled(f.y) - margin, w + 2 * margin, h + 2 * margin);
         const int wider = std::max(0, kMinRegion - area.width()),
                   taller = std::max(0, kMinRegion - area.height());

@@ -24,6 +24,8 @@ constexpr double kPi = 3.14159265358979323846;
 // the copy enlarged. Upright, where nearly all faces are, the copy is searched
 // at this long side, which finds faces down to about a fifteenth of the frame.
 constexpr double kScanSide = 1120;
+// Beyond this enlargement a small photo's copy only gets blurrier.
+constexpr double kMaxZoom = 3.5;
 // A photo turned by a quarter is nearly always a portrait: its quarter turns
 // are searched in a copy enlarged by half again, which finds faces down to
 // about 55 pixels and smooths the copy the detector is handed; the angles in
@@ -33,10 +35,11 @@ constexpr double kTurnedZoom = 1.5;
 // patterned fabric and badges; real faces in the copy score well above it.
 constexpr double kMinConfidence = 0.25;
 
-// The enlargement that brings the copy's long side to the scan side, never a reduction.
+// The enlargement that brings the copy's long side to the scan side, never a
+// reduction and never more than the limit.
 double scanZoom(const GreyImage &grey)
 {
-    return std::max(1.0, kScanSide / double(std::max(grey.nr(), grey.nc())));
+    return std::clamp(kScanSide / double(std::max(grey.nr(), grey.nc())), 1.0, kMaxZoom);
 }
 
 FKPoint toPoint(const dlib::dpoint &p)

@@ -6,20 +6,41 @@
 #include <dlib/image_processing/frontal_face_detector.h>
 
 #include "base/rowbands.h"
+#include "plugins/facekit/kitfolder.h"
 
 namespace facekit
 {
+
+std::string detectorPath()
+{
+    return kitDataFolder() + "/frontal_face_detector.dat";
+}
 
 namespace
 {
 
 using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
 
-// dlib's detector comes as a compressed, serialised model: decoding it costs
-// far more than a search, so it is decoded once per process, with its filters
-// prepared for scanning (a thread-safe static; only read afterwards).
+// dlib builds its detector from a compressed model, which takes about half a
+// second to decode: the build writes the decoded detector into the kit's data
+// folder (packkitdata.cpp), and only where that file is missing is it
+// decoded here. Read once per process with its filters prepared for scanning
+// (a thread-safe static; only read afterwards).
+dlib::frontal_face_detector readDetector()
+{
+    dlib::frontal_face_detector detector;
+    try {
+        dlib::deserialize(detectorPath()) >> detector;
+        if (detector.num_detectors() > 0)
+            return detector;
+    } catch (const std::exception &) {
+        // missing or unreadable: decoded below
+    }
+    return dlib::get_frontal_face_detector();
+}
+
 struct Detector {
-    dlib::frontal_face_detector decoded = dlib::get_frontal_face_detector();
+    dlib::frontal_face_detector decoded = readDetector();
     std::vector<Scanner::fhog_filterbank> filters;
     std::vector<double> thresholds;
     unsigned long minWidth = 0, minHeight = 0, maxLevels = 0;

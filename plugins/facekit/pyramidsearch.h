@@ -6,6 +6,7 @@
 // detector's own: the same levels, windows, thresholds and the same
 // suppression of overlapping hits across levels and filters.
 
+#include <string>
 #include <vector>
 
 #include <dlib/image_processing/object_detector.h>
@@ -14,6 +15,9 @@
 
 namespace facekit
 {
+
+// The decoded detector as the build writes it beside the plug-in.
+std::string detectorPath();
 
 // Faces in the image, most confident first, each at least minConfidence
 // above the detector's threshold (the adjust_threshold of dlib's detector).

@@ -581,11 +581,11 @@ Applied apply(const Subject &s, const SFBConfiguration &c, SFBPixelFormat format
     return out;
 }
 
-// The face's region: its box grown by half its longer side (what the
-// application hands the engine around a face).
+// The face's region: its box grown by its longer side (what the application
+// hands the engine around a face).
 QRect faceRegion(const SFBFaceRecord &f, int w, int h)
 {
-    const int m = std::max(f.width, f.height) / 2;
+    const int m = std::max(f.width, f.height);
     return QRect(f.x - m, f.y - m, f.width + 2 * m, f.height + 2 * m).intersected(QRect(0, 0, w, h));
 }
 

@@ -113,7 +113,10 @@ Subject astronaut()
 {
     Subject s;
     s.name = "astronaut";
-    const QImage photo(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"));
+    // At twice its size, as in the every-feature test: her lips, boxed at their
+    // size, are 3 to 5 pixels thick at 512, thinner than the paint's soft edge.
+    const QImage photo = QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png"))
+                             .scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     s.rgb = rgbOf(photo);
     s.w = photo.width();
     s.h = photo.height();

@@ -769,9 +769,9 @@ void TestFaceGlue::regionsFollowTheFaces_data()
     QTest::addColumn<QRect>("face");  // in the analysed image, 100 x 50
     QTest::addColumn<QSize>("image"); // the image being corrected
     QTest::addColumn<QRect>("region");
-    QTest::newRow("scaled and widened by half a side")
-        << QRect(20, 10, 10, 10) << QSize(400, 200) << QRect(60, 20, 80, 80);
-    QTest::newRow("cut at the photo's edge") << QRect(0, 0, 10, 10) << QSize(400, 200) << QRect(0, 0, 60, 60);
+    QTest::newRow("scaled and widened by a side")
+        << QRect(20, 10, 10, 10) << QSize(400, 200) << QRect(40, 0, 120, 120);
+    QTest::newRow("cut at the photo's edge") << QRect(0, 0, 10, 10) << QSize(400, 200) << QRect(0, 0, 80, 80);
     QTest::newRow("a small face still gets the engine's least")
         << QRect(50, 25, 4, 4) << QSize(100, 50) << QRect(20, 0, 64, 50);
 }
@@ -803,7 +803,7 @@ void TestFaceGlue::regionsFollowTheFaces()
 void TestFaceGlue::regionRetouchWritesBackOnlyTheEnginesChange()
 {
     // One face near the top of a 100 x 50 analysis; corrected at 200 x 100 it
-    // has the box (20, 2, 40, 40) and the region (0, 0, 80, 62).
+    // has the box (20, 2, 40, 40) and the region (0, 0, 100, 82).
     FakeFaceEngine::script().detected = {detectedFace(10, 1, 20, 20)};
     TestImage analysed(100, 50, false);
     FaceEngineState state;
@@ -812,12 +812,12 @@ void TestFaceGlue::regionRetouchWritesBackOnlyTheEnginesChange()
     QVERIFY(FaceRetouching::runFaceAnalysis(analysed.view, true, state));
     const std::vector<FaceRegion> regions = FaceRetouching::faceRegions(state, 200, 100);
     QCOMPARE(int(regions.size()), 1);
-    QCOMPARE(regions[0].area, QRect(0, 0, 80, 62));
+    QCOMPARE(regions[0].area, QRect(0, 0, 100, 82));
 
     // A one-pixel red and blue checkerboard: sampled chroma would turn it into one colour.
-    TestImage region(80, 62, false);
-    for (int y = 0; y < 62; ++y)
-        for (int x = 0; x < 80; ++x) {
+    TestImage region(100, 82, false);
+    for (int y = 0; y < 82; ++y)
+        for (int x = 0; x < 100; ++x) {
             uint8_t *p = region.px8(x, y);
             const bool red = (x + y) % 2 == 0;
             p[0] = red ? 70 : 200;
@@ -835,9 +835,9 @@ void TestFaceGlue::regionRetouchWritesBackOnlyTheEnginesChange()
     const auto &applies = FakeFaceEngine::log().applies;
     QCOMPARE(applies.back().faces[0].x, 20); // the face in the region's coordinates
     QCOMPARE(applies.back().faces[0].y, 2);
-    QCOMPARE(applies.back().width, 80);
-    for (int y = 0; y < 62; ++y)
-        for (int x = 0; x < 80; ++x) {
+    QCOMPARE(applies.back().width, 100);
+    for (int y = 0; y < 82; ++y)
+        for (int x = 0; x < 100; ++x) {
             const bool changes = x >= 20 && x < 60 && y >= 6 && y < 42; // image rows 0 to 5 never
             for (int c = 0; c < 3; ++c) {
                 const size_t i = size_t(y) * size_t(region.view.stride) + size_t(x) * 3 + size_t(c);

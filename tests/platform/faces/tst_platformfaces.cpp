@@ -695,9 +695,9 @@ void TestPlatformFaces::astronautIsSmoothedByTheRealEngine()
         const double after = cheekTexture([&](int y) { return smoothed.constScanLine(y); }, 3, c);
         QVERIFY2(after < 0.9 * before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
-    // Outside the face's region (its box widened by half a side) every bit stays.
+    // Outside the face's region (its box widened by a side) every bit stays.
     // One pixel more each way for the rounding between analysis and preview sizes.
-    const int margin = std::max(faces[0].width, faces[0].height) / 2 + 1;
+    const int margin = std::max(faces[0].width, faces[0].height) + 1;
     const QRect region = QRect(faces[0].x - margin, faces[0].y - margin, faces[0].width + 2 * margin,
                                faces[0].height + 2 * margin)
                              .intersected(QRect(0, 0, 512, 512));
@@ -834,7 +834,7 @@ void TestPlatformFaces::astronautSkinStepsChangeOnlyTheFace()
     auto process = [&](bool on) { return processed(*facade, params(on)); };
     const QImage plain = process(false), retouched = process(true);
     QCOMPARE(retouched.size(), QSize(512, 512));
-    const int margin = std::max(faces[0].width, faces[0].height) / 2 + 1;
+    const int margin = std::max(faces[0].width, faces[0].height) + 1;
     const QRect region = QRect(faces[0].x - margin, faces[0].y - margin, faces[0].width + 2 * margin,
                                faces[0].height + 2 * margin)
                              .intersected(QRect(0, 0, 512, 512));
@@ -1127,9 +1127,11 @@ QRect makeupReach(const VEK_FACE &face, const QString &feature)
         const QRect m = box(32, 43);
         return m.adjusted(-m.width() / 5 - 3, -m.height() / 5 - 3, m.width() / 5 + 3, m.height() / 5 + 3);
     }
+    // The box frames brows to chin and cheek to cheek; blush's soft edge
+    // reaches past the cheeks by up to a fifth of it.
     if (feature == QLatin1String("blush"))
         return QRect(face.x, face.y, face.width, face.height)
-            .adjusted(-face.width / 10, -face.height / 10, face.width / 10, face.height / 10);
+            .adjusted(-face.width / 5, -face.height / 5, face.width / 5, face.height / 5);
     const QRect eyes = box(12, 23);
     const int w = std::max(box(12, 17).width(), box(18, 23).width());
     return eyes.adjusted(-w, -11 * w / 10, w, 7 * w / 10);

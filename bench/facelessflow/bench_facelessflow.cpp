@@ -1,0 +1,121 @@
+// bench_facelessflow: what the face kit costs a photo without a face. Each run
+// is a process of its own that makes the platform, opens the photo, waits for
+// its analysis, corrects the preview and saves it; runs take turns with the
+// plug-in folder as built and with a copy of it that lacks the face kit.
+//
+//   bench_facelessflow [--rounds N]
+//
+// Photos: a 64 x 64 JPEG and coffee.png (tests/data), neither with a face.
+// Target: the process with the kit no slower than without it (medians of the
+// wall-clock times; the machine's load swings both alike).
+
+#include "model/document/vekdetector.h"
+#include "model/params/qvekparams.h"
+#include "platform/facade/qvekplatform.h"
+#include "platform/facade/vekplatformwin.h"
+#include "platform/imaging/saveimageoptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// The child: the application's flow on one photo with the given plug-in folder.
+int child(const QString &plugins, const QString &photo, const QString &out, const QString &temp)
+{
+    auto platform = std::make_unique<QVEKPlatform>("Lumetta", plugins, temp, temp, 0);
+    float factor = 1.0f;
+    if (!platform->isValid() || platform->openImage(photo, 1200, &factor, nullptr, nullptr, {}) != 0)
+        return 1;
+    auto *win = dynamic_cast<VEKPlatformWin *>(platform->platform());
+    if (!win || !win->analysisSucceeded())
+        return 1;
+    QVEKParams params;
+    VEKDetector detector;
+    if (platform->process(&params, &detector, false) != 0)
+        return 1;
+    SaveImageOptions options;
+    QString error;
+    if (platform->saveImage(photo, out, &params, &options, nullptr, QStringLiteral("Lumetta 3.6.1.1299"),
+                            nullptr, nullptr, {}, &error) != 0) {
+        std::fprintf(stderr, "bench_facelessflow: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+// Wall-clock ms of one child process, or -1.
+double runChild(const QStringList &arguments)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 6 && QByteArray(argv[1]) == "--child") {
+        QCoreApplication app(argc, argv);
+        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                     QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+    }
+    QCoreApplication app(argc, argv);
+    const int rounds = argc == 3 && QByteArray(argv[1]) == "--rounds" ? std::max(1, atoi(argv[2])) : 7;
+    QTemporaryDir dir;
+    // The plug-in folder without the face kit: every other entry linked in.
+    const QString withKit = QStringLiteral(LUMETTA_PLUGIN_DIR),
+                  withoutKit = dir.filePath(QStringLiteral("nokit"));
+    QDir().mkpath(withoutKit);
+    for (const QFileInfo &entry : QDir(withKit).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (!entry.fileName().contains(QLatin1String("facekit")))
+            QFile::link(entry.absoluteFilePath(), withoutKit + '/' + entry.fileName());
+    const QString small = dir.filePath(QStringLiteral("small.jpg"));
+    QImage(QStringLiteral(LUMETTA_PHOTO_DIR "/coffee.png"))
+        .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(small, "JPEG", 92);
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    std::printf("whole process: platform, open, analysis, preview, save; median of %d runs each\n", rounds);
+    int failed = 0;
+    for (const QString &photo : {small, QStringLiteral(LUMETTA_PHOTO_DIR "/coffee.png")}) {
+        std::vector<double> with, without;
+        const QString out = dir.filePath(QStringLiteral("out.jpg"));
+        for (int r = 0; r < rounds; ++r) {
+            with.push_back(runChild({QStringLiteral("--child"), withKit, photo, out, temp}));
+            without.push_back(runChild({QStringLiteral("--child"), withoutKit, photo, out, temp}));
+        }
+        if (std::count(with.begin(), with.end(), -1.0) || std::count(without.begin(), without.end(), -1.0)) {
+            std::fprintf(stderr, "bench_facelessflow: a run on %s failed\n", qPrintable(photo));
+            ++failed;
+            continue;
+        }
+        std::printf("  %-12s with the face kit %.0f ms, without it %.0f ms   target: with <= without\n",
+                    qPrintable(QFileInfo(photo).fileName()), median(with), median(without));
+    }
+    return failed ? 1 : 0;
+}
