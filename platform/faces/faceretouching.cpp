@@ -279,11 +279,11 @@ bool runPasses(SFBEngine *e, FaceImage &work, SFBFaceRecord *record, const SFBCo
     return true;
 }
 
-// Where one face's retouching may reach: its box widened by half its side all
-// round, inside the image, starting on an even pixel.
+// Where one face's retouching may reach: as its own region, its box widened
+// by its side all round, inside the image, starting on an even pixel.
 QRect reachOf(const SFBFaceRecord &f, int width, int height)
 {
-    const int margin = std::max(f.width, f.height) / 2;
+    const int margin = std::max(f.width, f.height);
     QRect area(f.x - margin, f.y - margin, f.width + 2 * margin, f.height + 2 * margin);
     area = area.intersected(QRect(0, 0, width, height));
     area.setLeft(area.left() & ~1);
