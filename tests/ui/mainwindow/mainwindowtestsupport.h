@@ -8,6 +8,7 @@
 #include "base/environment.h"
 #include "base/sharedconstants.h"
 #include "model/presets/uilanguage.h"
+#include "platform/facade/ivekplatform.h"
 #include "resources/presetresources.h"
 #include "resources/styleresources.h"
 #include "tasks/modalseam.h"
@@ -178,6 +179,25 @@ inline void dragMove(QWidget *widget, QPoint pos)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
 }
+
+// The plug-in folder's RAW engine, loaded as start-up loads it and registered
+// for the platforms; unloaded once the pool's work has run out.
+struct LoadedRawEngine {
+    QLibrary *library = nullptr;
+    bool load()
+    {
+        library = VEKPlatformLoadRawLibrary(LUMETTA_PLUGIN_DIR "/zendlesdk", L"", L"", nullptr);
+        Environment::setRawEnginePath(library);
+        return library != nullptr;
+    }
+    ~LoadedRawEngine()
+    {
+        QThreadPool::globalInstance()->waitForDone(-1);
+        Environment::setRawEnginePath(nullptr);
+        if (library)
+            VEKPlatformUnloadRawLibrary(library);
+    }
+};
 
 // Unloads every photo and lets the work run out before the window goes.
 template <class Window> void closeWindow(std::unique_ptr<Window> &window)

@@ -73,7 +73,7 @@ class TestLegibilityScreen : public QObject
     Q_OBJECT
 
     QTemporaryDir m_folder;
-    QLibrary *m_raw = nullptr;
+    std::unique_ptr<LoadedRawEngine> m_raw;
 
     std::unique_ptr<MainWindow> maximisedWindow(const QStringList &files)
     {
@@ -94,18 +94,10 @@ class TestLegibilityScreen : public QObject
         // Help pages exist here, so the help buttons show as they ship.
         QSettings().setValue(QLatin1String(Environment::kHelpAddressKey),
                              QStringLiteral("https://help.lumetta.test"));
-        m_raw = VEKPlatformLoadRawLibrary(LUMETTA_PLUGIN_DIR "/zendlesdk", L"", L"", nullptr);
-        QVERIFY(m_raw);
-        Environment::setRawEnginePath(m_raw);
+        m_raw = std::make_unique<LoadedRawEngine>();
+        QVERIFY(m_raw->load());
     }
-
-    void cleanupTestCase()
-    {
-        QThreadPool::globalInstance()->waitForDone(-1);
-        Environment::setRawEnginePath(nullptr);
-        if (m_raw)
-            VEKPlatformUnloadRawLibrary(m_raw);
-    }
+    void cleanupTestCase() { m_raw.reset(); }
 
     void mainWindowWithAPhotoAndEveryPanelOpen()
     {

@@ -20,7 +20,7 @@ class TestRawEditorScreen : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
-    QLibrary *m_raw = nullptr;
+    std::unique_ptr<LoadedRawEngine> m_raw;
 
   private slots:
     void initTestCase()
@@ -29,17 +29,10 @@ class TestRawEditorScreen : public QObject
         if (!installApplicationLook())
             QSKIP("needs a real X server (ctest runs this under xvfb-run)");
         prepareEnvironment(false);
-        m_raw = VEKPlatformLoadRawLibrary(LUMETTA_PLUGIN_DIR "/zendlesdk", L"", L"", nullptr);
-        QVERIFY(m_raw);
-        Environment::setRawEnginePath(m_raw);
+        m_raw = std::make_unique<LoadedRawEngine>();
+        QVERIFY(m_raw->load());
     }
-    void cleanupTestCase()
-    {
-        QThreadPool::globalInstance()->waitForDone(-1);
-        Environment::setRawEnginePath(nullptr);
-        if (m_raw)
-            VEKPlatformUnloadRawLibrary(m_raw);
-    }
+    void cleanupTestCase() { m_raw.reset(); }
 
     void developedDngFillsTheGrid()
     {
