@@ -128,11 +128,14 @@ float levelsStretch(float lo, float hi, float mean, int contrast)
     return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
 }
 
-float deliberateDarkness(const ProfileStats &stats)
+float deliberateDarkness(const ProfileStats &stats, float stretch)
 {
+    // A faded photo is judged as the contrast stretch will give it back: its
+    // light as bright and as coloured as before the fade.
+    const float peak = std::min(1.0f, stats.meanEncoded + stretch * (stats.channelPeak - stats.meanEncoded));
+    const float colour = std::min(1.0f, stats.highlightSaturation * stretch);
     const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
-    return dark * need(stats.channelPeak, kPeakDim, kPeakLit) *
-           need(stats.highlightSaturation, kWhiteLight, kColouredLight);
+    return dark * need(peak, kPeakDim, kPeakLit) * need(colour, kWhiteLight, kColouredLight);
 }
 
 bool castIsAbnormal(const ProfileStats &stats, int tintMode)
@@ -188,7 +191,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // A dark photo whose light is bright and coloured (a sky at dusk, a
     // sunset, lights at night) was exposed for that light: its darkness is
     // the mood, not a fault.
-    gap *= 1.0f - deliberateDarkness(stats);
+    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
