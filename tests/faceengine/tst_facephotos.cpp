@@ -113,6 +113,7 @@ class TestFacePhotos : public QObject
     void twoEnginesDetectAtOnce();
     void enginesOnNewThreadsFindTheSameFace();
     void astronautIrisesAreFoundAndMatch();
+    void smileShowsItsTeeth();
 };
 
 void TestFacePhotos::initTestCase()
@@ -545,6 +546,53 @@ void TestFacePhotos::astronautIrisesAreFoundAndMatch()
         QVERIFY(eyes[i].centreY - eyes[i].upperLimit <= 2 * eyes[i].radius);
         QVERIFY(eyes[i].lowerLimit - eyes[i].centreY <= 2 * eyes[i].radius);
     }
+}
+
+// The astronaut smiles with her teeth showing between thin lips: the mouth is
+// open. The inner lip points part around the teeth, teeth whitening lightens
+// them and lipstick leaves them alone.
+void TestFacePhotos::smileShowsItsTeeth()
+{
+    // The middle of her teeth (rows 143 to 148 show teeth between the
+    // corners), read off the red-difference plane.
+    const QRect teeth(212, 145, 16, 3);
+    Detection d(photo("astronaut.png"));
+    QCOMPARE(d.count, 1);
+    QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
+    const BFBPoint *p = d.faces[0].analysis;
+    QVERIFY(p);
+    for (int k = 0; k < 3; ++k) {
+        qInfo("inner lips %d: upper %d, %d lower %d, %d", k, p[62 + k].x, p[62 + k].y, p[65 + k].x,
+              p[65 + k].y);
+        QVERIFY(p[65 + k].y - p[62 + k].y >= 3);
+        QVERIFY(p[62 + k].y <= teeth.center().y() && p[65 + k].y >= teeth.center().y());
+    }
+    auto meanOver = [&](int plane) {
+        double sum = 0;
+        const int scale = plane == 0 ? 1 : 2;
+        for (int y = teeth.top(); y <= teeth.bottom(); ++y)
+            for (int x = teeth.left(); x <= teeth.right(); ++x)
+                sum += d.image.at(plane, y / scale, x / scale);
+        return sum / (teeth.width() * teeth.height());
+    };
+    const double luma = meanOver(0), red = meanOver(2);
+    const std::vector<uint8_t> before[3] = {d.image.bytes[0], d.image.bytes[1], d.image.bytes[2]};
+    SFBConfiguration c{};
+    c.teethWhiteningLevel = 255;
+    QCOMPARE(d.engine->ops->applyConfigurations(d.engine, &d.image.image, d.faces, 1, &c), SFB_OK);
+    const double whitened = meanOver(0);
+    qInfo("teeth luma %.1f, whitened %.1f", luma, whitened);
+    QVERIFY(whitened >= luma + 3);
+    for (int i = 0; i < 3; ++i)
+        std::copy(before[i].begin(), before[i].end(), d.image.bytes[i].begin());
+    c = SFBConfiguration{};
+    c.lipstickLevel = 255;
+    c.lipstickColor = {200, 30, 90, 0};
+    QCOMPARE(d.engine->ops->applyConfigurations(d.engine, &d.image.image, d.faces, 1, &c), SFB_OK);
+    // Chroma is one sample per two by two pixels: samples shared with the
+    // lips' edge take a little of the paint, which moves lips by about 50.
+    qInfo("teeth red-difference %.1f, with lipstick %.1f", red, meanOver(2));
+    QVERIFY(std::abs(meanOver(2) - red) <= 8);
 }
 
 QTEST_GUILESS_MAIN(TestFacePhotos)
