@@ -2,7 +2,7 @@
 // data folder: the landmark model's trees packed into the flat block the kit
 // maps (shapemodelpack.h), and dlib's frontal face detector decoded (decoding
 // its compressed form takes about half a second).
-//   lumetta_packkitdata shape_predictor_68_face_landmarks.dat landmarks68.bin frontal_face_detector.dat
+//   lumetta_facekit_pack shape_predictor_68_face_landmarks.dat landmarks68.bin frontal_face_detector.dat
 
 #include <cstdio>
 #include <exception>

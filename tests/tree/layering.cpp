@@ -158,7 +158,7 @@ std::vector<Violation> pluginLinks(const std::string &root)
 {
     static const std::regex kTarget(R"(\blumetta_\w+)");
     static const std::regex kDefined(
-        R"((?:add_library|add_custom_target|lumetta_add_plugin)\s*\(\s*(lumetta_\w+))");
+        R"((?:add_library|add_executable|add_custom_target|lumetta_add_plugin)\s*\(\s*(lumetta_\w+))");
     std::vector<Violation> out;
     const fs::path plugins = fs::path(root) / "plugins";
     if (!fs::is_directory(plugins))

@@ -143,7 +143,9 @@ void TestLayering::pluginLinkingTheApplicationIsNamed()
                       "lumetta_add_plugin(lumetta_noise BASENAME VEKNoise18 SOURCES b.cpp\n"
                       "  LIBS lumetta_noise_kernels lumetta_base)\n"
                       "add_custom_target(lumetta_noise_data ALL DEPENDS x.bin)\n"
-                      "add_dependencies(lumetta_noise lumetta_noise_data)\n"));
+                      "add_dependencies(lumetta_noise lumetta_noise_data)\n"
+                      "add_executable(lumetta_noise_tables tables.cpp)\n"
+                      "add_custom_command(OUTPUT x.bin COMMAND lumetta_noise_tables x.bin)\n"));
     const auto found = Layering::pluginLinks(dir.path().toStdString());
     QCOMPARE(int(found.size()), 1);
     QCOMPARE(QString::fromStdString(found[0].file), QString("plugins/noise/CMakeLists.txt"));
