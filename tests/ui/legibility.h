@@ -103,7 +103,12 @@ inline QRect buttonTextRoom(const QAbstractButton *button)
 // Why the widget's text is not shown whole; empty when it is.
 inline QString clipping(const QWidget *w, const QString &text)
 {
-    if (text.contains(QChar(0x2026)) || text.endsWith(QLatin1String("...")))
+    // A text cut on purpose is whole in its tool tip; one cut with no way to read it is not.
+    const bool elided = text.contains(QChar(0x2026)) || text.endsWith(QLatin1String("..."));
+    if (elided && w->toolTip().contains(text.left(text.size() - 1).trimmed()) &&
+        w->toolTip().size() > text.size())
+        return QString();
+    if (elided)
         return QStringLiteral("elided to \"%1\"").arg(text);
     const QFontMetrics metrics(w->font());
     int needed = 0;

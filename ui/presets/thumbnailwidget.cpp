@@ -39,7 +39,10 @@ void ThumbnailWidget::setName(const QString &name)
 {
     m_name = name;
     const QFontMetrics metrics(ui->label->font());
-    ui->label->setText(metrics.elidedText(name, Qt::ElideRight, ui->label->width() - 5));
+    const QString shown = metrics.elidedText(name, Qt::ElideRight, ui->label->width() - 5);
+    ui->label->setText(shown);
+    // A long name is cut to the tile's width; the whole name is a hover away.
+    ui->label->setToolTip(shown == name ? QString() : name);
 }
 
 QString ThumbnailWidget::shownCaption() const
