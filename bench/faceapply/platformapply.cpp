@@ -1,4 +1,5 @@
 #include "bench/faceapply/platformapply.h"
+#include "bench/faceapply/rgbview.h"
 
 #include "faceengine/kit/fkkit.h"
 #include "model/params/vekparams.h"
@@ -23,18 +24,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-PlatformImage viewOf(QImage &image)
-{
-    PlatformImage v;
-    v.width = image.width();
-    v.height = image.height();
-    v.stride = int(image.bytesPerLine());
-    v.bytesPerPixel = 3;
-    for (int c = 0; c < 3; ++c)
-        v.channels[c] = image.bits() + c;
-    return v;
 }
 
 // One apply as the pipeline runs it: each face region copied out, retouched
@@ -94,7 +83,7 @@ int runPlatformApply(int repeats)
     for (int r = 0; r < repeats; ++r) {
         QImage copy = photo.copy();
         const auto start = Clock::now();
-        FaceRetouching::runFaceAnalysis(viewOf(copy), false, state);
+        FaceRetouching::runFaceAnalysis(rgbViewOf(copy), false, state);
         analysis = std::min(analysis, msSince(start));
     }
     std::printf("24 MP photo, %d face(s) found\n", int(state.faceCount));

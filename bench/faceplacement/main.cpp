@@ -21,6 +21,7 @@
 // Usage: bench_faceplacement FOLDER [enlargement=4] [crops-folder|-] [annotated]
 
 #include "bench/enginequality/ciede2000.h"
+#include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/annotatedfaces.h"
 #include "bench/faceplacement/facezones.h"
 #include "faceengine/kit/fkkit.h"
@@ -57,18 +58,6 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-PlatformImage viewOf(QImage &image)
-{
-    PlatformImage v;
-    v.width = image.width();
-    v.height = image.height();
-    v.stride = int(image.bytesPerLine());
-    v.bytesPerPixel = 3;
-    for (int c = 0; c < 3; ++c)
-        v.channels[c] = image.bits() + c;
-    return v;
-}
-
 // The photo retouched as the apply pipeline does it: each region of the face
 // list (or of face `only`) copied out, retouched, copied back.
 QImage retouched(const QImage &photo, const VEKParams &params, FaceEngineState &state, int only, double *ms)
@@ -80,7 +69,7 @@ QImage retouched(const QImage &photo, const VEKParams &params, FaceEngineState &
         if (only >= 0 && where.face != only)
             continue;
         QImage region = out.copy(where.area);
-        PlatformImage view = viewOf(region);
+        PlatformImage view = rgbViewOf(region);
         if (!FaceRetouching::retouchFaceRegion(params, view, where, false, state))
             std::fprintf(stderr, "  retouching failed on a region\n");
         QPainter(&out).drawImage(where.area.topLeft(), region);
@@ -277,7 +266,7 @@ double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
     state.faceRetouchingEnabled = true;
     QImage analysed = scene.image.copy();
     const auto start = Clock::now();
-    FaceRetouching::runFaceAnalysis(viewOf(analysed), false, state);
+    FaceRetouching::runFaceAnalysis(rgbViewOf(analysed), false, state);
     const double ms = msSince(start);
     if (!placeMissed || state.faceCount >= scene.faces.size())
         return ms;
@@ -294,7 +283,7 @@ double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
         v.rightEye = {int32_t(std::lround(right.x())), int32_t(std::lround(right.y()))};
         given.push_back(v);
     }
-    FaceRetouching::runFaceAnalysis(viewOf(analysed), false, state, given.data(), int(given.size()));
+    FaceRetouching::runFaceAnalysis(rgbViewOf(analysed), false, state, given.data(), int(given.size()));
     return ms;
 }
 
