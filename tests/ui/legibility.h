@@ -71,28 +71,31 @@ inline QString shownText(const QWidget *w)
 // indicator and icon taken off).
 inline QRect buttonTextRoom(const QAbstractButton *button)
 {
-    // initStyleOption is protected; this reads the option the button paints with.
-    struct PushOpener : QPushButton {
-        using QPushButton::initStyleOption;
-    };
-    struct CheckOpener : QCheckBox {
-        using QCheckBox::initStyleOption;
-    };
-    struct RadioOpener : QRadioButton {
-        using QRadioButton::initStyleOption;
-    };
+    // The option the button paints with, built from its public state (its own
+    // initStyleOption is protected, and reaching it through a cast is undefined).
     QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
     QStyle::SubElement element;
     if (auto *push = qobject_cast<const QPushButton *>(button)) {
-        static_cast<const PushOpener *>(push)->initStyleOption(&option);
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (push->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        option.state |= push->isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+        if (push->isChecked())
+            option.state |= QStyle::State_On;
         element = QStyle::SE_PushButtonContents;
-    } else if (auto *check = qobject_cast<const QCheckBox *>(button)) {
-        static_cast<const CheckOpener *>(check)->initStyleOption(&option);
-        element = QStyle::SE_CheckBoxContents;
     } else {
-        static_cast<const RadioOpener *>(qobject_cast<const QRadioButton *>(button))
-            ->initStyleOption(&option);
-        element = QStyle::SE_RadioButtonContents;
+        option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+        element = qobject_cast<const QCheckBox *>(button) ? QStyle::SE_CheckBoxContents
+                                                          : QStyle::SE_RadioButtonContents;
     }
     QRect room = button->style()->subElementRect(element, &option, button);
     if (!button->icon().isNull())
