@@ -10,6 +10,7 @@
 #include "plugins/redeye/pupilfinder.h"
 #include "tests/plugins/testimage.h"
 
+using lumetta::test::kernelView;
 using lumetta::test::TestImage;
 
 namespace
@@ -48,23 +49,10 @@ TestImage face(const Rgb &iris, const Rgb &pupil)
     return img;
 }
 
-lumetta::px::PixelView viewOf(TestImage &img)
-{
-    lumetta::px::PixelView v;
-    v.data = img.data();
-    v.width = img.width;
-    v.height = img.height;
-    v.stride = img.stride;
-    v.channels = img.channels;
-    v.sixteenBit = img.sixteenBit;
-    v.rgbOrder = img.rgbOrder;
-    return v;
-}
-
 // Every pupil the finder reports, corrected.
 void correctFound(TestImage &img)
 {
-    const lumetta::px::PixelView v = viewOf(img);
+    const lumetta::px::PixelView v = kernelView(img);
     for (const lumetta::redeye::Pupil &p : lumetta::redeye::findPupils(v, {}))
         lumetta::redeye::correctPupil(v, p.centreX, p.centreY, p.radius);
 }
@@ -100,7 +88,7 @@ class TestRedEyeEyes : public QObject
         correctFound(img);
         QVERIFY2(img.bytes == before, "a face without red eyes was changed");
         // Even a region placed on such an eye by hand changes nothing of it.
-        lumetta::redeye::correctPupil(viewOf(img), float(kEyeX[0]), float(kEyeY), float(kIris));
+        lumetta::redeye::correctPupil(kernelView(img), float(kEyeX[0]), float(kEyeY), float(kIris));
         QVERIFY2(img.bytes == before, "a brown iris or the skin around it was darkened");
     }
 
