@@ -95,6 +95,32 @@ void waitWhileRunningEvents(const QFuture<void> &future)
     }
 }
 
+// Every window here paints with the raster engine. Without this the X
+// platform plug-in loads the OpenGL driver (and, with software rendering, its
+// shader compiler) just to choose the visual of the first window, a few
+// hundred milliseconds of a start. A value the user set is left alone; the
+// plug-in reads it when it makes the first window, and it is taken out again
+// after that so programs started from here (a browser) do not inherit it.
+class OpenGlDriverSkipped
+{
+  public:
+    OpenGlDriverSkipped() : m_set(!qEnvironmentVariableIsSet(kVariable))
+    {
+        if (m_set)
+            qputenv(kVariable, "none");
+    }
+    void restore()
+    {
+        if (m_set)
+            qunsetenv(kVariable);
+        m_set = false;
+    }
+
+  private:
+    static constexpr const char *kVariable = "QT_XCB_GL_INTEGRATION";
+    bool m_set;
+};
+
 } // namespace
 
 LaunchOptions *buildLaunchOptions(const QStringList &files)
@@ -121,6 +147,7 @@ void openFilesFromMessage(MainWindow *window, quint32, const QByteArray &message
 int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
 {
     FreedMemory::keepFewArenas();
+    OpenGlDriverSkipped openGlSkipped;
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     VEKApplication app(argc, argv);
     registerStyleResources();
@@ -183,6 +210,7 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
         QObject::connect(&app, &SingleApplication::instanceStarted, window, &QWidget::raise);
         QObject::connect(&app, &VEKApplication::requestOpenFile, window, &VEKMainWindow::openFile);
         window->show();
+        openGlSkipped.restore();
         if (hooks.windowShown)
             hooks.windowShown(window);
         code = app.exec();
