@@ -3,6 +3,7 @@
 #include "app/instancemessage.h"
 #include "app/vekapplication.h"
 #include "base/environment.h"
+#include "base/settingsstore.h"
 #include "base/sharedconstants.h"
 #include "model/params/cropsettings.h"
 #include "model/params/lutid.h"
@@ -27,7 +28,6 @@
 #include <QFontDatabase>
 #include <QFuture>
 #include <QLibrary>
-#include <QSettings>
 #include <QThreadPool>
 #include <QTranslator>
 
@@ -131,7 +131,7 @@ LaunchOptions *buildLaunchOptions(const QStringList &files)
     options->useStartPreset = true;
     options->faceDetectionAction = true;
     options->exportToApiAction = true;
-    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+    options->preloadSizeRatio = SettingsStore::read(QStringLiteral("preloadSizeRatio"), 3).toInt();
     options->files = files;
     options->startPresetName = QStringLiteral("Aurelle");
     return options;

@@ -1,10 +1,10 @@
 #include "ui/display/histogramwidget.h"
+#include "base/settingsstore.h"
 
 #include "ui_histogramwidget.h"
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QSettings>
 
 namespace
 {
@@ -18,11 +18,11 @@ HistogramWidget::HistogramWidget(QWidget *parent) : QWidget(parent), m_ui(new Ui
     m_ui->setupUi(this);
     connect(m_ui->showButton, &QToolButton::toggled, this, [this](bool checked) {
         m_ui->showButton->setArrowType(checked ? Qt::DownArrow : Qt::LeftArrow);
-        QSettings().setValue(QLatin1String(kShowHistogram), checked);
+        SettingsStore::write(QLatin1String(kShowHistogram), checked);
     });
     connect(m_ui->checkBoxBlacks, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
     connect(m_ui->checkBoxWhites, &QCheckBox::toggled, this, &HistogramWidget::clippingChanged);
-    m_ui->showButton->setChecked(QSettings().value(QLatin1String(kShowHistogram), true).toBool());
+    m_ui->showButton->setChecked(SettingsStore::read(QLatin1String(kShowHistogram), true).toBool());
     m_ui->content->installEventFilter(this);
     clearHistogram();
 }

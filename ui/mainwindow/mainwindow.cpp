@@ -1,6 +1,7 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "base/environment.h"
+#include "base/settingsstore.h"
 #include "base/sharedconstants.h"
 #include "metrics/apptrackwriter.h"
 #include "metrics/kvapp.h"
@@ -57,7 +58,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUndoGroup>
@@ -87,6 +87,9 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
       m_undoGroup(new QUndoGroup(this)), m_globalOperations(new GlobalOperationsManager),
       m_imageLoader(new ImageLoader(true, this))
 {
+    // The panels and switches restore and record their settings as they are
+    // built; the file is written once, when the window stands.
+    SettingsStore::Batch settingsBatch;
     // 2. The form.
     ui->setupUi(this);
 
@@ -449,16 +452,16 @@ void MainWindow::connectPanels()
           static_cast<QWidget *>(ui->RawAdjustmentsWidget)})
         connect(ui->autoCollapseButton, SIGNAL(toggled(bool)), panel, SLOT(setAutoCollapse(bool)));
     connect(ui->autoCollapseButton, &QRadioButton::toggled,
-            [](bool on) { QSettings().setValue(QStringLiteral("AutoCollapse"), on); });
+            [](bool on) { SettingsStore::write(QStringLiteral("AutoCollapse"), on); });
     connect(ui->uniqueV3Button, SIGNAL(toggled(bool)), this, SLOT(disableV3Adjustments(bool)));
     connect(ui->uniqueV3Button, &QRadioButton::toggled,
-            [](bool on) { QSettings().setValue(QStringLiteral("DisableV3Adjustments"), on); });
+            [](bool on) { SettingsStore::write(QStringLiteral("DisableV3Adjustments"), on); });
 }
 
 void MainWindow::connectViewControls()
 {
     connect(ui->showButton, &QToolButton::toggled,
-            [](bool shown) { QSettings().setValue(QStringLiteral("ShowNavigator"), shown); });
+            [](bool shown) { SettingsStore::write(QStringLiteral("ShowNavigator"), shown); });
     connect(this, &MainWindow::pageSizeChanged, m_openFileManager, &OpenFileManager::setPageSize);
     connect(this, &MainWindow::pageSizeChanged, this, &MainWindow::updateCloseAndSaveText);
     connect(this, &MainWindow::pageSizeChanged, this, [this](int size) { updatePageTexts(size); });

@@ -2,6 +2,7 @@
 // announces is loaded and shown, photos around it are kept loaded, and one
 // photo is the current one whose undo stack, panels and signals are attached.
 
+#include "base/settingsstore.h"
 #include "model/document/sfbfacesmodel.h"
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
@@ -36,7 +37,6 @@
 
 #include <QDebug>
 #include <QScrollBar>
-#include <QSettings>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -102,9 +102,9 @@ void MainWindow::finishPageLoad(const QList<SharedVekImage> &page)
                 cellArea->setDisplayMode(mode);
         }
         ui->pageGridView->setupFaceLayers();
-        QSettings settings;
-        on_histogramClippingChanged(settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool(),
-                                    settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool());
+        on_histogramClippingChanged(
+            SettingsStore::read(QStringLiteral("ShowWhitesClipping"), false).toBool(),
+            SettingsStore::read(QStringLiteral("ShowBlacksClipping"), false).toBool());
     }
     emit pageLoaded(page);
 }

@@ -2,6 +2,7 @@
 // restored switches) and its destruction.
 
 #include "base/environment.h"
+#include "base/settingsstore.h"
 #include "metrics/apptrackwriter.h"
 #include "metrics/kvapp.h"
 #include "model/document/vekdetector.h"
@@ -24,7 +25,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QXmlStreamReader>
 
 namespace
@@ -150,17 +150,16 @@ void MainWindow::routeSinglePhoto(QVEKPlatform *platform, QVEKParams *params)
 
 void MainWindow::restoreAtEndOfConstruction()
 {
-    QSettings settings;
     const int viewMode =
-        settings.value(QStringLiteral("ViewMode"), m_launchOptions->companionMode ? 2 : 0).toInt();
+        SettingsStore::read(QStringLiteral("ViewMode"), m_launchOptions->companionMode ? 2 : 0).toInt();
     if (viewMode == 0)
         ui->singleViewButton->click();
     else if (viewMode == 1)
         ui->doubleViewButton->click();
     else if (viewMode == 2)
         ui->nUpViewButton->click();
-    ui->autoCollapseButton->setChecked(settings.value(QStringLiteral("AutoCollapse"), true).toBool());
-    m_disableV3Adjustments = settings.value(QStringLiteral("DisableV3Adjustments"), false).toBool();
+    ui->autoCollapseButton->setChecked(SettingsStore::read(QStringLiteral("AutoCollapse"), true).toBool());
+    m_disableV3Adjustments = SettingsStore::read(QStringLiteral("DisableV3Adjustments"), false).toBool();
     ui->uniqueV3Button->setChecked(m_disableV3Adjustments);
     disableV3Adjustments(m_disableV3Adjustments);
     ui->presetWidget->loadFavorites();
@@ -186,11 +185,8 @@ MainWindow::~MainWindow()
         if (m_trackWriter)
             m_trackWriter->persist(m_tracker, true);
     }
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
-        settings.setValue(QStringLiteral("WindowState"), saveState(0));
-    }
+    SettingsStore::write(
+        {{QStringLiteral("WindowGemetry"), saveGeometry()}, {QStringLiteral("WindowState"), saveState(0)}});
     delete m_presetManager;
     delete m_tracker;
     delete m_trackWriter;

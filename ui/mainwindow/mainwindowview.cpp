@@ -1,6 +1,7 @@
 // Tool bars, full screen, the home screen, the restored view switches and
 // the action states.
 
+#include "base/settingsstore.h"
 #include "tasks/openfilemanager.h"
 #include "ui/display/histogramwidget.h"
 #include "ui/display/imagearea.h"
@@ -17,7 +18,6 @@
 #include <QGraphicsScene>
 #include <QLocale>
 #include <QMenuBar>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -103,7 +103,7 @@ void MainWindow::on_leftToolBarToggled(bool show)
     qDebug() << "MainWindow::on_leftToolBarToggled" << show;
     ui->left_toolbar->setVisible(show);
     ui->leftToolBarToggle->setArrowType(show ? Qt::LeftArrow : Qt::RightArrow);
-    QSettings().setValue(QStringLiteral("leftToolBar"), show);
+    SettingsStore::write(QStringLiteral("leftToolBar"), show);
 }
 
 void MainWindow::on_rightToolBarToggled(bool show)
@@ -115,7 +115,7 @@ void MainWindow::on_rightToolBarToggled(bool show)
     m_floatingWidget->setVisible(!show);
     ui->right_toolbar->setVisible(show);
     ui->rightToolBarToggle->setArrowType(show ? Qt::RightArrow : Qt::LeftArrow);
-    QSettings().setValue(QStringLiteral("rightToolBar"), show);
+    SettingsStore::write(QStringLiteral("rightToolBar"), show);
 }
 
 void MainWindow::toggleFullScreen()
@@ -168,9 +168,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::restoreToolBars()
 {
-    QSettings settings;
-    const bool left = settings.value(QStringLiteral("leftToolBar"), true).toBool();
-    const bool right = settings.value(QStringLiteral("rightToolBar"), true).toBool();
+    const bool left = SettingsStore::read(QStringLiteral("leftToolBar"), true).toBool();
+    const bool right = SettingsStore::read(QStringLiteral("rightToolBar"), true).toBool();
     ui->left_toolbar->setVisible(left);
     ui->leftToolBarToggle->setChecked(left);
     ui->right_toolbar->setVisible(right);
@@ -182,17 +181,16 @@ void MainWindow::restoreToolBars()
 void MainWindow::restoreViewSettings()
 {
     restoreToolBars();
-    QSettings settings;
-    const bool blacks = settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool();
-    const bool whites = settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool();
-    const bool navigator = settings.value(QStringLiteral("ShowNavigator"), true).toBool();
+    const bool blacks = SettingsStore::read(QStringLiteral("ShowBlacksClipping"), false).toBool();
+    const bool whites = SettingsStore::read(QStringLiteral("ShowWhitesClipping"), false).toBool();
+    const bool navigator = SettingsStore::read(QStringLiteral("ShowNavigator"), true).toBool();
     ui->histogram->setClipping(whites, blacks);
     on_histogramClippingChanged(whites, blacks);
     ui->showButton->setChecked(navigator);
     ui->toggleQuickCorrectButton->setChecked(
-        settings.value(QStringLiteral("ShowAllQuickCorrect"), true).toBool());
-    const QByteArray geometry = settings.value(QStringLiteral("WindowGemetry")).toByteArray();
-    const QByteArray state = settings.value(QStringLiteral("WindowState")).toByteArray();
+        SettingsStore::read(QStringLiteral("ShowAllQuickCorrect"), true).toBool());
+    const QByteArray geometry = SettingsStore::read(QStringLiteral("WindowGemetry")).toByteArray();
+    const QByteArray state = SettingsStore::read(QStringLiteral("WindowState")).toByteArray();
     if (!geometry.isEmpty() && !state.isEmpty()) {
         restoreGeometry(geometry);
         restoreState(state, 0);

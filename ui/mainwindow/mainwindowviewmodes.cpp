@@ -2,6 +2,7 @@
 // six-up views, crop mode's hold on them, the zoom controls and keys, zoom to
 // fill and zoom lock, the clipping warnings and the quick-correct rows.
 
+#include "base/settingsstore.h"
 #include "ui/display/histogramwidget.h"
 #include "ui/display/imagearea.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -11,7 +12,6 @@
 #include "ui_mainwindow.h"
 
 #include <QAction>
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,7 +21,7 @@ namespace
 
 void storeViewMode(int mode)
 {
-    QSettings().setValue(QStringLiteral("ViewMode"), mode);
+    SettingsStore::write(QStringLiteral("ViewMode"), mode);
 }
 
 } // namespace
@@ -73,7 +73,7 @@ void MainWindow::setSixUpView()
     ui->zoomLockButton->setEnabled(true);
     ui->toggleQuickCorrectButton->setEnabled(true);
     ui->toggleQuickCorrectButton->setChecked(
-        QSettings().value(QStringLiteral("ShowAllQuickCorrect"), true).toBool());
+        SettingsStore::read(QStringLiteral("ShowAllQuickCorrect"), true).toBool());
     applyZoomModeToCells();
     storeViewMode(2);
 }
@@ -94,19 +94,18 @@ void MainWindow::resetView()
 
 void MainWindow::onCropModeChanged(bool on, bool userTriggered)
 {
-    QSettings settings;
     AbstractImageArea::DisplayMode mode = AbstractImageArea::ShowSplit;
     if (on) {
         if (userTriggered)
-            settings.setValue(QStringLiteral("LastViewModeBeforeCropping"),
-                              settings.value(QStringLiteral("ViewMode"), 0).toInt());
+            SettingsStore::write(QStringLiteral("LastViewModeBeforeCropping"),
+                                 SettingsStore::read(QStringLiteral("ViewMode"), 0).toInt());
         ui->zoomToFillButton->setChecked(false);
         if (ImageArea *area = currentImageArea())
             area->setZoomMode(AbstractImageArea::ZoomFit);
         ui->singleViewButton->click();
         mode = AbstractImageArea::ShowCorrected;
     } else if (userTriggered &&
-               settings.value(QStringLiteral("LastViewModeBeforeCropping"), 0).toInt() == 2) {
+               SettingsStore::read(QStringLiteral("LastViewModeBeforeCropping"), 0).toInt() == 2) {
         ui->nUpViewButton->setEnabled(true);
         ui->nUpViewButton->click();
     }
@@ -222,9 +221,8 @@ void MainWindow::on_histogramClippingChanged(bool bShowWhitesClipping, bool bSho
 {
     for (ImageArea *area : ui->pageGridView->imageAreas())
         area->setWhitesBlacksClipping(bShowWhitesClipping, bShowBlacksClipping);
-    QSettings settings;
-    settings.setValue(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
-    settings.setValue(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
+    SettingsStore::write(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
+    SettingsStore::write(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
 }
 
 void MainWindow::setClippingWarnings(bool on)
@@ -237,7 +235,7 @@ void MainWindow::setClippingWarnings(bool on)
 
 void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked)
 {
-    QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
+    SettingsStore::write(QStringLiteral("ShowAllQuickCorrect"), checked);
     updateQuickCorrectVisibility();
 }
 

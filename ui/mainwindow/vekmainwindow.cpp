@@ -1,6 +1,7 @@
 #include "ui/mainwindow/vekmainwindow.h"
 
 #include "base/environment.h"
+#include "base/settingsstore.h"
 #include "model/presets/preset.h"
 #include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,7 +65,7 @@ void VEKMainWindow::saveFiles(QList<SharedVekImage> images, bool forceDialog)
 {
     if (images.isEmpty())
         return;
-    const bool preserved = QSettings().value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
+    const bool preserved = SettingsStore::read(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
     if (!preserved || forceDialog) {
         SaveFileDialog dialog(images, this);
         connect(&dialog, &SaveFileDialog::requestSaveImages, this, &VEKMainWindow::startSaveTask);

@@ -1,5 +1,6 @@
 #include "ui/panels/cropwidget.h"
 
+#include "base/settingsstore.h"
 #include "base/sharedconstants.h"
 #include "resources/styleresources.h"
 #include "ui/display/cropcustomaspectratiodialog.h"
@@ -8,7 +9,6 @@
 #include "ui_cropwidget.h"
 
 #include <QAction>
-#include <QSettings>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -89,7 +89,7 @@ CropWidget::CropWidget(QWidget *parent) : GenericToolWidget(parent), ui(std::mak
                                        ui->goldenSpiralFrameButton};
     for (int style = 0; style < 4; ++style)
         connect(styles[style], &QAbstractButton::clicked, this, [this, style] { setOverlayStyle(style); });
-    m_overlayStyle = QSettings().value(kStyleKey, 1).toInt();
+    m_overlayStyle = SettingsStore::read(kStyleKey, 1).toInt();
     if (m_overlayStyle >= 0 && m_overlayStyle < 4)
         styles[m_overlayStyle]->setChecked(true);
 
@@ -363,7 +363,7 @@ void CropWidget::groupToggled(bool checked)
 
 void CropWidget::setOverlayStyle(int style)
 {
-    QSettings().setValue(kStyleKey, style);
+    SettingsStore::write(kStyleKey, style);
     m_overlayStyle = style;
     if (m_overlay)
         m_overlay->setOverlayStyle(style);

@@ -1,6 +1,7 @@
 #include "ui/panels/generictoolwidget.h"
 
 #include "base/environment.h"
+#include "base/settingsstore.h"
 #include "tasks/helppage.h"
 #include "ui/panels/doublespinboxwrapper.h"
 #include "ui/panels/modifierbutton.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
-#include <QSettings>
 #include <QStandardItemModel>
 #include <QToolButton>
 
@@ -71,7 +71,7 @@ bool GenericToolWidget::activateOnClick(QObject *first)
 
 void GenericToolWidget::setupShowAction(const QString &settingsKey, QAction *action, QToolButton *showButton)
 {
-    tieShowAction(settingsKey, action, showButton, QSettings().value(settingsKey, true).toBool());
+    tieShowAction(settingsKey, action, showButton, SettingsStore::read(settingsKey, true).toBool());
 }
 
 QAction *GenericToolWidget::setupExpansionStartingExpanded(const QString &settingsKey,
@@ -104,7 +104,7 @@ void GenericToolWidget::tieShowAction(const QString &settingsKey, QAction *actio
     } else {
         connect(action, &QAction::toggled, showButton, [showButton, settingsKey](bool shown) {
             showButton->setArrowType(shown ? Qt::DownArrow : Qt::LeftArrow);
-            QSettings().setValue(settingsKey, shown);
+            SettingsStore::write(settingsKey, shown);
         });
     }
     addAction(action);
@@ -124,7 +124,7 @@ void GenericToolWidget::setToolExpanded(bool expanded)
     if (m_showButton)
         m_showButton->setArrowType(expanded ? Qt::DownArrow : Qt::LeftArrow);
     if (!m_settingsKey.isEmpty())
-        QSettings().setValue(m_settingsKey, expanded);
+        SettingsStore::write(m_settingsKey, expanded);
 }
 
 void GenericToolWidget::setAutoCollapse(bool b)

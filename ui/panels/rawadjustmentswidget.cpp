@@ -1,4 +1,5 @@
 #include "ui/panels/rawadjustmentswidget.h"
+#include "base/settingsstore.h"
 
 #include "ui_rawadjustmentswidget.h"
 
@@ -6,7 +7,6 @@
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QWidgetAction>
 
@@ -62,7 +62,7 @@ void RAWAdjustmentsWidget::buildOpenRawMenu()
         action->setCheckable(true);
         action->setData(value);
         connect(action, &QAction::triggered, this,
-                [value] { QSettings().setValue(QLatin1String(kOpenRawSetting), value); });
+                [value] { SettingsStore::write(QLatin1String(kOpenRawSetting), value); });
         return action;
     };
     m_openInEditor = addChoice(tr("Open in RAW Editor"), OpenInEditor);
@@ -83,7 +83,7 @@ void RAWAdjustmentsWidget::buildOpenRawMenu()
     rawMenu->addAction(m_askEachTime);
 
     // A value none of the entries carries leaves all three unchecked.
-    const int stored = QSettings().value(QLatin1String(kOpenRawSetting), int(AskEachTime)).toInt();
+    const int stored = SettingsStore::read(QLatin1String(kOpenRawSetting), int(AskEachTime)).toInt();
     for (QAction *action : m_openRawGroup->actions())
         action->setChecked(action->data().toInt() == stored);
 

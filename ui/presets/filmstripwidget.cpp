@@ -1,5 +1,6 @@
 #include "ui/presets/filmstripwidget.h"
 
+#include "base/settingsstore.h"
 #include "tasks/openfilemanager.h"
 #include "ui/presets/filmstripitemdelegate.h"
 #include "ui/presets/filmstripthumbscache.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QPixmapCache>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStandardItemModel>
 
 namespace
@@ -45,7 +45,7 @@ FilmStripWidget::FilmStripWidget(QWidget *parent) : QWidget(parent), ui(new Ui::
     ui->filmStrip->setItemDelegate(new FilmStripItemDelegate(m_cache, this));
     setNavigationsButtonsVisibility();
 
-    const bool expanded = QSettings().value(QLatin1String(kFilmStripBarKey), true).toBool();
+    const bool expanded = SettingsStore::read(QLatin1String(kFilmStripBarKey), true).toBool();
     ui->filmStripToggle->setChecked(expanded);
     onFilmStripToggleChecked(expanded);
 
@@ -181,7 +181,7 @@ void FilmStripWidget::onFilmStripToggleChecked(bool checked)
 {
     ui->filmStripContainer->setVisible(checked);
     ui->filmStripToggle->setArrowType(checked ? Qt::DownArrow : Qt::UpArrow);
-    QSettings().setValue(QLatin1String(kFilmStripBarKey), checked);
+    SettingsStore::write(QLatin1String(kFilmStripBarKey), checked);
 }
 
 bool FilmStripWidget::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #include "ui/presets/looksviewwidget.h"
 
 #include "base/environment.h"
+#include "base/settingsstore.h"
 #include "base/sharedconstants.h"
 #include "model/params/lutid.h"
 #include "platform/facade/qvekplatform.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QSettings>
 
 const char *const LooksViewWidget::kFavoritesKey = "favorite-looks";
 
@@ -22,6 +22,8 @@ namespace
 {
 const QString kPanelView = QStringLiteral("LooksPanelView");
 const QString kShowPanel = QStringLiteral("ShowLooksPanel");
+// A favourite is stored as the group it is in and its identifier there.
+const QStringList kFavoriteFields = {QStringLiteral("group"), QStringLiteral("uid")};
 } // namespace
 
 LooksViewWidget::LooksViewWidget(QWidget *parent) : QWidget(parent), ui(new Ui::LooksViewWidget)
@@ -35,7 +37,7 @@ LooksViewWidget::LooksViewWidget(QWidget *parent) : QWidget(parent), ui(new Ui::
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setDragDropMode(QAbstractItemView::NoDragDrop);
 
-    if (QSettings().value(kPanelView, 0).toInt() == 0)
+    if (SettingsStore::read(kPanelView, 0).toInt() == 0)
         ui->thumbnailViewButton->click();
     else
         ui->listViewButton->click();
@@ -53,9 +55,9 @@ LooksViewWidget::LooksViewWidget(QWidget *parent) : QWidget(parent), ui(new Ui::
     ui->looksMenuButton->setMenu(new QMenu(this));
     connect(ui->showButton, &QToolButton::toggled, this, [this](bool on) {
         ui->showButton->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        QSettings().setValue(kShowPanel, on);
+        SettingsStore::write(kShowPanel, on);
     });
-    ui->showButton->setChecked(QSettings().value(kShowPanel, true).toBool());
+    ui->showButton->setChecked(SettingsStore::read(kShowPanel, true).toBool());
     connect(ui->helpButton, &QPushButton::clicked, this, &LooksViewWidget::helpButtonClicked);
     ui->lookStrength->setCaptionText(tr("LOOKs"));
 }
@@ -80,14 +82,14 @@ void LooksViewWidget::on_listViewButton_clicked()
 {
     ui->thumbnailCategoryView->hide();
     ui->looksTextView->show();
-    QSettings().setValue(kPanelView, 1);
+    SettingsStore::write(kPanelView, 1);
 }
 
 void LooksViewWidget::on_thumbnailViewButton_clicked()
 {
     ui->looksTextView->hide();
     ui->thumbnailCategoryView->show();
-    QSettings().setValue(kPanelView, 0);
+    SettingsStore::write(kPanelView, 0);
 }
 
 void LooksViewWidget::on_showButton_toggled(bool on)
@@ -206,15 +208,9 @@ void LooksViewWidget::addLookToFavorites(Look *look, bool checked)
 
 void LooksViewWidget::loadFavorites()
 {
-    QSettings settings;
-    const int count = settings.beginReadArray(QLatin1String(kFavoritesKey));
     QList<QPair<QString, QString>> stored;
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        stored.append({settings.value(QStringLiteral("group")).toString(),
-                       settings.value(QStringLiteral("id")).toString()});
-    }
-    settings.endArray();
+    for (const QVariantList &entry : SettingsStore::readList(QLatin1String(kFavoritesKey), kFavoriteFields))
+        stored.append({entry.at(0).toString(), entry.at(1).toString()});
     for (const auto &entry : stored) {
         Look *match = nullptr;
         for (LookGroup *group : m_model->lookGroups()) {
@@ -235,17 +231,10 @@ void LooksViewWidget::loadFavorites()
 
 void LooksViewWidget::saveFavorites()
 {
-    QSettings settings;
-    settings.remove(QLatin1String(kFavoritesKey));
-    const QList<Look *> looks = m_favorites->favoriteLooks();
-    settings.beginWriteArray(QLatin1String(kFavoritesKey), looks.size());
-    for (int i = 0; i < looks.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("group"),
-                          looks[i]->group() ? looks[i]->group()->name(QString()) : QString());
-        settings.setValue(QStringLiteral("id"), looks[i]->id());
-    }
-    settings.endArray();
+    QList<QVariantList> entries;
+    for (Look *look : m_favorites->favoriteLooks())
+        entries.append({look->group() ? look->group()->name(QString()) : QString(), look->id()});
+    SettingsStore::writeList(QLatin1String(kFavoritesKey), kFavoriteFields, entries);
 }
 
 void LooksViewWidget::generateThumbnails(const QString &imagePath, QVEKPlatform *platform)

@@ -1,5 +1,6 @@
 #include "ui/presets/presetcarousel.h"
 
+#include "base/settingsstore.h"
 #include "base/sharedconstants.h"
 #include "model/presets/presetgroup.h"
 #include "ui_presetcarousel.h"
@@ -8,7 +9,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScrollBar>
-#include <QSettings>
 #include <QToolButton>
 
 namespace
@@ -154,7 +154,7 @@ void PresetCarousel::setCurrentPresetGroup(PresetGroup *group, bool force)
     if (!m_groups.contains(group) || group == m_currentGroup)
         return;
     if (m_currentGroup)
-        QSettings().setValue(kFavoritesSelected, isFavorites(group));
+        SettingsStore::write(kFavoritesSelected, isFavorites(group));
     m_currentGroup = group;
     {
         const QSignalBlocker blocker(ui->groupComboBox);
@@ -213,7 +213,7 @@ void PresetCarousel::insertGroup(PresetGroup *group, int position)
         return;
     m_groups.insert(qBound(0, position, m_groups.size()), group);
     refillGroupList();
-    if (QSettings().value(kFavoritesSelected, false).toBool() && m_favorites &&
+    if (SettingsStore::read(kFavoritesSelected, false).toBool() && m_favorites &&
         m_groups.contains(m_favorites))
         setCurrentPresetGroup(m_favorites, false);
     else if (!m_currentGroup)

@@ -1,6 +1,7 @@
 #include "ui/presets/presetwidget.h"
 
 #include "base/environment.h"
+#include "base/settingsstore.h"
 #include "base/sharedconstants.h"
 #include "model/presets/presetgroup.h"
 #include "platform/facade/qvekplatform.h"
@@ -16,7 +17,6 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QScopedValueRollback>
-#include <QSettings>
 
 const char *const PresetWidget::kFavoritesKey = "favorite-presets";
 
@@ -25,6 +25,8 @@ namespace
 const QString kFavorites = QString::fromLatin1(SharedConstants::kFavoritesGroupName);
 const QString kPanelView = QStringLiteral("PresetPanelView");
 const QString kShowPanel = QStringLiteral("ShowPresetsPanel");
+// A favourite is stored as the group it is in and its identifier there.
+const QStringList kFavoriteFields = {QStringLiteral("group"), QStringLiteral("uid")};
 
 PresetSelection selectionOf(QTreeView *view)
 {
@@ -60,7 +62,7 @@ PresetWidget::PresetWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Preset
     tree->setDropIndicatorShown(true);
     tree->setDragDropMode(QAbstractItemView::InternalMove);
 
-    if (QSettings().value(kPanelView, 0).toInt() == 0)
+    if (SettingsStore::read(kPanelView, 0).toInt() == 0)
         ui->thumbnailViewButton->click();
     else
         ui->listViewButton->click();
@@ -79,7 +81,7 @@ PresetWidget::PresetWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Preset
 
     connect(ui->showButton, &QToolButton::toggled, this, [this](bool on) {
         ui->showButton->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        QSettings().setValue(kShowPanel, on);
+        SettingsStore::write(kShowPanel, on);
     });
     connect(ui->groupNameEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { ui->okAddGroupButton->setEnabled(isGroupNameFree(text)); });
@@ -95,7 +97,7 @@ PresetWidget::PresetWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Preset
     ui->addGroupGroup->hide();
     connect(m_delegate, &PresetDelegate::requestDeletePreset, this, &PresetWidget::requestDeletePreset);
     connect(m_delegate, &PresetDelegate::requestDeleteGroup, this, &PresetWidget::requestDeleteGroup);
-    ui->showButton->setChecked(QSettings().value(kShowPanel, true).toBool());
+    ui->showButton->setChecked(SettingsStore::read(kShowPanel, true).toBool());
     buildPresetMenu();
     connect(ui->helpButton, &QPushButton::clicked, this, &PresetWidget::helpButtonClicked);
 }
@@ -116,14 +118,14 @@ void PresetWidget::on_listViewButton_clicked()
 {
     ui->thumbnailCategoryView->hide();
     ui->presetTextView->show();
-    QSettings().setValue(kPanelView, 1);
+    SettingsStore::write(kPanelView, 1);
 }
 
 void PresetWidget::on_thumbnailViewButton_clicked()
 {
     ui->presetTextView->hide();
     ui->thumbnailCategoryView->show();
-    QSettings().setValue(kPanelView, 0);
+    SettingsStore::write(kPanelView, 0);
 }
 
 void PresetWidget::on_showButton_toggled(bool on)
@@ -303,17 +305,13 @@ void PresetWidget::loadFavorites()
 {
     if (!m_manager)
         return;
-    QSettings settings;
-    const int count = settings.beginReadArray(QLatin1String(kFavoritesKey));
     QList<QPair<QString, qint32>> stored;
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
+    for (const QVariantList &entry : SettingsStore::readList(QLatin1String(kFavoritesKey), kFavoriteFields)) {
         bool ok = false;
-        const qint32 uid = settings.value(QStringLiteral("uid")).toInt(&ok);
+        const qint32 uid = entry.at(1).toInt(&ok);
         if (ok)
-            stored.append({settings.value(QStringLiteral("group")).toString(), uid});
+            stored.append({entry.at(0).toString(), uid});
     }
-    settings.endArray();
     for (const auto &entry : stored) {
         PresetGroup *group = m_manager->findGroup(entry.first);
         if (!group || group == m_favoritesGroup)
@@ -331,17 +329,12 @@ void PresetWidget::loadFavorites()
 
 void PresetWidget::saveFavorites()
 {
-    QSettings settings;
-    settings.remove(QLatin1String(kFavoritesKey));
-    const QList<QSharedPointer<Preset>> presets = m_favorites->favoritePresets();
-    settings.beginWriteArray(QLatin1String(kFavoritesKey), presets.size());
-    for (int i = 0; i < presets.size(); ++i) {
-        settings.setArrayIndex(i);
-        const PresetGroup *group = presets[i]->group.data();
-        settings.setValue(QStringLiteral("group"), group ? group->name(QString()) : QString());
-        settings.setValue(QStringLiteral("uid"), presets[i]->uid);
+    QList<QVariantList> entries;
+    for (const QSharedPointer<Preset> &preset : m_favorites->favoritePresets()) {
+        const PresetGroup *group = preset->group.data();
+        entries.append({group ? group->name(QString()) : QString(), preset->uid});
     }
-    settings.endArray();
+    SettingsStore::writeList(QLatin1String(kFavoritesKey), kFavoriteFields, entries);
 }
 
 void PresetWidget::generateThumbnails(const QString &imagePath, QVEKPlatform *platform)
