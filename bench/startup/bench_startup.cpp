@@ -1,6 +1,7 @@
 // Times the application's start as a user sees it, each run a fresh process
 // with a fresh home:
-//  - launched without a photo: from the process start to the main window shown;
+//  - launched without a photo: from the process start to the main window shown,
+//    and to the end of its first paint;
 //  - launched with a 24-megapixel JPEG on the command line: from the process
 //    start to the first paint of the photo's view once its corrected preview
 //    is there, i.e. the corrected photo on screen.
@@ -37,6 +38,37 @@ bool corrected(const SharedVekImage &photo)
     return photo && photo->loadStatus() == VekImage::CorrectionsStarted &&
            (photo->availableImages() & VekImage::CorrectedLowRes);
 }
+
+// Notes the end of the window's first paint, and closes the window after it
+// when the launch had no photo.
+class FirstPaintWatch : public QObject
+{
+  public:
+    FirstPaintWatch(QWidget *window, QElapsedTimer *sinceMain, bool closeAfter)
+        : QObject(window), m_window(window), m_sinceMain(sinceMain), m_closeAfter(closeAfter)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == m_window && !m_done) {
+            m_done = true;
+            QTimer::singleShot(0, m_window, [this] {
+                std::printf("PAINTED %lld\n", m_sinceMain->elapsed());
+                std::fflush(stdout);
+                if (m_closeAfter)
+                    m_window->close();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QWidget *m_window;
+    QElapsedTimer *m_sinceMain;
+    bool m_closeAfter;
+    bool m_done = false;
+};
 
 // Notes the first paint of a photo view after the shown photo's corrected
 // preview arrived, and closes the window once that paint is done.
@@ -78,8 +110,9 @@ int child(int argc, char **argv)
     hooks.windowShown = [&sinceMain, withPhoto](VEKMainWindow *window) {
         std::printf("SHOWN %lld\n", sinceMain.elapsed());
         std::fflush(stdout);
+        window->installEventFilter(new FirstPaintWatch(window, &sinceMain, !withPhoto));
         if (!withPhoto) {
-            QTimer::singleShot(0, window, &QWidget::close);
+            QTimer::singleShot(60000, window, &QWidget::close);
             return;
         }
         auto *watch = new PaintWatch(window, &sinceMain);
@@ -118,19 +151,21 @@ bool writePhoto(const QString &path)
 }
 
 // One fresh process with a fresh home; the moments it printed, -1 when missing.
-bool launch(const QStringList &photo, double *shownAt, double *correctedAt, QString *error)
+bool launch(const QStringList &photo, double *shownAt, double *paintedAt, double *correctedAt, QString *error)
 {
     QTemporaryDir home;
     const QProcessEnvironment env = probeEnvironment(home.path());
     QProcess process;
     process.setProcessEnvironment(env);
     QElapsedTimer clock;
-    *shownAt = *correctedAt = -1;
+    *shownAt = *paintedAt = *correctedAt = -1;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
         while (process.canReadLine()) {
             const QByteArray line = process.readLine().trimmed();
             if (line.startsWith("SHOWN"))
                 *shownAt = clock.nsecsElapsed() / 1e6;
+            else if (line.startsWith("PAINTED"))
+                *paintedAt = clock.nsecsElapsed() / 1e6;
             else if (line.startsWith("CORRECTED"))
                 *correctedAt = clock.nsecsElapsed() / 1e6;
         }
@@ -139,7 +174,7 @@ bool launch(const QStringList &photo, double *shownAt, double *correctedAt, QStr
     process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + photo);
     process.waitForFinished(120000);
     *error = QString::fromLocal8Bit(process.readAllStandardError());
-    return *shownAt >= 0 && (photo.isEmpty() || *correctedAt >= 0);
+    return *shownAt >= 0 && *paintedAt >= 0 && (photo.isEmpty() || *correctedAt >= 0);
 }
 
 void print(const char *what, std::vector<double> times, int target)
@@ -172,16 +207,17 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
-    std::vector<double> empty, shown, corrected;
+    std::vector<double> empty, emptyPainted, shown, corrected;
     for (int run = 0; run < runs; ++run) {
-        double shownAt, correctedAt;
+        double shownAt, paintedAt, correctedAt;
         QString error;
-        if (!launch({}, &shownAt, &correctedAt, &error)) {
+        if (!launch({}, &shownAt, &paintedAt, &correctedAt, &error)) {
             std::printf("run %d without a photo failed: %s\n", run, qPrintable(error));
             return 1;
         }
         empty.push_back(shownAt);
-        if (!launch({photo}, &shownAt, &correctedAt, &error)) {
+        emptyPainted.push_back(paintedAt);
+        if (!launch({photo}, &shownAt, &paintedAt, &correctedAt, &error)) {
             std::printf("run %d with the photo failed: %s\n", run, qPrintable(error));
             return 1;
         }
@@ -190,6 +226,7 @@ int main(int argc, char **argv)
     }
     std::printf("%d runs of each, every one a fresh process with a fresh home\n", runs);
     print("launch -> window shown:", empty, 800);
+    print("launch -> window's first paint done:", emptyPainted, 800);
     print("launch with a 6000 x 4000 JPEG -> window shown:", shown, 800);
     print("launch with a 6000 x 4000 JPEG -> corrected on screen:", corrected, 1500);
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
