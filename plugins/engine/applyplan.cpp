@@ -41,6 +41,16 @@ constexpr float kChromaRoomFull = 0.9f;
 // and from which it is trusted fully.
 constexpr float kChromaReachNone = 0.1f;
 constexpr float kChromaReachFull = 0.25f;
+// Encoded levels the channels' brightest and darkest half percent reach
+// (the largest channel of a pixel at the top, the smallest at the bottom)
+// from which, and up to which, a photo's colours span the range: a photo
+// whose luma stays short of both ends while its colours reach them (a hazy
+// dune under a blue sky, a soft field of flowers) is soft by its light, not
+// faded, and keeps its tones.
+constexpr float kSpanTopNone = 0.94f;
+constexpr float kSpanTopFull = 0.97f;
+constexpr float kSpanBottomFull = 0.02f;
+constexpr float kSpanBottomNone = 0.06f;
 // Headroom (EV from the bright end to a well-exposed one) below which a photo
 // counts as exposed right, and above which it gets the whole lift.
 constexpr float kGapNone = 0.95f;
@@ -49,9 +59,12 @@ constexpr float kGapFull = 1.25f;
 // log average says, and from which it is trusted fully.
 constexpr float kGapPlain = 0.9f;
 constexpr float kGapPlainFull = 1.3f;
-// Levels stretch from which a photo counts as faded: its bright end then no
-// longer shows under-exposure on its own.
-constexpr float kFadedStretch = 1.25f;
+// Levels stretch up to which a photo is not taken as faded at all, and from
+// which it fully is: its bright end then no longer shows under-exposure on
+// its own. A photo shot dark asks for a little stretch itself (its bright
+// end short, a misty scene's darkest tones still above black).
+constexpr float kDarkenedStretch = 1.12f;
+constexpr float kFadedStretch = 1.35f;
 // Saturation of the shadows over the mid tones' below which they look
 // pulled toward grey (faded), and from which they look as coloured as the
 // scene was shot.
@@ -109,6 +122,14 @@ float need(float x, float lo, float hi)
     return t * t * (3.0f - 2.0f * t);
 }
 
+// How surely a photo's colours span the range that its luma falls short of,
+// 0..1: the share of the levels' stretch it is left without.
+float colourSpan(const ProfileStats &stats)
+{
+    return need(stats.channelHigh, kSpanTopNone, kSpanTopFull) *
+           (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone));
+}
+
 } // namespace
 
 float rangeStretch(float lo, float hi, float mean)
@@ -159,9 +180,11 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // colours' ratios in every tone. Its missing blacks are the haze's, and
     // the stretch leaves its mid tones as dark as they are: its bright end
     // is judged as it stands.
-    const float stretch = block.contrastOn && block.contrastMode == 0
-                              ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast)
-                              : 1.0f;
+    const float stretch =
+        block.contrastOn && block.contrastMode == 0
+            ? 1.0f + (levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast) - 1.0f) *
+                         (1.0f - colourSpan(stats))
+            : 1.0f;
     const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
     const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows;
     const float brightEncoded =
@@ -178,7 +201,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // Not so a faded one: its highlights went grey with its blacks, and even
     // stretched they tell a dark scene faded from a dim one darkened no
     // better than the log average does.
-    const float faded = need(judgedStretch, 1.0f, kFadedStretch);
+    const float faded = need(judgedStretch, kDarkenedStretch, kFadedStretch);
     gap = std::max(gap, (1.0f - faded) * headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
     // Face-aware: the faces the search found steer, even small ones; a face
     // may be lifted a little into the highlights' headroom. Without a face
@@ -298,9 +321,10 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
             const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
             // ... and a photo dark by intent keeps its tones: its dim end
-            // is the night's, not a fade's.
+            // is the night's, not a fade's; so does one whose colours span
+            // the range its luma falls short of.
             const float stretch = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) *
-                                             (1.0f - deliberateDarkness(stats));
+                                             (1.0f - deliberateDarkness(stats)) * (1.0f - colourSpan(stats));
             if (stretch > 1.0f) {
                 p.levelsIn[0] = lo;
                 p.levelsIn[1] = hi;

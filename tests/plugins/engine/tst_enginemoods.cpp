@@ -54,6 +54,74 @@ TestImage duskScene(float brightness)
     return img;
 }
 
+// A soft, hazy landscape: ochre dunes shaded from deep to sunlit under a
+// blue sky, the haze keeping the luma well inside the range while the
+// colours reach both ends (the sand's blue channel near black, its sunlit
+// red near white).
+TestImage hazyDunes()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        float lr, lg, lb;
+        if (fy < 0.35f) {
+            lr = 0.20f + 0.1f * fy;
+            lg = 0.42f + 0.1f * fy;
+            lb = 0.85f;
+        } else {
+            const float shade = 0.55f + 0.45f * std::sin(fx * 9.0f + fy * 14.0f);
+            const float s = 0.12f + 0.88f * shade + 0.02f * hash01(x, y);
+            lr = 0.96f * s;
+            lg = 0.45f * s;
+            lb = 0.0f;
+        }
+        r = linearToSrgb(std::min(1.0f, lr));
+        g = linearToSrgb(std::min(1.0f, lg));
+        b = linearToSrgb(std::min(1.0f, lb));
+    });
+    return img;
+}
+
+// A misty mountain view: a bright, near-white sky over ranges fading into the
+// mist, the nearest darkest but above black. brightness scales linear light.
+TestImage mistyRanges(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        float v;
+        if (fy < 0.25f)
+            v = 0.93f + 0.06f * hash01(x, y);
+        else {
+            const int range = std::min(3, static_cast<int>((fy - 0.25f) / 0.19f));
+            const float ridge = 0.25f + 0.19f * static_cast<float>(range) + 0.03f * std::sin(fx * 11.0f);
+            const float depth = fy < ridge ? static_cast<float>(range) - 1.0f : static_cast<float>(range);
+            v = 0.45f * std::pow(0.35f, std::max(0.0f, depth)) + 0.006f * hash01(x, y, 5) + 0.009f;
+        }
+        r = linearToSrgb(std::min(1.0f, v * 0.97f * brightness));
+        g = linearToSrgb(std::min(1.0f, v * brightness));
+        b = linearToSrgb(std::min(1.0f, v * 1.03f * brightness));
+    });
+    return img;
+}
+
+// Every sample pulled halfway to the photo's mean level: contrast and
+// colour halved alike.
+void flatten(TestImage &img)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += img.get(x, y, c);
+    const float mean = static_cast<float>(sum / (3.0 * img.width * img.height));
+    img.fill([&img, mean](int x, int y, float &r, float &g, float &b) {
+        r = mean + 0.5f * (img.get(x, y, 0) - mean);
+        g = mean + 0.5f * (img.get(x, y, 1) - mean);
+        b = mean + 0.5f * (img.get(x, y, 2) - mean);
+    });
+}
+
 // A daylight scene (sky, a grey wall, foliage, skin, a red patch) at a
 // brightness (0.35: about 1.5 EV under).
 TestImage dayScene(float brightness)
@@ -153,24 +221,68 @@ class EngineMoods : public QObject
 
     // A photo shot 1.5 EV too dark is lifted, whether its light was white
     // daylight or the coloured light of dusk: its brightest tones fall short.
+    // So is a misty view shot dark, though its darkest tones, above black in
+    // the mist, leave it short of the range at both ends like a faded photo.
     void underExposedPhotoIsStillLifted_data()
     {
-        QTest::addColumn<bool>("dusk");
-        QTest::newRow("daylight") << false;
-        QTest::newRow("dusk") << true;
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<float>("share");
+        QTest::newRow("daylight") << 0 << 0.4f;
+        QTest::newRow("after sunset") << 1 << 0.4f;
+        QTest::newRow("misty ranges") << 2 << 0.55f;
     }
 
     void underExposedPhotoIsStillLifted()
     {
-        QFETCH(bool, dusk);
-        const TestImage right = dusk ? duskScene(1.0f) : dayScene(1.0f);
-        TestImage img = dusk ? duskScene(0.35f) : dayScene(0.35f);
+        QFETCH(int, scene);
+        QFETCH(float, share);
+        auto shot = [scene](float brightness) {
+            switch (scene) {
+            case 0:
+                return dayScene(brightness);
+            case 1:
+                return duskScene(brightness);
+            default:
+                return mistyRanges(brightness);
+            }
+        };
+        const TestImage right = shot(1.0f);
+        TestImage img = shot(0.35f);
         const float lost = meanLab(right, 0, kSize).L - meanLab(img, 0, kSize).L;
         const float before = meanLab(img, 0, kSize).L;
         const ApplyPlan plan = correctByDefault(img);
         const float gained = meanLab(img, 0, kSize).L - before;
         QVERIFY2(plan.strength >= 30, qPrintable(QString::number(plan.strength)));
-        QVERIFY2(gained > 0.4f * lost, qPrintable(QString("lost %1 L*, got back %2").arg(lost).arg(gained)));
+        QVERIFY2(
+            gained > share * lost,
+            qPrintable(
+                QString("lost %1 L*, got back %2 at strength %3").arg(lost).arg(gained).arg(plan.strength)));
+    }
+
+    // A soft, hazy photo whose colours span the range its luma falls short of
+    // keeps its tones; the same photo faded (contrast and colour halved) is
+    // still stretched.
+    void softPhotoKeepsItsTonesFadedOneIsStretched()
+    {
+        TestImage img = hazyDunes();
+        const TestImage original = img;
+        correctByDefault(img);
+        double moved = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                moved += std::fabs(labAt(img, x, y).L - labAt(original, x, y).L);
+        moved /= kSize * kSize;
+        QVERIFY2(moved < 1.5, qPrintable(QString("mean L* moved by %1").arg(moved)));
+
+        TestImage faded = original;
+        flatten(faded);
+        const ApplyPlan plan = correctByDefault(faded);
+        const float in = plan.levelsIn[1] - plan.levelsIn[0], out = plan.levelsOut[1] - plan.levelsOut[0];
+        QVERIFY2(out > 1.3f * in, qPrintable(QString("levels %1-%2 -> %3-%4")
+                                                 .arg(plan.levelsIn[0])
+                                                 .arg(plan.levelsIn[1])
+                                                 .arg(plan.levelsOut[0])
+                                                 .arg(plan.levelsOut[1])));
     }
 
     // With tint removal off, a photo under a cast keeps it through the
