@@ -5,7 +5,6 @@
 #include "base/rowbands.h"
 
 #include "platform/apply/enginelibraries.h"
-#include "platform/apply/facelibrarypass.h"
 #include "platform/apply/libraryformats.h"
 #include "platform/facade/imagesignature.h"
 #include "platform/facade/vekplatformwin.h"
@@ -92,11 +91,10 @@ void EngineContext::reset()
     m_noiseResult0 = m_noiseResult5 = false;
     m_redEyeDetected = false;
     m_engineFaces.clear();
-    m_libraryFaces.clear();
 }
 
 bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &preview,
-                                const PlatformImage *faceThumbnail, int isoSpeed,
+                                const PlatformImage * /*faceThumbnail*/, int isoSpeed,
                                 const QByteArray &cameraName, bool noFlash, void *hostRecord,
                                 const Steps &steps, bool bgr, const VEK_FACE *faces, int faceCount,
                                 const QByteArray &previousSignature)
@@ -108,29 +106,29 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
     resetFaces(steps.face);
 
     auto stopped = [this] { return m_stop && m_stop->load(); };
-    // The noise step reads the same pixels as the engine and needs nothing of
-    // it: its two measurements, one core's work each, run beside the engine's
-    // analysis. Without a profile the analysis fails whatever they found.
-    lumetta::px::runBands(steps.noise ? 3 : 1, [&](int band) {
-        if (band > 0)
-            runNoise(full, bgr, band == 1 ? NOISE_MODE_FINE : NOISE_MODE_COARSE);
-        else if (steps.engine)
+    // The steps that read only the photo's pixels run at once: the engine's
+    // analysis, the noise step's two measurements (one core's work each) and
+    // the face step, whose search for faces is most of a faceless photo's
+    // analysis and would otherwise be added to it. Red-eye detection needs the
+    // engine's faces and follows. The known faces belong to this photo only
+    // when it is the image they were found on.
+    enum Band { EngineBand, FaceBand, FineNoiseBand, CoarseNoiseBand };
+    lumetta::px::runBands(steps.noise ? 4 : 2, [&](int band) {
+        if (band == EngineBand && steps.engine)
             runEngine(full, bgr);
+        else if (band == FaceBand)
+            runFaceStep(full, bgr, sameImage ? faces : nullptr, sameImage ? faceCount : 0);
+        else if (band >= FineNoiseBand)
+            runNoise(full, bgr, band == FineNoiseBand ? NOISE_MODE_FINE : NOISE_MODE_COARSE);
     });
-    if ((steps.engine && !m_profile) || stopped())
+    if ((steps.engine && !m_profile) || stopped()) {
+        resetFaces(steps.face); // a failed analysis keeps no faces
         return false;
+    }
     if (steps.redEye && !noFlash)
         runRedEye(full, preview, bgr);
     if (stopped())
         return false;
-    if (steps.faceLibrary)
-        m_libraryFaces =
-            FaceLibraryPass::detect(bound<FdDetectorCreateFn>(m_platform, EngineLibraries::FdDetectorCreate),
-                                    faceThumbnail ? *faceThumbnail : preview, bgr);
-    if (stopped())
-        return false;
-    // The known faces belong to this photo only when it is the image they were found on.
-    runFaceStep(full, bgr, sameImage ? faces : nullptr, sameImage ? faceCount : 0);
     m_complete = true;
     return true;
 }
@@ -172,8 +170,6 @@ bool EngineContext::adoptFindings(const EngineContext &done, const PlatformImage
     // What the engine, noise and red-eye steps found.
     m_profile = done.m_profile;
     m_engineFaces = done.m_engineFaces;
-    if (steps.faceLibrary)
-        m_libraryFaces = done.m_libraryFaces;
     m_noiseResult0 = done.m_noiseResult0;
     m_noiseResult5 = done.m_noiseResult5;
     m_noiseProfile0 = done.m_noiseProfile0;

@@ -3,7 +3,6 @@
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceenginestate.h"
 #include "plugins/engine/vekengineapi.h"
-#include "plugins/facedetect/facedetectapi.h"
 #include "plugins/noise/noiseapi.h"
 #include "plugins/redeye/redeyeapi.h"
 
@@ -46,7 +45,8 @@ class EngineContext
     // Analyses full (and preview, for red-eye). False when the engine's
     // profile reports failure; every result is reset first. The face step
     // works with the given faces (when the image is the one they belong to)
-    // or detects them.
+    // or detects them. The face-detection library's detections would be read
+    // by nothing: its copy of the photo (faceThumbnail) is not searched.
     bool runAnalysis(const PlatformImage &full, const PlatformImage &preview,
                      const PlatformImage *faceThumbnail, int isoSpeed, const QByteArray &cameraName,
                      bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
@@ -104,8 +104,6 @@ class EngineContext
     QByteArray signature() const { return m_signature; }
     const std::vector<FAEFaceRect> &engineFaces() const { return m_engineFaces; }
     int engineFaceCount() const { return int(m_engineFaces.size()); }
-    // The face-detection library's detections of the preview (at most 100).
-    const std::vector<FKDetectedFace> &libraryFaces() const { return m_libraryFaces; }
     int isoSpeed() const { return m_isoSpeed; }
     QByteArray cameraName() const { return m_cameraName; }
     bool noFlash() const { return m_noFlash; }
@@ -129,7 +127,6 @@ class EngineContext
 
     const VEKPlatformWin *m_platform;
     std::vector<FAEFaceRect> m_engineFaces;
-    std::vector<FKDetectedFace> m_libraryFaces;
     int m_isoSpeed = -1;
     QByteArray m_cameraName;
     FaceEngineState m_face;

@@ -1,5 +1,6 @@
 #include "plugins/facekit/faceshape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,7 +14,21 @@ namespace facekit
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-}
+// The model reads single pixels at places set relative to the face's box: in
+// a face a few tens of pixels wide those places fall on the same few pixels,
+// and a small face's points scatter. A small face is cut out enlarged to this
+// side (smoothly interpolated), about the size the detector's own search sees
+// it at.
+constexpr double kMinChipSide = 160;
+// The model was made on faces framed by the detector, which finds faces
+// leaning some 20 degrees either way in the photo as it stands and keeps that
+// lean in its box. A face is cut out turned by its roll rounded to a multiple
+// of this step (the search's main angles), so it reaches the model leaning as
+// the detector's faces do. Turning every face fully upright by its
+// eyes-to-mouth line misplaced the points of half-turned heads, whose line
+// leans with the turn of the head.
+constexpr double kRollStep = 45;
+} // namespace
 
 double rollFromEyesAndMouth(const FKLandmarkFace &f)
 {
@@ -43,15 +58,17 @@ bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &ou
         int64_t(face.x) + face.width <= 0 || int64_t(face.y) + face.height <= 0)
         return false;
 
-    // The face cut out upright at its own size, so the model sees it as the
-    // detector would have framed it.
+    // The face cut out as the detector would have framed it: turned by the
+    // nearest of the search's main angles, a small one enlarged.
     const dlib::drectangle box(face.x, face.y, face.x + face.width - 1.0, face.y + face.height - 1.0);
-    const dlib::chip_details chip(box, dlib::chip_dims(unsigned(face.height), unsigned(face.width)),
-                                  rollFromEyesAndMouth(face) * kPi / 180.0);
+    const double zoom = std::max(1.0, kMinChipSide / std::max(face.width, face.height));
+    const auto rows = long(std::lround(face.height * zoom)), cols = long(std::lround(face.width * zoom));
+    const dlib::chip_details chip(box, dlib::chip_dims(unsigned(rows), unsigned(cols)),
+                                  kRollStep * std::round(rollFromEyesAndMouth(face) / kRollStep) * kPi /
+                                      180.0);
     GreyImage upright;
     dlib::extract_image_chip(grey, chip, upright);
-    const LandmarkModel::Shape shape =
-        (*model)(upright, dlib::rectangle(0, 0, long(face.width) - 1, long(face.height) - 1));
+    const LandmarkModel::Shape shape = (*model)(upright, dlib::rectangle(0, 0, cols - 1, rows - 1));
 
     const dlib::point_transform_affine back = dlib::inv(dlib::get_mapping_to_chip(chip));
     std::array<FKPoint, 68> points;

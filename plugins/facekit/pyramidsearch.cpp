@@ -64,17 +64,15 @@ const Detector &detector()
     return d;
 }
 
-// A scanner of one level: it keeps the level's features while it scans, so
-// each thread has its own.
-Scanner &levelScanner()
+// A scanner of one level: it holds the level's features while its filters
+// are run, and only reads them then (dlib's detect is const and keeps its
+// working images to itself), so the filters of one level may run at once.
+std::unique_ptr<Scanner> levelScanner(const Detector &d)
 {
-    thread_local std::unique_ptr<Scanner> scanner = [] {
-        auto s = std::make_unique<Scanner>();
-        s->copy_configuration(detector().decoded.get_scanner());
-        s->set_max_pyramid_levels(1);
-        return s;
-    }();
-    return *scanner;
+    auto s = std::make_unique<Scanner>();
+    s->copy_configuration(d.decoded.get_scanner());
+    s->set_max_pyramid_levels(1);
+    return s;
 }
 
 // The number of levels the detector's scanner builds for an image of this size.
@@ -102,31 +100,43 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
     for (size_t i = 0; i < scaled.size(); ++i)
         pyr(i == 0 ? image : scaled[i - 1], scaled[i]);
 
-    std::vector<std::vector<dlib::rect_detection>> perLevel(levels);
-    // Level 0 is the largest: the levels are dealt out largest first.
-    const int bands = std::min(int(levels), lumetta::px::defaultThreadCount());
-    lumetta::px::runBands(bands, [&](int band) {
-        Scanner &scanner = levelScanner();
-        std::vector<std::pair<double, dlib::rectangle>> hits;
+    // The work is split in two steps, each spread over the threads: the
+    // features of every level, then every filter over every level. Level 0,
+    // the largest, would otherwise keep one thread busy long after the others
+    // are done: its five filters now run on five.
+    std::vector<std::unique_ptr<Scanner>> scanners(levels);
+    const int threads = lumetta::px::defaultThreadCount();
+    const int levelBands = std::min(int(levels), threads);
+    lumetta::px::runBands(levelBands, [&](int band) {
         for (auto level = static_cast<unsigned long>(band); level < levels;
-             level += static_cast<unsigned long>(bands)) {
-            scanner.load(level == 0 ? image : scaled[level - 1]);
-            for (size_t w = 0; w < d.filters.size(); ++w) {
-                scanner.detect(d.filters[w], hits, d.thresholds[w] + minConfidence);
-                for (const auto &hit : hits) {
-                    dlib::rect_detection found;
-                    found.detection_confidence = hit.first - d.thresholds[w];
-                    found.weight_index = w;
-                    found.rect = pyr.rect_up(hit.second, level);
-                    perLevel[level].push_back(found);
-                }
+             level += static_cast<unsigned long>(levelBands)) {
+            scanners[level] = levelScanner(d);
+            scanners[level]->load(level == 0 ? image : scaled[level - 1]);
+        }
+    });
+    // Level by level, filter by filter: the order of dlib's own scan.
+    const size_t filters = d.filters.size(), tasks = size_t(levels) * filters;
+    std::vector<std::vector<dlib::rect_detection>> perTask(tasks);
+    const int taskBands = std::min(int(tasks), threads);
+    lumetta::px::runBands(taskBands, [&](int band) {
+        std::vector<std::pair<double, dlib::rectangle>> hits;
+        for (size_t task = size_t(band); task < tasks; task += size_t(taskBands)) {
+            const unsigned long level = static_cast<unsigned long>(task / filters);
+            const size_t w = task % filters;
+            scanners[level]->detect(d.filters[w], hits, d.thresholds[w] + minConfidence);
+            for (const auto &hit : hits) {
+                dlib::rect_detection found;
+                found.detection_confidence = hit.first - d.thresholds[w];
+                found.weight_index = w;
+                found.rect = pyr.rect_up(hit.second, level);
+                perTask[task].push_back(found);
             }
         }
     });
 
     // The detector's suppression: most confident first, a hit overlapping one kept is dropped.
     std::vector<dlib::rect_detection> all;
-    for (const auto &found : perLevel)
+    for (const auto &found : perTask)
         all.insert(all.end(), found.begin(), found.end());
     std::stable_sort(all.begin(), all.end(),
                      [](const dlib::rect_detection &a, const dlib::rect_detection &b) {

@@ -1,8 +1,9 @@
 #pragma once
-// dlib's HOG frontal face detector over an image pyramid whose levels are
-// scanned at once, each on a thread of its own. The detector itself scans
-// level after level on one thread; a copy of a group photo enlarged far enough
-// for its small faces takes it a good part of a second. The answers are the
+// dlib's HOG frontal face detector over an image pyramid spread over the
+// threads: the features of the levels at once, then each of the detector's
+// filters over each level at once. The detector itself scans level after level
+// on one thread; a copy of a group photo enlarged far enough for its small
+// faces takes it a good part of a second. The answers are the
 // detector's own: the same levels, windows, thresholds and the same
 // suppression of overlapping hits across levels and filters.
 

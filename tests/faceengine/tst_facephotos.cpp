@@ -17,6 +17,7 @@
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "ownedimage.h"
+#include "plugins/facekit/landmarkslots.h"
 
 namespace
 {
@@ -99,6 +100,7 @@ class TestFacePhotos : public QObject
     void everyFaceOfAGroupIsFound();
     void annotatedFacesAreBoxedAtTheirSize_data();
     void annotatedFacesAreBoxedAtTheirSize();
+    void annotatedFacesGetTheirLandmarks();
     void turnedPhotoGivesTheFaceItsRoll_data();
     void turnedPhotoGivesTheFaceItsRoll();
     void photosWithoutFacesGiveNone_data();
@@ -235,6 +237,56 @@ void TestFacePhotos::annotatedFacesAreBoxedAtTheirSize()
         QVERIFY2(qAbs(got.width() / want.width() - 1) <= 0.1, qPrintable(seen));
         QVERIFY2(qAbs(got.height() / want.height() - 1) <= 0.1, qPrintable(seen));
     }
+}
+
+// The analysis's landmarks on dlib's hand-marked faces of its training file:
+// groups of small faces, one of them half turned away. The mean distance of
+// the slots from the marked points stays under 0.075 of the eye distance
+// (cutting each face out fully uprighted and at its own few tens of pixels
+// gave 0.085, the half-turned face alone 0.43).
+void TestFacePhotos::annotatedFacesGetTheirLandmarks()
+{
+    const QString folder = QString::fromLatin1(dlibExampleFaces());
+    const std::vector<AnnotatedPhoto> photos =
+        readAnnotatedPhotos(folder + QStringLiteral("/training_with_face_landmarks.xml"));
+    if (photos.empty())
+        QSKIP("dlib's annotated example photos (libdlib19.1's documentation) are not installed");
+    auto meanOf = [](const std::vector<QPointF> &p, int first, int last) {
+        QPointF sum;
+        for (int i = first; i <= last; ++i)
+            sum += p[size_t(i)];
+        return sum / (last - first + 1);
+    };
+    double total = 0;
+    int faces = 0;
+    for (const AnnotatedPhoto &marked : photos) {
+        Detection d(QImage(folder + '/' + marked.file));
+        QCOMPARE(d.result, SFB_OK);
+        if (d.count > 0)
+            QCOMPARE(d.engine->ops->analyseFaces(d.engine, &d.image.image, d.faces, d.count), SFB_OK);
+        for (const AnnotatedFace &truth : marked.faces) {
+            if (truth.parts.size() != 68)
+                continue;
+            const QRectF want(truth.box);
+            const SFBFaceRecord *found = nullptr;
+            for (int i = 0; i < d.count; ++i)
+                if (QRectF(d.faces[i].x, d.faces[i].y, d.faces[i].width, d.faces[i].height)
+                        .contains(want.center()))
+                    found = &d.faces[i];
+            if (!found || !found->analysis)
+                continue; // what is measured here is the landmarks, not the search
+            const double eyes = QLineF(meanOf(truth.parts, 36, 41), meanOf(truth.parts, 42, 47)).length();
+            double off = 0;
+            for (int slot = 0; slot < 60; ++slot) // 60 and 61 repeat the chin and the nose tip
+                off += QLineF(QPointF(found->analysis[slot].x, found->analysis[slot].y),
+                              truth.parts[facekit::kSlotSource[size_t(slot)]])
+                           .length();
+            total += off / 60 / eyes;
+            ++faces;
+        }
+    }
+    QVERIFY2(faces >= 12, qPrintable(QString::number(faces)));
+    QVERIFY2(total / faces < 0.075, qPrintable(QString::number(total / faces)));
 }
 
 void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "faceengine/kit/fkkit.h"
 #include "platform/apply/enginecontext.h"
 #include "platform/apply/enginelibraries.h"
 #include "platform/apply/libraryformats.h"
@@ -234,6 +235,34 @@ class EngineAnalysis : public QObject
         QCOMPARE(int(context.engineFaces()[1].eyeFlag), 0); // a score of 50 is not above 50
         QCOMPARE(int(context.engineFaces()[1].faceFlag), 0);
         QVERIFY(context.abnormalTint(1));
+    }
+
+    // The face step runs beside the engine's analysis: when the engine's
+    // profile then reports failure, the faces it found go with the analysis.
+    void aFailedProfileKeepsNoFaces_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("analysed");
+        QTest::newRow("engine analyses") << "faces" << true;
+        QTest::newRow("engine fails") << "failing" << false;
+    }
+
+    void aFailedProfileKeepsNoFaces()
+    {
+        QFETCH(QString, engine);
+        QFETCH(bool, analysed);
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/") + engine);
+        QVERIFY(platform);
+        FK_SetKitFolder(LUMETTA_PLUGIN_DIR); // the stub engine's folder holds no face kit
+        TestImage full = astronaut(1024, 3, false), preview = astronaut(512, 3, false);
+        EngineContext::Steps steps = allSteps();
+        steps.face = true;
+        EngineContext context(platform.get());
+        QCOMPARE(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr, steps,
+                                     true, nullptr, 0, {}),
+                 analysed);
+        QCOMPARE(context.faceState().faceCount, analysed ? 1 : 0);
+        QCOMPARE(context.faceState().faces != nullptr, analysed);
     }
 
     void aFailedProfileEndsTheAnalysis()
