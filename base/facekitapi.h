@@ -125,9 +125,10 @@ struct FKPoint {
     int32_t x, y;
 };
 
-/* The 62 points of a face: slots 12..23 the eye contours, 32..43 the mouth
- * contour, the rest jaw, brows and nose (facekit/landmarkslots.h). */
-#define FK_LANDMARK_POINTS 62
+/* The 68 points of a face: slots 12..23 the eye contours, 32..43 the mouth
+ * contour, 62..67 the inner lips, the rest jaw, brows and nose
+ * (facekit/landmarkslots.h). */
+#define FK_LANDMARK_POINTS 68
 
 struct FKLandmarks;
 struct FKLandmarksInstanceOps {

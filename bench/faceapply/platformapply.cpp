@@ -7,6 +7,7 @@
 #include "platform/faces/faceconfiguration.h"
 #include "platform/faces/faceenginestate.h"
 #include "platform/faces/faceretouching.h"
+#include "platform/faces/pixelblock.h"
 
 #include <QImage>
 
@@ -27,29 +28,26 @@ double msSince(Clock::time_point t)
 }
 
 // One apply as the pipeline runs it: each face region copied out, retouched
-// and copied back.
+// and copied back with the pipeline's own copy.
 double applyOnce(QImage &photo, const VEKParams &params, FaceEngineState &state)
 {
     const auto start = Clock::now();
     for (const FaceRegion &where : FaceRetouching::faceRegions(state, photo.width(), photo.height(),
                                                                FaceConfiguration::allSkin(params))) {
         const QRect &a = where.area;
-        const size_t rowBytes = size_t(a.width()) * 3;
-        std::vector<uint8_t> region(rowBytes * size_t(a.height()));
-        for (int y = 0; y < a.height(); ++y)
-            std::memcpy(&region[size_t(y) * rowBytes], photo.constScanLine(a.y() + y) + size_t(a.x()) * 3,
-                        rowBytes);
+        uint8_t *first = photo.scanLine(a.y()) + size_t(a.x()) * 3;
+        FaceRegionPixels region;
+        if (!region.copyOut(first, photo.bytesPerLine(), 3, a.width(), a.height()))
+            continue;
         PlatformImage view;
         view.width = a.width();
         view.height = a.height();
-        view.stride = int(rowBytes);
+        view.stride = int(region.stride());
         view.bytesPerPixel = 3;
         for (int c = 0; c < 3; ++c)
             view.channels[c] = region.data() + c;
         FaceRetouching::retouchFaceRegion(params, view, where, false, state);
-        for (int y = 0; y < a.height(); ++y)
-            std::memcpy(photo.scanLine(a.y() + y) + size_t(a.x()) * 3, &region[size_t(y) * rowBytes],
-                        rowBytes);
+        region.copyBack(first, photo.bytesPerLine());
     }
     return msSince(start);
 }

@@ -42,6 +42,25 @@ template <int N> struct Records {
     }
 };
 
+// How far the strokes of the 415 x 310 lash templates (mascara, eyeliner; the
+// eye about 340 of their pixels wide) and of the 150 x 102 eyeshadow templates
+// (the eye about 80 wide) grow at the top of the slider, and their soft edge
+// beyond that, in template pixels: about a tenth of the eye's width each, the
+// liner (one line where mascara has many lashes) more.
+constexpr int32_t kLashGrow = 26, kLashSoft = 36;
+constexpr int32_t kLinerGrow = 32, kLinerSoft = 44;
+constexpr int32_t kShadowGrow = 5, kShadowSoft = 7;
+
+// Spreads `count` records, those from `firstOfSecond` on of the second eye, the
+// others of the first, every `period` records. A record that cannot be spread
+// (no memory) is painted as drawn.
+void spread(SFBAllocator *a, BFBMakeupTemplate *records, int count, int period, int firstOfSecond,
+            int32_t level, int32_t grow, int32_t soft)
+{
+    for (int i = 0; i < count; ++i)
+        BFB_SpreadMakeupRecord(a, &records[i], i % period >= firstOfSecond, level, grow, soft);
+}
+
 // The box of the record's ring points, kept inside the image (a box reaching
 // the far edge would be refused by the tone measurement).
 BFBRect ringBox(const BFBMakeupTemplate &r, const BFBPoint *L, int32_t W, int32_t H)
@@ -229,6 +248,7 @@ SFBResult BFB_Eyeshadow(BFBCore *core)
         BFB_EyeshadowTemplateLeft(core, &rec.r[layer], index);
         BFB_EyeshadowTemplateRight(core, &rec.r[3 + layer], index);
     }
+    spread(a, rec.r, 6, 6, 3, core->eyeshadowLevel, kShadowGrow, kShadowSoft);
     SFBResult code = SFB_NOTHING_TO_DO;
     if (rec.state() != SFB_OK)
         code = rec.state();
@@ -254,6 +274,7 @@ SFBResult BFB_Mascara(BFBCore *core)
     BFB_MascaraTemplate(core, &rec.r[1], upper);
     BFB_LoadTemplate(core, &rec.r[2], lower);
     BFB_MascaraTemplate(core, &rec.r[3], lower);
+    spread(a, rec.r, 4, 2, 1, core->mascaraLevel, kLashGrow, kLashSoft);
     SFBResult code = SFB_NOTHING_TO_DO;
     if (rec.state() != SFB_OK)
         code = rec.state();
@@ -293,6 +314,7 @@ SFBResult BFB_Eyeliner(BFBCore *core)
     Records<2> rec(a);
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, false, &rec.r[0]);
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, true, &rec.r[1]);
+    spread(a, rec.r, 2, 2, 1, core->eyelinerLevel, kLinerGrow, kLinerSoft);
     SFBResult code = SFB_NOTHING_TO_DO;
     if (rec.state() != SFB_OK)
         code = rec.state();

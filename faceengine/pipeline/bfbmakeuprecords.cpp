@@ -161,6 +161,137 @@ SFBResult BFB_EyeshadowTemplateRight(BFBCore *core, BFBMakeupTemplate *record, u
     return shadowRecord(core, record, index, true);
 }
 
+namespace
+{
+
+// Largest value over a window of 2 r + 1 samples `step` apart (n samples), ends
+// repeated: the running maxima of fixed blocks from both sides, so the cost does
+// not grow with r. `scratch` holds 3 (n + 2 r) bytes.
+void widenLine(uint8_t *line, int32_t n, ptrdiff_t step, int32_t r, uint8_t *scratch)
+{
+    const int32_t m = n + 2 * r, w = 2 * r + 1;
+    uint8_t *pad = scratch, *fromLeft = scratch + m, *fromRight = scratch + 2 * m;
+    for (int32_t j = 0; j < m; ++j)
+        pad[j] = line[std::clamp(j - r, 0, n - 1) * step];
+    for (int32_t j = 0; j < m; ++j)
+        fromLeft[j] = j % w == 0 ? pad[j] : std::max(fromLeft[j - 1], pad[j]);
+    for (int32_t j = m - 1; j >= 0; --j)
+        fromRight[j] = (j + 1) % w == 0 || j == m - 1 ? pad[j] : std::max(fromRight[j + 1], pad[j]);
+    for (int32_t i = 0; i < n; ++i)
+        line[i * step] = std::max(fromRight[i], fromLeft[i + 2 * r]);
+}
+
+// Three box means of 2 r + 1 samples, ends repeated.
+void softenLine(uint8_t *line, int32_t n, ptrdiff_t step, int32_t r, int32_t *scratch)
+{
+    int32_t *a = scratch, *b = scratch + n;
+    for (int32_t i = 0; i < n; ++i)
+        a[i] = line[i * step];
+    const int32_t span = 2 * r + 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        int32_t sum = 0;
+        for (int32_t i = -r; i <= r; ++i)
+            sum += a[std::clamp(i, 0, n - 1)];
+        for (int32_t i = 0; i < n; ++i) {
+            b[i] = (sum + span / 2) / span;
+            sum += a[std::min(i + r + 1, n - 1)] - a[std::max(i - r, 0)];
+        }
+        std::swap(a, b);
+    }
+    for (int32_t i = 0; i < n; ++i)
+        line[i * step] = uint8_t(a[i]);
+}
+
+// The eye opening of a record: a corner, the upper lid curve, the other corner
+// and the lower lid curve back, in template pixels. Lash records hold six curve
+// points a lid, eyeshadow records three.
+int32_t openingOf(const BFBMakeupTemplate &r, bool second, BFBPoint out[14])
+{
+    const BFBPoint *P = r.points;
+    const bool lash = r.image.width > 200;
+    const int32_t n = lash ? 6 : 3;
+    const int32_t cornerA = second ? 18 : 15, cornerB = second ? 21 : 12;
+    const int32_t upper = second ? 150 : 100, lower = upper + n;
+    int32_t k = 0;
+    out[k++] = P[cornerA];
+    for (int32_t i = 0; i < n; ++i)
+        out[k++] = P[upper + i];
+    out[k++] = P[cornerB];
+    for (int32_t i = n - 1; i >= 0; --i)
+        out[k++] = P[lower + i];
+    return k;
+}
+
+bool inside(const BFBPoint *poly, int32_t n, double x, double y)
+{
+    bool in = false;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = poly[i].x, yi = poly[i].y, xj = poly[j].x, yj = poly[j].y;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            in = !in;
+    }
+    return in;
+}
+
+} // namespace
+
+SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool second, int32_t level,
+                                 int32_t grow, int32_t soft)
+{
+    if (!a || !r || !r->points || !BFB_ImageIsValid(&r->image) || r->image.format != SFB_FORMAT_GREY)
+        return SFB_OK;
+    const int32_t past = std::clamp(level - 128, 0, 127);
+    const int32_t g = (grow * past + 63) / 127, s = (soft * past + 63) / 127;
+    if (g <= 0 && s <= 0)
+        return SFB_OK;
+    const int32_t W = r->image.width, H = r->image.height, stride = r->image.planes[0].stride;
+    const size_t bytes = size_t(W) * size_t(H);
+    const size_t longer = size_t(std::max(W, H));
+    auto *spread = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(bytes)));
+    const size_t scratchBytes = std::max(2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(g)));
+    auto *scratch = static_cast<int32_t *>(a->ops->allocate(a, uint32_t(scratchBytes)));
+    if (!spread || !scratch) {
+        a->ops->free(a, spread);
+        a->ops->free(a, scratch);
+        return SFB_OUT_OF_MEMORY;
+    }
+    uint8_t *mask = r->image.planes[0].data;
+    for (int32_t y = 0; y < H; ++y)
+        std::memcpy(spread + size_t(y) * size_t(W), mask + int64_t(y) * stride, size_t(W));
+    auto *bytesScratch = reinterpret_cast<uint8_t *>(scratch);
+    if (g > 0) {
+        for (int32_t y = 0; y < H; ++y)
+            widenLine(spread + size_t(y) * size_t(W), W, 1, g, bytesScratch);
+        for (int32_t x = 0; x < W; ++x)
+            widenLine(spread + x, H, W, g, bytesScratch);
+    }
+    if (s > 0) {
+        for (int32_t y = 0; y < H; ++y)
+            softenLine(spread + size_t(y) * size_t(W), W, 1, s, scratch);
+        for (int32_t x = 0; x < W; ++x)
+            softenLine(spread + x, H, W, s, scratch);
+    }
+    // What was added fades out toward the template's border (the lash
+    // templates end at the inner corner): the mesh paints nothing past it, and
+    // a spread cut there would show as a straight edge.
+    const int32_t fade = std::max(1, g + s);
+    BFBPoint opening[14];
+    const int32_t n = openingOf(*r, second, opening);
+    for (int32_t y = 0; y < H; ++y) {
+        uint8_t *row = mask + int64_t(y) * stride;
+        const uint8_t *wide = spread + size_t(y) * size_t(W);
+        for (int32_t x = 0; x < W; ++x) {
+            if (wide[x] <= row[x] || inside(opening, n, x + 0.5, y + 0.5))
+                continue;
+            const int32_t edge = std::min({x, W - 1 - x, y, H - 1 - y});
+            row[x] = uint8_t(row[x] + (wide[x] - row[x]) * std::min(edge, fade) / fade);
+        }
+    }
+    a->ops->free(a, spread);
+    a->ops->free(a, scratch);
+    return SFB_OK;
+}
+
 bool BFB_MakeupRecordComplete(const BFBMakeupTemplate *r)
 {
     return r && BFB_ImageIsValid(&r->image) && r->points && r->indices && r->triangles && r->indexCount > 0 &&

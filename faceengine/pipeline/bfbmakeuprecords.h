@@ -23,3 +23,14 @@ SFBResult BFB_EyeshadowTemplateLeft(BFBCore *core, BFBMakeupTemplate *record, ui
 SFBResult BFB_EyeshadowTemplateRight(BFBCore *core, BFBMakeupTemplate *record, uint32_t index);
 // True when the record holds what painting needs.
 bool BFB_MakeupRecordComplete(const BFBMakeupTemplate *record);
+
+// Above the middle of the make-up slider a stroke's footprint grows with the
+// level, so that the top of the slider shows: the record's mask is thickened by
+// up to `grow` template pixels and given a soft edge of up to `soft` more, both
+// in proportion to how far `level` (0..255) lies past 128; at 128 and below it
+// stays as drawn. The eye opening (inside the lid curves the record holds for
+// `secondEye` or the first eye) keeps the drawn values: paint never grows onto
+// the eye. SFB_OK, also when there is nothing to do; -3 without memory (the
+// record is then as it was).
+SFBResult BFB_SpreadMakeupRecord(SFBAllocator *allocator, BFBMakeupTemplate *record, bool secondEye,
+                                 int32_t level, int32_t grow, int32_t soft);

@@ -1,6 +1,7 @@
 #include "platform/apply/applypipeline.h"
 
 #include "platform/apply/strengthblend.h"
+#include "platform/faces/pixelblock.h"
 #include "platform/looks/builtinluts.h"
 #include "platform/looks/layermask.h"
 
@@ -120,21 +121,22 @@ void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &
         // The face engine gets a copy of the face's region only: whatever it does,
         // the rest of the photo cannot change.
         const size_t bpp = size_t(image.pixelBytes());
-        const size_t rowBytes = size_t(where.width()) * bpp;
-        std::vector<uint8_t> region(rowBytes * where.height());
-        for (int y = 0; y < where.height(); ++y)
-            std::memcpy(&region[y * rowBytes], image.row(where.y() + y) + where.x() * bpp, rowBytes);
+        uint8_t *first = image.row(where.y()) + where.x() * bpp;
+        FaceRegionPixels region;
+        if (!region.copyOut(first, image.stride, bpp, where.width(), where.height())) {
+            fail(QStringLiteral("face retouching failed: out of memory"));
+            continue;
+        }
         PixelView view = image;
         view.data = region.data();
-        view.stride = std::ptrdiff_t(rowBytes);
+        view.stride = region.stride();
         view.width = where.width();
         view.height = where.height();
         if (!m_steps.retouchFace(view, face, block)) {
             fail(QStringLiteral("face retouching failed"));
             continue;
         }
-        for (int y = 0; y < where.height(); ++y)
-            std::memcpy(image.row(where.y() + y) + where.x() * bpp, &region[y * rowBytes], rowBytes);
+        region.copyBack(first, image.stride);
     }
 }
 

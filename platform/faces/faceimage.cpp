@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -68,44 +67,54 @@ inline Rgb rgbOf(int luma, int cb, int cr)
     return {clampByte(c.r), clampByte(c.g), clampByte(c.b)};
 }
 
-// Chroma of each 2 x 2 block from the mean of the block's pixels (one or two
-// of them at an odd right or bottom edge).
+// Luma of every pixel and the chroma of each 2 x 2 block from the mean of the
+// block's pixels (one or two of them at an odd right or bottom edge), in one
+// read of the view: each band takes whole pairs of rows.
 template <typename Sample>
-void averagedChroma(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
+void averagedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
 {
     const int w = img.width, h = img.height;
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
-    lumetta::px::forEachRowBand(size_t((h + 1) / 2), [&](size_t first, size_t end) {
-        for (size_t cy = first; cy < end; ++cy) {
-            const int y0 = int(cy) * 2, rows = std::min(2, h - y0);
-            uint8_t *cbRow = img.planes[1].data + cy * size_t(img.planes[1].stride);
-            uint8_t *crRow = img.planes[2].data + cy * size_t(img.planes[2].stride);
-            for (int cx = 0; cx < (w + 1) / 2; ++cx) {
-                const int x0 = cx * 2, cols = std::min(2, w - x0);
-                int r = 0, g = 0, b = 0;
+    lumetta::px::forEachRowBand(
+        size_t((h + 1) / 2),
+        [&](size_t first, size_t end) {
+            for (size_t cy = first; cy < end; ++cy) {
+                const int y0 = int(cy) * 2, rows = std::min(2, h - y0);
                 for (int dy = 0; dy < rows; ++dy) {
                     const Sample *p = reinterpret_cast<const Sample *>(src.channels[0] +
-                                                                       size_t(y0 + dy) * size_t(src.stride)) +
-                                      size_t(x0) * size_t(pixelSamples);
-                    for (int dx = 0; dx < cols; ++dx, p += pixelSamples) {
-                        r += high(p[ri]);
-                        g += high(p[1]);
-                        b += high(p[bi]);
-                    }
+                                                                       size_t(y0 + dy) * size_t(src.stride));
+                    uint8_t *yRow = img.planes[0].data + size_t(y0 + dy) * size_t(img.planes[0].stride);
+                    for (int x = 0; x < w; ++x, p += pixelSamples)
+                        yRow[x] = lumaOf(high(p[ri]), high(p[1]), high(p[bi]));
                 }
-                const int n = rows * cols;
-                r = (r + n / 2) / n;
-                g = (g + n / 2) / n;
-                b = (b + n / 2) / n;
-                cbRow[cx] = blueDifference(r, g, b);
-                crRow[cx] = redDifference(r, g, b);
+                uint8_t *cbRow = img.planes[1].data + cy * size_t(img.planes[1].stride);
+                uint8_t *crRow = img.planes[2].data + cy * size_t(img.planes[2].stride);
+                for (int cx = 0; cx < (w + 1) / 2; ++cx) {
+                    const int x0 = cx * 2, cols = std::min(2, w - x0);
+                    int r = 0, g = 0, b = 0;
+                    for (int dy = 0; dy < rows; ++dy) {
+                        const Sample *p = reinterpret_cast<const Sample *>(
+                                              src.channels[0] + size_t(y0 + dy) * size_t(src.stride)) +
+                                          size_t(x0) * size_t(pixelSamples);
+                        for (int dx = 0; dx < cols; ++dx, p += pixelSamples) {
+                            r += high(p[ri]);
+                            g += high(p[1]);
+                            b += high(p[bi]);
+                        }
+                    }
+                    const int n = rows * cols;
+                    r = (r + n / 2) / n;
+                    g = (g + n / 2) / n;
+                    b = (b + n / 2) / n;
+                    cbRow[cx] = blueDifference(r, g, b);
+                    crRow[cx] = redDifference(r, g, b);
+                }
             }
-        }
-    });
+        },
+        32);
 }
 
-template <typename Sample>
-void toPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img, bool sampleChroma)
+template <typename Sample> void toPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
 {
     const int w = img.width;
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
@@ -117,7 +126,7 @@ void toPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &im
             const Sample *p = row;
             for (int x = 0; x < w; ++x, p += pixelSamples)
                 yRow[x] = lumaOf(high(p[ri]), high(p[1]), high(p[bi]));
-            if (!sampleChroma || (y & 1) != 0)
+            if ((y & 1) != 0)
                 continue;
             uint8_t *cbRow = img.planes[1].data + (y / 2) * size_t(img.planes[1].stride);
             uint8_t *crRow = img.planes[2].data + (y / 2) * size_t(img.planes[2].stride);
@@ -245,6 +254,20 @@ void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformI
     });
 }
 
+// Copies a block of `bytes` bytes in pieces split over threads.
+void copyBytes(uint8_t *to, const uint8_t *from, size_t bytes)
+{
+    constexpr size_t kPiece = size_t(1) << 20;
+    const size_t pieces = (bytes + kPiece - 1) / kPiece;
+    lumetta::px::forEachRowBand(
+        pieces,
+        [&](size_t first, size_t end) {
+            const size_t begin = first * kPiece, stop = std::min(bytes, end * kPiece);
+            std::memcpy(to + begin, from + begin, stop - begin);
+        },
+        1);
+}
+
 bool validView(const PlatformImage &v)
 {
     if (!v.channels[0] || v.width <= 0 || v.height <= 0 || (v.depth != 0 && v.depth != 1))
@@ -267,7 +290,7 @@ bool FaceImage::allocate(int width, int height)
 {
     const size_t w = size_t(width), h = size_t(height);
     const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    m_pixels.reset(new (std::nothrow) uint8_t[w * h + 2 * cw * ch]);
+    m_pixels = PixelBlock(w * h + 2 * cw * ch);
     if (!m_pixels)
         return false;
     m_image.format = SFB_FORMAT_YCBCR420_PLANAR;
@@ -301,15 +324,14 @@ bool FaceImage::fromRgb(const PlatformImage &source, bool bgr, Chroma chroma)
     if (!validView(source) || !allocate(source.width, source.height))
         return false;
     const int samples = pixelBytes(source) / (source.depth == 1 ? 2 : 1);
-    const bool sampled = chroma == Chroma::Sampled;
-    if (source.depth == 1)
-        toPlanes<uint16_t>(source, bgr, samples, m_image, sampled);
+    if (chroma == Chroma::Averaged && source.depth == 1)
+        averagedPlanes<uint16_t>(source, bgr, samples, m_image);
+    else if (chroma == Chroma::Averaged)
+        averagedPlanes<uint8_t>(source, bgr, samples, m_image);
+    else if (source.depth == 1)
+        toPlanes<uint16_t>(source, bgr, samples, m_image);
     else
-        toPlanes<uint8_t>(source, bgr, samples, m_image, sampled);
-    if (!sampled && source.depth == 1)
-        averagedChroma<uint16_t>(source, bgr, samples, m_image);
-    else if (!sampled)
-        averagedChroma<uint8_t>(source, bgr, samples, m_image);
+        toPlanes<uint8_t>(source, bgr, samples, m_image);
     return true;
 }
 
@@ -331,11 +353,11 @@ bool FaceImage::copyOf(const FaceImage &other)
     if (!m_pixels || byteCount() != bytes) {
         m_pixels.reset();
         m_image = SFBImage{};
-        m_pixels.reset(new (std::nothrow) uint8_t[bytes]);
+        m_pixels = PixelBlock(bytes);
     }
     if (!m_pixels)
         return false;
-    std::memcpy(m_pixels.get(), other.m_pixels.get(), bytes);
+    copyBytes(m_pixels.get(), other.m_pixels.get(), bytes);
     m_image = other.m_image;
     uint8_t *const base = other.m_pixels.get();
     for (int i = 0; i < 3; ++i)
@@ -375,17 +397,15 @@ bool FaceImage::copyOf(const FaceImage &other, const QRect &area)
     if (!other.m_pixels || (area.x() & 1) || (area.y() & 1) || area.isEmpty() ||
         !QRect(0, 0, other.width(), other.height()).contains(area) || !allocate(area.width(), area.height()))
         return false;
-    for (int y = 0; y < area.height(); ++y)
-        std::memcpy(plane(0) + size_t(y) * size_t(stride(0)),
-                    other.plane(0) + size_t(area.y() + y) * size_t(other.stride(0)) + size_t(area.x()),
-                    size_t(area.width()));
+    PixelBlock::copyRows(plane(0), stride(0),
+                         other.plane(0) + size_t(area.y()) * size_t(other.stride(0)) + size_t(area.x()),
+                         other.stride(0), size_t(area.height()), size_t(area.width()));
     const int cw = (area.width() + 1) / 2, ch = (area.height() + 1) / 2;
     for (int p = 1; p <= 2; ++p)
-        for (int y = 0; y < ch; ++y)
-            std::memcpy(plane(p) + size_t(y) * size_t(stride(p)),
-                        other.plane(p) + size_t(area.y() / 2 + y) * size_t(other.stride(p)) +
-                            size_t(area.x() / 2),
-                        size_t(cw));
+        PixelBlock::copyRows(plane(p), stride(p),
+                             other.plane(p) + size_t(area.y() / 2) * size_t(other.stride(p)) +
+                                 size_t(area.x() / 2),
+                             other.stride(p), size_t(ch), size_t(cw));
     return true;
 }
 
@@ -401,17 +421,21 @@ void FaceImage::blendFrom(const FaceImage &part, const QPoint &at, const FaceZon
     auto blend = [](uint8_t was, uint8_t now, int weight) {
         return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
     };
-    for (int y = b.top(); y <= b.bottom(); ++y) {
-        uint8_t *dst = plane(0) + size_t(y) * size_t(stride(0));
-        const uint8_t *src = part.plane(0) + size_t(y - at.y()) * size_t(part.stride(0));
-        for (int x = b.left(); x <= b.right(); ++x)
-            dst[x] = blend(dst[x], src[x - at.x()], mask.at(x - at.x(), y - at.y()));
-    }
-    for (int p = 1; p <= 2; ++p)
-        for (int y = b.top() / 2; y <= b.bottom() / 2; ++y) {
-            uint8_t *dst = plane(p) + size_t(y) * size_t(stride(p));
-            const uint8_t *src = part.plane(p) + size_t(y - at.y() / 2) * size_t(part.stride(p));
-            for (int x = b.left() / 2; x <= b.right() / 2; ++x)
-                dst[x] = blend(dst[x], src[x - at.x() / 2], mask.at(2 * x - at.x(), 2 * y - at.y()));
+    lumetta::px::forEachRowBand(size_t(b.height()), [&](size_t first, size_t end) {
+        for (int y = b.top() + int(first); y < b.top() + int(end); ++y) {
+            uint8_t *dst = plane(0) + size_t(y) * size_t(stride(0));
+            const uint8_t *src = part.plane(0) + size_t(y - at.y()) * size_t(part.stride(0));
+            const uint8_t *m = mask.row(y - at.y()) - mask.bounds().left();
+            for (int x = b.left(); x <= b.right(); ++x)
+                dst[x] = blend(dst[x], src[x - at.x()], m[x - at.x()]);
+            if (y & 1)
+                continue;
+            for (int p = 1; p <= 2; ++p) {
+                uint8_t *cd = plane(p) + size_t(y / 2) * size_t(stride(p));
+                const uint8_t *cs = part.plane(p) + size_t(y / 2 - at.y() / 2) * size_t(part.stride(p));
+                for (int x = b.left() / 2; x <= b.right() / 2; ++x)
+                    cd[x] = blend(cd[x], cs[x - at.x() / 2], mask.at(2 * x - at.x(), y - at.y()));
+            }
         }
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "faceengine/sfbengine.h"
+#include "platform/faces/pixelblock.h"
 
 #include <QPoint>
 #include <QRect>
@@ -62,5 +63,5 @@ class FaceImage
     size_t byteCount() const;
 
     SFBImage m_image{};
-    std::unique_ptr<uint8_t[]> m_pixels;
+    PixelBlock m_pixels;
 };

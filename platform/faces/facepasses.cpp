@@ -1,5 +1,7 @@
 #include "platform/faces/facepasses.h"
 
+#include "base/rowbands.h"
+
 #include "platform/faces/faceimage.h"
 
 #include <algorithm>
@@ -112,44 +114,63 @@ void keepTextureAndHue(uint32_t level, const FaceImage &before, FaceImage &after
     const float l = float(level & 0xFF) / 255.0f;
     const int keep = int(std::lround(256.0f * (1.0f - 0.3f * l * l)));
     const int w = after.width(), h = after.height();
-    for (int y = 0; y < h; ++y) {
-        const uint8_t *b = before.plane(0) + size_t(y) * size_t(before.stride(0));
-        uint8_t *a = after.plane(0) + size_t(y) * size_t(after.stride(0));
-        for (int x = 0; x < w; ++x)
-            if (a[x] != b[x])
-                a[x] = uint8_t(b[x] + ((int(a[x]) - int(b[x])) * keep + (a[x] > b[x] ? 128 : -128)) / 256);
-    }
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    int64_t shift[2] = {0, 0}, changed = 0;
-    for (int y = 0; y < ch; ++y) {
-        const uint8_t *b1 = before.plane(1) + size_t(y) * size_t(before.stride(1));
-        const uint8_t *b2 = before.plane(2) + size_t(y) * size_t(before.stride(2));
-        const uint8_t *a1 = after.plane(1) + size_t(y) * size_t(after.stride(1));
-        const uint8_t *a2 = after.plane(2) + size_t(y) * size_t(after.stride(2));
-        for (int x = 0; x < cw; ++x)
-            if (a1[x] != b1[x] || a2[x] != b2[x]) {
-                shift[0] += int(a1[x]) - int(b1[x]);
-                shift[1] += int(a2[x]) - int(b2[x]);
-                ++changed;
+    // Each band scales its luma and sums the chroma change of its chroma rows;
+    // the sums are added in band order, so the mean does not depend on timing.
+    struct Sums {
+        int64_t shift[2] = {0, 0}, changed = 0;
+    };
+    std::vector<Sums> bands(static_cast<size_t>(ch));
+    lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
+        for (size_t cy = first; cy < end; ++cy) {
+            for (size_t y = 2 * cy; y < std::min(2 * cy + 2, size_t(h)); ++y) {
+                const uint8_t *b = before.plane(0) + y * size_t(before.stride(0));
+                uint8_t *a = after.plane(0) + y * size_t(after.stride(0));
+                for (int x = 0; x < w; ++x)
+                    if (a[x] != b[x])
+                        a[x] = uint8_t(b[x] +
+                                       ((int(a[x]) - int(b[x])) * keep + (a[x] > b[x] ? 128 : -128)) / 256);
             }
+            const uint8_t *b1 = before.plane(1) + cy * size_t(before.stride(1));
+            const uint8_t *b2 = before.plane(2) + cy * size_t(before.stride(2));
+            const uint8_t *a1 = after.plane(1) + cy * size_t(after.stride(1));
+            const uint8_t *a2 = after.plane(2) + cy * size_t(after.stride(2));
+            Sums &s = bands[cy];
+            for (int x = 0; x < cw; ++x)
+                if (a1[x] != b1[x] || a2[x] != b2[x]) {
+                    s.shift[0] += int(a1[x]) - int(b1[x]);
+                    s.shift[1] += int(a2[x]) - int(b2[x]);
+                    ++s.changed;
+                }
+        }
+    });
+    int64_t shift[2] = {0, 0}, changed = 0;
+    for (const Sums &s : bands) {
+        shift[0] += s.shift[0];
+        shift[1] += s.shift[1];
+        changed += s.changed;
     }
     if (!changed)
         return;
-    for (int p = 1; p <= 2; ++p) {
-        const int mean = int(std::lround(double(shift[p - 1]) / double(changed)));
-        if (!mean)
-            continue;
-        for (int y = 0; y < ch; ++y) {
-            const uint8_t *b1 = before.plane(1) + size_t(y) * size_t(before.stride(1));
-            const uint8_t *b2 = before.plane(2) + size_t(y) * size_t(before.stride(2));
-            const uint8_t *a1 = after.plane(1) + size_t(y) * size_t(after.stride(1));
-            const uint8_t *a2 = after.plane(2) + size_t(y) * size_t(after.stride(2));
-            uint8_t *a = after.plane(p) + size_t(y) * size_t(after.stride(p));
-            for (int x = 0; x < cw; ++x)
+    const int mean[2] = {int(std::lround(double(shift[0]) / double(changed))),
+                         int(std::lround(double(shift[1]) / double(changed)))};
+    if (!mean[0] && !mean[1])
+        return;
+    lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y) {
+            const uint8_t *b1 = before.plane(1) + y * size_t(before.stride(1));
+            const uint8_t *b2 = before.plane(2) + y * size_t(before.stride(2));
+            uint8_t *a1 = after.plane(1) + y * size_t(after.stride(1));
+            uint8_t *a2 = after.plane(2) + y * size_t(after.stride(2));
+            // Cb first; Cr then only where the block still differs.
+            for (int x = 0; x < cw; ++x) {
                 if (a1[x] != b1[x] || a2[x] != b2[x])
-                    a[x] = uint8_t(std::clamp(int(a[x]) - mean, 0, 255));
+                    a1[x] = uint8_t(std::clamp(int(a1[x]) - mean[0], 0, 255));
+                if (a1[x] != b1[x] || a2[x] != b2[x])
+                    a2[x] = uint8_t(std::clamp(int(a2[x]) - mean[1], 0, 255));
+            }
         }
-    }
+    });
 }
 
 } // namespace
@@ -183,42 +204,47 @@ void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, Fa
     auto blend = [](uint8_t was, uint8_t now, int weight) {
         return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
     };
-    for (int y = 0; y < h; ++y) {
-        const uint8_t *bp = before.plane(0) + size_t(y) * size_t(before.stride(0));
-        uint8_t *ap = after.plane(0) + size_t(y) * size_t(after.stride(0));
-        if (y < b.top() || y > b.bottom()) {
-            if (outside)
-                std::memcpy(ap, bp, size_t(w));
-            continue;
-        }
-        if (outside) {
-            std::memcpy(ap, bp, size_t(b.left()));
-            std::memcpy(ap + b.right() + 1, bp + b.right() + 1, size_t(w - b.right() - 1));
-        }
-        const uint8_t *m = mask.row(y) + (b.left() - mask.bounds().left());
-        for (int x = b.left(); x <= b.right(); ++x)
-            ap[x] = blend(bp[x], ap[x], m[x - b.left()]);
-    }
-    // Chroma by the weight at each block's top-left pixel.
-    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    // Outside the mask's rows a pixel only gets `before` back: without `outside`
+    // those rows are not touched at all.
+    const int firstRow = outside ? 0 : std::max(0, b.top()), lastRow = outside ? h - 1 : b.bottom();
     const int x0 = (b.left() + 1) / 2, x1 = b.right() / 2; // blocks whose top-left pixel is in the mask
-    for (int p = 1; p <= 2; ++p)
-        for (int y = 0; y < ch; ++y) {
-            const uint8_t *bp = before.plane(p) + size_t(y) * size_t(before.stride(p));
-            uint8_t *ap = after.plane(p) + size_t(y) * size_t(after.stride(p));
-            if (2 * y < b.top() || 2 * y > b.bottom() || x0 > x1) {
-                if (outside)
-                    std::memcpy(ap, bp, size_t(cw));
+    const int cw = (w + 1) / 2;
+    lumetta::px::forEachRowBand(size_t(std::max(0, lastRow - firstRow + 1)), [&](size_t first, size_t end) {
+        for (int y = firstRow + int(first); y < firstRow + int(end); ++y) {
+            const uint8_t *bp = before.plane(0) + size_t(y) * size_t(before.stride(0));
+            uint8_t *ap = after.plane(0) + size_t(y) * size_t(after.stride(0));
+            if (y < b.top() || y > b.bottom()) {
+                std::memcpy(ap, bp, size_t(w));
+            } else {
+                if (outside) {
+                    std::memcpy(ap, bp, size_t(b.left()));
+                    std::memcpy(ap + b.right() + 1, bp + b.right() + 1, size_t(w - b.right() - 1));
+                }
+                const uint8_t *m = mask.row(y) + (b.left() - mask.bounds().left());
+                for (int x = b.left(); x <= b.right(); ++x)
+                    ap[x] = blend(bp[x], ap[x], m[x - b.left()]);
+            }
+            // Chroma by the weight at each block's top-left pixel, on the block's top row.
+            if (y & 1)
                 continue;
+            for (int p = 1; p <= 2; ++p) {
+                const uint8_t *cb = before.plane(p) + size_t(y / 2) * size_t(before.stride(p));
+                uint8_t *ca = after.plane(p) + size_t(y / 2) * size_t(after.stride(p));
+                if (y < b.top() || y > b.bottom() || x0 > x1) {
+                    if (outside)
+                        std::memcpy(ca, cb, size_t(cw));
+                    continue;
+                }
+                if (outside) {
+                    std::memcpy(ca, cb, size_t(x0));
+                    std::memcpy(ca + x1 + 1, cb + x1 + 1, size_t(cw - x1 - 1));
+                }
+                const uint8_t *m = mask.row(y) - mask.bounds().left();
+                for (int x = x0; x <= x1; ++x)
+                    ca[x] = blend(cb[x], ca[x], m[2 * x]);
             }
-            if (outside) {
-                std::memcpy(ap, bp, size_t(x0));
-                std::memcpy(ap + x1 + 1, bp + x1 + 1, size_t(cw - x1 - 1));
-            }
-            const uint8_t *m = mask.row(2 * y) - mask.bounds().left();
-            for (int x = x0; x <= x1; ++x)
-                ap[x] = blend(bp[x], ap[x], m[2 * x]);
         }
+    });
 }
 
 void FacePasses::confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,

@@ -266,15 +266,21 @@ struct MovedFace {
 
 // One face's configuration, pass by pass, each pass's change held to where it
 // belongs on the face; false when the engine fails or memory runs out.
-bool runPasses(SFBEngine *e, FaceImage &work, SFBFaceRecord *record, const SFBConfiguration &config)
+// `start`, when given, holds what `work` holds now: the first pass compares
+// with it instead of a copy of its own.
+bool runPasses(SFBEngine *e, FaceImage &work, SFBFaceRecord *record, const SFBConfiguration &config,
+               const FaceImage *start = nullptr)
 {
     FaceImage passBefore;
+    bool first = true;
     for (const FacePasses::Pass &pass : FacePasses::split(config)) {
-        if (!passBefore.copyOf(work))
+        const FaceImage *was = first && start ? start : &passBefore;
+        if (was == &passBefore && !passBefore.copyOf(work))
             return false;
+        first = false;
         if (e->ops->applyConfigurations(e, work.descriptor(), record, 1, &pass.config) < 0)
             return false;
-        FacePasses::confine(pass, passBefore, work, pointsOf(*record), record->landmarkCount);
+        FacePasses::confine(pass, *was, work, pointsOf(*record), record->landmarkCount);
     }
     return true;
 }
@@ -620,7 +626,7 @@ bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformIm
                                                                  : FaceConfiguration::base(params)));
     SFBEngine *e = state.engine;
     const bool done = allFaces ? retouchAllSkin(e, before, work, records, configs)
-                               : runPasses(e, work, records.data(), configs[0]);
+                               : runPasses(e, work, records.data(), configs[0], &before);
     if (!done)
         return false; // a failed retouch writes nothing back
     work.addChanges(before, region, bgr, kUntouchedRows - where.area.y());

@@ -16,6 +16,8 @@ constexpr double kSkin = 2.5, kNotSkin = 4.0;
 // The least spread of the cheeks' chroma: a face of one flat colour still
 // lets its own shading through.
 constexpr double kLeastVariance = 9.0;
+// Darker than this nothing counts as skin.
+constexpr int kDarkest = 24;
 
 } // namespace
 
@@ -61,7 +63,7 @@ bool SkinGate::learn(const FaceImage &image, const std::vector<Face> &faces)
 
 int SkinGate::weight(int luma, int cb, int cr) const
 {
-    if (luma < 24)
+    if (luma < kDarkest)
         return 0;
     const double u = cb - m_cb, v = cr - m_cr;
     const double d =
@@ -73,6 +75,16 @@ int SkinGate::weight(int luma, int cb, int cr) const
 void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) const
 {
     const int w = after.width(), h = after.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
+    // The weight of every chroma pair once, looked up per block.
+    std::vector<uint8_t> byChroma(256 * 256);
+    lumetta::px::forEachRowBand(
+        256,
+        [&](size_t first, size_t end) {
+            for (size_t cb = first; cb < end; ++cb)
+                for (int cr = 0; cr < 256; ++cr)
+                    byChroma[cb * 256 + size_t(cr)] = uint8_t(weight(255, int(cb), cr));
+        },
+        32);
     std::vector<uint8_t> weights(size_t(cw) * size_t(ch));
     lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
@@ -81,7 +93,7 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
             const uint8_t *cr = before.plane(2) + y * size_t(before.stride(2));
             uint8_t *out = weights.data() + y * size_t(cw);
             for (int x = 0; x < cw; ++x)
-                out[x] = uint8_t(weight(Y[2 * x], cb[x], cr[x]));
+                out[x] = Y[2 * x] < kDarkest ? 0 : byChroma[size_t(cb[x]) * 256 + cr[x]];
         }
     });
     if (feather > 0) {

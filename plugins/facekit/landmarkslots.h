@@ -1,8 +1,9 @@
 #pragma once
-// Where the 68 points of the landmark model land among the kit's 62 slots.
+// Where the 68 points of the landmark model land among the kit's 68 slots.
 // The eye and mouth contours sit where the face engine reads them; jaw, brows
 // and nose fill the remaining slots in one fixed order. The model's inner-lip
-// points are never delivered: the engine derives its own from the image.
+// points go where the engine keeps the mouth opening's edges: found from the
+// image they miss open mouths often enough to put lipstick on teeth.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,7 @@ namespace facekit
 // 44..50  brows 20..26
 // 51..59  nose 27..35
 // 60, 61  the chin (8) and the nose tip (30) again
+// 62..64  inner upper lip 61..63, 65..67 inner lower lip 67..65 (each from the image-left corner)
 constexpr std::array<uint8_t, FK_LANDMARK_POINTS> kSlotSource = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, // 0..11
     39, 40, 41, 36, 37, 38,                         // 12..17
@@ -32,6 +34,7 @@ constexpr std::array<uint8_t, FK_LANDMARK_POINTS> kSlotSource = {
     20, 21, 22, 23, 24, 25, 26,                     // 44..50
     27, 28, 29, 30, 31, 32, 33, 34, 35,             // 51..59
     8,  30,                                         // 60, 61
+    61, 62, 63, 67, 66, 65,                         // 62..67
 };
 
 using SlotPoints = std::array<FKPoint, FK_LANDMARK_POINTS>;

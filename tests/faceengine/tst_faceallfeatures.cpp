@@ -140,7 +140,7 @@ struct Subject {
     // Each face's landmark blocks (analysis, editable copy), as face analysis leaves them.
     std::vector<std::vector<BFBPoint>> blocks;
 
-    // The faces' landmarks: the 68 points of each placed in the kit's 62 slots.
+    // The faces' landmarks: the 68 points of each placed in the kit's slots.
     void giveLandmarks(const std::vector<std::vector<BFBPoint>> &points68)
     {
         blocks.clear();

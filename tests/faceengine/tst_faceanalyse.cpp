@@ -59,7 +59,7 @@ SFBFaceRecord faceAt(int id, int x, int y, int size)
     return f;
 }
 
-// 62 points, point k at (base + k, base + 2k).
+// The kit's points, point k at (base + k, base + 2k).
 ScriptedKit::Answer pointsFrom(int base)
 {
     ScriptedKit::Answer a;

@@ -564,12 +564,13 @@ class FaceMakeupTest : public QObject
     void mascaraOptionsPickTheirTemplates()
     {
         // Options 3 and 3 paint upper template 2 and lower template 8: the same as
-        // painting those records by hand with the eye's own tone.
+        // painting those records by hand with the eye's own tone (at the middle
+        // of the slider, where the records are painted as drawn).
         const std::vector<uint8_t> rgb = noise(200, 120, 3);
         Rig step(rgb, 200, 120, SFB_FORMAT_YCBCR420_PLANAR), hand(rgb, 200, 120, SFB_FORMAT_YCBCR420_PLANAR);
         for (Rig *r : {&step, &hand})
             setEyesRig(*r, eyePair(60, 140, 60, 20), {20, 10, 160, 100}, {40, 45, 40, 30}, {120, 45, 40, 30});
-        step.core()->mascaraLevel = 180;
+        step.core()->mascaraLevel = 128;
         step.core()->mascaraOptions[0] = step.core()->mascaraOptions[1] = 3;
         QCOMPARE(BFB_Mascara(step.core()), SFB_OK);
 
@@ -591,8 +592,8 @@ class FaceMakeupTest : public QObject
             BFB_IndexedPointsBox(&w1, &h1, up.indices, up.indexCount, L, &box);
             uint8_t v = 0;
             QCOMPARE(BFB_LumaPercentile(a, hand.img.image(), &box, 1, &v), SFB_OK);
-            QCOMPARE(BFB_RenderMeshTemplate(&a, hand.img.image(), &up, L, v, 180), SFB_OK);
-            QCOMPARE(BFB_RenderMeshTemplate(&a, hand.img.image(), &low, L, v, 180), SFB_OK);
+            QCOMPARE(BFB_RenderMeshTemplate(&a, hand.img.image(), &up, L, v, 128), SFB_OK);
+            QCOMPARE(BFB_RenderMeshTemplate(&a, hand.img.image(), &low, L, v, 128), SFB_OK);
             BFB_FreeMakeupTemplate(&a, &up);
             BFB_FreeMakeupTemplate(&a, &low);
         }

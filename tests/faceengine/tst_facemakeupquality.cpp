@@ -287,6 +287,20 @@ class FaceMakeupQualityTest : public QObject
     Subject m_subjects[2];
 
     const Subject &subject(int i) const { return m_subjects[i]; }
+    // Eyeliner (option 4) or mascara (options 4 and 2) alone at `level`.
+    static SFBConfiguration lashes(bool liner, uint32_t level)
+    {
+        SFBConfiguration c = off();
+        if (liner) {
+            c.eyelinerLevel = level;
+            c.eyelinerOption = 4;
+        } else {
+            c.mascaraLevel = level;
+            c.mascaraOption1 = 4;
+            c.mascaraOption2 = 2;
+        }
+        return c;
+    }
 
   private slots:
     void initTestCase()
@@ -362,16 +376,8 @@ class FaceMakeupQualityTest : public QObject
         QFETCH(int, subject);
         QFETCH(bool, liner);
         const Subject &s = this->subject(subject);
-        SFBConfiguration c = off();
-        if (liner) {
-            c.eyelinerLevel = 200;
-            c.eyelinerOption = 4;
-        } else {
-            c.mascaraLevel = 200;
-            c.mascaraOption1 = 4;
-            c.mascaraOption2 = 2;
-        }
-        const Run run(s, c);
+        // At the middle of the slider the templates are painted as drawn.
+        const Run run(s, lashes(liner, 128));
         shot(run, s, liner ? "eyeliner" : "mascara");
         QCOMPARE(run.result, SFB_OK);
         const std::vector<uint8_t> mask =
@@ -386,15 +392,38 @@ class FaceMakeupQualityTest : public QObject
             for (int x = 0; x < s.w; ++x)
                 if (mask[size_t(y * s.w + x)] > 128) {
                     ++strokes;
-                    darkened += run.dY(x, y) <= -10;
+                    darkened += run.dY(x, y) <= -6; // half strength: 6 where level 200 gave 10
                     sum += run.dY(x, y);
                 }
-        qInfo("%s: %d stroke pixels, %d darkened by 10 or more, mean %.1f", qPrintable(s.name), strokes,
+        qInfo("%s: %d stroke pixels, %d darkened by 6 or more, mean %.1f", qPrintable(s.name), strokes,
               darkened, strokes ? sum / strokes : 0.0);
         QVERIFY(strokes > 10);
         QVERIFY(darkened * 100 >= strokes * 95);
         QVERIFY2(largestChange(run, s.eyes, true, s.w, s.h) <= 1, "the eyes were painted");
         QVERIFY(largestChange(run, reach, false, s.w, s.h) <= 1);
+    }
+
+    // Past the middle of the slider the strokes grow: at the top they change
+    // several times the pixels they change in the middle, still none on the eyes.
+    void lashesAndLinerGrowWithTheLevel_data() { lashesAndLinerDarkenUnderTheirStrokes_data(); }
+    void lashesAndLinerGrowWithTheLevel()
+    {
+        QFETCH(int, subject);
+        QFETCH(bool, liner);
+        const Subject &s = this->subject(subject);
+        auto changed = [&](const Run &run) {
+            int n = 0;
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x)
+                    n += std::abs(run.dY(x, y)) >= 3;
+            return n;
+        };
+        const Run middle(s, lashes(liner, 128)), top(s, lashes(liner, 255));
+        const int atMiddle = changed(middle), atTop = changed(top);
+        qInfo("%s: %d pixels changed at 128, %d at 255", qPrintable(s.name), atMiddle, atTop);
+        QVERIFY(atMiddle > 10);
+        QVERIFY(atTop >= 3 * atMiddle);
+        QVERIFY2(largestChange(top, s.eyes, true, s.w, s.h) <= 1, "the eyes were painted");
     }
 
     void lipstickTintsTheLips_data() { features_data(); }

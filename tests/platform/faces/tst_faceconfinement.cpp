@@ -3,6 +3,7 @@
 // darkens the whole face box, or the whole photo) must not reach the teeth
 // with lipstick, nor walls and fabric with all-skin smoothing.
 
+#include "base/rowbands.h"
 #include "model/params/vekparams.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -276,6 +278,44 @@ class TestFaceConfinement : public QObject
                     QVERIFY2(photo.sameAt(before, x, y),
                              qPrintable(QStringLiteral("not skin, changed at %1,%2").arg(x).arg(y)));
             }
+    }
+
+    void threadsChangeNoPixel()
+    {
+        // The same retouching with its bands on the threads and with every band
+        // on the caller's thread gives the same pixels: no band of the
+        // conversions, copies, confinement, texture sums and skin gate reads
+        // what another band writes.
+        auto run = [](bool oneThread) {
+            FakeFaceEngine::reset();
+            Photo photo(360, 640);
+            for (int y = 0; y < 640; ++y)
+                for (int x = 0; x < 360; ++x) {
+                    const int grain = int((x * 7 + y * 13) % 11) - 5;
+                    const Rgb &c = y > 400 && x > 200 ? kWall : inMouth(x, y) ? kLips : kSkin;
+                    photo.set(x, y, {c.r + grain, c.g + grain, c.b + grain});
+                }
+            FakeFaceEngine::script().detected = {faceBox()};
+            FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
+            FakeFaceEngine::script().recommendation.skinSmoothingLevel = 120;
+            FakeFaceEngine::script().darkenEverywhere = true;
+            FaceEngineState state;
+            if (!analyseWithSlots(photo, state))
+                return std::vector<uint8_t>();
+            VEKParams params = noFeature();
+            params.fbSmoothOn = true;
+            params.fbSmooth = 100;
+            params.fbSmoothMode = 1; // Full Body
+            params.bLipstick = params.bEyeliner = true;
+            std::unique_ptr<lumetta::px::RefuseThreadStarts> alone;
+            if (oneThread)
+                alone = std::make_unique<lumetta::px::RefuseThreadStarts>();
+            retouch(photo, params, state);
+            return photo.bytes;
+        };
+        const std::vector<uint8_t> split = run(false), alone = run(true);
+        QVERIFY(!split.empty());
+        QVERIFY(split == alone);
     }
 };
 

@@ -1,0 +1,144 @@
+#include "platform/faces/pixelblock.h"
+
+#include "base/rowbands.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace
+{
+
+constexpr size_t kHuge = size_t(2) << 20;
+// Blocks from this size on are large: huge pages, kept for reuse.
+constexpr size_t kLarge = 4 * kHuge;
+// How many released large blocks are kept.
+constexpr size_t kKept = 4;
+
+struct Kept {
+    uint8_t *data;
+    size_t bytes;
+};
+
+struct Cache {
+    std::mutex mutex;
+    Kept blocks[kKept] = {};
+    size_t count = 0;
+    ~Cache()
+    {
+        for (size_t i = 0; i < count; ++i)
+            std::free(blocks[i].data);
+    }
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+size_t roundedUp(size_t bytes)
+{
+    return (bytes + kHuge - 1) / kHuge * kHuge;
+}
+
+} // namespace
+
+PixelBlock::PixelBlock(size_t bytes)
+{
+    if (bytes < kLarge) {
+        m_data = static_cast<uint8_t *>(std::malloc(std::max<size_t>(bytes, 1)));
+        m_bytes = m_data ? bytes : 0;
+        return;
+    }
+    const size_t rounded = roundedUp(bytes);
+    {
+        Cache &c = cache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (size_t i = 0; i < c.count; ++i)
+            if (c.blocks[i].bytes == rounded) {
+                m_data = c.blocks[i].data;
+                c.blocks[i] = c.blocks[--c.count];
+                break;
+            }
+    }
+    if (!m_data) {
+        m_data = static_cast<uint8_t *>(std::aligned_alloc(kHuge, rounded));
+#ifdef MADV_HUGEPAGE
+        if (m_data)
+            madvise(m_data, rounded, MADV_HUGEPAGE);
+#endif
+    }
+    m_bytes = m_data ? bytes : 0;
+    m_large = m_data != nullptr;
+}
+
+PixelBlock::PixelBlock(PixelBlock &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_bytes(std::exchange(other.m_bytes, 0)),
+      m_large(std::exchange(other.m_large, false))
+{
+}
+
+PixelBlock &PixelBlock::operator=(PixelBlock &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_bytes = std::exchange(other.m_bytes, 0);
+        m_large = std::exchange(other.m_large, false);
+    }
+    return *this;
+}
+
+void PixelBlock::reset()
+{
+    if (!m_data)
+        return;
+    uint8_t *data = std::exchange(m_data, nullptr);
+    const size_t rounded = roundedUp(std::exchange(m_bytes, 0));
+    if (std::exchange(m_large, false)) {
+        Cache &c = cache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        // The oldest kept block makes room for this one.
+        if (c.count == kKept) {
+            std::free(c.blocks[0].data);
+            std::move(c.blocks + 1, c.blocks + kKept, c.blocks);
+            --c.count;
+        }
+        c.blocks[c.count++] = {data, rounded};
+        return;
+    }
+    std::free(data);
+}
+
+void PixelBlock::copyRows(uint8_t *to, ptrdiff_t toStride, const uint8_t *from, ptrdiff_t fromStride,
+                          size_t rows, size_t bytes)
+{
+    lumetta::px::forEachRowBand(rows, [&](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y)
+            std::memcpy(to + ptrdiff_t(y) * toStride, from + ptrdiff_t(y) * fromStride, bytes);
+    });
+}
+
+bool FaceRegionPixels::copyOut(const uint8_t *first, ptrdiff_t stride, size_t pixelBytes, int width,
+                               int height)
+{
+    m_rowBytes = size_t(std::max(width, 0)) * pixelBytes;
+    m_rows = size_t(std::max(height, 0));
+    m_block = PixelBlock(m_rowBytes * m_rows);
+    if (!m_block)
+        return false;
+    PixelBlock::copyRows(m_block.get(), ptrdiff_t(m_rowBytes), first, stride, m_rows, m_rowBytes);
+    return true;
+}
+
+void FaceRegionPixels::copyBack(uint8_t *first, ptrdiff_t stride) const
+{
+    if (!m_block)
+        return;
+    PixelBlock::copyRows(first, stride, m_block.get(), ptrdiff_t(m_rowBytes), m_rows, m_rowBytes);
+}
