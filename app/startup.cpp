@@ -3,6 +3,7 @@
 #include "app/instancemessage.h"
 #include "app/vekapplication.h"
 #include "base/environment.h"
+#include "base/refusedlibraries.h"
 #include "base/settingsstore.h"
 #include "base/sharedconstants.h"
 #include "model/params/cropsettings.h"
@@ -67,6 +68,13 @@ QLibrary *loadRawEngineLibrary()
     QLibrary *library =
         VEKPlatformLoadRawLibrary(libraryPath.toUtf8().constData(), support.c_str(), engine.c_str(), nullptr);
     qDebug() << (library ? "TANDOR handle OK" : "TANDOR handle NULL");
+    // A whole file that the loader refused or that would not start is told as
+    // such; a missing or damaged one is told by what the folder holds.
+    if (!library) {
+        const RefusedLibraries::Problem problem = RefusedLibraries::problemOf(libraryPath);
+        if (problem.kind == RefusedLibraries::Problem::None)
+            RefusedLibraries::noteNotLoaded(problem.file, QStringLiteral("the RAW engine did not start"));
+    }
     return library;
 }
 

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QtDebug>
 
@@ -16,6 +18,7 @@ namespace
 std::mutex refusedMutex;
 QSet<QString> refusedFiles;
 QStringList refusedSentences;
+QHash<QString, QString> notLoaded; // file -> the loader's reason
 
 } // namespace
 
@@ -48,4 +51,37 @@ QStringList RefusedLibraries::sentences()
 {
     std::lock_guard<std::mutex> lock(refusedMutex);
     return refusedSentences;
+}
+
+void RefusedLibraries::noteNotLoaded(const QString &file, const QString &reason)
+{
+    std::lock_guard<std::mutex> lock(refusedMutex);
+    if (!notLoaded.contains(file))
+        notLoaded.insert(file, reason);
+}
+
+RefusedLibraries::Problem RefusedLibraries::problemOf(const QString &path)
+{
+    Problem problem;
+    const std::string found = lumetta::library::libraryFileFor(QFile::encodeName(path).toStdString());
+    if (found.empty()) {
+        // Named as the build names its libraries.
+        const QFileInfo expected(path);
+        problem.kind = Problem::Missing;
+        problem.file = expected.dir().filePath(QStringLiteral("lib%1.so").arg(expected.fileName()));
+        return problem;
+    }
+    problem.file = QFile::decodeName(QByteArray::fromStdString(found));
+    std::string reason;
+    if (!lumetta::library::isWholeSharedLibrary(found, &reason)) {
+        problem.kind = Problem::Damaged;
+        problem.reason = QString::fromStdString(reason);
+        return problem;
+    }
+    std::lock_guard<std::mutex> lock(refusedMutex);
+    if (notLoaded.contains(problem.file)) {
+        problem.kind = Problem::NotLoaded;
+        problem.reason = notLoaded.value(problem.file);
+    }
+    return problem;
 }

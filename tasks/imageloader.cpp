@@ -10,7 +10,9 @@
 #include "model/params/vekrawparams.h"
 #include "model/presets/paramsgating.h"
 #include "model/presets/preset.h"
+#include "platform/apply/pluginfolder.h"
 #include "platform/facade/platformfactory.h"
+#include "platform/facade/platformtext.h"
 #include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
 #include "tasks/executor.h"
@@ -64,15 +66,23 @@ ImageLoader::~ImageLoader()
 
 QString ImageLoader::loadFailureReason(QVEKPlatform *platform, int result, const QString &path)
 {
+    const QString folder = Environment::pluginPath();
     if (!platform || !platform->isValid())
-        return tr("The correction libraries could not be loaded from %1.")
-            .arg(QDir::toNativeSeparators(Environment::pluginPath()));
+        return (QStringList(tr("The correction libraries could not be loaded from %1.")
+                                .arg(QDir::toNativeSeparators(folder)))
+                << PluginFolder::correctionProblems(folder))
+            .join(QLatin1Char('\n'));
     QString reason = platform->lastError();
     // The user knows which photo: the platform's "path: reason" is cut to the reason.
     const QString prefix = path + QStringLiteral(": ");
     if (reason.startsWith(prefix))
         reason.remove(0, prefix.size());
-    return reason.isEmpty() ? tr("The file could not be read (code %1).").arg(result) : reason;
+    if (reason.isEmpty())
+        reason = tr("The file could not be read (code %1).").arg(result);
+    // A RAW photo is developed by the RAW engine; without it only some open.
+    if (!Environment::rawEnginePath() && PlatformText::isRawCandidate(path))
+        reason = (QStringList(reason) << PluginFolder::rawEngineProblems(folder)).join(QLatin1Char('\n'));
+    return reason;
 }
 
 QVEKPlatform *ImageLoader::platformOf(const SharedVekImage &image)

@@ -49,6 +49,8 @@ bool EngineLibraries::load(const QString &pluginFolder)
         auto library = std::make_unique<QLibrary>(file.isEmpty() ? path : file);
         if (library->load())
             m_libraries[i] = std::move(library);
+        else if (!file.isEmpty())
+            RefusedLibraries::noteNotLoaded(file, library->errorString());
     }
     for (int f = 0; f < ExportCount; ++f) {
         const QLibrary *library = m_libraries[kExports[f].library].get();

@@ -26,6 +26,9 @@
 // user preset group "Kept" holding that preset, reports "ADDED" and stays up
 // until the process is ended from outside.
 //
+// Otherwise the window reports each message left open over it ("MESSAGE" with
+// its text) and closes at once.
+//
 // The program lives beside a plug-in folder, as an installed copy does; a test
 // may copy it elsewhere with a plug-in folder of its own making.
 
@@ -47,6 +50,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -130,6 +134,14 @@ void addAUserPreset(VEKMainWindow *window, const QString &name)
     std::printf("ADDED\n");
 }
 
+// The messages start-up left open over the window, one "MESSAGE" line each.
+void reportMessages(VEKMainWindow *window)
+{
+    for (QMessageBox *box : window->findChildren<QMessageBox *>())
+        if (box->isVisible())
+            std::printf("MESSAGE %s\n", qPrintable(box->text().simplified()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,7 +165,10 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsSet("LUMETTA_PROBE_HOLD_PROMPT"))
             holdPromptsUntilTold(window);
         else
-            QTimer::singleShot(0, window, [window] { window->close(); });
+            QTimer::singleShot(0, window, [window] {
+                reportMessages(window);
+                window->close();
+            });
     };
     const int code = runLumetta(argc, argv, hooks);
     std::printf("JOBS AT EXIT %d\n", VEKPlatformRunningJobThreads());

@@ -139,6 +139,8 @@ class TestStartup : public QObject
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.output.contains(QLatin1String("SHOWN 1")), qPrintable(run.output));
         QVERIFY2(run.log.contains(QLatin1String("TANDOR handle OK")), qPrintable(run.log));
+        // A whole plug-in folder leaves nothing to tell.
+        QVERIFY2(!run.output.contains(QLatin1String("MESSAGE ")), qPrintable(run.output));
     }
 
     // A RAW photo opened for developing in the window start-up made comes up
@@ -269,6 +271,10 @@ class TestStartup : public QObject
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.output.contains(QLatin1String("SHOWN 0")), qPrintable(run.output));
         QVERIFY2(run.log.contains(QLatin1String("TANDOR handle NULL")), qPrintable(run.log));
+        // The photographer is told, once, which library is missing.
+        QCOMPARE(run.output.count(QLatin1String("MESSAGE ")), 1);
+        QVERIFY2(run.output.contains(QStringLiteral("“libzendlesdk.so” (RAW development) is missing.")),
+                 qPrintable(run.output));
     }
 };
 

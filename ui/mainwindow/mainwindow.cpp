@@ -18,6 +18,7 @@
 #include "ui/mainwindow/openfilebrowserwidget.h"
 #include "ui/mainwindow/pagegridview.h"
 #include "ui/mainwindow/pageitemwidget.h"
+#include "ui/mainwindow/pluginnotice.h"
 #include "ui/mainwindow/spacebarfilter.h"
 #include "ui/panels/colorwidget.h"
 #include "ui/panels/cropwidget.h"
@@ -193,6 +194,7 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     connect(ui->rightToolBarToggle, SIGNAL(toggled(bool)), this, SLOT(on_rightToolBarToggled(bool)));
     // 29.
     loadPresets();
+    announcePluginProblems(this, Environment::pluginPath());
     // 30.
     connectPresetsAndCurrentPhoto();
     connect(ui->histogram, &HistogramWidget::changed, this, &MainWindow::on_histogramClippingChanged);

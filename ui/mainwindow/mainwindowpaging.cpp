@@ -245,11 +245,13 @@ void MainWindow::setCurrentImage()
     // and the panels neither keep the previous photo's values nor take edits.
     const bool failed = image->loadStatus() == VekImage::LoadFailed;
     ui->rightToolbarScrollArea->setEnabled(!failed);
+    ui->looksViewWidget->setEnabled(!failed);
     if (failed) {
         disconnectCurrentImage();
         ui->navigator->setImage(image);
         ui->histogram->clearHistogram();
         refreshPanels();
+        refreshBrowserThumbnails();
     }
     if (image->loadStatus() == VekImage::CorrectionsStarted) {
         ui->navigator->setImage(image);
@@ -390,8 +392,11 @@ void MainWindow::refreshBrowserThumbnails()
 {
     if (!m_currentImage)
         return;
-    const QString path = m_currentImage->filePath();
-    QVEKPlatform *platform = path.isEmpty() ? m_currentImage->platform() : nullptr;
+    // A photo that could not be opened has no picture to show looks and presets
+    // on: the tiles keep their names and nothing of the previous photo.
+    const bool failed = m_currentImage->loadStatus() == VekImage::LoadFailed;
+    const QString path = failed ? QString() : m_currentImage->filePath();
+    QVEKPlatform *platform = path.isEmpty() && !failed ? m_currentImage->platform() : nullptr;
     ui->looksViewWidget->generateThumbnails(path, platform);
     ui->presetWidget->generateThumbnails(path, platform);
 }

@@ -6,6 +6,7 @@
 #include "base/refusedlibraries.h"
 #include "faceengine/kit/fkkit.h"
 #include "platform/apply/enginelibraries.h"
+#include "platform/apply/pluginfolder.h"
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/vekplatformwin.h"
 
@@ -17,6 +18,8 @@ namespace
 {
 
 const QString kPlugins = QStringLiteral(LUMETTA_PLUGIN_DIR);
+const char *const kLibraries[] = {"libVEKNoise18.so", "libLumettaPro64.so", "libFace.so",
+                                  "libredeye.so",     "libzendlesdk.so",    "libfacekit.so"};
 
 // Copies the plug-in file into folder, keeping `keep` of its bytes (all of
 // them when negative); returns the copy's path, empty when it failed.
@@ -63,13 +66,15 @@ class TestDamagedPlugins : public QObject
     void cutEngineLibraryIsRefusedAndTheOthersLoad();
     void cutRawLibraryIsRefused();
     void cutFaceKitIsRefused();
+    void pluginFolderNamesWhatCannotBeUsed_data();
+    void pluginFolderNamesWhatCannotBeUsed();
+    void aMissingPluginFolderIsNamed();
 };
 
 void TestDamagedPlugins::wholeLibrariesPass_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"libLumettaPro64.so", "libVEKNoise18.so", "libFace.so", "libredeye.so",
-                             "libzendlesdk.so", "libfacekit.so"})
+    for (const char *name : kLibraries)
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -177,6 +182,69 @@ void TestDamagedPlugins::cutFaceKitIsRefused()
     QVERIFY(!kit.detectorCreate);
     QVERIFY(!kit.landmarksEntry);
     QVERIFY(mentions(RefusedLibraries::sentences(), folder.filePath(QStringLiteral("libfacekit.so"))));
+}
+
+void TestDamagedPlugins::pluginFolderNamesWhatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("keep");  // -1: left out of the folder
+    QTest::addColumn<QString>("told"); // how the sentence begins
+    QTest::addColumn<bool>("correction");
+    QTest::newRow("whole") << QString() << qint64(-1) << QString() << false;
+    const struct {
+        const char *file;
+        const char *task;
+        bool correction;
+    } libraries[] = {
+        {"libVEKNoise18.so", "noise reduction", true}, {"libLumettaPro64.so", "automatic correction", true},
+        {"libFace.so", "face detection", true},        {"libredeye.so", "red-eye removal", true},
+        {"libzendlesdk.so", "RAW development", false}, {"libfacekit.so", "face retouching", false}};
+    for (const auto &library : libraries) {
+        const QString file = QString::fromLatin1(library.file);
+        const QString named = QStringLiteral("“%1” (%2) is ").arg(file, QLatin1String(library.task));
+        QTest::newRow(qPrintable(file + QStringLiteral(" missing")))
+            << file << qint64(-1) << named + QStringLiteral("missing.") << library.correction;
+        QTest::newRow(qPrintable(file + QStringLiteral(" cut")))
+            << file << sizeOf(file) / 2 << named + QStringLiteral("damaged: it is cut short")
+            << library.correction;
+    }
+}
+
+void TestDamagedPlugins::pluginFolderNamesWhatCannotBeUsed()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, keep);
+    QFETCH(QString, told);
+    QFETCH(bool, correction);
+    QTemporaryDir folder;
+    for (const char *library : kLibraries) {
+        const QString file = QString::fromLatin1(library);
+        if (file != name)
+            QVERIFY(!copyCut(file, folder.path(), -1).isEmpty());
+        else if (keep >= 0)
+            QVERIFY(!copyCut(file, folder.path(), keep).isEmpty());
+    }
+    const QStringList problems = PluginFolder::problems(folder.path());
+    QCOMPARE(problems.size(), name.isEmpty() ? 0 : 1);
+    if (!name.isEmpty())
+        QVERIFY2(problems.first().startsWith(told), qPrintable(problems.first()));
+    // The four a photo needs are told apart from the RAW engine and face kit.
+    QCOMPARE(PluginFolder::correctionProblems(folder.path()), correction ? problems : QStringList());
+    QCOMPARE(PluginFolder::rawEngineProblems(folder.path()),
+             name == QLatin1String("libzendlesdk.so") ? problems : QStringList());
+}
+
+void TestDamagedPlugins::aMissingPluginFolderIsNamed()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("LXPlugin"));
+    const QStringList problems = PluginFolder::problems(folder);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().contains(folder) && problems.first().contains(QLatin1String("missing")),
+             qPrintable(problems.first()));
+    QCOMPARE(PluginFolder::correctionProblems(folder), problems);
+    // No folder named: nothing to tell.
+    QCOMPARE(PluginFolder::problems(QString()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDamagedPlugins)

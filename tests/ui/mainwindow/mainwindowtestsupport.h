@@ -199,6 +199,47 @@ struct LoadedRawEngine {
     }
 };
 
+// A plug-in folder of the test's own: links to the built folder's files and
+// folders, less the `missing` ones, with each `cut` one copied at half its
+// size, as a half-finished copy leaves it.
+inline bool makePluginFolder(const QString &folder, const QStringList &missing, const QStringList &cut = {})
+{
+    const QDir built(QStringLiteral(LUMETTA_PLUGIN_DIR));
+    for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString target = folder + QLatin1Char('/') + entry.fileName();
+        if (missing.contains(entry.fileName()))
+            continue;
+        if (!cut.contains(entry.fileName())) {
+            if (!QFile::link(entry.absoluteFilePath(), target))
+                return false;
+            continue;
+        }
+        QFile source(entry.absoluteFilePath());
+        QFile copy(target);
+        if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly) ||
+            copy.write(source.read(source.size() / 2)) != source.size() / 2)
+            return false;
+    }
+    return true;
+}
+
+// A plug-in folder none of whose correction libraries can be used: the
+// engine library cut short, the other three missing.
+inline bool makeFolderWithoutCorrectionLibraries(const QString &folder)
+{
+    return makePluginFolder(
+        folder,
+        {QStringLiteral("libVEKNoise18.so"), QStringLiteral("libFace.so"), QStringLiteral("libredeye.so")},
+        {QStringLiteral("libLumettaPro64.so")});
+}
+
+// The application's plug-in folder pointed elsewhere while this lives.
+struct PluginFolderSwitch {
+    const QString before = Environment::pluginPath();
+    explicit PluginFolderSwitch(const QString &folder) { Environment::setPluginPath(folder); }
+    ~PluginFolderSwitch() { Environment::setPluginPath(before); }
+};
+
 // Unloads every photo and lets the work run out before the window goes.
 template <class Window> void closeWindow(std::unique_ptr<Window> &window)
 {

@@ -14,6 +14,7 @@
 #include "platform/facade/ivekplatform.h"
 #include "tasks/openfilemanager.h"
 #include "ui/display/histogramwidget.h"
+#include "ui/display/imagearea.h"
 #include "ui/mainwindow/aboutdialog.h"
 #include "ui/mainwindow/raweditorwindow.h"
 #include "ui/panels/generictoolwidget.h"
@@ -195,6 +196,66 @@ class TestLegibilityScreen : public QObject
                 }
             QVERIFY2(coloured > 30, name);
         }
+    }
+
+    // The message that names plug-in libraries that cannot be used: drawn over
+    // the window, whole and readable, while the window still takes input.
+    void pluginLibrariesMessageOverTheWindow()
+    {
+        QTemporaryDir folder;
+        QVERIFY(makePluginFolder(folder.path(), {QStringLiteral("libLumettaPro64.so")},
+                                 {QStringLiteral("libzendlesdk.so")}));
+        PluginFolderSwitch plugins(folder.path());
+        auto window = maximisedWindow({});
+        QVERIFY(window);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = window->findChild<QMessageBox *>(QStringLiteral("pluginProblemsBox"))) &&
+                    box->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QTest::qWait(500);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QImage grab = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        saveGrab(grab, QStringLiteral("plugin-libraries"));
+        QVERIFY2(screen->geometry().contains(box->frameGeometry()), qPrintable(sizeName()));
+        // What the screen shows where the box lies is the box, not the window.
+        const QImage drawn = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = box->mapToGlobal(QPoint());
+        int same = 0, all = 0;
+        for (int y = 2; y < drawn.height() - 2; y += 3)
+            for (int x = 2; x < drawn.width() - 2; x += 3, ++all)
+                if (near(drawn.pixelColor(x, y), grab.pixelColor(origin + QPoint(x, y)), 6))
+                    ++same;
+        QVERIFY2(same > all * 0.95, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(all)));
+        expectLegible(box, QStringLiteral("plug-in libraries message"), 2);
+        QVERIFY(window->isEnabled());
+        QVERIFY(!QApplication::activeModalWidget());
+        box->close();
+        closeWindow(window);
+    }
+
+    // A photo that cannot be opened for want of the correction libraries: its
+    // page names each of them, whole and readable.
+    void aPhotoPageNamingTheLibrariesThatFailed()
+    {
+        QTemporaryDir folder;
+        QVERIFY(makeFolderWithoutCorrectionLibraries(folder.path()));
+        PluginFolderSwitch plugins(folder.path());
+        auto window = maximisedWindow({QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/astronaut.png")});
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->currentImage() && window->currentImage()->loadStatus() == VekImage::LoadFailed &&
+                window->currentImageArea() && window->currentImageArea()->loadFailureNotice()->isVisible(),
+            60000);
+        if (auto *box = window->findChild<QMessageBox *>(QStringLiteral("pluginProblemsBox")))
+            box->close();
+        QTest::qWait(500);
+        saveGrab(window->grab().toImage(), QStringLiteral("photo-without-libraries"));
+        QLabel *notice = window->currentImageArea()->loadFailureNotice();
+        QVERIFY2(notice->text().contains(QLatin1String("libLumettaPro64.so")), qPrintable(notice->text()));
+        // Every line of the notice fits its page.
+        QVERIFY2(notice->heightForWidth(notice->width()) <= notice->height(), qPrintable(notice->text()));
+        expectLegible(window.get(), QStringLiteral("page without libraries"), 20);
+        closeWindow(window);
     }
 
     void rawEditorWithADevelopedPhoto()

@@ -15,6 +15,11 @@
 #include "ui/panels/tonewidget.h"
 #include "ui/presets/filmstripitemdelegate.h"
 #include "ui/presets/filmstripwidget.h"
+#include "ui/presets/look.h"
+#include "ui/presets/lookgroup.h"
+#include "ui/presets/looksmodel.h"
+#include "ui/presets/looksviewwidget.h"
+#include "ui/presets/thumbnailprocessor.h"
 #include "ui/widgets/waitingspinnerwidget.h"
 #include "ui_mainwindow.h"
 
@@ -40,6 +45,19 @@ bool isShownCorrected(MainWindow &window, int index)
            current->loadStatus() == VekImage::CorrectionsStarted &&
            (current->availableImages() & VekImage::CorrectedLowRes) &&
            current->visibilityStatus() == VekImage::PageLoadEnded;
+}
+
+// Whether the looks browser draws its tiles over a photo: the photo its
+// thumbnails start from, or any look's thumbnail.
+bool looksDrawnOnAPhoto(LooksModel *model)
+{
+    if (model->thumbnailProcessor() && !model->thumbnailProcessor()->sourceImage().isNull())
+        return true;
+    for (LookGroup *group : model->lookGroups())
+        for (Look *look : group->looks())
+            if (!look->thumbnail().isNull())
+                return true;
+    return false;
 }
 
 } // namespace
@@ -141,6 +159,10 @@ class TestMainWindowPhotos : public QObject
         window->show();
         QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 0); }, kCorrectedWithinMs));
         QVERIFY(window->form()->rightToolbarScrollArea->isEnabled());
+        // The looks browser shows the looks over the good photo.
+        LooksViewWidget *looks = window->form()->looksViewWidget;
+        QVERIFY(looks->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(looksDrawnOnAPhoto(looks->looksModel()), 60000);
 
         window->form()->actionNextPage->trigger();
         QVERIFY(QTest::qWaitFor(
@@ -171,17 +193,111 @@ class TestMainWindowPhotos : public QObject
         QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(QLatin1String("could not be opened")),
                  qPrintable(cell.data(Qt::ToolTipRole).toString()));
         QVERIFY(!window->form()->rightToolbarScrollArea->isEnabled());
+        // Nor do the looks stay drawn over the good photo, nor take a click.
+        QVERIFY(!looks->isEnabled());
+        settleWork();
+        QVERIFY(!looksDrawnOnAPhoto(looks->looksModel()));
 
         window->form()->actionClose->trigger();
         QCOMPARE(window->openFileManager()->filePaths(), QStringList{files.first()});
         QVERIFY(QTest::qWaitFor([&] { return isShownCorrected(*window, 0); }, kCorrectedWithinMs));
         QTRY_VERIFY(window->form()->rightToolbarScrollArea->isEnabled());
+        QVERIFY(looks->isEnabled());
 
         window->unloadAllImages();
         QThreadPool::globalInstance()->waitForDone(-1);
         QTest::qWait(50);
         window.reset();
         QThreadPool::globalInstance()->waitForDone(-1);
+    }
+
+    // A plug-in folder that lacks a library or holds a damaged copy of one:
+    // the window names that file, and whether it is missing or damaged, in one
+    // message that leaves the window usable; a whole folder says nothing.
+    void aBrokenPluginLibraryIsNamedOnceAtStart_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("cut");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("engine missing") << QStringList{QStringLiteral("libLumettaPro64.so")} << QStringList()
+                                        << QStringLiteral("libLumettaPro64.so") << QStringLiteral("missing");
+        QTest::newRow("red-eye missing") << QStringList{QStringLiteral("libredeye.so")} << QStringList()
+                                         << QStringLiteral("libredeye.so") << QStringLiteral("missing");
+        QTest::newRow("RAW engine cut") << QStringList() << QStringList{QStringLiteral("libzendlesdk.so")}
+                                        << QStringLiteral("libzendlesdk.so") << QStringLiteral("damaged");
+        QTest::newRow("face kit cut") << QStringList() << QStringList{QStringLiteral("libfacekit.so")}
+                                      << QStringLiteral("libfacekit.so") << QStringLiteral("damaged");
+        QTest::newRow("whole") << QStringList() << QStringList() << QString() << QString();
+    }
+
+    void aBrokenPluginLibraryIsNamedOnceAtStart()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QStringList, cut);
+        QFETCH(QString, named);
+        QFETCH(QString, state);
+        QTemporaryDir folder;
+        QVERIFY(makePluginFolder(folder.path(), missing, cut));
+        PluginFolderSwitch plugins(folder.path());
+        QVEKParams defaults(4);
+        auto window = std::make_unique<MainWindow>(nullptr, &defaults, ordinaryOptions());
+        window->show();
+        const auto told = [&] {
+            return window->findChildren<QMessageBox *>(QStringLiteral("pluginProblemsBox"));
+        };
+        settleWork();
+        if (named.isEmpty()) {
+            QVERIFY(told().isEmpty());
+            closeWindow(window);
+            return;
+        }
+        QTRY_COMPARE(told().size(), 1);
+        QMessageBox *box = told().first();
+        const QString text = box->text();
+        QVERIFY2(text.contains(QStringLiteral("“%1”").arg(named)) && text.contains(state), qPrintable(text));
+        // Only the library that failed is named.
+        for (const char *other : {"libLumettaPro64.so", "libVEKNoise18.so", "libFace.so", "libredeye.so",
+                                  "libzendlesdk.so", "libfacekit.so"})
+            if (named != QLatin1String(other))
+                QVERIFY2(!text.contains(QLatin1String(other)), qPrintable(text));
+        QVERIFY(box->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(window->isEnabled());
+        QTest::qWait(200);
+        settleWork();
+        QCOMPARE(told().size(), 1);
+        closeWindow(window);
+    }
+
+    // A photo that cannot be opened because the correction libraries failed:
+    // its page names each library and what is wrong with it.
+    void aPhotoPageNamesTheLibrariesThatFailed()
+    {
+        QTemporaryDir folder;
+        QVERIFY(makeFolderWithoutCorrectionLibraries(folder.path()));
+        PluginFolderSwitch plugins(folder.path());
+        QVEKParams defaults(4);
+        auto window =
+            std::make_unique<MainWindow>(nullptr, &defaults, ordinaryOptions({kPhotos + "rocket.jpg"}));
+        window->resize(1300, 800);
+        window->show();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const SharedVekImage current = window->currentImage();
+                return current && current->visibilityStatus() == VekImage::PageLoadEnded &&
+                       current->loadStatus() == VekImage::LoadFailed;
+            },
+            kCorrectedWithinMs));
+        ImageArea *area = window->currentImageArea();
+        QVERIFY(area);
+        QTRY_VERIFY(area->loadFailureNotice()->isVisible());
+        const QString notice = area->loadFailureNotice()->text();
+        for (const char *words :
+             {"“libLumettaPro64.so” (automatic correction) is damaged",
+              "“libVEKNoise18.so” (noise reduction) is missing", "“libFace.so”", "“libredeye.so”"})
+            QVERIFY2(notice.contains(QString::fromUtf8(words)), qPrintable(notice));
+        closeWindow(window);
     }
 };
 
