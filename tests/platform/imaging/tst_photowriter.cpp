@@ -4,10 +4,12 @@
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagewriter.h"
 #include "platform/imaging/jpegencoder.h"
+#include "platform/imaging/outputfile.h"
 #include "platform/imaging/outputprofile.h"
 #include "platform/imaging/outputrows.h"
 #include "platform/imaging/pngencoder.h"
 #include "platform/imaging/profilefiles.h"
+#include "platform/imaging/savedmetadata.h"
 #include "platform/imaging/saveplan.h"
 #include "platform/imaging/tiffencoder.h"
 #include "tests/platform/fixturewriter.h"
@@ -265,6 +267,7 @@ class TestPhotoWriter : public QObject
     void sixteenBitTiffKeepsEverySample();
     void encodedInMemoryAsInAFile_data();
     void encodedInMemoryAsInAFile();
+    void taggingKeepsTheEncodedStreamWhole();
     void resizedAndCroppedFilesHaveTheNewSize();
     void savingOverTheSourceKeepsItsMetadata();
     void failedWriteLeavesFilesUntouched_data();
@@ -668,6 +671,57 @@ void TestPhotoWriter::encodedInMemoryAsInAFile()
     QVERIFY(onDisk.size() > settings.icc.size());
     QCOMPARE(memory.size(), onDisk.size());
     QVERIFY(memory == onDisk);
+}
+
+void TestPhotoWriter::taggingKeepsTheEncodedStreamWhole()
+{
+    // Grain makes a scan of many kilobytes with stuffed 0xFF bytes in it.
+    ImageBuffer pixels = gradientPhoto(640, 480);
+    uint32_t seed = 11;
+    for (size_t y = 0; y < pixels.height(); ++y)
+        for (size_t i = 0; i < pixels.width() * 3; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            pixels.row(y)[i] = uint8_t(pixels.row(y)[i] / 2 + (seed >> 25));
+        }
+    QByteArray encoded, thumbnail;
+    QString error;
+    QVERIFY2(JpegEncoder::encode(pixels, 92, &encoded, &error), qPrintable(error));
+    ImageBuffer small = gradientPhoto(32, 24);
+    QVERIFY(JpegEncoder::encode(small, 80, &thumbnail, &error));
+    const QByteArray adobe = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    const SavedMetadata metadata = SavedMetadata::read(cameraJpeg(QStringLiteral("tagged-source.jpg")));
+    SavedMetadata::Written written;
+    written.width = pixels.width();
+    written.height = pixels.height();
+    written.dpi = 300;
+    written.software = "Lumetta 3.6.1.1299";
+    written.icc = adobe;
+    written.srgb = false;
+    written.jpegThumbnail = thumbnail;
+    QByteArray tagged;
+    QVERIFY2(metadata.applyTo(encoded, written, &tagged, &error), qPrintable(error));
+
+    // Everything the encoder wrote from its tables on is there unchanged, last.
+    const int tables = encoded.indexOf(QByteArray("\xFF\xDB", 2));
+    QVERIFY(tables > 0);
+    QVERIFY(encoded.size() - tables > 100000);
+    QVERIFY(tagged.endsWith(encoded.mid(tables)));
+    QVERIFY(tagged.size() > encoded.size() + adobe.size());
+    const QString path = file(QStringLiteral("tagged.jpg")), plain = file(QStringLiteral("plain.jpg"));
+    QVERIFY(OutputFile::writeAll(path, tagged, &error));
+    QVERIFY(OutputFile::writeAll(plain, encoded, &error));
+    DecodedImage back, expected;
+    QVERIFY2(ImageDecoder::decode(path, back, &error), qPrintable(error));
+    QVERIFY(ImageDecoder::decode(plain, expected, &error));
+    QCOMPARE(back.pixels.height(), expected.pixels.height());
+    for (size_t y = 0; y < back.pixels.height(); ++y)
+        QVERIFY(std::memcmp(back.pixels.row(y), expected.pixels.row(y), back.pixels.width() * 3) == 0);
+    const ReadBack tags = readBack(path);
+    QVERIFY(tags.ok);
+    QCOMPARE(tags.icc, adobe);
+    QCOMPARE(exifText(tags.exif, "Exif.Image.Model"), QStringLiteral("Test Camera"));
+    QCOMPARE(exifText(tags.exif, "Exif.Photo.PixelXDimension"), QStringLiteral("640"));
+    QVERIFY(Exiv2::ExifThumbC(tags.exif).copy().size_ > 0);
 }
 
 void TestPhotoWriter::resizedAndCroppedFilesHaveTheNewSize()
