@@ -267,10 +267,16 @@ bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, Q
 
         // Exiv2 copies everything from a JPEG's start of scan on unchanged, several
         // times over in memory: it is handed the segments before the scan only,
-        // and the scan is put back after them. Should it not hand the head back
-        // as given, it tags the whole stream.
+        // and the scan is put back after them. Should it fail on the head or not
+        // hand it back as given, it tags the whole stream.
         const size_t scan = written.type == OutputType::Jpeg ? jpegScanSegment(encoded) : 0;
-        if (scan == 0 || !writeTags(encoded, scan, exif, d->iptc, xmp, written.icc, tagged))
+        bool headTagged = false;
+        try {
+            headTagged = scan > 0 && writeTags(encoded, scan, exif, d->iptc, xmp, written.icc, tagged);
+        } catch (const std::exception &) {
+            headTagged = false; // the whole stream says what fails, if anything does
+        }
+        if (!headTagged)
             writeTags(encoded, 0, exif, d->iptc, xmp, written.icc, tagged);
     } catch (const std::exception &e) {
         if (error)
