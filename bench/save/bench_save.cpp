@@ -2,7 +2,7 @@
 // needs to decode and re-encode the same file in the same process.
 //
 //   bench_save [--photo PATH] [--rounds N]
-//   bench_save --whole [--photo PATH] [--rounds N]
+//   bench_save --whole [--without-face-kit] [--photo PATH] [--rounds N]
 //
 // Without a photo the bench makes one from tests/data at 6, 12, 24 and 48
 // megapixels, each with an embedded Adobe RGB profile (a source that is not
@@ -31,7 +31,9 @@
 // preview, saves and exits, C' = a fresh process that creates the platform and
 // runs saveImage alone. The photo is the given one, else the real test photo
 // enlarged to 24 MP. Targets on 8 cores: B' within 3.5 times A', C' within 2
-// times A'.
+// times A'. `--without-face-kit` (with --whole) runs B' and C' over a plug-in
+// folder without the face kit (every other entry linked in), to tell what
+// the kit costs from what the rest of the save does.
 #include "model/document/vekdetector.h"
 #include "model/params/qvekparams.h"
 #include "platform/facade/qvekplatform.h"
@@ -43,6 +45,7 @@
 #include "platform/imaging/saveimageoptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -170,10 +173,12 @@ class BareCodec
     std::vector<uint8_t> m_pixels;
 };
 
+// The plug-in folder the platforms are made over (--plugins in a child process).
+QString g_plugins = QStringLiteral(LUMETTA_PLUGIN_DIR);
+
 std::unique_ptr<QVEKPlatform> makePlatform(const QString &temp, const QString &looks)
 {
-    auto platform =
-        std::make_unique<QVEKPlatform>("Lumetta", QStringLiteral(LUMETTA_PLUGIN_DIR), temp, looks, 0);
+    auto platform = std::make_unique<QVEKPlatform>("Lumetta", g_plugins, temp, looks, 0);
     if (!platform->isValid()) {
         std::fprintf(stderr, "bench_save: the platform could not be made\n");
         return nullptr;
@@ -445,9 +450,18 @@ int flowOnce(const QString &photo, const QString &out)
     return flow(photo, out, dir.path(), looks.path()) ? 0 : 1;
 }
 
-int wholeProcesses(const QString &given, int rounds)
+int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
 {
     QTemporaryDir dir;
+    QStringList plugins;
+    if (withoutFaceKit) {
+        const QString folder = dir.filePath(QStringLiteral("nokit"));
+        QDir().mkpath(folder);
+        for (const QFileInfo &entry : QDir(g_plugins).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (!entry.fileName().contains(QLatin1String("facekit")))
+                QFile::link(entry.absoluteFilePath(), folder + '/' + entry.fileName());
+        plugins << QStringLiteral("--plugins") << folder;
+    }
     QString photo = given;
     if (photo.isEmpty()) {
         photo = dir.filePath(QStringLiteral("photo-24mp.jpg"));
@@ -466,8 +480,9 @@ int wholeProcesses(const QString &given, int rounds)
         std::fprintf(stderr, "bench_save: djpeg | cjpeg failed (package libjpeg-turbo-progs)\n");
         return 1;
     }
-    const QStringList flowArgs{QStringLiteral("--flow-once"), photo, ourOut};
-    const QStringList saveArgs{QStringLiteral("--save-once"), photo, ourOut, QStringLiteral("0")};
+    const QStringList flowArgs = plugins + QStringList{QStringLiteral("--flow-once"), photo, ourOut};
+    const QStringList saveArgs =
+        plugins + QStringList{QStringLiteral("--save-once"), photo, ourOut, QStringLiteral("0")};
     if (timeProcess(self, flowArgs) < 0 || timeProcess(self, saveArgs) < 0)
         return 1;
     std::vector<double> a, b, c;
@@ -480,8 +495,9 @@ int wholeProcesses(const QString &given, int rounds)
             return 1;
     }
     const QImage size(photo);
-    std::printf("cores: %d; whole processes, median of %d turns each, wall-clock ms; %s\n",
-                QThread::idealThreadCount(), rounds, qPrintable(QFileInfo(photo).fileName()));
+    std::printf("cores: %d; whole processes, median of %d turns each, wall-clock ms; %s%s\n",
+                QThread::idealThreadCount(), rounds, qPrintable(QFileInfo(photo).fileName()),
+                withoutFaceKit ? "; plug-ins without the face kit" : "");
     std::printf("A' djpeg | cjpeg -quality 92:                    %7.0f\n", median(a));
     std::printf("B' open + correct + save, the whole process:     %7.0f  B'/A' %5.2f  (target <= 3.5)\n",
                 median(b), median(b) / median(a));
@@ -497,7 +513,11 @@ int wholeProcesses(const QString &given, int rounds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--plugins")) {
+        g_plugins = args[2];
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
     if (args.size() >= 4 && args[1] == QLatin1String("--turns"))
         return timeTurns(args[2], std::max(1, args[3].toInt()));
     if (args.size() >= 3 && args[1] == QLatin1String("--memory-flow"))
@@ -542,17 +562,19 @@ int main(int argc, char **argv)
 
     QString given;
     int rounds = 3;
-    bool whole = false;
+    bool whole = false, withoutFaceKit = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--whole"))
             whole = true;
+        else if (args[i] == QLatin1String("--without-face-kit"))
+            withoutFaceKit = true;
         else if (args[i] == QLatin1String("--photo") && i + 1 < args.size())
             given = args[++i];
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
             rounds = std::max(1, args[++i].toInt());
     }
     if (whole)
-        return wholeProcesses(given, rounds);
+        return wholeProcesses(given, rounds, withoutFaceKit);
     QImage picture;
     QByteArray icc = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
     if (!given.isEmpty()) {

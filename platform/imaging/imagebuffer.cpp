@@ -1,8 +1,12 @@
 #include "platform/imaging/imagebuffer.h"
 
+#include "base/rowbands.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include <sys/mman.h>
@@ -142,7 +146,69 @@ ImageBuffer ImageBuffer::clone(QString *error) const
     if (isNull())
         return copy;
     // Every byte is copied over, so the block need not be cleared first.
-    if (copy.allocateImpl(m_width, m_height, m_bits, m_bytes, error, m_channels, false))
-        std::memcpy(copy.data(), data(), m_bytes);
+    if (!copy.allocateImpl(m_width, m_height, m_bits, m_bytes, error, m_channels, false))
+        return copy;
+    const size_t chunks = (m_bytes + kHugePage - 1) / kHugePage;
+    lumetta::px::forEachRowBand(
+        chunks,
+        [&](size_t first, size_t end) {
+            const size_t from = first * kHugePage, to = std::min(m_bytes, end * kHugePage);
+            std::memcpy(copy.data() + from, data() + from, to - from);
+        },
+        1);
     return copy;
+}
+
+void ImageBuffer::prefault(size_t first, size_t end) const
+{
+    end = std::min(end, m_bytes);
+    if (!m_data || first >= end)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = 4096;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(m_data.get() + first) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(m_data.get() + end);
+    // Fails harmlessly on a kernel without it (before Linux 5.14).
+    madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_POPULATE_WRITE);
+#endif
+}
+
+struct ImageBuffer::PagesAhead::Work {
+    const ImageBuffer &buffer;
+    std::atomic<bool> stop{false};
+    std::function<void()> job;
+    lumetta::px::Beside beside;
+    explicit Work(const ImageBuffer &b) : buffer(b) {}
+};
+
+ImageBuffer::PagesAhead::PagesAhead(const ImageBuffer &buffer)
+{
+    // Small blocks fault in quickly enough on the writer's thread.
+    if (buffer.byteCount() < 4 * kHugePage)
+        return;
+    m_work = std::make_unique<Work>(buffer);
+    Work &w = *m_work;
+    w.job = [&w]() {
+        const size_t bytes = w.buffer.byteCount();
+        const int chunks = int((bytes + kHugePage - 1) / kHugePage);
+        // The caller's thread writes; the others fault in, in order, one huge page at a time.
+        const int workers = std::max(1, lumetta::px::defaultThreadCount() - 1);
+        lumetta::px::runRowChunks(chunks, workers, 1, [&](int, int begin, int end) {
+            if (!w.stop.load(std::memory_order_relaxed))
+                w.buffer.prefault(size_t(begin) * kHugePage, size_t(end) * kHugePage);
+        });
+    };
+    w.beside.start(w.job);
+}
+
+ImageBuffer::PagesAhead::~PagesAhead()
+{
+    if (!m_work)
+        return;
+    m_work->stop = true;
+    try {
+        m_work->beside.wait();
+    } catch (...) {
+        // Faulting pages in can only fail to happen: the writer then takes the faults itself.
+    }
 }

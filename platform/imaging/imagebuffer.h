@@ -53,7 +53,33 @@ class ImageBuffer
     uint8_t *row(size_t y) { return m_data.get() + y * m_stride; }
     const uint8_t *row(size_t y) const { return m_data.get() + y * m_stride; }
 
+    // A copy; its rows are copied in bands on several threads, so the fresh
+    // block's page faults are taken on all of them.
     ImageBuffer clone(QString *error) const;
+
+    // Has the kernel map the pages of bytes [first, end) for writing without
+    // changing a byte, so a thread may do it while another writes there. A
+    // fresh block's first write costs a page fault per page (on a virtual
+    // machine each dearer than decoding the pixels in it): a single-threaded
+    // writer such as a decoder leaves them to other threads. Does nothing
+    // where the system cannot.
+    void prefault(size_t first, size_t end) const;
+
+    // Faults the pages of `buffer` in on pool threads, top first, while the
+    // caller fills it row by row. The destructor stops and waits for them: it
+    // must run before the buffer is freed.
+    class PagesAhead
+    {
+      public:
+        explicit PagesAhead(const ImageBuffer &buffer);
+        ~PagesAhead();
+        PagesAhead(const PagesAhead &) = delete;
+        PagesAhead &operator=(const PagesAhead &) = delete;
+
+      private:
+        struct Work;
+        std::unique_ptr<Work> m_work;
+    };
 
   private:
     struct Release {

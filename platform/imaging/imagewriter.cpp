@@ -206,6 +206,7 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
         feed.fetch = [&rows](size_t first, size_t count, uint8_t **out) {
             return rows.fetch(first, count, out);
         };
+        feed.concurrent = rows.servesSourceRows();
         // The thumbnail reads the same rows the encoder does: it is made
         // beside the encoder, which keeps one core busy.
         auto makeThumbnail = [&]() {
@@ -234,6 +235,7 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
                 out[i] = rgb.row(first + i);
             return true;
         };
+        feed.concurrent = true;
         if (!JpegEncoder::encodeRows(feed, settings, &encoded, error))
             return false;
         thumbnail = thumbnailOf(rgb);

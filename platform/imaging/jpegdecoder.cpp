@@ -58,6 +58,7 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
     QString failure;
     QByteArray profile;
     std::unique_ptr<CmykConverter> converter;
+    std::unique_ptr<ImageBuffer::PagesAhead> ahead;
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = onError;
     err.base.emit_message = onMessage;
@@ -65,6 +66,7 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
     err.message[0] = 0;
 
     if (setjmp(err.jump)) {
+        ahead.reset(); // before the pixels go
         jpeg_destroy_decompress(&cinfo);
         if (observer)
             observer->settle();
@@ -123,6 +125,8 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
             *error = failure;
         return false;
     }
+    // The decoder writes on this thread alone; others fault its pages in ahead of it.
+    ahead = std::make_unique<ImageBuffer::PagesAhead>(out.pixels);
 
     // A CMYK profile describes the ink, and a grey one the single channel,
     // not the RGB pixels we make from them.
@@ -155,6 +159,7 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
                 observer->rowsDecoded(out, y, y + read);
         }
     }
+    ahead.reset();
     const bool truncated = err.truncated || cinfo.output_scanline < cinfo.output_height;
     if (!truncated)
         jpeg_finish_decompress(&cinfo);

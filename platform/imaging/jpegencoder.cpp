@@ -3,12 +3,15 @@
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/outputfile.h"
 
+#include "base/rowbands.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
@@ -32,12 +35,16 @@ void onError(j_common_ptr cinfo)
 
 // Hands the compressor its rows in batches (at most kBatch at a time).
 constexpr size_t kBatch = 64;
+// Rows of a strip when a large image is encoded on several threads: eight
+// rows of 4:2:0 blocks (16 pixel rows each), so eight restart intervals.
+constexpr size_t kStripRows = 128;
 using FetchRows = std::function<bool(size_t first, size_t count, uint8_t **rows)>;
 
 // Runs one compression into an already chosen destination. Nothing with a
 // destructor lives inside the region a longjmp can leave.
 bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, size_t width, size_t height, bool bgr,
-              const FetchRows &fetch, const EncodeSettings &settings, QString *error)
+              const FetchRows &fetch, const EncodeSettings &settings, QString *error,
+              bool restartEachMcuRow = false)
 {
     if (setjmp(err.jump)) {
         if (error)
@@ -52,6 +59,8 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, size_t width, size
     cinfo.in_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, std::clamp(settings.jpegQuality, 1, 100), TRUE);
+    if (restartEachMcuRow)
+        cinfo.restart_in_rows = 1;
     if (settings.dpi > 0) {
         cinfo.write_JFIF_header = TRUE;
         cinfo.density_unit = 1; // dots per inch
@@ -153,6 +162,11 @@ bool checkInput(const ImageBuffer &rgb, QString *error)
     return false;
 }
 
+bool encodeWhole(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
+                 QString *error, bool restartEachMcuRow);
+bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
+                    QString *error);
+
 } // namespace
 
 bool JpegEncoder::write(const ImageBuffer &rgb, const QString &path, const EncodeSettings &settings,
@@ -203,6 +217,18 @@ bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, Q
                     : QStringLiteral("The image is too large for a JPEG file (at most 65500 pixels a side).");
         return false;
     }
+    if (rows.concurrent && rows.height >= 2 * kStripRows && rows.width * rows.height >= (size_t(1) << 22) &&
+        lumetta::px::defaultThreadCount() > 1)
+        return encodeInStrips(rows, settings, out, error);
+    return encodeWhole(rows, settings, out, error, false);
+}
+
+namespace
+{
+
+bool encodeWhole(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
+                 QString *error, bool restartEachMcuRow)
+{
     jpeg_compress_struct cinfo;
     ErrorManager err;
     cinfo.err = jpeg_std_error(&err.base);
@@ -217,9 +243,110 @@ bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, Q
     destination.first =
         std::min<size_t>(rows.width * rows.height / 4 + 65536, size_t(std::numeric_limits<int>::max()) / 2);
     cinfo.dest = &destination.base;
-    const bool ok = compress(cinfo, err, rows.width, rows.height, rows.bgr, rows.fetch, settings, error);
+    const bool ok = compress(cinfo, err, rows.width, rows.height, rows.bgr, rows.fetch, settings, error,
+                             restartEachMcuRow);
     jpeg_destroy_compress(&cinfo);
     if (!ok)
         out->clear();
     return ok;
 }
+
+// Where the entropy-coded data of a JPEG stream starts (after its
+// start-of-scan segment), 0 when there is none; `frame` is set to the
+// start-of-frame segment.
+size_t scanData(const QByteArray &jpeg, size_t *frame)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(jpeg.constData());
+    const size_t size = size_t(jpeg.size());
+    size_t at = 2;
+    while (at + 4 <= size && b[at] == 0xFF) {
+        const size_t length = size_t(b[at + 2]) << 8 | b[at + 3];
+        if (b[at + 1] == 0xC0)
+            *frame = at;
+        if (b[at + 1] == 0xDA)
+            return at + 2 + length;
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// Strips of kStripRows rows (the last may be shorter) encoded on as many
+// threads, each with a restart marker after every row of blocks; then joined
+// under the first strip's headers with the full height. Every strip holds a
+// multiple of eight restart intervals, so each strip's markers RST0..RST7
+// keep their numbers in the whole, and the one between two strips is RST7.
+// Blocks, and so the decoded pixels, are those of an encoding in one go.
+bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
+                    QString *error)
+{
+    const size_t strips = (rows.height + kStripRows - 1) / kStripRows;
+    std::vector<QByteArray> parts(strips);
+    std::vector<QString> failures(strips);
+    std::vector<size_t> starts(strips, 0);
+    size_t frame = 0;
+    lumetta::px::runRowChunks(
+        int(strips), lumetta::px::defaultThreadCount(), 1, [&](int, int begin, int end) {
+            for (size_t s = size_t(begin); s < size_t(end); ++s) {
+                const size_t first = s * kStripRows;
+                JpegEncoder::Rows strip;
+                strip.width = rows.width;
+                strip.height = std::min(kStripRows, rows.height - first);
+                strip.bgr = rows.bgr;
+                strip.fetch = [&rows, first](size_t at, size_t count, uint8_t **pointers) {
+                    return rows.fetch(first + at, count, pointers);
+                };
+                EncodeSettings own = settings;
+                if (s > 0)
+                    own.icc.clear(); // only the first strip's headers are kept
+                if (!encodeWhole(strip, own, &parts[s], &failures[s], true))
+                    continue;
+                size_t stripFrame = 0;
+                starts[s] = scanData(parts[s], &stripFrame);
+                if (s == 0)
+                    frame = stripFrame;
+            }
+        });
+    size_t total = 0;
+    for (size_t s = 0; s < strips; ++s) {
+        if (!failures[s].isEmpty() || parts[s].isEmpty()) {
+            if (error)
+                *error = failures[s].isEmpty() ? QStringLiteral("The JPEG file could not be written.")
+                                               : failures[s];
+            return false;
+        }
+        const size_t size = size_t(parts[s].size());
+        if (starts[s] == 0 || starts[s] + 2 > size || uint8_t(parts[s][int(size) - 2]) != 0xFF ||
+            uint8_t(parts[s][int(size) - 1]) != 0xD9 || (s == 0 && frame == 0)) {
+            if (error)
+                *error = QStringLiteral("The JPEG file could not be joined from its strips.");
+            return false;
+        }
+        total += (s == 0 ? size : size - starts[s]);
+    }
+    try {
+        out->clear();
+        out->reserve(int(total));
+        for (size_t s = 0; s < strips; ++s) {
+            const QByteArray &part = parts[s];
+            if (s == 0) {
+                out->append(part.constData(), part.size() - 2);
+            } else {
+                out->append("\xFF\xD7", 2);
+                out->append(part.constData() + starts[s], part.size() - int(starts[s]) - 2);
+            }
+            parts[s].clear();
+        }
+        out->append("\xFF\xD9", 2);
+    } catch (...) {
+        out->clear();
+        if (error)
+            *error = QStringLiteral("Not enough memory for the JPEG file.");
+        return false;
+    }
+    // The first strip's frame header names its own height: the whole one goes there.
+    (*out)[int(frame) + 5] = char(rows.height >> 8);
+    (*out)[int(frame) + 6] = char(rows.height & 0xFF);
+    return true;
+}
+
+} // namespace

@@ -30,6 +30,11 @@ class JpegEncoder
         size_t height = 0;
         bool bgr = false;
         std::function<bool(size_t first, size_t count, uint8_t **rows)> fetch;
+        // `fetch` may be called from several threads at once for rows that do
+        // not overlap: a large image is then encoded in strips on several
+        // threads, joined by restart markers (the same decoded pixels, a few
+        // bytes more per strip).
+        bool concurrent = false;
     };
     // A whole JPEG file (with the settings' density and profile) into memory.
     static bool encodeRows(const Rows &rows, const EncodeSettings &settings, QByteArray *out, QString *error);

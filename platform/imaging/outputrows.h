@@ -36,6 +36,9 @@ class OutputRows
     // Points rows[0..count) at output rows first .. first + count - 1; they
     // stay valid until the next call.
     bool fetch(size_t first, size_t count, uint8_t **rows);
+    // The photo's own rows are handed out, unconverted: fetch may then be
+    // called from several threads at once.
+    bool servesSourceRows() const { return m_source && !m_transform; }
 
   private:
     // Converted rows first .. first + rows - 1 of the rectangle.

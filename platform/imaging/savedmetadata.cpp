@@ -4,6 +4,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -26,6 +27,73 @@ void setUpExiv2()
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize();
     });
+}
+
+// Where the start-of-scan segment of a JPEG stream begins (after the
+// segments before it), or 0 when the stream is not laid out as our encoder
+// writes it.
+size_t jpegScanSegment(const QByteArray &jpeg)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(jpeg.constData());
+    const size_t size = size_t(jpeg.size());
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return 0;
+    size_t at = 2;
+    while (at + 4 <= size && b[at] == 0xFF) {
+        const uint8_t marker = b[at + 1];
+        if (marker == 0xDA)
+            return at;
+        if (marker == 0xD9 || marker == 0xFF || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8))
+            return 0;
+        at += 2 + (size_t(b[at + 2]) << 8 | b[at + 3]);
+    }
+    return 0;
+}
+
+// `encoded` tagged into `tagged` by exiv2; with `scan` > 0, only the segments
+// before its start of scan go through exiv2 and the scan is appended after
+// them (false when exiv2 did not keep the scan's place). Throws exiv2's errors.
+bool writeTags(const QByteArray &encoded, size_t scan, const Exiv2::ExifData &exif,
+               const Exiv2::IptcData &iptc, const Exiv2::XmpData &xmp, const QByteArray &profile,
+               QByteArray *tagged)
+{
+    // An empty start-of-scan segment and the end marker stand for the scan.
+    static const char stand[6] = {'\xFF', '\xDA', 0, 2, '\xFF', '\xD9'};
+    const QByteArray head = scan > 0 ? encoded.left(int(scan)) + QByteArray(stand, 6) : QByteArray();
+    const QByteArray &given = scan > 0 ? head : encoded;
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte *>(given.constData()), long(given.size()));
+    if (!image.get())
+        throw Exiv2::Error(Exiv2::kerFileOpenFailed);
+    image->readMetadata();
+    image->setExifData(exif);
+    image->setIptcData(iptc);
+    image->setXmpData(xmp);
+    if (profile.isEmpty()) {
+        image->clearIccProfile();
+    } else {
+        Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte *>(profile.constData()), long(profile.size()));
+        image->setIccProfile(icc, false);
+    }
+    image->writeMetadata();
+    Exiv2::BasicIo &io = image->io();
+    const long size = io.size();
+    const long kept = scan > 0 ? 6 : 0;
+    const long rest = scan > 0 ? long(encoded.size()) - long(scan) : 0;
+    if (size <= kept || size - kept > long(std::numeric_limits<int>::max()) - rest)
+        throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+    Exiv2::byte end[6];
+    if (scan > 0 && (io.seek(size - kept, Exiv2::BasicIo::beg) != 0 || io.read(end, 6) != 6 ||
+                     std::memcmp(end, stand, 6) != 0))
+        return false;
+    QByteArray bytes(int(size - kept + rest), Qt::Uninitialized);
+    io.seek(0, Exiv2::BasicIo::beg);
+    if (io.read(reinterpret_cast<Exiv2::byte *>(bytes.data()), size - kept) != size - kept)
+        throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+    if (rest > 0)
+        std::memcpy(bytes.data() + (size - kept), encoded.constData() + scan, size_t(rest));
+    *tagged = std::move(bytes);
+    return true;
 }
 
 // The X density of a JFIF header at the start of a JPEG file, or 0.
@@ -197,31 +265,19 @@ bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, Q
         if (xmpOrientation != xmp.end())
             xmpOrientation->setValue("1");
 
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte *>(encoded.constData()), long(encoded.size()));
-        if (!image.get())
-            throw Exiv2::Error(Exiv2::kerFileOpenFailed);
-        image->readMetadata();
-        image->setExifData(exif);
-        image->setIptcData(d->iptc);
-        image->setXmpData(xmp);
-        if (written.icc.isEmpty()) {
-            image->clearIccProfile();
-        } else {
-            Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte *>(written.icc.constData()),
-                               long(written.icc.size()));
-            image->setIccProfile(icc, false);
+        // Exiv2 copies everything from a JPEG's start of scan on unchanged, several
+        // times over in memory: it is handed the segments before the scan only,
+        // and the scan is put back after them. Should it fail on the head or not
+        // hand it back as given, it tags the whole stream.
+        const size_t scan = written.type == OutputType::Jpeg ? jpegScanSegment(encoded) : 0;
+        bool headTagged = false;
+        try {
+            headTagged = scan > 0 && writeTags(encoded, scan, exif, d->iptc, xmp, written.icc, tagged);
+        } catch (const std::exception &) {
+            headTagged = false; // the whole stream says what fails, if anything does
         }
-        image->writeMetadata();
-        Exiv2::BasicIo &io = image->io();
-        const long size = io.size();
-        if (size <= 0 || size > long(std::numeric_limits<int>::max()))
-            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
-        QByteArray bytes(int(size), Qt::Uninitialized);
-        io.seek(0, Exiv2::BasicIo::beg);
-        if (io.read(reinterpret_cast<Exiv2::byte *>(bytes.data()), size) != size)
-            throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
-        *tagged = std::move(bytes);
+        if (!headTagged)
+            writeTags(encoded, 0, exif, d->iptc, xmp, written.icc, tagged);
     } catch (const std::exception &e) {
         if (error)
             *error = QStringLiteral("The photo's metadata could not be written: %1")

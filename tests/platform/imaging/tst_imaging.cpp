@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <jpeglib.h>
+
 using namespace FixtureWriter;
 
 namespace
@@ -78,6 +80,7 @@ class TestImaging : public QObject
     void rowWindowsAreEachDoneOnce_data();
     void rowWindowsAreEachDoneOnce();
     void aFailedWindowReachesFinish();
+    void largeImagesAreCopiedAndDecodedWhole();
 };
 
 void TestImaging::everyFormatDecodesToRgb_data()
@@ -592,3 +595,57 @@ void TestImaging::jpegDecodesAtTheSmallestScaleThatCovers()
 }
 
 #include "tst_imaging.moc"
+
+void TestImaging::largeImagesAreCopiedAndDecodedWhole()
+{
+    // Several huge pages and a part of one: the copy and the decoder's pages
+    // are split into such pieces between threads.
+    const int w = 1603, h = 2011;
+    uint32_t seed = 3;
+    const Pattern grain = [&seed](int x, int y, uint8_t rgb[3]) {
+        seed = seed * 1103515245u + 12345u;
+        rgb[0] = uint8_t(x + (seed >> 27));
+        rgb[1] = uint8_t(y * 3 + (seed >> 28));
+        rgb[2] = uint8_t((x ^ y) + (seed >> 29));
+    };
+    const QString path = m_dir.filePath(QStringLiteral("large.jpg"));
+    QVERIFY(writeJpeg(path, w, h, grain, JpegKind::Rgb, 90));
+    DecodedImage decoded;
+    QString error;
+    QVERIFY2(ImageDecoder::decode(path, decoded, &error), qPrintable(error));
+    QVERIFY(decoded.pixels.byteCount() > 4 * (size_t(2) << 20));
+
+    // libjpeg's own decode of the file, row by row into memory long in use.
+    FILE *file = fopen(QFile::encodeName(path).constData(), "rb");
+    QVERIFY(file);
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, file);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    d.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&d);
+    std::vector<uint8_t> row(size_t(w) * 3);
+    size_t differing = 0;
+    while (d.output_scanline < d.output_height) {
+        const size_t y = d.output_scanline;
+        JSAMPROW out = row.data();
+        jpeg_read_scanlines(&d, &out, 1);
+        differing += std::memcmp(row.data(), decoded.pixels.row(y), row.size()) != 0;
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    fclose(file);
+    QCOMPARE(differing, size_t(0));
+
+    // Faulting pages in changes no byte; a copy has every byte.
+    ImageBuffer &pixels = decoded.pixels;
+    const QByteArray before(reinterpret_cast<const char *>(pixels.data()), int(pixels.byteCount()));
+    pixels.prefault(0, pixels.byteCount());
+    QVERIFY(std::memcmp(before.constData(), pixels.data(), pixels.byteCount()) == 0);
+    const ImageBuffer copy = pixels.clone(&error);
+    QCOMPARE(copy.byteCount(), pixels.byteCount());
+    QVERIFY(std::memcmp(copy.data(), pixels.data(), pixels.byteCount()) == 0);
+}

@@ -4,10 +4,12 @@
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagewriter.h"
 #include "platform/imaging/jpegencoder.h"
+#include "platform/imaging/outputfile.h"
 #include "platform/imaging/outputprofile.h"
 #include "platform/imaging/outputrows.h"
 #include "platform/imaging/pngencoder.h"
 #include "platform/imaging/profilefiles.h"
+#include "platform/imaging/savedmetadata.h"
 #include "platform/imaging/saveplan.h"
 #include "platform/imaging/tiffencoder.h"
 #include "tests/platform/fixturewriter.h"
@@ -49,6 +51,20 @@ ImageBuffer gradientPhoto(size_t w, size_t h)
             q[0] = rgb[2];
             q[1] = rgb[1];
             q[2] = rgb[0];
+        }
+    return image;
+}
+
+// The gradient at half strength with grain of up to 128 >> `fine` on top: a
+// scan of many kilobytes, with stuffed 0xFF bytes in it.
+ImageBuffer grainyPhoto(size_t w, size_t h, int fine)
+{
+    ImageBuffer image = gradientPhoto(w, h);
+    uint32_t seed = 11;
+    for (size_t y = 0; y < h; ++y)
+        for (size_t i = 0; i < w * 3; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            image.row(y)[i] = uint8_t(image.row(y)[i] / 2 + (seed >> (25 + fine)));
         }
     return image;
 }
@@ -265,6 +281,9 @@ class TestPhotoWriter : public QObject
     void sixteenBitTiffKeepsEverySample();
     void encodedInMemoryAsInAFile_data();
     void encodedInMemoryAsInAFile();
+    void taggingKeepsTheEncodedStreamWhole();
+    void jpegEncodedInStripsDecodesAsInOneGo_data();
+    void jpegEncodedInStripsDecodesAsInOneGo();
     void resizedAndCroppedFilesHaveTheNewSize();
     void savingOverTheSourceKeepsItsMetadata();
     void failedWriteLeavesFilesUntouched_data();
@@ -668,6 +687,122 @@ void TestPhotoWriter::encodedInMemoryAsInAFile()
     QVERIFY(onDisk.size() > settings.icc.size());
     QCOMPARE(memory.size(), onDisk.size());
     QVERIFY(memory == onDisk);
+}
+
+void TestPhotoWriter::taggingKeepsTheEncodedStreamWhole()
+{
+    const ImageBuffer pixels = grainyPhoto(640, 480, 0);
+    QByteArray encoded, thumbnail;
+    QString error;
+    QVERIFY2(JpegEncoder::encode(pixels, 92, &encoded, &error), qPrintable(error));
+    ImageBuffer small = gradientPhoto(32, 24);
+    QVERIFY(JpegEncoder::encode(small, 80, &thumbnail, &error));
+    const QByteArray adobe = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    const SavedMetadata metadata = SavedMetadata::read(cameraJpeg(QStringLiteral("tagged-source.jpg")));
+    SavedMetadata::Written written;
+    written.width = pixels.width();
+    written.height = pixels.height();
+    written.dpi = 300;
+    written.software = "Lumetta 3.6.1.1299";
+    written.icc = adobe;
+    written.srgb = false;
+    written.jpegThumbnail = thumbnail;
+    QByteArray tagged;
+    QVERIFY2(metadata.applyTo(encoded, written, &tagged, &error), qPrintable(error));
+
+    // Everything the encoder wrote from its tables on is there unchanged, last.
+    const int tables = encoded.indexOf(QByteArray("\xFF\xDB", 2));
+    QVERIFY(tables > 0);
+    QVERIFY(encoded.size() - tables > 100000);
+    QVERIFY(tagged.endsWith(encoded.mid(tables)));
+    QVERIFY(tagged.size() > encoded.size() + adobe.size());
+    const QString path = file(QStringLiteral("tagged.jpg")), plain = file(QStringLiteral("plain.jpg"));
+    QVERIFY(OutputFile::writeAll(path, tagged, &error));
+    QVERIFY(OutputFile::writeAll(plain, encoded, &error));
+    DecodedImage back, expected;
+    QVERIFY2(ImageDecoder::decode(path, back, &error), qPrintable(error));
+    QVERIFY(ImageDecoder::decode(plain, expected, &error));
+    QCOMPARE(back.pixels.height(), expected.pixels.height());
+    for (size_t y = 0; y < back.pixels.height(); ++y)
+        QVERIFY(std::memcmp(back.pixels.row(y), expected.pixels.row(y), back.pixels.width() * 3) == 0);
+    const ReadBack tags = readBack(path);
+    QVERIFY(tags.ok);
+    QCOMPARE(tags.icc, adobe);
+    QCOMPARE(exifText(tags.exif, "Exif.Image.Model"), QStringLiteral("Test Camera"));
+    QCOMPARE(exifText(tags.exif, "Exif.Photo.PixelXDimension"), QStringLiteral("640"));
+    QVERIFY(Exiv2::ExifThumbC(tags.exif).copy().size_ > 0);
+}
+
+void TestPhotoWriter::jpegEncodedInStripsDecodesAsInOneGo_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("odd sizes, a short last strip") << 2333 << 1803;
+    QTest::newRow("whole strips only") << 2048 << 2048;
+    QTest::newRow("tall and narrow") << 1025 << 4100;
+}
+
+void TestPhotoWriter::jpegEncodedInStripsDecodesAsInOneGo()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    ImageBuffer pixels = grainyPhoto(size_t(width), size_t(height), 1);
+    JpegEncoder::Rows rows;
+    rows.width = pixels.width();
+    rows.height = pixels.height();
+    rows.bgr = true;
+    rows.fetch = [&pixels](size_t first, size_t count, uint8_t **out) {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = pixels.row(first + i);
+        return true;
+    };
+    EncodeSettings settings;
+    settings.jpegQuality = 92;
+    settings.dpi = 300;
+    settings.icc = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    QByteArray whole, strips;
+    QString error;
+    QVERIFY2(JpegEncoder::encodeRows(rows, settings, &whole, &error), qPrintable(error));
+    rows.concurrent = true;
+    QVERIFY2(JpegEncoder::encodeRows(rows, settings, &strips, &error), qPrintable(error));
+    QVERIFY(strips != whole); // joined by restart markers
+    QVERIFY(strips.size() < whole.size() + whole.size() / 50);
+
+    // libjpeg reads both without a warning (a restart marker out of turn is
+    // one), with the same profile and the same pixels to the last bit.
+    auto decode = [](const QByteArray &jpeg, std::vector<uint8_t> &out, QByteArray &icc) {
+        jpeg_decompress_struct d;
+        jpeg_error_mgr err;
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, reinterpret_cast<const unsigned char *>(jpeg.constData()), unsigned(jpeg.size()));
+        jpeg_save_markers(&d, JPEG_APP0 + 2, 0xFFFF);
+        jpeg_read_header(&d, TRUE);
+        JOCTET *profile = nullptr;
+        unsigned int length = 0;
+        if (jpeg_read_icc_profile(&d, &profile, &length)) {
+            icc = QByteArray(reinterpret_cast<const char *>(profile), int(length));
+            free(profile);
+        }
+        jpeg_start_decompress(&d);
+        const size_t stride = size_t(d.output_width) * 3;
+        out.assign(stride * d.output_height, 0);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = out.data() + size_t(d.output_scanline) * stride;
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_finish_decompress(&d);
+        const long warnings = err.num_warnings;
+        jpeg_destroy_decompress(&d);
+        return warnings;
+    };
+    std::vector<uint8_t> a, b;
+    QByteArray iccA, iccB;
+    QCOMPARE(decode(whole, a, iccA), 0L);
+    QCOMPARE(decode(strips, b, iccB), 0L);
+    QCOMPARE(iccB, settings.icc);
+    QCOMPARE(b.size(), size_t(width) * size_t(height) * 3);
+    QVERIFY(a == b);
 }
 
 void TestPhotoWriter::resizedAndCroppedFilesHaveTheNewSize()
