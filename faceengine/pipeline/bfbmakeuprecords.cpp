@@ -233,6 +233,16 @@ bool inside(const BFBPoint *poly, int32_t n, double x, double y)
     return in;
 }
 
+// Inside the opening or on its rim: the mesh that carries the record onto the
+// face bends the opening's outline by a pixel or so, so the spread keeps that
+// much away from it.
+bool nearOpening(const BFBPoint *poly, int32_t n, double x, double y)
+{
+    constexpr double kRim = 1.5;
+    return inside(poly, n, x, y) || inside(poly, n, x - kRim, y) || inside(poly, n, x + kRim, y) ||
+           inside(poly, n, x, y - kRim) || inside(poly, n, x, y + kRim);
+}
+
 } // namespace
 
 SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool second, int32_t level,
@@ -281,7 +291,7 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
         uint8_t *row = mask + int64_t(y) * stride;
         const uint8_t *wide = spread + size_t(y) * size_t(W);
         for (int32_t x = 0; x < W; ++x) {
-            if (wide[x] <= row[x] || inside(opening, n, x + 0.5, y + 0.5))
+            if (wide[x] <= row[x] || nearOpening(opening, n, x + 0.5, y + 0.5))
                 continue;
             const int32_t edge = std::min({x, W - 1 - x, y, H - 1 - y});
             row[x] = uint8_t(row[x] + (wide[x] - row[x]) * std::min(edge, fade) / fade);
