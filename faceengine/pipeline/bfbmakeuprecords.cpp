@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/boxblur.h"
 #include "faceengine/analysis/bfbeyerings.h"
 #include "faceengine/analysis/bfbsplines.h"
 #include "faceengine/util/bfbmath.h"
@@ -181,27 +182,6 @@ void widenLine(uint8_t *line, int32_t n, ptrdiff_t step, int32_t r, uint8_t *scr
         line[i * step] = std::max(fromRight[i], fromLeft[i + 2 * r]);
 }
 
-// Three box means of 2 r + 1 samples, ends repeated.
-void softenLine(uint8_t *line, int32_t n, ptrdiff_t step, int32_t r, int32_t *scratch)
-{
-    int32_t *a = scratch, *b = scratch + n;
-    for (int32_t i = 0; i < n; ++i)
-        a[i] = line[i * step];
-    const int32_t span = 2 * r + 1;
-    for (int pass = 0; pass < 3; ++pass) {
-        int32_t sum = 0;
-        for (int32_t i = -r; i <= r; ++i)
-            sum += a[std::clamp(i, 0, n - 1)];
-        for (int32_t i = 0; i < n; ++i) {
-            b[i] = (sum + span / 2) / span;
-            sum += a[std::min(i + r + 1, n - 1)] - a[std::max(i - r, 0)];
-        }
-        std::swap(a, b);
-    }
-    for (int32_t i = 0; i < n; ++i)
-        line[i * step] = uint8_t(a[i]);
-}
-
 // The eye opening of a record: a corner, the upper lid curve, the other corner
 // and the lower lid curve back, in template pixels. Lash records hold six curve
 // points a lid, eyeshadow records three.
@@ -277,9 +257,9 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     }
     if (s > 0) {
         for (int32_t y = 0; y < H; ++y)
-            softenLine(spread + size_t(y) * size_t(W), W, 1, s, scratch);
+            lumetta::px::boxBlurLine(spread + size_t(y) * size_t(W), W, 1, s, 3, scratch);
         for (int32_t x = 0; x < W; ++x)
-            softenLine(spread + x, H, W, s, scratch);
+            lumetta::px::boxBlurLine(spread + x, H, W, s, 3, scratch);
     }
     // What was added fades out toward the template's border (the lash
     // templates end at the inner corner): the mesh paints nothing past it, and

@@ -1,5 +1,6 @@
 #include "platform/faces/facezonemask.h"
 
+#include "base/boxblur.h"
 #include "base/rowbands.h"
 
 #include <QImage>
@@ -151,20 +152,5 @@ void FaceZoneMask::blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, in
                             std::vector<int> &scratch)
 {
     scratch.resize(2 * size_t(n));
-    int *a = scratch.data(), *b = a + n;
-    for (int i = 0; i < n; ++i)
-        a[i] = line[i * step];
-    const int span = 2 * radius + 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i)
-            sum += a[std::clamp(i, 0, n - 1)];
-        for (int i = 0; i < n; ++i) {
-            b[i] = (sum + span / 2) / span;
-            sum += a[std::min(i + radius + 1, n - 1)] - a[std::max(i - radius, 0)];
-        }
-        std::swap(a, b);
-    }
-    for (int i = 0; i < n; ++i)
-        line[i * step] = uint8_t(a[i]);
+    lumetta::px::boxBlurLine(line, n, step, radius, passes, scratch.data());
 }
