@@ -96,6 +96,9 @@ int runPlatformApply(int repeats)
     };
     const Case cases[] = {
         {"lipstick at 100, face only", [](VEKParams &p) { p.bLipstick = true, p.iLipstick = 100; }, 150},
+        {"eyeliner at 100", [](VEKParams &p) { p.bEyeliner = true, p.iEyeliner = 100; }, 150},
+        {"mascara at 100", [](VEKParams &p) { p.bMascara = true, p.iMascara = 100; }, 150},
+        {"eyeshadow at 100", [](VEKParams &p) { p.bEyeshadow = true, p.iEyeshadow = 100; }, 150},
         {"eyeliner, mascara, eyeshadow",
          [](VEKParams &p) {
              p.bEyeliner = p.bMascara = p.bEyeshadow = true;
