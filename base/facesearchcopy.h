@@ -18,8 +18,8 @@ namespace lumetta::px
 constexpr std::uint32_t kFaceSearchSide = 320;
 
 // The reduced copy's size: the longer side 320, the other in proportion
-// (truncated), both made even. False when the photo is no larger than that or
-// a side would be 63 pixels or less: such a photo is searched at its own size.
+// (truncated), both made even. False when the photo is no larger than that
+// (it is searched at its own size) or a side would be 63 pixels or less.
 inline bool faceSearchCopySize(int width, int height, int *copyWidth, int *copyHeight)
 {
     if (width <= 0 || height <= 0)

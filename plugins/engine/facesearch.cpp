@@ -31,6 +31,8 @@ int confidenceScore(int kitScore)
 std::vector<uint8_t> faceSearchGrey(const px::PixelView &view, int &w, int &h)
 {
     if (!px::faceSearchCopySize(view.width, view.height, &w, &h)) {
+        // The photo as it is when it is no larger than the copy; a very
+        // narrow one, which the face step searches otherwise, just reduced.
         const int longer = std::max(view.width, view.height);
         const double scale = longer > int(px::kFaceSearchSide) ? double(px::kFaceSearchSide) / longer : 1.0;
         w = std::max(1, int(view.width * scale));
