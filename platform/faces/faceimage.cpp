@@ -1,5 +1,6 @@
 #include "platform/faces/faceimage.h"
 
+#include "base/facesearchcopy.h"
 #include "base/rowbands.h"
 #include "faceengine/core/bfbparams.h"
 #include "platform/facade/platformimage.h"
@@ -16,20 +17,11 @@ inline uint8_t clampByte(int v)
     return uint8_t(std::clamp(v, 0, 255));
 }
 
-// The high byte of each sample: 8-bit views as they are, 16-bit ones shifted.
-template <typename Sample> inline int high(Sample s)
-{
-    return sizeof(Sample) == 1 ? int(s) : int(s >> 8);
-}
-
 // The engine's own full-range BT.601 (as JPEG): its skin thresholds are set for
-// these values, so the copy it is handed must use them too.
-// The engine's BFB_ColourY written out here, so the loop over a whole photo
-// inlines and vectorises (the weights add up to 65595: no clamp is needed).
-inline uint8_t lumaOf(int r, int g, int b)
-{
-    return uint8_t((((19654 * r + 38470 * g + 7471 * b) >> 15) + 1) >> 1);
-}
+// these values, so the copy it is handed must use them too. Written out in
+// facesearchcopy.h, so the loop over a whole photo inlines and vectorises.
+using lumetta::px::faceLuma;
+using lumetta::px::highByte;
 
 inline uint8_t blueDifference(int r, int g, int b)
 {
@@ -85,7 +77,7 @@ void averagedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBIma
                                                                        size_t(y0 + dy) * size_t(src.stride));
                     uint8_t *yRow = img.planes[0].data + size_t(y0 + dy) * size_t(img.planes[0].stride);
                     for (int x = 0; x < w; ++x, p += pixelSamples)
-                        yRow[x] = lumaOf(high(p[ri]), high(p[1]), high(p[bi]));
+                        yRow[x] = faceLuma(highByte(p[ri]), highByte(p[1]), highByte(p[bi]));
                 }
                 uint8_t *cbRow = img.planes[1].data + cy * size_t(img.planes[1].stride);
                 uint8_t *crRow = img.planes[2].data + cy * size_t(img.planes[2].stride);
@@ -97,9 +89,9 @@ void averagedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBIma
                                               src.channels[0] + size_t(y0 + dy) * size_t(src.stride)) +
                                           size_t(x0) * size_t(pixelSamples);
                         for (int dx = 0; dx < cols; ++dx, p += pixelSamples) {
-                            r += high(p[ri]);
-                            g += high(p[1]);
-                            b += high(p[bi]);
+                            r += highByte(p[ri]);
+                            g += highByte(p[1]);
+                            b += highByte(p[bi]);
                         }
                     }
                     const int n = rows * cols;
@@ -125,14 +117,14 @@ template <typename Sample> void toPlanes(const PlatformImage &src, bool bgr, int
             // Luma alone in its loop: no branch, so it vectorises.
             const Sample *p = row;
             for (int x = 0; x < w; ++x, p += pixelSamples)
-                yRow[x] = lumaOf(high(p[ri]), high(p[1]), high(p[bi]));
+                yRow[x] = faceLuma(highByte(p[ri]), highByte(p[1]), highByte(p[bi]));
             if ((y & 1) != 0)
                 continue;
             uint8_t *cbRow = img.planes[1].data + (y / 2) * size_t(img.planes[1].stride);
             uint8_t *crRow = img.planes[2].data + (y / 2) * size_t(img.planes[2].stride);
             p = row;
             for (int x = 0; x < w; x += 2, p += 2 * pixelSamples) {
-                const int r = high(p[ri]), g = high(p[1]), b = high(p[bi]);
+                const int r = highByte(p[ri]), g = highByte(p[1]), b = highByte(p[bi]);
                 cbRow[x / 2] = blueDifference(r, g, b);
                 crRow[x / 2] = redDifference(r, g, b);
             }
@@ -148,20 +140,18 @@ template <typename Sample>
 void reducedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
 {
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
-    const uint32_t hx = uint32_t((uint64_t(uint32_t(src.width)) << 16) / uint32_t(img.width));
-    const uint32_t vy = uint32_t((uint64_t(uint32_t(src.height)) << 16) / uint32_t(img.height));
+    const uint32_t hx = lumetta::px::faceSearchStep(src.width, img.width);
+    const uint32_t vy = lumetta::px::faceSearchStep(src.height, img.height);
     auto pixel = [&](size_t x, size_t y) {
         return reinterpret_cast<const Sample *>(src.channels[0] + y * size_t(src.stride)) +
                x * size_t(pixelSamples);
     };
-    for (int j = 0; j < img.height; ++j) {
-        const size_t sy = size_t((uint64_t(uint32_t(j)) * vy) >> 16);
-        uint8_t *yRow = img.planes[0].data + size_t(j) * size_t(img.planes[0].stride);
-        for (int i = 0; i < img.width; ++i) {
-            const Sample *p = pixel(size_t((uint64_t(uint32_t(i)) * hx) >> 16), sy);
-            yRow[i] = lumaOf(high(p[ri]), high(p[1]), high(p[bi]));
-        }
-    }
+    // The luma is the face search's copy, made as the engine's own search makes it.
+    auto rowAt = [&](size_t y) { return pixel(0, y); };
+    for (int j = 0; j < img.height; ++j)
+        lumetta::px::faceLumaRow<Sample>(rowAt, src.width, src.height, pixelSamples, ri, bi,
+                                         img.planes[0].data + size_t(j) * size_t(img.planes[0].stride),
+                                         img.width, img.height, j);
     // Chroma row i is the full image's chroma row at step i: the pixel at twice
     // that row and column.
     for (int j = 0; j < img.height / 2; ++j) {
@@ -170,7 +160,7 @@ void reducedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImag
         uint8_t *crRow = img.planes[2].data + size_t(j) * size_t(img.planes[2].stride);
         for (int i = 0; i < img.width / 2; ++i) {
             const Sample *p = pixel(2 * size_t((uint64_t(uint32_t(i)) * hx) >> 16), sy);
-            const int r = high(p[ri]), g = high(p[1]), b = high(p[bi]);
+            const int r = highByte(p[ri]), g = highByte(p[1]), b = highByte(p[bi]);
             cbRow[i] = blueDifference(r, g, b);
             crRow[i] = redDifference(r, g, b);
         }

@@ -1,5 +1,6 @@
 #include "platform/faces/faceretouching.h"
 
+#include "base/facesearchcopy.h"
 #include "faceengine/core/sfbdetect.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
@@ -106,29 +107,6 @@ bool ensureFaceImage(FaceEngineState &s, const PlatformImage &image, bool bgr)
     return true;
 }
 
-// The built-in engine looks for faces on its own copy of the image, no longer
-// than this a side, taken pixel by pixel.
-constexpr uint32_t kDetectionSide = 320;
-
-// The size of that copy, as the engine reduces a 4:2:0 image (even sides);
-// false when the image is no larger, or when the copy would be too small to
-// search (the engine would refuse it but not the image).
-bool detectionSize(int width, int height, int *tw, int *th)
-{
-    const uint32_t w = uint32_t(width), h = uint32_t(height);
-    if (kDetectionSide >= std::max(w, h))
-        return false;
-    uint32_t rw = w > h ? kDetectionSide : uint32_t(uint64_t(w) * kDetectionSide / h);
-    uint32_t rh = w > h ? uint32_t(uint64_t(h) * kDetectionSide / w) : kDetectionSide;
-    rw += rw & 1;
-    rh += rh & 1;
-    if (rw <= 63 || rh <= 63)
-        return false;
-    *tw = int(rw);
-    *th = int(rh);
-    return true;
-}
-
 // A record found on the reduced copy, at the image's size: every position
 // scaled as the engine scales what its detector reports.
 void scaleToImage(SFBFaceRecord &f, int32_t s)
@@ -147,7 +125,7 @@ void scaleToImage(SFBFaceRecord &f, int32_t s)
 bool detectOnReducedCopy(FaceEngineState &s, const PlatformImage &image, bool bgr, SFBResult *found)
 {
     int tw = 0, th = 0;
-    if (s.create != &SFB_Create || !detectionSize(image.width, image.height, &tw, &th))
+    if (s.create != &SFB_Create || !lumetta::px::faceSearchCopySize(image.width, image.height, &tw, &th))
         return false;
     FaceImage reduced;
     if (!reduced.reducedFromRgb(image, bgr, tw, th))

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/facekitloader.h"
-#include "plugins/engine/colourmath.h"
+#include "base/facesearchcopy.h"
 
 namespace lumetta::engine
 {
@@ -13,36 +13,11 @@ namespace lumetta::engine
 namespace
 {
 
-constexpr int kSearchSide = 320;
 const int16_t kAngles[] = {0, 90, -90, 30, -30, 60, -60, 45, -45, 135, -135, 180, FK_ANGLE_END};
 
 float lumaOf(const LinearImage &im, size_t i)
 {
     return 0.2126f * im.r[i] + 0.7152f * im.g[i] + 0.0722f * im.b[i];
-}
-
-// Encoded luma of the image, box-reduced so its longer side is at most 320.
-std::vector<uint8_t> greyCopy(const LinearImage &im, int &w, int &h)
-{
-    const int longer = std::max(im.width, im.height);
-    const double scale = longer > kSearchSide ? double(kSearchSide) / longer : 1.0;
-    w = std::max(1, int(im.width * scale));
-    h = std::max(1, int(im.height * scale));
-    std::vector<uint8_t> grey(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const int y0 = int(y / scale), y1 = std::max(y0 + 1, std::min(im.height, int((y + 1) / scale)));
-        for (int x = 0; x < w; ++x) {
-            const int x0 = int(x / scale), x1 = std::max(x0 + 1, std::min(im.width, int((x + 1) / scale)));
-            float sum = 0;
-            for (int yy = y0; yy < y1; ++yy)
-                for (int xx = x0; xx < x1; ++xx)
-                    sum += lumaOf(im, im.index(xx, yy));
-            const float linear = sum / float((y1 - y0) * (x1 - x0));
-            grey[size_t(y) * size_t(w) + size_t(x)] =
-                uint8_t(std::lround(255.0f * std::clamp(linearToSrgb(linear), 0.0f, 1.0f)));
-        }
-    }
-    return grey;
 }
 
 int confidenceScore(int kitScore)
@@ -53,14 +28,39 @@ int confidenceScore(int kitScore)
 
 } // namespace
 
-int searchFaces(const LinearImage &image, VEKFaeFace *faces, int max)
+std::vector<uint8_t> faceSearchGrey(const px::PixelView &view, int &w, int &h)
+{
+    if (!px::faceSearchCopySize(view.width, view.height, &w, &h)) {
+        // The photo as it is when it is no larger than the copy; a very
+        // narrow one, which the face step searches otherwise, just reduced.
+        const int longer = std::max(view.width, view.height);
+        const double scale = longer > int(px::kFaceSearchSide) ? double(px::kFaceSearchSide) / longer : 1.0;
+        w = std::max(1, int(view.width * scale));
+        h = std::max(1, int(view.height * scale));
+    }
+    std::vector<uint8_t> grey(size_t(w) * size_t(h));
+    const int ri = view.redIndex(), bi = view.blueIndex();
+    for (int y = 0; y < h; ++y) {
+        uint8_t *out = grey.data() + size_t(y) * size_t(w);
+        if (view.sixteenBit)
+            px::faceLumaRow<uint16_t>(
+                [&](size_t r) { return reinterpret_cast<const uint16_t *>(view.row(int(r))); }, view.width,
+                view.height, view.channels, ri, bi, out, w, h, y);
+        else
+            px::faceLumaRow<uint8_t>([&](size_t r) { return view.row(int(r)); }, view.width, view.height,
+                                     view.channels, ri, bi, out, w, h, y);
+    }
+    return grey;
+}
+
+int searchFaces(const px::PixelView &view, VEKFaeFace *faces, int max)
 {
     static const int anchor = 0;
     const FKDetectorCreateFn create = facekit::detectorBeside(&anchor);
-    if (!create || image.width < 1 || image.height < 1)
+    if (!create || view.isNull())
         return -1;
     int w = 0, h = 0;
-    std::vector<uint8_t> grey = greyCopy(image, w, h);
+    std::vector<uint8_t> grey = faceSearchGrey(view, w, h);
     FKDetectorSettings settings{};
     settings.size = sizeof settings;
     settings.flags = 0x822;

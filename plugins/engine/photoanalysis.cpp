@@ -54,7 +54,7 @@ VEKProfile *analysePhoto(const px::PixelView &view, int options, int maxSide, in
         return profile.release();
     }
     measurePhoto(small, profile->stats);
-    const int faces = searchFaces(small, profile->faces, kMaxFaces);
+    const int faces = searchFaces(view, profile->faces, kMaxFaces);
     if (faces >= 0) {
         profile->status &= ~VEK_STATUS_NO_FACE_SEARCH;
         profile->faceCount = faces;

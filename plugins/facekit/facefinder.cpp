@@ -144,6 +144,28 @@ std::vector<FoundFace> mergeRepeats(std::vector<FoundFace> faces)
     return kept;
 }
 
+// Upright first; faces of one photo nearly always share its orientation,
+// so the other quarter turns are searched only when it found none, and the
+// angles in between only when no quarter turn found any.
+std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector<int> &angles)
+{
+    std::vector<FoundFace> found;
+    const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
+    if (upright)
+        searchAt(grey, 0, scanZoom(grey), found);
+    std::vector<int> quarterTurns, between;
+    for (int a : angles)
+        if (a % 90 != 0)
+            between.push_back(a);
+        else if (a % 360 != 0)
+            quarterTurns.push_back(a);
+    if (found.empty())
+        searchAll(grey, quarterTurns, kTurnedZoom, found);
+    if (found.empty())
+        searchAll(grey, between, 1.0, found);
+    return mergeRepeats(std::move(found));
+}
+
 } // namespace
 
 double rollFromPoints(const std::array<FKPoint, 68> &p)
@@ -162,25 +184,14 @@ std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &
 {
     static RecentSearches recent(recentSearchCount());
     std::vector<FoundFace> found;
-    if (recent.find(grey, angles, &found))
+    if (recent.findOrStart(grey, angles, &found))
         return found;
-    // Upright first; faces of one photo nearly always share its orientation,
-    // so the other quarter turns are searched only when it found none, and the
-    // angles in between only when no quarter turn found any.
-    const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
-    if (upright)
-        searchAt(grey, 0, scanZoom(grey), found);
-    std::vector<int> quarterTurns, between;
-    for (int a : angles)
-        if (a % 90 != 0)
-            between.push_back(a);
-        else if (a % 360 != 0)
-            quarterTurns.push_back(a);
-    if (found.empty())
-        searchAll(grey, quarterTurns, kTurnedZoom, found);
-    if (found.empty())
-        searchAll(grey, between, 1.0, found);
-    found = mergeRepeats(std::move(found));
+    try {
+        found = searchEveryAngle(grey, angles);
+    } catch (...) {
+        recent.abandon(grey, angles); // whoever waits for this copy searches it
+        throw;
+    }
     recent.keep(grey, angles, found);
     return found;
 }

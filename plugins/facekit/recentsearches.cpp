@@ -1,5 +1,6 @@
 #include "plugins/facekit/recentsearches.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace facekit
@@ -27,6 +28,35 @@ bool RecentSearches::samePixels(const Search &s, const GreyImage &grey)
     return true;
 }
 
+RecentSearches::Search RecentSearches::searchOf(uint64_t hash, const GreyImage &grey,
+                                                const std::vector<int> &angles)
+{
+    Search s;
+    s.hash = hash;
+    s.rows = grey.nr();
+    s.cols = grey.nc();
+    s.pixels.resize(size_t(s.rows) * size_t(s.cols));
+    for (long y = 0; y < s.rows; ++y)
+        std::memcpy(s.pixels.data() + size_t(y) * size_t(s.cols), &grey[y][0], size_t(s.cols));
+    s.angles = angles;
+    return s;
+}
+
+std::list<RecentSearches::Search>::iterator RecentSearches::match(uint64_t hash, const GreyImage &grey,
+                                                                  const std::vector<int> &angles)
+{
+    return std::find_if(m_searches.begin(), m_searches.end(), [&](const Search &s) {
+        return s.hash == hash && s.angles == angles && samePixels(s, grey);
+    });
+}
+
+void RecentSearches::trim()
+{
+    // A search under way that goes is kept afresh when it ends.
+    while (m_searches.size() > m_capacity)
+        m_searches.pop_back();
+}
+
 bool RecentSearches::find(const GreyImage &grey, const std::vector<int> &angles,
                           std::vector<FoundFace> *faces)
 {
@@ -34,13 +64,38 @@ bool RecentSearches::find(const GreyImage &grey, const std::vector<int> &angles,
         return false;
     const uint64_t hash = hashOf(grey);
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto it = m_searches.begin(); it != m_searches.end(); ++it) {
-        if (it->hash != hash || it->angles != angles || !samePixels(*it, grey))
-            continue;
-        *faces = it->faces;
-        m_searches.splice(m_searches.begin(), m_searches, it);
-        return true;
+    const auto it = match(hash, grey, angles);
+    if (it == m_searches.end() || it->underWay)
+        return false;
+    *faces = it->faces;
+    m_searches.splice(m_searches.begin(), m_searches, it);
+    return true;
+}
+
+bool RecentSearches::findOrStart(const GreyImage &grey, const std::vector<int> &angles,
+                                 std::vector<FoundFace> *faces)
+{
+    if (grey.size() == 0 || m_capacity == 0)
+        return false;
+    const uint64_t hash = hashOf(grey);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        const auto it = match(hash, grey, angles);
+        if (it == m_searches.end())
+            break;
+        if (!it->underWay) {
+            *faces = it->faces;
+            m_searches.splice(m_searches.begin(), m_searches, it);
+            return true;
+        }
+        m_settled.wait(lock);
     }
+    // Copied under the lock: another thread asking for this copy meanwhile
+    // must find it under way.
+    Search s = searchOf(hash, grey, angles);
+    s.underWay = true;
+    m_searches.push_front(std::move(s));
+    trim();
     return false;
 }
 
@@ -49,19 +104,35 @@ void RecentSearches::keep(const GreyImage &grey, const std::vector<int> &angles,
 {
     if (grey.size() == 0 || m_capacity == 0)
         return;
-    Search s;
-    s.hash = hashOf(grey);
-    s.rows = grey.nr();
-    s.cols = grey.nc();
-    s.pixels.resize(size_t(s.rows) * size_t(s.cols));
-    for (long y = 0; y < s.rows; ++y)
-        std::memcpy(s.pixels.data() + size_t(y) * size_t(s.cols), &grey[y][0], size_t(s.cols));
-    s.angles = angles;
-    s.faces = faces;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_searches.push_front(std::move(s));
-    while (m_searches.size() > m_capacity)
-        m_searches.pop_back();
+    const uint64_t hash = hashOf(grey);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = match(hash, grey, angles);
+        if (it == m_searches.end()) {
+            m_searches.push_front(searchOf(hash, grey, angles));
+            it = m_searches.begin();
+        } else {
+            m_searches.splice(m_searches.begin(), m_searches, it);
+        }
+        it->faces = faces;
+        it->underWay = false;
+        trim();
+    }
+    m_settled.notify_all();
+}
+
+void RecentSearches::abandon(const GreyImage &grey, const std::vector<int> &angles)
+{
+    if (grey.size() == 0 || m_capacity == 0)
+        return;
+    const uint64_t hash = hashOf(grey);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = match(hash, grey, angles);
+        if (it != m_searches.end() && it->underWay)
+            m_searches.erase(it);
+    }
+    m_settled.notify_all();
 }
 
 } // namespace facekit

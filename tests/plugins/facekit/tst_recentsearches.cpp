@@ -1,11 +1,14 @@
 // The face kit's memory of its last searches: a search is given back only for
 // exactly the same grey copy and angles, the least recently used goes first,
-// and several threads may search and keep at once.
+// several threads may search and keep at once, and a search under way is
+// waited for rather than run again.
 
 #include "plugins/facekit/recentsearches.h"
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using facekit::FoundFace;
@@ -103,6 +106,47 @@ class TestRecentSearches : public QObject
         QVERIFY(!recent.find(greyOf(20, 20, 2), kAngles, &faces));
         QVERIFY(recent.find(greyOf(20, 20, 3), kAngles, &faces));
         QCOMPARE(faces[0].centreX, 3.0);
+    }
+
+    // One analysis searches the same copy twice at once (the face step beside
+    // the correction engine): the later search waits for the first's answer
+    // instead of running the detector too, and searches itself only when the
+    // first gave up.
+    void aSearchUnderWayIsWaitedFor_data()
+    {
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("kept") << false;
+        QTest::newRow("given up") << true;
+    }
+
+    void aSearchUnderWayIsWaitedFor()
+    {
+        QFETCH(bool, givenUp);
+        RecentSearches recent(4);
+        const GreyImage g = greyOf(24, 32, 7);
+        std::vector<FoundFace> faces;
+        QVERIFY(!recent.findOrStart(g, kAngles, &faces)); // this thread searches
+        std::atomic<int> answer{-1};                      // 1 the faces, 0 told to search
+        std::vector<FoundFace> theirs;
+        std::thread later([&] { answer = recent.findOrStart(g, kAngles, &theirs) ? 1 : 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QCOMPARE(answer.load(), -1);
+        QVERIFY(!recent.find(g, kAngles, &faces)); // a plain look-up does not wait
+        if (givenUp)
+            recent.abandon(g, kAngles);
+        else
+            recent.keep(g, kAngles, facesAt(5));
+        later.join();
+        QCOMPARE(answer.load(), givenUp ? 0 : 1);
+        if (givenUp) {
+            QVERIFY(theirs.empty());
+            recent.keep(g, kAngles, facesAt(6)); // the later search's own answer
+        } else {
+            QCOMPARE(int(theirs.size()), 1);
+            QCOMPARE(theirs[0].centreX, 5.0);
+        }
+        QVERIFY(recent.find(g, kAngles, &faces));
+        QCOMPARE(faces[0].centreX, givenUp ? 6.0 : 5.0);
     }
 
     void threadsKeepAndFindAtOnce()
