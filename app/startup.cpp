@@ -17,6 +17,7 @@
 #include "platform/facade/ivekplatform.h"
 #include "resources/presetresources.h"
 #include "resources/styleresources.h"
+#include "tasks/executor.h"
 #include "tasks/freedmemory.h"
 #include "tasks/imageloader.h"
 #include "ui/mainwindow/launchoptions.h"
@@ -224,12 +225,12 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
         code = app.exec();
         // Every photo leaves the loader before anything it may touch goes.
         waitWhileRunningEvents(window->unloadAllImages());
-        QThreadPool::globalInstance()->waitForDone(-1);
+        Executor::waitForAll();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThreadPool::globalInstance()->waitForDone(-1);
+    Executor::waitForAll();
     // Analyses and renders on the platforms' own threads (of photos a window
     // let go without unloading them) end before the libraries and statics
     // they use go. One that does not end in time must never reach those: the

@@ -37,4 +37,12 @@ class Executor
     {
         return run(QThreadPool::globalInstance(), 0, makeCancelFlag(), std::move(fn));
     }
+
+    // Returns once every task of the pool has ended; what they wrote is then
+    // the caller's to read or free.
+    static void waitForAll(QThreadPool *pool = QThreadPool::globalInstance())
+    {
+        pool->waitForDone(-1);
+        RaceDetector::takeOver(pool);
+    }
 };

@@ -23,6 +23,7 @@ template <typename T> class ExecutorTask : public ExecutorTaskBase<T>
     {
         this->cancelFlag = std::move(flag);
         this->setThreadPool(pool);
+        this->pool = pool;
         this->setRunnable(this);
         QFuture<T> future = this->future();
         this->reportStarted();

@@ -5,6 +5,7 @@
 
 #include <QFutureInterface>
 #include <QRunnable>
+#include <QThreadPool>
 
 // One unit of background work that is at once the shared state of its QFuture
 // and the runnable the thread pool executes. The pool deletes it once run()
@@ -33,11 +34,15 @@ template <typename T> class ExecutorTaskBase : public QFutureInterface<T>, publi
         } else if (!this->isCanceled()) {
             runFunctor();
         }
-        // Whoever sees the future settle sees the function's writes and result.
+        // Whoever sees the future settle sees the function's writes and result;
+        // so does whoever waits for the whole pool to run dry.
         RaceDetector::handOver(RaceDetector::keyOf(*this));
+        RaceDetector::handOver(pool);
         this->reportFinished();
     }
 
   protected:
     CancelFlag cancelFlag;
+    // The pool that runs the task; its key stands for having waited for it.
+    const QThreadPool *pool = nullptr;
 };

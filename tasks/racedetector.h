@@ -1,33 +1,19 @@
 #pragma once
 
+#include "base/handover.h"
+
 #include <QFuture>
 #include <QFutureInterface>
 
 #include <type_traits>
 
 // Qt passes a task's writes on to whoever sees the task start or its future
-// settle through locks inside the Qt library. The ThreadSanitizer build cannot
-// see those locks, so these marks state the same hand-overs to it; in every other
-// build they compile to nothing.
+// settle through locks inside the Qt library. The keys below name a future's
+// state for the hand-over marks of base/handover.h.
 namespace RaceDetector
 {
 
 #if defined(__SANITIZE_THREAD__)
-
-extern "C" void AnnotateHappensBefore(const char *file, int line, const volatile void *key);
-extern "C" void AnnotateHappensAfter(const char *file, int line, const volatile void *key);
-
-// Everything this thread wrote so far is handed over under the key ...
-inline void handOver(const void *key)
-{
-    AnnotateHappensBefore(__FILE__, __LINE__, key);
-}
-
-// ... and is seen by the thread that takes it over under the same key.
-inline void takeOver(const void *key)
-{
-    AnnotateHappensAfter(__FILE__, __LINE__, key);
-}
 
 // The key of a future's shared state: the same for the task that reports it and
 // for every QFuture copy of it.
@@ -60,8 +46,6 @@ template <typename T> const void *keyOf(const QFuture<T> &future)
 
 #else
 
-inline void handOver(const void *) {}
-inline void takeOver(const void *) {}
 inline const void *keyOf(const QFutureInterfaceBase &)
 {
     return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/facade/qvekplatform.h"
 
 #include "base/environment.h"
+#include "base/handover.h"
 #include "base/rowbands.h"
 #include "model/params/platformparams.h"
 #include "model/params/qvekparams.h"
@@ -107,6 +108,9 @@ QVEKPlatform::QVEKPlatform(IVEKPlatform *platform, QObject *parent) : QObject(pa
 
 QVEKPlatform::~QVEKPlatform()
 {
+    // The last user may have been another thread that let go of this
+    // platform through a deferred delete.
+    RaceDetector::takeOver(this);
     if (m_platform)
         m_platform->destroy();
 }

@@ -1,6 +1,7 @@
 #include "ui/presets/thumbnailprocessor.h"
 
 #include "base/environment.h"
+#include "base/handover.h"
 #include "model/document/vekdetector.h"
 #include "platform/facade/platformfactory.h"
 #include "platform/facade/qvekplatform.h"
@@ -14,8 +15,12 @@ namespace
 {
 void deleteLaterPlatform(QVEKPlatform *platform)
 {
-    if (platform)
-        platform->deleteLater();
+    if (!platform)
+        return;
+    // The last holder may be a pool thread that has just rendered with it;
+    // the interface thread deletes it and reads what that thread left.
+    RaceDetector::handOver(platform);
+    platform->deleteLater();
 }
 } // namespace
 
