@@ -62,7 +62,7 @@ size_t recentSearchCount()
 
 // Searches the photo turned by degrees, enlarged by zoom, and appends what it
 // finds. The landmark model is read at the first hit: a photo without faces
-// never waits for it. Throws std::runtime_error when it is missing.
+// never waits for it. Throws std::runtime_error when it or the detector is missing.
 void searchAt(const GreyImage &grey, int degrees, double zoom, std::vector<FoundFace> &found)
 {
     GreyImage enlarged, turned;
