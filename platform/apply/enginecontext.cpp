@@ -93,8 +93,7 @@ void EngineContext::reset()
     m_engineFaces.clear();
 }
 
-bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &preview,
-                                const PlatformImage * /*faceThumbnail*/, int isoSpeed,
+bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &preview, int isoSpeed,
                                 const QByteArray &cameraName, bool noFlash, void *hostRecord,
                                 const Steps &steps, bool bgr, const VEK_FACE *faces, int faceCount,
                                 const QByteArray &previousSignature)

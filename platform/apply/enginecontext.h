@@ -45,12 +45,10 @@ class EngineContext
     // Analyses full (and preview, for red-eye). False when the engine's
     // profile reports failure; every result is reset first. The face step
     // works with the given faces (when the image is the one they belong to)
-    // or detects them. The face-detection library's detections would be read
-    // by nothing: its copy of the photo (faceThumbnail) is not searched.
-    bool runAnalysis(const PlatformImage &full, const PlatformImage &preview,
-                     const PlatformImage *faceThumbnail, int isoSpeed, const QByteArray &cameraName,
-                     bool noFlash, void *hostRecord, const Steps &steps, bool bgr, const VEK_FACE *faces,
-                     int faceCount, const QByteArray &previousSignature);
+    // or detects them.
+    bool runAnalysis(const PlatformImage &full, const PlatformImage &preview, int isoSpeed,
+                     const QByteArray &cameraName, bool noFlash, void *hostRecord, const Steps &steps,
+                     bool bgr, const VEK_FACE *faces, int faceCount, const QByteArray &previousSignature);
 
     // Takes the findings of `done`, a complete analysis of these very pixels
     // (the open photo's, saved as it is on disk) with the same steps, instead

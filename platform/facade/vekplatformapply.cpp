@@ -137,8 +137,8 @@ void VEKPlatformWin::runPhotoAnalysis()
     const std::vector<VEK_FACE> faces = knownFaces(m_analysisSet.get());
     const bool ok = !fullView.channels[0]
                         ? false
-                        : m_analysis->runAnalysis(fullView, previewView, nullptr, m_isoSpeed, m_cameraName,
-                                                  m_noFlash, nullptr, steps, fullView.bgr != 0, faces.data(),
+                        : m_analysis->runAnalysis(fullView, previewView, m_isoSpeed, m_cameraName, m_noFlash,
+                                                  nullptr, steps, fullView.bgr != 0, faces.data(),
                                                   int(faces.size()), QByteArray());
     if (!ok && !m_replacingPhoto)
         qWarning().noquote() << "VEKPlatformWin : the analysis of" << m_imagePath << "failed";
@@ -324,9 +324,9 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
             return PlatformImageView::of(preview);
         });
     }
-    const bool analysed = analysis.runAnalysis(view, previewView, nullptr, m_isoSpeed, m_cameraName,
-                                               m_noFlash, nullptr, analysisSteps(*this), view.bgr != 0,
-                                               faces.data(), int(faces.size()), QByteArray());
+    const bool analysed = analysis.runAnalysis(view, previewView, m_isoSpeed, m_cameraName, m_noFlash,
+                                               nullptr, analysisSteps(*this), view.bgr != 0, faces.data(),
+                                               int(faces.size()), QByteArray());
     analysis.setPreviewMaker(nullptr);
     preview.reset();
     if (!previewError.isEmpty()) {

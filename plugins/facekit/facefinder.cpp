@@ -31,6 +31,11 @@ constexpr double kMaxZoom = 3.5;
 // about 55 pixels and smooths the copy the detector is handed; the angles in
 // between in the copy itself.
 constexpr double kTurnedZoom = 1.5;
+// The detector finds a face turned up to about 35 degrees either way from the
+// angle it searches (its five filters include two for faces leaning left and
+// right): an angle asked for within this reach of one already searched adds
+// no face, only a search.
+constexpr int kRollReach = 20;
 // Hits below this margin over the detector's own threshold are mostly
 // patterned fabric and badges; real faces in the copy score well above it.
 constexpr double kMinConfidence = 0.25;
@@ -57,7 +62,7 @@ size_t recentSearchCount()
 
 // Searches the photo turned by degrees, enlarged by zoom, and appends what it
 // finds. The landmark model is read at the first hit: a photo without faces
-// never waits for it. Throws std::runtime_error when it is missing.
+// never waits for it. Throws std::runtime_error when it or the detector is missing.
 void searchAt(const GreyImage &grey, int degrees, double zoom, std::vector<FoundFace> &found)
 {
     GreyImage enlarged, turned;
@@ -144,6 +149,30 @@ std::vector<FoundFace> mergeRepeats(std::vector<FoundFace> faces)
     return kept;
 }
 
+// Degrees between two angles, the short way round.
+int angleApart(int a, int b)
+{
+    const int d = ((a - b) % 360 + 360) % 360;
+    return std::min(d, 360 - d);
+}
+
+// The angles in between that need a search of their own: those an eighth turn
+// apart first, then any other more than the detector's reach from every angle
+// kept (0, 30, 45, 60 and 90 search 0, 45 and 90).
+std::vector<int> uncoveredAngles(const std::vector<int> &between, std::vector<int> searched)
+{
+    std::vector<int> order = between;
+    std::stable_partition(order.begin(), order.end(), [](int a) { return a % 45 == 0; });
+    std::vector<int> kept;
+    for (int a : order)
+        if (std::none_of(searched.begin(), searched.end(),
+                         [&](int s) { return angleApart(a, s) <= kRollReach; })) {
+            kept.push_back(a);
+            searched.push_back(a);
+        }
+    return kept;
+}
+
 // Upright first; faces of one photo nearly always share its orientation,
 // so the other quarter turns are searched only when it found none, and the
 // angles in between only when no quarter turn found any.
@@ -161,8 +190,12 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
             quarterTurns.push_back(a);
     if (found.empty())
         searchAll(grey, quarterTurns, kTurnedZoom, found);
-    if (found.empty())
-        searchAll(grey, between, 1.0, found);
+    if (found.empty()) {
+        std::vector<int> searched = quarterTurns;
+        if (upright)
+            searched.push_back(0);
+        searchAll(grey, uncoveredAngles(between, searched), 1.0, found);
+    }
     return mergeRepeats(std::move(found));
 }
 

@@ -20,9 +20,9 @@ struct FoundFace {
 
 // Faces in the order of their confidence, best first. The photo is searched
 // upright first, then at the list's other quarter turns when that found
-// nothing, then at its angles in between (the detector's window tolerates
-// about 15 degrees of roll). Throws std::runtime_error when the landmark
-// model is missing.
+// nothing, then at those of its angles in between that the searches made do
+// not cover (the detector finds faces leaning up to about 35 degrees).
+// Throws std::runtime_error when the detector or the landmark model is missing.
 std::vector<FoundFace> findFaces(const GreyImage &grey, const std::vector<int> &angles);
 
 // Roll of a face from its model points: the direction, in degrees clockwise,

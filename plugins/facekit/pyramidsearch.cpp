@@ -1,7 +1,11 @@
 #include "plugins/facekit/pyramidsearch.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 
 #include <dlib/image_processing/frontal_face_detector.h>
 
@@ -13,7 +17,8 @@ namespace facekit
 
 std::string detectorPath()
 {
-    return kitDataFolder() + "/frontal_face_detector.dat";
+    const char *custom = std::getenv("LUMETTA_FACE_DETECTOR");
+    return custom && *custom ? std::string(custom) : kitDataFolder() + "/frontal_face_detector.dat";
 }
 
 namespace
@@ -22,21 +27,16 @@ namespace
 using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
 
 // dlib builds its detector from a compressed model, which takes about half a
-// second to decode: the build writes the decoded detector into the kit's data
-// folder (packkitdata.cpp), and only where that file is missing is it
-// decoded here. Read once per process with its filters prepared for scanning
-// (a thread-safe static; only read afterwards).
+// second to decode and the compiled part of dlib to do it: the build writes
+// the decoded detector into the kit's data folder (packkitdata.cpp), which is
+// read here. Throws when it is missing or unreadable.
 dlib::frontal_face_detector readDetector()
 {
     dlib::frontal_face_detector detector;
-    try {
-        dlib::deserialize(detectorPath()) >> detector;
-        if (detector.num_detectors() > 0)
-            return detector;
-    } catch (const std::exception &) {
-        // missing or unreadable: decoded below
-    }
-    return dlib::get_frontal_face_detector();
+    dlib::deserialize(detectorPath()) >> detector;
+    if (detector.num_detectors() == 0)
+        throw std::runtime_error("it holds no filter");
+    return detector;
 }
 
 struct Detector {
@@ -58,10 +58,20 @@ struct Detector {
     }
 };
 
-const Detector &detector()
+// Read once per process; null, said once on standard error, when it cannot be.
+const Detector *detector()
 {
-    static const Detector d;
-    return d;
+    static std::once_flag once;
+    static std::unique_ptr<const Detector> d;
+    std::call_once(once, [] {
+        try {
+            d = std::make_unique<const Detector>();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "facekit: cannot read the face detector %s (%s); faces cannot be found\n",
+                         detectorPath().c_str(), e.what());
+        }
+    });
+    return d.get();
 }
 
 // A scanner of one level: it holds the level's features while its filters
@@ -92,7 +102,10 @@ unsigned long levelCount(const GreyImage &image, const Detector &d)
 
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence)
 {
-    const Detector &d = detector();
+    const Detector *found = detector();
+    if (!found)
+        throw std::runtime_error("face detector missing");
+    const Detector &d = *found;
     const unsigned long levels = levelCount(image, d);
     // The level images as the scanner makes them, each from the one before.
     std::vector<GreyImage> scaled(levels > 1 ? levels - 1 : 0);

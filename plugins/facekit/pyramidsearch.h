@@ -17,11 +17,13 @@
 namespace facekit
 {
 
-// The decoded detector as the build writes it beside the plug-in.
+// The decoded detector as the build writes it beside the plug-in, or the file
+// LUMETTA_FACE_DETECTOR names (for code linked elsewhere, as the tests are).
 std::string detectorPath();
 
 // Faces in the image, most confident first, each at least minConfidence
 // above the detector's threshold (the adjust_threshold of dlib's detector).
+// Throws std::runtime_error when the decoded detector cannot be read.
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence);
 
 } // namespace facekit

@@ -298,10 +298,13 @@ void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()
     QTest::newRow("180") << 180 << whole;
     QTest::newRow("-90") << -90 << whole;
     // Found only by the searches between the quarter turns, which look for
-    // larger faces: the head and shoulders.
+    // larger faces: the head and shoulders. Those at 30 and 60 degrees are
+    // found by the search at 45, the one at -20 by the upright one.
     const QRect head(100, 0, 250, 250);
     QTest::newRow("30") << 30 << head;
     QTest::newRow("-45") << -45 << head;
+    QTest::newRow("60") << 60 << head;
+    QTest::newRow("-20") << -20 << head;
     QTest::newRow("135") << 135 << head;
 }
 

@@ -113,8 +113,8 @@ bool redEyedAstronaut(const VEKPlatformWin *platform, TestImage &full, TestImage
     EngineContext finder(platform);
     EngineContext::Steps engineOnly;
     engineOnly.engine = true;
-    if (!finder.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, true, nullptr, engineOnly, true,
-                            nullptr, 0, {}) ||
+    if (!finder.runAnalysis(viewOf(full), viewOf(preview), -1, {}, true, nullptr, engineOnly, true, nullptr,
+                            0, {}) ||
         finder.engineFaces().size() != 1)
         return false;
     paintRedPupils(full, finder.engineFaces(), full.width);
@@ -220,8 +220,8 @@ class EngineAnalysis : public QObject
         QCOMPARE(context.signature(), QByteArray(32, '0'));
         EngineContext::Steps steps;
         steps.engine = true;
-        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, steps, true,
-                                    nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), -1, {}, false, nullptr, steps, true, nullptr, 0,
+                                    {}));
         QVERIFY(context.profile());
         QCOMPARE(context.engineFaceCount(), 2);
         const FAEFaceRect &first = context.engineFaces()[0];
@@ -258,8 +258,8 @@ class EngineAnalysis : public QObject
         EngineContext::Steps steps = allSteps();
         steps.face = true;
         EngineContext context(platform.get());
-        QCOMPARE(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr, steps,
-                                     true, nullptr, 0, {}),
+        QCOMPARE(context.runAnalysis(viewOf(full), viewOf(preview), -1, {}, false, nullptr, steps, true,
+                                     nullptr, 0, {}),
                  analysed);
         QCOMPARE(context.faceState().faceCount, analysed ? 1 : 0);
         QCOMPARE(context.faceState().faces != nullptr, analysed);
@@ -271,8 +271,8 @@ class EngineAnalysis : public QObject
         QVERIFY(platform);
         TestImage img(200, 100);
         EngineContext context(platform.get());
-        QVERIFY(!context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(),
-                                     true, nullptr, 0, {}));
+        QVERIFY(!context.runAnalysis(viewOf(img), viewOf(img), -1, {}, false, nullptr, allSteps(), true,
+                                     nullptr, 0, {}));
         QVERIFY(!context.profile());
         QCOMPARE(context.engineFaceCount(), 0);
         QVERIFY(!context.noiseResult(0));
@@ -292,8 +292,8 @@ class EngineAnalysis : public QObject
             full.bytes[i] = static_cast<std::uint8_t>(
                 std::clamp(full.bytes[i] + int(lumetta::test::hash01(int(i), 1) * 24) - 12, 0, 255));
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
-                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), 800, "Camera", false, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
         QVERIFY(context.profile());
         QCOMPARE(context.analysisWidth(), 1024);
         QVERIFY(context.noiseResult(0));
@@ -303,8 +303,8 @@ class EngineAnalysis : public QObject
         QCOMPARE(regionCount(context, 1024), 2);
 
         // Analysed again, the context gives back what it held and starts afresh.
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
-                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), 800, "Camera", false, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
         QVERIFY(context.redEyeDetected());
         QCOMPARE(regionCount(context, 512), 2);
     }
@@ -320,8 +320,8 @@ class EngineAnalysis : public QObject
             full.bytes[i] = static_cast<std::uint8_t>(
                 std::clamp(full.bytes[i] + int(lumetta::test::hash01(int(i), 2) * 40) - 20, 0, 255));
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
-                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), 800, "Camera", false, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
         QVERIFY(context.profile());
         auto prefill =
             reinterpret_cast<PrefillParamsFn>(platform->libraries().function(EngineLibraries::PrefillParams));
@@ -354,8 +354,8 @@ class EngineAnalysis : public QObject
         TestImage full = astronaut(1024, 3, false), preview = astronaut(512, 3, false);
         QVERIFY(redEyedAstronaut(platform.get(), full, preview));
         auto done = std::make_unique<EngineContext>(platform.get());
-        QVERIFY(done->runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
-                                  allSteps(), true, nullptr, 0, {}));
+        QVERIFY(done->runAnalysis(viewOf(full), viewOf(preview), 800, "Camera", false, nullptr, allSteps(),
+                                  true, nullptr, 0, {}));
         EngineContext taken(platform.get());
         QVERIFY(taken.adoptFindings(*done, viewOf(full), allSteps()));
         QCOMPARE(taken.profile(), done->profile());
@@ -406,8 +406,8 @@ class EngineAnalysis : public QObject
         if (face)
             QVERIFY(redEyedAstronaut(platform.get(), full, preview));
         EngineContext given(platform.get());
-        QVERIFY(given.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr, allSteps(),
-                                  true, nullptr, 0, {}));
+        QVERIFY(given.runAnalysis(viewOf(full), viewOf(preview), -1, {}, false, nullptr, allSteps(), true,
+                                  nullptr, 0, {}));
         EngineContext lazy(platform.get());
         int made = 0;
         lazy.setPreviewMaker([&] {
@@ -416,8 +416,8 @@ class EngineAnalysis : public QObject
         });
         PlatformImage sizeOnly = viewOf(preview);
         sizeOnly.channels[0] = nullptr;
-        QVERIFY(lazy.runAnalysis(viewOf(full), sizeOnly, nullptr, -1, {}, false, nullptr, allSteps(), true,
-                                 nullptr, 0, {}));
+        QVERIFY(lazy.runAnalysis(viewOf(full), sizeOnly, -1, {}, false, nullptr, allSteps(), true, nullptr, 0,
+                                 {}));
         QCOMPARE(made, face ? 1 : 0);
         QCOMPARE(lazy.redEyeDetected(), given.redEyeDetected());
         QCOMPARE(lazy.redEyePreviewWidth(), 512);
@@ -449,8 +449,8 @@ class EngineAnalysis : public QObject
         TestImage full = astronaut(1024, 3, false), other = astronaut(width, 3, false);
         EngineContext done(platform.get());
         if (analysed)
-            QVERIFY(done.runAnalysis(viewOf(full), viewOf(full), nullptr, -1, {}, false, nullptr, allSteps(),
-                                     true, nullptr, 0, {}));
+            QVERIFY(done.runAnalysis(viewOf(full), viewOf(full), -1, {}, false, nullptr, allSteps(), true,
+                                     nullptr, 0, {}));
         EngineContext::Steps steps = allSteps();
         steps.noise = noise;
         EngineContext context(platform.get());
@@ -465,8 +465,8 @@ class EngineAnalysis : public QObject
         TestImage full = astronaut(1024, 3, false), preview = astronaut(512, 3, false);
         QVERIFY(redEyedAstronaut(platform.get(), full, preview));
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr,
-                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), -1, {}, false, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
         QCOMPARE(regionCount(context, 1024), 2);
         LibrarySteps steps(platform->libraries(), context);
         steps.setAnalysed(true);
@@ -512,8 +512,8 @@ class EngineAnalysis : public QObject
         TestImage full = lumetta::test::portraitImage(1600, 1200, 4);
         TestImage preview = lumetta::test::portraitImage(400, 300, 4);
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, 800, "Camera", false, nullptr,
-                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), 800, "Camera", false, nullptr, allSteps(),
+                                    true, nullptr, 0, {}));
         QVERIFY(context.engineFaces().empty());
         QVERIFY(context.redEyeDetected());
         QCOMPARE(regionCount(context, 400), 0);
@@ -530,8 +530,8 @@ class EngineAnalysis : public QObject
         QVERIFY(redEyedAstronaut(platform.get(), full, preview));
         const TestImage fullBefore = full, previewBefore = preview;
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, false, nullptr,
-                                    allSteps(), true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), -1, {}, false, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
         QVERIFY(full.bytes == fullBefore.bytes);
         QVERIFY(preview.bytes == previewBefore.bytes);
         QCOMPARE(regionCount(context, 512), 2);
@@ -544,8 +544,8 @@ class EngineAnalysis : public QObject
         TestImage full = lumetta::test::portraitImage(800, 600);
         TestImage preview = lumetta::test::portraitImage(400, 300);
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), nullptr, -1, {}, true, nullptr, allSteps(),
-                                    true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), -1, {}, true, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
         QVERIFY(!context.redEyeDetected());
         QVERIFY(!context.redEyeListsValid());
     }
@@ -558,8 +558,8 @@ class EngineAnalysis : public QObject
         QVERIFY(platform);
         TestImage img = lumetta::test::portraitImage(400, 300);
         EngineContext context(platform.get());
-        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), nullptr, -1, {}, false, nullptr, allSteps(),
-                                    true, nullptr, 0, {}));
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), -1, {}, false, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
         QVERIFY(context.profile());
         QVERIFY(!context.noiseResult(0) && !context.noiseResult(5));
         QCOMPARE(context.noiseProfile(false).magic, 0u);

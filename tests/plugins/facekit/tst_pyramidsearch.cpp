@@ -38,6 +38,12 @@ class TestPyramidSearch : public QObject
     Q_OBJECT
 
   private slots:
+    void initTestCase()
+    {
+        // The detector the build decoded into the plug-in's data folder.
+        qputenv("LUMETTA_FACE_DETECTOR", LUMETTA_PLUGIN_DIR "/facekit-data/frontal_face_detector.dat");
+    }
+
     void sameHitsAsDlibsDetector_data()
     {
         QTest::addColumn<QImage>("picture");
