@@ -190,7 +190,8 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
     const ImageBuffer &source = *request.pixels;
     const CropRect &crop = request.crop;
     const bool atOwnSize = request.plan.width == crop.width && request.plan.height == crop.height;
-    QByteArray encoded, thumbnail;
+    BytePieces encoded;
+    QByteArray thumbnail;
     QString failure;
     size_t width = 0, height = 0;
     if (atOwnSize && source.bitsPerChannel() == 8 && source.channels() == 3) {
@@ -250,7 +251,7 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
     written.icc = profile.embedded;
     written.srgb = profile.isSrgb();
     written.jpegThumbnail = thumbnail;
-    QByteArray tagged;
+    BytePieces tagged;
     const bool taggedOk = metadata.applyTo(encoded, written, &tagged, &failure);
     if (!taggedOk) {
         // The pixels matter more than the tags: the file keeps the encoded

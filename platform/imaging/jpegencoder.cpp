@@ -164,7 +164,7 @@ bool checkInput(const ImageBuffer &rgb, QString *error)
 
 bool encodeWhole(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
                  QString *error, bool restartEachMcuRow);
-bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
+bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, BytePieces *out,
                     QString *error);
 
 } // namespace
@@ -208,6 +208,26 @@ bool JpegEncoder::encode(const ImageBuffer &rgb, int quality, QByteArray *out, Q
 bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, QByteArray *out,
                              QString *error)
 {
+    BytePieces pieces;
+    if (!encodeRows(rows, settings, &pieces, error)) {
+        out->clear();
+        return false;
+    }
+    try {
+        *out = pieces.joined();
+    } catch (...) {
+        out->clear();
+        if (error)
+            *error = QStringLiteral("Not enough memory for the JPEG file.");
+        return false;
+    }
+    return true;
+}
+
+bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, BytePieces *out,
+                             QString *error)
+{
+    out->pieces.clear();
     if (rows.width == 0 || rows.height == 0 || !rows.fetch || rows.width > JPEG_MAX_DIMENSION ||
         rows.height > JPEG_MAX_DIMENSION) {
         if (error)
@@ -220,7 +240,11 @@ bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, Q
     if (rows.concurrent && rows.height >= 2 * kStripRows && rows.width * rows.height >= (size_t(1) << 22) &&
         lumetta::px::defaultThreadCount() > 1)
         return encodeInStrips(rows, settings, out, error);
-    return encodeWhole(rows, settings, out, error, false);
+    QByteArray whole;
+    if (!encodeWhole(rows, settings, &whole, error, false))
+        return false;
+    out->append(whole);
+    return true;
 }
 
 namespace
@@ -271,12 +295,13 @@ size_t scanData(const QByteArray &jpeg, size_t *frame)
 }
 
 // Strips of kStripRows rows (the last may be shorter) encoded on as many
-// threads, each with a restart marker after every row of blocks; then joined
-// under the first strip's headers with the full height. Every strip holds a
+// threads, each with a restart marker after every row of blocks; then put
+// in order under the first strip's headers with the full height (as pieces:
+// the strips are not copied into one block). Every strip holds a
 // multiple of eight restart intervals, so each strip's markers RST0..RST7
 // keep their numbers in the whole, and the one between two strips is RST7.
 // Blocks, and so the decoded pixels, are those of an encoding in one go.
-bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
+bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, BytePieces *out,
                     QString *error)
 {
     const size_t strips = (rows.height + kStripRows - 1) / kStripRows;
@@ -306,7 +331,6 @@ bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &setting
                     frame = stripFrame;
             }
         });
-    size_t total = 0;
     for (size_t s = 0; s < strips; ++s) {
         if (!failures[s].isEmpty() || parts[s].isEmpty()) {
             if (error)
@@ -321,31 +345,22 @@ bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &setting
                 *error = QStringLiteral("The JPEG file could not be joined from its strips.");
             return false;
         }
-        total += (s == 0 ? size : size - starts[s]);
-    }
-    try {
-        out->clear();
-        out->reserve(int(total));
-        for (size_t s = 0; s < strips; ++s) {
-            const QByteArray &part = parts[s];
-            if (s == 0) {
-                out->append(part.constData(), part.size() - 2);
-            } else {
-                out->append("\xFF\xD7", 2);
-                out->append(part.constData() + starts[s], part.size() - int(starts[s]) - 2);
-            }
-            parts[s].clear();
-        }
-        out->append("\xFF\xD9", 2);
-    } catch (...) {
-        out->clear();
-        if (error)
-            *error = QStringLiteral("Not enough memory for the JPEG file.");
-        return false;
     }
     // The first strip's frame header names its own height: the whole one goes there.
-    (*out)[int(frame) + 5] = char(rows.height >> 8);
-    (*out)[int(frame) + 6] = char(rows.height & 0xFF);
+    parts[0][int(frame) + 5] = char(rows.height >> 8);
+    parts[0][int(frame) + 6] = char(rows.height & 0xFF);
+    const QByteArray restart("\xFF\xD7", 2), end("\xFF\xD9", 2);
+    out->pieces.reserve(2 * strips + 1);
+    for (size_t s = 0; s < strips; ++s) {
+        const size_t size = size_t(parts[s].size());
+        if (s == 0) {
+            out->append(parts[s], 0, size - 2);
+        } else {
+            out->append(restart);
+            out->append(parts[s], starts[s], size - starts[s] - 2);
+        }
+    }
+    out->append(end);
     return true;
 }
 

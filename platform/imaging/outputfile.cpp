@@ -33,11 +33,20 @@ bool OutputFile::finish(QString *error)
 
 bool OutputFile::writeAll(const QString &path, const QByteArray &bytes, QString *error)
 {
+    BytePieces whole;
+    whole.append(bytes);
+    return writeAll(path, whole, error);
+}
+
+bool OutputFile::writeAll(const QString &path, const BytePieces &bytes, QString *error)
+{
     OutputFile file(path, error);
     if (!file.handle())
         return false;
-    const size_t size = size_t(bytes.size());
-    const bool written = std::fwrite(bytes.constData(), 1, size, file.handle()) == size;
+    const size_t size = bytes.size();
+    bool written = true;
+    for (const BytePieces::Piece &piece : bytes.pieces)
+        written = written && std::fwrite(piece.data(), 1, piece.length, file.handle()) == piece.length;
     if (!file.finish(error) || !written) {
         if (error)
             *error = QStringLiteral("The file could not be written completely (is the disk full?).");

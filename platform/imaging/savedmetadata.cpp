@@ -50,19 +50,25 @@ size_t jpegScanSegment(const QByteArray &jpeg)
     return 0;
 }
 
-// `encoded` tagged into `tagged` by exiv2; with `scan` > 0, only the segments
-// before its start of scan go through exiv2 and the scan is appended after
-// them (false when exiv2 did not keep the scan's place). Throws exiv2's errors.
-bool writeTags(const QByteArray &encoded, size_t scan, const Exiv2::ExifData &exif,
+// `bytes` tagged by exiv2 into `tagged`. With `headOnly`, `bytes` are the
+// segments of a JPEG stream before its start of scan: exiv2 is given them with
+// an empty start-of-scan segment and the end marker standing for the scan, and
+// `tagged` gets the tagged segments without them (false when exiv2 did not
+// keep their place, last). Throws exiv2's errors.
+bool writeTags(const char *bytes, size_t size, bool headOnly, const Exiv2::ExifData &exif,
                const Exiv2::IptcData &iptc, const Exiv2::XmpData &xmp, const QByteArray &profile,
                QByteArray *tagged)
 {
-    // An empty start-of-scan segment and the end marker stand for the scan.
     static const char stand[6] = {'\xFF', '\xDA', 0, 2, '\xFF', '\xD9'};
-    const QByteArray head = scan > 0 ? encoded.left(int(scan)) + QByteArray(stand, 6) : QByteArray();
-    const QByteArray &given = scan > 0 ? head : encoded;
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-        reinterpret_cast<const Exiv2::byte *>(given.constData()), long(given.size()));
+    QByteArray head;
+    if (headOnly) {
+        head.reserve(int(size) + 6);
+        head.append(bytes, int(size));
+        head.append(stand, 6);
+    }
+    Exiv2::Image::AutoPtr image =
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(headOnly ? head.constData() : bytes),
+                                  long(headOnly ? size_t(head.size()) : size));
     if (!image.get())
         throw Exiv2::Error(Exiv2::kerFileOpenFailed);
     image->readMetadata();
@@ -77,22 +83,19 @@ bool writeTags(const QByteArray &encoded, size_t scan, const Exiv2::ExifData &ex
     }
     image->writeMetadata();
     Exiv2::BasicIo &io = image->io();
-    const long size = io.size();
-    const long kept = scan > 0 ? 6 : 0;
-    const long rest = scan > 0 ? long(encoded.size()) - long(scan) : 0;
-    if (size <= kept || size - kept > long(std::numeric_limits<int>::max()) - rest)
+    const long written = io.size();
+    const long kept = headOnly ? 6 : 0;
+    if (written <= kept || written - kept > long(std::numeric_limits<int>::max()))
         throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
     Exiv2::byte end[6];
-    if (scan > 0 && (io.seek(size - kept, Exiv2::BasicIo::beg) != 0 || io.read(end, 6) != 6 ||
+    if (headOnly && (io.seek(written - kept, Exiv2::BasicIo::beg) != 0 || io.read(end, 6) != 6 ||
                      std::memcmp(end, stand, 6) != 0))
         return false;
-    QByteArray bytes(int(size - kept + rest), Qt::Uninitialized);
+    QByteArray out(int(written - kept), Qt::Uninitialized);
     io.seek(0, Exiv2::BasicIo::beg);
-    if (io.read(reinterpret_cast<Exiv2::byte *>(bytes.data()), size - kept) != size - kept)
+    if (io.read(reinterpret_cast<Exiv2::byte *>(out.data()), written - kept) != written - kept)
         throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
-    if (rest > 0)
-        std::memcpy(bytes.data() + (size - kept), encoded.constData() + scan, size_t(rest));
-    *tagged = std::move(bytes);
+    *tagged = std::move(out);
     return true;
 }
 
@@ -226,6 +229,29 @@ int SavedMetadata::dpi() const
 bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, QByteArray *tagged,
                             QString *error) const
 {
+    BytePieces whole, result;
+    whole.append(encoded);
+    if (!applyTo(whole, written, &result, error))
+        return false;
+    if (result.size() > size_t(std::numeric_limits<int>::max())) {
+        if (error)
+            *error = QStringLiteral("The photo's metadata could not be written: the file is too large.");
+        return false;
+    }
+    try {
+        *tagged = result.joined();
+    } catch (const std::exception &) {
+        if (error)
+            *error = QStringLiteral("Not enough memory to write the photo's metadata.");
+        return false;
+    }
+    return true;
+}
+
+bool SavedMetadata::applyTo(const BytePieces &encoded, const Written &written, BytePieces *tagged,
+                            QString *error) const
+{
+    tagged->pieces.clear();
     setUpExiv2();
     Exiv2::ExifData exif;
     for (const Exiv2::Exifdatum &datum : d->exif)
@@ -269,16 +295,31 @@ bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, Q
         // times over in memory: it is handed the segments before the scan only,
         // and the scan is put back after them. Should it fail on the head or not
         // hand it back as given, it tags the whole stream.
-        const size_t scan = written.type == OutputType::Jpeg ? jpegScanSegment(encoded) : 0;
+        // The head is in the first piece (as our encoder hands it over); the
+        // scan's pieces follow the tagged head as they are.
+        const BytePieces::Piece *first = encoded.pieces.empty() ? nullptr : &encoded.pieces.front();
+        const size_t scan = written.type == OutputType::Jpeg && first
+                                ? jpegScanSegment(QByteArray::fromRawData(first->data(), int(first->length)))
+                                : 0;
+        QByteArray head;
         bool headTagged = false;
         try {
-            headTagged = scan > 0 && writeTags(encoded, scan, exif, d->iptc, xmp, written.icc, tagged);
+            headTagged =
+                scan > 0 && writeTags(first->data(), scan, true, exif, d->iptc, xmp, written.icc, &head);
         } catch (const std::exception &) {
             headTagged = false; // the whole stream says what fails, if anything does
         }
-        if (!headTagged)
-            writeTags(encoded, 0, exif, d->iptc, xmp, written.icc, tagged);
+        if (headTagged) {
+            tagged->append(head);
+            tagged->append(first->block, first->offset + scan, first->length - scan);
+            tagged->pieces.insert(tagged->pieces.end(), encoded.pieces.begin() + 1, encoded.pieces.end());
+        } else {
+            const QByteArray whole = encoded.joined();
+            writeTags(whole.constData(), size_t(whole.size()), false, exif, d->iptc, xmp, written.icc, &head);
+            tagged->append(head);
+        }
     } catch (const std::exception &e) {
+        tagged->pieces.clear();
         if (error)
             *error = QStringLiteral("The photo's metadata could not be written: %1")
                          .arg(QString::fromUtf8(e.what()));

@@ -69,6 +69,20 @@ ImageBuffer grainyPhoto(size_t w, size_t h, int fine)
     return image;
 }
 
+// The encoder's rows straight from `pixels`.
+JpegEncoder::Rows rowsOf(const ImageBuffer &pixels)
+{
+    JpegEncoder::Rows rows;
+    rows.width = pixels.width();
+    rows.height = pixels.height();
+    rows.fetch = [&pixels](size_t first, size_t count, uint8_t **out) {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = const_cast<uint8_t *>(pixels.row(first + i));
+        return true;
+    };
+    return rows;
+}
+
 // A 16-bit R, G, B photo with values that use all sixteen bits.
 ImageBuffer sixteenBitPhoto(size_t w, size_t h)
 {
@@ -282,6 +296,8 @@ class TestPhotoWriter : public QObject
     void encodedInMemoryAsInAFile_data();
     void encodedInMemoryAsInAFile();
     void taggingKeepsTheEncodedStreamWhole();
+    void taggedPiecesAreTheTaggedStream_data();
+    void taggedPiecesAreTheTaggedStream();
     void jpegEncodedInStripsDecodesAsInOneGo_data();
     void jpegEncodedInStripsDecodesAsInOneGo();
     void resizedAndCroppedFilesHaveTheNewSize();
@@ -661,16 +677,8 @@ void TestPhotoWriter::encodedInMemoryAsInAFile()
     QString error;
     const bool tiff = suffix == QLatin1String("tif");
     if (jpeg) {
-        JpegEncoder::Rows rows;
-        rows.width = pixels.width();
-        rows.height = pixels.height();
-        rows.fetch = [&pixels](size_t first, size_t count, uint8_t **out) {
-            for (size_t i = 0; i < count; ++i)
-                out[i] = pixels.row(first + i);
-            return true;
-        };
         QVERIFY2(JpegEncoder::write(pixels, path, settings, &error), qPrintable(error));
-        QVERIFY2(JpegEncoder::encodeRows(rows, settings, &memory, &error), qPrintable(error));
+        QVERIFY2(JpegEncoder::encodeRows(rowsOf(pixels), settings, &memory, &error), qPrintable(error));
         if (width > 1000) // more than the block the encoder starts with
             QVERIFY(size_t(memory.size()) > pixels.width() * pixels.height() / 4 + 65536);
     } else {
@@ -733,6 +741,81 @@ void TestPhotoWriter::taggingKeepsTheEncodedStreamWhole()
     QVERIFY(Exiv2::ExifThumbC(tags.exif).copy().size_ > 0);
 }
 
+void TestPhotoWriter::taggedPiecesAreTheTaggedStream_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("strips");
+    QTest::addColumn<bool>("headSplit");
+    QTest::newRow("encoded in one go") << 640 << 480 << false << false;
+    QTest::newRow("encoded in strips") << 2333 << 1803 << true << false;
+    // The start of scan not in the first piece: the whole stream is tagged.
+    QTest::newRow("head split over two pieces") << 2333 << 1803 << true << true;
+}
+
+// The file written from the tagged pieces is, byte for byte, the stream
+// tagged whole; the pieces of the scan are not copied on the way.
+void TestPhotoWriter::taggedPiecesAreTheTaggedStream()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, strips);
+    QFETCH(bool, headSplit);
+    const ImageBuffer pixels = grainyPhoto(size_t(width), size_t(height), 0);
+    JpegEncoder::Rows rows = rowsOf(pixels);
+    rows.concurrent = strips;
+    EncodeSettings settings;
+    settings.jpegQuality = 92;
+    settings.dpi = 300;
+    BytePieces encoded;
+    QString error;
+    QVERIFY2(JpegEncoder::encodeRows(rows, settings, &encoded, &error), qPrintable(error));
+    QCOMPARE(encoded.pieces.size() > 1, strips);
+    const QByteArray stream = encoded.joined();
+    if (headSplit) {
+        BytePieces split;
+        const BytePieces::Piece &first = encoded.pieces.front();
+        split.append(first.block, first.offset, 20);
+        split.append(first.block, first.offset + 20, first.length - 20);
+        split.pieces.insert(split.pieces.end(), encoded.pieces.begin() + 1, encoded.pieces.end());
+        encoded = split;
+    }
+
+    const QByteArray adobe = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
+    const SavedMetadata metadata = SavedMetadata::read(cameraJpeg(QStringLiteral("pieces-source.jpg")));
+    SavedMetadata::Written written;
+    written.width = pixels.width();
+    written.height = pixels.height();
+    written.dpi = 300;
+    written.icc = adobe;
+    written.srgb = false;
+    QByteArray wholeTagged;
+    BytePieces tagged;
+    QVERIFY2(metadata.applyTo(stream, written, &wholeTagged, &error), qPrintable(error));
+    QVERIFY2(metadata.applyTo(encoded, written, &tagged, &error), qPrintable(error));
+    if (!headSplit) {
+        // The scan's blocks are those the encoder made, not copies of them.
+        QCOMPARE(tagged.pieces.size(), encoded.pieces.size() + 1);
+        QVERIFY(tagged.pieces.back().block.constData() == encoded.pieces.back().block.constData());
+    }
+    const QString path = file(QStringLiteral("pieces.jpg"));
+    QVERIFY2(OutputFile::writeAll(path, tagged, &error), qPrintable(error));
+    QFile onDisk(path);
+    QVERIFY(onDisk.open(QIODevice::ReadOnly));
+    const QByteArray bytes = onDisk.readAll();
+    if (!headSplit)
+        QVERIFY(bytes == wholeTagged);
+    QVERIFY(bytes.endsWith(stream.mid(stream.indexOf(QByteArray("\xFF\xDA", 2)))));
+    DecodedImage back;
+    QVERIFY2(ImageDecoder::decode(path, back, &error), qPrintable(error));
+    QCOMPARE(back.pixels.width(), pixels.width());
+    QCOMPARE(back.pixels.height(), pixels.height());
+    const ReadBack tags = readBack(path);
+    QVERIFY(tags.ok);
+    QCOMPARE(tags.icc, adobe);
+    QCOMPARE(exifText(tags.exif, "Exif.Image.Model"), QStringLiteral("Test Camera"));
+}
+
 void TestPhotoWriter::jpegEncodedInStripsDecodesAsInOneGo_data()
 {
     QTest::addColumn<int>("width");
@@ -746,16 +829,9 @@ void TestPhotoWriter::jpegEncodedInStripsDecodesAsInOneGo()
 {
     QFETCH(int, width);
     QFETCH(int, height);
-    ImageBuffer pixels = grainyPhoto(size_t(width), size_t(height), 1);
-    JpegEncoder::Rows rows;
-    rows.width = pixels.width();
-    rows.height = pixels.height();
+    const ImageBuffer pixels = grainyPhoto(size_t(width), size_t(height), 1);
+    JpegEncoder::Rows rows = rowsOf(pixels);
     rows.bgr = true;
-    rows.fetch = [&pixels](size_t first, size_t count, uint8_t **out) {
-        for (size_t i = 0; i < count; ++i)
-            out[i] = pixels.row(first + i);
-        return true;
-    };
     EncodeSettings settings;
     settings.jpegQuality = 92;
     settings.dpi = 300;
