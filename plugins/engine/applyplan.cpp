@@ -51,6 +51,11 @@ constexpr float kSpanTopNone = 0.94f;
 constexpr float kSpanTopFull = 0.97f;
 constexpr float kSpanBottomFull = 0.02f;
 constexpr float kSpanBottomNone = 0.06f;
+// How far (encoded level per unit of log chroma) a cast of the light moves
+// those ends: under a blue cast the sand's blue channel no longer reaches
+// black, under a green one its sunlit red no longer reaches white, and the
+// photo is as soft by its light as it was.
+constexpr float kSpanPerCast = 0.35f;
 // Headroom (EV from the bright end to a well-exposed one) below which a photo
 // counts as exposed right, and above which it gets the whole lift.
 constexpr float kGapNone = 0.95f;
@@ -81,6 +86,17 @@ constexpr float kPeakLit = 0.72f;
 // sky (dusk, a sunset, city lights at night).
 constexpr float kWhiteLight = 0.45f;
 constexpr float kColouredLight = 0.65f;
+// Blue over red of a photo's mean colour (ln B/R, linear light) from which a
+// dim scene reads as lit by twilight, and from which surely: after sunset
+// the scene is lit by the sky, and the whole photo takes its blue (a cast
+// added on top turns that blue no warmer than this). The twilight sky is
+// dim itself: a photo exposed for it has its brightest tones well below
+// white, so its light counts as lit from lower levels, and the blue the
+// whole scene takes is the colour of that light.
+constexpr float kTwilightNone = 0.6f;
+constexpr float kTwilightFull = 1.0f;
+constexpr float kTwilightPeakDim = 0.55f;
+constexpr float kTwilightPeakLit = 0.6f;
 // EV of log average below the target from which a photo counts as dark at
 // all, and from which fully.
 constexpr float kDarkNone = 0.25f;
@@ -122,12 +138,36 @@ float need(float x, float lo, float hi)
     return t * t * (3.0f - 2.0f * t);
 }
 
+// A photo's mean colour as ln(R/G), ln(B/G), and the share of it taken as
+// its light's cast: a mean colour within a light's cast of grey is its
+// light's, one beyond (a red bowl, a field of flowers) the scene's.
+float lightShare(const ProfileStats &stats, float &u, float &v)
+{
+    const float *mean = stats.greyWorld;
+    if (!(mean[0] > 0.0f && mean[1] > 0.0f && mean[2] > 0.0f)) {
+        u = v = 0.0f;
+        return 0.0f;
+    }
+    u = std::log(mean[0] / mean[1]);
+    v = std::log(mean[2] / mean[1]);
+    return 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
+}
+
+// The log chroma of the light's cast (0: none, or a mean colour of the scene).
+float lightCast(const ProfileStats &stats)
+{
+    float u, v;
+    const float light = lightShare(stats, u, v);
+    return light * std::hypot(u, v);
+}
+
 // How surely a photo's colours span the range that its luma falls short of,
 // 0..1: the share of the levels' stretch it is left without.
 float colourSpan(const ProfileStats &stats)
 {
-    return need(stats.channelHigh, kSpanTopNone, kSpanTopFull) *
-           (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone));
+    const float cast = kSpanPerCast * lightCast(stats);
+    return need(stats.channelHigh + cast, kSpanTopNone, kSpanTopFull) *
+           (1.0f - need(stats.channelLow - cast, kSpanBottomFull, kSpanBottomNone));
 }
 
 } // namespace
@@ -154,9 +194,19 @@ float deliberateDarkness(const ProfileStats &stats, float stretch)
     // A faded photo is judged as the contrast stretch will give it back: its
     // light as bright and as coloured as before the fade.
     const float peak = std::min(1.0f, stats.meanEncoded + stretch * (stats.channelPeak - stats.meanEncoded));
-    const float colour = std::min(1.0f, stats.highlightSaturation * stretch);
+    float colour = std::min(1.0f, stats.highlightSaturation * stretch);
     const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
-    return dark * need(peak, kPeakDim, kPeakLit) * need(colour, kWhiteLight, kColouredLight);
+    float dim = kPeakDim, lit = kPeakLit;
+    const float *mean = stats.greyWorld;
+    if (mean[0] > 0.0f && mean[2] > 0.0f) {
+        const float twilight = need(std::log(mean[2] / mean[0]), kTwilightNone, kTwilightFull);
+        dim += twilight * (kTwilightPeakDim - kPeakDim);
+        lit += twilight * (kTwilightPeakLit - kPeakLit);
+        const float top = std::max({mean[0], mean[1], mean[2]});
+        const float meanSaturation = (top - std::min({mean[0], mean[1], mean[2]})) / top;
+        colour = std::max(colour, twilight * meanSaturation);
+    }
+    return dark * need(peak, dim, lit) * need(colour, kWhiteLight, kColouredLight);
 }
 
 bool castIsAbnormal(const ProfileStats &stats, int tintMode)
@@ -358,11 +408,9 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                     // stays as it is. A photo's mean colour within a light's
                     // cast of grey is taken as its light's; a mean colour
                     // beyond (a red bowl, a field of flowers) is the scene's.
-                    const float *mean = stats.greyWorld;
-                    if (!p.whiteBalance && !p.hasCastShift() && mean[0] > 0.0f && mean[1] > 0.0f &&
-                        mean[2] > 0.0f) {
-                        const float u = std::log(mean[0] / mean[1]), v = std::log(mean[2] / mean[1]);
-                        const float light = 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
+                    if (!p.whiteBalance && !p.hasCastShift()) {
+                        float u, v;
+                        const float light = lightShare(stats, u, v);
                         p.neutral[0] = light * u;
                         p.neutral[1] = light * v;
                     }
