@@ -87,13 +87,14 @@ constexpr float kPeakLit = 0.72f;
 constexpr float kWhiteLight = 0.45f;
 constexpr float kColouredLight = 0.65f;
 // Blue over red of a photo's mean colour (ln B/R, linear light) from which a
-// dim scene reads as lit by twilight, and from which surely: after sunset
-// the scene is lit by the sky, and the whole photo takes its blue (a cast
-// added on top turns that blue no warmer than this). The twilight sky is
-// dim itself: a photo exposed for it has its brightest tones well below
-// white, so its light counts as lit from lower levels, and the blue the
-// whole scene takes is the colour of that light.
-constexpr float kTwilightNone = 0.6f;
+// dim scene reads as lit by twilight (blue 2.3 times red), and from which
+// surely (2.7 times): after sunset the scene is lit by the sky, and the
+// whole photo takes its blue, which a warm cast added on top leaves at
+// about this. Less blue is a scene's own colour under other light. The
+// twilight sky is dim itself: a photo exposed for it has its brightest tones
+// well below white, so its light counts as lit from lower levels, and the
+// blue the whole scene takes is the colour of that light.
+constexpr float kTwilightNone = 0.85f;
 constexpr float kTwilightFull = 1.0f;
 constexpr float kTwilightPeakDim = 0.55f;
 constexpr float kTwilightPeakLit = 0.6f;
