@@ -36,6 +36,21 @@ constexpr float kBlackEnough = 0.1f;
 // above which to have lost it with its contrast.
 constexpr float kChromaRoomNone = 0.5f;
 constexpr float kChromaRoomFull = 0.9f;
+// How far the channels reach beyond the luma's range (as below) from which,
+// and up to which, a photo of a little colour has likely lost only its
+// lightness contrast: a fade toward grey shrinks the channels' reach with
+// the luma's and leaves the small reach most photos have, while colours
+// kept through a lightness fade outrun the halved luma. Such a photo gets
+// at most this share of the stretch as chroma, whatever room its channels
+// have (a muted photo's channels always seem to have room). From the upper
+// reach on, a photo's colours are strong enough to outrun its luma through
+// either fade, and its room tells again.
+constexpr float kChromaKeptNone = 0.3f;
+constexpr float kChromaKeptFull = 0.45f;
+constexpr float kChromaKeptShare = 0.25f;
+// Reach from which, and up to which, a photo counts as colourful (above).
+constexpr float kChromaColourfulNone = 0.6f;
+constexpr float kChromaColourfulFull = 0.8f;
 // How far the channels reach beyond the luma's range (the two ends together,
 // as a share of that range) below which the room above cannot tell at all,
 // and from which it is trusted fully.
@@ -402,7 +417,11 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                     const float sure = need(reach, kChromaReachNone, kChromaReachFull);
                     const float byRoom =
                         need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
-                    const float lost = 0.5f + sure * (byRoom - 0.5f);
+                    const float told = 0.5f + sure * (byRoom - 0.5f);
+                    const float lost =
+                        told + (std::min(told, kChromaKeptShare) - told) *
+                                   need(reach, kChromaKeptNone, kChromaKeptFull) *
+                                   (1.0f - need(reach, kChromaColourfulNone, kChromaColourfulFull));
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
                     // The chroma grows about the photo's neutral axis, not
                     // about grey: with no cast removed, a cast the photo has
