@@ -178,10 +178,12 @@ float lightCast(const ProfileStats &stats)
 }
 
 // How surely a photo's colours span the range that its luma falls short of,
-// 0..1: the share of the levels' stretch it is left without.
-float colourSpan(const ProfileStats &stats)
+// 0..1: the share of the levels' stretch it is left without. castAllowed:
+// ends a cast of the light moved still count (not where the exposure is
+// judged: there a faded photo must not pass for a soft one).
+float colourSpan(const ProfileStats &stats, bool castAllowed = true)
 {
-    const float cast = kSpanPerCast * lightCast(stats);
+    const float cast = castAllowed ? kSpanPerCast * lightCast(stats) : 0.0f;
     return need(stats.channelHigh + cast, kSpanTopNone, kSpanTopFull) *
            (1.0f - need(stats.channelLow - cast, kSpanBottomFull, kSpanBottomNone));
 }
@@ -249,7 +251,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float stretch =
         block.contrastOn && block.contrastMode == 0
             ? 1.0f + (levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast) - 1.0f) *
-                         (1.0f - colourSpan(stats))
+                         (1.0f - colourSpan(stats, false))
             : 1.0f;
     const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
     const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows;
