@@ -36,6 +36,21 @@ constexpr float kBlackEnough = 0.1f;
 // above which to have lost it with its contrast.
 constexpr float kChromaRoomNone = 0.5f;
 constexpr float kChromaRoomFull = 0.9f;
+// How far the channels reach beyond the luma's range (as below) from which,
+// and up to which, a photo of a little colour has likely lost only its
+// lightness contrast: a fade toward grey shrinks the channels' reach with
+// the luma's and leaves the small reach most photos have, while colours
+// kept through a lightness fade outrun the halved luma. Such a photo gets
+// at most this share of the stretch as chroma, whatever room its channels
+// have (a muted photo's channels always seem to have room). From the upper
+// reach on, a photo's colours are strong enough to outrun its luma through
+// either fade, and its room tells again.
+constexpr float kChromaKeptNone = 0.3f;
+constexpr float kChromaKeptFull = 0.45f;
+constexpr float kChromaKeptShare = 0.25f;
+// Reach from which, and up to which, a photo counts as colourful (above).
+constexpr float kChromaColourfulNone = 0.6f;
+constexpr float kChromaColourfulFull = 0.8f;
 // How far the channels reach beyond the luma's range (the two ends together,
 // as a share of that range) below which the room above cannot tell at all,
 // and from which it is trusted fully.
@@ -51,6 +66,11 @@ constexpr float kSpanTopNone = 0.94f;
 constexpr float kSpanTopFull = 0.97f;
 constexpr float kSpanBottomFull = 0.02f;
 constexpr float kSpanBottomNone = 0.06f;
+// How far (encoded level per unit of log chroma) a cast of the light moves
+// those ends: under a blue cast the sand's blue channel no longer reaches
+// black, under a green one its sunlit red no longer reaches white, and the
+// photo is as soft by its light as it was.
+constexpr float kSpanPerCast = 0.35f;
 // Headroom (EV from the bright end to a well-exposed one) below which a photo
 // counts as exposed right, and above which it gets the whole lift.
 constexpr float kGapNone = 0.95f;
@@ -81,6 +101,18 @@ constexpr float kPeakLit = 0.72f;
 // sky (dusk, a sunset, city lights at night).
 constexpr float kWhiteLight = 0.45f;
 constexpr float kColouredLight = 0.65f;
+// Blue over red of a photo's mean colour (ln B/R, linear light) from which a
+// dim scene reads as lit by twilight (blue 2.3 times red), and from which
+// surely (2.7 times): after sunset the scene is lit by the sky, and the
+// whole photo takes its blue, which a warm cast added on top leaves at
+// about this. Less blue is a scene's own colour under other light. The
+// twilight sky is dim itself: a photo exposed for it has its brightest tones
+// well below white, so its light counts as lit from lower levels, and the
+// blue the whole scene takes is the colour of that light.
+constexpr float kTwilightNone = 0.85f;
+constexpr float kTwilightFull = 1.0f;
+constexpr float kTwilightPeakDim = 0.55f;
+constexpr float kTwilightPeakLit = 0.6f;
 // EV of log average below the target from which a photo counts as dark at
 // all, and from which fully.
 constexpr float kDarkNone = 0.25f;
@@ -122,12 +154,38 @@ float need(float x, float lo, float hi)
     return t * t * (3.0f - 2.0f * t);
 }
 
-// How surely a photo's colours span the range that its luma falls short of,
-// 0..1: the share of the levels' stretch it is left without.
-float colourSpan(const ProfileStats &stats)
+// A photo's mean colour as ln(R/G), ln(B/G), and the share of it taken as
+// its light's cast: a mean colour within a light's cast of grey is its
+// light's, one beyond (a red bowl, a field of flowers) the scene's.
+float lightShare(const ProfileStats &stats, float &u, float &v)
 {
-    return need(stats.channelHigh, kSpanTopNone, kSpanTopFull) *
-           (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone));
+    const float *mean = stats.greyWorld;
+    if (!(mean[0] > 0.0f && mean[1] > 0.0f && mean[2] > 0.0f)) {
+        u = v = 0.0f;
+        return 0.0f;
+    }
+    u = std::log(mean[0] / mean[1]);
+    v = std::log(mean[2] / mean[1]);
+    return 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
+}
+
+// The log chroma of the light's cast (0: none, or a mean colour of the scene).
+float lightCast(const ProfileStats &stats)
+{
+    float u, v;
+    const float light = lightShare(stats, u, v);
+    return light * std::hypot(u, v);
+}
+
+// How surely a photo's colours span the range that its luma falls short of,
+// 0..1: the share of the levels' stretch it is left without. castAllowed:
+// ends a cast of the light moved still count (not where the exposure is
+// judged: there a faded photo must not pass for a soft one).
+float colourSpan(const ProfileStats &stats, bool castAllowed = true)
+{
+    const float cast = castAllowed ? kSpanPerCast * lightCast(stats) : 0.0f;
+    return need(stats.channelHigh + cast, kSpanTopNone, kSpanTopFull) *
+           (1.0f - need(stats.channelLow - cast, kSpanBottomFull, kSpanBottomNone));
 }
 
 } // namespace
@@ -154,9 +212,19 @@ float deliberateDarkness(const ProfileStats &stats, float stretch)
     // A faded photo is judged as the contrast stretch will give it back: its
     // light as bright and as coloured as before the fade.
     const float peak = std::min(1.0f, stats.meanEncoded + stretch * (stats.channelPeak - stats.meanEncoded));
-    const float colour = std::min(1.0f, stats.highlightSaturation * stretch);
+    float colour = std::min(1.0f, stats.highlightSaturation * stretch);
     const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
-    return dark * need(peak, kPeakDim, kPeakLit) * need(colour, kWhiteLight, kColouredLight);
+    float dim = kPeakDim, lit = kPeakLit;
+    const float *mean = stats.greyWorld;
+    if (mean[0] > 0.0f && mean[2] > 0.0f) {
+        const float twilight = need(std::log(mean[2] / mean[0]), kTwilightNone, kTwilightFull);
+        dim += twilight * (kTwilightPeakDim - kPeakDim);
+        lit += twilight * (kTwilightPeakLit - kPeakLit);
+        const float top = std::max({mean[0], mean[1], mean[2]});
+        const float meanSaturation = (top - std::min({mean[0], mean[1], mean[2]})) / top;
+        colour = std::max(colour, twilight * meanSaturation);
+    }
+    return dark * need(peak, dim, lit) * need(colour, kWhiteLight, kColouredLight);
 }
 
 bool castIsAbnormal(const ProfileStats &stats, int tintMode)
@@ -183,7 +251,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float stretch =
         block.contrastOn && block.contrastMode == 0
             ? 1.0f + (levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast) - 1.0f) *
-                         (1.0f - colourSpan(stats))
+                         (1.0f - colourSpan(stats, false))
             : 1.0f;
     const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
     const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows;
@@ -351,18 +419,20 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                     const float sure = need(reach, kChromaReachNone, kChromaReachFull);
                     const float byRoom =
                         need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
-                    const float lost = 0.5f + sure * (byRoom - 0.5f);
+                    const float told = 0.5f + sure * (byRoom - 0.5f);
+                    const float lost =
+                        told + (std::min(told, kChromaKeptShare) - told) *
+                                   need(reach, kChromaKeptNone, kChromaKeptFull) *
+                                   (1.0f - need(reach, kChromaColourfulNone, kChromaColourfulFull));
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
                     // The chroma grows about the photo's neutral axis, not
                     // about grey: with no cast removed, a cast the photo has
                     // stays as it is. A photo's mean colour within a light's
                     // cast of grey is taken as its light's; a mean colour
                     // beyond (a red bowl, a field of flowers) is the scene's.
-                    const float *mean = stats.greyWorld;
-                    if (!p.whiteBalance && !p.hasCastShift() && mean[0] > 0.0f && mean[1] > 0.0f &&
-                        mean[2] > 0.0f) {
-                        const float u = std::log(mean[0] / mean[1]), v = std::log(mean[2] / mean[1]);
-                        const float light = 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
+                    if (!p.whiteBalance && !p.hasCastShift()) {
+                        float u, v;
+                        const float light = lightShare(stats, u, v);
                         p.neutral[0] = light * u;
                         p.neutral[1] = light * v;
                     }

@@ -1138,7 +1138,9 @@ class EngineKernels : public QObject
     // lightness contrast either way, and gives back chroma only where the
     // photo lost it: one flattened in lightness alone keeps its colours. In a
     // photo of muted colours the two fades look alike; it gets part of its
-    // chroma back either way, never the full stretch's oversaturation.
+    // chroma back either way, never the full stretch's oversaturation. Nor
+    // does one of a little colour flattened in lightness, whose colours
+    // outrun its luma like a faded colourful photo's.
     void flatPhotoGetsBackOnlyTheChromaItLost_data()
     {
         QTest::addColumn<float>("colour");
@@ -1149,6 +1151,8 @@ class EngineKernels : public QObject
         QTest::newRow("lightness halved") << 1.0f << true << 0.85 << 1.15;
         QTest::newRow("muted, contrast and colour halved") << 0.06f << false << 0.6 << 1.2;
         QTest::newRow("muted, lightness halved") << 0.06f << true << 0.85 << 1.8;
+        QTest::newRow("a little colour, contrast and colour halved") << 0.3f << false << 0.8 << 1.2;
+        QTest::newRow("a little colour, lightness halved") << 0.3f << true << 0.85 << 1.7;
     }
 
     void flatPhotoGetsBackOnlyTheChromaItLost()

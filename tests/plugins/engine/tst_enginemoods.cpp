@@ -54,6 +54,58 @@ TestImage duskScene(float brightness)
     return img;
 }
 
+// The blue hour over a lake in fog: a dim blue sky brightening to a narrow
+// pale band at the horizon, its reflection in the water below, no blacks.
+// brightness scales linear light; warm puts a warm white-balance error on
+// it (red up, blue down, the luminance kept), which leaves the scene still
+// blue but its light dimmer and greyer.
+TestImage blueHour(float brightness, bool warm)
+{
+    const float gainR = warm ? 1.25f / 1.036f : 1.0f, gainG = warm ? 1.0f / 1.036f : 1.0f,
+                gainB = warm ? 0.76f / 1.036f : 1.0f;
+    TestImage img(kSize, kSize);
+    img.fill([=](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        float lr, lg, lb;
+        if (fy < 0.5f) { // the sky, lighter toward the horizon
+            const float t = fy / 0.5f;
+            lr = 0.015f + 0.025f * t;
+            lg = 0.04f + 0.05f * t;
+            lb = 0.10f + 0.10f * t;
+        } else if (fy < 0.56f) { // the pale band at the horizon
+            lr = 0.12f;
+            lg = 0.22f;
+            lb = 0.48f;
+        } else { // the water, darker toward the shore
+            const float t = 1.0f - (fy - 0.56f) / 0.44f;
+            lr = 0.002f + 0.028f * t;
+            lg = 0.004f + 0.066f * t;
+            lb = 0.008f + 0.152f * t;
+        }
+        const float grain = 1.0f + 0.02f * (hash01(x, y) - 0.5f);
+        r = linearToSrgb(std::min(1.0f, lr * gainR * grain * brightness));
+        g = linearToSrgb(std::min(1.0f, lg * gainG * grain * brightness));
+        b = linearToSrgb(std::min(1.0f, lb * gainB * grain * brightness));
+    });
+    return img;
+}
+
+// The same shift of a*b* on every pixel: a cast added to the whole photo.
+void shiftColour(TestImage &img, float da, float db)
+{
+    img.fill([&img, da, db](int x, int y, float &r, float &g, float &b) {
+        Lab c = linearRgbToLab(srgbToLinear(img.get(x, y, 0)), srgbToLinear(img.get(x, y, 1)),
+                               srgbToLinear(img.get(x, y, 2)));
+        c.a += da;
+        c.b += db;
+        float lr, lg, lb;
+        labToLinearRgb(c, lr, lg, lb);
+        r = linearToSrgb(std::clamp(lr, 0.0f, 1.0f));
+        g = linearToSrgb(std::clamp(lg, 0.0f, 1.0f));
+        b = linearToSrgb(std::clamp(lb, 0.0f, 1.0f));
+    });
+}
+
 // A soft, hazy landscape: ochre dunes shaded from deep to sunlit under a
 // blue sky, the haze keeping the luma well inside the range while the
 // colours reach both ends (the sand's blue channel near black, its sunlit
@@ -195,10 +247,20 @@ class EngineMoods : public QObject
 
   private slots:
     // A dusk scene is dark by intent: the default correction leaves its
-    // exposure, and its sky keeps its colour.
+    // exposure, and its sky keeps its colour. So does the blue hour, whose
+    // light is dim by nature, even under a warm cast that greys its light.
+    void duskKeepsItsExposureAndItsLight_data()
+    {
+        QTest::addColumn<int>("scene");
+        QTest::newRow("sunset") << 0;
+        QTest::newRow("blue hour") << 1;
+        QTest::newRow("blue hour under a warm cast") << 2;
+    }
+
     void duskKeepsItsExposureAndItsLight()
     {
-        TestImage img = duskScene(1.0f);
+        QFETCH(int, scene);
+        TestImage img = scene == 0 ? duskScene(1.0f) : blueHour(1.0f, scene == 2);
         const TestImage original = img;
         const ApplyPlan plan = correctByDefault(img);
         QCOMPARE(plan.strength, 0);
@@ -230,6 +292,7 @@ class EngineMoods : public QObject
         QTest::newRow("daylight") << 0 << 0.4f;
         QTest::newRow("after sunset") << 1 << 0.4f;
         QTest::newRow("misty ranges") << 2 << 0.55f;
+        QTest::newRow("blue hour") << 3 << 0.4f;
     }
 
     void underExposedPhotoIsStillLifted()
@@ -242,6 +305,8 @@ class EngineMoods : public QObject
                 return dayScene(brightness);
             case 1:
                 return duskScene(brightness);
+            case 3:
+                return blueHour(brightness, false);
             default:
                 return mistyRanges(brightness);
             }
@@ -260,11 +325,25 @@ class EngineMoods : public QObject
     }
 
     // A soft, hazy photo whose colours span the range its luma falls short of
-    // keeps its tones; the same photo faded (contrast and colour halved) is
-    // still stretched.
+    // keeps its tones, under a cast too (which lifts its bluest channel off
+    // black or keeps its reddest from white); the same photo faded (contrast
+    // and colour halved) is still stretched.
+    void softPhotoKeepsItsTonesFadedOneIsStretched_data()
+    {
+        QTest::addColumn<float>("castA");
+        QTest::addColumn<float>("castB");
+        QTest::newRow("as shot") << 0.0f << 0.0f;
+        QTest::newRow("blue cast") << 0.0f << -10.0f;
+        QTest::newRow("green cast") << -10.0f << 0.0f;
+    }
+
     void softPhotoKeepsItsTonesFadedOneIsStretched()
     {
+        QFETCH(float, castA);
+        QFETCH(float, castB);
         TestImage img = hazyDunes();
+        if (castA != 0.0f || castB != 0.0f)
+            shiftColour(img, castA, castB);
         const TestImage original = img;
         correctByDefault(img);
         double moved = 0;
