@@ -247,16 +247,23 @@ void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, Fa
     });
 }
 
+bool FacePasses::confines(const Pass &pass, const VEK_POINT *points, uint32_t pointCount)
+{
+    if (pass.kind == Kind::Smoothing)
+        return true;
+    return pass.kind != Kind::Face && FaceZoneMask::usable(points, pointCount);
+}
+
 void FacePasses::confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,
                          uint32_t pointCount)
 {
     using Zone = FaceZoneMask::Zone;
+    if (!confines(pass, points, pointCount))
+        return;
     if (pass.kind == Kind::Smoothing) {
         keepTextureAndHue(pass.config.skinSmoothingLevel, before, after);
         return;
     }
-    if (pass.kind == Kind::Face || !FaceZoneMask::usable(points, pointCount))
-        return;
     const Zone zone = pass.kind == Kind::Teeth  ? Zone::Mouth
                       : pass.kind == Kind::Lips ? Zone::Lips
                       : pass.kind == Kind::Eyes ? Zone::Eyes
