@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/rowbands.h"
 #include "faceengine/image/bfbyuvaccess.h"
 #include "faceengine/util/bfbmath.h"
 
@@ -41,6 +42,24 @@ void weightRow(const Grid &g, int32_t y, int32_t xa, int32_t xb, uint8_t *out)
         for (; x < end; ++x, acc += step)
             out[x - xa] = uint8_t(acc >> shift);
     }
+}
+
+// True when every mask cell the weights of row y, columns [xa, xb) are made
+// from is 0: those weights are all 0 and the row's pixels there keep their values.
+bool cellsClear(const Grid &g, int32_t y, int32_t xa, int32_t xb)
+{
+    const int32_t j = y >> g.s;
+    const int32_t r0 = std::min((g.y0 >> g.s) + j, g.maskHeight - 1);
+    const int32_t r1 = std::min(r0 + 1, g.maskHeight - 1);
+    const int32_t c0 = std::min((g.x0 >> g.s) + (xa >> g.s), g.maskWidth - 1);
+    const int32_t c1 = std::min((g.x0 >> g.s) + ((xb - 1) >> g.s) + 1, g.maskWidth - 1);
+    for (int32_t r : {r0, r1}) {
+        const uint8_t *M = g.mask + size_t(r) * size_t(g.maskWidth);
+        for (int32_t c = c0; c <= c1; ++c)
+            if (M[c])
+                return false;
+    }
+    return true;
 }
 
 inline uint8_t gated(uint8_t w, uint8_t gate)
@@ -125,51 +144,62 @@ SFBResult BFB_ToningKernel(SFBImage *image, const BFBRect *rect, uint8_t *curveY
 
     const int32_t width = g.nx << s, height = g.ny << s;
     const bool pairs = SFB_FormatFamily(f) == 3; // two luma rows per chroma row
-    uint8_t w0[kChunk], w1[kChunk];
-    for (int32_t y = 0; y < height; y += pairs ? 2 : 1) {
-        for (int32_t xa = 0; xa < width; xa += kChunk) {
-            const int32_t xb = std::min(width, xa + kChunk), n = xb - xa;
-            const int32_t X = x0 + xa, Y = y0 + y;
-            weightRow(g, y, xa, xb, w0);
-            if (pairs)
-                weightRow(g, y + 1, xa, xb, w1);
-            if (chromaGate)
-                gateWeights(px, chromaGate, X, Y, n, pairs, w0, w1);
-            for (int r = 0; r < (pairs ? 2 : 1); ++r) {
-                const uint8_t *w = r ? w1 : w0;
-                uint8_t *L = px.lumaRow(Y + r) + px.lumaByte(X);
-                const int step = px.lumaStep;
-                for (int32_t k = 0; k < n; ++k)
-                    L[k * step] = tone(L[k * step], dY, w[k]);
-            }
-            switch (f) {
-            case SFB_FORMAT_YCBCR444_PLANAR: {
-                uint8_t *B = px.cbRow(Y) + X, *R = px.crRow(Y) + X;
-                for (int32_t k = 0; k < n; ++k) {
-                    B[k] = tone(B[k], dB, w0[k]);
-                    R[k] = tone(R[k], dR, w0[k]);
+    const int32_t rowStep = pairs ? 2 : 1;
+    // Each step of rows reads and writes only its own luma and chroma rows, so
+    // bands of steps run on threads with the same result as one after another.
+    lumetta::px::forEachRowBand(
+        size_t(height / rowStep),
+        [&](size_t firstStep, size_t endStep) {
+            uint8_t w0[kChunk], w1[kChunk];
+            for (int32_t y = int32_t(firstStep) * rowStep; y < int32_t(endStep) * rowStep; y += rowStep) {
+                for (int32_t xa = 0; xa < width; xa += kChunk) {
+                    const int32_t xb = std::min(width, xa + kChunk), n = xb - xa;
+                    const int32_t X = x0 + xa, Y = y0 + y;
+                    if (cellsClear(g, y, xa, xb) && (!pairs || cellsClear(g, y + 1, xa, xb)))
+                        continue;
+                    weightRow(g, y, xa, xb, w0);
+                    if (pairs)
+                        weightRow(g, y + 1, xa, xb, w1);
+                    if (chromaGate)
+                        gateWeights(px, chromaGate, X, Y, n, pairs, w0, w1);
+                    for (int r = 0; r < (pairs ? 2 : 1); ++r) {
+                        const uint8_t *w = r ? w1 : w0;
+                        uint8_t *L = px.lumaRow(Y + r) + px.lumaByte(X);
+                        const int step = px.lumaStep;
+                        for (int32_t k = 0; k < n; ++k)
+                            L[k * step] = tone(L[k * step], dY, w[k]);
+                    }
+                    switch (f) {
+                    case SFB_FORMAT_YCBCR444_PLANAR: {
+                        uint8_t *B = px.cbRow(Y) + X, *R = px.crRow(Y) + X;
+                        for (int32_t k = 0; k < n; ++k) {
+                            B[k] = tone(B[k], dB, w0[k]);
+                            R[k] = tone(R[k], dR, w0[k]);
+                        }
+                        break;
+                    }
+                    case SFB_FORMAT_YCBCR422_PLANAR:
+                    case SFB_FORMAT_YCBCR420_PLANAR:
+                    case SFB_FORMAT_NV12:
+                    case SFB_FORMAT_YUYV:
+                    case SFB_FORMAT_UYVY: {
+                        uint8_t *B = px.cbRow(Y) + px.cbByte(X), *R = px.crRow(Y) + px.crByte(X);
+                        const int cs = px.chromaStep;
+                        for (int32_t k = 0; k < n / 2; ++k) {
+                            const int32_t w =
+                                pairs ? (w0[2 * k] + w0[2 * k + 1] + w1[2 * k] + w1[2 * k + 1]) >> 2
+                                      : (w0[2 * k] + w0[2 * k + 1]) >> 1;
+                            B[k * cs] = tone(B[k * cs], dB, w);
+                            R[k * cs] = tone(R[k * cs], dR, w);
+                        }
+                        break;
+                    }
+                    default:
+                        break;
+                    }
                 }
-                break;
             }
-            case SFB_FORMAT_YCBCR422_PLANAR:
-            case SFB_FORMAT_YCBCR420_PLANAR:
-            case SFB_FORMAT_NV12:
-            case SFB_FORMAT_YUYV:
-            case SFB_FORMAT_UYVY: {
-                uint8_t *B = px.cbRow(Y) + px.cbByte(X), *R = px.crRow(Y) + px.crByte(X);
-                const int cs = px.chromaStep;
-                for (int32_t k = 0; k < n / 2; ++k) {
-                    const int32_t w = pairs ? (w0[2 * k] + w0[2 * k + 1] + w1[2 * k] + w1[2 * k + 1]) >> 2
-                                            : (w0[2 * k] + w0[2 * k + 1]) >> 1;
-                    B[k * cs] = tone(B[k * cs], dB, w);
-                    R[k * cs] = tone(R[k * cs], dR, w);
-                }
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
+        },
+        16);
     return SFB_OK;
 }

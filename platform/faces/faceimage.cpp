@@ -2,7 +2,6 @@
 
 #include "base/facesearchcopy.h"
 #include "base/rowbands.h"
-#include "faceengine/core/bfbparams.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/facezonemask.h"
 
@@ -23,20 +22,22 @@ inline uint8_t clampByte(int v)
 using lumetta::px::faceLuma;
 using lumetta::px::highByte;
 
-inline uint8_t blueDifference(int r, int g, int b)
-{
-    return BFB_ColourCb(uint8_t(r), uint8_t(g), uint8_t(b));
-}
-
-inline uint8_t redDifference(int r, int g, int b)
-{
-    return BFB_ColourCr(uint8_t(r), uint8_t(g), uint8_t(b));
-}
-
 // v / 65536 to the nearest integer, halves away from zero (the engine's rounding).
 inline int roundQ16(int v)
 {
     return (((v + (v >> 31)) >> 15) + 1) >> 1;
+}
+
+// The engine's BFB_ColourCb and BFB_ColourCr written out here, so the loops
+// over a whole photo inline them.
+inline uint8_t blueDifference(int r, int g, int b)
+{
+    return clampByte(roundQ16(32768 * b - 11059 * r - 21709 * g) + 128);
+}
+
+inline uint8_t redDifference(int r, int g, int b)
+{
+    return clampByte(roundQ16(32768 * r - 27439 * g - 5329 * b) + 128);
 }
 
 // R, G, B (8 bits) of one luma and chroma sample.
@@ -81,7 +82,31 @@ void averagedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBIma
                 }
                 uint8_t *cbRow = img.planes[1].data + cy * size_t(img.planes[1].stride);
                 uint8_t *crRow = img.planes[2].data + cy * size_t(img.planes[2].stride);
-                for (int cx = 0; cx < (w + 1) / 2; ++cx) {
+                const Sample *top =
+                    reinterpret_cast<const Sample *>(src.channels[0] + size_t(y0) * size_t(src.stride));
+                // Whole 2 x 2 blocks first, without a count to divide by.
+                int cx = 0;
+                if (rows == 2) {
+                    const Sample *bottom = reinterpret_cast<const Sample *>(
+                        reinterpret_cast<const uint8_t *>(top) + size_t(src.stride));
+                    for (; 2 * cx + 1 < w; ++cx) {
+                        const Sample *p = top + size_t(2 * cx) * size_t(pixelSamples),
+                                     *q = bottom + size_t(2 * cx) * size_t(pixelSamples);
+                        const Sample *p1 = p + pixelSamples, *q1 = q + pixelSamples;
+                        const int r =
+                            (highByte(p[ri]) + highByte(p1[ri]) + highByte(q[ri]) + highByte(q1[ri]) + 2) >>
+                            2;
+                        const int g =
+                            (highByte(p[1]) + highByte(p1[1]) + highByte(q[1]) + highByte(q1[1]) + 2) >> 2;
+                        const int b =
+                            (highByte(p[bi]) + highByte(p1[bi]) + highByte(q[bi]) + highByte(q1[bi]) + 2) >>
+                            2;
+                        cbRow[cx] = blueDifference(r, g, b);
+                        crRow[cx] = redDifference(r, g, b);
+                    }
+                }
+                // One or two pixels at an odd right or bottom edge.
+                for (; cx < (w + 1) / 2; ++cx) {
                     const int x0 = cx * 2, cols = std::min(2, w - x0);
                     int r = 0, g = 0, b = 0;
                     for (int dy = 0; dy < rows; ++dy) {
@@ -232,6 +257,13 @@ void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformI
             const uint8_t *cr0 = planeRow(before, 2, y / 2), *cr1 = planeRow(after, 2, y / 2);
             for (int x = 0; x < w; ++x, p += pixelSamples) {
                 const int c = x / 2;
+                // Eight pixels unchanged in luma and in their four chroma blocks are passed at once.
+                if (!(x & 7) && x + 8 <= w && std::memcmp(y0 + x, y1 + x, 8) == 0 &&
+                    std::memcmp(cb0 + c, cb1 + c, 4) == 0 && std::memcmp(cr0 + c, cr1 + c, 4) == 0) {
+                    x += 7;
+                    p += 7 * pixelSamples;
+                    continue;
+                }
                 if (y0[x] == y1[x] && cb0[c] == cb1[c] && cr0[c] == cr1[c])
                     continue;
                 const Rgb was = unclampedRgbOf(y0[x], cb0[c], cr0[c]),
@@ -396,6 +428,23 @@ bool FaceImage::copyOf(const FaceImage &other, const QRect &area)
                              other.plane(p) + size_t(area.y() / 2) * size_t(other.stride(p)) +
                                  size_t(area.x() / 2),
                              other.stride(p), size_t(ch), size_t(cw));
+    return true;
+}
+
+bool FaceImage::viewOf(const FaceImage &other, const QRect &area)
+{
+    m_pixels.reset();
+    m_image = SFBImage{};
+    if (other.isNull() || (area.x() & 1) || (area.y() & 1) || area.isEmpty() ||
+        !QRect(0, 0, other.width(), other.height()).contains(area))
+        return false;
+    m_image = other.m_image;
+    m_image.width = area.width();
+    m_image.height = area.height();
+    m_image.planes[0].data = other.plane(0) + size_t(area.y()) * size_t(other.stride(0)) + size_t(area.x());
+    for (int p = 1; p <= 2; ++p)
+        m_image.planes[p].data =
+            other.plane(p) + size_t(area.y() / 2) * size_t(other.stride(p)) + size_t(area.x() / 2);
     return true;
 }
 

@@ -33,6 +33,11 @@ class FaceImage
     // A copy of `area` of another face image (x and y even, inside it); false
     // for another area or when memory runs out.
     bool copyOf(const FaceImage &other, const QRect &area);
+    // A view of `area` of another face image (x and y even, inside it): its
+    // planes are the other's, rows the other's strides apart, so nothing is
+    // copied. Only to be read, and only while the other lives unchanged.
+    // False for another area.
+    bool viewOf(const FaceImage &other, const QRect &area);
     // Writes `part` (a copy of an area at `at`, x and y even) back over this
     // image where `mask` (in the part's pixels) weighs it: weight 255 takes the
     // part's pixel, 0 keeps this image's, chroma by each block's top-left weight.
@@ -47,7 +52,7 @@ class FaceImage
     // Rows above `firstRow` are left alone.
     void addChanges(const FaceImage &before, const PlatformImage &destination, bool bgr, int firstRow) const;
 
-    bool isNull() const { return !m_pixels; }
+    bool isNull() const { return !m_image.planes[0].data; }
     int width() const { return m_image.width; }
     int height() const { return m_image.height; }
     const SFBImage *descriptor() const { return &m_image; }

@@ -105,14 +105,24 @@ void weighLips(FaceZoneMask &mask, const FaceImage &image)
     }
 }
 
+// The share of smoothing's luma change given back at the top of the slider,
+// by the engine's kind of smoothing. Its strongest kind (the slider's Super
+// Smooth, type 2) leaves almost no fine detail of its own, where the other two
+// leave about half: it gives back more, so that at 100 every kind keeps about
+// half the pores' contrast or more and Super Smooth is still the smoothest.
+float textureShare(uint32_t type)
+{
+    return type == 2 ? 0.5f : 0.3f;
+}
+
 // Smoothing at its strongest still leaves part of the skin's fine texture, and
 // moves no skin's hue: the luma change is scaled down with the level, and the
 // mean chroma change over the changed blocks (a shift of the skin's colour) is
 // taken out.
-void keepTextureAndHue(uint32_t level, const FaceImage &before, FaceImage &after)
+void keepTextureAndHue(const SFBConfiguration &config, const FaceImage &before, FaceImage &after)
 {
-    const float l = float(level & 0xFF) / 255.0f;
-    const int keep = int(std::lround(256.0f * (1.0f - 0.3f * l * l)));
+    const float l = float(config.skinSmoothingLevel & 0xFF) / 255.0f;
+    const int keep = int(std::lround(256.0f * (1.0f - textureShare(config.skinSmoothingType) * l * l)));
     const int w = after.width(), h = after.height();
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
     // Each band scales its luma and sums the chroma change of its chroma rows;
@@ -247,16 +257,23 @@ void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, Fa
     });
 }
 
+bool FacePasses::confines(const Pass &pass, const VEK_POINT *points, uint32_t pointCount)
+{
+    if (pass.kind == Kind::Smoothing)
+        return true;
+    return pass.kind != Kind::Face && FaceZoneMask::usable(points, pointCount);
+}
+
 void FacePasses::confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,
                          uint32_t pointCount)
 {
     using Zone = FaceZoneMask::Zone;
+    if (!confines(pass, points, pointCount))
+        return;
     if (pass.kind == Kind::Smoothing) {
-        keepTextureAndHue(pass.config.skinSmoothingLevel, before, after);
+        keepTextureAndHue(pass.config, before, after);
         return;
     }
-    if (pass.kind == Kind::Face || !FaceZoneMask::usable(points, pointCount))
-        return;
     const Zone zone = pass.kind == Kind::Teeth  ? Zone::Mouth
                       : pass.kind == Kind::Lips ? Zone::Lips
                       : pass.kind == Kind::Eyes ? Zone::Eyes

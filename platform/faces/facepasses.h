@@ -31,6 +31,10 @@ class FacePasses
     // to where it belongs on the face whose kit points are given in the
     // images' pixels: outside, `after` gets `before` back. A face without
     // usable points keeps the change as it is.
+    // Whether confine() does anything for this pass on this face (and so
+    // reads what the image was before the pass): a pass that changes the
+    // whole face, or a face without usable points, keeps its change as made.
+    static bool confines(const Pass &pass, const VEK_POINT *points, uint32_t pointCount);
     static void confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,
                         uint32_t pointCount);
 

@@ -252,13 +252,16 @@ bool runPasses(SFBEngine *e, FaceImage &work, SFBFaceRecord *record, const SFBCo
     FaceImage passBefore;
     bool first = true;
     for (const FacePasses::Pass &pass : FacePasses::split(config)) {
+        // A pass whose change is kept as made needs no copy to compare with.
+        const bool confined = FacePasses::confines(pass, pointsOf(*record), record->landmarkCount);
         const FaceImage *was = first && start ? start : &passBefore;
-        if (was == &passBefore && !passBefore.copyOf(work))
+        if (confined && was == &passBefore && !passBefore.copyOf(work))
             return false;
         first = false;
         if (e->ops->applyConfigurations(e, work.descriptor(), record, 1, &pass.config) < 0)
             return false;
-        FacePasses::confine(pass, *was, work, pointsOf(*record), record->landmarkCount);
+        if (confined)
+            FacePasses::confine(pass, *was, work, pointsOf(*record), record->landmarkCount);
     }
     return true;
 }
@@ -325,13 +328,14 @@ bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
         SFBConfiguration own = configs[size_t(i)];
         own.skinSmoothingMode = own.skinToningMode = 1;
         const QRect area = reachOf(records[size_t(i)], work.width(), work.height());
-        FaceImage faceWork;
+        FaceImage faceStart, faceWork;
         if (area.width() < FaceRetouching::kMinRegion || area.height() < FaceRetouching::kMinRegion)
             continue;
-        if (!faceWork.copyOf(before, area))
+        // The face's passes start from the photo as it was, read in place.
+        if (!faceStart.viewOf(before, area) || !faceWork.copyOf(before, area))
             return false;
         MovedFace moved(records[size_t(i)], area.x(), area.y());
-        if (!runPasses(e, faceWork, &moved.record, own))
+        if (!runPasses(e, faceWork, &moved.record, own, &faceStart))
             return false;
         work.blendFrom(faceWork, area.topLeft(), faceMaskOf(moved.record, area.width(), area.height()));
     }

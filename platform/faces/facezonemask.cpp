@@ -141,11 +141,25 @@ void FaceZoneMask::feather(int radius)
         for (size_t y = first; y < end; ++y)
             blurLine(m_weights.data() + y * size_t(w), w, 1, radius, 3, scratch);
     });
-    lumetta::px::forEachRowBand(size_t(w), [&](size_t first, size_t end) {
-        std::vector<int> scratch;
-        for (size_t x = first; x < end; ++x)
-            blurLine(m_weights.data() + x, h, w, radius, 3, scratch);
-    });
+    blurColumns(m_weights.data(), w, h, w, radius, 3);
+}
+
+void FaceZoneMask::blurColumns(uint8_t *first, int columns, int rows, ptrdiff_t stride, int radius,
+                               int passes)
+{
+    using lumetta::px::kBlurStrip;
+    if (columns <= 0 || rows <= 0)
+        return;
+    // Each band takes whole strips of columns.
+    const size_t strips = size_t((columns + kBlurStrip - 1) / kBlurStrip);
+    lumetta::px::forEachRowBand(
+        strips,
+        [&](size_t begin, size_t end) {
+            std::vector<int> scratch(2 * size_t(rows) * kBlurStrip);
+            const int x0 = int(begin) * kBlurStrip, x1 = std::min(columns, int(end) * kBlurStrip);
+            lumetta::px::boxBlurColumns(first + x0, x1 - x0, rows, stride, radius, passes, scratch.data());
+        },
+        1);
 }
 
 void FaceZoneMask::blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, int passes,

@@ -48,6 +48,10 @@ class FaceZoneMask
     // ends repeated; `scratch` is the caller's, reused between lines.
     static void blurLine(uint8_t *line, int n, ptrdiff_t step, int radius, int passes,
                          std::vector<int> &scratch);
+    // The same blur down every column of a block of `columns` x `rows` weights
+    // (rows `stride` bytes apart), split over threads: the result equals
+    // blurLine on each column, read along the rows.
+    static void blurColumns(uint8_t *first, int columns, int rows, ptrdiff_t stride, int radius, int passes);
 
   private:
     QRect m_bounds;

@@ -102,11 +102,7 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
             for (size_t y = first; y < end; ++y)
                 FaceZoneMask::blurLine(weights.data() + y * size_t(cw), cw, 1, feather, 2, scratch);
         });
-        lumetta::px::forEachRowBand(size_t(cw), [&](size_t first, size_t end) {
-            std::vector<int> scratch;
-            for (size_t x = first; x < end; ++x)
-                FaceZoneMask::blurLine(weights.data() + x, ch, cw, feather, 2, scratch);
-        });
+        FaceZoneMask::blurColumns(weights.data(), cw, ch, cw, feather, 2);
     }
     auto blend = [](uint8_t was, uint8_t now, int weight) {
         return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);

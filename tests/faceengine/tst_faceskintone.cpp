@@ -4,8 +4,10 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "base/rowbands.h"
 #include "countingallocator.h"
 #include "faceengine/analysis/bfbskinmodel.h"
 #include "faceengine/analysis/bfbtoningkernel.h"
@@ -275,6 +277,54 @@ class FaceSkinToneTest : public QObject
                     QCOMPARE(int(p[2]), 105);
                 }
             }
+    }
+
+    // Rows toned on the threads and every row on the caller's thread give the
+    // same bytes: no row reads what another writes, and cells of the mask that
+    // are 0 leave their pixels as they were whichever thread passes them.
+    void threadsChangeNoPixel_data()
+    {
+        QTest::addColumn<uint32_t>("format");
+        QTest::newRow("I420") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR);
+        QTest::newRow("I422") << uint32_t(SFB_FORMAT_YCBCR422_PLANAR);
+        QTest::newRow("NV12") << uint32_t(SFB_FORMAT_NV12);
+    }
+    void threadsChangeNoPixel()
+    {
+        QFETCH(uint32_t, format);
+        const int W = 1096, H = 520; // wider than a chunk of weights, rows for many bands
+        auto fill = [](OwnedImage &img) {
+            for (auto &plane : img.bytes)
+                for (size_t i = 0; i < plane.size(); ++i)
+                    plane[i] = uint8_t(60 + (i * 2654435761u >> 20) % 120);
+        };
+        auto run = [&](bool oneThread) {
+            OwnedImage img(format, W, H);
+            fill(img);
+            // Skin in blobs, nothing between them, as the coarse mask of a photo.
+            std::vector<uint8_t> mask(size_t(W / 8) * size_t(H / 8));
+            for (int my = 0; my < H / 8; ++my)
+                for (int mx = 0; mx < W / 8; ++mx)
+                    mask[size_t(my) * size_t(W / 8) + size_t(mx)] =
+                        ((mx / 9 + my / 5) % 3 == 0) ? uint8_t(40 + (mx * 31 + my * 17) % 215) : 0;
+            std::vector<uint8_t> gate(65536);
+            for (size_t i = 0; i < gate.size(); ++i)
+                gate[i] = uint8_t((i * 7) % 256);
+            std::vector<uint8_t> y = shifted(25), cb = shifted(-12), cr = shifted(9);
+            const BFBRect all = {0, 0, W, H};
+            std::unique_ptr<lumetta::px::RefuseThreadStarts> alone;
+            if (oneThread)
+                alone = std::make_unique<lumetta::px::RefuseThreadStarts>();
+            const SFBResult r = BFB_ToningKernel(&img.image, &all, y.data(), cb.data(), cr.data(),
+                                                 mask.data(), W / 8, H / 8, gate.data());
+            return r == SFB_OK ? bytesOf(img) : std::vector<uint8_t>();
+        };
+        const std::vector<uint8_t> split = run(false), alone = run(true);
+        QVERIFY(!split.empty());
+        QVERIFY(split == alone);
+        OwnedImage untouched(SFBPixelFormat(format), W, H);
+        fill(untouched);
+        QVERIFY2(split != bytesOf(untouched), "nothing was toned");
     }
 
     void emptyMaskAndIdentityCurvesChangeNothing()

@@ -141,7 +141,10 @@ class TestFaceGlue : public QObject
     void handedOutFacesSurviveRedetection();
     void failedAnalysisDropsTheFaces();
     void otherDepthsFail();
+    void averagedChromaIsTheBlockMean_data();
     void averagedChromaIsTheBlockMean();
+    void aViewReadsWhatACopyHolds_data();
+    void aViewReadsWhatACopyHolds();
     void regionsFollowTheFaces_data();
     void regionsFollowTheFaces();
     void regionRetouchWritesBackOnlyTheEnginesChange();
@@ -731,15 +734,33 @@ void TestFaceGlue::otherDepthsFail()
     QVERIFY(!FaceRetouching::applyFaceRetouching(faceParams(), img.view, true, state));
 }
 
+void TestFaceGlue::averagedChromaIsTheBlockMean_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("noise");
+    // 3 x 3: the blocks hold four, two, two and one pixels.
+    QTest::newRow("3 x 3 gradient") << 3 << 3 << false;
+    // Every colour the noise gives, the whole 2 x 2 blocks and an odd right and bottom edge.
+    QTest::newRow("37 x 23 noise") << 37 << 23 << true;
+    QTest::newRow("64 x 8 noise") << 64 << 8 << true;
+}
+
 void TestFaceGlue::averagedChromaIsTheBlockMean()
 {
-    // 3 x 3: the blocks hold four, two, two and one pixels.
-    TestImage img(3, 3, false);
-    auto rgbAt = [](int x, int y) {
-        return std::array<int, 3>{30 + 50 * x, 200 - 40 * y, 60 + 20 * x + 30 * y};
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, noise);
+    TestImage img(width, height, false);
+    auto rgbAt = [noise](int x, int y) {
+        if (!noise)
+            return std::array<int, 3>{30 + 50 * x, 200 - 40 * y, 60 + 20 * x + 30 * y};
+        uint32_t v = uint32_t(x * 7919 + y * 104729) * 2654435761u;
+        v ^= v >> 13;
+        return std::array<int, 3>{int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255)};
     };
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const auto c = rgbAt(x, y);
             uint8_t *p = img.px8(x, y);
             p[0] = uint8_t(c[2]);
@@ -748,20 +769,57 @@ void TestFaceGlue::averagedChromaIsTheBlockMean()
         }
     FaceImage face;
     QVERIFY(face.fromRgb(img.view, true, FaceImage::Chroma::Averaged));
-    for (int cy = 0; cy < 2; ++cy)
-        for (int cx = 0; cx < 2; ++cx) {
+    for (int cy = 0; cy < (height + 1) / 2; ++cy)
+        for (int cx = 0; cx < (width + 1) / 2; ++cx) {
             int sum[3] = {0, 0, 0}, n = 0;
-            for (int y = 2 * cy; y < std::min(3, 2 * cy + 2); ++y)
-                for (int x = 2 * cx; x < std::min(3, 2 * cx + 2); ++x, ++n)
+            for (int y = 2 * cy; y < std::min(height, 2 * cy + 2); ++y)
+                for (int x = 2 * cx; x < std::min(width, 2 * cx + 2); ++x, ++n)
                     for (int c = 0; c < 3; ++c)
                         sum[c] += rgbAt(x, y)[size_t(c)];
             const int r = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, b = (sum[2] + n / 2) / n;
-            QCOMPARE(int(face.plane(1)[cy * 2 + cx]), int(BFB_ColourCb(uint8_t(r), uint8_t(g), uint8_t(b))));
-            QCOMPARE(int(face.plane(2)[cy * 2 + cx]), int(BFB_ColourCr(uint8_t(r), uint8_t(g), uint8_t(b))));
+            const size_t at = size_t(cy) * size_t(face.stride(1)) + size_t(cx);
+            QCOMPARE(int(face.plane(1)[at]), int(BFB_ColourCb(uint8_t(r), uint8_t(g), uint8_t(b))));
+            QCOMPARE(int(face.plane(2)[at]), int(BFB_ColourCr(uint8_t(r), uint8_t(g), uint8_t(b))));
         }
     // Luma is per pixel either way.
-    const auto c = rgbAt(1, 1);
-    QCOMPARE(int(face.plane(0)[4]), int(BFB_ColourY(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]))));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto c = rgbAt(x, y);
+            QCOMPARE(int(face.plane(0)[size_t(y) * size_t(face.stride(0)) + size_t(x)]),
+                     int(BFB_ColourY(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]))));
+        }
+}
+
+void TestFaceGlue::aViewReadsWhatACopyHolds_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("inside") << QRect(2, 4, 9, 7);
+    QTest::newRow("to the right and bottom edges") << QRect(6, 2, 11, 13);
+    QTest::newRow("the whole image") << QRect(0, 0, 17, 15);
+}
+
+void TestFaceGlue::aViewReadsWhatACopyHolds()
+{
+    QFETCH(QRect, area);
+    TestImage img(17, 15, false);
+    for (size_t i = 0; i < img.bytes.size(); ++i)
+        img.bytes[i] = uint8_t(i * 37 + (i >> 3));
+    FaceImage whole, copy, view;
+    QVERIFY(whole.fromRgb(img.view, true, FaceImage::Chroma::Averaged));
+    QVERIFY(copy.copyOf(whole, area));
+    QVERIFY(view.viewOf(whole, area));
+    QCOMPARE(view.width(), copy.width());
+    QCOMPARE(view.height(), copy.height());
+    for (int p = 0; p < 3; ++p) {
+        const int w = p ? (area.width() + 1) / 2 : area.width(),
+                  h = p ? (area.height() + 1) / 2 : area.height();
+        for (int y = 0; y < h; ++y)
+            QVERIFY(std::memcmp(view.plane(p) + size_t(y) * size_t(view.stride(p)),
+                                copy.plane(p) + size_t(y) * size_t(copy.stride(p)), size_t(w)) == 0);
+    }
+    // An area off the chroma grid or outside the image has no view.
+    QVERIFY(!view.viewOf(whole, area.translated(1, 0)));
+    QVERIFY(!view.viewOf(whole, QRect(area.x(), area.y(), 20, 4)));
 }
 
 void TestFaceGlue::regionsFollowTheFaces_data()

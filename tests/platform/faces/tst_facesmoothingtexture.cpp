@@ -138,7 +138,8 @@ void TestFaceSmoothingTexture::smoothingAtTheTopKeepsTextureAndHue()
     const double hueShift = std::hypot(moved.x(), moved.y());
     qInfo("fine detail kept %.0f %% (energy %.0f %%), mean a*b* moved by %.2f", 100 * kept, 100 * now / was,
           hueShift);
-    QVERIFY2(kept >= 0.2, "the skin's fine texture is erased");
+    // Every kind keeps well over a third of the pores' contrast: less reads as plastic.
+    QVERIFY2(kept >= 0.4, "the skin's fine texture is erased");
     QVERIFY2(kept <= 0.7, "smoothing at its strongest barely smooths");
     QVERIFY2(hueShift < 1.5, "smoothing moves the skin's hue");
 }
