@@ -17,7 +17,9 @@
 // With "annotated" the found faces get the annotated landmarks in place of the
 // face kit's: where the retouching lands when the landmarks are right.
 // SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
-// and each pupil the red-eye pass corrects.
+// and each pupil the red-eye pass corrects; ONLY=text[,text] measures only
+// the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
+// Each crop shows before, after and where the change fell against the zone.
 // Usage: bench_faceplacement FOLDER [enlargement=4] [crops-folder|-] [annotated]
 
 #include "bench/enginequality/ciede2000.h"
@@ -148,19 +150,45 @@ bool skinLike(const uchar *px)
     return y > 35 && cb >= 72 && cb <= 135 && cr >= 130 && cr <= 180;
 }
 
+// Before and after side by side; with a zone, a third panel maps the change:
+// the zone grey (the eyes' lid and lash bands lighter), changed pixels inside
+// it green, outside it red, the annotated landmarks blue.
 void saveCrop(const QString &folder, const QString &name, const QImage &before, const QImage &after,
-              const QRect &area)
+              const QRect &area, const FaceZones *zones = nullptr, FaceZones::Zone zone = FaceZones::Face,
+              const QVector<QPointF> *points = nullptr)
 {
     if (folder.isEmpty() || folder == QLatin1String("-"))
         return;
-    const QImage a = before.copy(area), b = after.copy(area);
-    QImage both(a.width() * 2 + 4, a.height(), QImage::Format_RGB888);
-    both.fill(Qt::white);
-    QPainter painter(&both);
+    const QRect r = area.intersected(before.rect());
+    const QImage a = before.copy(r), b = after.copy(r);
+    const int panels = zones ? 3 : 2;
+    QImage all(a.width() * panels + 4 * (panels - 1), a.height(), QImage::Format_RGB888);
+    all.fill(Qt::white);
+    QPainter painter(&all);
     painter.drawImage(0, 0, a);
     painter.drawImage(a.width() + 4, 0, b);
+    if (zones) {
+        QImage map(a.size(), QImage::Format_RGB888);
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = 0; x < map.width(); ++x) {
+                const int px = x + r.x(), py = y + r.y();
+                const bool in = zones->holds(zone, px, py);
+                QColor c = in ? QColor(90, 90, 90) : QColor(20, 20, 20);
+                if (zone == FaceZones::Eyes && zones->holds(FaceZones::LidBands, px, py))
+                    c = QColor(150, 150, 150);
+                if (changedAt(before, after, px, py))
+                    c = in ? QColor(60, 220, 60) : QColor(240, 40, 40);
+                map.setPixelColor(x, y, c);
+            }
+        QPainter m(&map);
+        m.setPen(QPen(QColor(80, 140, 255), 3));
+        for (const QPointF &q : *points)
+            m.drawPoint(q - r.topLeft());
+        m.end();
+        painter.drawImage(2 * (a.width() + 4), 0, map);
+    }
     painter.end();
-    both.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    all.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 struct Totals {
@@ -312,6 +340,16 @@ int main(int argc, char **argv)
     QVector<Scene> portraits, groups;
     for (const AnnotatedPhoto &photo : photos)
         scenesOf(photo, scale, 1600, portraits, groups);
+    // ONLY=text[,text...] in the environment keeps the scenes whose name holds one of them.
+    const QStringList only = qEnvironmentVariable("ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto kept = [&](const Scene &s) {
+        return only.isEmpty() ||
+               std::any_of(only.begin(), only.end(), [&](const QString &t) { return s.name.contains(t); });
+    };
+    for (QVector<Scene> *scenes : {&portraits, &groups})
+        scenes->erase(
+            std::remove_if(scenes->begin(), scenes->end(), [&](const Scene &s) { return !kept(s); }),
+            scenes->end());
 
     std::vector<Totals> totals(features().size());
     int found = 0;
@@ -380,7 +418,17 @@ int main(int argc, char **argv)
                 crops,
                 QStringLiteral("%1-%2").arg(scene.name, QString::fromLatin1(feature.name).replace(' ', '_')),
                 image, after,
-                r.adjusted(-r.width() / 4, -r.height() / 2, r.width() / 4, r.height() / 2).toAlignedRect());
+                r.adjusted(-r.width() / 4, -r.height() / 2, r.width() / 4, r.height() / 2).toAlignedRect(),
+                &z, feature.zone, &pts);
+        }
+        // The kit's eye widths beside the annotated ones: paint follows the kit's.
+        if (const BFBPoint *A = state.faces[i].analysis) {
+            const QVector<QPointF> &q = scene.faces[scene.portraitOf];
+            std::printf(" | eyes %.0f/%.0f px wide (annotated %.0f/%.0f)",
+                        std::hypot(A[12].x - A[15].x, A[12].y - A[15].y),
+                        std::hypot(A[18].x - A[21].x, A[18].y - A[21].y),
+                        std::hypot(q[36].x() - q[39].x(), q[36].y() - q[39].y()),
+                        std::hypot(q[42].x() - q[45].x(), q[42].y() - q[45].y()));
         }
         std::printf(" | lid bands %d px\n", z.area(FaceZones::LidBands));
     }
