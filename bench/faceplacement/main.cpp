@@ -6,7 +6,10 @@
 // face's region, and the changed pixels are judged against the zone the
 // feature belongs to, drawn from the face's annotated landmarks:
 //   inside   share of the changed pixels inside the zone (target >= 90 %)
-//   teeth    changed pixels on the mouth's opening (lipstick and lip liner, open mouths)
+//   teeth    changed pixels on the mouth's opening (lipstick and lip liner, open mouths),
+//            and changed pixels round the opening coloured as teeth are (lighter than
+//            the lips, with less than half their red): paint on teeth whatever the
+//            annotated inner lips say
 //   changed  changed pixels (eye make-up: at least the lid and lash bands' area)
 // Full Body smoothing (Default at 50, Super Smooth at 100) and toning (50) on
 // the whole photo: the share of non-skin pixels outside every face that move by
@@ -191,8 +194,42 @@ void saveCrop(const QString &folder, const QString &name, const QImage &before, 
     all.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The lips' typical colour on a face (the medians over the annotated lips), to
+// tell teeth by: a pixel of the mouth's opening lighter than the lips with
+// less than half their red is a tooth's, whatever the landmarks say.
+struct LipColour {
+    double luma = 0, red = 0;
+    static double lumaOf(const uchar *p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+    static double redOf(const uchar *p) { return 0.5 * p[0] - 0.418688 * p[1] - 0.081312 * p[2]; }
+    LipColour(const QImage &image, const FaceZones &z)
+    {
+        std::vector<double> lumas, reds;
+        const QRect b = z.bounds();
+        for (int y = b.top(); y <= b.bottom(); ++y)
+            for (int x = b.left(); x <= b.right(); ++x)
+                if (z.holds(FaceZones::Lips, x, y)) {
+                    const uchar *p = image.constScanLine(y) + 3 * x;
+                    lumas.push_back(lumaOf(p));
+                    reds.push_back(redOf(p));
+                }
+        if (lumas.empty())
+            return;
+        auto median = [](std::vector<double> &v) {
+            std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        luma = median(lumas);
+        red = median(reds);
+    }
+    bool toothLike(const QImage &image, int x, int y) const
+    {
+        const uchar *p = image.constScanLine(y) + 3 * x;
+        return lumaOf(p) > luma && redOf(p) < 0.5 * red;
+    }
+};
+
 struct Totals {
-    long changed = 0, inside = 0, teeth = 0;
+    long changed = 0, inside = 0, teeth = 0, pale = 0;
     int faces = 0, below = 0;
 };
 
@@ -382,13 +419,14 @@ int main(int argc, char **argv)
             useAnnotatedLandmarks(state.faces[i], scene.faces[scene.portraitOf]);
         const FaceZones &z = zones[scene.portraitOf];
         const QImage &image = scene.image;
+        const LipColour lips(image, z);
         std::printf(" (%.0f px wide%s):", z.faceWidth(), z.mouthOpen() ? ", mouth open" : "");
         for (size_t n = 0; n < features().size(); ++n) {
             const Feature &feature = features()[n];
             VEKParams params = noFeature();
             feature.set(params);
             const QImage after = retouched(image, params, state, i, nullptr);
-            long changed = 0, inside = 0, teeth = 0;
+            long changed = 0, inside = 0, teeth = 0, pale = 0;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     if (!changedAt(image, after, x, y))
@@ -397,17 +435,19 @@ int main(int argc, char **argv)
                     inside += z.holds(feature.zone, x, y);
                     teeth += feature.lips && z.mouthOpen() && z.holds(FaceZones::Teeth, x, y) &&
                              !z.holds(FaceZones::Lips, x, y);
+                    pale += feature.lips && z.holds(FaceZones::Teeth, x, y) && lips.toothLike(image, x, y);
                 }
             Totals &t = totals[n];
             t.changed += changed;
             t.inside += inside;
             t.teeth += teeth;
+            t.pale += pale;
             ++t.faces;
             const double share = changed ? 100.0 * double(inside) / double(changed) : 100.0;
             t.below += share < 90.0;
             std::printf(" %s %ld px %.0f%%", feature.name, changed, share);
-            if (teeth)
-                std::printf(" (teeth %ld)", teeth);
+            if (teeth || pale)
+                std::printf(" (teeth %ld, tooth-coloured %ld)", teeth, pale);
             const QVector<QPointF> &pts = scene.faces[scene.portraitOf];
             const QPolygonF around = feature.zone == FaceZones::Lips || feature.zone == FaceZones::Teeth
                                          ? QPolygonF(pts.mid(48, 20))
@@ -535,12 +575,13 @@ int main(int argc, char **argv)
 
     std::printf("\nportraits: %d, the face found on %d; slowest analysis %.0f ms\n", int(portraits.size()),
                 found, slowestAnalysis);
-    std::printf("%-10s %6s %10s %8s %8s %s\n", "feature", "faces", "changed", "inside", "teeth",
+    std::printf("%-10s %6s %10s %8s %8s %8s %s\n", "feature", "faces", "changed", "inside", "teeth", "toothy",
                 "faces < 90 %");
     for (size_t n = 0; n < features().size(); ++n) {
         const Totals &t = totals[n];
-        std::printf("%-10s %6d %10ld %7.1f%% %8ld %d\n", features()[n].name, t.faces, t.changed,
-                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.teeth, t.below);
+        std::printf("%-10s %6d %10ld %7.1f%% %8ld %8ld %d\n", features()[n].name, t.faces, t.changed,
+                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.teeth, t.pale,
+                    t.below);
     }
     for (int m = 0; m < 3; ++m)
         std::printf(
