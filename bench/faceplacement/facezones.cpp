@@ -49,6 +49,8 @@ FaceZones::FaceZones(const QVector<QPointF> &p, const QSize &photoSize)
 
     auto draw = [&](Zone zone, auto &&paint) {
         QImage &m = m_masks[zone];
+        if (m_bounds.isEmpty()) // a face outside the photo (another face's portrait)
+            return;
         m = QImage(m_bounds.size(), QImage::Format_Grayscale8);
         m.fill(0);
         QPainter painter(&m);

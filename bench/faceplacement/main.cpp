@@ -6,7 +6,10 @@
 // face's region, and the changed pixels are judged against the zone the
 // feature belongs to, drawn from the face's annotated landmarks:
 //   inside   share of the changed pixels inside the zone (target >= 90 %)
-//   teeth    changed pixels on the mouth's opening (lipstick and lip liner, open mouths)
+//   teeth    changed pixels on the mouth's opening (lipstick and lip liner, open mouths),
+//            and changed pixels round the opening coloured as teeth are (lighter than
+//            the lips, with less than half their red): paint on teeth whatever the
+//            annotated inner lips say
 //   changed  changed pixels (eye make-up: at least the lid and lash bands' area)
 // Full Body smoothing (Default at 50, Super Smooth at 100) and toning (50) on
 // the whole photo: the share of non-skin pixels outside every face that move by
@@ -17,7 +20,9 @@
 // With "annotated" the found faces get the annotated landmarks in place of the
 // face kit's: where the retouching lands when the landmarks are right.
 // SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
-// and each pupil the red-eye pass corrects.
+// and each pupil the red-eye pass corrects; ONLY=text[,text] measures only
+// the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
+// Each crop shows before, after and where the change fell against the zone.
 // Usage: bench_faceplacement FOLDER [enlargement=4] [crops-folder|-] [annotated]
 
 #include "bench/enginequality/ciede2000.h"
@@ -148,23 +153,83 @@ bool skinLike(const uchar *px)
     return y > 35 && cb >= 72 && cb <= 135 && cr >= 130 && cr <= 180;
 }
 
+// Before and after side by side; with a zone, a third panel maps the change:
+// the zone grey (the eyes' lid and lash bands lighter), changed pixels inside
+// it green, outside it red, the annotated landmarks blue.
 void saveCrop(const QString &folder, const QString &name, const QImage &before, const QImage &after,
-              const QRect &area)
+              const QRect &area, const FaceZones *zones = nullptr, FaceZones::Zone zone = FaceZones::Face,
+              const QVector<QPointF> *points = nullptr)
 {
     if (folder.isEmpty() || folder == QLatin1String("-"))
         return;
-    const QImage a = before.copy(area), b = after.copy(area);
-    QImage both(a.width() * 2 + 4, a.height(), QImage::Format_RGB888);
-    both.fill(Qt::white);
-    QPainter painter(&both);
+    const QRect r = area.intersected(before.rect());
+    const QImage a = before.copy(r), b = after.copy(r);
+    const int panels = zones ? 3 : 2;
+    QImage all(a.width() * panels + 4 * (panels - 1), a.height(), QImage::Format_RGB888);
+    all.fill(Qt::white);
+    QPainter painter(&all);
     painter.drawImage(0, 0, a);
     painter.drawImage(a.width() + 4, 0, b);
+    if (zones) {
+        QImage map(a.size(), QImage::Format_RGB888);
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = 0; x < map.width(); ++x) {
+                const int px = x + r.x(), py = y + r.y();
+                const bool in = zones->holds(zone, px, py);
+                QColor c = in ? QColor(90, 90, 90) : QColor(20, 20, 20);
+                if (zone == FaceZones::Eyes && zones->holds(FaceZones::LidBands, px, py))
+                    c = QColor(150, 150, 150);
+                if (changedAt(before, after, px, py))
+                    c = in ? QColor(60, 220, 60) : QColor(240, 40, 40);
+                map.setPixelColor(x, y, c);
+            }
+        QPainter m(&map);
+        m.setPen(QPen(QColor(80, 140, 255), 3));
+        for (const QPointF &q : *points)
+            m.drawPoint(q - r.topLeft());
+        m.end();
+        painter.drawImage(2 * (a.width() + 4), 0, map);
+    }
     painter.end();
-    both.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    all.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The lips' typical colour on a face (the medians over the annotated lips), to
+// tell teeth by: a pixel of the mouth's opening lighter than the lips with
+// less than half their red is a tooth's, whatever the landmarks say.
+struct LipColour {
+    double luma = 0, red = 0;
+    static double lumaOf(const uchar *p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+    static double redOf(const uchar *p) { return 0.5 * p[0] - 0.418688 * p[1] - 0.081312 * p[2]; }
+    LipColour(const QImage &image, const FaceZones &z)
+    {
+        std::vector<double> lumas, reds;
+        const QRect b = z.bounds();
+        for (int y = b.top(); y <= b.bottom(); ++y)
+            for (int x = b.left(); x <= b.right(); ++x)
+                if (z.holds(FaceZones::Lips, x, y)) {
+                    const uchar *p = image.constScanLine(y) + 3 * x;
+                    lumas.push_back(lumaOf(p));
+                    reds.push_back(redOf(p));
+                }
+        if (lumas.empty())
+            return;
+        auto median = [](std::vector<double> &v) {
+            std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        luma = median(lumas);
+        red = median(reds);
+    }
+    bool toothLike(const QImage &image, int x, int y) const
+    {
+        const uchar *p = image.constScanLine(y) + 3 * x;
+        return lumaOf(p) > luma && redOf(p) < 0.5 * red;
+    }
+};
+
 struct Totals {
-    long changed = 0, inside = 0, teeth = 0;
+    long changed = 0, inside = 0, teeth = 0, pale = 0;
     int faces = 0, below = 0;
 };
 
@@ -312,6 +377,16 @@ int main(int argc, char **argv)
     QVector<Scene> portraits, groups;
     for (const AnnotatedPhoto &photo : photos)
         scenesOf(photo, scale, 1600, portraits, groups);
+    // ONLY=text[,text...] in the environment keeps the scenes whose name holds one of them.
+    const QStringList only = qEnvironmentVariable("ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto kept = [&](const Scene &s) {
+        return only.isEmpty() ||
+               std::any_of(only.begin(), only.end(), [&](const QString &t) { return s.name.contains(t); });
+    };
+    for (QVector<Scene> *scenes : {&portraits, &groups})
+        scenes->erase(
+            std::remove_if(scenes->begin(), scenes->end(), [&](const Scene &s) { return !kept(s); }),
+            scenes->end());
 
     std::vector<Totals> totals(features().size());
     int found = 0;
@@ -344,13 +419,14 @@ int main(int argc, char **argv)
             useAnnotatedLandmarks(state.faces[i], scene.faces[scene.portraitOf]);
         const FaceZones &z = zones[scene.portraitOf];
         const QImage &image = scene.image;
+        const LipColour lips(image, z);
         std::printf(" (%.0f px wide%s):", z.faceWidth(), z.mouthOpen() ? ", mouth open" : "");
         for (size_t n = 0; n < features().size(); ++n) {
             const Feature &feature = features()[n];
             VEKParams params = noFeature();
             feature.set(params);
             const QImage after = retouched(image, params, state, i, nullptr);
-            long changed = 0, inside = 0, teeth = 0;
+            long changed = 0, inside = 0, teeth = 0, pale = 0;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     if (!changedAt(image, after, x, y))
@@ -359,17 +435,19 @@ int main(int argc, char **argv)
                     inside += z.holds(feature.zone, x, y);
                     teeth += feature.lips && z.mouthOpen() && z.holds(FaceZones::Teeth, x, y) &&
                              !z.holds(FaceZones::Lips, x, y);
+                    pale += feature.lips && z.holds(FaceZones::Teeth, x, y) && lips.toothLike(image, x, y);
                 }
             Totals &t = totals[n];
             t.changed += changed;
             t.inside += inside;
             t.teeth += teeth;
+            t.pale += pale;
             ++t.faces;
             const double share = changed ? 100.0 * double(inside) / double(changed) : 100.0;
             t.below += share < 90.0;
             std::printf(" %s %ld px %.0f%%", feature.name, changed, share);
-            if (teeth)
-                std::printf(" (teeth %ld)", teeth);
+            if (teeth || pale)
+                std::printf(" (teeth %ld, tooth-coloured %ld)", teeth, pale);
             const QVector<QPointF> &pts = scene.faces[scene.portraitOf];
             const QPolygonF around = feature.zone == FaceZones::Lips || feature.zone == FaceZones::Teeth
                                          ? QPolygonF(pts.mid(48, 20))
@@ -380,7 +458,17 @@ int main(int argc, char **argv)
                 crops,
                 QStringLiteral("%1-%2").arg(scene.name, QString::fromLatin1(feature.name).replace(' ', '_')),
                 image, after,
-                r.adjusted(-r.width() / 4, -r.height() / 2, r.width() / 4, r.height() / 2).toAlignedRect());
+                r.adjusted(-r.width() / 4, -r.height() / 2, r.width() / 4, r.height() / 2).toAlignedRect(),
+                &z, feature.zone, &pts);
+        }
+        // The kit's eye widths beside the annotated ones: paint follows the kit's.
+        if (const BFBPoint *A = state.faces[i].analysis) {
+            const QVector<QPointF> &q = scene.faces[scene.portraitOf];
+            std::printf(" | eyes %.0f/%.0f px wide (annotated %.0f/%.0f)",
+                        std::hypot(A[12].x - A[15].x, A[12].y - A[15].y),
+                        std::hypot(A[18].x - A[21].x, A[18].y - A[21].y),
+                        std::hypot(q[36].x() - q[39].x(), q[36].y() - q[39].y()),
+                        std::hypot(q[42].x() - q[45].x(), q[42].y() - q[45].y()));
         }
         std::printf(" | lid bands %d px\n", z.area(FaceZones::LidBands));
     }
@@ -487,12 +575,13 @@ int main(int argc, char **argv)
 
     std::printf("\nportraits: %d, the face found on %d; slowest analysis %.0f ms\n", int(portraits.size()),
                 found, slowestAnalysis);
-    std::printf("%-10s %6s %10s %8s %8s %s\n", "feature", "faces", "changed", "inside", "teeth",
+    std::printf("%-10s %6s %10s %8s %8s %8s %s\n", "feature", "faces", "changed", "inside", "teeth", "toothy",
                 "faces < 90 %");
     for (size_t n = 0; n < features().size(); ++n) {
         const Totals &t = totals[n];
-        std::printf("%-10s %6d %10ld %7.1f%% %8ld %d\n", features()[n].name, t.faces, t.changed,
-                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.teeth, t.below);
+        std::printf("%-10s %6d %10ld %7.1f%% %8ld %8ld %d\n", features()[n].name, t.faces, t.changed,
+                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.teeth, t.pale,
+                    t.below);
     }
     for (int m = 0; m < 3; ++m)
         std::printf(

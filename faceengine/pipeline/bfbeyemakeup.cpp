@@ -4,6 +4,7 @@
 // measured around the eye.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "faceengine/analysis/bfbeyerings.h"
@@ -45,20 +46,55 @@ template <int N> struct Records {
 // How far the strokes of the 415 x 310 lash templates (mascara, eyeliner; the
 // eye about 340 of their pixels wide) and of the 150 x 102 eyeshadow templates
 // (the eye about 80 wide) grow at the top of the slider, and their soft edge
-// beyond that, in template pixels: about a tenth of the eye's width each, the
-// liner (one line where mascara has many lashes) more.
-constexpr int32_t kLashGrow = 26, kLashSoft = 36;
-constexpr int32_t kLinerGrow = 32, kLinerSoft = 44;
+// beyond that, in template pixels: about an eighth of the eye's width each for
+// the lash records, so that at the top of the slider the paint covers about as
+// much as bands of a fifth of the eye's width round its lids would (the records
+// end at the inner corner, so that reach goes up and outward instead); the
+// eyeshadow, a wide wash already, a little.
+constexpr int32_t kLashGrow = 46, kLashSoft = 54;
+constexpr int32_t kLinerGrow = 44, kLinerSoft = 50;
 constexpr int32_t kShadowGrow = 5, kShadowSoft = 7;
+
+// How much taller (in 1/256) the lash records' spread must reach for the most
+// open eye of the faces: the ring mesh puts the records' top a fixed share of
+// the eye's width above its corners (as high as the drawn eye's lid stands
+// in the records: 0.155 of the width below 0.59), so an open eye, its lid
+// higher, squeezes what lies above the lid. 256 for eyes opened as drawn or
+// less, up to twice that.
+int32_t openEyeStretch(const BFBCore *core)
+{
+    int32_t most = 256;
+    for (int32_t i = 0; i < core->entryCount; ++i) {
+        const BFBFaceEntry &e = core->entries[i];
+        if (!makeup::qualifies(e, true))
+            continue;
+        const BFBPoint *L = e.face.landmarks;
+        // Corners 15 and 12 with the upper lid 16, 17; corners 18 and 21 with 19, 20.
+        static const int kEyes[2][4] = {{15, 12, 16, 17}, {18, 21, 19, 20}};
+        for (const int *eye : kEyes) {
+            const double ax = L[eye[0]].x, ay = L[eye[0]].y, dx = L[eye[1]].x - ax, dy = L[eye[1]].y - ay;
+            const double width = std::hypot(dx, dy);
+            if (width < 4)
+                continue;
+            double lid = 0;
+            for (int k = 2; k < 4; ++k)
+                lid += std::abs((L[eye[k]].x - ax) * dy - (L[eye[k]].y - ay) * dx) / width / 2;
+            const double above = std::max(0.58 - lid / width, 0.29);
+            most = std::max(most, int32_t(std::lround(256 * (0.59 - 0.155) / above)));
+        }
+    }
+    return std::min(most, 512);
+}
 
 // Spreads `count` records, those from `firstOfSecond` on of the second eye, the
 // others of the first, every `period` records. A record that cannot be spread
 // (no memory) is painted as drawn.
 void spread(SFBAllocator *a, BFBMakeupTemplate *records, int count, int period, int firstOfSecond,
-            int32_t level, int32_t grow, int32_t soft)
+            int32_t level, int32_t grow, int32_t soft, int32_t stretch = 256, bool lineLower = false)
 {
     for (int i = 0; i < count; ++i)
-        BFB_SpreadMakeupRecord(a, &records[i], i % period >= firstOfSecond, level, grow, soft);
+        BFB_SpreadMakeupRecord(a, &records[i], i % period >= firstOfSecond, level, grow, soft, stretch,
+                               lineLower);
 }
 
 // The box of the record's ring points, kept inside the image (a box reaching
@@ -274,7 +310,7 @@ SFBResult BFB_Mascara(BFBCore *core)
     BFB_MascaraTemplate(core, &rec.r[1], upper);
     BFB_LoadTemplate(core, &rec.r[2], lower);
     BFB_MascaraTemplate(core, &rec.r[3], lower);
-    spread(a, rec.r, 4, 2, 1, core->mascaraLevel, kLashGrow, kLashSoft);
+    spread(a, rec.r, 4, 2, 1, core->mascaraLevel, kLashGrow, kLashSoft, openEyeStretch(core));
     SFBResult code = SFB_NOTHING_TO_DO;
     if (rec.state() != SFB_OK)
         code = rec.state();
@@ -314,7 +350,7 @@ SFBResult BFB_Eyeliner(BFBCore *core)
     Records<2> rec(a);
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, false, &rec.r[0]);
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, true, &rec.r[1]);
-    spread(a, rec.r, 2, 2, 1, core->eyelinerLevel, kLinerGrow, kLinerSoft);
+    spread(a, rec.r, 2, 2, 1, core->eyelinerLevel, kLinerGrow, kLinerSoft, openEyeStretch(core), true);
     SFBResult code = SFB_NOTHING_TO_DO;
     if (rec.state() != SFB_OK)
         code = rec.state();

@@ -116,13 +116,17 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
     };
     const int64_t first = std::max<int64_t>(0, o[0].ind[1]),
                   last = std::min<int64_t>(lineMax, o[0].ind[o[0].n]);
-    for (int64_t c = first; c <= last && D > 2; ++c) {
-        int64_t e[4];
+    // The four outlines across line c: outer upper, outer lower, inner upper, inner lower.
+    auto across = [&](int64_t c, int64_t e[4]) {
         for (int k = 0; k < 4; ++k) {
             e[k] = 1;
             BFB_SplineEval(o[k].ind, o[k].dep, o[k].y2, o[k].n, c, &e[k]);
             e[k] = std::clamp<int64_t>(e[k], 1, D - 2);
         }
+    };
+    for (int64_t c = first; c <= last && D > 2; ++c) {
+        int64_t e[4];
+        across(c, e);
         if (e[2] == e[3])
             set(c, std::min(e[0], e[1]), std::max(e[0], e[1]) - 1);
         else if (upright) {
@@ -137,6 +141,22 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
         const SFBResult r = BFB_BoxBlur(core, mask, &roi, 3);
         if (r != SFB_OK)
             return r;
+    }
+    // The soft edge belongs to the lips' outline against the skin: blurred into
+    // an open mouth it tinted the teeth along both inner lips, so the opening
+    // between the inner outlines is cleared again, its rim to a quarter (a cut
+    // on whole mask lines would show as steps along the teeth).
+    for (int64_t c = first; c <= last && D > 2; ++c) {
+        int64_t e[4];
+        across(c, e);
+        if (e[2] == e[3])
+            continue;
+        const int64_t from = std::min(e[2], e[3]), to = std::max(e[2], e[3]);
+        for (int64_t v = from; v <= to; ++v) {
+            uint8_t &px = vertical ? m[size_t(c) * size_t(stride) + size_t(v)]
+                                   : m[size_t(v) * size_t(stride) + size_t(c)];
+            px = v == from || v == to ? uint8_t(px / 4) : 0;
+        }
     }
     return SFB_OK;
 }

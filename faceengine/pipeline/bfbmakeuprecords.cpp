@@ -1,6 +1,7 @@
 #include "faceengine/pipeline/bfbmakeuprecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/boxblur.h"
@@ -165,6 +166,10 @@ SFBResult BFB_EyeshadowTemplateRight(BFBCore *core, BFBMakeupTemplate *record, u
 namespace
 {
 
+// The lower lid's line past the middle of the slider: its value at the top and
+// its width in template pixels (the upper lid's liners are about 10 to 25 wide).
+constexpr int32_t kLowerLine = 220, kLowerWidth = 16;
+
 // Largest value over a window of 2 r + 1 samples `step` apart (n samples), ends
 // repeated: the running maxima of fixed blocks from both sides, so the cost does
 // not grow with r. `scratch` holds 3 (n + 2 r) bytes.
@@ -223,10 +228,33 @@ bool nearOpening(const BFBPoint *poly, int32_t n, double x, double y)
            inside(poly, n, x, y - kRim) || inside(poly, n, x, y + kRim);
 }
 
+// A line of `value`, `width` pixels thick, along the lower lid of an opening
+// (corner, upper lid, corner, lower lid back: the points from the second
+// corner on, then the first corner again), into a W x H mask where it holds less.
+void lineLowerLid(uint8_t *m, int32_t W, int32_t H, const BFBPoint *opening, int32_t n, uint8_t value,
+                  double width)
+{
+    const double r = width / 2;
+    for (int32_t k = n / 2; k < n; ++k) {
+        const BFBPoint a = opening[k], b = opening[(k + 1) % n];
+        const int32_t steps = std::max(1, int32_t(2 * std::hypot(double(b.x - a.x), double(b.y - a.y))));
+        for (int32_t i = 0; i <= steps; ++i) {
+            const double cx = a.x + (b.x - a.x) * double(i) / steps,
+                         cy = a.y + (b.y - a.y) * double(i) / steps;
+            for (int32_t y = std::max(0, int32_t(cy - r)); y <= std::min(H - 1, int32_t(cy + r)); ++y) {
+                uint8_t *row = m + size_t(y) * size_t(W);
+                for (int32_t x = std::max(0, int32_t(cx - r)); x <= std::min(W - 1, int32_t(cx + r)); ++x)
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                        row[x] = std::max(row[x], value);
+            }
+        }
+    }
+}
+
 } // namespace
 
 SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool second, int32_t level,
-                                 int32_t grow, int32_t soft)
+                                 int32_t grow, int32_t soft, int32_t stretch, bool lineLower)
 {
     if (!a || !r || !r->points || !BFB_ImageIsValid(&r->image) || r->image.format != SFB_FORMAT_GREY)
         return SFB_OK;
@@ -234,11 +262,13 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     const int32_t g = (grow * past + 63) / 127, s = (soft * past + 63) / 127;
     if (g <= 0 && s <= 0)
         return SFB_OK;
+    stretch = std::clamp(stretch, 256, 1024);
+    const int32_t gUp = (g * stretch + 128) / 256, sUp = (s * stretch + 128) / 256;
     const int32_t W = r->image.width, H = r->image.height, stride = r->image.planes[0].stride;
     const size_t bytes = size_t(W) * size_t(H);
     const size_t longer = size_t(std::max(W, H));
     auto *spread = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(bytes)));
-    const size_t scratchBytes = std::max(2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(g)));
+    const size_t scratchBytes = std::max(2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(gUp)));
     auto *scratch = static_cast<int32_t *>(a->ops->allocate(a, uint32_t(scratchBytes)));
     if (!spread || !scratch) {
         a->ops->free(a, spread);
@@ -248,25 +278,31 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     uint8_t *mask = r->image.planes[0].data;
     for (int32_t y = 0; y < H; ++y)
         std::memcpy(spread + size_t(y) * size_t(W), mask + int64_t(y) * stride, size_t(W));
+    BFBPoint opening[14];
+    const int32_t n = openingOf(*r, second, opening);
     auto *bytesScratch = reinterpret_cast<uint8_t *>(scratch);
     if (g > 0) {
         for (int32_t y = 0; y < H; ++y)
             widenLine(spread + size_t(y) * size_t(W), W, 1, g, bytesScratch);
         for (int32_t x = 0; x < W; ++x)
-            widenLine(spread + x, H, W, g, bytesScratch);
+            widenLine(spread + x, H, W, gUp, bytesScratch);
     }
     if (s > 0) {
         for (int32_t y = 0; y < H; ++y)
             lumetta::px::boxBlurLine(spread + size_t(y) * size_t(W), W, 1, s, 3, scratch);
         for (int32_t x = 0; x < W; ++x)
-            lumetta::px::boxBlurLine(spread + x, H, W, s, 3, scratch);
+            lumetta::px::boxBlurLine(spread + x, H, W, sUp, 3, scratch);
     }
+    // A liner drawn on the upper lid alone leaves the lower lid bare however far
+    // it grows; past the middle of the slider the lower lid is lined too, a line
+    // fainter than the upper one that widens and darkens from the middle on.
+    if (lineLower)
+        lineLowerLid(spread, W, H, opening, n, uint8_t(kLowerLine * past / 127), kLowerWidth + gUp / 2.0);
     // What was added fades out toward the template's border (the lash
     // templates end at the inner corner): the mesh paints nothing past it, and
-    // a spread cut there would show as a straight edge.
-    const int32_t fade = std::max(1, g + s);
-    BFBPoint opening[14];
-    const int32_t n = openingOf(*r, second, opening);
+    // a spread cut there would show as a straight edge. Half the spread's reach
+    // is soft enough; the whole reach left the inner third of the lid bare.
+    const int32_t fade = std::max(1, (g + s) / 2);
     for (int32_t y = 0; y < H; ++y) {
         uint8_t *row = mask + int64_t(y) * stride;
         const uint8_t *wide = spread + size_t(y) * size_t(W);

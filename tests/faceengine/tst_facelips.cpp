@@ -1,8 +1,8 @@
 // The lip mask and lip sharpening on a drawn mouth whose lip landmarks are
-// known: the mask fills the lips and leaves the opening, a closed mouth is
-// filled solid, a mouth turned half round gives the turned mask, the scale
-// follows the image and the mouth; sharpening brings out the lips' texture and
-// changes nothing outside the mask.
+// known: the mask fills the lips and leaves the opening, its soft edge too, a
+// closed mouth is filled solid, a mouth turned half round gives the turned
+// mask, the scale follows the image and the mouth; sharpening brings out the
+// lips' texture and changes nothing outside the mask.
 
 #include <QtTest>
 
@@ -119,6 +119,30 @@ class FaceLipsTest : public QObject
             QVERIFY(run.at(100, y) >= 250);
         QCOMPARE(run.at(100, 102), 0);
         QCOMPARE(run.at(60, 80), 0);
+    }
+
+    // The lips' soft edge is for their outline against the skin: blurred into
+    // an open mouth it tinted the teeth along both inner lips.
+    void openMouthLeavesTheTeethUnpainted_data()
+    {
+        QTest::addColumn<int>("opening");
+        for (int opening : {4, 8, 10})
+            QTest::addRow("%d rows open", opening) << opening;
+    }
+    void openMouthLeavesTheTeethUnpainted()
+    {
+        QFETCH(int, opening);
+        const MaskRun run{Mouth(opening)};
+        QCOMPARE(run.result, SFB_OK);
+        const int upper = 80 - opening / 2, lower = 80 + (opening + 1) / 2;
+        int most = 0;
+        for (int x = 86; x <= 114; ++x)
+            for (int y = upper + 1; y < lower; ++y)
+                most = std::max(most, run.at(x, y));
+        QCOMPARE(most, 0);
+        // The lips beside the opening are still painted (the outer lips at rows 70 and 95).
+        QVERIFY(run.at(100, (70 + upper) / 2) >= 200);
+        QVERIFY(run.at(100, (lower + 95) / 2) >= 200);
     }
 
     void closedMouthIsFilledSolid()

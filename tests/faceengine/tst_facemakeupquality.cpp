@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -424,6 +425,87 @@ class FaceMakeupQualityTest : public QObject
         QVERIFY(atMiddle > 10);
         QVERIFY(atTop >= 3 * atMiddle);
         QVERIFY2(largestChange(top, s.eyes, true, s.w, s.h) <= 1, "the eyes were painted");
+    }
+
+    // At the top of the slider the strokes are plainly there: they change at
+    // least as many pixels as bands of a fifth of the eye's width round both
+    // lids would hold, line the lower lid as well as the upper one (the liner,
+    // drawn on the upper lid only, grew upward and left it bare), and still
+    // leave the eyes and everything beyond the eye's reach alone.
+    // The synthetic face once more, its landmarks those of wide-open eyes (the
+    // upper lids a seventh of the eye's width higher): the mesh stretches the
+    // records over a taller opening, so less of their reach is left above it.
+    void lashesAndLinerCoverTheLidBandsAtTheTop_data()
+    {
+        lashesAndLinerDarkenUnderTheirStrokes_data();
+        for (bool liner : {false, true})
+            QTest::addRow("wide-open %s", liner ? "eyeliner" : "mascara") << 2 << liner;
+    }
+    void lashesAndLinerCoverTheLidBandsAtTheTop()
+    {
+        QFETCH(int, subject);
+        QFETCH(bool, liner);
+        Subject wide;
+        if (subject == 2) {
+            wide = this->subject(0);
+            wide.name = "wide-open";
+            for (const auto &eye :
+                 {std::array<int, 6>{15, 16, 17, 12, 13, 14}, std::array<int, 6>{18, 19, 20, 21, 22, 23}}) {
+                const int raised = std::abs(wide.L[size_t(eye[3])].x - wide.L[size_t(eye[0])].x) / 7;
+                wide.L[size_t(eye[1])].y -= raised;
+                wide.L[size_t(eye[2])].y -= raised;
+            }
+        }
+        const Subject &s = subject == 2 ? wide : this->subject(subject);
+        QImage bands(s.w, s.h, QImage::Format_Grayscale8), lower(s.w, s.h, QImage::Format_Grayscale8);
+        bands.fill(0);
+        lower.fill(0);
+        for (const auto &eye :
+             {std::array<int, 6>{15, 16, 17, 12, 13, 14}, std::array<int, 6>{18, 19, 20, 21, 22, 23}}) {
+            QPolygonF contour, lowerLid;
+            for (int i : eye)
+                contour << QPointF(s.L[size_t(i)].x + 0.5, s.L[size_t(i)].y + 0.5);
+            const double width = std::hypot(contour[0].x() - contour[3].x(), contour[0].y() - contour[3].y());
+            QPainter p(&bands);
+            p.setPen(QPen(Qt::white, 0.4 * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::white);
+            p.drawPolygon(contour);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawPolygon(contour);
+            p.end();
+            // Below the lower lid: its band between the corners, the eye left out.
+            lowerLid << contour[3] << contour[4] << contour[5] << contour[0]
+                     << contour[0] + QPointF(0, 0.2 * width) << contour[5] + QPointF(0, 0.2 * width)
+                     << contour[4] + QPointF(0, 0.2 * width) << contour[3] + QPointF(0, 0.2 * width);
+            QPainter q(&lower);
+            q.setPen(Qt::NoPen);
+            q.setBrush(Qt::white);
+            q.drawPolygon(lowerLid);
+            q.setBrush(Qt::black);
+            q.drawPolygon(contour);
+        }
+        const Run top(s, lashes(liner, 255));
+        shot(top, s, liner ? "eyeliner-top" : "mascara-top");
+        QCOMPARE(top.result, SFB_OK);
+        int area = 0, changed = 0, lowerArea = 0, lowerChanged = 0, covered = 0;
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x) {
+                const bool moved = top.most(x, y) >= 3, under = lower.constScanLine(y)[x] > 127;
+                area += bands.constScanLine(y)[x] > 127;
+                covered += moved && bands.constScanLine(y)[x] > 127;
+                changed += moved;
+                lowerArea += under;
+                lowerChanged += under && moved;
+            }
+        qInfo("%s: %d pixels changed at the top, lid bands %d (%d of them changed); below the lower lid %d "
+              "of %d",
+              qPrintable(s.name), changed, area, covered, lowerChanged, lowerArea);
+        QVERIFY(area > 200);
+        QVERIFY(changed >= area);
+        QVERIFY(lowerChanged * 2 >= lowerArea);
+        QVERIFY2(largestChange(top, s.eyes, true, s.w, s.h) <= 1, "the eyes were painted");
+        QVERIFY(largestChange(top, eyeReach(s), false, s.w, s.h) <= 1);
     }
 
     void lipstickTintsTheLips_data() { features_data(); }
