@@ -237,7 +237,10 @@ class TestMainWindowPaging : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(window.currentImage() && window.currentImage()->filePath() == paths.at(2) &&
                                      window.currentImage()->loadStatus() == VekImage::CorrectionsStarted,
                                  20000);
-        QCOMPARE(window.undoGroup()->activeStack(), window.currentImage()->undoStack());
+        // The photo's corrections start before its page's load has ended; the
+        // window attaches its undo stack when the page ends, a turn later.
+        QTRY_COMPARE_WITH_TIMEOUT(window.undoGroup()->activeStack(), window.currentImage()->undoStack(),
+                                  20000);
         window.unloadAllImages();
         settle(window);
     }
