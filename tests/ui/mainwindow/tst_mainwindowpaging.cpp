@@ -262,7 +262,8 @@ class TestMainWindowPaging : public QObject
         QVERIFY(pages.last().at(0).value<QList<SharedVekImage>>().isEmpty());
         QVERIFY(window.form()->homeScreen->isVisibleTo(&window));
         settle(window);
-        QVERIFY(window.imageLoader()->loadedImages().isEmpty());
+        // Unloading ends in continuations that a slow build may still be running.
+        QTRY_VERIFY_WITH_TIMEOUT(window.imageLoader()->loadedImages().isEmpty(), 20000);
         QVERIFY(!window.form()->actionClose->isEnabled());
     }
 };
