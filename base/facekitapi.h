@@ -189,10 +189,14 @@ FK_API int FKDetectorCreate(void *allocator, const struct FKDetectorSettings *se
                             struct FKDetector **detector);
 FK_API const struct FKLandmarksModule *FKLandmarksEntry(void);
 FK_API const struct FKClassifier *FKClassifierEntry(void);
+/* Optional: reads what every search needs (not the landmark model) and starts
+   the kit's threads, so that the first search does not wait for them. */
+FK_API int FKPrepare(void);
 
 typedef int (*FKDetectorCreateFn)(void *, const struct FKDetectorSettings *, struct FKDetector **);
 typedef const struct FKLandmarksModule *(*FKLandmarksEntryFn)(void);
 typedef const struct FKClassifier *(*FKClassifierEntryFn)(void);
+typedef int (*FKPrepareFn)(void);
 
 #ifdef __cplusplus
 static_assert(sizeof(FKDetectorSettings) == 80 && offsetof(FKDetectorSettings, angles) == 32,

@@ -53,6 +53,7 @@ FKKit loadLibrary()
     kit.detectorCreate = reinterpret_cast<FKDetectorCreateFn>(library.resolve("FKDetectorCreate"));
     kit.landmarksEntry = reinterpret_cast<FKLandmarksEntryFn>(library.resolve("FKLandmarksEntry"));
     kit.classifierEntry = reinterpret_cast<FKClassifierEntryFn>(library.resolve("FKClassifierEntry"));
+    kit.prepare = reinterpret_cast<FKPrepareFn>(library.resolve("FKPrepare"));
     return kit;
 }
 
@@ -68,6 +69,13 @@ FKKit FK_Kit()
         libraryKit = loadLibrary();
     }
     return libraryKit;
+}
+
+void FK_Prepare()
+{
+    const FKKit kit = FK_Kit();
+    if (kit.prepare)
+        kit.prepare();
 }
 
 void FK_InstallKit(const FKKit *kit)

@@ -9,11 +9,15 @@ struct FKKit {
     FKDetectorCreateFn detectorCreate = nullptr;
     FKLandmarksEntryFn landmarksEntry = nullptr;
     FKClassifierEntryFn classifierEntry = nullptr;
+    FKPrepareFn prepare = nullptr; // optional
 };
 
 // The kit in use: an installed one, else the library (loaded on first use;
 // members stay null when it is missing, which is logged once).
 FKKit FK_Kit();
+// Loads the kit and has it read what its first search needs and start its
+// threads. Slow (tens of milliseconds): for a thread that is not waited on.
+void FK_Prepare();
 // Puts a kit in place of the library for every engine; null restores the library.
 void FK_InstallKit(const FKKit *kit);
 // The folder the library is loaded from; set by the platform before the first

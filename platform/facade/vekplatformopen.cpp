@@ -4,6 +4,7 @@
 
 #include "platform/facade/displaycopy.h"
 #include "platform/facade/platformtext.h"
+#include "platform/faces/facekitwarmup.h"
 #include "platform/imaging/resampler.h"
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
@@ -43,6 +44,8 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
     createParamSets();
     if (params)
         m_analysisSet->fill(*params);
+    // The analysis searches for faces as soon as the photo is loaded.
+    FaceKitWarmUp::begin();
     if (!loadImageFile(file, previewSize, rawLibrary, raw))
         return -1;
     startPhotoAnalysis();

@@ -12,6 +12,7 @@
 #include "plugins/facekit/ageclassifier.h"
 #include "plugins/facekit/facefinder.h"
 #include "plugins/facekit/faceshape.h"
+#include "plugins/facekit/pyramidsearch.h"
 
 using lumetta::px::guardExport;
 
@@ -285,6 +286,11 @@ FK_API int FKDetectorCreate(void *, const FKDetectorSettings *settings, FKDetect
     });
 }
 
+FK_API int FKPrepare(void)
+{
+    return guardExport(int(FK_ERROR), [] { return facekit::prepareSearch() ? int(FK_OK) : int(FK_ERROR); });
+}
+
 FK_API const FKLandmarksModule *FKLandmarksEntry(void)
 {
     return &landmarksModule;
@@ -299,3 +305,4 @@ FK_API const FKClassifier *FKClassifierEntry(void)
 LUMETTA_EXPORT_CALLED_AS_DECLARED(FKDetectorCreate);
 LUMETTA_EXPORT_CALLED_AS_DECLARED(FKLandmarksEntry);
 LUMETTA_EXPORT_CALLED_AS_DECLARED(FKClassifierEntry);
+LUMETTA_EXPORT_CALLED_AS_DECLARED(FKPrepare);

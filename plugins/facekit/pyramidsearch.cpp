@@ -100,6 +100,14 @@ unsigned long levelCount(const GreyImage &image, const Detector &d)
 
 } // namespace
 
+bool prepareSearch()
+{
+    if (!detector())
+        return false;
+    lumetta::px::runBands(lumetta::px::defaultThreadCount(), [](int) {});
+    return true;
+}
+
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence)
 {
     const Detector *found = detector();

@@ -26,4 +26,8 @@ std::string detectorPath();
 // Throws std::runtime_error when the decoded detector cannot be read.
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence);
 
+// Reads the detector and starts the threads the search runs on, ahead of the
+// first search; false when the detector cannot be read.
+bool prepareSearch();
+
 } // namespace facekit

@@ -2,6 +2,7 @@
 // exactly the hits of dlib's own detector, boxes and confidences, on a photo
 // with one face, on a group of small faces and on one without.
 
+#include "base/rowbands.h"
 #include "plugins/facekit/pyramidsearch.h"
 
 #include <QImage>
@@ -42,6 +43,17 @@ class TestPyramidSearch : public QObject
     {
         // The detector the build decoded into the plug-in's data folder.
         qputenv("LUMETTA_FACE_DETECTOR", LUMETTA_PLUGIN_DIR "/facekit-data/frontal_face_detector.dat");
+    }
+
+    // Run first: nothing before it has searched. Preparing reads the detector
+    // and leaves the threads a search spreads over started.
+    void prepareStartsWhatTheSearchWaitsFor()
+    {
+        QCOMPARE(lumetta::px::BandPool::shared().workerCount(), 0);
+        QVERIFY(facekit::prepareSearch());
+        QCOMPARE(lumetta::px::BandPool::shared().workerCount(), lumetta::px::defaultThreadCount() - 1);
+        QVERIFY(facekit::prepareSearch()); // once is enough; a second call changes nothing
+        QCOMPARE(lumetta::px::BandPool::shared().workerCount(), lumetta::px::defaultThreadCount() - 1);
     }
 
     void sameHitsAsDlibsDetector_data()
