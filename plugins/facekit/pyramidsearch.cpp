@@ -1,8 +1,11 @@
 #include "plugins/facekit/pyramidsearch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -98,6 +101,51 @@ unsigned long levelCount(const GreyImage &image, const Detector &d)
     return levels;
 }
 
+// Flags set once, each for one item of a search (a level's image, its
+// features), that tasks wait on; broken when a task failed, which ends every
+// wait at once.
+class Gates
+{
+  public:
+    explicit Gates(size_t count) : m_open(count, 0) {}
+
+    void open(size_t i)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_open[i] = 1;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until item i is made; throws when the search was broken off.
+    void wait(size_t i)
+    {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_changed.wait(g, [&] { return m_open[i] || m_broken; });
+        if (m_broken)
+            throw std::runtime_error("search broken off");
+    }
+    void breakAll()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_broken = true;
+        }
+        m_changed.notify_all();
+    }
+    bool broken()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_broken;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<char> m_open;
+    bool m_broken = false;
+};
+
 } // namespace
 
 bool prepareSearch()
@@ -114,51 +162,85 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
     if (!found)
         throw std::runtime_error("face detector missing");
     const Detector &d = *found;
-    const unsigned long levels = levelCount(image, d);
-    // The level images as the scanner makes them, each from the one before.
-    std::vector<GreyImage> scaled(levels > 1 ? levels - 1 : 0);
-    dlib::pyramid_down<6> pyr;
-    for (size_t i = 0; i < scaled.size(); ++i)
-        pyr(i == 0 ? image : scaled[i - 1], scaled[i]);
+    const size_t levels = levelCount(image, d), filters = d.filters.size();
 
-    // The work is split in two steps, each spread over the threads: the
-    // features of every level, then every filter over every level. Level 0,
-    // the largest, would otherwise keep one thread busy long after the others
-    // are done: its five filters now run on five.
+    // The work is one list of tasks handed out in order to every thread: the
+    // features of level 0 (the largest, the longest single task) at once, the
+    // level images each from the one before, the features of each level as
+    // soon as its image is made, then each filter over each level, level 0's
+    // last as its features are done last. A task waits only for one handed
+    // out before it, so every wait ends; the search takes about as long as
+    // level 0's features and one of its filters.
+    std::vector<GreyImage> scaled(levels > 1 ? levels - 1 : 0);
+    auto levelImage = [&](size_t level) -> const GreyImage & {
+        return level == 0 ? image : scaled[level - 1];
+    };
     std::vector<std::unique_ptr<Scanner>> scanners(levels);
-    const int threads = lumetta::px::defaultThreadCount();
-    const int levelBands = std::min(int(levels), threads);
-    lumetta::px::runBands(levelBands, [&](int band) {
-        for (auto level = static_cast<unsigned long>(band); level < levels;
-             level += static_cast<unsigned long>(levelBands)) {
-            scanners[level] = levelScanner(d);
-            scanners[level]->load(level == 0 ? image : scaled[level - 1]);
-        }
-    });
-    // Level by level, filter by filter: the order of dlib's own scan.
-    const size_t filters = d.filters.size(), tasks = size_t(levels) * filters;
-    std::vector<std::vector<dlib::rect_detection>> perTask(tasks);
-    const int taskBands = std::min(int(tasks), threads);
-    lumetta::px::runBands(taskBands, [&](int band) {
+    std::vector<std::vector<dlib::rect_detection>> perFilter(levels * filters); // dlib's order
+    Gates imageMade(levels), featuresMade(levels);
+    imageMade.open(0);
+    const dlib::pyramid_down<6> pyr;
+
+    auto filterTask = [&](size_t level, size_t w) {
+        featuresMade.wait(level);
         std::vector<std::pair<double, dlib::rectangle>> hits;
-        for (size_t task = size_t(band); task < tasks; task += size_t(taskBands)) {
-            const unsigned long level = static_cast<unsigned long>(task / filters);
-            const size_t w = task % filters;
-            scanners[level]->detect(d.filters[w], hits, d.thresholds[w] + minConfidence);
-            for (const auto &hit : hits) {
-                dlib::rect_detection found;
-                found.detection_confidence = hit.first - d.thresholds[w];
-                found.weight_index = w;
-                found.rect = pyr.rect_up(hit.second, level);
-                perTask[task].push_back(found);
+        scanners[level]->detect(d.filters[w], hits, d.thresholds[w] + minConfidence);
+        for (const auto &hit : hits) {
+            dlib::rect_detection one;
+            one.detection_confidence = hit.first - d.thresholds[w];
+            one.weight_index = w;
+            one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(level));
+            perFilter[level * filters + w].push_back(one);
+        }
+    };
+    const size_t featureTasks = levels + 1, tasks = featureTasks + levels * filters;
+    auto run = [&](size_t task) {
+        if (task == 1) {
+            for (size_t level = 1; level < levels; ++level) {
+                dlib::pyramid_down<6>()(levelImage(level - 1), scaled[level - 1]);
+                imageMade.open(level);
+            }
+        } else if (task < featureTasks) {
+            const size_t level = task == 0 ? 0 : task - 1;
+            imageMade.wait(level);
+            scanners[level] = levelScanner(d);
+            scanners[level]->load(levelImage(level));
+            featuresMade.open(level);
+        } else {
+            // Levels 1 up first, level 0 last.
+            const size_t i = task - featureTasks, order = i / filters;
+            filterTask(order + 1 < levels ? order + 1 : 0, i % filters);
+        }
+    };
+
+    std::atomic<size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    lumetta::px::runBands(std::min<int>(int(tasks), lumetta::px::defaultThreadCount()), [&](int) {
+        for (size_t task = next++; task < tasks; task = next++) {
+            if (imageMade.broken())
+                return;
+            try {
+                run(task);
+            } catch (...) {
+                // A task that fails (out of memory) must not leave another
+                // waiting for what it was to make.
+                std::lock_guard<std::mutex> g(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                imageMade.breakAll();
+                featuresMade.breakAll();
+                return;
             }
         }
     });
+    if (failure)
+        std::rethrow_exception(failure);
 
-    // The detector's suppression: most confident first, a hit overlapping one kept is dropped.
     std::vector<dlib::rect_detection> all;
-    for (const auto &found : perTask)
-        all.insert(all.end(), found.begin(), found.end());
+    for (const auto &hits : perFilter)
+        all.insert(all.end(), hits.begin(), hits.end());
+    // The detector's suppression: most confident first, a hit overlapping one kept is dropped.
     std::stable_sort(all.begin(), all.end(),
                      [](const dlib::rect_detection &a, const dlib::rect_detection &b) {
                          return a.detection_confidence > b.detection_confidence;
