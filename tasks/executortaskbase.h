@@ -14,7 +14,9 @@ template <typename T> class ExecutorTaskBase : public QFutureInterface<T>, publi
 {
   public:
     ExecutorTaskBase() : cancelFlag(makeCancelFlag()) {}
-    ~ExecutorTaskBase() override = default;
+    // The pool deletes the task after run(); when it holds the state's last
+    // reference, it frees the result that a watcher of the future has read.
+    ~ExecutorTaskBase() override { RaceDetector::takeOver(RaceDetector::keyOf(*this)); }
 
     ExecutorTaskBase(const ExecutorTaskBase &) = delete;
     ExecutorTaskBase &operator=(const ExecutorTaskBase &) = delete;

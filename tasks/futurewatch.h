@@ -58,6 +58,9 @@ void watchFuture(const QFuture<T> &future, QObject *owner, QObject *context, std
         watcher->deleteLater();
         if (handler)
             handler();
+        // Whoever lets go of the future's state last frees the result the
+        // handler read, on a pool thread as often as not.
+        RaceDetector::handOver(key);
     };
     QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
                      [settleWith, onFinished] { settleWith(onFinished); });
