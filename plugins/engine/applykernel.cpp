@@ -266,7 +266,7 @@ LUMETTA_ROW_LOOP void sharpenRow(float *__restrict er, float *__restrict eg, flo
 // The end of the tone curve on each pixel's encoded luminance, its chroma
 // (about the photo's neutral axis) scaled by the gain at that level. The
 // entries are found in a loop of their own: with the decoding's lookups in
-// the same loop as the finish's, the pass ran a third slower.
+// the same loop as the finish's, the pass ran about 40 % slower.
 LUMETTA_ROW_LOOP void finishRow(float *__restrict er, float *__restrict eg, float *__restrict eb,
                                 float *__restrict root, const LumaFinish &finish, int w)
 {
