@@ -224,6 +224,7 @@ struct RowScratch {
     std::vector<float> lumCur, lumNext;    // input luma of this row and the next
     std::vector<float> hPrev, hCur, hNext; // the same smoothed along the row (and the row above)
     std::vector<float> logY;               // 8-bit exposure: log2 luminance
+    std::vector<float> root;               // the finish's entry of each pixel
     std::vector<float> lr, lg, lb;         // linear input with a cast shift removed
     std::vector<float> face;               // how much each pixel lies in a face, 0..1
     WideField baseA, baseB, detailA, detailB, glowR, glowG, glowB; // the fields at full width
@@ -234,7 +235,7 @@ struct RowScratch {
     void size(int w)
     {
         for (std::vector<float> *v :
-             {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &lr, &lg, &lb, &face})
+             {&er, &eg, &eb, &lumCur, &lumNext, &hPrev, &hCur, &hNext, &logY, &root, &lr, &lg, &lb, &face})
             v->resize(static_cast<size_t>(w));
         for (std::vector<std::int32_t> *v : {&codeR, &codeG, &codeB})
             v->resize(static_cast<size_t>(w));
@@ -262,28 +263,35 @@ LUMETTA_ROW_LOOP void sharpenRow(float *__restrict er, float *__restrict eg, flo
     }
 }
 
-// The end of the tone curve on each pixel's encoded luma, its chroma (about
-// the photo's neutral axis) scaled by the gain at that luma.
+// The end of the tone curve on each pixel's encoded luminance, its chroma
+// (about the photo's neutral axis) scaled by the gain at that level. The
+// entries are found in a loop of their own: with the decoding's lookups in
+// the same loop as the finish's, the pass ran about 40 % slower.
 LUMETTA_ROW_LOOP void finishRow(float *__restrict er, float *__restrict eg, float *__restrict eb,
-                                const LumaFinish &finish, int w)
+                                float *__restrict root, const LumaFinish &finish, int w)
 {
     constexpr float steps = static_cast<float>(LumaFinish::kSteps);
+    constexpr float toCode = static_cast<float>(kDecodeSteps);
+    const float *__restrict decode = decodeTableLevels();
     const float *__restrict baseR = finish.bases(0);
     const float *__restrict baseG = finish.bases(1);
     const float *__restrict baseB = finish.bases(2);
     const float *__restrict gains = finish.gains();
+    // The channels are within 0..1 (the tone curve's output).
     for (int x = 0; x < w; ++x) {
-        const float y = 0.2126f * er[x] + 0.7152f * eg[x] + 0.0722f * eb[x];
-        const float at = std::min(std::max(y * steps, 0.0f), steps);
+        const float lum = luminance(decode[static_cast<int>(er[x] * toCode + 0.5f)],
+                                    decode[static_cast<int>(eg[x] * toCode + 0.5f)],
+                                    decode[static_cast<int>(eb[x] * toCode + 0.5f)]);
+        root[x] = std::min(std::sqrt(lum) * steps, steps);
+    }
+    for (int x = 0; x < w; ++x) {
+        const float at = root[x];
         const int i = std::min(static_cast<int>(at), LumaFinish::kSteps - 1);
         const float f = at - static_cast<float>(i);
         const float gain = gains[i] + f * (gains[i + 1] - gains[i]);
-        const float r = baseR[i] + f * (baseR[i + 1] - baseR[i]);
-        const float g = baseG[i] + f * (baseG[i + 1] - baseG[i]);
-        const float b = baseB[i] + f * (baseB[i + 1] - baseB[i]);
-        er[x] = r + gain * (er[x] - y);
-        eg[x] = g + gain * (eg[x] - y);
-        eb[x] = b + gain * (eb[x] - y);
+        er[x] = baseR[i] + f * (baseR[i + 1] - baseR[i]) + gain * er[x];
+        eg[x] = baseG[i] + f * (baseG[i + 1] - baseG[i]) + gain * eg[x];
+        eb[x] = baseB[i] + f * (baseB[i + 1] - baseB[i]) + gain * eb[x];
     }
 }
 
@@ -621,7 +629,7 @@ void applyRowsT(const RowContext &c, RowScratch &s, int begin, int end, const fl
         else
             fullRow<L>(c, p, s);
         if (!c.finish.empty())
-            finishRow(s.er.data(), s.eg.data(), s.eb.data(), c.finish, w);
+            finishRow(s.er.data(), s.eg.data(), s.eb.data(), s.root.data(), c.finish, w);
         if (sharpen) {
             if (y + 1 < end)
                 lumaRowL<L>(v, y + 1, s.lumNext.data());

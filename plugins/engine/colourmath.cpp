@@ -27,6 +27,17 @@ const float *decodeTable16()
     return table.data();
 }
 
+const float *decodeTableLevels()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kDecodeSteps + 1);
+        for (int i = 0; i <= kDecodeSteps; ++i)
+            t[static_cast<size_t>(i)] = srgbToLinear(static_cast<float>(i) / kDecodeSteps);
+        return t;
+    }();
+    return table.data();
+}
+
 const float *encodeTableSqrt()
 {
     static const std::vector<float> table = [] {

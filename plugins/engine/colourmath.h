@@ -52,6 +52,12 @@ inline float encodeFast(float v)
     return t[i] + f * (t[i + 1] - t[i]);
 }
 
+// sRGB decoding sampled over encoded levels: entry i holds
+// srgbToLinear(i / kDecodeSteps), one extra entry at the end. The nearest
+// entry is off by less than 3e-4 (a thirtieth of an 8-bit code once encoded).
+constexpr int kDecodeSteps = 4096;
+const float *decodeTableLevels();
+
 // log2 with about 1e-5 absolute error; x must be positive and finite.
 inline float fastLog2(float x)
 {

@@ -54,12 +54,8 @@ void LumaFinish::neutralOffsets(float u, float v, float e, float (&offset)[3])
 {
     const float k[3] = {std::exp(u), 1.0f, std::exp(v)};
     const float y = srgbToLinear(std::clamp(e, 0.0f, 1.0f)) / luminance(k[0], k[1], k[2]);
-    float c[3];
     for (int i = 0; i < 3; ++i)
-        c[i] = linearToSrgb(std::min(1.0f, y * k[i]));
-    const float luma = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
-    for (int i = 0; i < 3; ++i)
-        offset[i] = c[i] - luma;
+        offset[i] = linearToSrgb(std::min(1.0f, y * k[i])) - e;
 }
 
 LumaFinish::LumaFinish(const ApplyPlan &plan)
@@ -78,7 +74,8 @@ LumaFinish::LumaFinish(const ApplyPlan &plan)
     constexpr float kReach = 0.02f;
     for (int i = 0; i <= kSteps; ++i) {
         const size_t k = static_cast<size_t>(i);
-        const float e = static_cast<float>(i) / kSteps;
+        const float root = static_cast<float>(i) / kSteps;
+        const float e = linearToSrgb(root * root);
         const float lo = std::max(0.0f, e - kReach), hi = std::min(1.0f, e + kReach);
         const float local = (ToneCurve::finish(plan, hi) - ToneCurve::finish(plan, lo)) / (hi - lo);
         const float level = ToneCurve::finish(plan, e);
@@ -89,7 +86,7 @@ LumaFinish::LumaFinish(const ApplyPlan &plan)
             neutralOffsets(plan.neutral[0], plan.neutral[1], level, after);
         }
         for (int c = 0; c < 3; ++c)
-            m_base[c][k] = level + after[c] - m_gain[k] * before[c];
+            m_base[c][k] = level + after[c] - m_gain[k] * (e + before[c]);
     }
 }
 

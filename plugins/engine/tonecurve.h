@@ -52,13 +52,16 @@ class ToneCurve
     std::vector<float> m_table;
 };
 
-// The end of the tone curve applied to each pixel's encoded luma when the
-// levels act on luma, with the gain of its chroma at that level. The chroma
-// is a pixel's channels' offsets from the luma less those of the photo's
-// neutral axis at that luma: a channel becomes base(luma) + gain(luma) x
-// (channel - luma), where the base holds the new level and the neutral
-// axis's offsets there, less the gain of those at the old level. Empty
-// otherwise.
+// The end of the tone curve applied to each pixel's encoded luminance (the
+// level the photo's tones were measured on: a saturated red sits there well
+// above the weighted sum of its encoded channels) when the levels act on
+// luma, with the gain of its chroma at that level. The chroma is a pixel's
+// channels' offsets from that level less those of the photo's neutral axis
+// there: a channel becomes level' + after + gain x (channel - level -
+// before), with level' the new level and before and after the neutral
+// axis's offsets at the old and the new one; all but gain x channel is the
+// base. The tables run over the square root of linear luminance, so a pixel
+// needs no encoding to find its entry. Empty otherwise.
 class LumaFinish
 {
   public:
@@ -70,9 +73,8 @@ class LumaFinish
     const float *bases(int channel) const { return m_base[channel].data(); }
     const float *gains() const { return m_gain.data(); }
 
-    // The encoded offsets from the luma of each channel of a grey at encoded
-    // luma e under the light ln(R/G), ln(B/G) = u, v (luma weights sum them
-    // to zero).
+    // The encoded offsets of each channel of a grey at encoded luminance e
+    // under the light ln(R/G), ln(B/G) = u, v from e.
     static void neutralOffsets(float u, float v, float e, float (&offset)[3]);
 
   private:

@@ -1180,6 +1180,85 @@ class EngineKernels : public QObject
                 QString("chroma %1, flattened %2, corrected %3").arg(chroma0).arg(chromaFlat).arg(chroma)));
     }
 
+    void saturatedColoursKeepTheirLightness_data()
+    {
+        // Encoded colour of the saturated area on a leafy background that
+        // runs from dark to light.
+        QTest::addColumn<float>("red");
+        QTest::addColumn<float>("green");
+        QTest::addColumn<float>("blue");
+        QTest::newRow("red petals") << 0.86f << 0.10f << 0.16f;
+        QTest::newRow("red bowl") << 0.70f << 0.08f << 0.06f;
+        QTest::newRow("blue flowers") << 0.20f << 0.30f << 0.92f;
+    }
+
+    // A photo with large saturated areas whose lightness contrast was halved
+    // gets back its contrast without the colours being moved in lightness
+    // by their saturation: the stretch acts on the level the photo's tones
+    // were measured on, and a saturated red's channels sum to far less.
+    void saturatedColoursKeepTheirLightness()
+    {
+        QFETCH(float, red);
+        QFETCH(float, green);
+        QFETCH(float, blue);
+        constexpr int w = 96, h = 96;
+        TestImage original(w, h);
+        auto inArea = [](int x, int y) {
+            const float dx = static_cast<float>(x - w / 2), dy = static_cast<float>(y - h / 2);
+            return dx * dx + dy * dy < 0.09f * w * h;
+        };
+        original.fill([&](int x, int y, float &r, float &g, float &b) {
+            if (inArea(x, y)) {
+                const float t = 0.9f + 0.1f * std::sin(0.4f * static_cast<float>(x + y));
+                r = red * t;
+                g = green * t;
+                b = blue * t;
+                return;
+            }
+            const float t = 0.12f + 0.76f * static_cast<float>(y) / (h - 1);
+            r = 0.8f * t;
+            g = t;
+            b = 0.65f * t;
+        });
+        const TestImage flat = flattened(original, true);
+        TestImage img = flat;
+        ProfileStats stats;
+        measurePhoto(downsampleLinear(kernelView(img), 1, 1), stats);
+        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
+        QVERIFY(plan.levelsOnLuma());
+        applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
+        // In the saturated area: the mean L* and the mean L*a*b* distance to
+        // the original, of the flattened photo and of its correction.
+        auto lab = [](const TestImage &t, int x, int y) {
+            return linearRgbToLab(srgbToLinear(t.get(x, y, 0)), srgbToLinear(t.get(x, y, 1)),
+                                  srgbToLinear(t.get(x, y, 2)));
+        };
+        double lOriginal = 0, lFlat = 0, lCorrected = 0, offFlat = 0, offCorrected = 0, n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!inArea(x, y))
+                    continue;
+                const Lab o = lab(original, x, y), f = lab(flat, x, y), c = lab(img, x, y);
+                lOriginal += o.L;
+                lFlat += f.L;
+                lCorrected += c.L;
+                offFlat +=
+                    std::sqrt(std::pow(f.L - o.L, 2) + std::pow(f.a - o.a, 2) + std::pow(f.b - o.b, 2));
+                offCorrected +=
+                    std::sqrt(std::pow(c.L - o.L, 2) + std::pow(c.a - o.a, 2) + std::pow(c.b - o.b, 2));
+                ++n;
+            }
+        const QString got = QString("L* %1, flattened %2, corrected %3; off by %4 flattened, %5 corrected")
+                                .arg(lOriginal / n)
+                                .arg(lFlat / n)
+                                .arg(lCorrected / n)
+                                .arg(offFlat / n)
+                                .arg(offCorrected / n);
+        QVERIFY2(std::fabs(lCorrected - lOriginal) <= std::fabs(lFlat - lOriginal) + 0.5 * n,
+                 qPrintable(got));
+        QVERIFY2(offCorrected <= offFlat, qPrintable(got));
+    }
+
     void neutralToneCurveIsTheEncoding()
     {
         ApplyPlan plan;
