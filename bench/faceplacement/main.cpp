@@ -665,6 +665,9 @@ int main(int argc, char **argv)
             for (const QRect &f : found)
                 hit = hit || f.contains(pupil.centre.toPoint());
             foundHere += hit;
+            if (!hit)
+                std::printf("    painted pupil %d at %.0f,%.0f (radius %.1f, %d red pixels) not found\n", n,
+                            pupil.centre.x(), pupil.centre.y(), pupil.radius, int(pupil.pixels.size()));
             for (const QPoint &q : pupil.pixels) {
                 ++red;
                 redLeft += redLead(fixedPainted, q.x(), q.y()) > 40;
