@@ -79,9 +79,8 @@ float redLead(const TestImage &img, int x, int y)
 void correctFound(TestImage &img)
 {
     const lumetta::px::PixelView v = kernelView(img);
-    for (const lumetta::redeye::Pupil &p : lumetta::redeye::findPupils(v, {})) {
+    for (const lumetta::redeye::Pupil &p : lumetta::redeye::findPupils(v, {}))
         lumetta::redeye::correctPupil(v, p.centreX, p.centreY, p.radius);
-    }
 }
 
 } // namespace
