@@ -15,14 +15,18 @@
 // the whole photo: the share of non-skin pixels outside every face that move by
 // a CIEDE2000 of 1 or more (target under 1 %), and the apply's time.
 // Automatic red-eye (pupils found in the eyes, corrected as the library does):
-// pixels changed on photos without red eyes (target 0).
+// pixels changed on photos without red eyes (target 0); and on the same photos
+// with flash-red pupils painted into every annotated eye, the pupils found and
+// the share of their red pixels that keep their red (slits of eyes hold no round
+// pupil and are missed).
 // A pixel has changed when one of its channels moved by 3 or more.
 // With "annotated" the found faces get the annotated landmarks in place of the
 // face kit's: where the retouching lands when the landmarks are right.
 // SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
 // and each pupil the red-eye pass corrects; ONLY=text[,text] measures only
 // the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
-// Each crop shows before, after and where the change fell against the zone.
+// Each crop shows before, after and where the change fell against the zone; red-eye
+// crops show each corrected and each painted pupil before and after.
 // Usage: bench_faceplacement FOLDER [enlargement=4] [crops-folder|-] [annotated]
 
 #include "bench/enginequality/ciede2000.h"
@@ -234,6 +238,104 @@ struct Totals {
 };
 
 // A photo to measure on: the image and its annotated faces' landmarks in its pixels.
+// How far red stands above green and blue.
+int redLead(const QImage &img, int x, int y)
+{
+    const uchar *p = img.constScanLine(y) + 3 * x;
+    return p[0] - std::max(p[1], p[2]);
+}
+
+// Red pupils searched for in the whole photo and corrected where they lie in an eye
+// (each eye's contour box grown by half on every side, as the platform searches);
+// the box around each corrected pupil. SHOW_MOVED prints samples across each from `original`.
+QVector<QRect> correctRedEyes(QImage &img, const QVector<QVector<QPointF>> &faces, const QImage &original)
+{
+    // Packed 8-bit R, G, B.
+    const lumetta::px::PixelView v{img.bits(), img.width(), img.height(), img.bytesPerLine(), 3, false, true};
+    QVector<QRectF> eyeBoxes;
+    for (const QVector<QPointF> &p : faces)
+        for (int first : {36, 42}) {
+            const QRectF b = QPolygonF(p.mid(first, 6)).boundingRect();
+            eyeBoxes << b.adjusted(-b.width() / 2, -b.height() / 2, b.width() / 2, b.height() / 2);
+        }
+    QVector<QRect> corrected;
+    for (const lumetta::redeye::Pupil &pupil : lumetta::redeye::findPupils(v, {})) {
+        bool inEye = false;
+        for (const QRectF &b : eyeBoxes)
+            inEye = inEye || b.contains(pupil.centreX, pupil.centreY);
+        if (!inEye)
+            continue;
+        lumetta::redeye::correctPupil(v, pupil.centreX, pupil.centreY, pupil.radius);
+        const int reach = int(std::ceil(4.0f * pupil.radius)) + 8;
+        corrected << QRect(int(pupil.centreX) - reach, int(pupil.centreY) - reach, 2 * reach + 1,
+                           2 * reach + 1);
+        if (qEnvironmentVariableIsSet("SHOW_MOVED")) {
+            std::printf("    pupil at %.0f,%.0f radius %.1f:", pupil.centreX, pupil.centreY, pupil.radius);
+            for (int dx = -8; dx <= 8; dx += 2) {
+                const int x = std::clamp(int(pupil.centreX) + dx, 0, original.width() - 1);
+                const uchar *q = original.constScanLine(int(pupil.centreY)) + 3 * x;
+                std::printf(" (%d %d %d)", q[0], q[1], q[2]);
+            }
+            std::printf("\n");
+        }
+    }
+    return corrected;
+}
+
+struct PaintedPupil {
+    QPointF centre;
+    double radius;
+    QVector<QPoint> pixels; // mostly pupil red
+};
+
+// Flash-red pupils painted into each annotated eye as a camera draws them:
+// bright in the middle, darker at the rim, a soft edge into the iris, a
+// catchlight, and cut by the lids.
+QVector<PaintedPupil> paintRedPupils(QImage &img, const QVector<QVector<QPointF>> &faces)
+{
+    QVector<PaintedPupil> out;
+    for (const QVector<QPointF> &p : faces)
+        for (int first : {36, 42}) {
+            const QPolygonF eye(p.mid(first, 6));
+            PaintedPupil pupil;
+            for (const QPointF &q : eye)
+                pupil.centre += q / 6.0;
+            pupil.radius = std::max(2.0, 0.18 * QLineF(p[first], p[first + 3]).length());
+            const double fade = std::max(1.5, 0.25 * pupil.radius), reach = pupil.radius + fade;
+            const QPointF light = pupil.centre - QPointF(0.3, 0.3) * pupil.radius;
+            for (int y = int(pupil.centre.y() - reach); y <= int(pupil.centre.y() + reach) + 1; ++y)
+                for (int x = int(pupil.centre.x() - reach); x <= int(pupil.centre.x() + reach) + 1; ++x) {
+                    if (x < 0 || y < 0 || x >= img.width() || y >= img.height() ||
+                        !eye.containsPoint(QPointF(x, y), Qt::OddEvenFill))
+                        continue;
+                    const double d = QLineF(pupil.centre, QPointF(x, y)).length();
+                    const double inside = std::clamp((reach - d) / (2 * fade), 0.0, 1.0);
+                    if (inside <= 0)
+                        continue;
+                    const double t = std::min(1.0, d / pupil.radius);
+                    double c[3] = {215 + t * (120 - 215), 45 + t * (28 - 45), 40 + t * (30 - 40)};
+                    if (QLineF(light, QPointF(x, y)).length() <= std::max(1.3, 0.2 * pupil.radius))
+                        c[0] = c[1] = c[2] = 245;
+                    uchar *q = img.scanLine(y) + 3 * x;
+                    for (int k = 0; k < 3; ++k)
+                        q[k] = uchar(std::lround(q[k] + inside * (c[k] - q[k])));
+                    if (inside >= 0.5 && c[1] < 200)
+                        pupil.pixels << QPoint(x, y);
+                }
+            out << pupil;
+        }
+    return out;
+}
+
+// Before and after of one area, four times enlarged.
+void saveEnlarged(const QString &folder, const QString &name, const QImage &before, const QImage &after,
+                  const QRect &area)
+{
+    const QRect r = area.intersected(before.rect());
+    saveCrop(folder, name, before.copy(r).scaled(r.size() * 4), after.copy(r).scaled(r.size() * 4),
+             QRect(QPoint(), r.size() * 4));
+}
+
 struct Scene {
     QString name;
     QImage image;
@@ -473,7 +575,8 @@ int main(int argc, char **argv)
         std::printf(" | lid bands %d px\n", z.area(FaceZones::LidBands));
     }
 
-    long nonSkinOutside = 0, fullBodyMoved[3] = {}, redEyeChanged = 0;
+    long nonSkinOutside = 0, fullBodyMoved[3] = {}, redEyeChanged = 0, paintedRed = 0, paintedRedLeft = 0;
+    int paintedPupils = 0, paintedFound = 0;
     double fullBodyMs[3] = {};
     static const char *modes[] = {"smoothing Default 50", "smoothing Super Smooth 100", "toning 50"};
     std::printf("\nGroup photos (enlarged %.1f times; faces the detector misses placed by their eyes):\n",
@@ -536,41 +639,50 @@ int main(int argc, char **argv)
         // Automatic red-eye: red pupils searched for and corrected in the eye boxes only
         // (each eye's contour box grown by half on every side, as the platform searches).
         QImage fixedEyes = image.copy();
-        lumetta::px::PixelView v;
-        v.data = fixedEyes.bits();
-        v.width = fixedEyes.width();
-        v.height = fixedEyes.height();
-        v.stride = fixedEyes.bytesPerLine();
-        v.channels = 3;
-        v.rgbOrder = true;
-        QVector<QRectF> eyeBoxes;
-        for (const QVector<QPointF> &p : scene.faces)
-            for (int first : {36, 42}) {
-                const QRectF b = QPolygonF(p.mid(first, 6)).boundingRect();
-                eyeBoxes << b.adjusted(-b.width() / 2, -b.height() / 2, b.width() / 2, b.height() / 2);
-            }
-        for (const lumetta::redeye::Pupil &pupil : lumetta::redeye::findPupils(v, {})) {
-            bool inEye = false;
-            for (const QRectF &b : eyeBoxes)
-                inEye = inEye || b.contains(pupil.centreX, pupil.centreY);
-            if (inEye)
-                lumetta::redeye::correctPupil(v, pupil.centreX, pupil.centreY, pupil.radius);
-            if (inEye && qEnvironmentVariableIsSet("SHOW_MOVED")) {
-                std::printf("    pupil at %.0f,%.0f radius %.1f:", pupil.centreX, pupil.centreY,
-                            pupil.radius);
-                for (int dx = -8; dx <= 8; dx += 2) {
-                    const uchar *q = image.constScanLine(int(pupil.centreY)) + 3 * (int(pupil.centreX) + dx);
-                    std::printf(" (%d %d %d)", q[0], q[1], q[2]);
-                }
-                std::printf("\n");
-            }
-        }
+        const QVector<QRect> corrected = correctRedEyes(fixedEyes, scene.faces, image);
         long redEye = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 redEye += changedAt(image, fixedEyes, x, y);
         redEyeChanged += redEye;
         std::printf("  red-eye: %ld pixels changed\n", redEye);
+        // Each corrected pupil before and after, four times enlarged.
+        for (int n = 0; n < corrected.size(); ++n)
+            saveEnlarged(crops, QStringLiteral("%1-redeye%2").arg(scene.name).arg(n), image, fixedEyes,
+                         corrected[n]);
+
+        // The same faces with flash-red pupils painted into their eyes: each must be found
+        // and lose its red.
+        QImage painted = image.copy();
+        const QVector<PaintedPupil> pupils = paintRedPupils(painted, scene.faces);
+        QImage fixedPainted = painted.copy();
+        const QVector<QRect> found = correctRedEyes(fixedPainted, scene.faces, painted);
+        long red = 0, redLeft = 0;
+        int foundHere = 0;
+        for (int n = 0; n < pupils.size(); ++n) {
+            const PaintedPupil &pupil = pupils[n];
+            bool hit = false;
+            for (const QRect &f : found)
+                hit = hit || f.contains(pupil.centre.toPoint());
+            foundHere += hit;
+            if (!hit)
+                std::printf("    painted pupil %d at %.0f,%.0f (radius %.1f, %d red pixels) not found\n", n,
+                            pupil.centre.x(), pupil.centre.y(), pupil.radius, int(pupil.pixels.size()));
+            for (const QPoint &q : pupil.pixels) {
+                ++red;
+                redLeft += redLead(fixedPainted, q.x(), q.y()) > 40;
+            }
+            const int reach = int(std::ceil(2.5 * pupil.radius)) + 4;
+            saveEnlarged(
+                crops, QStringLiteral("%1-painted%2").arg(scene.name).arg(n), painted, fixedPainted,
+                QRect(pupil.centre.toPoint() - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)));
+        }
+        paintedPupils += int(pupils.size());
+        paintedFound += foundHere;
+        paintedRed += red;
+        paintedRedLeft += redLeft;
+        std::printf("  painted red pupils: %d of %d found, %ld of %ld red pixels keep their red\n", foundHere,
+                    int(pupils.size()), redLeft, red);
     }
 
     std::printf("\nportraits: %d, the face found on %d; slowest analysis %.0f ms\n", int(portraits.size()),
@@ -588,5 +700,9 @@ int main(int argc, char **argv)
             "full body %-27s %.2f%% of non-skin pixels off the faces moved, slowest %.0f ms\n", modes[m],
             nonSkinOutside ? 100.0 * double(fullBodyMoved[m]) / double(nonSkinOutside) : 0.0, fullBodyMs[m]);
     std::printf("red-eye on photos without red eyes: %ld pixels changed\n", redEyeChanged);
+    std::printf(
+        "red-eye on painted red pupils: %d of %d found, %ld of %ld red pixels keep their red (%.1f%%)\n",
+        paintedFound, paintedPupils, paintedRedLeft, paintedRed,
+        paintedRed ? 100.0 * double(paintedRedLeft) / double(paintedRed) : 0.0);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/exportguard.h"
 #include "plugins/redeye/pupilfinder.h"
@@ -12,6 +13,34 @@ namespace lumetta::redeye
 
 namespace
 {
+
+// Grows the set cells of a w x h mask by `reach` cells every way (a square):
+// along each row, then each column, a cell is set when a set cell lies within
+// `reach` before or after it. Linear in the cells whatever the reach.
+void dilate(std::vector<std::uint8_t> &mask, int w, int h, int reach)
+{
+    std::vector<std::uint8_t> line(static_cast<size_t>(std::max(w, h)));
+    auto grow = [&](std::uint8_t *first, int n, size_t step) {
+        for (int i = 0; i < n; ++i)
+            line[static_cast<size_t>(i)] = first[static_cast<size_t>(i) * step];
+        long last = -static_cast<long>(reach) - 1;
+        for (int i = 0; i < n; ++i) {
+            if (line[static_cast<size_t>(i)])
+                last = i;
+            first[static_cast<size_t>(i) * step] = i - last <= reach;
+        }
+        long next = static_cast<long>(n) + reach + 1;
+        for (int i = n - 1; i >= 0; --i) {
+            if (line[static_cast<size_t>(i)])
+                next = i;
+            first[static_cast<size_t>(i) * step] |= next - i <= reach;
+        }
+    };
+    for (int y = 0; y < h; ++y)
+        grow(mask.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w, 1);
+    for (int x = 0; x < w; ++x)
+        grow(mask.data() + x, h, static_cast<size_t>(w));
+}
 
 template <typename Sample> void correctT(const px::PixelView &v, float cx, float cy, float radius)
 {
@@ -28,19 +57,45 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
     };
     const int x0 = first(cx - outer, v.width), x1 = last(cx + outer, v.width);
     const int y0 = first(cy - outer, v.height), y1 = last(cy + outer, v.height);
+    if (x1 < x0 || y1 < y0)
+        return;
     const int ri = v.redIndex(), bi = v.blueIndex();
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<Sample *>(v.row(y)) +
+               static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+    };
+    // Where the disc holds the pupil's own red. Its soft edge, blended with
+    // the iris, is a duller or more orange red that also counts, but only
+    // within a few pixels of that red: an iris of a warm brown elsewhere in
+    // the disc, or in a disc with no pupil red at all, keeps its colour.
+    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    auto cell = [&](int x, int y) {
+        return static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
+    };
+    std::vector<std::uint8_t> red(static_cast<size_t>(bw) * static_cast<size_t>(bh));
+    bool anyRed = false;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const Sample *p = at(x, y);
+            red[cell(x, y)] = pupilRedness(p[ri] / scale, p[1] / scale, p[bi] / scale) >= 0.5f;
+            anyRed = anyRed || red[cell(x, y)];
+        }
+    // The soft edge reaches further on a larger pupil (a full-size photo's).
+    const float reach = std::min(std::max(0.3f * radius, 2.0f), static_cast<float>(std::max(bw, bh)));
+    if (anyRed)
+        dilate(red, bw, bh, static_cast<int>(std::lround(reach)));
     for (int y = y0; y <= y1; ++y) {
-        Sample *row = reinterpret_cast<Sample *>(v.row(y));
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
             if (d >= outer)
                 continue;
             const float edge = d <= radius + 0.5f ? 1.0f : (outer - d) / (outer - radius - 0.5f);
-            Sample *p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+            Sample *p = at(x, y);
             const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
             // Only what is pupil red changes: the skin, the whites and an iris
             // of any other colour inside the disc keep theirs.
-            const float w = edge * pupilRedness(r, g, b);
+            const float w =
+                edge * std::max(pupilRedness(r, g, b), red[cell(x, y)] ? pupilRimRedness(r, g, b) : 0.0f);
             if (w <= 0.0f)
                 continue;
             // A pupil is dark and without colour: every channel moves toward

@@ -1,9 +1,9 @@
 #ifndef LUMETTA_PLUGINS_REDEYE_PUPILCORRECTOR_H
 #define LUMETTA_PLUGINS_REDEYE_PUPILCORRECTOR_H
 
-// Corrects one red pupil: inside a soft-edged disc, red pixels lose their red
-// (red falls to the level of green and blue) and darken a little, in
-// proportion to how red they are, so the iris and skin around stay as they
+// Corrects one red pupil: inside a soft-edged disc, pupil-red pixels, and
+// beside them the pupil's soft edge blended into the iris, become a dark grey
+// in proportion to how red they are, so the iris and skin around stay as they
 // were.
 
 #include "base/pixelview.h"

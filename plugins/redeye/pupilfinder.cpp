@@ -28,29 +28,51 @@ void readRgb(const px::PixelView &v, int x, int y, float &r, float &g, float &b)
     }
 }
 
-// Green above blue by this share of red's lead over green or more is an
-// orange hue: a pupil only when red stands far above both (a flash can light a
-// pupil orange-red), never the duller orange of brown and amber irises or skin.
-constexpr float kOrangeShare = 0.4f;
-
-bool isOrange(float r, float g, float b)
-{
-    return g - b > kOrangeShare * (r - g);
-}
-
-bool isPupilRed(float r, float g, float b, const FinderOptions &o)
-{
-    const float m = std::max(g, b);
-    if (o.red && r >= 70.0f && r - m >= 50.0f && r >= 1.8f * m)
-        return true;
-    // A pink pupil is bright: ruddy skin at the corner of an eye is not.
-    return o.pink && !isOrange(r, g, b) && r >= 150.0f && r - m >= 60.0f && r >= 1.6f * m;
-}
-
 float smoothstep(float t)
 {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
+}
+
+// How much a pixel is each kind of pupil red, 0..1. The hue is green's lead
+// over blue against red's lead over green: 0 for a pure red (below 0 toward
+// magenta), growing toward orange. Flash red in a pupil is a pure red with
+// green and blue both low; a warm brown or hazel iris, a lid's shadow and
+// ruddy skin are an orange-tinged or dull red whose red stands barely twice
+// above green, however dark the pixel.
+struct Kinds {
+    float deep = 0, orange = 0, pink = 0;
+};
+
+Kinds kindsOf(float r, float g, float b)
+{
+    Kinds k;
+    const float m = std::max(g, b);
+    // Red at most 40 levels above both others is no pupil of any kind (most
+    // pixels of a photo end here).
+    if (r - m <= 40.0f)
+        return k;
+    const float lead = smoothstep((r - m - 40.0f) / 20.0f);
+    const float ratio = r / std::max(m, 1.0f);
+    const float hue = (g - b) / std::max(r - g, 1.0f);
+    // Deep red: red near 2.5 times both others or more, a hue hardly orange.
+    k.deep = lead * smoothstep((ratio - 2.2f) / 0.25f) * smoothstep((0.3f - hue) / 0.1f);
+    // A flash can light a pupil orange-red: then it is bright and nearly
+    // without blue, which a brown or amber iris never is.
+    k.orange = lead * smoothstep((r - 170.0f) / 15.0f) * smoothstep((0.15f - std::min(g, b) / r) / 0.04f) *
+               smoothstep((ratio - 1.8f) / 0.1f);
+    // A pink pupil is bright and of a pure or bluish red; skin at the corner
+    // of an eye is neither bright nor red enough.
+    k.pink = lead * smoothstep((r - 185.0f) / 20.0f) * smoothstep((ratio - 1.6f) / 0.12f) *
+             smoothstep((0.2f - hue) / 0.1f);
+    return k;
+}
+
+bool isPupilRed(float r, float g, float b, const FinderOptions &o)
+{
+    // A pixel belongs to a pupil's blob where it is at least half of a kind.
+    const Kinds k = kindsOf(r, g, b);
+    return (o.red && std::max(k.deep, k.orange) >= 0.5f) || (o.pink && k.pink >= 0.5f);
 }
 
 struct Blob {
@@ -63,15 +85,23 @@ struct Blob {
 
 float pupilRedness(float r, float g, float b)
 {
+    const Kinds k = kindsOf(r, g, b);
+    return std::max({k.deep, k.orange, k.pink});
+}
+
+float pupilRimRedness(float r, float g, float b)
+{
     const float m = std::max(g, b);
-    if (r - m <= 0.0f)
+    if (r - m <= 30.0f)
         return 0.0f;
     const float ratio = r / std::max(m, 1.0f);
-    // Red more than 1.65 times green and blue, fully from 1.77 times.
-    const float lead = smoothstep((ratio - 1.65f) / 0.12f) * smoothstep((r - m - 40.0f) / 20.0f);
-    // An orange hue counts only where red stands far above both.
-    const float hue = std::max(smoothstep((kOrangeShare - (g - b) / std::max(r - g, 1.0f)) / 0.2f),
-                               smoothstep((ratio - 1.75f) / 0.15f));
+    // Red more than 1.65 times green and blue, fully from 1.77 times; a faint
+    // trace of red left at the very edge would show as a ring.
+    const float lead = smoothstep((ratio - 1.65f) / 0.12f) * smoothstep((r - m - 30.0f) / 20.0f);
+    // The pupil's hue, or the orange of an orange-red pupil blended with a
+    // dark iris (still nearly without blue); never a warm brown iris's.
+    const float hue = std::max(smoothstep((0.35f - (g - b) / std::max(r - g, 1.0f)) / 0.1f),
+                               smoothstep((0.3f - std::min(g, b) / r) / 0.1f));
     return lead * hue;
 }
 

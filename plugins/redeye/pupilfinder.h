@@ -26,11 +26,18 @@ struct FinderOptions {
     bool pairs = true; // favour pupils with a partner
 };
 
-// How much a pixel has the colour of a flash-red pupil, 0..1: red standing
-// well above both green and blue; an orange hue (green well above blue) only
-// when red stands far above both. Skin (red little above green), the whites
-// and brown or amber irises (a duller orange) have none.
+// How much a pixel has the colour of a flash-red pupil, 0..1: a pure red
+// standing near 2.5 times above both green and blue; an orange red only when
+// bright and nearly without blue; a pink only when bright. Skin, the whites,
+// lids' shadows and brown, hazel or amber irises (an orange-tinged or dull red,
+// red barely twice green) have none.
 float pupilRedness(float r, float g, float b);
+
+// The same for a pixel beside a pupil's red, 0..1: the pupil's soft edge, its
+// red blended with the iris around it, is a duller red than the pupil, so red
+// standing 1.7 times above green and blue counts here, in the pupil's hue (or,
+// for an orange-red pupil, nearly without blue), never a warm brown iris's.
+float pupilRimRedness(float r, float g, float b);
 
 std::vector<Pupil> findPupils(const px::PixelView &view, const FinderOptions &options);
 

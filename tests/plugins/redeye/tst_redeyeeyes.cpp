@@ -26,8 +26,17 @@ constexpr Rgb kDarkPupil{22 / 255.0f, 16 / 255.0f, 16 / 255.0f};
 constexpr Rgb kRedPupil{200 / 255.0f, 40 / 255.0f, 45 / 255.0f};
 constexpr int kEyeX[2] = {70, 130}, kEyeY = 60, kIris = 10, kPupil = 4;
 
-// Skin with two eyes 60 pixels apart: whites, an iris of the given colour and a pupil.
-TestImage face(const Rgb &iris, const Rgb &pupil)
+Rgb mix(const Rgb &a, const Rgb &b, float t)
+{
+    return {a.r + t * (b.r - a.r), a.g + t * (b.g - a.g), a.b + t * (b.b - a.b)};
+}
+
+// Skin with two eyes 60 pixels apart: whites, an iris and a pupil of
+// `pupilRadius` whose colour `pupilAt` gives by the distance from its middle
+// (0 there, 1 at its rim). With `soft` the pupil fades into the iris over a
+// pixel and a half, as a lens draws it, and holds a catchlight.
+template <typename PupilAt>
+TestImage face(const Rgb &iris, float pupilRadius, PupilAt pupilAt, bool soft = false)
 {
     TestImage img(200, 120);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -39,14 +48,31 @@ TestImage face(const Rgb &iris, const Rgb &pupil)
             const float d = std::hypot(dx, dy);
             if (d <= kIris)
                 c = iris;
-            if (d <= kPupil)
-                c = pupil;
+            const float fade = soft ? 1.5f : 0.0f;
+            if (d <= pupilRadius + fade) {
+                const float inside = soft ? std::clamp((pupilRadius + fade - d) / (2 * fade), 0.0f, 1.0f) : 1;
+                c = mix(c, pupilAt(std::min(d / pupilRadius, 1.0f)), inside);
+            }
+            if (soft && std::hypot(dx + 2, dy + 2) <= 1.3f)
+                c = {245 / 255.0f, 240 / 255.0f, 235 / 255.0f};
         }
         r = c.r;
         g = c.g;
         b = c.b;
     });
     return img;
+}
+
+// Skin with two eyes: whites, an iris of the given colour and a pupil of one colour.
+TestImage face(const Rgb &iris, const Rgb &pupil)
+{
+    return face(iris, float(kPupil), [&](float) { return pupil; });
+}
+
+// How far red stands above green and blue, in levels.
+float redLead(const TestImage &img, int x, int y)
+{
+    return 255 * (img.get(x, y, 0) - std::max(img.get(x, y, 1), img.get(x, y, 2)));
 }
 
 // Every pupil the finder reports, corrected.
@@ -58,6 +84,8 @@ void correctFound(TestImage &img)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Rgb)
 
 class TestRedEyeEyes : public QObject
 {
@@ -90,6 +118,75 @@ class TestRedEyeEyes : public QObject
         // Even a region placed on such an eye by hand changes nothing of it.
         lumetta::redeye::correctPupil(kernelView(img), float(kEyeX[0]), float(kEyeY), float(kIris));
         QVERIFY2(img.bytes == before, "a brown iris or the skin around it was darkened");
+    }
+
+    // Pupils as a camera draws them: brighter in the middle than at the rim,
+    // fading into the iris, with a catchlight. Only red ones change, and
+    // nothing beyond a red pupil's soft edge does.
+    void pupilsAreCorrectedOnlyWhenRed_data()
+    {
+        QTest::addColumn<Rgb>("middle");
+        QTest::addColumn<Rgb>("rim");
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<bool>("red");
+        const Rgb dark{70, 52, 40}, warmBrown{140, 68, 43};
+        // A warm brown eye lit by a flash in a group photo, and a darker rust brown.
+        QTest::newRow("warm brown") << warmBrown << Rgb{174, 128, 106} << dark << false;
+        QTest::newRow("rust brown") << Rgb{121, 49, 19} << Rgb{148, 74, 51} << dark << false;
+        // A dull red shadow at an eye's corner, and ruddy pink skin in the eye.
+        QTest::newRow("dull red") << Rgb{130, 59, 53} << Rgb{162, 90, 86} << dark << false;
+        QTest::newRow("ruddy pink") << Rgb{168, 92, 68} << Rgb{185, 116, 115} << dark << false;
+        QTest::newRow("flash red") << Rgb{215, 45, 40} << Rgb{120, 28, 30} << dark << true;
+        QTest::newRow("flash red, warm brown iris")
+            << Rgb{215, 45, 40} << Rgb{120, 28, 30} << warmBrown << true;
+        QTest::newRow("dark red") << Rgb{140, 30, 30} << Rgb{90, 20, 25} << dark << true;
+        QTest::newRow("orange red") << Rgb{230, 110, 25} << Rgb{190, 80, 20} << dark << true;
+        QTest::newRow("pink") << Rgb{240, 130, 140} << Rgb{200, 80, 85} << dark << true;
+    }
+
+    void pupilsAreCorrectedOnlyWhenRed()
+    {
+        QFETCH(Rgb, middle);
+        QFETCH(Rgb, rim);
+        QFETCH(Rgb, iris);
+        QFETCH(bool, red);
+        const float radius = 6;
+        const auto pupilAt = [&](float t) {
+            const Rgb c = mix(middle, rim, t);
+            return Rgb{c.r / 255, c.g / 255, c.b / 255};
+        };
+        TestImage img = face({iris.r / 255, iris.g / 255, iris.b / 255}, radius, pupilAt, true);
+        const TestImage before = img;
+        correctFound(img);
+        if (!red) {
+            QVERIFY2(img.bytes == before.bytes, "a pupil that is not red was changed");
+            // Nor does a region placed on it by hand change it.
+            lumetta::redeye::correctPupil(kernelView(img), float(kEyeX[0]), float(kEyeY), radius);
+            QVERIFY2(img.bytes == before.bytes, "a region on a pupil that is not red changed it");
+            return;
+        }
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                float d = 1e9f;
+                for (int ex : kEyeX)
+                    d = std::min(d, std::hypot(float(x - ex), float(y - kEyeY)));
+                const QString at = QStringLiteral("%1,%2").arg(x).arg(y);
+                if (d <= radius) {
+                    // The pupil is without red, and the inner half of its soft
+                    // edge (more pupil than iris) shows no red ring: it keeps
+                    // no more red than the iris itself has, or than a dark iris
+                    // blended with the corrected grey (a dark iris alone has a
+                    // lead of 18).
+                    const float lead = redLead(img, x, y);
+                    const float edge = std::max(45.0f, iris.r - std::max(iris.g, iris.b));
+                    QVERIFY2(lead < (d <= radius - 1 ? 20 : edge),
+                             qPrintable(at + QStringLiteral(" keeps a red lead of %1").arg(lead)));
+                } else if (d > radius + 2.5f) {
+                    // The iris beyond the pupil's edge, the whites and the skin keep every value.
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                }
+            }
     }
 
     void aRedPupilIsCorrectedAndItsSurroundingsAreNot()
