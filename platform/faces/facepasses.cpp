@@ -116,6 +116,9 @@ float textureShare(uint32_t type)
     return type == 2 ? 0.5f : 0.3f;
 }
 
+// Pixels compared at once before a run of them is rewritten.
+constexpr int kRun = 64;
+
 // The chroma change summed over the changed blocks of chroma rows [first,
 // end): what a shift of the skin's colour is measured from.
 struct ShiftSums {
@@ -169,8 +172,14 @@ void keepTextureAndHue(const SFBConfiguration &config, const FaceImage &before, 
             for (size_t y = 2 * cy; y < std::min(2 * cy + 2, size_t(h)); ++y) {
                 const uint8_t *b = before.plane(0) + y * size_t(before.stride(0));
                 uint8_t *a = after.plane(0) + y * size_t(after.stride(0));
-                for (int x = 0; x < w; ++x)
-                    a[x] = rule.luma(b[x], a[x]);
+                // Runs the pass left as they were are not written, so their
+                // memory is not written back either.
+                for (int x = 0; x < w; x += kRun) {
+                    const int end = std::min(w, x + kRun);
+                    if (std::memcmp(a + x, b + x, size_t(end - x)) != 0)
+                        for (int i = x; i < end; ++i)
+                            a[i] = rule.luma(b[i], a[i]);
+                }
             }
             bands[cy].add(before, after, cy);
         }
