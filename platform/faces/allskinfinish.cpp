@@ -16,6 +16,13 @@ namespace
 // stay in the cache from the first step to the write.
 constexpr int kChunkRows = 8;
 
+// One weight a chroma block spread to each of its pixels in a row.
+void spread(uint8_t *__restrict pixels, const uint8_t *__restrict blocks, int width)
+{
+    for (int x = 0; x < width; ++x)
+        pixels[x] = blocks[x / 2];
+}
+
 } // namespace
 
 void AllSkinFinish::keepTexture(const FacePasses::TextureRule &rule)
@@ -73,12 +80,9 @@ void AllSkinFinish::write(const FaceImage &before, const FaceImage &after, const
                 for (int x = 0; x < cw; ++x)
                     rule.chroma(b1[x], b2[x], cb[x], cr[x]);
             if (wr) {
-                for (int x = 0; x < cw; ++x) {
-                    cb[x] = SampleBlend::toward(b1[x], cb[x], wr[x]);
-                    cr[x] = SampleBlend::toward(b2[x], cr[x], wr[x]);
-                }
-                for (int x = 0; x < w; ++x)
-                    gate[x] = wr[x / 2];
+                SampleBlend::backRow(cb, b1, wr, cw);
+                SampleBlend::backRow(cr, b2, wr, cw);
+                spread(gate, wr, w);
             }
             // A block's chroma follows each face by the mask at its top-left
             // pixel; a block whose top-left pixel lies left of the mask keeps its own.
@@ -101,22 +105,19 @@ void AllSkinFinish::write(const FaceImage &before, const FaceImage &after, const
                 uint8_t *const out = luma + size_t(y - y0) * size_t(w);
                 const uint8_t *b = before.plane(0) + size_t(y) * size_t(before.stride(0));
                 const uint8_t *a = after.plane(0) + size_t(y) * size_t(after.stride(0));
+                std::memcpy(out, a, size_t(w));
+                SampleBlend::scaledRow(out, b, rule.keep, w);
                 if (wr)
-                    for (int x = 0; x < w; ++x)
-                        out[x] =
-                            SampleBlend::toward(b[x], SampleBlend::scaled(b[x], a[x], rule.keep), gate[x]);
-                else
-                    for (int x = 0; x < w; ++x)
-                        out[x] = SampleBlend::scaled(b[x], a[x], rule.keep);
+                    SampleBlend::backRow(out, b, gate, w);
                 for (const Overlay &o : overlays) {
                     if (y < o.where.top() || y > o.where.bottom())
                         continue;
                     const FaceImage &part = *o.part;
                     const uint8_t *s = part.plane(0) + size_t(y - o.at.y()) * size_t(part.stride(0));
                     const uint8_t *m = o.mask->row(y - o.at.y());
-                    const int dx = o.at.x(), dm = o.at.x() + o.mask->bounds().left();
-                    for (int x = o.where.left(); x <= o.where.right(); ++x)
-                        out[x] = SampleBlend::toward(out[x], s[x - dx], m[x - dm]);
+                    const int x0 = o.where.left();
+                    SampleBlend::overRow(out + x0, s + (x0 - o.at.x()),
+                                         m + (x0 - o.at.x() - o.mask->bounds().left()), o.where.width());
                 }
                 if (y >= top)
                     FaceImage::addRowChanges({b, b1, b2}, {out, cb, cr}, destination, bgr, y);

@@ -177,8 +177,7 @@ void keepTextureAndHue(const SFBConfiguration &config, const FaceImage &before, 
                 for (int x = 0; x < w; x += kRun) {
                     const int end = std::min(w, x + kRun);
                     if (std::memcmp(a + x, b + x, size_t(end - x)) != 0)
-                        for (int i = x; i < end; ++i)
-                            a[i] = rule.luma(b[i], a[i]);
+                        SampleBlend::scaledRow(a + x, b + x, rule.keep, end - x);
                 }
             }
             bands[cy].add(before, after, cy);

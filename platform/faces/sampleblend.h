@@ -29,4 +29,27 @@ struct SampleBlend {
         const uint8_t q = uint8_t(uint16_t(uint16_t(span) * uint16_t(keep) + 128u) >> 8);
         return up ? uint8_t(was + q) : uint8_t(was - q);
     }
+
+    // The same over rows of n samples that do not overlap, in loops the
+    // compiler can vectorise (nothing they write can change what they read).
+    // now[i] = scaled(was[i], now[i], keep)
+    static void scaledRow(uint8_t *__restrict now, const uint8_t *__restrict was, int keep, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            now[i] = scaled(was[i], now[i], keep);
+    }
+    // now[i] = toward(was[i], now[i], weight[i])
+    static void backRow(uint8_t *__restrict now, const uint8_t *__restrict was,
+                        const uint8_t *__restrict weight, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            now[i] = toward(was[i], now[i], weight[i]);
+    }
+    // under[i] = toward(under[i], over[i], weight[i])
+    static void overRow(uint8_t *__restrict under, const uint8_t *__restrict over,
+                        const uint8_t *__restrict weight, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            under[i] = toward(under[i], over[i], weight[i]);
+    }
 };
