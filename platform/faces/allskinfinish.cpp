@@ -50,7 +50,9 @@ void AllSkinFinish::write(const FaceImage &before, const FaceImage &after, const
 {
     if (before.isNull() || after.isNull() || before.width() != after.width() ||
         before.height() != after.height() || destination.width != after.width() ||
-        destination.height != after.height() || !destination.channels[0])
+        destination.height != after.height() || !destination.channels[0] ||
+        (destination.depth != 0 && destination.depth != 1) ||
+        int64_t(destination.stride) < int64_t(destination.width) * FaceImage::pixelBytes(destination))
         return;
     const int w = after.width(), h = after.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
     const int top = std::clamp(firstRow, 0, h);
