@@ -9,10 +9,12 @@
 #include "platform/faces/faceretouching.h"
 #include "platform/faces/pixelblock.h"
 
+#include <QByteArray>
 #include <QImage>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -28,28 +30,52 @@ double msSince(Clock::time_point t)
 }
 
 // One apply as the pipeline runs it: each face region copied out, retouched
-// and copied back with the pipeline's own copy.
+// and copied back with the pipeline's own copy; a region that is the whole
+// photo retouched in place.
 double applyOnce(QImage &photo, const VEKParams &params, FaceEngineState &state)
 {
     const auto start = Clock::now();
+    auto viewOf = [](uint8_t *first, int width, int height, int stride) {
+        PlatformImage view;
+        view.width = width;
+        view.height = height;
+        view.stride = stride;
+        view.bytesPerPixel = 3;
+        for (int c = 0; c < 3; ++c)
+            view.channels[c] = first + c;
+        return view;
+    };
     for (const FaceRegion &where : FaceRetouching::faceRegions(state, photo.width(), photo.height(),
                                                                FaceConfiguration::allSkin(params))) {
         const QRect &a = where.area;
         uint8_t *first = photo.scanLine(a.y()) + size_t(a.x()) * 3;
+        if (a == photo.rect()) {
+            FaceRetouching::retouchFaceRegion(
+                params, viewOf(first, a.width(), a.height(), photo.bytesPerLine()), where, false, state);
+            continue;
+        }
         FaceRegionPixels region;
         if (!region.copyOut(first, photo.bytesPerLine(), 3, a.width(), a.height()))
             continue;
-        PlatformImage view;
-        view.width = a.width();
-        view.height = a.height();
-        view.stride = int(region.stride());
-        view.bytesPerPixel = 3;
-        for (int c = 0; c < 3; ++c)
-            view.channels[c] = region.data() + c;
-        FaceRetouching::retouchFaceRegion(params, view, where, false, state);
+        FaceRetouching::retouchFaceRegion(
+            params, viewOf(region.data(), a.width(), a.height(), int(region.stride())), where, false, state);
         region.copyBack(first, photo.bytesPerLine());
     }
     return msSince(start);
+}
+
+// A digest of the result's pixels (FNV-1a): two builds that give the same
+// digest gave the same pixels.
+uint64_t digestOf(const QImage &image)
+{
+    uint64_t h = 14695981039346656037ull;
+    const int bytes = image.width() * 3;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = 0; x < bytes; ++x)
+            h = (h ^ row[x]) * 1099511628211ull;
+    }
+    return h;
 }
 
 VEKParams onlyGroups()
@@ -114,15 +140,22 @@ int runPlatformApply(int repeats)
          },
          300},
     };
+    // ONLY=text in the environment measures only the cases whose name holds it.
+    const QByteArray only = qgetenv("ONLY");
     for (const Case &c : cases) {
+        if (!only.isEmpty() && !QByteArray(c.name).contains(only))
+            continue;
         VEKParams params = onlyGroups();
         c.set(params);
         double best = 1e30;
+        uint64_t digest = 0;
         for (int r = 0; r < repeats; ++r) {
             QImage copy = photo.copy();
             best = std::min(best, applyOnce(copy, params, state));
+            digest = digestOf(copy);
         }
-        std::printf("  %-32s  %8.1f ms  (target under %.0f ms)\n", c.name, best, c.target);
+        std::printf("  %-32s  %8.1f ms  (target under %.0f ms)  digest %016llx\n", c.name, best, c.target,
+                    static_cast<unsigned long long>(digest));
     }
     return 0;
 }

@@ -119,7 +119,14 @@ void ApplyPipeline::retouchFaces(const PixelView &image, const LayerApplyBlock &
         if (where.isEmpty())
             continue;
         // The face engine gets a copy of the face's region only: whatever it does,
-        // the rest of the photo cannot change.
+        // the rest of the photo cannot change. A region that is the whole photo
+        // has no rest to keep, and a retouch that fails writes nothing: it works
+        // on the photo itself, without a copy of it in and out.
+        if (where == bounds) {
+            if (!m_steps.retouchFace(image, face, block))
+                fail(QStringLiteral("face retouching failed"));
+            continue;
+        }
         const size_t bpp = size_t(image.pixelBytes());
         uint8_t *first = image.row(where.y()) + where.x() * bpp;
         FaceRegionPixels region;

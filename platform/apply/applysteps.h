@@ -29,7 +29,8 @@ class ApplySteps
     virtual std::vector<FaceRegion> faceRegions(const lumetta::px::PixelView &image,
                                                 const LayerApplyBlock &block) = 0;
     // Retouches the face of `where` in `region`, a copy of where.area of the
-    // image only, so nothing else of the photo can change.
+    // image only, so nothing else of the photo can change; a region that is
+    // the whole image is the image itself. A retouch that fails writes nothing.
     virtual bool retouchFace(const lumetta::px::PixelView &region, const FaceRegion &where,
                              const LayerApplyBlock &block) = 0;
 };

@@ -4,6 +4,7 @@
 #include "base/rowbands.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/facezonemask.h"
+#include "platform/faces/sampleblend.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,9 +63,11 @@ inline Rgb rgbOf(int luma, int cb, int cr)
 
 // Luma of every pixel and the chroma of each 2 x 2 block from the mean of the
 // block's pixels (one or two of them at an odd right or bottom edge), in one
-// read of the view: each band takes whole pairs of rows.
+// read of the view: each band takes whole pairs of rows. Each pair of rows
+// and its chroma also go to `twin` (the same size) when given, while they are
+// still in the cache.
 template <typename Sample>
-void averagedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
+void averagedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img, const SFBImage *twin)
 {
     const int w = img.width, h = img.height;
     const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
@@ -126,6 +129,16 @@ void averagedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBIma
                     cbRow[cx] = blueDifference(r, g, b);
                     crRow[cx] = redDifference(r, g, b);
                 }
+                if (!twin)
+                    continue;
+                for (int dy = 0; dy < rows; ++dy)
+                    std::memcpy(twin->planes[0].data + size_t(y0 + dy) * size_t(twin->planes[0].stride),
+                                img.planes[0].data + size_t(y0 + dy) * size_t(img.planes[0].stride),
+                                size_t(w));
+                std::memcpy(twin->planes[1].data + cy * size_t(twin->planes[1].stride), cbRow,
+                            size_t((w + 1) / 2));
+                std::memcpy(twin->planes[2].data + cy * size_t(twin->planes[2].stride), crRow,
+                            size_t((w + 1) / 2));
             }
         },
         32);
@@ -238,42 +251,36 @@ inline void addDifference(uint16_t &sample, int difference)
     sample = uint16_t(std::clamp(int(sample) + difference * 256, 0, 65535));
 }
 
+// Adds to one row of pixels what changed between two conversions of it.
 template <typename Sample>
-void changesToRgb(const SFBImage &before, const SFBImage &after, const PlatformImage &dst, bool bgr,
-                  int pixelSamples, int firstRow)
+void changedRow(const FaceImage::Rows &was, const FaceImage::Rows &now, Sample *p, int w, int pixelSamples,
+                int ri, int bi)
 {
-    const int w = after.width, h = after.height;
-    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
-    const int top = std::clamp(firstRow, 0, h);
-    lumetta::px::forEachRowBand(size_t(h - top), [&](size_t first, size_t end) {
-        for (size_t row = first; row < end; ++row) {
-            const size_t y = row + size_t(top);
-            Sample *p = reinterpret_cast<Sample *>(dst.channels[0] + y * size_t(dst.stride));
-            auto planeRow = [&](const SFBImage &img, int plane, size_t r) {
-                return img.planes[plane].data + r * size_t(img.planes[plane].stride);
-            };
-            const uint8_t *y0 = planeRow(before, 0, y), *y1 = planeRow(after, 0, y);
-            const uint8_t *cb0 = planeRow(before, 1, y / 2), *cb1 = planeRow(after, 1, y / 2);
-            const uint8_t *cr0 = planeRow(before, 2, y / 2), *cr1 = planeRow(after, 2, y / 2);
-            for (int x = 0; x < w; ++x, p += pixelSamples) {
-                const int c = x / 2;
-                // Eight pixels unchanged in luma and in their four chroma blocks are passed at once.
-                if (!(x & 7) && x + 8 <= w && std::memcmp(y0 + x, y1 + x, 8) == 0 &&
-                    std::memcmp(cb0 + c, cb1 + c, 4) == 0 && std::memcmp(cr0 + c, cr1 + c, 4) == 0) {
-                    x += 7;
-                    p += 7 * pixelSamples;
-                    continue;
-                }
-                if (y0[x] == y1[x] && cb0[c] == cb1[c] && cr0[c] == cr1[c])
-                    continue;
-                const Rgb was = unclampedRgbOf(y0[x], cb0[c], cr0[c]),
-                          now = unclampedRgbOf(y1[x], cb1[c], cr1[c]);
-                addDifference(p[ri], now.r - was.r);
-                addDifference(p[1], now.g - was.g);
-                addDifference(p[bi], now.b - was.b);
-            }
+    for (int x = 0; x < w; ++x, p += pixelSamples) {
+        const int c = x / 2;
+        // Eight pixels unchanged in luma and in their four chroma blocks are passed at once.
+        if (!(x & 7) && x + 8 <= w && std::memcmp(was.y + x, now.y + x, 8) == 0 &&
+            std::memcmp(was.cb + c, now.cb + c, 4) == 0 && std::memcmp(was.cr + c, now.cr + c, 4) == 0) {
+            x += 7;
+            p += 7 * pixelSamples;
+            continue;
         }
-    });
+        if (was.y[x] == now.y[x] && was.cb[c] == now.cb[c] && was.cr[c] == now.cr[c])
+            continue;
+        const Rgb a = unclampedRgbOf(was.y[x], was.cb[c], was.cr[c]),
+                  b = unclampedRgbOf(now.y[x], now.cb[c], now.cr[c]);
+        addDifference(p[ri], b.r - a.r);
+        addDifference(p[1], b.g - a.g);
+        addDifference(p[bi], b.b - a.b);
+    }
+}
+
+FaceImage::Rows rowsOf(const SFBImage &img, size_t y)
+{
+    auto planeRow = [&](int plane, size_t r) {
+        return img.planes[plane].data + r * size_t(img.planes[plane].stride);
+    };
+    return {planeRow(0, y), planeRow(1, y / 2), planeRow(2, y / 2)};
 }
 
 // Copies a block of `bytes` bytes in pieces split over threads.
@@ -339,22 +346,25 @@ bool FaceImage::reducedFromRgb(const PlatformImage &source, bool bgr, int width,
     return true;
 }
 
-bool FaceImage::fromRgb(const PlatformImage &source, bool bgr, Chroma chroma)
+bool FaceImage::fromRgb(const PlatformImage &source, bool bgr, Chroma chroma, FaceImage *twin)
 {
     m_pixels.reset();
     m_image = SFBImage{};
     if (!validView(source) || !allocate(source.width, source.height))
         return false;
+    if (twin && twin != this && !twin->allocate(source.width, source.height))
+        return false;
+    const SFBImage *both = twin && twin != this ? &twin->m_image : nullptr;
     const int samples = pixelBytes(source) / (source.depth == 1 ? 2 : 1);
     if (chroma == Chroma::Averaged && source.depth == 1)
-        averagedPlanes<uint16_t>(source, bgr, samples, m_image);
+        averagedPlanes<uint16_t>(source, bgr, samples, m_image, both);
     else if (chroma == Chroma::Averaged)
-        averagedPlanes<uint8_t>(source, bgr, samples, m_image);
+        averagedPlanes<uint8_t>(source, bgr, samples, m_image, both);
     else if (source.depth == 1)
         toPlanes<uint16_t>(source, bgr, samples, m_image);
     else
         toPlanes<uint8_t>(source, bgr, samples, m_image);
-    return true;
+    return !both || chroma == Chroma::Averaged || twin->copyOf(*this);
 }
 
 size_t FaceImage::byteCount() const
@@ -393,11 +403,25 @@ void FaceImage::addChanges(const FaceImage &before, const PlatformImage &destina
     if (!m_pixels || !before.m_pixels || before.width() != width() || before.height() != height() ||
         !validView(destination) || destination.width != m_image.width || destination.height != m_image.height)
         return;
+    const int h = height(), top = std::clamp(firstRow, 0, h);
+    lumetta::px::forEachRowBand(size_t(h - top), [&](size_t first, size_t end) {
+        for (size_t row = first; row < end; ++row) {
+            const size_t y = row + size_t(top);
+            addRowChanges(rowsOf(before.m_image, y), rowsOf(m_image, y), destination, bgr, int(y));
+        }
+    });
+}
+
+void FaceImage::addRowChanges(const Rows &was, const Rows &now, const PlatformImage &destination, bool bgr,
+                              int y)
+{
     const int samples = pixelBytes(destination) / (destination.depth == 1 ? 2 : 1);
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    uint8_t *row = destination.channels[0] + size_t(y) * size_t(destination.stride);
     if (destination.depth == 1)
-        changesToRgb<uint16_t>(before.m_image, m_image, destination, bgr, samples, firstRow);
+        changedRow(was, now, reinterpret_cast<uint16_t *>(row), destination.width, samples, ri, bi);
     else
-        changesToRgb<uint8_t>(before.m_image, m_image, destination, bgr, samples, firstRow);
+        changedRow(was, now, row, destination.width, samples, ri, bi);
 }
 
 void FaceImage::toRgb(const PlatformImage &destination, bool bgr) const
@@ -457,23 +481,21 @@ void FaceImage::blendFrom(const FaceImage &part, const QPoint &at, const FaceZon
     const QRect b = mask.bounds().translated(at).intersected(placed);
     if (b.isEmpty())
         return;
-    auto blend = [](uint8_t was, uint8_t now, int weight) {
-        return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
-    };
     lumetta::px::forEachRowBand(size_t(b.height()), [&](size_t first, size_t end) {
         for (int y = b.top() + int(first); y < b.top() + int(end); ++y) {
             uint8_t *dst = plane(0) + size_t(y) * size_t(stride(0));
             const uint8_t *src = part.plane(0) + size_t(y - at.y()) * size_t(part.stride(0));
             const uint8_t *m = mask.row(y - at.y()) - mask.bounds().left();
             for (int x = b.left(); x <= b.right(); ++x)
-                dst[x] = blend(dst[x], src[x - at.x()], m[x - at.x()]);
+                dst[x] = SampleBlend::toward(dst[x], src[x - at.x()], m[x - at.x()]);
             if (y & 1)
                 continue;
             for (int p = 1; p <= 2; ++p) {
                 uint8_t *cd = plane(p) + size_t(y / 2) * size_t(stride(p));
                 const uint8_t *cs = part.plane(p) + size_t(y / 2 - at.y() / 2) * size_t(part.stride(p));
                 for (int x = b.left() / 2; x <= b.right() / 2; ++x)
-                    cd[x] = blend(cd[x], cs[x - at.x() / 2], mask.at(2 * x - at.x(), y - at.y()));
+                    cd[x] =
+                        SampleBlend::toward(cd[x], cs[x - at.x() / 2], mask.at(2 * x - at.x(), y - at.y()));
             }
         }
     });

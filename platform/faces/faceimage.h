@@ -22,8 +22,11 @@ class FaceImage
     enum class Chroma { Sampled, Averaged };
 
     // Converts an interleaved 8- or 16-bit RGB view (channel order by `bgr`;
-    // a fourth channel is skipped). False for a bad view or when memory runs out.
-    bool fromRgb(const PlatformImage &source, bool bgr, Chroma chroma = Chroma::Sampled);
+    // a fourth channel is skipped), into `twin` as well when given (a working
+    // copy made in the same read of the view). False for a bad view or when
+    // memory runs out.
+    bool fromRgb(const PlatformImage &source, bool bgr, Chroma chroma = Chroma::Sampled,
+                 FaceImage *twin = nullptr);
     // The sampled copy of the whole view reduced to width x height (no larger
     // than the view) by taking the pixel at each whole step, as the engine
     // reduces an image: made from those pixels only, never the whole photo.
@@ -51,6 +54,15 @@ class FaceImage
     // conversions added to its own samples, so its detail and colour stay.
     // Rows above `firstRow` are left alone.
     void addChanges(const FaceImage &before, const PlatformImage &destination, bool bgr, int firstRow) const;
+    // The samples one row of pixels is converted from: its luma row and its
+    // blocks' chroma rows.
+    struct Rows {
+        const uint8_t *y, *cb, *cr;
+    };
+    // addChanges for row `y` of `destination` (a valid view) alone, from two
+    // conversions of that row.
+    static void addRowChanges(const Rows &was, const Rows &now, const PlatformImage &destination, bool bgr,
+                              int y);
 
     bool isNull() const { return !m_image.planes[0].data; }
     int width() const { return m_image.width; }

@@ -3,6 +3,7 @@
 #include "base/rowbands.h"
 
 #include "platform/faces/faceimage.h"
+#include "platform/faces/sampleblend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,56 +116,75 @@ float textureShare(uint32_t type)
     return type == 2 ? 0.5f : 0.3f;
 }
 
+// Pixels compared at once before a run of them is rewritten.
+constexpr int kRun = 64;
+
+// The chroma change summed over the changed blocks of chroma rows [first,
+// end): what a shift of the skin's colour is measured from.
+struct ShiftSums {
+    int64_t shift[2] = {0, 0}, changed = 0;
+
+    void add(const FaceImage &before, const FaceImage &after, size_t cy)
+    {
+        const uint8_t *b1 = before.plane(1) + cy * size_t(before.stride(1));
+        const uint8_t *b2 = before.plane(2) + cy * size_t(before.stride(2));
+        const uint8_t *a1 = after.plane(1) + cy * size_t(after.stride(1));
+        const uint8_t *a2 = after.plane(2) + cy * size_t(after.stride(2));
+        for (int x = 0, cw = (after.width() + 1) / 2; x < cw; ++x)
+            if (a1[x] != b1[x] || a2[x] != b2[x]) {
+                shift[0] += int(a1[x]) - int(b1[x]);
+                shift[1] += int(a2[x]) - int(b2[x]);
+                ++changed;
+            }
+    }
+};
+
+// The mean shift of the bands' sums, added in band order.
+void meanShift(const std::vector<ShiftSums> &bands, int mean[2])
+{
+    int64_t shift[2] = {0, 0}, changed = 0;
+    for (const ShiftSums &s : bands) {
+        shift[0] += s.shift[0];
+        shift[1] += s.shift[1];
+        changed += s.changed;
+    }
+    mean[0] = mean[1] = 0;
+    if (!changed)
+        return;
+    mean[0] = int(std::lround(double(shift[0]) / double(changed)));
+    mean[1] = int(std::lround(double(shift[1]) / double(changed)));
+}
+
 // Smoothing at its strongest still leaves part of the skin's fine texture, and
 // moves no skin's hue: the luma change is scaled down with the level, and the
 // mean chroma change over the changed blocks (a shift of the skin's colour) is
 // taken out.
 void keepTextureAndHue(const SFBConfiguration &config, const FaceImage &before, FaceImage &after)
 {
-    const float l = float(config.skinSmoothingLevel & 0xFF) / 255.0f;
-    const int keep = int(std::lround(256.0f * (1.0f - textureShare(config.skinSmoothingType) * l * l)));
+    FacePasses::TextureRule rule;
+    rule.keep = FacePasses::textureKeep(config);
     const int w = after.width(), h = after.height();
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    // Each band scales its luma and sums the chroma change of its chroma rows;
-    // the sums are added in band order, so the mean does not depend on timing.
-    struct Sums {
-        int64_t shift[2] = {0, 0}, changed = 0;
-    };
-    std::vector<Sums> bands(static_cast<size_t>(ch));
+    // Each band scales its luma and sums the chroma change of its chroma rows.
+    std::vector<ShiftSums> bands(static_cast<size_t>(ch));
     lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
         for (size_t cy = first; cy < end; ++cy) {
             for (size_t y = 2 * cy; y < std::min(2 * cy + 2, size_t(h)); ++y) {
                 const uint8_t *b = before.plane(0) + y * size_t(before.stride(0));
                 uint8_t *a = after.plane(0) + y * size_t(after.stride(0));
-                for (int x = 0; x < w; ++x)
-                    if (a[x] != b[x])
-                        a[x] = uint8_t(b[x] +
-                                       ((int(a[x]) - int(b[x])) * keep + (a[x] > b[x] ? 128 : -128)) / 256);
-            }
-            const uint8_t *b1 = before.plane(1) + cy * size_t(before.stride(1));
-            const uint8_t *b2 = before.plane(2) + cy * size_t(before.stride(2));
-            const uint8_t *a1 = after.plane(1) + cy * size_t(after.stride(1));
-            const uint8_t *a2 = after.plane(2) + cy * size_t(after.stride(2));
-            Sums &s = bands[cy];
-            for (int x = 0; x < cw; ++x)
-                if (a1[x] != b1[x] || a2[x] != b2[x]) {
-                    s.shift[0] += int(a1[x]) - int(b1[x]);
-                    s.shift[1] += int(a2[x]) - int(b2[x]);
-                    ++s.changed;
+                // Runs the pass left as they were are not written, so their
+                // memory is not written back either.
+                for (int x = 0; x < w; x += kRun) {
+                    const int end = std::min(w, x + kRun);
+                    if (std::memcmp(a + x, b + x, size_t(end - x)) != 0)
+                        SampleBlend::scaledRow(a + x, b + x, rule.keep, end - x);
                 }
+            }
+            bands[cy].add(before, after, cy);
         }
     });
-    int64_t shift[2] = {0, 0}, changed = 0;
-    for (const Sums &s : bands) {
-        shift[0] += s.shift[0];
-        shift[1] += s.shift[1];
-        changed += s.changed;
-    }
-    if (!changed)
-        return;
-    const int mean[2] = {int(std::lround(double(shift[0]) / double(changed))),
-                         int(std::lround(double(shift[1]) / double(changed)))};
-    if (!mean[0] && !mean[1])
+    meanShift(bands, rule.shift);
+    if (!rule.shift[0] && !rule.shift[1])
         return;
     lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
@@ -172,18 +192,34 @@ void keepTextureAndHue(const SFBConfiguration &config, const FaceImage &before, 
             const uint8_t *b2 = before.plane(2) + y * size_t(before.stride(2));
             uint8_t *a1 = after.plane(1) + y * size_t(after.stride(1));
             uint8_t *a2 = after.plane(2) + y * size_t(after.stride(2));
-            // Cb first; Cr then only where the block still differs.
-            for (int x = 0; x < cw; ++x) {
-                if (a1[x] != b1[x] || a2[x] != b2[x])
-                    a1[x] = uint8_t(std::clamp(int(a1[x]) - mean[0], 0, 255));
-                if (a1[x] != b1[x] || a2[x] != b2[x])
-                    a2[x] = uint8_t(std::clamp(int(a2[x]) - mean[1], 0, 255));
-            }
+            for (int x = 0; x < cw; ++x)
+                rule.chroma(b1[x], b2[x], a1[x], a2[x]);
         }
     });
 }
 
 } // namespace
+
+int FacePasses::textureKeep(const SFBConfiguration &config)
+{
+    const float l = float(config.skinSmoothingLevel & 0xFF) / 255.0f;
+    return int(std::lround(256.0f * (1.0f - textureShare(config.skinSmoothingType) * l * l)));
+}
+
+FacePasses::TextureRule FacePasses::textureRule(const SFBConfiguration &config, const FaceImage &before,
+                                                const FaceImage &after)
+{
+    TextureRule rule;
+    rule.keep = textureKeep(config);
+    const size_t ch = size_t(after.height() + 1) / 2;
+    std::vector<ShiftSums> bands(ch);
+    lumetta::px::forEachRowBand(ch, [&](size_t first, size_t end) {
+        for (size_t cy = first; cy < end; ++cy)
+            bands[cy].add(before, after, cy);
+    });
+    meanShift(bands, rule.shift);
+    return rule;
+}
 
 std::vector<FacePasses::Pass> FacePasses::split(const SFBConfiguration &config)
 {
@@ -211,9 +247,6 @@ void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, Fa
 {
     const int w = after.width(), h = after.height();
     const QRect b = mask.bounds().intersected(QRect(0, 0, w, h));
-    auto blend = [](uint8_t was, uint8_t now, int weight) {
-        return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
-    };
     // Outside the mask's rows a pixel only gets `before` back: without `outside`
     // those rows are not touched at all.
     const int firstRow = outside ? 0 : std::max(0, b.top()), lastRow = outside ? h - 1 : b.bottom();
@@ -232,7 +265,7 @@ void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, Fa
                 }
                 const uint8_t *m = mask.row(y) + (b.left() - mask.bounds().left());
                 for (int x = b.left(); x <= b.right(); ++x)
-                    ap[x] = blend(bp[x], ap[x], m[x - b.left()]);
+                    ap[x] = SampleBlend::toward(bp[x], ap[x], m[x - b.left()]);
             }
             // Chroma by the weight at each block's top-left pixel, on the block's top row.
             if (y & 1)
@@ -251,7 +284,7 @@ void FacePasses::keepWhere(const FaceZoneMask &mask, const FaceImage &before, Fa
                 }
                 const uint8_t *m = mask.row(y) - mask.bounds().left();
                 for (int x = x0; x <= x1; ++x)
-                    ca[x] = blend(cb[x], ca[x], m[2 * x]);
+                    ca[x] = SampleBlend::toward(cb[x], ca[x], m[2 * x]);
             }
         }
     });

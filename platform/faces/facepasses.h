@@ -2,6 +2,10 @@
 
 #include "faceengine/sfbengine.h"
 #include "platform/faces/facezonemask.h"
+#include "platform/faces/sampleblend.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include <vector>
 
@@ -37,6 +41,30 @@ class FacePasses
     static bool confines(const Pass &pass, const VEK_POINT *points, uint32_t pointCount);
     static void confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,
                         uint32_t pointCount);
+
+    // Smoothing's rule for keeping the skin's texture and hue, as numbers: of
+    // a luma change `keep` / 256 is kept, and a chroma block the pass changed
+    // has `shift` (the mean change of all changed blocks) taken off, Cb
+    // first, Cr then only where the block still differs.
+    struct TextureRule {
+        int keep = 256;
+        int shift[2] = {0, 0};
+
+        uint8_t luma(uint8_t was, uint8_t now) const { return SampleBlend::scaled(was, now, keep); }
+        void chroma(uint8_t wasCb, uint8_t wasCr, uint8_t &cb, uint8_t &cr) const
+        {
+            if (cb != wasCb || cr != wasCr)
+                cb = uint8_t(std::clamp(int(cb) - shift[0], 0, 255));
+            if (cb != wasCb || cr != wasCr)
+                cr = uint8_t(std::clamp(int(cr) - shift[1], 0, 255));
+        }
+    };
+    // The share of smoothing's luma change kept at this level and type, of 256.
+    static int textureKeep(const SFBConfiguration &config);
+    // The rule for smoothing's change from `before` to `after` (the same
+    // size); reads only their chroma.
+    static TextureRule textureRule(const SFBConfiguration &config, const FaceImage &before,
+                                   const FaceImage &after);
 
     // Blends `after` toward `before` by 255 - weight on every pixel of the
     // mask (luma per pixel, chroma by the mask at each block's top-left pixel);

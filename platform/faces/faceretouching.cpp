@@ -3,6 +3,7 @@
 #include "base/facesearchcopy.h"
 #include "faceengine/core/sfbdetect.h"
 #include "platform/facade/platformimage.h"
+#include "platform/faces/allskinfinish.h"
 #include "platform/faces/faceconfiguration.h"
 #include "platform/faces/facegeometry.h"
 #include "platform/faces/facepasses.h"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -298,9 +300,13 @@ FaceZoneMask faceMaskOf(const SFBFaceRecord &f, int width, int height)
 
 // All-skin smoothing and toning: the skin of the whole image at the first
 // face's levels, held to the faces' skin colour; then each face with its own
-// levels and features, face only, laid over it from the jaw to the forehead.
+// levels and features, face only, laid over it from the jaw to the forehead;
+// what changed is written into `destination` (converted as `before`, `work`
+// a copy of it), rows above `firstRow` left alone. The faces' passes start
+// from the photo as it was, so all of it ends in one pass over the photo.
 bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
-                    std::vector<SFBFaceRecord> &records, const std::vector<SFBConfiguration> &configs)
+                    std::vector<SFBFaceRecord> &records, const std::vector<SFBConfiguration> &configs,
+                    const PlatformImage &destination, bool bgr, int firstRow)
 {
     const int count = int(records.size());
     SFBConfiguration body{};
@@ -312,33 +318,48 @@ bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
         body.skinSmoothingLevel = configs[0].skinSmoothingLevel;
     if (configs[0].skinToningMode == 2)
         body.skinToningLevel = configs[0].skinToningLevel;
+    AllSkinFinish finish;
+    std::vector<uint8_t> skinWeights;
     if ((body.skinSmoothingLevel & 0xFF) || (body.skinToningLevel & 0xFF)) {
         if (e->ops->applyConfigurations(e, work.descriptor(), records.data(), count, &body) < 0)
             return false;
         if (body.skinSmoothingLevel & 0xFF)
-            FacePasses::confine({FacePasses::Kind::Smoothing, body}, before, work, nullptr, 0);
+            finish.keepTexture(FacePasses::textureRule(body, before, work));
         std::vector<SkinGate::Face> skin;
         for (const SFBFaceRecord &r : records)
             skin.push_back({pointsOf(r), r.landmarkCount});
         SkinGate gate;
-        if (gate.learn(before, skin))
-            gate.hold(before, work, std::max(2, std::min(work.width(), work.height()) / 400));
+        if (gate.learn(before, skin)) {
+            skinWeights = gate.weights(before, std::max(2, std::min(work.width(), work.height()) / 400));
+            finish.holdToSkin(skinWeights.data());
+        }
     }
+    // Each face's retouching and mask live until the last pass lays them over.
+    std::vector<std::unique_ptr<FaceImage>> parts;
+    std::vector<std::unique_ptr<FaceZoneMask>> masks;
     for (int i = 0; i < count; ++i) {
         SFBConfiguration own = configs[size_t(i)];
         own.skinSmoothingMode = own.skinToningMode = 1;
         const QRect area = reachOf(records[size_t(i)], work.width(), work.height());
-        FaceImage faceStart, faceWork;
         if (area.width() < FaceRetouching::kMinRegion || area.height() < FaceRetouching::kMinRegion)
             continue;
+        FaceImage faceStart;
+        std::unique_ptr<FaceImage> faceWork(new (std::nothrow) FaceImage);
         // The face's passes start from the photo as it was, read in place.
-        if (!faceStart.viewOf(before, area) || !faceWork.copyOf(before, area))
+        if (!faceWork || !faceStart.viewOf(before, area) || !faceWork->copyOf(before, area))
             return false;
         MovedFace moved(records[size_t(i)], area.x(), area.y());
-        if (!runPasses(e, faceWork, &moved.record, own, &faceStart))
+        if (!runPasses(e, *faceWork, &moved.record, own, &faceStart))
             return false;
-        work.blendFrom(faceWork, area.topLeft(), faceMaskOf(moved.record, area.width(), area.height()));
+        std::unique_ptr<FaceZoneMask> mask(
+            new (std::nothrow) FaceZoneMask(faceMaskOf(moved.record, area.width(), area.height())));
+        if (!mask)
+            return false;
+        finish.overlay(*faceWork, area.topLeft(), *mask);
+        parts.push_back(std::move(faceWork));
+        masks.push_back(std::move(mask));
     }
+    finish.write(before, work, destination, bgr, firstRow);
     return true;
 }
 } // namespace
@@ -577,7 +598,7 @@ bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformIm
         (where.face < 0 && !allFaces) || state.analysisSide <= 0 || !FaceConfiguration::anyFeatureOn(params))
         return true;
     FaceImage before, work;
-    if (!before.fromRgb(region, bgr, FaceImage::Chroma::Averaged) || !work.copyOf(before))
+    if (!before.fromRgb(region, bgr, FaceImage::Chroma::Averaged, &work))
         return false; // nothing was touched
     const int first = allFaces ? 0 : where.face;
     const int count = allFaces ? state.faceCount : 1;
@@ -607,10 +628,11 @@ bool FaceRetouching::retouchFaceRegion(const VEKParams &params, const PlatformIm
                                                                  ? state.recommendations[size_t(i)]
                                                                  : FaceConfiguration::base(params)));
     SFBEngine *e = state.engine;
-    const bool done = allFaces ? retouchAllSkin(e, before, work, records, configs)
-                               : runPasses(e, work, records.data(), configs[0], &before);
-    if (!done)
+    const int firstRow = kUntouchedRows - where.area.y();
+    if (allFaces)
+        return retouchAllSkin(e, before, work, records, configs, region, bgr, firstRow);
+    if (!runPasses(e, work, records.data(), configs[0], &before))
         return false; // a failed retouch writes nothing back
-    work.addChanges(before, region, bgr, kUntouchedRows - where.area.y());
+    work.addChanges(before, region, bgr, firstRow);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "base/rowbands.h"
 #include "platform/faces/faceimage.h"
 #include "platform/faces/facezonemask.h"
+#include "platform/faces/sampleblend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,9 +73,9 @@ int SkinGate::weight(int luma, int cb, int cr) const
     return int(std::lround(255.0 * t * t * (3 - 2 * t)));
 }
 
-void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) const
+std::vector<uint8_t> SkinGate::weights(const FaceImage &before, int feather) const
 {
-    const int w = after.width(), h = after.height(), cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int cw = (before.width() + 1) / 2, ch = (before.height() + 1) / 2;
     // The weight of every chroma pair once, looked up per block.
     std::vector<uint8_t> byChroma(256 * 256);
     lumetta::px::forEachRowBand(
@@ -86,7 +87,9 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
         },
         32);
     std::vector<uint8_t> weights(size_t(cw) * size_t(ch));
+    // Each row feathered along itself while it is still in the cache.
     lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
+        std::vector<int> scratch;
         for (size_t y = first; y < end; ++y) {
             const uint8_t *Y = before.plane(0) + 2 * y * size_t(before.stride(0));
             const uint8_t *cb = before.plane(1) + y * size_t(before.stride(1));
@@ -94,19 +97,19 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
             uint8_t *out = weights.data() + y * size_t(cw);
             for (int x = 0; x < cw; ++x)
                 out[x] = Y[2 * x] < kDarkest ? 0 : byChroma[size_t(cb[x]) * 256 + cr[x]];
+            if (feather > 0)
+                FaceZoneMask::blurLine(out, cw, 1, feather, 2, scratch);
         }
     });
-    if (feather > 0) {
-        lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
-            std::vector<int> scratch;
-            for (size_t y = first; y < end; ++y)
-                FaceZoneMask::blurLine(weights.data() + y * size_t(cw), cw, 1, feather, 2, scratch);
-        });
+    if (feather > 0)
         FaceZoneMask::blurColumns(weights.data(), cw, ch, cw, feather, 2);
-    }
-    auto blend = [](uint8_t was, uint8_t now, int weight) {
-        return uint8_t(was + ((int(now) - int(was)) * weight + (now > was ? 127 : -127)) / 255);
-    };
+    return weights;
+}
+
+void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) const
+{
+    const int w = after.width(), h = after.height(), cw = (w + 1) / 2;
+    const std::vector<uint8_t> weights = this->weights(before, feather);
     lumetta::px::forEachRowBand(size_t(h), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
             const uint8_t *wr = weights.data() + (y / 2) * size_t(cw);
@@ -114,7 +117,7 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
             uint8_t *a = after.plane(0) + y * size_t(after.stride(0));
             for (int x = 0; x < w; ++x)
                 if (a[x] != b[x])
-                    a[x] = blend(b[x], a[x], wr[x / 2]);
+                    a[x] = SampleBlend::toward(b[x], a[x], wr[x / 2]);
             if (y & 1)
                 continue;
             for (int p = 1; p <= 2; ++p) {
@@ -122,7 +125,7 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
                 uint8_t *ap = after.plane(p) + (y / 2) * size_t(after.stride(p));
                 for (int x = 0; x < cw; ++x)
                     if (ap[x] != bp[x])
-                        ap[x] = blend(bp[x], ap[x], wr[x]);
+                        ap[x] = SampleBlend::toward(bp[x], ap[x], wr[x]);
             }
         }
     });

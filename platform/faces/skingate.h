@@ -2,6 +2,7 @@
 
 #include "model/document/vekface.h"
 
+#include <cstdint>
 #include <vector>
 
 class FaceImage;
@@ -25,6 +26,9 @@ class SkinGate
     // after = before + weight x (after - before), the weights feathered over
     // `feather` chroma samples.
     void hold(const FaceImage &before, FaceImage &after, int feather) const;
+    // The feathered weights hold() uses, one per chroma block of `before`
+    // ((width + 1) / 2 a row, (height + 1) / 2 rows).
+    std::vector<uint8_t> weights(const FaceImage &before, int feather) const;
 
   private:
     double m_cb = 0, m_cr = 0;
