@@ -23,7 +23,7 @@ struct Tally {
     int photos = 0, marked = 0, found = 0, falseHits = 0, facelessPhotos = 0, facelessHits = 0;
     double iouSum = 0;
     int shapes = 0;
-    double shapeError = 0, mouthError = 0;
+    double shapeError = 0, mouthError = 0, innerLipError = 0;
     int classes[5] = {}; // by class code 0, 1 man, 2 woman, 4 child (3 unused)
     std::vector<double> detectMs, detectCpuMs, analyseMs;
 };
@@ -69,6 +69,14 @@ void addShapeError(const SFBFaceRecord &f, const AnnotatedFace &truth, Tally &t)
             ++mouthCount;
         }
     }
+    // The inner lips (slots 62..67), where lipstick stops at an open mouth.
+    double inner = 0;
+    for (int slot = 62; slot < 68; ++slot)
+        inner += QLineF(QPointF(f.analysis[slot].x, f.analysis[slot].y),
+                        truth.parts[facekit::kSlotSource[size_t(slot)]])
+                     .length() /
+                 eyes / 6;
+    t.innerLipError += inner;
     if (std::getenv("LUMETTA_BENCH_VERBOSE"))
         std::printf(
             "    face at %d %d width %d angle %d eyes %d,%d %d,%d mouth %d,%d: landmark error %.3f (mouth "
@@ -222,8 +230,10 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                 t.falseHits, t.facelessHits);
     std::printf("  mean IoU of the faces found: %.3f   target >= 0.7\n", t.iouSum / found);
     std::printf(
-        "  mean landmark error over the eye distance: %.3f (mouth %.3f) on %d faces   target <= 0.05\n",
-        t.shapes ? t.shapeError / t.shapes : 0.0, t.shapes ? t.mouthError / t.shapes : 0.0, t.shapes);
+        "  mean landmark error over the eye distance: %.3f (mouth %.3f, inner lips %.3f) on %d faces   "
+        "target <= 0.05\n",
+        t.shapes ? t.shapeError / t.shapes : 0.0, t.shapes ? t.mouthError / t.shapes : 0.0,
+        t.shapes ? t.innerLipError / t.shapes : 0.0, t.shapes);
     std::printf("  classes of the faces found: %d man, %d woman, %d child, %d none\n", t.classes[1],
                 t.classes[2], t.classes[4], t.classes[0]);
     std::printf("  detection per photo (wall, all cores): mean %.1f ms, median %.1f ms, max %.1f ms   "

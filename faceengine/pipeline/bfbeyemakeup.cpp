@@ -120,6 +120,140 @@ SFBResult toneOf(BFBCore *core, const BFBMakeupTemplate &r, const BFBPoint *L, u
     return res == SFB_INVALID_ARGUMENT ? SFB_NOTHING_TO_DO : res;
 }
 
+// The eyes' contours, each from its outer corner along the upper lid to the
+// inner corner and back along the lower lid.
+constexpr int kContours[2][6] = {{15, 16, 17, 12, 13, 14}, {21, 20, 19, 18, 23, 22}};
+// The lid and lash band, in eye widths from its contour: lashes and liner
+// are kept whole within the first reach and fade out by the second. Above the
+// eye the band is as wide as the upper lashes reach; below it, where only the
+// lower lashes grow, narrower. The records' meshes end in straight cuts and,
+// on an eye wider or more open than the drawn one, reach well past the lids;
+// the band gives the paint the lids' own shape and round ends at the corners.
+struct Reach {
+    double whole, end;
+};
+constexpr Reach kAboveEye{0.35, 0.5}, kBelowEye{0.2, 0.3};
+// Over this share of the eye's width below the line through its corners the
+// reach goes from the upper band's to the lower's (the liner's wing at the
+// outer corner runs along that line).
+constexpr double kReachTurn = 0.1;
+
+// The eye (0 or 1) whose contour's centre lies nearest the box's centre.
+int eyeNearest(const BFBPoint *L, const BFBRect &box)
+{
+    const double cx = box.x + 0.5 * box.width, cy = box.y + 0.5 * box.height;
+    double best = 0;
+    int eye = 0;
+    for (int k = 0; k < 2; ++k) {
+        double x = 0, y = 0;
+        for (int i : kContours[k]) {
+            x += L[i].x / 6.0;
+            y += L[i].y / 6.0;
+        }
+        const double d = std::hypot(x - cx, y - cy);
+        if (k == 0 || d < best)
+            best = d, eye = k;
+    }
+    return eye;
+}
+
+// Weight in 1/256 of the paint at (x, y) of the eye whose contour is p
+// (corners at 0 and 3, the upper lid between): whole inside the contour and
+// within the band's first reach of it, nothing beyond its end.
+int32_t bandWeight(const double (&px)[6], const double (&py)[6], double width, double x, double y)
+{
+    bool inside = false;
+    double nearest = 1e30;
+    for (int i = 0, j = 5; i < 6; j = i++) {
+        if ((py[i] > y) != (py[j] > y) && x < px[j] + (px[i] - px[j]) * (y - py[j]) / (py[i] - py[j]))
+            inside = !inside;
+        const double ex = px[i] - px[j], ey = py[i] - py[j], len = ex * ex + ey * ey;
+        const double t = len > 0 ? std::clamp(((x - px[j]) * ex + (y - py[j]) * ey) / len, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(x - px[j] - t * ex, y - py[j] - t * ey));
+    }
+    if (inside)
+        return 256;
+    // Which side of the corners' line, toward the upper lid's middle point.
+    const double ax = px[3] - px[0], ay = py[3] - py[0];
+    const double side = ((x - px[0]) * ay - (y - py[0]) * ax) / width;
+    const double lid = ((px[1] + px[2]) / 2 - px[0]) * ay - ((py[1] + py[2]) / 2 - py[0]) * ax;
+    const double up = std::clamp(1 + (lid < 0 ? -side : side) / kReachTurn, 0.0, 1.0);
+    const double whole = width * (kBelowEye.whole + up * (kAboveEye.whole - kBelowEye.whole));
+    const double end = width * (kBelowEye.end + up * (kAboveEye.end - kBelowEye.end));
+    if (nearest <= whole)
+        return 256;
+    return nearest >= end ? 0 : int32_t(256 * (end - nearest) / (end - whole));
+}
+
+// Paints one eye's lash or liner records with tone v at level, keeping the
+// change inside the eye's lid and lash band: the luma under the records is
+// saved first and put back, weighted, after them. 0, or the first failure.
+SFBResult paintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
+                         const BFBPoint *L, uint8_t v, uint32_t level)
+{
+    SFBAllocator *a = core->allocator;
+    SFBImage &img = core->image;
+    int32_t step = 1, offset = 0;
+    BFBRect box{};
+    for (const BFBMakeupTemplate *r : records) {
+        if (!r->indices || r->indexCount == 0)
+            continue;
+        const BFBRect b = ringBox(*r, L, img.width, img.height);
+        if (b.width <= 0 || b.height <= 0)
+            continue;
+        if (box.width <= 0) {
+            box = b;
+            continue;
+        }
+        const int32_t x1 = std::max(box.x + box.width, b.x + b.width),
+                      y1 = std::max(box.y + box.height, b.y + b.height);
+        box.x = std::min(box.x, b.x);
+        box.y = std::min(box.y, b.y);
+        box.width = x1 - box.x;
+        box.height = y1 - box.y;
+    }
+    box.width = std::min(box.width, img.width - box.x);
+    box.height = std::min(box.height, img.height - box.y);
+    uint8_t *saved = nullptr;
+    const bool bounded = box.width > 0 && box.height > 0 &&
+                         BFB_MakeupLumaLayout(img.format, &step, &offset) && img.planes[0].data;
+    if (bounded) {
+        saved = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(box.width) * uint32_t(box.height)));
+        if (!saved)
+            return SFB_OUT_OF_MEMORY;
+        for (int32_t y = 0; y < box.height; ++y) {
+            const uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
+            for (int32_t x = 0; x < box.width; ++x)
+                saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
+        }
+    }
+    SFBResult code = SFB_OK;
+    for (const BFBMakeupTemplate *r : records) {
+        const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
+        makeup::join(code, d == SFB_NOTHING_TO_DO ? SFB_OK : d);
+    }
+    if (!bounded)
+        return code;
+    const int *contour = kContours[eyeNearest(L, box)];
+    double px[6], py[6];
+    for (int i = 0; i < 6; ++i)
+        px[i] = L[contour[i]].x, py[i] = L[contour[i]].y;
+    const double width = std::hypot(px[3] - px[0], py[3] - py[0]);
+    for (int32_t y = 0; y < box.height; ++y) {
+        uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
+        const uint8_t *before = saved + int64_t(y) * box.width;
+        for (int32_t x = 0; x < box.width; ++x) {
+            uint8_t &p = row[int64_t(box.x + x) * step];
+            if (p == before[x])
+                continue;
+            const int32_t w = bandWeight(px, py, width, box.x + x, box.y + y);
+            p = uint8_t(before[x] + ((int32_t(p) - before[x]) * w + (w < 256 ? 128 : 0)) / 256);
+        }
+    }
+    a->ops->free(a, saved);
+    return code;
+}
+
 // Rings and lid curves of both eyes on the face's landmarks (mascara and eyeliner).
 void placeRings(BFBCore *core, BFBPoint *L)
 {
@@ -331,10 +465,7 @@ SFBResult BFB_Mascara(BFBCore *core)
                 makeup::join(face, t == SFB_NOTHING_TO_DO ? SFB_OK : t);
                 continue;
             }
-            for (const BFBMakeupTemplate *r : {&rec.r[eye], &rec.r[eye + 2]}) {
-                const SFBResult d = BFB_RenderMeshChecked(&a, &core->image, r, L, v, level);
-                makeup::join(face, d == SFB_NOTHING_TO_DO ? SFB_OK : d);
-            }
+            makeup::join(face, paintInLidBand(core, {&rec.r[eye], &rec.r[eye + 2]}, L, v, level));
         }
         makeup::join(code, face);
     }
@@ -371,10 +502,8 @@ SFBResult BFB_Eyeliner(BFBCore *core)
         }
         v >>= 1;
         SFBResult face = SFB_OK;
-        for (const BFBMakeupTemplate &r : rec.r) {
-            const SFBResult d = BFB_RenderMeshChecked(&a, &core->image, &r, L, v, level);
-            makeup::join(face, d == SFB_NOTHING_TO_DO ? SFB_OK : d);
-        }
+        for (const BFBMakeupTemplate &r : rec.r)
+            makeup::join(face, paintInLidBand(core, {&r}, L, v, level));
         makeup::join(code, face);
     }
     return code;

@@ -116,18 +116,26 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
     };
     const int64_t first = std::max<int64_t>(0, o[0].ind[1]),
                   last = std::min<int64_t>(lineMax, o[0].ind[o[0].n]);
-    // The four outlines across line c: outer upper, outer lower, inner upper, inner lower.
+    // The four outlines across line c: outer upper, outer lower, inner upper,
+    // inner lower; true when the mouth is open there. The inner lips found on
+    // a real face stray past the outer ones or cross each other now and then
+    // (blurred or half-closed mouths): they are held between the outer lips,
+    // and where they meet or cross the mouth is taken as closed, so a stray
+    // point neither paints skin beyond the lips nor cuts a hole in them.
     auto across = [&](int64_t c, int64_t e[4]) {
         for (int k = 0; k < 4; ++k) {
             e[k] = 1;
             BFB_SplineEval(o[k].ind, o[k].dep, o[k].y2, o[k].n, c, &e[k]);
             e[k] = std::clamp<int64_t>(e[k], 1, D - 2);
         }
+        const int64_t lo = std::min(e[0], e[1]), hi = std::max(e[0], e[1]);
+        e[2] = std::clamp(e[2], lo, hi);
+        e[3] = std::clamp(e[3], lo, hi);
+        return upright ? e[2] < e[3] : e[3] < e[2];
     };
     for (int64_t c = first; c <= last && D > 2; ++c) {
         int64_t e[4];
-        across(c, e);
-        if (e[2] == e[3])
+        if (!across(c, e))
             set(c, std::min(e[0], e[1]), std::max(e[0], e[1]) - 1);
         else if (upright) {
             set(c, e[0], e[2] - 2);
@@ -148,8 +156,7 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
     // on whole mask lines would show as steps along the teeth).
     for (int64_t c = first; c <= last && D > 2; ++c) {
         int64_t e[4];
-        across(c, e);
-        if (e[2] == e[3])
+        if (!across(c, e))
             continue;
         const int64_t from = std::min(e[2], e[3]), to = std::max(e[2], e[3]);
         for (int64_t v = from; v <= to; ++v) {

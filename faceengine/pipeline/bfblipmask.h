@@ -2,7 +2,8 @@
 // The lip mask of one face for the lip steps: a grey image at a reduced scale of
 // the working image (at most 4,194,304 pixels, and a mouth at most about 100
 // pixels across) that is 255 between the outer and inner lip outlines (the whole
-// mouth when it is closed) and 0 elsewhere, its edge softened by two box blurs
+// mouth when it is closed, or where the inner outlines meet or cross; inner
+// outlines beyond the outer ones are held on them) and 0 elsewhere, its edge softened by two box blurs
 // over the mouth's surroundings. The outlines are splines through the lip
 // landmarks, run along the mouth's longer extent.
 

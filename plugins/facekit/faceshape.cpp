@@ -59,16 +59,35 @@ bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &ou
         return false;
 
     // The face cut out as the detector would have framed it: turned by the
-    // nearest of the search's main angles, a small one enlarged.
-    const dlib::drectangle box(face.x, face.y, face.x + face.width - 1.0, face.y + face.height - 1.0);
+    // nearest of the search's main angles, a small one enlarged, with a margin
+    // of a quarter of the box round it for the second placing.
     const double zoom = std::max(1.0, kMinChipSide / std::max(face.width, face.height));
-    const auto rows = long(std::lround(face.height * zoom)), cols = long(std::lround(face.width * zoom));
-    const dlib::chip_details chip(box, dlib::chip_dims(unsigned(rows), unsigned(cols)),
+    const int32_t padX = (face.width + 2) / 4, padY = (face.height + 2) / 4;
+    const dlib::drectangle area(face.x - padX, face.y - padY, face.x + face.width + padX - 1.0,
+                                face.y + face.height + padY - 1.0);
+    const auto rows = long(std::lround((face.height + 2 * padY) * zoom)),
+               cols = long(std::lround((face.width + 2 * padX) * zoom));
+    const dlib::chip_details chip(area, dlib::chip_dims(unsigned(rows), unsigned(cols)),
                                   kRollStep * std::round(rollFromEyesAndMouth(face) / kRollStep) * kPi /
                                       180.0);
     GreyImage upright;
     dlib::extract_image_chip(grey, chip, upright);
-    const LandmarkModel::Shape shape = (*model)(upright, dlib::rectangle(0, 0, cols - 1, rows - 1));
+    const dlib::rectangle framed(std::lround(padX * zoom), std::lround(padY * zoom),
+                                 std::lround((padX + face.width) * zoom) - 1,
+                                 std::lround((padY + face.height) * zoom) - 1);
+    LandmarkModel::Shape shape = (*model)(upright, framed);
+    // The detector's boxes come in the steps of its image pyramid, up to a
+    // fifth larger than the face they frame, and a face framed loosely gets
+    // its inner lips and eyes placed toward the model's average face (a mouth
+    // shut, on teeth). The model is placed again in the box in which its
+    // starting shape lies over the points found, as its training faces were
+    // framed.
+    const dlib::drectangle typical = model->typicalBox(shape, framed);
+    const dlib::rectangle refit(std::lround(typical.left()), std::lround(typical.top()),
+                                std::lround(typical.right()), std::lround(typical.bottom()));
+    if (refit.width() * 2 > framed.width() && refit.width() < framed.width() * 2 &&
+        refit.height() * 2 > framed.height() && refit.height() < framed.height() * 2)
+        shape = (*model)(upright, refit);
 
     const dlib::point_transform_affine back = dlib::inv(dlib::get_mapping_to_chip(chip));
     std::array<FKPoint, 68> points;

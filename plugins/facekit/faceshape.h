@@ -1,7 +1,8 @@
 #pragma once
 // Landmarks of one face given by its box, eyes and mouth: the face is cut
 // out upright (its roll read from the eyes and the mouth), the model placed
-// on it, and the points mapped back to the image.
+// on it and placed again in the box its points call for, and the points
+// mapped back to the image.
 
 #include "plugins/facekit/greyimage.h"
 #include "plugins/facekit/landmarkslots.h"

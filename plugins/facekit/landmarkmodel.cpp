@@ -121,6 +121,35 @@ LandmarkModel::Shape LandmarkModel::operator()(const GreyImage &image, const dli
     return shape;
 }
 
+dlib::drectangle LandmarkModel::typicalBox(const Shape &shape, const dlib::rectangle &box) const
+{
+    // The shape in the box's unit square, against the starting shape there.
+    const dlib::point_transform_affine toUnit = dlib::impl::normalizing_tform(box);
+    const uint32_t *initialWords = m_words + ShapeModelLayout::kHeaderWords;
+    const size_t n = shape.size(); // 68, as the model was checked to give
+    double mx = 0, my = 0, qx = 0, qy = 0;
+    std::array<dlib::dpoint, 68> start, seen;
+    for (size_t i = 0; i < n; ++i) {
+        start[i] = {floatOf(initialWords[2 * i]), floatOf(initialWords[2 * i + 1])};
+        seen[i] = toUnit(dlib::dpoint(shape[i]));
+        mx += start[i].x() / n;
+        my += start[i].y() / n;
+        qx += seen[i].x() / n;
+        qy += seen[i].y() / n;
+    }
+    double cross = 0, square = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double ax = start[i].x() - mx, ay = start[i].y() - my;
+        cross += ax * (seen[i].x() - qx) + ay * (seen[i].y() - qy);
+        square += ax * ax + ay * ay;
+    }
+    const double s = square > 0 ? cross / square : 1.0;
+    const dlib::point_transform_affine toImage = dlib::impl::unnormalizing_tform(box);
+    const dlib::dpoint topLeft = toImage(dlib::dpoint(qx - s * mx, qy - s * my));
+    const dlib::dpoint bottomRight = toImage(dlib::dpoint(qx + s * (1 - mx), qy + s * (1 - my)));
+    return dlib::drectangle(topLeft, bottomRight);
+}
+
 std::string landmarkModelPath()
 {
     const char *custom = std::getenv("LUMETTA_LANDMARK_MODEL");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <dlib/geometry/drectangle.h>
 #include <dlib/geometry/rectangle.h>
 #include <dlib/geometry/vector.h>
 
@@ -37,6 +38,11 @@ class LandmarkModel
     // The points of the face framed by box, in the image's pixels; the same
     // points dlib's shape_predictor gives for that box.
     Shape operator()(const GreyImage &image, const dlib::rectangle &box) const;
+
+    // The box in which the model's starting shape lies best over shape (in
+    // scale and place, least squares): where a detector framing these points
+    // as the model's training faces were framed would put its box.
+    dlib::drectangle typicalBox(const Shape &shape, const dlib::rectangle &box) const;
 
   private:
     LandmarkModel() = default;

@@ -39,6 +39,16 @@ struct Mouth {
                 if (q.x || q.y)
                     q = {200 - q.x, 160 - q.y};
     }
+    // The inner lips put on rows of their own, as a landmark model may.
+    static Mouth withInnerRows(int upperRow, int lowerRow)
+    {
+        Mouth m(0);
+        for (int i = 0; i < 3; ++i) {
+            m.p[62 + i].y = upperRow;
+            m.p[65 + i].y = lowerRow;
+        }
+        return m;
+    }
     void into(std::vector<BFBPoint> &block) const
     {
         for (int i = 32; i < 68; ++i)
@@ -143,6 +153,38 @@ class FaceLipsTest : public QObject
         // The lips beside the opening are still painted (the outer lips at rows 70 and 95).
         QVERIFY(run.at(100, (70 + upper) / 2) >= 200);
         QVERIFY(run.at(100, (lower + 95) / 2) >= 200);
+    }
+
+    // Inner lips found on a real face sometimes stray past the outer lips or
+    // cross each other; the mask stays on the lips all the same: no paint on
+    // the skin beyond the outer lips (their soft edge reaches 6 rows), and the
+    // lips themselves painted whole, as for a closed mouth.
+    void strayInnerLipsKeepThePaintOnTheLips_data()
+    {
+        QTest::addColumn<int>("innerUpper");
+        QTest::addColumn<int>("innerLower");
+        QTest::newRow("both below the lower lip") << 104 << 106;
+        QTest::newRow("upper inner lip below the lower lip") << 100 << 90;
+        QTest::newRow("both above the upper lip") << 60 << 64;
+        QTest::newRow("crossed inside the lips") << 86 << 76;
+    }
+    void strayInnerLipsKeepThePaintOnTheLips()
+    {
+        QFETCH(int, innerUpper);
+        QFETCH(int, innerLower);
+        const MaskRun run{Mouth::withInnerRows(innerUpper, innerLower)};
+        QCOMPARE(run.result, SFB_OK);
+        for (int x = 86; x <= 114; ++x) {
+            for (int y = 40; y <= 62; ++y)
+                QVERIFY2(run.at(x, y) == 0,
+                         qPrintable(QStringLiteral("above the lips at %1,%2").arg(x).arg(y)));
+            for (int y = 102; y <= 130; ++y)
+                QVERIFY2(run.at(x, y) == 0,
+                         qPrintable(QStringLiteral("below the lips at %1,%2").arg(x).arg(y)));
+            for (int y = 76; y <= 88; ++y)
+                QVERIFY2(run.at(x, y) >= 250,
+                         qPrintable(QStringLiteral("lips unpainted at %1,%2").arg(x).arg(y)));
+        }
     }
 
     void closedMouthIsFilledSolid()

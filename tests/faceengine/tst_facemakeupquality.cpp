@@ -431,7 +431,10 @@ class FaceMakeupQualityTest : public QObject
     // least as many pixels as bands of a fifth of the eye's width round both
     // lids would hold, line the lower lid as well as the upper one (the liner,
     // drawn on the upper lid only, grew upward and left it bare), and still
-    // leave the eyes and everything beyond the eye's reach alone.
+    // leave the eyes and everything beyond the eye's reach alone: nothing
+    // changes farther from the eye's contour than 0.5 of its width, nor than
+    // 0.3 more than a tenth of its width below the line through its corners
+    // (the records' meshes, straight cut, reached past both).
     // The synthetic face once more, its landmarks those of wide-open eyes (the
     // upper lids a seventh of the eye's width higher): the mesh stretches the
     // records over a taller opening, so less of their reach is left above it.
@@ -460,6 +463,11 @@ class FaceMakeupQualityTest : public QObject
         QImage bands(s.w, s.h, QImage::Format_Grayscale8), lower(s.w, s.h, QImage::Format_Grayscale8);
         bands.fill(0);
         lower.fill(0);
+        // Where lashes and liner may reach: up to 0.5 of the eye's width from
+        // its contour, 0.3 more than a tenth of its width below the line
+        // through its corners.
+        QImage reach(s.w, s.h, QImage::Format_Grayscale8);
+        reach.fill(0);
         for (const auto &eye :
              {std::array<int, 6>{15, 16, 17, 12, 13, 14}, std::array<int, 6>{18, 19, 20, 21, 22, 23}}) {
             QPolygonF contour, lowerLid;
@@ -484,14 +492,30 @@ class FaceMakeupQualityTest : public QObject
             q.drawPolygon(lowerLid);
             q.setBrush(Qt::black);
             q.drawPolygon(contour);
+            q.end();
+            QPainter r(&reach);
+            r.setBrush(Qt::white);
+            for (const double part : {0.5, 0.3}) {
+                if (part < 0.5) { // below the corners' line only the nearer reach
+                    const QPointF along = (contour[3] - contour[0]) / 2, down(0, width), turn(0, 0.1 * width);
+                    QPainterPath below;
+                    below.addPolygon(QPolygonF() << contour[0] - along + turn << contour[3] + along + turn
+                                                 << contour[3] + along + down << contour[0] - along + down);
+                    r.setClipPath(below);
+                    r.fillRect(reach.rect(), Qt::black);
+                }
+                r.setPen(QPen(Qt::white, 2 * part * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                r.drawPolygon(contour);
+            }
         }
         const Run top(s, lashes(liner, 255));
         shot(top, s, liner ? "eyeliner-top" : "mascara-top");
         QCOMPARE(top.result, SFB_OK);
-        int area = 0, changed = 0, lowerArea = 0, lowerChanged = 0, covered = 0;
+        int area = 0, changed = 0, lowerArea = 0, lowerChanged = 0, covered = 0, beyond = 0;
         for (int y = 0; y < s.h; ++y)
             for (int x = 0; x < s.w; ++x) {
                 const bool moved = top.most(x, y) >= 3, under = lower.constScanLine(y)[x] > 127;
+                beyond += moved && reach.constScanLine(y)[x] < 128;
                 area += bands.constScanLine(y)[x] > 127;
                 covered += moved && bands.constScanLine(y)[x] > 127;
                 changed += moved;
@@ -499,11 +523,12 @@ class FaceMakeupQualityTest : public QObject
                 lowerChanged += under && moved;
             }
         qInfo("%s: %d pixels changed at the top, lid bands %d (%d of them changed); below the lower lid %d "
-              "of %d",
-              qPrintable(s.name), changed, area, covered, lowerChanged, lowerArea);
+              "of %d; beyond the lids' reach %d",
+              qPrintable(s.name), changed, area, covered, lowerChanged, lowerArea, beyond);
         QVERIFY(area > 200);
         QVERIFY(changed >= area);
         QVERIFY(lowerChanged * 2 >= lowerArea);
+        QCOMPARE(beyond, 0);
         QVERIFY2(largestChange(top, s.eyes, true, s.w, s.h) <= 1, "the eyes were painted");
         QVERIFY(largestChange(top, eyeReach(s), false, s.w, s.h) <= 1);
     }

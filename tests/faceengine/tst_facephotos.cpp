@@ -241,9 +241,11 @@ void TestFacePhotos::annotatedFacesAreBoxedAtTheirSize()
 
 // The analysis's landmarks on dlib's hand-marked faces of its training file:
 // groups of small faces, one of them half turned away. The mean distance of
-// the slots from the marked points stays under 0.075 of the eye distance
+// the slots from the marked points stays under 0.055 of the eye distance, that
+// of the inner lips (where lipstick stops at an open mouth) under 0.043
 // (cutting each face out fully uprighted and at its own few tens of pixels
-// gave 0.085, the half-turned face alone 0.43).
+// gave 0.085, the half-turned face alone 0.43; placing the model once, in the
+// detector's box as it comes, 0.065 and 0.048).
 void TestFacePhotos::annotatedFacesGetTheirLandmarks()
 {
     const QString folder = QString::fromLatin1(dlibExampleFaces());
@@ -257,7 +259,7 @@ void TestFacePhotos::annotatedFacesGetTheirLandmarks()
             sum += p[size_t(i)];
         return sum / (last - first + 1);
     };
-    double total = 0;
+    double total = 0, innerLips = 0;
     int faces = 0;
     for (const AnnotatedPhoto &marked : photos) {
         Detection d(QImage(folder + '/' + marked.file));
@@ -282,11 +284,19 @@ void TestFacePhotos::annotatedFacesGetTheirLandmarks()
                               truth.parts[facekit::kSlotSource[size_t(slot)]])
                            .length();
             total += off / 60 / eyes;
+            double inner = 0;
+            for (int slot = 62; slot < 68; ++slot)
+                inner += QLineF(QPointF(found->analysis[slot].x, found->analysis[slot].y),
+                                truth.parts[facekit::kSlotSource[size_t(slot)]])
+                             .length();
+            innerLips += inner / 6 / eyes;
             ++faces;
         }
     }
     QVERIFY2(faces >= 12, qPrintable(QString::number(faces)));
-    QVERIFY2(total / faces < 0.075, qPrintable(QString::number(total / faces)));
+    qInfo("landmark error %.4f, inner lips %.4f of the eye distance", total / faces, innerLips / faces);
+    QVERIFY2(total / faces < 0.055, qPrintable(QString::number(total / faces)));
+    QVERIFY2(innerLips / faces < 0.043, qPrintable(QString::number(innerLips / faces)));
 }
 
 void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()
