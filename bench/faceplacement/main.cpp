@@ -27,6 +27,7 @@
 // the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
 // Each crop shows before, after and where the change fell against the zone; red-eye
 // crops show each corrected and each painted pupil before and after.
+// Last, a real red-eye photo (see measureRealRedEye).
 // Usage: bench_faceplacement FOLDER [enlargement=4] [crops-folder|-] [annotated]
 
 #include "bench/enginequality/ciede2000.h"
@@ -456,6 +457,57 @@ double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
 
 } // namespace
 
+// A real red-eye photo: the example of GIMP's manual (Debian's gimp-help-en),
+// both eyes of a child, fetched beside the annotated photos. It holds no whole
+// face, so its pupils are searched for and corrected over the whole photo;
+// the pupils marked here by eye give where red may go and where nothing may
+// change. Prints the pupils found, the red pixels of the marked pupils kept
+// and the pixels changed beyond them.
+void measureRealRedEye(const QString &folder, const QString &crops)
+{
+    const QString path = folder + QStringLiteral("/gimp-red-eye-before.jpg");
+    const QImage photo = QImage(path).convertToFormat(QImage::Format_RGB888);
+    if (photo.isNull()) {
+        std::printf("real red-eye photo: %s missing (fetch_photos.sh fetches it)\n", qPrintable(path));
+        return;
+    }
+    const struct {
+        QPointF centre;
+        double radius;
+    } marked[] = {{{82.5, 82.0}, 7.5}, {{231.0, 31.5}, 8.5}};
+    QImage fixed = photo;
+    const lumetta::px::PixelView v{fixed.bits(), fixed.width(), fixed.height(), fixed.bytesPerLine(), 3,
+                                   false,        true};
+    int found = 0, strays = 0;
+    for (const lumetta::redeye::Pupil &pupil : lumetta::redeye::findPupils(v, {})) {
+        bool inPupil = false;
+        for (const auto &m : marked)
+            inPupil =
+                inPupil || std::hypot(pupil.centreX - m.centre.x(), pupil.centreY - m.centre.y()) < m.radius;
+        (inPupil ? found : strays) += 1;
+        lumetta::redeye::correctPupil(v, pupil.centreX, pupil.centreY, pupil.radius);
+    }
+    long red = 0, redLeft = 0, changedBeyond = 0;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            double d = 1e9;
+            for (const auto &m : marked)
+                d = std::min(d, std::hypot(x - m.centre.x(), y - m.centre.y()) - m.radius);
+            if (d <= 0 && redLead(photo, x, y) > 40) {
+                ++red;
+                redLeft += redLead(fixed, x, y) > 40;
+            } else if (d > 3) {
+                changedBeyond += changedAt(photo, fixed, x, y);
+            }
+        }
+    std::printf(
+        "real red-eye photo: %d of 2 pupils found (%d elsewhere), %ld of %ld red pixels keep their red, "
+        "%ld pixels changed beyond the pupils\n",
+        found, strays, redLeft, red, changedBeyond);
+    if (!crops.isEmpty() && crops != QLatin1String("-"))
+        saveEnlarged(crops, QStringLiteral("real-red-eye"), photo, fixed, photo.rect());
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -704,5 +756,6 @@ int main(int argc, char **argv)
         "red-eye on painted red pupils: %d of %d found, %ld of %ld red pixels keep their red (%.1f%%)\n",
         paintedFound, paintedPupils, paintedRedLeft, paintedRed,
         paintedRed ? 100.0 * double(paintedRedLeft) / double(paintedRed) : 0.0);
+    measureRealRedEye(QString::fromLocal8Bit(argv[1]), crops);
     return 0;
 }

@@ -42,6 +42,31 @@ void dilate(std::vector<std::uint8_t> &mask, int w, int h, int reach)
         grow(mask.data() + x, h, static_cast<size_t>(w));
 }
 
+// Sets every cell reached from a set one through cells where rim(x, y) holds:
+// the darker red of a pupil beyond a catchlight, joined to its clearest red
+// only through more red.
+template <typename Rim> void spreadThroughRim(std::vector<std::uint8_t> &mask, int w, int h, const Rim &rim)
+{
+    std::vector<int> stack;
+    for (int i = 0; i < w * h; ++i)
+        if (mask[static_cast<size_t>(i)])
+            stack.push_back(i);
+    while (!stack.empty()) {
+        const int i = stack.back(), x = i % w, y = i / w;
+        stack.pop_back();
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h)
+                continue;
+            const int j = n[1] * w + n[0];
+            if (!mask[static_cast<size_t>(j)] && rim(n[0], n[1])) {
+                mask[static_cast<size_t>(j)] = 1;
+                stack.push_back(j);
+            }
+        }
+    }
+}
+
 template <typename Sample> void correctT(const px::PixelView &v, float cx, float cy, float radius)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
@@ -82,8 +107,13 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
         }
     // The soft edge reaches further on a larger pupil (a full-size photo's).
     const float reach = std::min(std::max(0.3f * radius, 2.0f), static_cast<float>(std::max(bw, bh)));
-    if (anyRed)
+    if (anyRed) {
         dilate(red, bw, bh, static_cast<int>(std::lround(reach)));
+        spreadThroughRim(red, bw, bh, [&](int x, int y) {
+            const Sample *p = at(x0 + x, y0 + y);
+            return pupilEdgeRedness(p[ri] / scale, p[1] / scale, p[bi] / scale) > 0.25f;
+        });
+    }
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -95,7 +125,7 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
             // Only what is pupil red changes: the skin, the whites and an iris
             // of any other colour inside the disc keep theirs.
             const float w =
-                edge * std::max(pupilRedness(r, g, b), red[cell(x, y)] ? pupilRimRedness(r, g, b) : 0.0f);
+                edge * std::max(pupilRedness(r, g, b), red[cell(x, y)] ? pupilEdgeRedness(r, g, b) : 0.0f);
             if (w <= 0.0f)
                 continue;
             // A pupil is dark and without colour: every channel moves toward

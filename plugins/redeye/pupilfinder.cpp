@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base/exportguard.h"
 
@@ -41,7 +43,7 @@ float smoothstep(float t)
 // ruddy skin are an orange-tinged or dull red whose red stands barely twice
 // above green, however dark the pixel.
 struct Kinds {
-    float deep = 0, orange = 0, pink = 0;
+    float deep = 0, orange = 0, pink = 0, crimson = 0;
 };
 
 Kinds kindsOf(float r, float g, float b)
@@ -65,6 +67,12 @@ Kinds kindsOf(float r, float g, float b)
     // of an eye is neither bright nor red enough.
     k.pink = lead * smoothstep((r - 185.0f) / 20.0f) * smoothstep((ratio - 1.6f) / 0.12f) *
              smoothstep((0.2f - hue) / 0.1f);
+    // Flash red through a dark pupil, as a compressed photo keeps it: a
+    // crimson, its blue at or above its green and its green under a third of
+    // its red. A lid's shadow or ruddy skin has green near half its red, and a
+    // brown iris more green than blue.
+    k.crimson = lead * smoothstep((ratio - 1.75f) / 0.1f) *
+                smoothstep((r / std::max(g, 1.0f) - 2.9f) / 0.2f) * smoothstep((0.02f - hue) / 0.08f);
     return k;
 }
 
@@ -72,7 +80,7 @@ bool isPupilRed(float r, float g, float b, const FinderOptions &o)
 {
     // A pixel belongs to a pupil's blob where it is at least half of a kind.
     const Kinds k = kindsOf(r, g, b);
-    return (o.red && std::max(k.deep, k.orange) >= 0.5f) || (o.pink && k.pink >= 0.5f);
+    return (o.red && std::max({k.deep, k.orange, k.crimson}) >= 0.5f) || (o.pink && k.pink >= 0.5f);
 }
 
 struct Blob {
@@ -81,28 +89,113 @@ struct Blob {
     int x0, y0, x1, y1;
 };
 
+// The hue of a pupil's edge, 0..1: the pupil's own, or the orange of an
+// orange-red pupil blended with a dark iris (still nearly without blue);
+// never a warm brown iris's.
+float rimHue(float r, float g, float b)
+{
+    return std::max(smoothstep((0.35f - (g - b) / std::max(r - g, 1.0f)) / 0.1f),
+                    smoothstep((0.3f - std::min(g, b) / r) / 0.1f));
+}
+
+// How far red leads green and blue, 0..1, in the hue of a pupil's edge: from
+// minRatio times both (fully ratioWidth above it) and more than minLead levels.
+float redLeadInRimHue(float r, float g, float b, float minRatio, float ratioWidth, float minLead)
+{
+    const float m = std::max(g, b);
+    if (r - m <= minLead)
+        return 0.0f;
+    const float ratio = r / std::max(m, 1.0f);
+    return smoothstep((ratio - minRatio) / ratioWidth) * smoothstep((r - m - minLead) / 20.0f) *
+           rimHue(r, g, b);
+}
+
+// Moves a pupil's centre and radius, first those of the blob of its clearest
+// red (label id), to the whole pupil: the blob grown through its soft edge
+// and the darker red around a catchlight, each row filled across so that a
+// catchlight's hole counts as pupil. The growth stays within the radius of
+// the blob, so a red lid or skin beyond the eye is never taken in.
+void wholePupil(const px::PixelView &v, const std::vector<int> &label, int id, const Blob &b, float &cx,
+                float &cy, float &radius)
+{
+    const int w = v.width, h = v.height;
+    const int reach = std::max(2, static_cast<int>(std::ceil(radius)));
+    const int x0 = std::max(0, b.x0 - reach), x1 = std::min(w - 1, b.x1 + reach);
+    const int y0 = std::max(0, b.y0 - reach), y1 = std::min(h - 1, b.y1 + reach);
+    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    std::vector<std::uint8_t> grown(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
+    auto cell = [&](int x, int y) {
+        return static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
+    };
+    std::vector<std::pair<int, int>> stack;
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x)
+            if (label[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] == id) {
+                grown[cell(x, y)] = 1;
+                stack.emplace_back(x, y);
+            }
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1 || grown[cell(n[0], n[1])])
+                continue;
+            float r, g, bl;
+            readRgb(v, n[0], n[1], r, g, bl);
+            if (pupilEdgeRedness(r, g, bl) > 0.25f) {
+                grown[cell(n[0], n[1])] = 1;
+                stack.emplace_back(n[0], n[1]);
+            }
+        }
+    }
+    double area = 0, sx = 0, sy = 0;
+    int gx0 = x1, gx1 = x0, gy0 = y1, gy1 = y0;
+    for (int y = y0; y <= y1; ++y) {
+        int first = -1, last = -1;
+        for (int x = x0; x <= x1; ++x)
+            if (grown[cell(x, y)]) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        const double n = last - first + 1;
+        area += n;
+        sx += n * 0.5 * (first + last);
+        sy += n * y;
+        gx0 = std::min(gx0, first);
+        gx1 = std::max(gx1, last);
+        gy0 = std::min(gy0, y);
+        gy1 = std::max(gy1, y);
+    }
+    if (area <= b.area)
+        return;
+    cx = static_cast<float>(sx / area);
+    cy = static_cast<float>(sy / area);
+    const float whole = std::max(static_cast<float>(std::sqrt(area / 3.14159265)),
+                                 0.5f * static_cast<float>(std::max(gx1 - gx0 + 1, gy1 - gy0 + 1)));
+    radius = std::max(radius, whole);
+}
+
 } // namespace
 
 float pupilRedness(float r, float g, float b)
 {
     const Kinds k = kindsOf(r, g, b);
-    return std::max({k.deep, k.orange, k.pink});
+    return std::max({k.deep, k.orange, k.pink, k.crimson});
 }
 
 float pupilRimRedness(float r, float g, float b)
 {
-    const float m = std::max(g, b);
-    if (r - m <= 30.0f)
-        return 0.0f;
-    const float ratio = r / std::max(m, 1.0f);
     // Red more than 1.65 times green and blue, fully from 1.77 times; a faint
     // trace of red left at the very edge would show as a ring.
-    const float lead = smoothstep((ratio - 1.65f) / 0.12f) * smoothstep((r - m - 30.0f) / 20.0f);
-    // The pupil's hue, or the orange of an orange-red pupil blended with a
-    // dark iris (still nearly without blue); never a warm brown iris's.
-    const float hue = std::max(smoothstep((0.35f - (g - b) / std::max(r - g, 1.0f)) / 0.1f),
-                               smoothstep((0.3f - std::min(g, b) / r) / 0.1f));
-    return lead * hue;
+    return redLeadInRimHue(r, g, b, 1.65f, 0.12f, 30.0f);
+}
+
+float pupilEdgeRedness(float r, float g, float b)
+{
+    return std::max(redLeadInRimHue(r, g, b, 1.4f, 0.15f, 12.0f), pupilRimRedness(r, g, b));
 }
 
 std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
@@ -159,7 +252,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
 
     const float maxRadius = 0.04f * static_cast<float>(std::max(w, h));
     std::vector<Pupil> pupils;
-    for (const Blob &b : blobs) {
+    for (size_t index = 0; index < blobs.size(); ++index) {
+        const Blob &b = blobs[index];
         const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
         const float radius = std::sqrt(static_cast<float>(b.area) / 3.14159265f);
         if (b.area < 5 || radius > maxRadius)
@@ -168,7 +262,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         const float fill = static_cast<float>(b.area) / static_cast<float>(bw * bh);
         if (aspect < 0.5f || aspect > 2.0f || fill < 0.55f)
             continue;
-        const float cx = static_cast<float>(b.sx / b.area), cy = static_cast<float>(b.sy / b.area);
+        float cx = static_cast<float>(b.sx / b.area), cy = static_cast<float>(b.sy / b.area);
         // The ring around a pupil is not red.
         int ring = 0, ringRed = 0;
         const float inner = 1.6f * radius + 1.0f, outer = 2.6f * radius + 2.0f;
@@ -187,9 +281,10 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         if (ringShare > 0.2f)
             continue;
         Pupil p;
+        p.radius = std::max(radius, 0.5f * static_cast<float>(std::max(bw, bh)));
+        wholePupil(v, label, static_cast<int>(index) + 1, b, cx, cy, p.radius);
         p.centreX = cx;
         p.centreY = cy;
-        p.radius = std::max(radius, 0.5f * static_cast<float>(std::max(bw, bh)));
         p.x0 = b.x0;
         p.y0 = b.y0;
         p.x1 = b.x1;

@@ -142,6 +142,13 @@ class TestRedEyeEyes : public QObject
         QTest::newRow("dark red") << Rgb{140, 30, 30} << Rgb{90, 20, 25} << dark << true;
         QTest::newRow("orange red") << Rgb{230, 110, 25} << Rgb{190, 80, 20} << dark << true;
         QTest::newRow("pink") << Rgb{240, 130, 140} << Rgb{200, 80, 85} << dark << true;
+        // Flash red through a dark pupil as a compressed photo keeps it: a
+        // crimson, darker at the rim (sampled from a real red-eye photo).
+        QTest::newRow("crimson") << Rgb{125, 32, 61} << Rgb{88, 12, 36} << dark << true;
+        QTest::newRow("crimson, grey-blue iris")
+            << Rgb{125, 32, 61} << Rgb{88, 12, 36} << Rgb{118, 126, 132} << true;
+        // A shadow of that hue at an eye's corner is neither as red nor as dark in green.
+        QTest::newRow("dusky rose") << Rgb{120, 62, 76} << Rgb{140, 80, 92} << dark << false;
     }
 
     void pupilsAreCorrectedOnlyWhenRed()
