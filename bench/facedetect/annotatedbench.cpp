@@ -23,7 +23,7 @@ struct Tally {
     int photos = 0, marked = 0, found = 0, falseHits = 0, facelessPhotos = 0, facelessHits = 0;
     double iouSum = 0;
     int shapes = 0;
-    double shapeError = 0, mouthError = 0, innerLipError = 0;
+    double shapeError = 0, mouthError = 0, innerLipError = 0, eyeError = 0;
     int classes[5] = {}; // by class code 0, 1 man, 2 woman, 4 child (3 unused)
     std::vector<double> detectMs, detectCpuMs, analyseMs;
 };
@@ -57,8 +57,8 @@ void addShapeError(const SFBFaceRecord &f, const AnnotatedFace &truth, Tally &t)
     const double eyes = QLineF(meanOf(truth.parts, 36, 41), meanOf(truth.parts, 42, 47)).length();
     if (eyes <= 0)
         return;
-    double all = 0, mouth = 0;
-    int allCount = 0, mouthCount = 0;
+    double all = 0, mouth = 0, eye = 0;
+    int allCount = 0, mouthCount = 0, eyeCount = 0;
     for (int slot = 0; slot < 60; ++slot) { // 60 and 61 repeat the chin and the nose tip
         const QPointF want = truth.parts[facekit::kSlotSource[size_t(slot)]];
         const double off = QLineF(QPointF(f.analysis[slot].x, f.analysis[slot].y), want).length() / eyes;
@@ -67,6 +67,11 @@ void addShapeError(const SFBFaceRecord &f, const AnnotatedFace &truth, Tally &t)
         if (slot >= 32 && slot <= 43) {
             mouth += off;
             ++mouthCount;
+        }
+        // The eyes' contours (slots 12..23), which eye make-up follows.
+        if (slot >= 12 && slot <= 23) {
+            eye += off;
+            ++eyeCount;
         }
     }
     // The inner lips (slots 62..67), where lipstick stops at an open mouth.
@@ -85,6 +90,7 @@ void addShapeError(const SFBFaceRecord &f, const AnnotatedFace &truth, Tally &t)
             all / allCount, mouth / mouthCount);
     t.shapeError += all / allCount;
     t.mouthError += mouth / mouthCount;
+    t.eyeError += eye / eyeCount;
     ++t.shapes;
 }
 
@@ -230,10 +236,11 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                 t.falseHits, t.facelessHits);
     std::printf("  mean IoU of the faces found: %.3f   target >= 0.7\n", t.iouSum / found);
     std::printf(
-        "  mean landmark error over the eye distance: %.3f (mouth %.3f, inner lips %.3f) on %d faces   "
+        "  mean landmark error over the eye distance: %.3f (mouth %.3f, inner lips %.3f, eyes %.3f) on %d "
+        "faces   "
         "target <= 0.05\n",
         t.shapes ? t.shapeError / t.shapes : 0.0, t.shapes ? t.mouthError / t.shapes : 0.0,
-        t.shapes ? t.innerLipError / t.shapes : 0.0, t.shapes);
+        t.shapes ? t.innerLipError / t.shapes : 0.0, t.shapes ? t.eyeError / t.shapes : 0.0, t.shapes);
     std::printf("  classes of the faces found: %d man, %d woman, %d child, %d none\n", t.classes[1],
                 t.classes[2], t.classes[4], t.classes[0]);
     std::printf("  detection per photo (wall, all cores): mean %.1f ms, median %.1f ms, max %.1f ms   "

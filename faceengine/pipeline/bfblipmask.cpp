@@ -5,6 +5,7 @@
 
 #include "faceengine/analysis/bfbboxblur.h"
 #include "faceengine/analysis/bfbsplines.h"
+#include "faceengine/image/bfbpixel.h"
 
 namespace
 {
@@ -14,6 +15,83 @@ struct Outline {
     int64_t ind[8], dep[8], y2[8];
     int32_t n = 0;
 };
+
+// The lips' own colour on the photo (the medians of luma and of Cr over the
+// lips the outlines give), to tell teeth and the mouth's inside from lips by:
+// teeth are lighter than the lips with less than half their red, the inside of
+// the mouth much darker. Unusable when the lips stand out in no red (a grey
+// photo).
+struct LipTone {
+    int32_t luma = 0, red = 0;
+    bool usable = false;
+
+    static void read(const BFBCore *core, int32_t s, bool vertical, int64_t c, int64_t v, uint8_t out[3],
+                     int32_t sub = -1)
+    {
+        // The mask pixel's middle, or one of the four quarters' middles of the
+        // photo's pixels under it (sub 0..3).
+        const int32_t dx = sub < 0 ? s / 2 : (sub & 1 ? 3 * s / 4 : s / 4),
+                      dy = sub < 0 ? s / 2 : (sub & 2 ? 3 * s / 4 : s / 4);
+        const int64_t mx = vertical ? v : c, my = vertical ? c : v;
+        const int32_t x = int32_t(std::clamp<int64_t>(mx * s + dx, 0, core->image.width - 1));
+        const int32_t y = int32_t(std::clamp<int64_t>(my * s + dy, 0, core->image.height - 1));
+        BFB_ReadPixel(&core->image, x, y, out);
+    }
+    // True when the photo's pixels under mask pixel (c, v) are not the lips':
+    // any of them a tooth's, or all of them as dark as the mouth's inside.
+    bool notLip(const BFBCore *core, int32_t s, bool vertical, int64_t c, int64_t v) const
+    {
+        int dark = 0;
+        const int samples = s > 1 ? 4 : 1;
+        for (int k = 0; k < samples; ++k) {
+            uint8_t p[3];
+            read(core, s, vertical, c, v, p, samples > 1 ? k : -1);
+            const int32_t r = int32_t(p[2]) - 128;
+            if (p[0] > luma && 2 * r < red)
+                return true;
+            dark += 10 * int32_t(p[0]) < 7 * luma;
+        }
+        return dark == samples;
+    }
+};
+
+// The medians over the lip pixels of lines first..last; `across` gives a
+// line's outlines and whether the mouth is open there.
+template <typename Across>
+LipTone lipTone(const BFBCore *core, int32_t s, bool vertical, int64_t first, int64_t last, Across &&across)
+{
+    uint32_t lumas[256] = {}, reds[256] = {}, count = 0;
+    for (int64_t c = first; c <= last; ++c) {
+        int64_t e[4];
+        const bool open = across(c, e);
+        const int64_t lo = std::min(e[0], e[1]), hi = std::max(e[0], e[1]);
+        const int64_t gapLo = open ? std::min(e[2], e[3]) : hi, gapHi = open ? std::max(e[2], e[3]) : hi;
+        for (int64_t v = lo; v < hi; ++v) {
+            if (v >= gapLo && v <= gapHi)
+                continue;
+            uint8_t p[3];
+            LipTone::read(core, s, vertical, c, v, p);
+            ++lumas[p[0]];
+            ++reds[p[2]];
+            ++count;
+        }
+    }
+    LipTone t;
+    if (count == 0)
+        return t;
+    auto median = [count](const uint32_t(&h)[256]) {
+        uint32_t seen = 0;
+        int32_t i = 0;
+        while (i < 255 && (seen += h[i]) * 2 < count)
+            ++i;
+        return i;
+    };
+    t.luma = median(lumas);
+    t.red = median(reds) - 128;
+    // Lips a few levels redder than grey at least, and lit.
+    t.usable = t.red >= 4 && t.luma >= 16;
+    return t;
+}
 
 } // namespace
 
@@ -133,9 +211,35 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
         e[3] = std::clamp(e[3], lo, hi);
         return upright ? e[2] < e[3] : e[3] < e[2];
     };
+    const LipTone tone = lipTone(core, s, vertical, first, last, across);
+    // The opening widened by the photo's own colour: from each inner outline
+    // (from the middle between them where the mouth counts as closed) the
+    // pixels that look like teeth or the mouth's dark inside, up to half of
+    // each lip's height. The inner lips found on a blurred or enlarged mouth
+    // often lie on the teeth or across the gap below them.
+    auto opening = [&](int64_t c, int64_t e[4]) {
+        bool open = across(c, e);
+        if (!tone.usable)
+            return open;
+        const int64_t up = e[0] < e[1] ? -1 : 1; // toward the upper outer lip
+        const int64_t inUp = open ? e[2] : (e[2] + e[3]) / 2, inDown = open ? e[3] : inUp;
+        auto walk = [&](int64_t from, int64_t dir, int64_t limit) {
+            int64_t n = 0;
+            while (n < limit && tone.notLip(core, s, vertical, c, from + dir * (n + 1)))
+                ++n;
+            return n;
+        };
+        const int64_t nUp = walk(inUp, up, std::abs(e[0] - inUp) / 2),
+                      nDown = walk(inDown, -up, std::abs(e[1] - inDown) / 2);
+        if (!open && nUp + nDown == 0)
+            return false;
+        e[2] = inUp + up * nUp;
+        e[3] = inDown - up * nDown;
+        return true;
+    };
     for (int64_t c = first; c <= last && D > 2; ++c) {
         int64_t e[4];
-        if (!across(c, e))
+        if (!opening(c, e))
             set(c, std::min(e[0], e[1]), std::max(e[0], e[1]) - 1);
         else if (upright) {
             set(c, e[0], e[2] - 2);
@@ -156,13 +260,15 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
     // on whole mask lines would show as steps along the teeth).
     for (int64_t c = first; c <= last && D > 2; ++c) {
         int64_t e[4];
-        if (!across(c, e))
+        if (!opening(c, e))
             continue;
         const int64_t from = std::min(e[2], e[3]), to = std::max(e[2], e[3]);
         for (int64_t v = from; v <= to; ++v) {
             uint8_t &px = vertical ? m[size_t(c) * size_t(stride) + size_t(v)]
                                    : m[size_t(v) * size_t(stride) + size_t(c)];
-            px = v == from || v == to ? uint8_t(px / 4) : 0;
+            px = (v == from || v == to) && !(tone.usable && tone.notLip(core, s, vertical, c, v))
+                     ? uint8_t(px / 4)
+                     : 0;
         }
     }
     return SFB_OK;

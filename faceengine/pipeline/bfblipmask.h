@@ -5,7 +5,10 @@
 // mouth when it is closed, or where the inner outlines meet or cross; inner
 // outlines beyond the outer ones are held on them) and 0 elsewhere, its edge softened by two box blurs
 // over the mouth's surroundings. The outlines are splines through the lip
-// landmarks, run along the mouth's longer extent.
+// landmarks, run along the mouth's longer extent. The opening reaches past the
+// inner outlines (or opens where they meet) over pixels the photo shows as
+// teeth or as the mouth's dark inside, judged against the lips' own colour, up
+// to half of each lip.
 
 #include <cstdint>
 

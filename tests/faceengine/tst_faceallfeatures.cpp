@@ -526,7 +526,9 @@ const std::vector<Effect> &effects()
         {BFB_FEATURE_LIP_SHARPENING, "lips gain texture", 0.2,
          [](const PlaneCopy &b, const PlaneCopy &a, const Regions &r) {
              const double mean = meanOver(r.mouth, [&](int x, int y) { return b.luma(x, y); });
-             auto lips = [&](int x, int y) { return b.luma(x, y) <= mean + 10; };
+             // The lips: neither the teeth (lighter) nor the mouth's dark inside,
+             // which the lip mask leaves out.
+             auto lips = [&](int x, int y) { return b.luma(x, y) <= mean + 10 && b.luma(x, y) >= mean / 2; };
              const double before = highFrequency(b, r.mouth, lips);
              return before > 0 ? highFrequency(a, r.mouth, lips) / before - 1 : 0;
          }},

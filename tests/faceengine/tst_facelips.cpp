@@ -68,11 +68,34 @@ std::vector<uint8_t> mouthPicture(uint32_t seed)
     return rgb;
 }
 
+// Red lips on skin with a band of rows from..to across the mouth's middle in
+// another colour (teeth, the mouth's dark inside, a highlight on a lip).
+std::vector<uint8_t> lipsWithBand(int from, int to, const uint8_t colour[3])
+{
+    std::vector<uint8_t> rgb(size_t(200) * 160 * 3);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool lips = x >= 60 && x < 140 && y >= 60 && y < 100,
+                       band = x >= 84 && x <= 116 && y >= from && y <= to;
+            const uint8_t skin[3] = {200, 160, 140}, red[3] = {180, 80, 90};
+            const uint8_t *c = band ? colour : lips ? red : skin;
+            std::copy(c, c + 3, &rgb[(size_t(y) * 200 + size_t(x)) * 3]);
+        }
+    return rgb;
+}
+
 struct MaskRun {
-    Rig rig{200, 160, SFB_FORMAT_YCBCR420_PLANAR};
+    Rig rig;
     SFBImage mask{};
     SFBResult result = -1000;
+    // On a grey picture, or on `rgb` (200 x 160).
     explicit MaskRun(const Mouth &m)
+        : MaskRun(m, std::vector<uint8_t>(200 * 160 * 3, 120), SFB_FORMAT_YCBCR420_PLANAR)
+    {
+    }
+    MaskRun(const Mouth &m, const std::vector<uint8_t> &rgb,
+            SFBPixelFormat format = SFB_FORMAT_YCBCR444_PLANAR)
+        : rig(rgb, 200, 160, format)
     {
         rig.addFace({40, 20, 120, 130}, {60, 40, 20, 14}, {120, 40, 20, 14});
         m.into(rig.landmarks[0]);
@@ -185,6 +208,42 @@ class FaceLipsTest : public QObject
                 QVERIFY2(run.at(x, y) >= 250,
                          qPrintable(QStringLiteral("lips unpainted at %1,%2").arg(x).arg(y)));
         }
+    }
+
+    // Inner lips found on a blurred or enlarged mouth often lie on the teeth or
+    // across the dark gap below them, or meet over a mouth that is open: the
+    // photo's own colour widens the opening there. A pale highlight inside a
+    // lip, not reached from the opening, stays painted.
+    void teethAndTheMouthsInsideStayUnpainted_data()
+    {
+        QTest::addColumn<int>("opening");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("colour"); // 0xRRGGBB
+        QTest::addColumn<bool>("painted");
+        const int teeth = 0xebe4d7, inside = 0x281214, highlight = 0xebc8c8;
+        QTest::newRow("teeth beyond both inner lips") << 4 << 75 << 86 << teeth << false;
+        QTest::newRow("teeth where the inner lips meet") << 0 << 76 << 84 << teeth << false;
+        QTest::newRow("dark inside beyond both inner lips") << 4 << 75 << 86 << inside << false;
+        QTest::newRow("highlight on the lower lip") << 0 << 88 << 90 << highlight << true;
+    }
+    void teethAndTheMouthsInsideStayUnpainted()
+    {
+        QFETCH(int, opening);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, colour);
+        QFETCH(bool, painted);
+        const uint8_t c[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+        const MaskRun run{Mouth(opening), lipsWithBand(from, to, c)};
+        QCOMPARE(run.result, SFB_OK);
+        for (int x = 90; x <= 110; ++x)
+            for (int y = from; y <= to; ++y)
+                QVERIFY2(painted ? run.at(x, y) >= 200 : run.at(x, y) == 0,
+                         qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(run.at(x, y))));
+        // The lips round the band are still painted.
+        QVERIFY(run.at(100, 72) >= 100);
+        QVERIFY(run.at(100, 92) >= 100);
     }
 
     void closedMouthIsFilledSolid()

@@ -384,12 +384,14 @@ class FaceTeethTest : public QObject
         c->lipSharpeningType = 2;
         const int w = p.width(), h = p.height();
         const std::vector<uint8_t> before = r.rig.img.lumaPlane(), chroma = r.rig.img.chromaBytes();
-        QCOMPARE(BFB_LipSharpening(c), SFB_OK);
+        // The mask as the step sees it: drawn on the photo before the step
+        // (its opening follows the photo's colours).
         SFBAllocator *a = r.rig.alloc.get();
         BFBMakeupTemplate context{};
         BFB_InitLipRecord(&a, &context);
         SFBImage mask{};
         QCOMPARE(BFB_LipMask(c, &r.rig.entries[0], &context, &mask), SFB_OK);
+        QCOMPARE(BFB_LipSharpening(c), SFB_OK);
         const std::vector<uint8_t> after = r.rig.img.lumaPlane();
         std::vector<uint8_t> lips(size_t(w * h));
         for (int y = 0; y < h; ++y)
