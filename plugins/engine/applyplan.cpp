@@ -90,6 +90,14 @@ constexpr float kFadedStretch = 1.35f;
 // scene was shot.
 constexpr float kGreyShadows = 1.0f;
 constexpr float kColourShadows = 1.2f;
+// The same ratio below which the shadows of a photo whose channels still
+// reach black, and stop well short of white, look greyed, and from which
+// they look darkened with the rest, their colour kept: a photo of strong
+// colours (a meadow, a fruit, a blue sky) spans a narrow band of luma even
+// as shot, and darkened keeps it narrow, but a fade would have lifted its
+// darkest channels off black or greyed its shadows.
+constexpr float kKeptShadowsNone = 0.75f;
+constexpr float kKeptShadowsFull = 0.9f;
 
 // The largest channel's brightest tenth of a percent, encoded: at or below
 // the lower level the photo holds no light bright enough to have been
@@ -101,6 +109,10 @@ constexpr float kPeakLit = 0.72f;
 // sky (dusk, a sunset, city lights at night).
 constexpr float kWhiteLight = 0.45f;
 constexpr float kColouredLight = 0.65f;
+// Saturation of the brightest hundredth up to which they are white, and from
+// which the dim light of twilight may have coloured them: white highlights
+// (clouds in the sun) say daylight, whatever blue a sky gives the photo.
+constexpr float kDaylightWhite = 0.1f;
 // Blue over red of a photo's mean colour (ln B/R, linear light) from which a
 // dim scene reads as lit by twilight (blue 2.3 times red), and from which
 // surely (2.7 times): after sunset the scene is lit by the sky, and the
@@ -210,7 +222,11 @@ float levelsStretch(float lo, float hi, float mean, int contrast)
 float deliberateDarkness(const ProfileStats &stats, float stretch)
 {
     // A faded photo is judged as the contrast stretch will give it back: its
-    // light as bright and as coloured as before the fade.
+    // light as bright and as coloured as before the fade. No further than its
+    // channels have room for: one whose channels already reach black (a
+    // brightly coloured object shot dark) has not faded, and its light is
+    // judged as it stands.
+    stretch = std::min(stretch, rangeStretch(stats.channelLow, stats.channelHigh, stats.meanEncoded));
     const float peak = std::min(1.0f, stats.meanEncoded + stretch * (stats.channelPeak - stats.meanEncoded));
     float colour = std::min(1.0f, stats.highlightSaturation * stretch);
     const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
@@ -218,8 +234,11 @@ float deliberateDarkness(const ProfileStats &stats, float stretch)
     const float *mean = stats.greyWorld;
     if (mean[0] > 0.0f && mean[2] > 0.0f) {
         const float twilight = need(std::log(mean[2] / mean[0]), kTwilightNone, kTwilightFull);
-        dim += twilight * (kTwilightPeakDim - kPeakDim);
-        lit += twilight * (kTwilightPeakLit - kPeakLit);
+        // Only a light that is not white is dim by nature: white highlights
+        // short of the top are daylight shot dark.
+        const float dimLight = twilight * need(colour, kDaylightWhite, kWhiteLight);
+        dim += dimLight * (kTwilightPeakDim - kPeakDim);
+        lit += dimLight * (kTwilightPeakLit - kPeakLit);
         const float top = std::max({mean[0], mean[1], mean[2]});
         const float meanSaturation = (top - std::min({mean[0], mean[1], mean[2]})) / top;
         colour = std::max(colour, twilight * meanSaturation);
@@ -254,7 +273,16 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
                          (1.0f - colourSpan(stats, false))
             : 1.0f;
     const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
-    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows;
+    // Unless the photo was darkened: its channels still reach black, the
+    // brightest of them stop a whole stop or more short of a well-exposed
+    // bright end, and its shadows keep their colour. A photo of strong
+    // colours has a narrow luma as shot; darkened, it looks flat by its luma
+    // alone, and judged as stretched it would keep its exposure.
+    const float channelGap = std::log2(kBrightEnd / std::max(1e-4f, srgbToLinear(stats.channelHigh)));
+    const float darkened = (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
+                           need(channelGap, kGapPlain, kGapPlainFull) *
+                           need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
+    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened);
     const float brightEncoded =
         std::min(1.0f, stats.meanEncoded + judgedStretch * (stats.pHigh - stats.meanEncoded));
     const float bright = std::max(1e-4f, srgbToLinear(brightEncoded));

@@ -82,7 +82,8 @@ struct ApplyPlan {
 // A photo shot too dark has no such light: its brightest tones fall short.
 // The blue hour is dim by nature: a scene whose whole colour is the blue of
 // twilight counts as lit from a lower level, that blue as its light's.
-// stretch: the contrast stretch a faded photo will get (1: none).
+// stretch: the contrast stretch a faded photo will get (1: none), taken no
+// further than the photo's channels have room for.
 float deliberateDarkness(const ProfileStats &stats, float stretch = 1.0f);
 
 // The automatic exposure strength the profile asks for under the block's

@@ -1074,6 +1074,10 @@ class EngineKernels : public QObject
         QFETCH(int, minStrength);
         QFETCH(int, maxStrength);
         ProfileStats stats = levelStats(0.178f, 0.625f, 0.363f, 0.60f, -3.3f);
+        // Without blacks in its channels either: its colours reach a little
+        // beyond its luma at both ends.
+        stats.channelLow = 0.16f;
+        stats.channelHigh = 0.66f;
         stats.shadowSaturation = shadowColour;
         const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
         QVERIFY2(plan.strength >= minStrength && plan.strength <= maxStrength,

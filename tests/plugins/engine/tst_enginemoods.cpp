@@ -157,6 +157,82 @@ TestImage mistyRanges(float brightness)
     return img;
 }
 
+// A brightly coloured object shot in daylight: an orange fruit lit from the
+// right (its lit side clips in red), its shaded side and the table's shadow
+// greyer than its skin, against a muted olive wall with no blacks. Its luma
+// spans little of the range, though its channels reach black.
+TestImage orangeFruit(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.45f;
+        const float d = std::hypot(fx, fy) / 0.36f;
+        float lr, lg, lb;
+        if (d < 1.0f) { // the fruit: shaded left, lit and clipping right
+            const float shade =
+                0.08f + 1.2f * std::clamp(0.5f + 1.1f * fx / 0.36f, 0.0f, 1.0f) * std::sqrt(1.0f - d * d);
+            const float s = shade * (0.95f + 0.1f * hash01(x, y));
+            lr = 1.0f * s;
+            lg = 0.42f * s;
+            lb = 0.03f * s;
+        } else if (fy > 0.3f && std::fabs(fx) < 0.42f) { // its shadow on the table
+            const float t = 0.035f + 0.01f * hash01(x, y, 2);
+            lr = t * 1.05f;
+            lg = t;
+            lb = t * 0.9f;
+        } else { // the wall
+            const float t = 0.11f + 0.03f * hash01(x, y, 1);
+            lr = t;
+            lg = t * 1.25f;
+            lb = t * 0.75f;
+        }
+        r = linearToSrgb(std::min(1.0f, lr * brightness));
+        g = linearToSrgb(std::min(1.0f, lg * brightness));
+        b = linearToSrgb(std::min(1.0f, lb * brightness));
+    });
+    return img;
+}
+
+// Close-up of a meadow in daylight: blades of saturated green from shaded
+// to sunlit, the blue channel near black throughout, so the luma spans a
+// narrow band while the channels reach both ends.
+TestImage greenMeadow(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float blade = 0.5f + 0.5f * std::sin(fx * 70.0f + 6.0f * fy * fy);
+        const float s = (0.25f + 0.75f * blade) * (0.45f + 0.55f * fy) + 0.03f * hash01(x, y);
+        r = linearToSrgb(std::min(1.0f, 0.30f * s * brightness));
+        g = linearToSrgb(std::min(1.0f, 1.0f * s * brightness));
+        b = linearToSrgb(std::min(1.0f, 0.015f * s * brightness));
+    });
+    return img;
+}
+
+// A daylight sky filling the frame: deep blue, with white clouds in the
+// sun along one side. Its whole colour is blue, as at the blue hour, but its
+// brightest tones are the white of daylight.
+TestImage cloudySky(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float cloud = std::clamp(
+            (0.16f + 0.05f * std::sin(fy * 17.0f) + 0.03f * hash01(x, y, 4) - fx) / 0.08f, 0.0f, 1.0f);
+        const float deep = 0.8f + 0.4f * fy;
+        float lr = 0.003f * deep, lg = 0.06f * deep, lb = 0.33f * deep;
+        lr += cloud * (0.85f - lr);
+        lg += cloud * (0.87f - lg);
+        lb += cloud * (0.9f - lb);
+        const float grain = 1.0f + 0.03f * (hash01(x, y) - 0.5f);
+        r = linearToSrgb(std::min(1.0f, lr * grain * brightness));
+        g = linearToSrgb(std::min(1.0f, lg * grain * brightness));
+        b = linearToSrgb(std::min(1.0f, lb * grain * brightness));
+    });
+    return img;
+}
+
 // Every sample pulled halfway to the photo's mean level: contrast and
 // colour halved alike.
 void flatten(TestImage &img)
@@ -293,6 +369,9 @@ class EngineMoods : public QObject
         QTest::newRow("after sunset") << 1 << 0.4f;
         QTest::newRow("misty ranges") << 2 << 0.55f;
         QTest::newRow("blue hour") << 3 << 0.4f;
+        QTest::newRow("bright orange fruit") << 4 << 0.4f;
+        QTest::newRow("green meadow") << 5 << 0.4f;
+        QTest::newRow("blue sky, white clouds") << 6 << 0.4f;
     }
 
     void underExposedPhotoIsStillLifted()
@@ -307,6 +386,12 @@ class EngineMoods : public QObject
                 return duskScene(brightness);
             case 3:
                 return blueHour(brightness, false);
+            case 4:
+                return orangeFruit(brightness);
+            case 5:
+                return greenMeadow(brightness);
+            case 6:
+                return cloudySky(brightness);
             default:
                 return mistyRanges(brightness);
             }
