@@ -319,7 +319,7 @@ bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
     if (configs[0].skinToningMode == 2)
         body.skinToningLevel = configs[0].skinToningLevel;
     AllSkinFinish finish;
-    std::vector<uint8_t> skinWeights;
+    PixelBlock skinWeights;
     if ((body.skinSmoothingLevel & 0xFF) || (body.skinToningLevel & 0xFF)) {
         if (e->ops->applyConfigurations(e, work.descriptor(), records.data(), count, &body) < 0)
             return false;
@@ -331,7 +331,9 @@ bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
         SkinGate gate;
         if (gate.learn(before, skin)) {
             skinWeights = gate.weights(before, std::max(2, std::min(work.width(), work.height()) / 400));
-            finish.holdToSkin(skinWeights.data());
+            if (!skinWeights)
+                return false;
+            finish.holdToSkin(skinWeights.get());
         }
     }
     // Each face's retouching and mask live until the last pass lays them over.

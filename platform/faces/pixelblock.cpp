@@ -14,10 +14,13 @@ namespace
 {
 
 constexpr size_t kHuge = size_t(2) << 20;
-// Blocks from this size on are large: huge pages, kept for reuse.
-constexpr size_t kLarge = 4 * kHuge;
-// How many released large blocks are kept.
-constexpr size_t kKept = 4;
+// Blocks from this size on are large: huge pages, kept for reuse. A face's
+// mask and the skin gate's weights at 24 MP are 3 to 6 MB.
+constexpr size_t kLarge = kHuge;
+// How many released large blocks are kept: an all-skin apply releases its two
+// copies of the photo, a face's copy and the copy its pass compares with, two
+// masks and the gate's weights.
+constexpr size_t kKept = 8;
 
 struct Kept {
     uint8_t *data;
