@@ -113,6 +113,12 @@ struct SFBFaceRecord {
     BFBPoint *analysis; // the engine's landmark block: 251 entries, the last one (0, class value)
 };
 
+// Copies the points the application may edit (eyes, mouth, inner mouth) from a
+// record's editable copy into its analysis block, as every apply does first:
+// a caller that reads the block beside an apply reads what the apply uses.
+// Nothing for a record without both.
+void SFB_CopyEditedPoints(SFBFaceRecord *face);
+
 static_assert(sizeof(SFBFaceRecord) == 80, "face record is 80 bytes");
 static_assert(offsetof(SFBFaceRecord, mouthY) == 48 && offsetof(SFBFaceRecord, landmarks) == 56 &&
                   offsetof(SFBFaceRecord, landmarkCount) == 64 &&

@@ -10,16 +10,6 @@
 namespace
 {
 
-// The landmark ranges the application may edit: eye, mouth and inner-mouth points.
-void copyEditedPoints(SFBFaceRecord &f)
-{
-    if (!f.landmarks || !f.analysis)
-        return;
-    for (const auto &range : {std::pair<int, int>{12, 23}, {32, 43}, {62, 67}})
-        for (int k = range.first; k <= range.second; ++k)
-            f.analysis[k] = f.landmarks[k];
-}
-
 int32_t normalisedAngle(int32_t a)
 {
     int64_t v = (int64_t(a) % 360 + 360) % 360; // 0..359
@@ -27,6 +17,16 @@ int32_t normalisedAngle(int32_t a)
 }
 
 } // namespace
+
+void SFB_CopyEditedPoints(SFBFaceRecord *f)
+{
+    if (!f || !f->landmarks || !f->analysis)
+        return;
+    // The landmark ranges the application may edit: eye, mouth and inner-mouth points.
+    for (const auto &range : {std::pair<int, int>{12, 23}, {32, 43}, {62, 67}})
+        for (int k = range.first; k <= range.second; ++k)
+            f->analysis[k] = f->landmarks[k];
+}
 
 BFBParams SFB_ParamsFromConfiguration(const SFBConfiguration *c)
 {
@@ -89,7 +89,7 @@ SFBResult SFB_ApplyConfigurations(SFBEngine *engine, const SFBImage *image, SFBF
     BFBFace *coreFaces = nullptr;
     if (count != 0) {
         for (int32_t i = 0; i < count; ++i)
-            copyEditedPoints(faces[i]);
+            SFB_CopyEditedPoints(&faces[i]);
         coreFaces = static_cast<BFBFace *>(a->ops->allocate(a, uint32_t(size_t(count) * sizeof(BFBFace))));
         if (!coreFaces)
             return SFB_OUT_OF_MEMORY;

@@ -268,7 +268,10 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     const size_t bytes = size_t(W) * size_t(H);
     const size_t longer = size_t(std::max(W, H));
     auto *spread = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(bytes)));
-    const size_t scratchBytes = std::max(2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(gUp)));
+    // The column blur takes kBlurStrip columns at a time, so its reads walk
+    // memory in order.
+    const size_t scratchBytes = std::max({2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(gUp)),
+                                          2 * size_t(H) * lumetta::px::kBlurStrip * sizeof(int32_t)});
     auto *scratch = static_cast<int32_t *>(a->ops->allocate(a, uint32_t(scratchBytes)));
     if (!spread || !scratch) {
         a->ops->free(a, spread);
@@ -290,8 +293,7 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     if (s > 0) {
         for (int32_t y = 0; y < H; ++y)
             lumetta::px::boxBlurLine(spread + size_t(y) * size_t(W), W, 1, s, 3, scratch);
-        for (int32_t x = 0; x < W; ++x)
-            lumetta::px::boxBlurLine(spread + x, H, W, sUp, 3, scratch);
+        lumetta::px::boxBlurColumns(spread, W, H, W, sUp, 3, scratch);
     }
     // A liner drawn on the upper lid alone leaves the lower lid bare however far
     // it grows; past the middle of the slider the lower lid is lined too, a line

@@ -1,6 +1,7 @@
 #include "platform/faces/faceretouching.h"
 
 #include "base/facesearchcopy.h"
+#include "base/rowbands.h"
 #include "faceengine/core/sfbdetect.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/allskinfinish.h"
@@ -298,12 +299,25 @@ FaceZoneMask faceMaskOf(const SFBFaceRecord &f, int width, int height)
     return m;
 }
 
+// A face's points as every pass of an apply sees them (its edited points in
+// its analysis block), moved by (-dx, -dy), in a copy of their own: read
+// beside the engine's passes, which write into the records they are given.
+std::unique_ptr<MovedFace> pointsForMasks(const SFBFaceRecord &r, int dx, int dy)
+{
+    std::unique_ptr<MovedFace> moved(new (std::nothrow) MovedFace(r, dx, dy));
+    if (moved)
+        SFB_CopyEditedPoints(&moved->record);
+    return moved;
+}
+
 // All-skin smoothing and toning: the skin of the whole image at the first
 // face's levels, held to the faces' skin colour; then each face with its own
 // levels and features, face only, laid over it from the jaw to the forehead;
 // what changed is written into `destination` (converted as `before`, `work`
 // a copy of it), rows above `firstRow` left alone. The faces' passes start
 // from the photo as it was, so all of it ends in one pass over the photo.
+// The skin gate and the faces' masks need only the photo as it was and the
+// points: they are made beside the engine's passes.
 bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
                     std::vector<SFBFaceRecord> &records, const std::vector<SFBConfiguration> &configs,
                     const PlatformImage &destination, bool bgr, int firstRow)
@@ -318,46 +332,80 @@ bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
         body.skinSmoothingLevel = configs[0].skinSmoothingLevel;
     if (configs[0].skinToningMode == 2)
         body.skinToningLevel = configs[0].skinToningLevel;
+    const bool allSkin = (body.skinSmoothingLevel & 0xFF) || (body.skinToningLevel & 0xFF);
+    // The faces whose own retouching is laid over, where it reaches, and the
+    // points their masks and the skin gate are drawn from.
+    struct Own {
+        int face;
+        QRect area;
+        std::unique_ptr<MovedFace> points;
+    };
+    std::vector<Own> owns;
+    std::vector<std::unique_ptr<MovedFace>> skinPoints;
+    for (int i = 0; i < count; ++i) {
+        if (allSkin) {
+            skinPoints.push_back(pointsForMasks(records[size_t(i)], 0, 0));
+            if (!skinPoints.back())
+                return false;
+        }
+        const QRect area = reachOf(records[size_t(i)], work.width(), work.height());
+        if (area.width() < FaceRetouching::kMinRegion || area.height() < FaceRetouching::kMinRegion)
+            continue;
+        owns.push_back({i, area, pointsForMasks(records[size_t(i)], area.x(), area.y())});
+        if (!owns.back().points)
+            return false;
+    }
+    PixelBlock skinWeights;
+    bool skinLearnt = false;
+    std::vector<std::unique_ptr<FaceZoneMask>> masks(owns.size());
+    auto makeMasks = [&] {
+        std::vector<SkinGate::Face> skin;
+        for (const std::unique_ptr<MovedFace> &p : skinPoints)
+            skin.push_back({pointsOf(p->record), p->record.landmarkCount});
+        SkinGate gate;
+        if (!skin.empty() && gate.learn(before, skin)) {
+            skinLearnt = true;
+            skinWeights = gate.weights(before, std::max(2, std::min(work.width(), work.height()) / 400));
+        }
+        for (size_t k = 0; k < owns.size(); ++k)
+            masks[k].reset(new (std::nothrow) FaceZoneMask(
+                faceMaskOf(owns[k].points->record, owns[k].area.width(), owns[k].area.height())));
+    };
+    // Every object the job uses is made before it and outlives it.
+    lumetta::px::Beside beside;
+    beside.start(makeMasks);
     AllSkinFinish finish;
-    std::vector<uint8_t> skinWeights;
-    if ((body.skinSmoothingLevel & 0xFF) || (body.skinToningLevel & 0xFF)) {
+    if (allSkin) {
         if (e->ops->applyConfigurations(e, work.descriptor(), records.data(), count, &body) < 0)
             return false;
         if (body.skinSmoothingLevel & 0xFF)
             finish.keepTexture(FacePasses::textureRule(body, before, work));
-        std::vector<SkinGate::Face> skin;
-        for (const SFBFaceRecord &r : records)
-            skin.push_back({pointsOf(r), r.landmarkCount});
-        SkinGate gate;
-        if (gate.learn(before, skin)) {
-            skinWeights = gate.weights(before, std::max(2, std::min(work.width(), work.height()) / 400));
-            finish.holdToSkin(skinWeights.data());
-        }
     }
-    // Each face's retouching and mask live until the last pass lays them over.
+    // Each face's retouching lives until the last pass lays it over.
     std::vector<std::unique_ptr<FaceImage>> parts;
-    std::vector<std::unique_ptr<FaceZoneMask>> masks;
-    for (int i = 0; i < count; ++i) {
-        SFBConfiguration own = configs[size_t(i)];
+    for (const Own &o : owns) {
+        SFBConfiguration own = configs[size_t(o.face)];
         own.skinSmoothingMode = own.skinToningMode = 1;
-        const QRect area = reachOf(records[size_t(i)], work.width(), work.height());
-        if (area.width() < FaceRetouching::kMinRegion || area.height() < FaceRetouching::kMinRegion)
-            continue;
         FaceImage faceStart;
         std::unique_ptr<FaceImage> faceWork(new (std::nothrow) FaceImage);
         // The face's passes start from the photo as it was, read in place.
-        if (!faceWork || !faceStart.viewOf(before, area) || !faceWork->copyOf(before, area))
+        if (!faceWork || !faceStart.viewOf(before, o.area) || !faceWork->copyOf(before, o.area))
             return false;
-        MovedFace moved(records[size_t(i)], area.x(), area.y());
+        MovedFace moved(records[size_t(o.face)], o.area.x(), o.area.y());
         if (!runPasses(e, *faceWork, &moved.record, own, &faceStart))
             return false;
-        std::unique_ptr<FaceZoneMask> mask(
-            new (std::nothrow) FaceZoneMask(faceMaskOf(moved.record, area.width(), area.height())));
-        if (!mask)
-            return false;
-        finish.overlay(*faceWork, area.topLeft(), *mask);
         parts.push_back(std::move(faceWork));
-        masks.push_back(std::move(mask));
+    }
+    beside.wait();
+    if (skinLearnt) {
+        if (!skinWeights)
+            return false;
+        finish.holdToSkin(skinWeights.get());
+    }
+    for (size_t k = 0; k < owns.size(); ++k) {
+        if (!masks[k])
+            return false;
+        finish.overlay(*parts[k], owns[k].area.topLeft(), *masks[k]);
     }
     finish.write(before, work, destination, bgr, firstRow);
     return true;

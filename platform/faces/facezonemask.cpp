@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace
@@ -57,8 +58,12 @@ FaceZoneMask FaceZoneMask::blank(const QRect &bounds)
     FaceZoneMask m;
     if (bounds.isEmpty())
         return m;
+    const size_t bytes = size_t(bounds.width()) * size_t(bounds.height());
+    m.m_weights = PixelBlock(bytes);
+    if (!m.m_weights)
+        return m;
+    std::memset(m.m_weights.get(), 0, bytes);
     m.m_bounds = bounds;
-    m.m_weights.assign(size_t(bounds.width()) * size_t(bounds.height()), 0);
     return m;
 }
 
@@ -113,7 +118,7 @@ FaceZoneMask FaceZoneMask::of(Zone zone, const VEK_POINT *p, uint32_t count, int
     if (m.isNull())
         return m;
     // Drawn through a QImage on the mask's own bytes (its rows are the mask's width).
-    QImage canvas(m.m_weights.data(), bounds.width(), bounds.height(), bounds.width(),
+    QImage canvas(m.m_weights.get(), bounds.width(), bounds.height(), bounds.width(),
                   QImage::Format_Grayscale8);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -139,9 +144,9 @@ void FaceZoneMask::feather(int radius)
     lumetta::px::forEachRowBand(size_t(h), [&](size_t first, size_t end) {
         std::vector<int> scratch;
         for (size_t y = first; y < end; ++y)
-            blurLine(m_weights.data() + y * size_t(w), w, 1, radius, 3, scratch);
+            blurLine(m_weights.get() + y * size_t(w), w, 1, radius, 3, scratch);
     });
-    blurColumns(m_weights.data(), w, h, w, radius, 3);
+    blurColumns(m_weights.get(), w, h, w, radius, 3);
 }
 
 void FaceZoneMask::blurColumns(uint8_t *first, int columns, int rows, ptrdiff_t stride, int radius,

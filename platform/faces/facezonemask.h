@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/vekface.h"
+#include "platform/faces/pixelblock.h"
 
 #include <QRect>
 
@@ -36,9 +37,9 @@ class FaceZoneMask
     // Row y of the image (inside bounds()), starting at bounds().x().
     const uint8_t *row(int y) const
     {
-        return m_weights.data() + size_t(y - m_bounds.y()) * size_t(m_bounds.width());
+        return m_weights.get() + size_t(y - m_bounds.y()) * size_t(m_bounds.width());
     }
-    uint8_t *row(int y) { return m_weights.data() + size_t(y - m_bounds.y()) * size_t(m_bounds.width()); }
+    uint8_t *row(int y) { return m_weights.get() + size_t(y - m_bounds.y()) * size_t(m_bounds.width()); }
     uint8_t at(int x, int y) const { return m_bounds.contains(x, y) ? row(y)[x - m_bounds.x()] : 0; }
     // The distance between the jaw's two ends, in the image's pixels.
     static double faceWidth(const VEK_POINT *points);
@@ -55,5 +56,7 @@ class FaceZoneMask
 
   private:
     QRect m_bounds;
-    std::vector<uint8_t> m_weights;
+    // A face's mask at 24 MP is megabytes, redrawn on every apply: kept
+    // blocks spare the fresh pages.
+    PixelBlock m_weights;
 };

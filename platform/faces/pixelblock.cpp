@@ -14,10 +14,15 @@ namespace
 {
 
 constexpr size_t kHuge = size_t(2) << 20;
-// Blocks from this size on are large: huge pages, kept for reuse.
-constexpr size_t kLarge = 4 * kHuge;
-// How many released large blocks are kept.
-constexpr size_t kKept = 4;
+// Blocks from this size on are large: huge pages, kept for reuse. A face's
+// mask and the skin gate's weights at 24 MP are 3 to 6 MB.
+constexpr size_t kLarge = kHuge;
+// How many released large blocks are kept, and how many bytes at most: an
+// all-skin apply at 24 MP releases two copies of the photo, a face's copy, two
+// masks and the gate's weights (about 130 MB); a face's apply its RGB copy and
+// three face copies (about 190 MB).
+constexpr size_t kKept = 8;
+constexpr size_t kKeptBytes = size_t(256) << 20;
 
 struct Kept {
     uint8_t *data;
@@ -27,7 +32,7 @@ struct Kept {
 struct Cache {
     std::mutex mutex;
     Kept blocks[kKept] = {};
-    size_t count = 0;
+    size_t count = 0, bytes = 0;
     ~Cache()
     {
         for (size_t i = 0; i < count; ++i)
@@ -62,6 +67,7 @@ PixelBlock::PixelBlock(size_t bytes)
         for (size_t i = 0; i < c.count; ++i)
             if (c.blocks[i].bytes == rounded) {
                 m_data = c.blocks[i].data;
+                c.bytes -= rounded;
                 c.blocks[i] = c.blocks[--c.count];
                 break;
             }
@@ -103,13 +109,19 @@ void PixelBlock::reset()
     if (std::exchange(m_large, false)) {
         Cache &c = cache();
         std::lock_guard<std::mutex> lock(c.mutex);
-        // The oldest kept block makes room for this one.
-        if (c.count == kKept) {
+        if (rounded > kKeptBytes) {
+            std::free(data);
+            return;
+        }
+        // The oldest kept blocks make room for this one.
+        while (c.count == kKept || c.bytes + rounded > kKeptBytes) {
+            c.bytes -= c.blocks[0].bytes;
             std::free(c.blocks[0].data);
-            std::move(c.blocks + 1, c.blocks + kKept, c.blocks);
+            std::move(c.blocks + 1, c.blocks + c.count, c.blocks);
             --c.count;
         }
         c.blocks[c.count++] = {data, rounded};
+        c.bytes += rounded;
         return;
     }
     std::free(data);

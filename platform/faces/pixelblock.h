@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// A block of pixel memory for face retouching's working copies of a photo.
-// A new block of a photo's size is first touched page by page, and at 24 MP
-// that costs more than the retouching itself: blocks of that size are asked
-// for as huge pages, and the few last released are kept and handed out again
-// to a block of the same size (the next apply of the same photo). Small blocks
-// come from the ordinary heap. Not copyable; moving hands the memory over.
+// A block of pixel memory for face retouching's working copies of a photo,
+// its masks and weights. A new block of a photo's size is first touched page
+// by page, and at 24 MP that costs more than the retouching itself: blocks
+// from a few megabytes on are asked for as huge pages, and the few last
+// released are kept and handed out again to a block of the same size (the
+// next apply of the same photo). Small blocks come from the ordinary heap.
+// Not copyable; moving hands the memory over.
 class PixelBlock
 {
   public:

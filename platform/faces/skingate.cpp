@@ -73,7 +73,7 @@ int SkinGate::weight(int luma, int cb, int cr) const
     return int(std::lround(255.0 * t * t * (3 - 2 * t)));
 }
 
-std::vector<uint8_t> SkinGate::weights(const FaceImage &before, int feather) const
+PixelBlock SkinGate::weights(const FaceImage &before, int feather) const
 {
     const int cw = (before.width() + 1) / 2, ch = (before.height() + 1) / 2;
     // The weight of every chroma pair once, looked up per block.
@@ -86,7 +86,10 @@ std::vector<uint8_t> SkinGate::weights(const FaceImage &before, int feather) con
                     byChroma[cb * 256 + size_t(cr)] = uint8_t(weight(255, int(cb), cr));
         },
         32);
-    std::vector<uint8_t> weights(size_t(cw) * size_t(ch));
+    // Every weight is written below.
+    PixelBlock weights(size_t(cw) * size_t(ch));
+    if (!weights)
+        return weights;
     // Each row feathered along itself while it is still in the cache.
     lumetta::px::forEachRowBand(size_t(ch), [&](size_t first, size_t end) {
         std::vector<int> scratch;
@@ -94,7 +97,7 @@ std::vector<uint8_t> SkinGate::weights(const FaceImage &before, int feather) con
             const uint8_t *Y = before.plane(0) + 2 * y * size_t(before.stride(0));
             const uint8_t *cb = before.plane(1) + y * size_t(before.stride(1));
             const uint8_t *cr = before.plane(2) + y * size_t(before.stride(2));
-            uint8_t *out = weights.data() + y * size_t(cw);
+            uint8_t *out = weights.get() + y * size_t(cw);
             for (int x = 0; x < cw; ++x)
                 out[x] = Y[2 * x] < kDarkest ? 0 : byChroma[size_t(cb[x]) * 256 + cr[x]];
             if (feather > 0)
@@ -102,17 +105,19 @@ std::vector<uint8_t> SkinGate::weights(const FaceImage &before, int feather) con
         }
     });
     if (feather > 0)
-        FaceZoneMask::blurColumns(weights.data(), cw, ch, cw, feather, 2);
+        FaceZoneMask::blurColumns(weights.get(), cw, ch, cw, feather, 2);
     return weights;
 }
 
 void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) const
 {
     const int w = after.width(), h = after.height(), cw = (w + 1) / 2;
-    const std::vector<uint8_t> weights = this->weights(before, feather);
+    const PixelBlock weights = this->weights(before, feather);
+    if (!weights)
+        return;
     lumetta::px::forEachRowBand(size_t(h), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
-            const uint8_t *wr = weights.data() + (y / 2) * size_t(cw);
+            const uint8_t *wr = weights.get() + (y / 2) * size_t(cw);
             const uint8_t *b = before.plane(0) + y * size_t(before.stride(0));
             uint8_t *a = after.plane(0) + y * size_t(after.stride(0));
             for (int x = 0; x < w; ++x)

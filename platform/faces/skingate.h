@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/vekface.h"
+#include "platform/faces/pixelblock.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,8 +28,8 @@ class SkinGate
     // `feather` chroma samples.
     void hold(const FaceImage &before, FaceImage &after, int feather) const;
     // The feathered weights hold() uses, one per chroma block of `before`
-    // ((width + 1) / 2 a row, (height + 1) / 2 rows).
-    std::vector<uint8_t> weights(const FaceImage &before, int feather) const;
+    // ((width + 1) / 2 a row, (height + 1) / 2 rows); null when memory runs out.
+    PixelBlock weights(const FaceImage &before, int feather) const;
 
   private:
     double m_cb = 0, m_cr = 0;

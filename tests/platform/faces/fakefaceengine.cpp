@@ -101,6 +101,9 @@ SFBResult apply(SFBEngine *, const SFBImage *image, SFBFaceRecord *faces, int32_
     call.width = image->width;
     call.height = image->height;
     g_log.applies.push_back(call);
+    // As the engine does first: the edited eyes and mouth into the analysis block.
+    for (int i = 0; faces && i < count; ++i)
+        SFB_CopyEditedPoints(&faces[i]);
     if (!g_script.darken)
         return g_script.applyResult;
     auto darken = [&](int x0, int y0, int x1, int y1) {

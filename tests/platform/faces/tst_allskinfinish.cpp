@@ -210,10 +210,10 @@ class TestAllSkinFinish : public QObject
         AllSkinFinish finish;
         if (texture)
             finish.keepTexture(FacePasses::textureRule(smoothing, before, after));
-        std::vector<uint8_t> weights;
+        PixelBlock weights;
         if (gate) {
             weights = skin.weights(before, feather);
-            finish.holdToSkin(weights.data());
+            finish.holdToSkin(weights.get());
         }
         for (const Face &f : own)
             finish.overlay(f.part, f.at, f.mask);
@@ -244,12 +244,12 @@ class TestAllSkinFinish : public QObject
             if (!skin.learn(before,
                             {{reinterpret_cast<const VEK_POINT *>(points.data()), uint32_t(points.size())}}))
                 return std::vector<uint8_t>();
-            const std::vector<uint8_t> weights = skin.weights(before, 3);
+            const PixelBlock weights = skin.weights(before, 3);
             SFBConfiguration smoothing{};
             smoothing.skinSmoothingLevel = 200;
             AllSkinFinish finish;
             finish.keepTexture(FacePasses::textureRule(smoothing, before, after));
-            finish.holdToSkin(weights.data());
+            finish.holdToSkin(weights.get());
             std::unique_ptr<lumetta::px::RefuseThreadStarts> refuse;
             if (alone)
                 refuse = std::make_unique<lumetta::px::RefuseThreadStarts>();

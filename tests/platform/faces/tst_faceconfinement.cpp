@@ -107,6 +107,17 @@ bool analyseWithSlots(Photo &photo, FaceEngineState &state)
     return true;
 }
 
+// The photo's one face analysed as above, for an engine that darkens the
+// whole photo at a smoothing level of its own.
+bool analyseForAllSkin(Photo &photo, FaceEngineState &state)
+{
+    FakeFaceEngine::script().detected = {faceBox()};
+    FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
+    FakeFaceEngine::script().recommendation.skinSmoothingLevel = 120;
+    FakeFaceEngine::script().darkenEverywhere = true;
+    return analyseWithSlots(photo, state);
+}
+
 // Every face feature off.
 VEKParams noFeature()
 {
@@ -220,12 +231,8 @@ class TestFaceConfinement : public QObject
                           x < 200 || (y >= 150 && x < 300 && x >= 230) ? kSkin
                           : y < 100                                    ? kWall
                                                                        : kFabric);
-        FakeFaceEngine::script().detected = {faceBox()};
-        FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
-        FakeFaceEngine::script().recommendation.skinSmoothingLevel = 120;
-        FakeFaceEngine::script().darkenEverywhere = true;
         FaceEngineState state;
-        QVERIFY(analyseWithSlots(photo, state));
+        QVERIFY(analyseForAllSkin(photo, state));
 
         const std::vector<uint8_t> before = photo.bytes;
         VEKParams params = noFeature();
@@ -246,6 +253,43 @@ class TestFaceConfinement : public QObject
             }
     }
 
+    void allSkinFollowsTheEditedEyesAndMouth()
+    {
+        // The eyes and mouth moved in the editable copy: the skin gate (learnt
+        // from the cheeks, which the eyes and mouth bound) and the face's mask
+        // are drawn beside the engine's passes, from the points as the engine
+        // reads them, so the result is that of a face analysed with them.
+        auto run = [](bool analysedEdited, bool edited) {
+            FakeFaceEngine::reset();
+            Photo photo(320, 200);
+            // Skin whose colour drifts down the photo, so cheeks elsewhere learn another skin.
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x)
+                    photo.set(x, y, x < 240 ? Rgb{200, 170 - y / 3, 150 - y / 2} : kWall);
+            FaceEngineState state;
+            if (!analyseForAllSkin(photo, state))
+                return std::vector<uint8_t>();
+            std::vector<BFBPoint> moved = faceSlots(0, 0);
+            for (int k : {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                          32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43})
+                moved[size_t(k)].y += 22;
+            if (analysedEdited)
+                placeSlots(state.faces[0], moved);
+            for (size_t k = 0; edited && k < moved.size(); ++k)
+                state.faces[0].landmarks[k] = moved[k];
+            VEKParams params = noFeature();
+            params.fbSmoothOn = params.fbSkinToningOn = true;
+            params.fbSmoothMode = params.fbSkinToningMode = 1; // Full Body
+            retouch(photo, params, state);
+            return photo.bytes;
+        };
+        const std::vector<uint8_t> edited = run(false, true), analysed = run(true, true),
+                                   plain = run(false, false);
+        QVERIFY(!edited.empty() && !analysed.empty());
+        QVERIFY2(plain != analysed, "the moved points change nothing: the comparison would prove nothing");
+        QVERIFY(edited == analysed);
+    }
+
     void threadsChangeNoPixel()
     {
         // The same retouching with its bands on the threads and with every band
@@ -261,12 +305,8 @@ class TestFaceConfinement : public QObject
                     const Rgb &c = y > 400 && x > 200 ? kWall : inMouth(x, y) ? kLips : kSkin;
                     photo.set(x, y, {c.r + grain, c.g + grain, c.b + grain});
                 }
-            FakeFaceEngine::script().detected = {faceBox()};
-            FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
-            FakeFaceEngine::script().recommendation.skinSmoothingLevel = 120;
-            FakeFaceEngine::script().darkenEverywhere = true;
             FaceEngineState state;
-            if (!analyseWithSlots(photo, state))
+            if (!analyseForAllSkin(photo, state))
                 return std::vector<uint8_t>();
             VEKParams params = noFeature();
             params.fbSmoothOn = true;
