@@ -109,12 +109,12 @@ PixelBlock SkinGate::weights(const FaceImage &before, int feather) const
     return weights;
 }
 
-void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) const
+bool SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) const
 {
     const int w = after.width(), h = after.height(), cw = (w + 1) / 2;
     const PixelBlock weights = this->weights(before, feather);
     if (!weights)
-        return;
+        return false;
     lumetta::px::forEachRowBand(size_t(h), [&](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
             const uint8_t *wr = weights.get() + (y / 2) * size_t(cw);
@@ -134,4 +134,5 @@ void SkinGate::hold(const FaceImage &before, FaceImage &after, int feather) cons
             }
         }
     });
+    return true;
 }

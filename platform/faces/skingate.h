@@ -25,8 +25,8 @@ class SkinGate
     // How much of a change a pixel of this chroma and luma keeps, 0..255.
     int weight(int luma, int cb, int cr) const;
     // after = before + weight x (after - before), the weights feathered over
-    // `feather` chroma samples.
-    void hold(const FaceImage &before, FaceImage &after, int feather) const;
+    // `feather` chroma samples; false, with after unchanged, when memory runs out.
+    bool hold(const FaceImage &before, FaceImage &after, int feather) const;
     // The feathered weights hold() uses, one per chroma block of `before`
     // ((width + 1) / 2 a row, (height + 1) / 2 rows); null when memory runs out.
     PixelBlock weights(const FaceImage &before, int feather) const;

@@ -197,7 +197,7 @@ class TestAllSkinFinish : public QObject
         if (texture)
             FacePasses::confine({FacePasses::Kind::Smoothing, smoothing}, before, work, nullptr, 0);
         if (gate)
-            skin.hold(before, work, feather);
+            QVERIFY(skin.hold(before, work, feather));
         for (const Face &f : own)
             work.blendFrom(f.part, f.at, f.mask);
         work.addChanges(before, steps.view, bgr, firstRow);
