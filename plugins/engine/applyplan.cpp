@@ -66,6 +66,11 @@ constexpr float kSpanTopNone = 0.94f;
 constexpr float kSpanTopFull = 0.97f;
 constexpr float kSpanBottomFull = 0.02f;
 constexpr float kSpanBottomNone = 0.06f;
+// Saturation of the brightest hundredth of the pixels up to which their top
+// is white's, and from which a colour's: where the luma's top or where the
+// colours' top above counts as reached.
+constexpr float kWhiteTop = 0.1f;
+constexpr float kColourTop = 0.5f;
 // How far (encoded level per unit of log chroma) a cast of the light moves
 // those ends: under a blue cast the sand's blue channel no longer reaches
 // black, under a green one its sunlit red no longer reaches white, and the
@@ -209,13 +214,13 @@ float rangeStretch(float lo, float hi, float mean)
     return std::max(1.0f, std::min(byBlack, byWhite));
 }
 
-float levelsStretch(float lo, float hi, float mean, int contrast)
+float levelsStretch(float lo, float hi, float mean, int contrast, float room)
 {
     const float closure = 0.85f * std::min(1.0f, static_cast<float>(std::clamp(contrast, 0, 100)) / 50.0f);
     mean = std::clamp(mean, lo + 0.01f, hi - 0.01f);
     if (hi - lo <= 0.05f || closure <= 0.0f)
         return 1.0f;
-    const float full = std::min(rangeStretch(lo, hi, mean), 2.5f);
+    const float full = std::min({rangeStretch(lo, hi, mean), room, 2.5f});
     return std::pow(full, closure * need(std::log(full), std::log(kEnoughStretch), std::log(kFlatStretch)));
 }
 
@@ -340,6 +345,31 @@ float liftedLevel(const ApplyPlan &plan, float encoded)
     return encodeFast(std::min(lifted, 1.0f));
 }
 
+namespace
+{
+
+// How far the luma's levels may be stretched about the mean before the
+// brightest channels of the darkest tones reach black or those of the
+// brightest tones reach white, each pixel's chroma kept: a photo of strong
+// colours (a green leaf in the sun) has a narrow luma as shot, its colours'
+// own, while its colours already span the range, and a luma stretch would
+// only darken and clip them. Where the brightest tones are coloured, their
+// largest channel counts as at the top from where colours start to span the
+// range (kSpanTopNone); where they are white, from where the luma does. A
+// pixel's largest channel is never below its luma.
+float colourRoom(const ApplyPlan &p, const ProfileStats &stats, float lo, float hi, float mean)
+{
+    const float top = std::max(hi, liftedLevel(p, stats.valueAtHigh));
+    const float bottom = std::max(lo, liftedLevel(p, stats.valueAtLow));
+    const float byBlack = 1.0f + (bottom - kBlackEnd) / std::max(0.01f, mean - lo);
+    const float white =
+        kWhiteEnd + need(stats.highlightSaturation, kWhiteTop, kColourTop) * (kSpanTopNone - kWhiteEnd);
+    const float byWhite = 1.0f + (white - top) / std::max(0.01f, hi - mean);
+    return std::max(1.0f, std::min(byBlack, byWhite));
+}
+
+} // namespace
+
 ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount,
                     const VEKFaeFace *faces, int faceCount)
 {
@@ -419,8 +449,14 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             // ... and a photo dark by intent keeps its tones: its dim end
             // is the night's, not a fade's; so does one whose colours span
             // the range its luma falls short of.
-            const float stretch = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) *
-                                             (1.0f - deliberateDarkness(stats)) * (1.0f - colourSpan(stats));
+            // Nor is a photo stretched further than its colours leave room
+            // for.
+            const float keep = (1.0f - deliberateDarkness(stats)) * (1.0f - colourSpan(stats));
+            const float wanted = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) * keep;
+            const float stretch =
+                1.0f +
+                (levelsStretch(lo, hi, mean, block.contrast, colourRoom(p, stats, lo, hi, mean)) - 1.0f) *
+                    keep;
             if (stretch > 1.0f) {
                 p.levelsIn[0] = lo;
                 p.levelsIn[1] = hi;
@@ -431,9 +467,14 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                 // with its colours stay short of the range like its luma,
                 // those of one that lost only lightness contrast already
                 // reach out near it in its most coloured pixels.
+                // The room is weighed against the stretch the luma alone
+                // asks for: the one the photo's contrast lost.
                 const float slope = (p.levelsOut[1] - p.levelsOut[0]) / (hi - lo);
                 const float room =
                     rangeStretch(liftedLevel(p, stats.channelLow), liftedLevel(p, stats.channelHigh), mean);
+                const float wantedSlope = (std::clamp(mean + wanted * (hi - mean), hi, 1.0f) -
+                                           std::clamp(mean + wanted * (lo - mean), 0.0f, lo)) /
+                                          (hi - lo);
                 if (slope > 1.001f) {
                     // The room tells only where the channels reach beyond the
                     // luma: in a photo of muted colours they hardly do, a
@@ -446,7 +487,7 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                         std::max(0.01f, stats.pHigh - stats.pLow);
                     const float sure = need(reach, kChromaReachNone, kChromaReachFull);
                     const float byRoom =
-                        need((room - 1.0f) / (slope - 1.0f), kChromaRoomNone, kChromaRoomFull);
+                        need((room - 1.0f) / (wantedSlope - 1.0f), kChromaRoomNone, kChromaRoomFull);
                     const float told = 0.5f + sure * (byRoom - 0.5f);
                     const float lost =
                         told + (std::min(told, kChromaKeptShare) - told) *
@@ -476,9 +517,14 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
     if (block.contrastOn || lift > 0.0f) {
         // Deeper blacks: the black point moves a little, and toward the
         // darkest tones (after lift and levels) when they stay grey; the
-        // amount sets how far.
+        // amount sets how far. Not grey are dark tones whose smallest
+        // channel already reaches black (the shade of a green leaf): their
+        // colour holds the photo's blacks, and they are taken as dark as
+        // that channel.
         const float black = static_cast<float>(std::clamp(block.blackEnhancement, 0, 25)) / 25.0f;
-        const float low = p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : liftedLevel(p, stats.pLow);
+        const float lumaLow = liftedLevel(p, stats.pLow);
+        const float colourBelow = std::max(0.0f, lumaLow - liftedLevel(p, stats.channelLow));
+        const float low = (p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : lumaLow) - colourBelow;
         // A photo dark by intent keeps its blacks as they are.
         p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black) *
                        (1.0f - deliberateDarkness(stats));

@@ -95,8 +95,9 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block);
 float rangeStretch(float lo, float hi, float mean);
 
 // How much the contrast amount stretches encoded levels about the mean, given
-// the darkest and brightest half percent (1: not at all).
-float levelsStretch(float lo, float hi, float mean, int contrast);
+// the darkest and brightest half percent (1: not at all), and the furthest
+// stretch the photo's colours leave room for.
+float levelsStretch(float lo, float hi, float mean, int contrast, float room = 2.5f);
 
 // Where an encoded input level lands after the plan's exposure lift (an
 // estimate on a flat region: the base equals the level).

@@ -60,6 +60,12 @@ struct ProfileStats {
     // Mean saturation (as above) of the brightest hundredth of the pixels:
     // the colour of the light in a sky at dusk, near white in most daylight.
     float highlightSaturation;
+    // Mean encoded level of the largest channel of the darkest and of the
+    // brightest half percent of the pixels (by luma): where a photo's tones
+    // end in its colours' own lightness. A photo of strong colours (a green
+    // leaf in the sun) has a narrow luma as shot while these reach out.
+    float valueAtLow;
+    float valueAtHigh;
 };
 
 } // namespace lumetta::engine

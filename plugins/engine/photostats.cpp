@@ -49,6 +49,7 @@ struct Partial {
     std::uint32_t lowestHistogram[256] = {};
     std::uint32_t highestHistogram[256] = {};
     double saturation[256] = {};
+    double value[256] = {}; // sum of the largest encoded channel, per luma level
     double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
     long long detailCount = 0;
 };
@@ -80,6 +81,7 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             const float high = std::max(er, std::max(eg, eb)), low = std::min(er, std::min(eg, eb));
             p.lowestHistogram[std::min(255, static_cast<int>(low * 256.0f))]++;
             p.highestHistogram[std::min(255, static_cast<int>(high * 256.0f))]++;
+            p.value[level] += high;
         }
     }
     // Fine detail: mean absolute difference from the 4-neighbour mean, with
@@ -98,17 +100,18 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
     }
 }
 
-// Mean saturation over the levels holding the share [from, to) of the
-// pixels, the levels at either end counted by the part of them inside.
-double meanSaturation(const std::uint32_t (&histogram)[256], const double (&saturation)[256], double total,
-                      double from, double to)
+// Mean of a per-level sum (of saturation, of the largest channel) over the
+// levels holding the share [from, to) of the pixels, the levels at either end
+// counted by the part of them inside.
+double meanPerLevel(const std::uint32_t (&histogram)[256], const double (&sums)[256], double total,
+                    double from, double to)
 {
     double below = 0, sum = 0, count = 0;
     for (int i = 0; i < 256 && below < to * total; ++i) {
         const double n = histogram[i], lo = std::max(below, from * total),
                      hi = std::min(below + n, to * total);
         if (n > 0 && hi > lo) {
-            sum += saturation[i] * (hi - lo) / n;
+            sum += sums[i] * (hi - lo) / n;
             count += hi - lo;
         }
         below += n;
@@ -131,8 +134,8 @@ float saturationRatio(const std::uint32_t (&histogram)[256], const double (&satu
     const double total = pixelCount(histogram);
     if (total <= 0)
         return 1.0f;
-    const double dark = meanSaturation(histogram, saturation, total, 0.0, 0.1),
-                 mid = meanSaturation(histogram, saturation, total, 0.4, 0.6);
+    const double dark = meanPerLevel(histogram, saturation, total, 0.0, 0.1),
+                 mid = meanPerLevel(histogram, saturation, total, 0.4, 0.6);
     return mid > kNoColour ? static_cast<float>(dark / mid) : 1.0f;
 }
 
@@ -156,11 +159,13 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     std::uint32_t lowestHistogram[256] = {};
     std::uint32_t highestHistogram[256] = {};
     double saturation[256] = {};
+    double value[256] = {};
     for (int b = 0; b < bandCount; ++b) {
         const Partial &p = parts[static_cast<size_t>(b)];
         for (int i = 0; i < 256; ++i) {
             s.histogram[i] += p.histogram[i];
             saturation[i] += p.saturation[i];
+            value[i] += p.value[i];
             for (int c = 0; c < 3; ++c)
                 channelHistogram[c][i] += p.channelHistogram[c][i];
             lowestHistogram[i] += p.lowestHistogram[i];
@@ -195,8 +200,10 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.channelHigh = histogramPercentile(highestHistogram, 0.995f);
     s.shadowSaturation = saturationRatio(s.histogram, saturation);
     s.channelPeak = histogramPercentile(highestHistogram, 0.999f);
-    s.highlightSaturation =
-        static_cast<float>(meanSaturation(s.histogram, saturation, pixelCount(s.histogram), 0.99, 1.0));
+    const double total = pixelCount(s.histogram);
+    s.valueAtLow = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.0, 0.005));
+    s.valueAtHigh = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.995, 1.0));
+    s.highlightSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.99, 1.0));
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
 

@@ -210,6 +210,52 @@ TestImage greenMeadow(float brightness)
     return img;
 }
 
+// A backlit leaf filling the frame: yellow-green veins lit through, deep
+// green between them, red and blue near black in the shade; the brightest
+// channel stays short of white.
+TestImage backlitLeaf()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float vein = std::pow(0.5f + 0.5f * std::sin(fx * 40.0f + 3.0f * fy), 4.0f);
+        const float s = 0.18f + 0.5f * vein + 0.1f * fy + 0.03f * hash01(x, y, 2);
+        r = linearToSrgb(std::min(1.0f, (0.002f + 0.25f * vein) * s));
+        g = linearToSrgb(std::min(1.0f, 0.95f * s));
+        b = linearToSrgb(std::min(1.0f, 0.002f * s));
+    });
+    return img;
+}
+
+// Sweets of saturated colours scattered on a white table in soft light: the
+// brightest tones are the table's white, the colours sit in between.
+TestImage sweetsOnWhite()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const int cell = (x / 16) + 6 * (y / 16);
+        const float dx = static_cast<float>(x % 16) - 7.5f, dy = static_cast<float>(y % 16) - 7.5f;
+        const float shade = 0.8f + 0.1f * static_cast<float>(y) / kSize + 0.02f * hash01(x, y, 3);
+        float lr = shade, lg = shade, lb = shade * 0.97f;
+        if (dx * dx + dy * dy < 36.0f) {
+            static constexpr float kSweets[5][3] = {{0.6f, 0.02f, 0.02f},
+                                                    {0.02f, 0.3f, 0.03f},
+                                                    {0.02f, 0.05f, 0.5f},
+                                                    {0.7f, 0.5f, 0.01f},
+                                                    {0.4f, 0.05f, 0.3f}};
+            const float *c = kSweets[cell % 5];
+            const float lit = 0.6f + 0.4f * (1.0f - (dx + dy + 15.0f) / 30.0f);
+            lr = c[0] * lit;
+            lg = c[1] * lit;
+            lb = c[2] * lit;
+        }
+        r = linearToSrgb(std::min(1.0f, lr));
+        g = linearToSrgb(std::min(1.0f, lg));
+        b = linearToSrgb(std::min(1.0f, lb));
+    });
+    return img;
+}
+
 // A daylight sky filling the frame: deep blue, with white clouds in the
 // sun along one side. Its whole colour is blue, as at the blue hour, but its
 // brightest tones are the white of daylight.
@@ -308,6 +354,21 @@ ApplyPlan correctByDefault(TestImage &img)
     const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
     applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
     return plan;
+}
+
+// The photo faded (contrast and colour halved) and corrected by default: the
+// stretch of its levels, and the levels in words.
+float fadedStretch(const TestImage &photo, QString &levels)
+{
+    TestImage faded = photo;
+    flatten(faded);
+    const ApplyPlan plan = correctByDefault(faded);
+    levels = QString("levels %1-%2 -> %3-%4")
+                 .arg(plan.levelsIn[0])
+                 .arg(plan.levelsIn[1])
+                 .arg(plan.levelsOut[0])
+                 .arg(plan.levelsOut[1]);
+    return (plan.levelsOut[1] - plan.levelsOut[0]) / (plan.levelsIn[1] - plan.levelsIn[0]);
 }
 
 double hueDegrees(const Lab &c)
@@ -438,15 +499,56 @@ class EngineMoods : public QObject
         moved /= kSize * kSize;
         QVERIFY2(moved < 1.5, qPrintable(QString("mean L* moved by %1").arg(moved)));
 
-        TestImage faded = original;
-        flatten(faded);
-        const ApplyPlan plan = correctByDefault(faded);
-        const float in = plan.levelsIn[1] - plan.levelsIn[0], out = plan.levelsOut[1] - plan.levelsOut[0];
-        QVERIFY2(out > 1.3f * in, qPrintable(QString("levels %1-%2 -> %3-%4")
-                                                 .arg(plan.levelsIn[0])
-                                                 .arg(plan.levelsIn[1])
-                                                 .arg(plan.levelsOut[0])
-                                                 .arg(plan.levelsOut[1])));
+        QString levels;
+        QVERIFY2(fadedStretch(original, levels) > 1.3f, qPrintable(levels));
+    }
+
+    // A photo of strong colours as shot (a sunlit meadow, a backlit leaf)
+    // has a narrow luma, its colours', and dark tones whose smallest channel
+    // is black: the default correction keeps its tones and colours, under a
+    // cast too. The same photo faded (contrast and colour halved) is still
+    // stretched, and so is one of strong colours on white, whose brightest
+    // tones are the white's.
+    void strongColoursKeepTheirTonesFadedOnesAreStretched_data()
+    {
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<float>("castA");
+        QTest::addColumn<float>("castB");
+        // Mean L*a*b* distance allowed: saturated greens move far in it for
+        // a small step of lightness.
+        QTest::addColumn<double>("limit");
+        QTest::newRow("meadow") << 0 << 0.0f << 0.0f << 1.5;
+        QTest::newRow("meadow, warm cast") << 0 << 2.0f << 8.0f << 1.5;
+        QTest::newRow("leaf") << 1 << 0.0f << 0.0f << 3.0;
+        QTest::newRow("leaf, magenta cast") << 1 << 8.0f << 0.0f << 3.0;
+        QTest::newRow("sweets on a white table") << 2 << 0.0f << 0.0f << 3.0;
+    }
+
+    void strongColoursKeepTheirTonesFadedOnesAreStretched()
+    {
+        QFETCH(int, scene);
+        QFETCH(float, castA);
+        QFETCH(float, castB);
+        QFETCH(double, limit);
+        TestImage img = scene == 0 ? greenMeadow(1.0f) : scene == 1 ? backlitLeaf() : sweetsOnWhite();
+        if (castA != 0.0f || castB != 0.0f)
+            shiftColour(img, castA, castB);
+        const TestImage original = img;
+        correctByDefault(img);
+        double moved = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const Lab before = labAt(original, x, y), after = labAt(img, x, y);
+                moved += std::sqrt((after.L - before.L) * (after.L - before.L) +
+                                   (after.a - before.a) * (after.a - before.a) +
+                                   (after.b - before.b) * (after.b - before.b));
+            }
+        moved /= kSize * kSize;
+        QVERIFY2(moved < limit, qPrintable(QString("mean L*a*b* moved by %1").arg(moved)));
+
+        // The fade halved its contrast: it gets most of it back.
+        QString levels;
+        QVERIFY2(fadedStretch(original, levels) > 1.8f, qPrintable(levels));
     }
 
     // With tint removal off, a photo under a cast keeps it through the
