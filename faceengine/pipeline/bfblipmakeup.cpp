@@ -137,6 +137,11 @@ SFBResult lineFace(BFBCore *core, const BFBFaceEntry &e, const uint8_t *tables)
     r = drawLiner(core, P, k, t, mask);
     if (r == SFB_OK && maskBox.width > 0 && maskBox.height > 0)
         r = BFB_BoxBlur(core, &mask, &maskBox, 3);
+    // A mouth corner found on the teeth draws the line across them.
+    if (r == SFB_OK) {
+        const SFBResult cleared = BFB_ClearLipOpening(core, P, k, &mask);
+        r = cleared == SFB_NOTHING_TO_DO ? SFB_OK : cleared;
+    }
     if (r == SFB_OK)
         r = patch.width > 0 && patch.height > 0
                 ? BFB_PutPatch(&core->image, &patch, tables, tables + 256, tables + 512, mask.planes[0].data,

@@ -108,20 +108,12 @@ int32_t BFB_LipMaskScale(int32_t W, int32_t H, int32_t xr, int32_t yr)
     return std::max(s1, s2);
 }
 
-SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupTemplate *context,
-                      SFBImage *mask)
+namespace
 {
-    if (!core || !entry || !mask)
-        return SFB_INVALID_ARGUMENT;
-    const BFBPoint *P = entry->face.landmarks;
-    if (!P || entry->face.landmarkCount < 68)
-        return SFB_NOTHING_TO_DO;
-    bool any = false;
-    for (int i = 32; i <= 43 && !any; ++i)
-        any = P[i].x != 0 || P[i].y != 0;
-    if (!any)
-        return SFB_NOTHING_TO_DO;
-    const int32_t W = core->image.width, H = core->image.height;
+
+// The extent across and down of the corners and the upper outer lip (32..38).
+void upperLipExtent(const BFBPoint *P, int32_t *xr, int32_t *yr)
+{
     int32_t minX = P[32].x, maxX = P[32].x, minY = P[32].y, maxY = P[32].y;
     for (int i = 33; i <= 38; ++i) {
         minX = std::min(minX, P[i].x);
@@ -129,7 +121,152 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
         minY = std::min(minY, P[i].y);
         maxY = std::max(maxY, P[i].y);
     }
-    const int32_t xr = maxX - minX, yr = maxY - minY;
+    *xr = maxX - minX;
+    *yr = maxY - minY;
+}
+
+// One mouth's outlines on a mask at scale s of the working image, the lips'
+// tone and the opening the photo shows between them.
+struct Mouth {
+    const BFBCore *core = nullptr;
+    int32_t s = 1;
+    bool vertical = false, upright = false;
+    int64_t D = 0, first = 0, last = -1;
+    Outline o[4];
+    LipTone tone;
+
+    // 0; -3 a spline that cannot be set up.
+    SFBResult init(BFBCore *c, const BFBPoint *P, int32_t scale, int32_t MW, int32_t MH)
+    {
+        core = c;
+        s = scale;
+        int32_t xr = 0, yr = 0;
+        upperLipExtent(P, &xr, &yr);
+        vertical = xr <= yr;
+        auto at = [&](int i) { return BFBPoint{P[i].x / s, P[i].y / s}; };
+        const int lists[4][7] = {{32, 33, 34, 35, 36, 37, 38},
+                                 {32, 43, 42, 41, 40, 39, 38},
+                                 {32, 62, 63, 64, 38, 0, 0},
+                                 {32, 65, 66, 67, 38, 0, 0}};
+        SFBAllocator *alloc = c->allocator;
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t n = k < 2 ? 7 : 5;
+            BFBPoint pts[7];
+            for (uint32_t i = 0; i < n; ++i)
+                pts[i] = at(lists[k][i]);
+            // Independent coordinate: x for a level mouth, y for one turned a quarter.
+            if (vertical)
+                o[k].n = int32_t(BFB_SplitPointsYX(pts, o[k].dep, o[k].ind, n));
+            else
+                o[k].n = int32_t(BFB_SplitPointsXY(pts, o[k].ind, o[k].dep, n));
+            if (BFB_SplineInit(&alloc, o[k].ind, o[k].dep, o[k].n, o[k].y2) != SFB_OK)
+                return SFB_OUT_OF_MEMORY;
+        }
+        D = vertical ? MW : MH;
+        const int64_t lineMax = vertical ? MH - 1 : MW - 1;
+        upright = vertical ? P[38].y < P[32].y : P[32].x < P[38].x;
+        first = std::max<int64_t>(0, o[0].ind[1]);
+        last = std::min<int64_t>(lineMax, o[0].ind[o[0].n]);
+        tone = lipTone(core, s, vertical, first, last,
+                       [this](int64_t line, int64_t e[4]) { return across(line, e); });
+        return SFB_OK;
+    }
+
+    // The four outlines across line c: outer upper, outer lower, inner upper,
+    // inner lower; true when the mouth is open there. The inner lips found on
+    // a real face stray past the outer ones or cross each other now and then
+    // (blurred or half-closed mouths): they are held between the outer lips,
+    // and where they meet or cross the mouth is taken as closed, so a stray
+    // point neither paints skin beyond the lips nor cuts a hole in them.
+    bool across(int64_t c, int64_t e[4]) const
+    {
+        for (int k = 0; k < 4; ++k) {
+            e[k] = 1;
+            BFB_SplineEval(o[k].ind, o[k].dep, o[k].y2, o[k].n, c, &e[k]);
+            e[k] = std::clamp<int64_t>(e[k], 1, D - 2);
+        }
+        const int64_t lo = std::min(e[0], e[1]), hi = std::max(e[0], e[1]);
+        e[2] = std::clamp(e[2], lo, hi);
+        e[3] = std::clamp(e[3], lo, hi);
+        return upright ? e[2] < e[3] : e[3] < e[2];
+    }
+
+    // The opening widened by the photo's own colour: from each inner outline
+    // (from the middle between them where the mouth counts as closed) the
+    // pixels that look like teeth or the mouth's dark inside, up to half of
+    // each lip's height (or up to the outer outlines, `whole`). The inner
+    // lips found on a blurred or enlarged mouth often lie on the teeth or
+    // across the gap below them.
+    bool opening(int64_t c, int64_t e[4], bool whole = false) const
+    {
+        bool open = across(c, e);
+        if (!tone.usable)
+            return open;
+        const int64_t up = e[0] < e[1] ? -1 : 1; // toward the upper outer lip
+        const int64_t inUp = open ? e[2] : (e[2] + e[3]) / 2, inDown = open ? e[3] : inUp;
+        auto walk = [&](int64_t from, int64_t dir, int64_t limit) {
+            int64_t n = 0;
+            while (n < limit && tone.notLip(core, s, vertical, c, from + dir * (n + 1)))
+                ++n;
+            return n;
+        };
+        const int64_t share = whole ? 1 : 2;
+        const int64_t nUp = walk(inUp, up, std::abs(e[0] - inUp) / share),
+                      nDown = walk(inDown, -up, std::abs(e[1] - inDown) / share);
+        if (!open && nUp + nDown == 0)
+            return false;
+        e[2] = inUp + up * nUp;
+        e[3] = inDown - up * nDown;
+        return true;
+    }
+
+    // Clears the opening on a mask at this scale, its rim to a quarter where
+    // the photo does not show teeth or the mouth's inside there (a cut on
+    // whole mask lines would show as steps along the teeth); `whole` as for
+    // the opening.
+    void clearOpening(SFBImage *mask, bool whole) const
+    {
+        uint8_t *m = mask->planes[0].data;
+        const int32_t stride = mask->planes[0].stride;
+        for (int64_t c = first; c <= last && D > 2; ++c) {
+            int64_t e[4];
+            if (!opening(c, e, whole))
+                continue;
+            const int64_t from = std::min(e[2], e[3]), to = std::max(e[2], e[3]);
+            for (int64_t v = from; v <= to; ++v) {
+                uint8_t &px = vertical ? m[size_t(c) * size_t(stride) + size_t(v)]
+                                       : m[size_t(v) * size_t(stride) + size_t(c)];
+                px = (v == from || v == to) && !(tone.usable && tone.notLip(core, s, vertical, c, v))
+                         ? uint8_t(px / 4)
+                         : 0;
+            }
+        }
+    }
+};
+
+bool hasLipLandmarks(const BFBPoint *P, int32_t count)
+{
+    if (!P || count < 68)
+        return false;
+    for (int i = 32; i <= 43; ++i)
+        if (P[i].x != 0 || P[i].y != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupTemplate *context,
+                      SFBImage *mask)
+{
+    if (!core || !entry || !mask)
+        return SFB_INVALID_ARGUMENT;
+    const BFBPoint *P = entry->face.landmarks;
+    if (!hasLipLandmarks(P, entry->face.landmarkCount))
+        return SFB_NOTHING_TO_DO;
+    const int32_t W = core->image.width, H = core->image.height;
+    int32_t xr = 0, yr = 0;
+    upperLipExtent(P, &xr, &yr);
     const int32_t s = BFB_LipMaskScale(W, H, xr, yr);
 
     // The rectangle of interest from the context's listed landmarks (32..43).
@@ -160,30 +297,10 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
     const int32_t stride = mask->planes[0].stride;
     std::memset(m, 0, size_t(stride) * size_t(MH));
 
-    auto at = [&](int i) { return BFBPoint{P[i].x / s, P[i].y / s}; };
-    const int lists[4][7] = {{32, 33, 34, 35, 36, 37, 38},
-                             {32, 43, 42, 41, 40, 39, 38},
-                             {32, 62, 63, 64, 38, 0, 0},
-                             {32, 65, 66, 67, 38, 0, 0}};
-    const bool vertical = xr <= yr;
-    Outline o[4];
-    SFBAllocator *alloc = core->allocator;
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t n = k < 2 ? 7 : 5;
-        BFBPoint pts[7];
-        for (uint32_t i = 0; i < n; ++i)
-            pts[i] = at(lists[k][i]);
-        // Independent coordinate: x for a level mouth, y for one turned a quarter.
-        if (vertical)
-            o[k].n = int32_t(BFB_SplitPointsYX(pts, o[k].dep, o[k].ind, n));
-        else
-            o[k].n = int32_t(BFB_SplitPointsXY(pts, o[k].ind, o[k].dep, n));
-        if (BFB_SplineInit(&alloc, o[k].ind, o[k].dep, o[k].n, o[k].y2) != SFB_OK)
-            return SFB_OUT_OF_MEMORY;
-    }
-
-    const int32_t D = vertical ? MW : MH, lineMax = vertical ? MH - 1 : MW - 1;
-    const bool upright = vertical ? P[38].y < P[32].y : P[32].x < P[38].x;
+    Mouth mouth;
+    if (mouth.init(core, P, s, MW, MH) != SFB_OK)
+        return SFB_OUT_OF_MEMORY;
+    const bool vertical = mouth.vertical;
     auto set = [&](int64_t c, int64_t from, int64_t to) {
         for (int64_t v = from; v <= to; ++v) {
             if (vertical)
@@ -192,56 +309,11 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
                 m[size_t(v) * size_t(stride) + size_t(c)] = 255;
         }
     };
-    const int64_t first = std::max<int64_t>(0, o[0].ind[1]),
-                  last = std::min<int64_t>(lineMax, o[0].ind[o[0].n]);
-    // The four outlines across line c: outer upper, outer lower, inner upper,
-    // inner lower; true when the mouth is open there. The inner lips found on
-    // a real face stray past the outer ones or cross each other now and then
-    // (blurred or half-closed mouths): they are held between the outer lips,
-    // and where they meet or cross the mouth is taken as closed, so a stray
-    // point neither paints skin beyond the lips nor cuts a hole in them.
-    auto across = [&](int64_t c, int64_t e[4]) {
-        for (int k = 0; k < 4; ++k) {
-            e[k] = 1;
-            BFB_SplineEval(o[k].ind, o[k].dep, o[k].y2, o[k].n, c, &e[k]);
-            e[k] = std::clamp<int64_t>(e[k], 1, D - 2);
-        }
-        const int64_t lo = std::min(e[0], e[1]), hi = std::max(e[0], e[1]);
-        e[2] = std::clamp(e[2], lo, hi);
-        e[3] = std::clamp(e[3], lo, hi);
-        return upright ? e[2] < e[3] : e[3] < e[2];
-    };
-    const LipTone tone = lipTone(core, s, vertical, first, last, across);
-    // The opening widened by the photo's own colour: from each inner outline
-    // (from the middle between them where the mouth counts as closed) the
-    // pixels that look like teeth or the mouth's dark inside, up to half of
-    // each lip's height. The inner lips found on a blurred or enlarged mouth
-    // often lie on the teeth or across the gap below them.
-    auto opening = [&](int64_t c, int64_t e[4]) {
-        bool open = across(c, e);
-        if (!tone.usable)
-            return open;
-        const int64_t up = e[0] < e[1] ? -1 : 1; // toward the upper outer lip
-        const int64_t inUp = open ? e[2] : (e[2] + e[3]) / 2, inDown = open ? e[3] : inUp;
-        auto walk = [&](int64_t from, int64_t dir, int64_t limit) {
-            int64_t n = 0;
-            while (n < limit && tone.notLip(core, s, vertical, c, from + dir * (n + 1)))
-                ++n;
-            return n;
-        };
-        const int64_t nUp = walk(inUp, up, std::abs(e[0] - inUp) / 2),
-                      nDown = walk(inDown, -up, std::abs(e[1] - inDown) / 2);
-        if (!open && nUp + nDown == 0)
-            return false;
-        e[2] = inUp + up * nUp;
-        e[3] = inDown - up * nDown;
-        return true;
-    };
-    for (int64_t c = first; c <= last && D > 2; ++c) {
+    for (int64_t c = mouth.first; c <= mouth.last && mouth.D > 2; ++c) {
         int64_t e[4];
-        if (!opening(c, e))
+        if (!mouth.opening(c, e))
             set(c, std::min(e[0], e[1]), std::max(e[0], e[1]) - 1);
-        else if (upright) {
+        else if (mouth.upright) {
             set(c, e[0], e[2] - 2);
             set(c, e[3] + 1, e[1] - 1);
         } else {
@@ -256,20 +328,23 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
     }
     // The soft edge belongs to the lips' outline against the skin: blurred into
     // an open mouth it tinted the teeth along both inner lips, so the opening
-    // between the inner outlines is cleared again, its rim to a quarter (a cut
-    // on whole mask lines would show as steps along the teeth).
-    for (int64_t c = first; c <= last && D > 2; ++c) {
-        int64_t e[4];
-        if (!opening(c, e))
-            continue;
-        const int64_t from = std::min(e[2], e[3]), to = std::max(e[2], e[3]);
-        for (int64_t v = from; v <= to; ++v) {
-            uint8_t &px = vertical ? m[size_t(c) * size_t(stride) + size_t(v)]
-                                   : m[size_t(v) * size_t(stride) + size_t(c)];
-            px = (v == from || v == to) && !(tone.usable && tone.notLip(core, s, vertical, c, v))
-                     ? uint8_t(px / 4)
-                     : 0;
-        }
-    }
+    // is cleared again.
+    mouth.clearOpening(mask, false);
+    return SFB_OK;
+}
+
+SFBResult BFB_ClearLipOpening(BFBCore *core, const BFBPoint *P, int32_t s, SFBImage *mask)
+{
+    if (!core || !mask || !mask->planes[0].data || s < 1)
+        return SFB_INVALID_ARGUMENT;
+    if (!hasLipLandmarks(P, 68))
+        return SFB_NOTHING_TO_DO;
+    Mouth mouth;
+    if (mouth.init(core, P, s, mask->width, mask->height) != SFB_OK)
+        return SFB_OUT_OF_MEMORY;
+    // A line along the outlines has no lip of its own to keep where teeth or
+    // the mouth's inside reach the outer outline (a corner found on the
+    // teeth): the opening is cleared all the way to it.
+    mouth.clearOpening(mask, true);
     return SFB_OK;
 }

@@ -23,3 +23,9 @@ int32_t BFB_LipMaskScale(int32_t width, int32_t height, int32_t xr, int32_t yr);
 // set up (the mask stays all 0); a blur's failure.
 SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupTemplate *context,
                       SFBImage *mask);
+// Clears the mouth's opening, as the lip mask leaves it (widened over what the
+// photo shows as teeth or the mouth's dark inside), on a mask of the working
+// image at scale s: paint drawn along the outlines (the lip liner) stays off
+// the teeth where the outlines cross them. 0; 97 no usable lip landmarks; -6;
+// -3 a spline that cannot be set up.
+SFBResult BFB_ClearLipOpening(BFBCore *core, const BFBPoint *landmarks, int32_t s, SFBImage *mask);

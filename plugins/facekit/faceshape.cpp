@@ -28,6 +28,41 @@ constexpr double kMinChipSide = 160;
 // eyes-to-mouth line misplaced the points of half-turned heads, whose line
 // leans with the turn of the head.
 constexpr double kRollStep = 45;
+
+// The model's trees read pixels at places set by the box, so a box a few
+// pixels off moves the points of a blurred or small face by more than that:
+// the eyes' contours of such faces come out up to a fifth of an eye off. The
+// mean of the shape found and of the shapes placed in its typical box moved
+// by kBoxNudge of its width each way lies nearer the marked points (on
+// dlib's marked faces: eyes 0.031 -> 0.026 of the eye distance, mouth 0.024
+// -> 0.020, all points 0.032 -> 0.028), for four more runs of the model
+// (about 2.5 ms a face). Fitting each eye's contour to the photo's lid edges
+// instead ran to the edge of its search on these blurred eyes (eyes 0.08).
+constexpr double kBoxNudge = 0.03;
+
+// The mean of `found` and of the shapes placed in `where` moved by the nudge
+// left, right, up and down.
+
+LandmarkModel::Shape averagedOverNearbyBoxes(const LandmarkModel &model, const GreyImage &image,
+                                             const dlib::drectangle &where, const LandmarkModel::Shape &found)
+{
+    const dlib::rectangle box(std::lround(where.left()), std::lround(where.top()), std::lround(where.right()),
+                              std::lround(where.bottom()));
+    const long j = std::max(1L, long(kBoxNudge * double(box.width())));
+    const long nudges[4][2] = {{-j, 0}, {j, 0}, {0, -j}, {0, j}};
+    std::array<dlib::dpoint, 68> sum;
+    for (size_t i = 0; i < 68; ++i)
+        sum[i] = dlib::dpoint(found[i]);
+    for (const auto &n : nudges) {
+        const LandmarkModel::Shape s = model(image, dlib::translate_rect(box, n[0], n[1]));
+        for (size_t i = 0; i < 68; ++i)
+            sum[i] += dlib::dpoint(s[i]);
+    }
+    LandmarkModel::Shape mean;
+    for (size_t i = 0; i < 68; ++i)
+        mean[i] = dlib::point(std::lround(sum[i].x() / 5), std::lround(sum[i].y() / 5));
+    return mean;
+}
 } // namespace
 
 double rollFromEyesAndMouth(const FKLandmarkFace &f)
@@ -88,6 +123,7 @@ bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &ou
     if (refit.width() * 2 > framed.width() && refit.width() < framed.width() * 2 &&
         refit.height() * 2 > framed.height() && refit.height() < framed.height() * 2)
         shape = (*model)(upright, refit);
+    shape = averagedOverNearbyBoxes(*model, upright, model->typicalBox(shape, framed), shape);
 
     const dlib::point_transform_affine back = dlib::inv(dlib::get_mapping_to_chip(chip));
     std::array<FKPoint, 68> points;

@@ -13,6 +13,7 @@
 #include "faceengine/image/bfbimage.h"
 #include "faceengine/pipeline/bfblipmask.h"
 #include "faceengine/pipeline/bfblipsteps.h"
+#include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "faceplanes.h"
 #include "steprig.h"
 
@@ -244,6 +245,50 @@ class FaceLipsTest : public QObject
         // The lips round the band are still painted.
         QVERIFY(run.at(100, 72) >= 100);
         QVERIFY(run.at(100, 92) >= 100);
+    }
+
+    // A mouth corner found on the teeth: the liner drawn along the outlines
+    // crosses them there. It stays off the teeth up to the outer outlines and
+    // still lines the lips beyond them.
+    void linerStaysOffTeethAtACornerFoundOnThem()
+    {
+        // Teeth fill the wedge between the outer outlines from the left corner
+        // (70, 80) to x = 86; the rest of the mouth is red lips on skin.
+        auto teeth = [](int x, int y) {
+            return x >= 70 && x <= 86 && std::abs(y - 80) <= std::min(x - 70, 8);
+        };
+        const uint8_t tooth[3] = {235, 228, 215};
+        std::vector<uint8_t> rgb = lipsWithBand(0, -1, tooth);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (teeth(x, y))
+                    std::copy(tooth, tooth + 3, &rgb[(size_t(y) * 200 + size_t(x)) * 3]);
+        Rig before(rgb, 200, 160, SFB_FORMAT_YCBCR444_PLANAR),
+            after(rgb, 200, 160, SFB_FORMAT_YCBCR444_PLANAR);
+        after.addFace({40, 20, 120, 130}, {60, 40, 20, 14}, {120, 40, 20, 14});
+        Mouth(0).into(after.landmarks[0]);
+        BFBCore *c = after.core();
+        c->liplinerLevel = 255;
+        c->liplinerColour[0] = 60, c->liplinerColour[1] = 200, c->liplinerColour[2] = 60;
+        QCOMPARE(BFB_Lipliner(c), SFB_OK);
+        auto moved = [&](int x, int y) {
+            return std::max({std::abs(after.img.luma(x, y) - before.img.luma(x, y)),
+                             std::abs(after.img.cb(x, y) - before.img.cb(x, y)),
+                             std::abs(after.img.cr(x, y) - before.img.cr(x, y))});
+        };
+        // A pixel in from the wedge's edge (the outlines are rounded to pixels).
+        for (int y = 70; y <= 90; ++y)
+            for (int x = 71; x <= 85; ++x)
+                if (teeth(x - 1, y) && teeth(x + 1, y) && teeth(x, y - 1) && teeth(x, y + 1))
+                    QVERIFY2(moved(x, y) <= 1,
+                             qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(moved(x, y))));
+        // The upper and lower lips in the middle are lined.
+        int upper = 0, lower = 0;
+        for (int y = 66; y <= 76; ++y)
+            upper = std::max(upper, moved(100, y));
+        for (int y = 88; y <= 96; ++y)
+            lower = std::max(lower, moved(100, y));
+        QVERIFY2(upper > 20 && lower > 20, qPrintable(QStringLiteral("%1 %2").arg(upper).arg(lower)));
     }
 
     void closedMouthIsFilledSolid()

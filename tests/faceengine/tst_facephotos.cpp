@@ -245,7 +245,9 @@ void TestFacePhotos::annotatedFacesAreBoxedAtTheirSize()
 // of the inner lips (where lipstick stops at an open mouth) under 0.043
 // (cutting each face out fully uprighted and at its own few tens of pixels
 // gave 0.085, the half-turned face alone 0.43; placing the model once, in the
-// detector's box as it comes, 0.065 and 0.048).
+// detector's box as it comes, 0.065 and 0.048). The eyes' contours, which eye
+// make-up follows, stay under 0.05 (one shape, without the mean over nudged
+// boxes: 0.057; with it 0.045).
 void TestFacePhotos::annotatedFacesGetTheirLandmarks()
 {
     const QString folder = QString::fromLatin1(dlibExampleFaces());
@@ -259,7 +261,7 @@ void TestFacePhotos::annotatedFacesGetTheirLandmarks()
             sum += p[size_t(i)];
         return sum / (last - first + 1);
     };
-    double total = 0, innerLips = 0;
+    double total = 0, innerLips = 0, eyeContours = 0;
     int faces = 0;
     for (const AnnotatedPhoto &marked : photos) {
         Detection d(QImage(folder + '/' + marked.file));
@@ -278,12 +280,16 @@ void TestFacePhotos::annotatedFacesGetTheirLandmarks()
             if (!found || !found->analysis)
                 continue; // what is measured here is the landmarks, not the search
             const double eyes = QLineF(meanOf(truth.parts, 36, 41), meanOf(truth.parts, 42, 47)).length();
-            double off = 0;
-            for (int slot = 0; slot < 60; ++slot) // 60 and 61 repeat the chin and the nose tip
-                off += QLineF(QPointF(found->analysis[slot].x, found->analysis[slot].y),
-                              truth.parts[facekit::kSlotSource[size_t(slot)]])
-                           .length();
+            double off = 0, eyeOff = 0;
+            for (int slot = 0; slot < 60; ++slot) { // 60 and 61 repeat the chin and the nose tip
+                const double d = QLineF(QPointF(found->analysis[slot].x, found->analysis[slot].y),
+                                        truth.parts[facekit::kSlotSource[size_t(slot)]])
+                                     .length();
+                off += d;
+                eyeOff += slot >= 12 && slot <= 23 ? d : 0;
+            }
             total += off / 60 / eyes;
+            eyeContours += eyeOff / 12 / eyes;
             double inner = 0;
             for (int slot = 62; slot < 68; ++slot)
                 inner += QLineF(QPointF(found->analysis[slot].x, found->analysis[slot].y),
@@ -294,9 +300,11 @@ void TestFacePhotos::annotatedFacesGetTheirLandmarks()
         }
     }
     QVERIFY2(faces >= 12, qPrintable(QString::number(faces)));
-    qInfo("landmark error %.4f, inner lips %.4f of the eye distance", total / faces, innerLips / faces);
+    qInfo("landmark error %.4f, inner lips %.4f, eye contours %.4f of the eye distance", total / faces,
+          innerLips / faces, eyeContours / faces);
     QVERIFY2(total / faces < 0.055, qPrintable(QString::number(total / faces)));
     QVERIFY2(innerLips / faces < 0.043, qPrintable(QString::number(innerLips / faces)));
+    QVERIFY2(eyeContours / faces < 0.05, qPrintable(QString::number(eyeContours / faces)));
 }
 
 void TestFacePhotos::turnedPhotoGivesTheFaceItsRoll_data()
