@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rowbands.h"
 #include "faceengine/analysis/bfbeyerings.h"
 #include "faceengine/analysis/bfbliphelpers.h"
 #include "faceengine/analysis/bfbsplines.h"
@@ -239,17 +240,23 @@ SFBResult paintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTem
     for (int i = 0; i < 6; ++i)
         px[i] = L[contour[i]].x, py[i] = L[contour[i]].y;
     const double width = std::hypot(px[3] - px[0], py[3] - py[0]);
-    for (int32_t y = 0; y < box.height; ++y) {
-        uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
-        const uint8_t *before = saved + int64_t(y) * box.width;
-        for (int32_t x = 0; x < box.width; ++x) {
-            uint8_t &p = row[int64_t(box.x + x) * step];
-            if (p == before[x])
-                continue;
-            const int32_t w = bandWeight(px, py, width, box.x + x, box.y + y);
-            p = uint8_t(before[x] + ((int32_t(p) - before[x]) * w + (w < 256 ? 128 : 0)) / 256);
-        }
-    }
+    // Each pixel is weighed on its own: bands of rows run on threads.
+    lumetta::px::forEachRowBand(
+        size_t(box.height),
+        [&](size_t firstRow, size_t endRow) {
+            for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
+                uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
+                const uint8_t *before = saved + int64_t(y) * box.width;
+                for (int32_t x = 0; x < box.width; ++x) {
+                    uint8_t &p = row[int64_t(box.x + x) * step];
+                    if (p == before[x])
+                        continue;
+                    const int32_t w = bandWeight(px, py, width, box.x + x, box.y + y);
+                    p = uint8_t(before[x] + ((int32_t(p) - before[x]) * w + (w < 256 ? 128 : 0)) / 256);
+                }
+            }
+        },
+        16);
     a->ops->free(a, saved);
     return code;
 }
