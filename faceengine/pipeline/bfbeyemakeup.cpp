@@ -89,13 +89,15 @@ int32_t openEyeStretch(const BFBCore *core)
 
 // Spreads `count` records, those from `firstOfSecond` on of the second eye, the
 // others of the first, every `period` records. A record that cannot be spread
-// (no memory) is painted as drawn.
+// (no memory) is painted as drawn. The records are independent, each spread on
+// a thread of its own.
 void spread(SFBAllocator *a, BFBMakeupTemplate *records, int count, int period, int firstOfSecond,
             int32_t level, int32_t grow, int32_t soft, int32_t stretch = 256, bool lineLower = false)
 {
-    for (int i = 0; i < count; ++i)
+    lumetta::px::runBands(count, [&](int i) {
         BFB_SpreadMakeupRecord(a, &records[i], i % period >= firstOfSecond, level, grow, soft, stretch,
                                lineLower);
+    });
 }
 
 // The box of the record's ring points, kept inside the image (a box reaching

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/boxblur.h"
-#include "base/rowbands.h"
 #include "faceengine/analysis/bfbeyerings.h"
 #include "faceengine/analysis/bfbsplines.h"
 #include "faceengine/util/bfbmath.h"
@@ -271,10 +270,9 @@ bool nearOpening(const BFBPoint *poly, int32_t n, int32_t y, int32_t W, uint8_t 
 
 // A line of `value`, `width` pixels thick, along the lower lid of an opening
 // (corner, upper lid, corner, lower lid back: the points from the second
-// corner on, then the first corner again), into rows [y0, y1) of a W-wide mask
-// where it holds less.
-void lineLowerLid(uint8_t *m, int32_t W, int32_t y0, int32_t y1, const BFBPoint *opening, int32_t n,
-                  uint8_t value, double width)
+// corner on, then the first corner again), into a W x H mask where it holds less.
+void lineLowerLid(uint8_t *m, int32_t W, int32_t H, const BFBPoint *opening, int32_t n, uint8_t value,
+                  double width)
 {
     const double r = width / 2;
     for (int32_t k = n / 2; k < n; ++k) {
@@ -283,7 +281,7 @@ void lineLowerLid(uint8_t *m, int32_t W, int32_t y0, int32_t y1, const BFBPoint 
         for (int32_t i = 0; i <= steps; ++i) {
             const double cx = a.x + (b.x - a.x) * double(i) / steps,
                          cy = a.y + (b.y - a.y) * double(i) / steps;
-            for (int32_t y = std::max(y0, int32_t(cy - r)); y <= std::min(y1 - 1, int32_t(cy + r)); ++y) {
+            for (int32_t y = std::max(0, int32_t(cy - r)); y <= std::min(H - 1, int32_t(cy + r)); ++y) {
                 uint8_t *row = m + size_t(y) * size_t(W);
                 for (int32_t x = std::max(0, int32_t(cx - r)); x <= std::min(W - 1, int32_t(cx + r)); ++x)
                     if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
@@ -292,9 +290,6 @@ void lineLowerLid(uint8_t *m, int32_t W, int32_t y0, int32_t y1, const BFBPoint 
         }
     }
 }
-
-// Bands of a record's rows or columns: at least this many lines each.
-constexpr int32_t kBandLines = 16;
 
 } // namespace
 
@@ -312,78 +307,55 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     const int32_t W = r->image.width, H = r->image.height, stride = r->image.planes[0].stride;
     const size_t bytes = size_t(W) * size_t(H);
     const size_t longer = size_t(std::max(W, H));
-    // Every pass works on lines of its own, so the record is split into bands
-    // of rows or of columns, each with a scratch area of its own. The column
-    // blur takes kBlurStrip columns at a time, so its reads walk memory in order.
-    using lumetta::px::kBlurStrip;
-    const int32_t bands = std::clamp(std::min(H, W) / kBandLines, 1, lumetta::px::defaultThreadCount());
-    const size_t perBand = (std::max({2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(gUp)),
-                                      2 * size_t(H) * kBlurStrip * sizeof(int32_t)}) +
-                            15) &
-                           ~size_t(15);
     auto *spread = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(bytes)));
-    auto *scratch = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(perBand * size_t(bands))));
+    // The column blur takes kBlurStrip columns at a time, so its reads walk
+    // memory in order.
+    const size_t scratchBytes = std::max({2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(gUp)),
+                                          2 * size_t(H) * lumetta::px::kBlurStrip * sizeof(int32_t)});
+    auto *scratch = static_cast<int32_t *>(a->ops->allocate(a, uint32_t(scratchBytes)));
     if (!spread || !scratch) {
         a->ops->free(a, spread);
         a->ops->free(a, scratch);
         return SFB_OUT_OF_MEMORY;
     }
     uint8_t *mask = r->image.planes[0].data;
+    for (int32_t y = 0; y < H; ++y)
+        std::memcpy(spread + size_t(y) * size_t(W), mask + int64_t(y) * stride, size_t(W));
     BFBPoint opening[14];
     const int32_t n = openingOf(*r, second, opening);
-    auto ints = [&](int band) { return reinterpret_cast<int32_t *>(scratch + perBand * size_t(band)); };
-    auto overRows = [&](auto &&work) {
-        lumetta::px::runRowBands(H, bands, kBandLines, [&](int band, int y0, int y1) { work(band, y0, y1); });
-    };
-    overRows([&](int band, int32_t y0, int32_t y1) {
-        for (int32_t y = y0; y < y1; ++y) {
-            uint8_t *line = spread + size_t(y) * size_t(W);
-            std::memcpy(line, mask + int64_t(y) * stride, size_t(W));
-            if (g > 0)
-                widenLine(line, W, 1, g, scratch + perBand * size_t(band));
-        }
-    });
-    if (g > 0)
-        lumetta::px::runRowBands(W, bands, kBandLines, [&](int band, int x0, int x1) {
-            for (int32_t x = x0; x < x1; ++x)
-                widenLine(spread + x, H, W, gUp, scratch + perBand * size_t(band));
-        });
+    auto *bytesScratch = reinterpret_cast<uint8_t *>(scratch);
+    if (g > 0) {
+        for (int32_t y = 0; y < H; ++y)
+            widenLine(spread + size_t(y) * size_t(W), W, 1, g, bytesScratch);
+        for (int32_t x = 0; x < W; ++x)
+            widenLine(spread + x, H, W, gUp, bytesScratch);
+    }
     if (s > 0) {
-        overRows([&](int band, int32_t y0, int32_t y1) {
-            for (int32_t y = y0; y < y1; ++y)
-                lumetta::px::boxBlurLine(spread + size_t(y) * size_t(W), W, 1, s, 3, ints(band));
-        });
-        const int32_t strips = (W + kBlurStrip - 1) / kBlurStrip;
-        lumetta::px::runRowBands(strips, bands, 1, [&](int band, int s0, int s1) {
-            const int32_t x0 = s0 * kBlurStrip, x1 = std::min(W, s1 * kBlurStrip);
-            lumetta::px::boxBlurColumns(spread + x0, x1 - x0, H, W, sUp, 3, ints(band));
-        });
+        for (int32_t y = 0; y < H; ++y)
+            lumetta::px::boxBlurLine(spread + size_t(y) * size_t(W), W, 1, s, 3, scratch);
+        lumetta::px::boxBlurColumns(spread, W, H, W, sUp, 3, scratch);
     }
     // A liner drawn on the upper lid alone leaves the lower lid bare however far
     // it grows; past the middle of the slider the lower lid is lined too, a line
     // fainter than the upper one that widens and darkens from the middle on.
+    if (lineLower)
+        lineLowerLid(spread, W, H, opening, n, uint8_t(kLowerLine * past / 127), kLowerWidth + gUp / 2.0);
     // What was added fades out toward the template's border (the lash
     // templates end at the inner corner): the mesh paints nothing past it, and
     // a spread cut there would show as a straight edge. Half the spread's reach
     // is soft enough; the whole reach left the inner third of the lid bare.
     const int32_t fade = std::max(1, (g + s) / 2);
-    overRows([&](int band, int32_t y0, int32_t y1) {
-        if (lineLower)
-            lineLowerLid(spread, W, y0, y1, opening, n, uint8_t(kLowerLine * past / 127),
-                         kLowerWidth + gUp / 2.0);
-        uint8_t *near = scratch + perBand * size_t(band);
-        for (int32_t y = y0; y < y1; ++y) {
-            uint8_t *row = mask + int64_t(y) * stride;
-            const uint8_t *wide = spread + size_t(y) * size_t(W);
-            const bool opens = nearOpening(opening, n, y, W, near);
-            for (int32_t x = 0; x < W; ++x) {
-                if (wide[x] <= row[x] || (opens && near[x]))
-                    continue;
-                const int32_t edge = std::min({x, W - 1 - x, y, H - 1 - y});
-                row[x] = uint8_t(row[x] + (wide[x] - row[x]) * std::min(edge, fade) / fade);
-            }
+    for (int32_t y = 0; y < H; ++y) {
+        uint8_t *row = mask + int64_t(y) * stride;
+        const uint8_t *wide = spread + size_t(y) * size_t(W);
+        const bool opens = nearOpening(opening, n, y, W, bytesScratch);
+        for (int32_t x = 0; x < W; ++x) {
+            if (wide[x] <= row[x] || (opens && bytesScratch[x]))
+                continue;
+            const int32_t edge = std::min({x, W - 1 - x, y, H - 1 - y});
+            row[x] = uint8_t(row[x] + (wide[x] - row[x]) * std::min(edge, fade) / fade);
         }
-    });
+    }
     a->ops->free(a, spread);
     a->ops->free(a, scratch);
     return SFB_OK;
