@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/rowbands.h"
 #include "faceengine/image/bfbyuvaccess.h"
 #include "faceengine/util/bfbmath.h"
 
@@ -232,22 +231,19 @@ SFBResult BFB_SkinProbabilityMap(BFBCore *core, const SFBImage *image, const int
     const uint32_t stepX = (uint32_t(image->width) << 16) / uint32_t(map.width);
     const uint32_t stepY = (uint32_t(image->height) << 16) / uint32_t(map.height);
     const bool packed = SFB_FormatFamily(image->format) == 2 && SFB_FormatPlaneCount(image->format) == 1;
-    // Each map row is read from its own image row: bands of rows run on threads.
-    lumetta::px::forEachRowBand(size_t(map.height), [&](size_t firstRow, size_t endRow) {
-        for (int32_t my = int32_t(firstRow); my < int32_t(endRow); ++my) {
-            const int32_t sy = int32_t((uint32_t(my) * stepY) >> 16);
-            const uint8_t *L = px.lumaRow(sy), *B = px.cbRow(sy), *R = px.crRow(sy);
-            uint8_t *out = map.planes[0].data + size_t(my) * size_t(map.width);
-            for (int32_t mx = 0; mx < map.width; ++mx) {
-                const int32_t sx = int32_t((uint32_t(mx) * stepX) >> 16);
-                const int Y = L[px.lumaByte(packed ? sx & ~1 : sx)];
-                const int Cb = B[px.cbByte(sx)], Cr = R[px.crByte(sx)];
-                const int32_t D = distance(Y, Cb, Cr);
-                if (D < M)
-                    out[mx] = likelihood(D, M, Y, darkLimit, Cb, Cr, strong);
-            }
+    for (int32_t my = 0; my < map.height; ++my) {
+        const int32_t sy = int32_t((uint32_t(my) * stepY) >> 16);
+        const uint8_t *L = px.lumaRow(sy), *B = px.cbRow(sy), *R = px.crRow(sy);
+        uint8_t *out = map.planes[0].data + size_t(my) * size_t(map.width);
+        for (int32_t mx = 0; mx < map.width; ++mx) {
+            const int32_t sx = int32_t((uint32_t(mx) * stepX) >> 16);
+            const int Y = L[px.lumaByte(packed ? sx & ~1 : sx)];
+            const int Cb = B[px.cbByte(sx)], Cr = R[px.crByte(sx)];
+            const int32_t D = distance(Y, Cb, Cr);
+            if (D < M)
+                out[mx] = likelihood(D, M, Y, darkLimit, Cb, Cr, strong);
         }
-    });
+    }
     return SFB_OK;
 }
 

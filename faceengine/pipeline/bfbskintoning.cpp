@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/rowbands.h"
 #include "faceengine/analysis/bfbboxblur.h"
 #include "faceengine/analysis/bfbskinmodel.h"
 #include "faceengine/analysis/bfbtoningkernel.h"
@@ -86,22 +85,19 @@ SFBResult allSkin(BFBCore *core, SFBImage &M, SFBImage &T, int32_t sMask)
         return SFB_OUT_OF_MEMORY;
     const BFBRect all = {0, 0, W8, H8};
     BFB_IntegralImage(uint32_t(W8), M.planes[0].data, &all, sums);
-    // The window means come from the sums alone: bands of rows run on threads.
-    lumetta::px::forEachRowBand(size_t(H8), [&](size_t firstRow, size_t endRow) {
-        for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
-            const int32_t r0 = std::max(0, y - v), r1 = std::min(H8 - 1, y + v);
-            uint8_t *m = M.planes[0].data + size_t(y) * size_t(W8);
-            const uint8_t *t = T.planes[0].data + size_t(y) * size_t(W8);
-            for (int32_t x = 0; x < W8; ++x) {
-                const int32_t c0 = std::max(0, x - v), c1 = std::min(W8 - 1, x + v);
-                const uint32_t S =
-                    sums[size_t(r1 + 1) * cols + size_t(c1 + 1)] - sums[size_t(r0) * cols + size_t(c1 + 1)] -
-                    sums[size_t(r1 + 1) * cols + size_t(c0)] + sums[size_t(r0) * cols + size_t(c0)];
-                const int32_t A = int32_t(S / uint32_t((r1 - r0 + 1) * (c1 - c0 + 1)));
-                m[x] = uint8_t(((A * t[x] + 127 + (255 - t[x]) * m[x]) * 257) >> 16);
-            }
+    for (int32_t y = 0; y < H8; ++y) {
+        const int32_t r0 = std::max(0, y - v), r1 = std::min(H8 - 1, y + v);
+        uint8_t *m = M.planes[0].data + size_t(y) * size_t(W8);
+        const uint8_t *t = T.planes[0].data + size_t(y) * size_t(W8);
+        for (int32_t x = 0; x < W8; ++x) {
+            const int32_t c0 = std::max(0, x - v), c1 = std::min(W8 - 1, x + v);
+            const uint32_t S =
+                sums[size_t(r1 + 1) * cols + size_t(c1 + 1)] - sums[size_t(r0) * cols + size_t(c1 + 1)] -
+                sums[size_t(r1 + 1) * cols + size_t(c0)] + sums[size_t(r0) * cols + size_t(c0)];
+            const int32_t A = int32_t(S / uint32_t((r1 - r0 + 1) * (c1 - c0 + 1)));
+            m[x] = uint8_t(((A * t[x] + 127 + (255 - t[x]) * m[x]) * 257) >> 16);
         }
-    });
+    }
     a->ops->free(a, sums);
     return SFB_OK;
 }
