@@ -166,13 +166,17 @@ int eyeNearest(const BFBPoint *L, const BFBRect &box)
 int32_t bandWeight(const double (&px)[6], const double (&py)[6], double width, double x, double y)
 {
     bool inside = false;
-    double nearest = 1e30;
+    // The offset to the nearest point of each edge; the distances themselves
+    // are taken only where the band's edge needs them.
+    double dx[6], dy[6], nearest2 = 1e300;
     for (int i = 0, j = 5; i < 6; j = i++) {
         if ((py[i] > y) != (py[j] > y) && x < px[j] + (px[i] - px[j]) * (y - py[j]) / (py[i] - py[j]))
             inside = !inside;
         const double ex = px[i] - px[j], ey = py[i] - py[j], len = ex * ex + ey * ey;
         const double t = len > 0 ? std::clamp(((x - px[j]) * ex + (y - py[j]) * ey) / len, 0.0, 1.0) : 0.0;
-        nearest = std::min(nearest, std::hypot(x - px[j] - t * ex, y - py[j] - t * ey));
+        dx[i] = x - px[j] - t * ex;
+        dy[i] = y - py[j] - t * ey;
+        nearest2 = std::min(nearest2, dx[i] * dx[i] + dy[i] * dy[i]);
     }
     if (inside)
         return 256;
@@ -183,6 +187,18 @@ int32_t bandWeight(const double (&px)[6], const double (&py)[6], double width, d
     const double up = std::clamp(1 + (lid < 0 ? -side : side) / kReachTurn, 0.0, 1.0);
     const double whole = width * (kBelowEye.whole + up * (kAboveEye.whole - kBelowEye.whole));
     const double end = width * (kBelowEye.end + up * (kAboveEye.end - kBelowEye.end));
+    // Squared distances clear of either reach by far more than their rounding
+    // decide without a root.
+    constexpr double kClear = 1e-9;
+    if (nearest2 < whole * whole * (1 - kClear))
+        return 256;
+    if (nearest2 > end * end * (1 + kClear))
+        return 0;
+    // The nearest edge's distance, from the edges that could be nearest.
+    double nearest = 1e30;
+    for (int i = 0; i < 6; ++i)
+        if (dx[i] * dx[i] + dy[i] * dy[i] <= nearest2 * (1 + kClear))
+            nearest = std::min(nearest, std::hypot(dx[i], dy[i]));
     if (nearest <= whole)
         return 256;
     return nearest >= end ? 0 : int32_t(256 * (end - nearest) / (end - whole));
