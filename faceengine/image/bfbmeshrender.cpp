@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/rowbands.h"
 #include "faceengine/util/bfbmath.h"
 
 namespace
 {
+
+// Bands of painted rows: at least this many rows each.
+constexpr int32_t kBandRows = 16;
 
 struct Span {
     uint32_t triangle;
@@ -136,10 +140,15 @@ SFBResult BFB_RenderMeshTemplate(SFBAllocator **allocatorRef, SFBImage *img, con
     yBottom = std::max(std::min(yBottom, H - 1), 0);
     SFBAllocator *alloc = *allocatorRef;
     const uint32_t n = T->triangleCount;
-    auto *spans = static_cast<Span *>(alloc->ops->allocate(alloc, n * uint32_t(sizeof(Span))));
-    if (!spans)
+    // Each row is painted on its own: bands of rows run on threads, each band
+    // with its own list of spans.
+    const int32_t rows = yBottom - yTop + 1;
+    const int32_t bands = std::clamp(rows / kBandRows, 1, lumetta::px::defaultThreadCount());
+    auto *spanLists =
+        static_cast<Span *>(alloc->ops->allocate(alloc, n * uint32_t(bands) * uint32_t(sizeof(Span))));
+    if (!spanLists)
         return SFB_OUT_OF_MEMORY;
-    std::memset(spans, 0, n * sizeof(Span));
+    std::memset(spanLists, 0, n * size_t(bands) * sizeof(Span));
     const Mask m{T->image.planes[0].data, T->image.planes[0].stride, T->image.width, T->image.height};
     const uint32_t level = strength & 0xFFFFFF;
     uint8_t *plane = img->planes[0].data + offset;
@@ -151,80 +160,84 @@ SFBResult BFB_RenderMeshTemplate(SFBAllocator **allocatorRef, SFBImage *img, con
             tp[k] = T->points[T->indices[pos]];
         }
     };
-    for (int32_t y = yTop; y <= yBottom; ++y) {
-        uint32_t count = 0;
-        for (uint32_t t = 0; t < n; ++t) {
-            BFBPoint c[3], tp[3];
-            corners(t, c, tp);
-            int32_t left = 0, right = 0;
-            if (spanOf(c, y, W, &left, &right))
-                spans[count++] = {t, left, right};
-        }
-        if (count == 0)
-            continue;
-        std::sort(spans, spans + count, [](const Span &p, const Span &q) {
-            return p.left != q.left ? p.left < q.left : p.right > q.right;
-        });
-        // Gaps between spans are painted with the mapping of the span reaching furthest.
-        uint32_t far = 0;
-        for (uint32_t i = 1; i < count; ++i) {
-            if (spans[i].left > spans[far].right)
-                spans[far].right = spans[i].left;
-            if (spans[i].right > spans[far].right)
-                far = i;
-        }
-        uint8_t *row = plane + int64_t(y) * stride;
-        int32_t done = spans[0].left - 1;
-        for (uint32_t i = 0; i < count; ++i) {
-            const Span &s = spans[i];
-            if (s.right <= done)
-                continue;
-            BFBPoint c[3], tp[3];
-            corners(s.triangle, c, tp);
-            if (s.left == s.right) {
-                const int64_t det = int64_t(c[1].y - c[2].y) * (c[0].x - c[2].x) +
-                                    int64_t(c[0].y - c[2].y) * (c[2].x - c[1].x);
-                if (det != 0) {
-                    const int64_t x = s.right;
-                    const int64_t w0 =
-                        ((int64_t(c[1].y - c[2].y) * (x - c[2].x) + int64_t(c[2].x - c[1].x) * (y - c[2].y)) *
-                         1024) /
-                        det;
-                    const int64_t w1 =
-                        ((int64_t(c[2].y - c[0].y) * (x - c[2].x) + int64_t(c[0].x - c[2].x) * (y - c[2].y)) *
-                         1024) /
-                        det;
-                    const int64_t w2 = 1024 - w0 - w1;
-                    const int64_t px = w0 * tp[0].x + w1 * tp[1].x + w2 * tp[2].x;
-                    const int64_t py = w0 * tp[0].y + w1 * tp[1].y + w2 * tp[2].y;
-                    int32_t sample = 0;
-                    if (sampleQ10(m, px, py, &sample))
-                        blend(row + int64_t(x) * step, sample, level, a);
-                }
-            } else {
-                int32_t ua = 0, va = 0, ub = 0, vb = 0;
-                BFB_TriangleBarycentric(c[0], c[1], c[2], tp[0], tp[1], tp[2], {s.left, y}, &ua, &va);
-                BFB_TriangleBarycentric(c[0], c[1], c[2], tp[0], tp[1], tp[2], {s.right, y}, &ub, &vb);
-                const int64_t du = (int64_t(ub) - ua) / (s.right - s.left);
-                const int64_t dv = (int64_t(vb) - va) / (s.right - s.left);
-                for (int32_t x = std::max(done + 1, s.left); x <= s.right; ++x) {
-                    const int64_t u = ua + (x - s.left) * du, v = va + (x - s.left) * dv;
-                    if (u < 0 || v < 0 || (u >> 16) >= m.width - 1 || (v >> 16) >= m.height - 1)
-                        continue;
-                    const int32_t i0 = int32_t(u >> 16), j0 = int32_t(v >> 16);
-                    const int64_t fx = u & 0xFFFF, fy = v & 0xFFFF;
-                    const int64_t top =
-                        BFB_RoundShift64(m.at(i0 + 1, j0) * fx + m.at(i0, j0) * (65536 - fx), 16);
-                    const int64_t bottom =
-                        BFB_RoundShift64(m.at(i0 + 1, j0 + 1) * fx + m.at(i0, j0 + 1) * (65536 - fx), 16);
-                    const int32_t sample = uint8_t(BFB_RoundShift64(top * (65536 - fy) + bottom * fy, 16));
-                    blend(row + int64_t(x) * step, sample, level, a);
-                }
+    lumetta::px::runRowBands(rows, bands, kBandRows, [&](int band, int firstRow, int endRow) {
+        Span *spans = spanLists + size_t(n) * size_t(band);
+        for (int32_t y = yTop + firstRow; y < yTop + endRow; ++y) {
+            uint32_t count = 0;
+            for (uint32_t t = 0; t < n; ++t) {
+                BFBPoint c[3], tp[3];
+                corners(t, c, tp);
+                int32_t left = 0, right = 0;
+                if (spanOf(c, y, W, &left, &right))
+                    spans[count++] = {t, left, right};
             }
-            done = s.right;
+            if (count == 0)
+                continue;
+            std::sort(spans, spans + count, [](const Span &p, const Span &q) {
+                return p.left != q.left ? p.left < q.left : p.right > q.right;
+            });
+            // Gaps between spans are painted with the mapping of the span reaching furthest.
+            uint32_t far = 0;
+            for (uint32_t i = 1; i < count; ++i) {
+                if (spans[i].left > spans[far].right)
+                    spans[far].right = spans[i].left;
+                if (spans[i].right > spans[far].right)
+                    far = i;
+            }
+            uint8_t *row = plane + int64_t(y) * stride;
+            int32_t done = spans[0].left - 1;
+            for (uint32_t i = 0; i < count; ++i) {
+                const Span &s = spans[i];
+                if (s.right <= done)
+                    continue;
+                BFBPoint c[3], tp[3];
+                corners(s.triangle, c, tp);
+                if (s.left == s.right) {
+                    const int64_t det = int64_t(c[1].y - c[2].y) * (c[0].x - c[2].x) +
+                                        int64_t(c[0].y - c[2].y) * (c[2].x - c[1].x);
+                    if (det != 0) {
+                        const int64_t x = s.right;
+                        const int64_t w0 = ((int64_t(c[1].y - c[2].y) * (x - c[2].x) +
+                                             int64_t(c[2].x - c[1].x) * (y - c[2].y)) *
+                                            1024) /
+                                           det;
+                        const int64_t w1 = ((int64_t(c[2].y - c[0].y) * (x - c[2].x) +
+                                             int64_t(c[0].x - c[2].x) * (y - c[2].y)) *
+                                            1024) /
+                                           det;
+                        const int64_t w2 = 1024 - w0 - w1;
+                        const int64_t px = w0 * tp[0].x + w1 * tp[1].x + w2 * tp[2].x;
+                        const int64_t py = w0 * tp[0].y + w1 * tp[1].y + w2 * tp[2].y;
+                        int32_t sample = 0;
+                        if (sampleQ10(m, px, py, &sample))
+                            blend(row + int64_t(x) * step, sample, level, a);
+                    }
+                } else {
+                    int32_t ua = 0, va = 0, ub = 0, vb = 0;
+                    BFB_TriangleBarycentric(c[0], c[1], c[2], tp[0], tp[1], tp[2], {s.left, y}, &ua, &va);
+                    BFB_TriangleBarycentric(c[0], c[1], c[2], tp[0], tp[1], tp[2], {s.right, y}, &ub, &vb);
+                    const int64_t du = (int64_t(ub) - ua) / (s.right - s.left);
+                    const int64_t dv = (int64_t(vb) - va) / (s.right - s.left);
+                    for (int32_t x = std::max(done + 1, s.left); x <= s.right; ++x) {
+                        const int64_t u = ua + (x - s.left) * du, v = va + (x - s.left) * dv;
+                        if (u < 0 || v < 0 || (u >> 16) >= m.width - 1 || (v >> 16) >= m.height - 1)
+                            continue;
+                        const int32_t i0 = int32_t(u >> 16), j0 = int32_t(v >> 16);
+                        const int64_t fx = u & 0xFFFF, fy = v & 0xFFFF;
+                        const int64_t top =
+                            BFB_RoundShift64(m.at(i0 + 1, j0) * fx + m.at(i0, j0) * (65536 - fx), 16);
+                        const int64_t bottom =
+                            BFB_RoundShift64(m.at(i0 + 1, j0 + 1) * fx + m.at(i0, j0 + 1) * (65536 - fx), 16);
+                        const int32_t sample =
+                            uint8_t(BFB_RoundShift64(top * (65536 - fy) + bottom * fy, 16));
+                        blend(row + int64_t(x) * step, sample, level, a);
+                    }
+                }
+                done = s.right;
+            }
         }
-    }
-    alloc->ops->free(alloc, spans);
+    });
+    alloc->ops->free(alloc, spanLists);
     return SFB_OK;
 }
 

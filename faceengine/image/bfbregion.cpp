@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/rowbands.h"
 #include "faceengine/util/bfbmath.h"
 #include "faceengine/util/bfbtables.h"
 
@@ -357,29 +358,33 @@ SFBResult BFB_ApplyCurvesMasked(SFBImage *image, const BFBRect *rect, const uint
     while (m < ratio)
         m <<= 1;
     const MaskReader k = maskReader(mask, a, m, *rect);
-    for (int32_t j = 0; j < rect->height; ++j) {
-        const int64_t Y = int64_t(rect->y) + j;
-        const bool chromaRow = vs == 0 || ((rect->height - j) % 2 == 0);
-        for (int32_t i = 0; i < rect->width; ++i) {
-            const int64_t X = int64_t(rect->x) + i;
-            uint8_t &luma = *planeAt(image, 0, Y, X);
-            const int32_t e = weightOf(luma, k.at(i, j));
-            const bool ownsChroma = chromaRow && (hs == 0 || (i & 1) == 0);
-            luma = shifted(luma, e, d.y[luma]);
-            if (!ownsChroma)
-                continue;
-            if (image->format == SFB_FORMAT_NV12) {
-                uint8_t *c = planeAt(image, 1, Y >> 1, X & ~int64_t(1));
-                c[0] = shifted(c[0], e, d.cb[c[0]]);
-                c[1] = shifted(c[1], e, d.cr[c[1]]);
-            } else {
-                uint8_t *cb = planeAt(image, 1, Y >> vs, X >> hs);
-                uint8_t *cr = planeAt(image, 2, Y >> vs, X >> hs);
-                *cb = shifted(*cb, e, d.cb[*cb]);
-                *cr = shifted(*cr, e, d.cr[*cr]);
+    // Each chroma sample is owned by one row of the rectangle, so bands of rows
+    // change disjoint samples and run on threads with the same result.
+    lumetta::px::forEachRowBand(size_t(rect->height), [&](size_t firstRow, size_t endRow) {
+        for (int32_t j = int32_t(firstRow); j < int32_t(endRow); ++j) {
+            const int64_t Y = int64_t(rect->y) + j;
+            const bool chromaRow = vs == 0 || ((rect->height - j) % 2 == 0);
+            for (int32_t i = 0; i < rect->width; ++i) {
+                const int64_t X = int64_t(rect->x) + i;
+                uint8_t &luma = *planeAt(image, 0, Y, X);
+                const int32_t e = weightOf(luma, k.at(i, j));
+                const bool ownsChroma = chromaRow && (hs == 0 || (i & 1) == 0);
+                luma = shifted(luma, e, d.y[luma]);
+                if (!ownsChroma)
+                    continue;
+                if (image->format == SFB_FORMAT_NV12) {
+                    uint8_t *c = planeAt(image, 1, Y >> 1, X & ~int64_t(1));
+                    c[0] = shifted(c[0], e, d.cb[c[0]]);
+                    c[1] = shifted(c[1], e, d.cr[c[1]]);
+                } else {
+                    uint8_t *cb = planeAt(image, 1, Y >> vs, X >> hs);
+                    uint8_t *cr = planeAt(image, 2, Y >> vs, X >> hs);
+                    *cb = shifted(*cb, e, d.cb[*cb]);
+                    *cr = shifted(*cr, e, d.cr[*cr]);
+                }
             }
         }
-    }
+    });
     return SFB_OK;
 }
 

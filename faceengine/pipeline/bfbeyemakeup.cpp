@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rowbands.h"
 #include "faceengine/analysis/bfbeyerings.h"
 #include "faceengine/analysis/bfbliphelpers.h"
 #include "faceengine/analysis/bfbsplines.h"
@@ -88,13 +89,15 @@ int32_t openEyeStretch(const BFBCore *core)
 
 // Spreads `count` records, those from `firstOfSecond` on of the second eye, the
 // others of the first, every `period` records. A record that cannot be spread
-// (no memory) is painted as drawn.
+// (no memory) is painted as drawn. The records are independent, each spread on
+// a thread of its own.
 void spread(SFBAllocator *a, BFBMakeupTemplate *records, int count, int period, int firstOfSecond,
             int32_t level, int32_t grow, int32_t soft, int32_t stretch = 256, bool lineLower = false)
 {
-    for (int i = 0; i < count; ++i)
+    lumetta::px::runBands(count, [&](int i) {
         BFB_SpreadMakeupRecord(a, &records[i], i % period >= firstOfSecond, level, grow, soft, stretch,
                                lineLower);
+    });
 }
 
 // The box of the record's ring points, kept inside the image (a box reaching
@@ -163,13 +166,17 @@ int eyeNearest(const BFBPoint *L, const BFBRect &box)
 int32_t bandWeight(const double (&px)[6], const double (&py)[6], double width, double x, double y)
 {
     bool inside = false;
-    double nearest = 1e30;
+    // The offset to the nearest point of each edge; the distances themselves
+    // are taken only where the band's edge needs them.
+    double dx[6], dy[6], nearest2 = 1e300;
     for (int i = 0, j = 5; i < 6; j = i++) {
         if ((py[i] > y) != (py[j] > y) && x < px[j] + (px[i] - px[j]) * (y - py[j]) / (py[i] - py[j]))
             inside = !inside;
         const double ex = px[i] - px[j], ey = py[i] - py[j], len = ex * ex + ey * ey;
         const double t = len > 0 ? std::clamp(((x - px[j]) * ex + (y - py[j]) * ey) / len, 0.0, 1.0) : 0.0;
-        nearest = std::min(nearest, std::hypot(x - px[j] - t * ex, y - py[j] - t * ey));
+        dx[i] = x - px[j] - t * ex;
+        dy[i] = y - py[j] - t * ey;
+        nearest2 = std::min(nearest2, dx[i] * dx[i] + dy[i] * dy[i]);
     }
     if (inside)
         return 256;
@@ -180,6 +187,18 @@ int32_t bandWeight(const double (&px)[6], const double (&py)[6], double width, d
     const double up = std::clamp(1 + (lid < 0 ? -side : side) / kReachTurn, 0.0, 1.0);
     const double whole = width * (kBelowEye.whole + up * (kAboveEye.whole - kBelowEye.whole));
     const double end = width * (kBelowEye.end + up * (kAboveEye.end - kBelowEye.end));
+    // Squared distances clear of either reach by far more than their rounding
+    // decide without a root.
+    constexpr double kClear = 1e-9;
+    if (nearest2 < whole * whole * (1 - kClear))
+        return 256;
+    if (nearest2 > end * end * (1 + kClear))
+        return 0;
+    // The nearest edge's distance, from the edges that could be nearest.
+    double nearest = 1e30;
+    for (int i = 0; i < 6; ++i)
+        if (dx[i] * dx[i] + dy[i] * dy[i] <= nearest2 * (1 + kClear))
+            nearest = std::min(nearest, std::hypot(dx[i], dy[i]));
     if (nearest <= whole)
         return 256;
     return nearest >= end ? 0 : int32_t(256 * (end - nearest) / (end - whole));
@@ -239,17 +258,23 @@ SFBResult paintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTem
     for (int i = 0; i < 6; ++i)
         px[i] = L[contour[i]].x, py[i] = L[contour[i]].y;
     const double width = std::hypot(px[3] - px[0], py[3] - py[0]);
-    for (int32_t y = 0; y < box.height; ++y) {
-        uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
-        const uint8_t *before = saved + int64_t(y) * box.width;
-        for (int32_t x = 0; x < box.width; ++x) {
-            uint8_t &p = row[int64_t(box.x + x) * step];
-            if (p == before[x])
-                continue;
-            const int32_t w = bandWeight(px, py, width, box.x + x, box.y + y);
-            p = uint8_t(before[x] + ((int32_t(p) - before[x]) * w + (w < 256 ? 128 : 0)) / 256);
-        }
-    }
+    // Each pixel is weighed on its own: bands of rows run on threads.
+    lumetta::px::forEachRowBand(
+        size_t(box.height),
+        [&](size_t firstRow, size_t endRow) {
+            for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
+                uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
+                const uint8_t *before = saved + int64_t(y) * box.width;
+                for (int32_t x = 0; x < box.width; ++x) {
+                    uint8_t &p = row[int64_t(box.x + x) * step];
+                    if (p == before[x])
+                        continue;
+                    const int32_t w = bandWeight(px, py, width, box.x + x, box.y + y);
+                    p = uint8_t(before[x] + ((int32_t(p) - before[x]) * w + (w < 256 ? 128 : 0)) / 256);
+                }
+            }
+        },
+        16);
     a->ops->free(a, saved);
     return code;
 }

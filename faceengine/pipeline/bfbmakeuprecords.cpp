@@ -177,12 +177,23 @@ void widenLine(uint8_t *line, int32_t n, ptrdiff_t step, int32_t r, uint8_t *scr
 {
     const int32_t m = n + 2 * r, w = 2 * r + 1;
     uint8_t *pad = scratch, *fromLeft = scratch + m, *fromRight = scratch + 2 * m;
-    for (int32_t j = 0; j < m; ++j)
-        pad[j] = line[std::clamp(j - r, 0, n - 1) * step];
-    for (int32_t j = 0; j < m; ++j)
-        fromLeft[j] = j % w == 0 ? pad[j] : std::max(fromLeft[j - 1], pad[j]);
-    for (int32_t j = m - 1; j >= 0; --j)
-        fromRight[j] = (j + 1) % w == 0 || j == m - 1 ? pad[j] : std::max(fromRight[j + 1], pad[j]);
+    const uint8_t first = line[0], last = line[(n - 1) * step];
+    std::memset(pad, first, size_t(r));
+    for (int32_t i = 0; i < n; ++i)
+        pad[r + i] = line[i * step];
+    std::memset(pad + r + n, last, size_t(r));
+    // Blocks of w samples start at 0, w, 2 w, ...; the last may be shorter.
+    for (int32_t b = 0; b < m; b += w) {
+        const int32_t e = std::min(m, b + w);
+        uint8_t high = pad[b];
+        fromLeft[b] = high;
+        for (int32_t j = b + 1; j < e; ++j)
+            fromLeft[j] = high = std::max(high, pad[j]);
+        high = pad[e - 1];
+        fromRight[e - 1] = high;
+        for (int32_t j = e - 2; j >= b; --j)
+            fromRight[j] = high = std::max(high, pad[j]);
+    }
     for (int32_t i = 0; i < n; ++i)
         line[i * step] = std::max(fromRight[i], fromLeft[i + 2 * r]);
 }
@@ -207,25 +218,54 @@ int32_t openingOf(const BFBMakeupTemplate &r, bool second, BFBPoint out[14])
     return k;
 }
 
-bool inside(const BFBPoint *poly, int32_t n, double x, double y)
-{
-    bool in = false;
-    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
-        const double xi = poly[i].x, yi = poly[i].y, xj = poly[j].x, yj = poly[j].y;
-        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-            in = !in;
+// Where the outline of an opening crosses the line at height y, left to right.
+// A point (x, y) lies inside when an odd number of the crossings lie right of
+// it: the even-odd rule, taken once for a whole line instead of per point.
+struct Crossings {
+    double at[14];
+    int32_t count = 0;
+    Crossings(const BFBPoint *poly, int32_t n, double y)
+    {
+        for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+            const double xi = poly[i].x, yi = poly[i].y, xj = poly[j].x, yj = poly[j].y;
+            if ((yi > y) != (yj > y))
+                at[count++] = (xj - xi) * (y - yi) / (yj - yi) + xi;
+        }
+        std::sort(at, at + count);
     }
-    return in;
-}
+    // Marks with 1 the pixels x in [0, W) whose point x + 0.5 + shift lies inside.
+    void mark(uint8_t *near, int32_t W, double shift) const
+    {
+        int32_t right = 0; // crossings at or left of the point
+        for (int32_t x = 0; x < W && count > 0; ++x) {
+            const double px = (x + 0.5) + shift;
+            while (right < count && !(px < at[right]))
+                ++right;
+            if (right == count)
+                break;
+            near[x] |= uint8_t((count - right) & 1);
+        }
+    }
+};
 
-// Inside the opening or on its rim: the mesh that carries the record onto the
-// face bends the opening's outline by a pixel or so, so the spread keeps that
-// much away from it.
-bool nearOpening(const BFBPoint *poly, int32_t n, double x, double y)
+// The pixels of row y (centres at x + 0.5, y + 0.5) inside the opening or on
+// its rim, marked 1 in `near`: the mesh that carries the record onto the face
+// bends the opening's outline by a pixel or so, so the spread keeps that much
+// away from it. False when the row holds none.
+bool nearOpening(const BFBPoint *poly, int32_t n, int32_t y, int32_t W, uint8_t *near)
 {
     constexpr double kRim = 1.5;
-    return inside(poly, n, x, y) || inside(poly, n, x - kRim, y) || inside(poly, n, x + kRim, y) ||
-           inside(poly, n, x, y - kRim) || inside(poly, n, x, y + kRim);
+    const double cy = y + 0.5;
+    const Crossings on(poly, n, cy), above(poly, n, cy - kRim), below(poly, n, cy + kRim);
+    if (on.count == 0 && above.count == 0 && below.count == 0)
+        return false;
+    std::memset(near, 0, size_t(W));
+    on.mark(near, W, 0);
+    on.mark(near, W, -kRim);
+    on.mark(near, W, kRim);
+    above.mark(near, W, 0);
+    below.mark(near, W, 0);
+    return true;
 }
 
 // A line of `value`, `width` pixels thick, along the lower lid of an opening
@@ -308,8 +348,9 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     for (int32_t y = 0; y < H; ++y) {
         uint8_t *row = mask + int64_t(y) * stride;
         const uint8_t *wide = spread + size_t(y) * size_t(W);
+        const bool opens = nearOpening(opening, n, y, W, bytesScratch);
         for (int32_t x = 0; x < W; ++x) {
-            if (wide[x] <= row[x] || nearOpening(opening, n, x + 0.5, y + 0.5))
+            if (wide[x] <= row[x] || (opens && bytesScratch[x]))
                 continue;
             const int32_t edge = std::min({x, W - 1 - x, y, H - 1 - y});
             row[x] = uint8_t(row[x] + (wide[x] - row[x]) * std::min(edge, fade) / fade);

@@ -103,6 +103,59 @@ void setEyesRig(Rig &rig, const std::vector<BFBPoint> &L, BFBRect box, BFBRect l
     std::copy(L.begin(), L.end(), rig.landmarks.back().begin());
 }
 
+// The eye opening a record holds (a corner, the upper lid, the other corner,
+// the lower lid back), as points.
+std::vector<QPointF> openingOf(const BFBMakeupTemplate &r, bool second)
+{
+    const BFBPoint *P = r.points;
+    const int n = r.image.width > 200 ? 6 : 3, upper = second ? 150 : 100;
+    std::vector<QPointF> o{QPointF(P[second ? 18 : 15].x, P[second ? 18 : 15].y)};
+    for (int i = 0; i < n; ++i)
+        o.emplace_back(P[upper + i].x, P[upper + i].y);
+    o.emplace_back(P[second ? 21 : 12].x, P[second ? 21 : 12].y);
+    for (int i = n - 1; i >= 0; --i)
+        o.emplace_back(P[upper + n + i].x, P[upper + n + i].y);
+    return o;
+}
+
+// The even-odd rule, one point at a time.
+bool insideOf(const std::vector<QPointF> &o, double x, double y)
+{
+    bool in = false;
+    for (size_t i = 0, j = o.size() - 1; i < o.size(); j = i++)
+        if ((o[i].y() > y) != (o[j].y() > y) &&
+            x < (o[j].x() - o[i].x()) * (y - o[i].y()) / (o[j].y() - o[i].y()) + o[i].x())
+            in = !in;
+    return in;
+}
+
+// Pixel (x, y) inside the opening or within a pixel and a half of it, across or
+// up and down: where a spread never reaches.
+bool besideOpening(const std::vector<QPointF> &o, int x, int y)
+{
+    const double cx = x + 0.5, cy = y + 0.5;
+    return insideOf(o, cx, cy) || insideOf(o, cx - 1.5, cy) || insideOf(o, cx + 1.5, cy) ||
+           insideOf(o, cx, cy - 1.5) || insideOf(o, cx, cy + 1.5);
+}
+
+// A record of `kind` (0 and 1 the lash records of the first and second eye, 2
+// the first eye's eyeshadow record) with its mask cleared and a square of
+// 2 half + 1 pixels of `value` drawn round (cx, cy).
+void squareRecord(Rig &rig, int kind, int cx, int cy, int half, uint8_t value, BFBMakeupTemplate *r)
+{
+    if (kind == 0)
+        BFB_LoadTemplate(rig.core(), r, 0);
+    else if (kind == 1)
+        BFB_MascaraTemplate(rig.core(), r, 0);
+    else
+        BFB_EyeshadowTemplateLeft(rig.core(), r, 0);
+    SFBImage &m = r->image;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+            m.planes[0].data[y * m.planes[0].stride + x] =
+                std::abs(x - cx) <= half && std::abs(y - cy) <= half ? value : 0;
+}
+
 } // namespace
 
 class FaceMakeupTest : public QObject
@@ -302,6 +355,112 @@ class FaceMakeupTest : public QObject
             if (rig.alloc.allocateCalls() >= n)
                 QVERIFY(!complete);
         }
+    }
+
+    // A stroke grows at the top of the slider by `grow` template pixels across
+    // and grow * stretch / 256 up and down, keeping off the eye opening and its
+    // rim; the dot's footprint is exactly that rectangle less the opening,
+    // wherever the rectangle lies in the record.
+    void spreadGrowsAStrokeByItsReach_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("cx");
+        QTest::addColumn<int>("cy");
+        QTest::addColumn<int>("grow");
+        QTest::addColumn<int>("stretch");
+        QTest::addColumn<bool>("reachesOpening");
+        QTest::newRow("first eye, above the lid") << 0 << 200 << 50 << 20 << 256 << false;
+        QTest::newRow("first eye, by the outer corner, stretched") << 0 << 30 << 240 << 20 << 512 << false;
+        QTest::newRow("first eye, over the upper lid") << 0 << 250 << 120 << 30 << 512 << true;
+        QTest::newRow("first eye, under the lower lid") << 0 << 240 << 235 << 40 << 256 << true;
+        QTest::newRow("first eye, round the outer corner") << 0 << 50 << 192 << 30 << 256 << true;
+        QTest::newRow("second eye, over the lower lid") << 1 << 150 << 240 << 30 << 384 << true;
+        QTest::newRow("eyeshadow, over the lid") << 2 << 90 << 36 << 14 << 256 << true;
+    }
+    void spreadGrowsAStrokeByItsReach()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, cx);
+        QFETCH(int, cy);
+        QFETCH(int, grow);
+        QFETCH(int, stretch);
+        QFETCH(bool, reachesOpening);
+        Rig rig(64, 64, SFB_FORMAT_YCBCR420_PLANAR);
+        BFBMakeupTemplate r{};
+        squareRecord(rig, kind, cx, cy, 0, 200, &r);
+        QVERIFY(BFB_MakeupRecordComplete(&r));
+        const std::vector<QPointF> opening = openingOf(r, kind == 1);
+        QVERIFY(!besideOpening(opening, cx, cy));
+        SFBAllocator *a = rig.alloc.get();
+        QCOMPARE(BFB_SpreadMakeupRecord(a, &r, kind == 1, 255, grow, 0, stretch), SFB_OK);
+        const int up = (grow * stretch + 128) / 256;
+        const SFBImage &m = r.image;
+        int kept = 0;
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x) {
+                const bool reached = std::abs(x - cx) <= grow && std::abs(y - cy) <= up;
+                const bool beside = besideOpening(opening, x, y);
+                kept += reached && beside;
+                const int want = reached && !beside ? 200 : 0;
+                if (m.planes[0].data[y * m.planes[0].stride + x] != want)
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2) holds %3, not %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(m.planes[0].data[y * m.planes[0].stride + x])
+                                         .arg(want)));
+            }
+        QCOMPARE(kept > 0, reachesOpening);
+        BFB_FreeMakeupTemplate(&a, &r);
+        QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks);
+    }
+
+    // The soft edge blurs a stroke evenly: a square far from the opening comes
+    // out mirror-symmetric about its centre, across and up and down, and fades
+    // to nothing within three radii (up and down stretched).
+    void spreadSoftensAStrokeEvenly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("cx");
+        QTest::addColumn<int>("cy");
+        QTest::addColumn<int>("soft");
+        QTest::addColumn<int>("stretch");
+        QTest::newRow("first eye") << 0 << 200 << 60 << 12 << 256;
+        QTest::newRow("first eye, stretched") << 0 << 150 << 75 << 10 << 512;
+        QTest::newRow("second eye, below the lid") << 1 << 120 << 262 << 10 << 256;
+        QTest::newRow("eyeshadow") << 2 << 75 << 25 << 5 << 256;
+    }
+    void spreadSoftensAStrokeEvenly()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, cx);
+        QFETCH(int, cy);
+        QFETCH(int, soft);
+        QFETCH(int, stretch);
+        Rig rig(64, 64, SFB_FORMAT_YCBCR420_PLANAR);
+        BFBMakeupTemplate r{};
+        squareRecord(rig, kind, cx, cy, soft, 255, &r);
+        QVERIFY(BFB_MakeupRecordComplete(&r));
+        SFBAllocator *a = rig.alloc.get();
+        QCOMPARE(BFB_SpreadMakeupRecord(a, &r, kind == 1, 255, 0, soft, stretch), SFB_OK);
+        const int up = (soft * stretch + 128) / 256;
+        const SFBImage &m = r.image;
+        auto at = [&](int x, int y) { return int(m.planes[0].data[y * m.planes[0].stride + x]); };
+        const int reachX = soft + 3 * soft, reachY = soft + 3 * up;
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x) {
+                const int dx = x - cx, dy = y - cy;
+                if (std::abs(dx) > reachX || std::abs(dy) > reachY) {
+                    QCOMPARE(at(x, y), 0);
+                    continue;
+                }
+                QCOMPARE(at(x, y), at(cx - dx, y));
+                QCOMPARE(at(x, y), at(x, cy - dy));
+            }
+        QCOMPARE(at(cx, cy), 255);
+        QVERIFY(at(cx + soft + 2 * soft, cy) > 0);
+        QVERIFY(at(cx, cy + soft + 2 * up) > 0);
+        BFB_FreeMakeupTemplate(&a, &r);
+        QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks);
     }
 
     // ---- mesh painter --------------------------------------------------------
