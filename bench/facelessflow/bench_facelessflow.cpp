@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace
 {
 
@@ -55,22 +57,41 @@ int child(const QString &plugins, const QString &photo, const QString &out, cons
     return 0;
 }
 
-// Wall-clock ms of one child process, or -1.
-double runChild(const QStringList &arguments)
+// One child process: wall-clock and processor ms; wall -1 when it failed.
+struct Run {
+    double wall = -1, processor = 0;
+};
+
+// The processor ms the reaped children used so far.
+double childrenProcessorMs()
 {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+Run runChild(const QStringList &arguments)
+{
+    const double before = childrenProcessorMs();
     QElapsedTimer clock;
     clock.start();
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QCoreApplication::applicationFilePath(), arguments);
+    Run run;
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
-        return -1;
-    return clock.nsecsElapsed() / 1e6;
+        return run;
+    run.wall = clock.nsecsElapsed() / 1e6;
+    run.processor = childrenProcessorMs() - before;
+    return run;
 }
 
-double median(std::vector<double> v)
+double median(std::vector<Run> runs, double Run::*field)
 {
+    std::vector<double> v;
+    for (const Run &r : runs)
+        v.push_back(r.*field);
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
@@ -103,19 +124,26 @@ int main(int argc, char **argv)
     std::printf("whole process: platform, open, analysis, preview, save; median of %d runs each\n", rounds);
     int failed = 0;
     for (const QString &photo : {small, QStringLiteral(LUMETTA_PHOTO_DIR "/coffee.png")}) {
-        std::vector<double> with, without;
+        std::vector<Run> with, without;
         const QString out = dir.filePath(QStringLiteral("out.jpg"));
         for (int r = 0; r < rounds; ++r) {
             with.push_back(runChild({QStringLiteral("--child"), withKit, photo, out, temp}));
             without.push_back(runChild({QStringLiteral("--child"), withoutKit, photo, out, temp}));
         }
-        if (std::count(with.begin(), with.end(), -1.0) || std::count(without.begin(), without.end(), -1.0)) {
+        auto didFail = [](const Run &r) { return r.wall < 0; };
+        if (std::any_of(with.begin(), with.end(), didFail) ||
+            std::any_of(without.begin(), without.end(), didFail)) {
             std::fprintf(stderr, "bench_facelessflow: a run on %s failed\n", qPrintable(photo));
             ++failed;
             continue;
         }
         std::printf("  %-12s with the face kit %.0f ms, without it %.0f ms   target: with <= without\n",
-                    qPrintable(QFileInfo(photo).fileName()), median(with), median(without));
+                    qPrintable(QFileInfo(photo).fileName()), median(with, &Run::wall),
+                    median(without, &Run::wall));
+        // The machine's load moves the wall clock; the processor time of a
+        // process shows what the kit adds whatever the load.
+        std::printf("  %-12s processor time of the process: with the kit %.0f ms, without it %.0f ms\n", "",
+                    median(with, &Run::processor), median(without, &Run::processor));
     }
     return failed ? 1 : 0;
 }
