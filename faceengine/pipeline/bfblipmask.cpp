@@ -135,6 +135,14 @@ struct Mouth {
     Outline o[4];
     LipTone tone;
 
+    // The pixel of a mask at this scale on line c at v along it.
+    uint8_t &at(SFBImage *mask, int64_t c, int64_t v) const
+    {
+        const size_t stride = size_t(mask->planes[0].stride);
+        return vertical ? mask->planes[0].data[size_t(c) * stride + size_t(v)]
+                        : mask->planes[0].data[size_t(v) * stride + size_t(c)];
+    }
+
     // 0; -3 a spline that cannot be set up.
     SFBResult init(BFBCore *c, const BFBPoint *P, int32_t scale, int32_t MW, int32_t MH)
     {
@@ -226,16 +234,13 @@ struct Mouth {
     // the opening.
     void clearOpening(SFBImage *mask, bool whole) const
     {
-        uint8_t *m = mask->planes[0].data;
-        const int32_t stride = mask->planes[0].stride;
         for (int64_t c = first; c <= last && D > 2; ++c) {
             int64_t e[4];
             if (!opening(c, e, whole))
                 continue;
             const int64_t from = std::min(e[2], e[3]), to = std::max(e[2], e[3]);
             for (int64_t v = from; v <= to; ++v) {
-                uint8_t &px = vertical ? m[size_t(c) * size_t(stride) + size_t(v)]
-                                       : m[size_t(v) * size_t(stride) + size_t(c)];
+                uint8_t &px = at(mask, c, v);
                 px = (v == from || v == to) && !(tone.usable && tone.notLip(core, s, vertical, c, v))
                          ? uint8_t(px / 4)
                          : 0;
@@ -293,21 +298,14 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
     const SFBResult made = BFB_AllocGrayImage(core->allocator, mask, MW, MH);
     if (made != SFB_OK)
         return made;
-    uint8_t *m = mask->planes[0].data;
-    const int32_t stride = mask->planes[0].stride;
-    std::memset(m, 0, size_t(stride) * size_t(MH));
+    std::memset(mask->planes[0].data, 0, size_t(mask->planes[0].stride) * size_t(MH));
 
     Mouth mouth;
     if (mouth.init(core, P, s, MW, MH) != SFB_OK)
         return SFB_OUT_OF_MEMORY;
-    const bool vertical = mouth.vertical;
     auto set = [&](int64_t c, int64_t from, int64_t to) {
-        for (int64_t v = from; v <= to; ++v) {
-            if (vertical)
-                m[size_t(c) * size_t(stride) + size_t(v)] = 255;
-            else
-                m[size_t(v) * size_t(stride) + size_t(c)] = 255;
-        }
+        for (int64_t v = from; v <= to; ++v)
+            mouth.at(mask, c, v) = 255;
     };
     for (int64_t c = mouth.first; c <= mouth.last && mouth.D > 2; ++c) {
         int64_t e[4];

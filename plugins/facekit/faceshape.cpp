@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #include <dlib/image_transforms/interpolation.h>
@@ -42,7 +43,6 @@ constexpr double kBoxNudge = 0.03;
 
 // The mean of `found` and of the shapes placed in `where` moved by the nudge
 // left, right, up and down.
-
 LandmarkModel::Shape averagedOverNearbyBoxes(const LandmarkModel &model, const GreyImage &image,
                                              const dlib::drectangle &where, const LandmarkModel::Shape &found)
 {
@@ -58,9 +58,10 @@ LandmarkModel::Shape averagedOverNearbyBoxes(const LandmarkModel &model, const G
         for (size_t i = 0; i < 68; ++i)
             sum[i] += dlib::dpoint(s[i]);
     }
+    const double shapes = double(std::size(nudges) + 1);
     LandmarkModel::Shape mean;
     for (size_t i = 0; i < 68; ++i)
-        mean[i] = dlib::point(std::lround(sum[i].x() / 5), std::lround(sum[i].y() / 5));
+        mean[i] = dlib::point(std::lround(sum[i].x() / shapes), std::lround(sum[i].y() / shapes));
     return mean;
 }
 } // namespace

@@ -26,6 +26,14 @@ namespace
 
 constexpr int kSize = 96;
 
+// A sample's encoded channels from linear light, clipped to the range.
+void encodeLinear(float &r, float &g, float &b, float lr, float lg, float lb)
+{
+    r = linearToSrgb(std::clamp(lr, 0.0f, 1.0f));
+    g = linearToSrgb(std::clamp(lg, 0.0f, 1.0f));
+    b = linearToSrgb(std::clamp(lb, 0.0f, 1.0f));
+}
+
 // Dusk: a bright, warm sky over the upper third (its brightest channel near
 // the top, its colour strong) and a dark, clean foreground below: a
 // silhouette of hills with a little texture. brightness scales linear light.
@@ -47,9 +55,7 @@ TestImage duskScene(float brightness)
             lg = t;
             lb = t * 1.2f;
         }
-        r = linearToSrgb(std::min(1.0f, lr * brightness));
-        g = linearToSrgb(std::min(1.0f, lg * brightness));
-        b = linearToSrgb(std::min(1.0f, lb * brightness));
+        encodeLinear(r, g, b, lr * brightness, lg * brightness, lb * brightness);
     });
     return img;
 }
@@ -83,9 +89,8 @@ TestImage blueHour(float brightness, bool warm)
             lb = 0.008f + 0.152f * t;
         }
         const float grain = 1.0f + 0.02f * (hash01(x, y) - 0.5f);
-        r = linearToSrgb(std::min(1.0f, lr * gainR * grain * brightness));
-        g = linearToSrgb(std::min(1.0f, lg * gainG * grain * brightness));
-        b = linearToSrgb(std::min(1.0f, lb * gainB * grain * brightness));
+        encodeLinear(r, g, b, lr * gainR * grain * brightness, lg * gainG * grain * brightness,
+                     lb * gainB * grain * brightness);
     });
     return img;
 }
@@ -100,9 +105,7 @@ void shiftColour(TestImage &img, float da, float db)
         c.b += db;
         float lr, lg, lb;
         labToLinearRgb(c, lr, lg, lb);
-        r = linearToSrgb(std::clamp(lr, 0.0f, 1.0f));
-        g = linearToSrgb(std::clamp(lg, 0.0f, 1.0f));
-        b = linearToSrgb(std::clamp(lb, 0.0f, 1.0f));
+        encodeLinear(r, g, b, lr, lg, lb);
     });
 }
 
@@ -127,9 +130,7 @@ TestImage hazyDunes()
             lg = 0.45f * s;
             lb = 0.0f;
         }
-        r = linearToSrgb(std::min(1.0f, lr));
-        g = linearToSrgb(std::min(1.0f, lg));
-        b = linearToSrgb(std::min(1.0f, lb));
+        encodeLinear(r, g, b, lr, lg, lb);
     });
     return img;
 }
@@ -150,9 +151,7 @@ TestImage mistyRanges(float brightness)
             const float depth = fy < ridge ? static_cast<float>(range) - 1.0f : static_cast<float>(range);
             v = 0.45f * std::pow(0.35f, std::max(0.0f, depth)) + 0.006f * hash01(x, y, 5) + 0.009f;
         }
-        r = linearToSrgb(std::min(1.0f, v * 0.97f * brightness));
-        g = linearToSrgb(std::min(1.0f, v * brightness));
-        b = linearToSrgb(std::min(1.0f, v * 1.03f * brightness));
+        encodeLinear(r, g, b, v * 0.97f * brightness, v * brightness, v * 1.03f * brightness);
     });
     return img;
 }
@@ -186,9 +185,7 @@ TestImage orangeFruit(float brightness)
             lg = t * 1.25f;
             lb = t * 0.75f;
         }
-        r = linearToSrgb(std::min(1.0f, lr * brightness));
-        g = linearToSrgb(std::min(1.0f, lg * brightness));
-        b = linearToSrgb(std::min(1.0f, lb * brightness));
+        encodeLinear(r, g, b, lr * brightness, lg * brightness, lb * brightness);
     });
     return img;
 }
@@ -203,9 +200,7 @@ TestImage greenMeadow(float brightness)
         const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
         const float blade = 0.5f + 0.5f * std::sin(fx * 70.0f + 6.0f * fy * fy);
         const float s = (0.25f + 0.75f * blade) * (0.45f + 0.55f * fy) + 0.03f * hash01(x, y);
-        r = linearToSrgb(std::min(1.0f, 0.30f * s * brightness));
-        g = linearToSrgb(std::min(1.0f, 1.0f * s * brightness));
-        b = linearToSrgb(std::min(1.0f, 0.015f * s * brightness));
+        encodeLinear(r, g, b, 0.30f * s * brightness, 1.0f * s * brightness, 0.015f * s * brightness);
     });
     return img;
 }
@@ -220,9 +215,7 @@ TestImage backlitLeaf()
         const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
         const float vein = std::pow(0.5f + 0.5f * std::sin(fx * 40.0f + 3.0f * fy), 4.0f);
         const float s = 0.18f + 0.5f * vein + 0.1f * fy + 0.03f * hash01(x, y, 2);
-        r = linearToSrgb(std::min(1.0f, (0.002f + 0.25f * vein) * s));
-        g = linearToSrgb(std::min(1.0f, 0.95f * s));
-        b = linearToSrgb(std::min(1.0f, 0.002f * s));
+        encodeLinear(r, g, b, (0.002f + 0.25f * vein) * s, 0.95f * s, 0.002f * s);
     });
     return img;
 }
@@ -249,9 +242,7 @@ TestImage sweetsOnWhite()
             lg = c[1] * lit;
             lb = c[2] * lit;
         }
-        r = linearToSrgb(std::min(1.0f, lr));
-        g = linearToSrgb(std::min(1.0f, lg));
-        b = linearToSrgb(std::min(1.0f, lb));
+        encodeLinear(r, g, b, lr, lg, lb);
     });
     return img;
 }
@@ -272,9 +263,7 @@ TestImage cloudySky(float brightness)
         lg += cloud * (0.87f - lg);
         lb += cloud * (0.9f - lb);
         const float grain = 1.0f + 0.03f * (hash01(x, y) - 0.5f);
-        r = linearToSrgb(std::min(1.0f, lr * grain * brightness));
-        g = linearToSrgb(std::min(1.0f, lg * grain * brightness));
-        b = linearToSrgb(std::min(1.0f, lb * grain * brightness));
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
     });
     return img;
 }
@@ -318,9 +307,7 @@ TestImage castGreyRamp(float castA, float castB)
                     ownB = 1.5f * std::cos(static_cast<float>(y) * 1.3f);
         float lr, lg, lb;
         labToLinearRgb({lightness, castA + ownA, castB + ownB}, lr, lg, lb);
-        r = linearToSrgb(std::clamp(lr, 0.0f, 1.0f));
-        g = linearToSrgb(std::clamp(lg, 0.0f, 1.0f));
-        b = linearToSrgb(std::clamp(lb, 0.0f, 1.0f));
+        encodeLinear(r, g, b, lr, lg, lb);
     });
     return img;
 }
