@@ -1,6 +1,7 @@
 // Face detection benchmarks: the landmark model's load, the marked photos
 // (dlib's annotated examples by default) and the 24 MP portrait.
 //   bench_facedetect [--repeats N] [annotations.xml ...]
+//   bench_facedetect [--repeats N] --kernels (the search's arithmetic alone)
 // Without annotation files it reads dlib's examples from libdlib19.1's
 // documentation; fetch-dlib-examples.sh unpacks them where that package is
 // not installed and prints the folder to pass.
@@ -17,6 +18,7 @@
 #include <dlib/image_transforms/assign_image.h>
 
 #include "annotatedbench.h"
+#include "kernelsbench.h"
 #include "plugins/facekit/landmarkmodel.h"
 #include "portraitbench.h"
 #include "tests/faceengine/annotatedfaces.h"
@@ -32,6 +34,8 @@ int main(int argc, char **argv)
         input.repeats = std::max(1, args[1].toInt());
         args = args.mid(2);
     }
+    if (!args.isEmpty() && args[0] == QLatin1String("--kernels"))
+        return runKernelsBench(input.repeats * 5);
     QString examples = QString::fromLatin1(dlibExampleFaces());
     if (args.isEmpty()) {
         for (const char *name : {"training_with_face_landmarks.xml", "testing_with_face_landmarks.xml"})
@@ -80,5 +84,6 @@ int main(int argc, char **argv)
 
     const int annotated = runAnnotatedBench(input);
     const int portrait = runPortraitBench(input.repeats * 3);
-    return annotated || portrait;
+    const int kernels = runKernelsBench(input.repeats * 5);
+    return annotated || portrait || kernels;
 }

@@ -14,6 +14,7 @@
 
 #include "base/rowbands.h"
 #include "plugins/facekit/kitfolder.h"
+#include "plugins/facekit/searchkernels.h"
 
 namespace facekit
 {
@@ -26,8 +27,6 @@ std::string detectorPath()
 
 namespace
 {
-
-using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
 
 // dlib builds its detector from a compressed model, which takes about half a
 // second to decode and the compiled part of dlib to do it: the build writes
@@ -158,6 +157,12 @@ bool prepareSearch()
 
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence)
 {
+    return pyramidSearch(image, minConfidence, searchKernels());
+}
+
+std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence,
+                                                const SearchKernels &kernels)
+{
     const Detector *found = detector();
     if (!found)
         throw std::runtime_error("face detector missing");
@@ -183,8 +188,8 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 
     auto filterTask = [&](size_t level, size_t w) {
         featuresMade.wait(level);
-        std::vector<std::pair<double, dlib::rectangle>> hits;
-        scanners[level]->detect(d.filters[w], hits, d.thresholds[w] + minConfidence);
+        FilterHits hits;
+        kernels.filter(*scanners[level], d.filters[w], hits, d.thresholds[w] + minConfidence);
         for (const auto &hit : hits) {
             dlib::rect_detection one;
             one.detection_confidence = hit.first - d.thresholds[w];
@@ -197,14 +202,14 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
     auto run = [&](size_t task) {
         if (task == 1) {
             for (size_t level = 1; level < levels; ++level) {
-                dlib::pyramid_down<6>()(levelImage(level - 1), scaled[level - 1]);
+                kernels.shrink(levelImage(level - 1), scaled[level - 1]);
                 imageMade.open(level);
             }
         } else if (task < featureTasks) {
             const size_t level = task == 0 ? 0 : task - 1;
             imageMade.wait(level);
             scanners[level] = levelScanner(d);
-            scanners[level]->load(levelImage(level));
+            kernels.load(*scanners[level], levelImage(level));
             featuresMade.open(level);
         } else {
             // Levels 1 up first, level 0 last.

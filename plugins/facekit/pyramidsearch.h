@@ -13,6 +13,7 @@
 #include <dlib/image_processing/object_detector.h>
 
 #include "plugins/facekit/greyimage.h"
+#include "plugins/facekit/searchkernels.h"
 
 namespace facekit
 {
@@ -25,6 +26,10 @@ std::string detectorPath();
 // above the detector's threshold (the adjust_threshold of dlib's detector).
 // Throws std::runtime_error when the decoded detector cannot be read.
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence);
+// The same with the given build of the search's arithmetic (searchkernels.h)
+// rather than the fastest this processor runs.
+std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence,
+                                                const SearchKernels &kernels);
 
 // Reads the detector and starts the threads the search runs on, ahead of the
 // first search; false when the detector cannot be read.

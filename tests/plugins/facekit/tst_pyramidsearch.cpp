@@ -1,10 +1,13 @@
 // The face search over the detector's pyramid, its levels scanned at once:
 // exactly the hits of dlib's own detector, boxes and confidences, on a photo
-// with one face, on a group of small faces and on one without.
+// with one face, on a group of small faces and on one without, with the
+// search's arithmetic built for every processor and built for AVX2.
 
 #include "base/rowbands.h"
 #include "plugins/facekit/pyramidsearch.h"
+#include "plugins/facekit/searchkernels.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -30,6 +33,23 @@ GreyImage greyOf(const QImage &picture)
 QImage photo(const char *name)
 {
     return QImage(QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/") + QLatin1String(name));
+}
+
+const char kAvx2Library[] = LUMETTA_PLUGIN_DIR "/facekit-data/libfacekit-avx2.so";
+
+// The build of the search's arithmetic a row names; skips the row where this
+// processor or build has no AVX2 one.
+const facekit::SearchKernels *kernelsNamed(const QString &name)
+{
+    if (name == QLatin1String("portable"))
+        return &facekit::portableKernels();
+    if (!facekit::processorHasAvx2() || !QFile::exists(QString::fromLatin1(kAvx2Library)))
+        return nullptr;
+    std::string reason;
+    const facekit::SearchKernels *k = facekit::avx2KernelsFrom(kAvx2Library, &reason);
+    if (!k)
+        qWarning("%s: %s", kAvx2Library, reason.c_str());
+    return k;
 }
 
 } // namespace
@@ -58,9 +78,9 @@ class TestPyramidSearch : public QObject
 
     void sameHitsAsDlibsDetector_data()
     {
+        QTest::addColumn<QString>("kernels");
         QTest::addColumn<QImage>("picture");
         QTest::addColumn<int>("least"); // hits at the least
-        QTest::newRow("one face") << photo("astronaut.png") << 1;
         // Twelve small heads, enlarged as the kit enlarges a group's copy.
         const QImage head = photo("astronaut.png").copy(QRect(140, 40, 170, 170)).scaled(70, 70);
         QImage group(6 * 75, 2 * 75 + 40, QImage::Format_RGB888);
@@ -70,21 +90,31 @@ class TestPyramidSearch : public QObject
             for (int i = 0; i < 12; ++i)
                 p.drawImage(2 + (i % 6) * 75, 20 + (i / 6) * 75, i % 2 ? head.mirrored(true, false) : head);
         }
-        QTest::newRow("a group") << group.scaled(group.size() * 3, Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation)
-                                 << 10;
-        QTest::newRow("no face") << photo("coffee.png") << 0;
+        const QImage bigGroup =
+            group.scaled(group.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const char *kernels : {"portable", "avx2"}) {
+            const QString k = QLatin1String(kernels);
+            QTest::addRow("one face, %s", kernels) << k << photo("astronaut.png") << 1;
+            QTest::addRow("a group, %s", kernels) << k << bigGroup << 10;
+            QTest::addRow("no face, %s", kernels) << k << photo("coffee.png") << 0;
+        }
     }
 
     void sameHitsAsDlibsDetector()
     {
+        QFETCH(QString, kernels);
         QFETCH(QImage, picture);
         QFETCH(int, least);
+        const facekit::SearchKernels *k = kernelsNamed(kernels);
+        if (!k && facekit::processorHasAvx2() && QFile::exists(QString::fromLatin1(kAvx2Library)))
+            QFAIL("the AVX2 build is there but cannot be used");
+        if (!k)
+            QSKIP("no AVX2 on this processor or in this build");
         const GreyImage grey = greyOf(picture);
         dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
         std::vector<dlib::rect_detection> want;
         detector(grey, want, 0.25);
-        const std::vector<dlib::rect_detection> got = facekit::pyramidSearch(grey, 0.25);
+        const std::vector<dlib::rect_detection> got = facekit::pyramidSearch(grey, 0.25, *k);
         QVERIFY(int(want.size()) >= least);
         QCOMPARE(got.size(), want.size());
         // The same hits; ties in confidence may come in either order.
@@ -93,10 +123,59 @@ class TestPyramidSearch : public QObject
                 return g.rect == w.rect && g.weight_index == w.weight_index;
             });
             QVERIFY(same != got.end());
-            QCOMPARE(same->detection_confidence, w.detection_confidence);
+            QVERIFY2(same->detection_confidence == w.detection_confidence,
+                     qPrintable(QStringLiteral("%1 against %2")
+                                    .arg(same->detection_confidence, 0, 'g', 17)
+                                    .arg(w.detection_confidence, 0, 'g', 17)));
         }
         for (size_t i = 1; i < got.size(); ++i)
             QVERIFY(got[i - 1].detection_confidence >= got[i].detection_confidence);
+    }
+
+    // Far below the detector's threshold nearly every window of every level
+    // is a hit: each score of the AVX2 build must be the portable one's.
+    void avx2ScoresEveryWindowAsThePortableBuild()
+    {
+        const facekit::SearchKernels *fast = kernelsNamed(QStringLiteral("avx2"));
+        if (!fast)
+            QSKIP("no AVX2 on this processor or in this build");
+        const dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+        facekit::Scanner scanner;
+        scanner.copy_configuration(detector.get_scanner());
+        scanner.set_max_pyramid_levels(1);
+        std::vector<facekit::Scanner::fhog_filterbank> filters;
+        for (unsigned long w = 0; w < detector.num_detectors(); ++w)
+            filters.push_back(scanner.build_fhog_filterbank(detector.get_w(w)));
+        for (const char *name : {"coffee.png", "astronaut.png"}) {
+            std::vector<facekit::FilterHits> scores;
+            for (const facekit::SearchKernels *k : {&facekit::portableKernels(), fast}) {
+                // Each level scored by each filter, as the search does, without the suppression.
+                facekit::FilterHits all;
+                GreyImage level = greyOf(photo(name)), next;
+                while (level.nc() >= 80 && level.nr() >= 80) {
+                    k->load(scanner, level);
+                    for (const facekit::Scanner::fhog_filterbank &filter : filters) {
+                        facekit::FilterHits hits;
+                        k->filter(scanner, filter, hits, -3.0);
+                        all.insert(all.end(), hits.begin(), hits.end());
+                    }
+                    k->shrink(level, next);
+                    dlib::swap(level, next);
+                }
+                scores.push_back(std::move(all));
+            }
+            QVERIFY2(scores[0].size() > 1000, name);
+            QCOMPARE(scores[1].size(), scores[0].size());
+            for (size_t i = 0; i < scores[0].size(); ++i) {
+                QVERIFY2(scores[1][i].first == scores[0][i].first &&
+                             scores[1][i].second == scores[0][i].second,
+                         qPrintable(QStringLiteral("%1: window %2 scored %3 against %4")
+                                        .arg(QLatin1String(name))
+                                        .arg(i)
+                                        .arg(scores[1][i].first, 0, 'g', 17)
+                                        .arg(scores[0][i].first, 0, 'g', 17)));
+            }
+        }
     }
 };
 
