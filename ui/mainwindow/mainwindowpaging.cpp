@@ -202,8 +202,13 @@ void MainWindow::startPreload(const QList<SharedVekImage> &images, const QList<S
 {
     AsyncFuture::Combinator loads = AsyncFuture::combine();
     loads << AsyncFuture::completed();
+    // The photos were chosen before the unloads ended; one closed meanwhile
+    // (Close All) must not be loaded, as nothing would ever unload it.
+    const QList<SharedVekImage> open = m_openFileManager->files();
     for (int i = 0; i < wanted.size(); ++i) {
         const SharedVekImage &image = wanted.at(i);
+        if (!open.contains(image))
+            continue;
         image->setLoadPriority(500 - i);
         image->setVisibilityStatus(VekImage::LoadingForPage);
         connect(image.data(), &VekImage::requestThumbChanged, ui->filmStripWidget,

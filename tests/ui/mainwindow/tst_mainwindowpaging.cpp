@@ -29,6 +29,12 @@ QSet<int> loadedPositions(MainWindow &window)
     return out;
 }
 
+// The current photo is loaded and its corrections have started.
+bool correcting(MainWindow &window)
+{
+    return window.currentImage() && window.currentImage()->loadStatus() == VekImage::CorrectionsStarted;
+}
+
 void settle(MainWindow &window)
 {
     // Loads, unloads and their continuations have all run out.
@@ -89,9 +95,7 @@ class TestMainWindowPaging : public QObject
         // Open without selecting, then choose the current photo at once.
         window.openFiles(paths, false);
         window.openFileManager()->setCurrentFileIndex(current);
-        QTRY_VERIFY_WITH_TIMEOUT(window.currentImage() &&
-                                     window.currentImage()->loadStatus() == VekImage::CorrectionsStarted,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(correcting(window), 20000);
         settle(window);
         QList<int> positions = loadedPositions(window).values();
         std::sort(positions.begin(), positions.end());
@@ -201,9 +205,7 @@ class TestMainWindowPaging : public QObject
         options->preloadNeighbours = false;
         MainWindow window(nullptr, &m_defaults, options);
         window.openFiles(paths, true);
-        QTRY_VERIFY_WITH_TIMEOUT(window.currentImage() &&
-                                     window.currentImage()->loadStatus() == VekImage::CorrectionsStarted,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(correcting(window), 20000);
         settle(window);
         const QList<SharedVekImage> files = window.openFileManager()->files();
         QSignalSpy pages(&window, &MainWindow::pageLoaded);
@@ -252,9 +254,7 @@ class TestMainWindowPaging : public QObject
         MainWindow window(nullptr, &m_defaults, ordinaryOptions());
         window.openFiles(paths, true);
         QCOMPARE(window.undoGroup()->stacks().size(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(window.currentImage() &&
-                                     window.currentImage()->loadStatus() == VekImage::CorrectionsStarted,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(correcting(window), 20000);
         QSignalSpy pages(&window, &MainWindow::pageLoaded);
         window.form()->actionCloseAll->trigger();
         QVERIFY(window.undoGroup()->stacks().isEmpty());
@@ -265,6 +265,33 @@ class TestMainWindowPaging : public QObject
         // Unloading ends in continuations that a slow build may still be running.
         QTRY_VERIFY_WITH_TIMEOUT(window.imageLoader()->loadedImages().isEmpty(), 20000);
         QVERIFY(!window.form()->actionClose->isEnabled());
+    }
+
+    void closingAllBeforeAPreloadStartsLeavesNothingLoaded()
+    {
+        QTemporaryDir folder;
+        const QStringList paths = makePhotos(folder.path(), 3);
+        LaunchOptions *options = ordinaryOptions();
+        options->preloadSizeRatio = 3;
+        MainWindow window(nullptr, &m_defaults, options);
+        window.openFiles(paths, true);
+        QTRY_VERIFY_WITH_TIMEOUT(correcting(window), 20000);
+        settle(window);
+        // The neighbours go, so that the next preload pass wants them again.
+        const QList<SharedVekImage> files = window.openFileManager()->files();
+        window.imageLoader()->unload(files.at(1));
+        window.imageLoader()->unload(files.at(2));
+        settle(window);
+        QCOMPARE(loadedPositions(window), QSet<int>{0});
+        // A pass chooses what to preload at once and starts the loads when the
+        // unloads it asked for have ended, a turn later: the photos are closed
+        // in between, and none of them may be loaded after all.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^numPreloaded")));
+        window.updatePreloadCache({files.at(0)}, false);
+        window.form()->actionCloseAll->trigger();
+        settle(window);
+        QVERIFY(window.imageLoader()->loadedImages().isEmpty());
+        QCOMPARE(window.imageLoader()->activeLoadCount(), 0);
     }
 };
 
