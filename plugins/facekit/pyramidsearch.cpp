@@ -151,6 +151,9 @@ bool prepareSearch()
 {
     if (!detector())
         return false;
+    // Loading the AVX2 build takes up to a millisecond or two, which the
+    // first search would otherwise wait for.
+    searchKernels();
     lumetta::px::runBands(lumetta::px::defaultThreadCount(), [](int) {});
     return true;
 }

@@ -31,8 +31,8 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence,
                                                 const SearchKernels &kernels);
 
-// Reads the detector and starts the threads the search runs on, ahead of the
-// first search; false when the detector cannot be read.
+// Reads the detector, chooses the search's kernels and starts the threads the
+// search runs on, ahead of the first search; false when the detector cannot be read.
 bool prepareSearch();
 
 } // namespace facekit
