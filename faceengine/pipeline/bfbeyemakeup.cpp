@@ -54,8 +54,8 @@ constexpr int32_t kShadowGrow = 5, kShadowSoft = 7;
 // Mascara darkens the rim of both lids and thins out along the lashes, the
 // upper ones longer; eyeliner is a line kept whole a little way from the rim
 // and smudged out over a shorter reach, thinner under the eye.
-constexpr BFBLashLine kMascaraLine{0.03, 0.45, 0.02, 0.2, 230, 150};
-constexpr BFBLashLine kLinerLine{0.07, 0.35, 0.035, 0.18, 240, 170};
+constexpr BFBLashLine kMascaraLine{0.03, 0.5, 0.02, 0.22, 230, 150};
+constexpr BFBLashLine kLinerLine{0.045, 0.5, 0.025, 0.24, 245, 200, 0.55, 0.04};
 
 // Spreads `count` records, those from `firstOfSecond` on of the second eye, the
 // others of the first, every `period` records. A record that cannot be spread

@@ -152,7 +152,7 @@ void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &l
     double lid = 0;
     for (int i = 1; i < inner; ++i)
         lid += (px[i] - px[0]) * ay - (py[i] - py[0]) * ax;
-    const double up = std::clamp(1 + (lid < 0 ? -side : side) / kReachTurn, 0.0, 1.0);
+    const double up = std::clamp(1 + (lid < 0 ? -side : side) / (kReachTurn * width), 0.0, 1.0);
     auto mix = [up, width](double below, double above) { return width * (below + up * (above - below)); };
     const double whole = mix(kBelowEye.whole, kAboveEye.whole), end = mix(kBelowEye.end, kAboveEye.end);
     const double core = mix(line.coreBelow, line.coreAbove), reach = mix(line.reachBelow, line.reachAbove);
@@ -176,11 +176,15 @@ void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &l
         return;
     // Darkest on the rim, thinning outward as lashes do; a touch over the rim,
     // where the lashes grow, so the opening shows no cut edge.
-    const double t = inside ? 0.0 : nearest <= core ? 0.0 : (nearest - core) / (reach - core);
+    const double beyond = inside ? 0.0 : std::max(0.0, nearest - core);
+    const double t = beyond / (reach - core);
+    // A liner's line ends at its edge; what is left of it fades out as a smudge.
+    const double drop = std::clamp(1 - beyond / (line.edge * width), 0.0, 1.0);
+    const double fall = line.tail * (1 - t) * (1 - t) + (1 - line.tail) * drop * drop * (3 - 2 * drop);
     const double rim = inside ? kRimShare * (1 - nearest / farthest) : 1.0;
     const double along = ((x - px[inner]) * -ax + (y - py[inner]) * -ay) / (width * width);
     const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
-    const double shape = rim * (1 - t) * (1 - t) * in * in * (3 - 2 * in);
+    const double shape = rim * fall * in * in * (3 - 2 * in);
     *lash = int32_t(std::lround(peak * shape));
 }
 

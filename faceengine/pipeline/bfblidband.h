@@ -19,10 +19,13 @@
 
 // The lash line's profile, in shares of the eye's width from its contour: whole
 // within `core`, faded out by `reach`, and its strength (1/256) at the top of
-// the slider, above and below the eye.
+// the slider, above and below the eye. Past the core only `tail` of it fades
+// out so; the rest ends within `edge` (a liner's line with its smudge; a tail
+// of 1 for lashes, which only thin out).
 struct BFBLashLine {
     double coreAbove, reachAbove, coreBelow, reachBelow;
     int32_t peakAbove, peakBelow;
+    double tail = 1, edge = 1;
 };
 
 // The box of a record's ring points on the landmarks L, kept inside a W x H
