@@ -163,6 +163,21 @@ void shadowPoints(BFBCore *core, BFBPoint *P)
     BFB_BuildEyeCurve3(core, P, 18, 23, 22, 21, 153);
 }
 
+// Fades a layer drawn into the mask (within box, on the reduced points P) past
+// the outer corner of the first eye or the second: the templates' wing,
+// reaching far out along the eye's line, ended on the temple below the brow.
+void keepWingOffTheTemple(SFBImage &mask, const BFBRect &box, const BFBPoint *P, bool secondEye)
+{
+    const BFBPoint outer = P[secondEye ? 21 : 15], inner = P[secondEye ? 18 : 12];
+    const BFBPoint lid = P[secondEye ? 20 : 16];
+    for (int32_t y = box.y; y < box.y + box.height; ++y) {
+        uint8_t *row = mask.planes[0].data + int64_t(y) * mask.planes[0].stride;
+        for (int32_t x = box.x; x < box.x + box.width; ++x)
+            if (row[x] != 0)
+                row[x] = uint8_t((row[x] * BFB_ShadowWingWeight(outer, inner, lid, x, y) + 128) >> 8);
+    }
+}
+
 // The six layer passes of one face. 0, or the first failure.
 SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTemplate *records,
                      const uint8_t tables[9][256])
@@ -204,6 +219,7 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
         }
         if (r != SFB_OK)
             break;
+        keepWingOffTheTemple(mask, box, P, pass >= 3);
         BFBRect full{(box.x * k) & ~1, (box.y * k) & ~1, (box.width * k) & ~1, (box.height * k) & ~1};
         full.width = std::min(full.width, W - full.x) & ~1;
         full.height = std::min(full.height, H - full.y) & ~1;

@@ -65,6 +65,11 @@ constexpr double kInnerStart = -0.1, kInnerFull = 0.2;
 // opening, from this share of its strength on the rim.
 constexpr double kRimInside = 0.025, kRimShare = 0.6;
 
+// Eyeshadow's wing past the outer corner, in eye widths: whole this far, and
+// as much further as this share of its height over the corners' line; faded
+// out over the last reach.
+constexpr double kWingWhole = 0.1, kWingRise = 0.5, kWingSoft = 0.17;
+
 // The eye (0 or 1) whose contour's centre lies nearest the box's centre.
 int eyeNearest(const BFBPoint *L, const BFBRect &box)
 {
@@ -186,6 +191,21 @@ void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &l
     const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
     const double shape = rim * fall * in * in * (3 - 2 * in);
     *lash = int32_t(std::lround(peak * shape));
+}
+
+int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, double x, double y)
+{
+    const double width = std::hypot(double(outer.x - inner.x), double(outer.y - inner.y));
+    if (width <= 0)
+        return 256;
+    const double ux = (outer.x - inner.x) / width, uy = (outer.y - inner.y) / width;
+    double nx = -uy, ny = ux;
+    if ((lid.x - outer.x) * nx + (lid.y - outer.y) * ny < 0)
+        nx = -nx, ny = -ny;
+    const double along = (x - outer.x) * ux + (y - outer.y) * uy;
+    const double height = std::max(0.0, (x - outer.x) * nx + (y - outer.y) * ny);
+    const double whole = kWingWhole * width + kWingRise * height;
+    return fade(along, whole, whole + kWingSoft * width);
 }
 
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,

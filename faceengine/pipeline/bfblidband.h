@@ -49,3 +49,10 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
 // (inside the contour only over its rim).
 void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &line, double x, double y,
                         int32_t *keep, int32_t *lash);
+
+// Eyeshadow's weight (1/256) at (x, y) beyond an eye's outer corner: whole up to
+// a tenth of the eye's width (from `outer` to `inner`) past the corner, and
+// further the higher the point stands over the corners' line (on the side of
+// `lid`, a point of the upper lid), as the brow's end does; nothing a sixth of
+// the width beyond that. The wing's tip stays off the temple.
+int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, double x, double y);
