@@ -123,74 +123,99 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &r, const BFBPoint *L, int32_t
     return b;
 }
 
+namespace
+{
+
+// One eye's outline and line, measured once: what every pixel's weights share.
+class LidGeometry
+{
+  public:
+    LidGeometry(const BFBPoint *contour, int32_t count, const BFBLashLine &line) : m_line(line)
+    {
+        m_n = std::clamp(count, 0, kMostOutline);
+        for (int i = 0; i < m_n; ++i)
+            m_x[i] = contour[i].x, m_y[i] = contour[i].y;
+        if (m_n < 4)
+            return;
+        m_inner = m_n / 2;
+        m_ax = m_x[m_inner] - m_x[0], m_ay = m_y[m_inner] - m_y[0];
+        m_width = std::hypot(m_ax, m_ay);
+        double lid = 0;
+        for (int i = 1; i < m_inner; ++i)
+            lid += (m_x[i] - m_x[0]) * m_ay - (m_y[i] - m_y[0]) * m_ax;
+        m_lidSide = lid < 0 ? -1 : 1;
+        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
+            m_ex[i] = m_x[i] - m_x[j], m_ey[i] = m_y[i] - m_y[j];
+            const double len = m_ex[i] * m_ex[i] + m_ey[i] * m_ey[i];
+            m_invLength[i] = len > 0 ? 1 / len : 0;
+            m_slope[i] = m_ey[i] != 0 ? m_ex[i] / m_ey[i] : 0;
+        }
+    }
+
+    void weigh(double x, double y, int32_t *keep, int32_t *lash) const
+    {
+        *keep = 256;
+        *lash = 0;
+        if (m_n < 4 || m_width <= 0)
+            return;
+        bool inside = false;
+        double nearest2 = 1e300;
+        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
+            if ((m_y[i] > y) != (m_y[j] > y) && x < m_x[j] + m_slope[i] * (y - m_y[j]))
+                inside = !inside;
+            const double t =
+                std::clamp(((x - m_x[j]) * m_ex[i] + (y - m_y[j]) * m_ey[i]) * m_invLength[i], 0.0, 1.0);
+            const double dx = x - m_x[j] - t * m_ex[i], dy = y - m_y[j] - t * m_ey[i];
+            nearest2 = std::min(nearest2, dx * dx + dy * dy);
+        }
+        // Which side of the corners' line, toward the upper lid.
+        const double side = m_lidSide * ((x - m_x[0]) * m_ay - (y - m_y[0]) * m_ax) / m_width;
+        const double up = std::clamp(1 + side / (kReachTurn * m_width), 0.0, 1.0);
+        auto mix = [up, this](double below, double above) {
+            return m_width * (below + up * (above - below));
+        };
+        const double whole = mix(kBelowEye.whole, kAboveEye.whole), end = mix(kBelowEye.end, kAboveEye.end);
+        const double core = mix(m_line.coreBelow, m_line.coreAbove),
+                     reach = mix(m_line.reachBelow, m_line.reachAbove);
+        const double farthest = inside ? kRimInside * m_width : std::max(end, reach);
+        if (nearest2 >= farthest * farthest) {
+            *keep = inside ? 256 : 0;
+            return;
+        }
+        const double nearest = std::sqrt(nearest2);
+        if (!inside)
+            *keep = fade(nearest, whole, end);
+        const double peak = up * m_line.peakAbove + (1 - up) * m_line.peakBelow;
+        if (peak <= 0 || (!inside && nearest >= reach))
+            return;
+        // Darkest on the rim, thinning outward as lashes do; a touch over the
+        // rim, where the lashes grow, so the opening shows no cut edge.
+        const double beyond = inside ? 0.0 : std::max(0.0, nearest - core);
+        const double t = beyond / (reach - core);
+        // A liner's line ends at its edge; what is left of it fades out as a smudge.
+        const double drop = std::clamp(1 - beyond / (m_line.edge * m_width), 0.0, 1.0);
+        const double fall =
+            m_line.tail * (1 - t) * (1 - t) + (1 - m_line.tail) * drop * drop * (3 - 2 * drop);
+        const double rim = inside ? kRimShare * (1 - nearest / farthest) : 1.0;
+        const double along = ((x - m_x[m_inner]) * -m_ax + (y - m_y[m_inner]) * -m_ay) / (m_width * m_width);
+        const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
+        *lash = int32_t(std::lround(peak * rim * fall * in * in * (3 - 2 * in)));
+    }
+
+  private:
+    BFBLashLine m_line;
+    int m_n = 0, m_inner = 0;
+    double m_x[kMostOutline], m_y[kMostOutline];
+    double m_ex[kMostOutline], m_ey[kMostOutline], m_invLength[kMostOutline], m_slope[kMostOutline];
+    double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1;
+};
+
+} // namespace
+
 void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &line, double x, double y,
                         int32_t *keep, int32_t *lash)
 {
-    double px[kMostOutline], py[kMostOutline];
-    n = std::clamp(n, 0, kMostOutline);
-    for (int i = 0; i < n; ++i)
-        px[i] = contour[i].x, py[i] = contour[i].y;
-    *keep = 256;
-    *lash = 0;
-    if (n < 4)
-        return;
-    const int inner = n / 2;
-    const double ax = px[inner] - px[0], ay = py[inner] - py[0];
-    const double width = std::hypot(ax, ay);
-    if (width <= 0)
-        return;
-    bool inside = false;
-    // The offset to the nearest point of each edge; the distances themselves
-    // are taken only where a reach's edge needs them.
-    double dx[kMostOutline], dy[kMostOutline], nearest2 = 1e300;
-    for (int i = 0, j = n - 1; i < n; j = i++) {
-        if ((py[i] > y) != (py[j] > y) && x < px[j] + (px[i] - px[j]) * (y - py[j]) / (py[i] - py[j]))
-            inside = !inside;
-        const double ex = px[i] - px[j], ey = py[i] - py[j], len = ex * ex + ey * ey;
-        const double t = len > 0 ? std::clamp(((x - px[j]) * ex + (y - py[j]) * ey) / len, 0.0, 1.0) : 0.0;
-        dx[i] = x - px[j] - t * ex;
-        dy[i] = y - py[j] - t * ey;
-        nearest2 = std::min(nearest2, dx[i] * dx[i] + dy[i] * dy[i]);
-    }
-    // Which side of the corners' line, toward the upper lid's middle.
-    const double side = ((x - px[0]) * ay - (y - py[0]) * ax) / width;
-    double lid = 0;
-    for (int i = 1; i < inner; ++i)
-        lid += (px[i] - px[0]) * ay - (py[i] - py[0]) * ax;
-    const double up = std::clamp(1 + (lid < 0 ? -side : side) / (kReachTurn * width), 0.0, 1.0);
-    auto mix = [up, width](double below, double above) { return width * (below + up * (above - below)); };
-    const double whole = mix(kBelowEye.whole, kAboveEye.whole), end = mix(kBelowEye.end, kAboveEye.end);
-    const double core = mix(line.coreBelow, line.coreAbove), reach = mix(line.reachBelow, line.reachAbove);
-    const double farthest = inside ? kRimInside * width : std::max(end, reach);
-    // Squared distances clear of every reach by far more than their rounding
-    // decide without a root.
-    constexpr double kClear = 1e-9;
-    if (nearest2 > farthest * farthest * (1 + kClear)) {
-        *keep = inside ? 256 : 0;
-        return;
-    }
-    // The nearest edge's distance, from the edges that could be nearest.
-    double nearest = 1e30;
-    for (int i = 0; i < n; ++i)
-        if (dx[i] * dx[i] + dy[i] * dy[i] <= nearest2 * (1 + kClear))
-            nearest = std::min(nearest, std::hypot(dx[i], dy[i]));
-    if (!inside)
-        *keep = fade(nearest, whole, end);
-    const double peak = up * line.peakAbove + (1 - up) * line.peakBelow;
-    if (peak <= 0 || nearest >= (inside ? farthest : reach))
-        return;
-    // Darkest on the rim, thinning outward as lashes do; a touch over the rim,
-    // where the lashes grow, so the opening shows no cut edge.
-    const double beyond = inside ? 0.0 : std::max(0.0, nearest - core);
-    const double t = beyond / (reach - core);
-    // A liner's line ends at its edge; what is left of it fades out as a smudge.
-    const double drop = std::clamp(1 - beyond / (line.edge * width), 0.0, 1.0);
-    const double fall = line.tail * (1 - t) * (1 - t) + (1 - line.tail) * drop * drop * (3 - 2 * drop);
-    const double rim = inside ? kRimShare * (1 - nearest / farthest) : 1.0;
-    const double along = ((x - px[inner]) * -ax + (y - py[inner]) * -ay) / (width * width);
-    const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
-    const double shape = rim * fall * in * in * (3 - 2 * in);
-    *lash = int32_t(std::lround(peak * shape));
+    LidGeometry(contour, n, line).weigh(x, y, keep, lash);
 }
 
 int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, double x, double y)
@@ -267,6 +292,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     }
     if (!bounded)
         return code;
+    const LidGeometry geometry(contour, n, scaled);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -280,7 +306,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                     if (p == b && (!lined || b == lashTone))
                         continue;
                     int32_t keep = 0, lash = 0;
-                    BFB_LidBandWeights(contour, n, scaled, box.x + x, box.y + y, &keep, &lash);
+                    geometry.weigh(box.x + x, box.y + y, &keep, &lash);
                     const int32_t drawn = (int32_t(p) - b) * keep, darkened = (int32_t(lashTone) - b) * lash;
                     const int32_t move = std::abs(darkened) > std::abs(drawn) ? darkened : drawn;
                     p = uint8_t(b + (move + (move >= 0 ? 128 : -128)) / 256);
