@@ -23,7 +23,8 @@
 // With "annotated" the found faces get the annotated landmarks in place of the
 // face kit's: where the retouching lands when the landmarks are right.
 // SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
-// and each pupil the red-eye pass corrects; ONLY=text[,text] measures only
+// and each pupil the red-eye pass corrects; LEVEL=n measures the features at
+// slider level n in place of 100; ONLY=text[,text] measures only
 // the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
 // Each crop shows before, after and where the change fell against the zone; red-eye
 // crops show each corrected and each painted pupil before and after.
@@ -111,16 +112,24 @@ VEKParams noFeature()
     return p;
 }
 
+// The slider level the features are measured at: 100, or LEVEL in the environment.
+int sliderLevel()
+{
+    static const int level = qEnvironmentVariableIsSet("LEVEL") ? qEnvironmentVariableIntValue("LEVEL") : 100;
+    return level;
+}
+
 const std::vector<Feature> &features()
 {
+    static const int v = sliderLevel();
     static const std::vector<Feature> list = {
-        {"lipstick", FaceZones::Lips, [](VEKParams &p) { p.bLipstick = true, p.iLipstick = 100; }, true},
-        {"lip liner", FaceZones::Lips, [](VEKParams &p) { p.bLipliner = true, p.iLipliner = 100; }, true},
-        {"teeth", FaceZones::Teeth, [](VEKParams &p) { p.fbTeethOn = true, p.fbTeeth = 100; }},
-        {"eyeliner", FaceZones::Eyes, [](VEKParams &p) { p.bEyeliner = true, p.iEyeliner = 100; }},
-        {"mascara", FaceZones::Eyes, [](VEKParams &p) { p.bMascara = true, p.iMascara = 100; }},
-        {"eyeshadow", FaceZones::Eyes, [](VEKParams &p) { p.bEyeshadow = true, p.iEyeshadow = 100; }},
-        {"blush", FaceZones::Cheeks, [](VEKParams &p) { p.fbBlushOn = true, p.fbBlush = 100; }},
+        {"lipstick", FaceZones::Lips, [](VEKParams &p) { p.bLipstick = true, p.iLipstick = v; }, true},
+        {"lip liner", FaceZones::Lips, [](VEKParams &p) { p.bLipliner = true, p.iLipliner = v; }, true},
+        {"teeth", FaceZones::Teeth, [](VEKParams &p) { p.fbTeethOn = true, p.fbTeeth = v; }},
+        {"eyeliner", FaceZones::Eyes, [](VEKParams &p) { p.bEyeliner = true, p.iEyeliner = v; }},
+        {"mascara", FaceZones::Eyes, [](VEKParams &p) { p.bMascara = true, p.iMascara = v; }},
+        {"eyeshadow", FaceZones::Eyes, [](VEKParams &p) { p.bEyeshadow = true, p.iEyeshadow = v; }},
+        {"blush", FaceZones::Cheeks, [](VEKParams &p) { p.fbBlushOn = true, p.fbBlush = v; }},
     };
     return list;
 }

@@ -1,7 +1,7 @@
 // Eyeshadow, mascara and eyeliner: templates warped onto each eye through the
 // ring meshes. Eyeshadow paints its layers into a reduced mask and blends its
 // colours through it; mascara and eyeliner pull the luma toward a dark tone
-// measured around the eye.
+// measured around the eye, inside the eye's lid and lash band (bfblidband.h).
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "faceengine/image/bfbimage.h"
 #include "faceengine/image/bfbmeshrender.h"
 #include "faceengine/image/bfbregion.h"
+#include "faceengine/pipeline/bfblidband.h"
 #include "faceengine/pipeline/bfblipmask.h"
 #include "faceengine/pipeline/bfbmakeupcommon.h"
 #include "faceengine/pipeline/bfbmakeuprecords.h"
@@ -44,70 +45,28 @@ template <int N> struct Records {
     }
 };
 
-// How far the strokes of the 415 x 310 lash templates (mascara, eyeliner; the
-// eye about 340 of their pixels wide) and of the 150 x 102 eyeshadow templates
-// (the eye about 80 wide) grow at the top of the slider, and their soft edge
-// beyond that, in template pixels: about an eighth of the eye's width each for
-// the lash records, so that at the top of the slider the paint covers about as
-// much as bands of a fifth of the eye's width round its lids would (the records
-// end at the inner corner, so that reach goes up and outward instead); the
-// eyeshadow, a wide wash already, a little.
-constexpr int32_t kLashGrow = 46, kLashSoft = 54;
-constexpr int32_t kLinerGrow = 44, kLinerSoft = 50;
+// How far the strokes of the 150 x 102 eyeshadow templates (the eye about 80
+// of their pixels wide) grow at the top of the slider, and their soft edge
+// beyond that, in template pixels: the eyeshadow, a wide wash already, a little.
 constexpr int32_t kShadowGrow = 5, kShadowSoft = 7;
 
-// How much taller (in 1/256) the lash records' spread must reach for the most
-// open eye of the faces: the ring mesh puts the records' top a fixed share of
-// the eye's width above its corners (as high as the drawn eye's lid stands
-// in the records: 0.155 of the width below 0.59), so an open eye, its lid
-// higher, squeezes what lies above the lid. 256 for eyes opened as drawn or
-// less, up to twice that.
-int32_t openEyeStretch(const BFBCore *core)
-{
-    int32_t most = 256;
-    for (int32_t i = 0; i < core->entryCount; ++i) {
-        const BFBFaceEntry &e = core->entries[i];
-        if (!makeup::qualifies(e, true))
-            continue;
-        const BFBPoint *L = e.face.landmarks;
-        // Corners 15 and 12 with the upper lid 16, 17; corners 18 and 21 with 19, 20.
-        static const int kEyes[2][4] = {{15, 12, 16, 17}, {18, 21, 19, 20}};
-        for (const int *eye : kEyes) {
-            const double ax = L[eye[0]].x, ay = L[eye[0]].y, dx = L[eye[1]].x - ax, dy = L[eye[1]].y - ay;
-            const double width = std::hypot(dx, dy);
-            if (width < 4)
-                continue;
-            double lid = 0;
-            for (int k = 2; k < 4; ++k)
-                lid += std::abs((L[eye[k]].x - ax) * dy - (L[eye[k]].y - ay) * dx) / width / 2;
-            const double above = std::max(0.58 - lid / width, 0.29);
-            most = std::max(most, int32_t(std::lround(256 * (0.59 - 0.155) / above)));
-        }
-    }
-    return std::min(most, 512);
-}
+// The lash lines at the top of the slider, in eye widths from the contour.
+// Mascara darkens the rim of both lids and thins out along the lashes, the
+// upper ones longer; eyeliner is a line kept whole a little way from the rim
+// and smudged out over a shorter reach, thinner under the eye.
+constexpr BFBLashLine kMascaraLine{0.03, 0.5, 0.02, 0.22, 230, 150};
+constexpr BFBLashLine kLinerLine{0.045, 0.5, 0.025, 0.24, 245, 200, 0.55, 0.04};
 
 // Spreads `count` records, those from `firstOfSecond` on of the second eye, the
 // others of the first, every `period` records. A record that cannot be spread
 // (no memory) is painted as drawn. The records are independent, each spread on
 // a thread of its own.
 void spread(SFBAllocator *a, BFBMakeupTemplate *records, int count, int period, int firstOfSecond,
-            int32_t level, int32_t grow, int32_t soft, int32_t stretch = 256, bool lineLower = false)
+            int32_t level, int32_t grow, int32_t soft)
 {
     lumetta::px::runBands(count, [&](int i) {
-        BFB_SpreadMakeupRecord(a, &records[i], i % period >= firstOfSecond, level, grow, soft, stretch,
-                               lineLower);
+        BFB_SpreadMakeupRecord(a, &records[i], i % period >= firstOfSecond, level, grow, soft);
     });
-}
-
-// The box of the record's ring points, kept inside the image (a box reaching
-// the far edge would be refused by the tone measurement).
-BFBRect ringBox(const BFBMakeupTemplate &r, const BFBPoint *L, int32_t W, int32_t H)
-{
-    const int32_t w1 = W - 1, h1 = H - 1;
-    BFBRect b{};
-    BFB_IndexedPointsBox(&w1, &h1, r.indices, r.indexCount, L, &b);
-    return b;
 }
 
 // The record's tone: the luma level below which `percent` of its ring box lies.
@@ -116,167 +75,22 @@ SFBResult toneOf(BFBCore *core, const BFBMakeupTemplate &r, const BFBPoint *L, u
 {
     if (!r.indices || r.indexCount == 0)
         return SFB_NOTHING_TO_DO;
-    const BFBRect b = ringBox(r, L, core->image.width, core->image.height);
+    const BFBRect b = BFB_RecordRingBox(r, L, core->image.width, core->image.height);
     if (b.width <= 0 || b.height <= 0)
         return SFB_NOTHING_TO_DO;
     const SFBResult res = BFB_LumaPercentile(core->allocator, &core->image, &b, percent, tone);
     return res == SFB_INVALID_ARGUMENT ? SFB_NOTHING_TO_DO : res;
 }
 
-// The eyes' contours, each from its outer corner along the upper lid to the
-// inner corner and back along the lower lid.
-constexpr int kContours[2][6] = {{15, 16, 17, 12, 13, 14}, {21, 20, 19, 18, 23, 22}};
-// The lid and lash band, in eye widths from its contour: lashes and liner
-// are kept whole within the first reach and fade out by the second. Above the
-// eye the band is as wide as the upper lashes reach; below it, where only the
-// lower lashes grow, narrower. The records' meshes end in straight cuts and,
-// on an eye wider or more open than the drawn one, reach well past the lids;
-// the band gives the paint the lids' own shape and round ends at the corners.
-struct Reach {
-    double whole, end;
-};
-constexpr Reach kAboveEye{0.35, 0.5}, kBelowEye{0.2, 0.3};
-// Over this share of the eye's width below the line through its corners the
-// reach goes from the upper band's to the lower's (the liner's wing at the
-// outer corner runs along that line).
-constexpr double kReachTurn = 0.1;
-
-// The eye (0 or 1) whose contour's centre lies nearest the box's centre.
-int eyeNearest(const BFBPoint *L, const BFBRect &box)
+// The lash line's tone: the record's tone, and never lighter than half the
+// median luma round the eye. On a soft or flat photo the darkest pixels round
+// the eye are barely darker than its skin, and a line toward them did not show.
+uint8_t lashToneOf(BFBCore *core, const BFBMakeupTemplate &r, const BFBPoint *L, uint8_t v)
 {
-    const double cx = box.x + 0.5 * box.width, cy = box.y + 0.5 * box.height;
-    double best = 0;
-    int eye = 0;
-    for (int k = 0; k < 2; ++k) {
-        double x = 0, y = 0;
-        for (int i : kContours[k]) {
-            x += L[i].x / 6.0;
-            y += L[i].y / 6.0;
-        }
-        const double d = std::hypot(x - cx, y - cy);
-        if (k == 0 || d < best)
-            best = d, eye = k;
-    }
-    return eye;
-}
-
-// Weight in 1/256 of the paint at (x, y) of the eye whose contour is p
-// (corners at 0 and 3, the upper lid between): whole inside the contour and
-// within the band's first reach of it, nothing beyond its end.
-int32_t bandWeight(const double (&px)[6], const double (&py)[6], double width, double x, double y)
-{
-    bool inside = false;
-    // The offset to the nearest point of each edge; the distances themselves
-    // are taken only where the band's edge needs them.
-    double dx[6], dy[6], nearest2 = 1e300;
-    for (int i = 0, j = 5; i < 6; j = i++) {
-        if ((py[i] > y) != (py[j] > y) && x < px[j] + (px[i] - px[j]) * (y - py[j]) / (py[i] - py[j]))
-            inside = !inside;
-        const double ex = px[i] - px[j], ey = py[i] - py[j], len = ex * ex + ey * ey;
-        const double t = len > 0 ? std::clamp(((x - px[j]) * ex + (y - py[j]) * ey) / len, 0.0, 1.0) : 0.0;
-        dx[i] = x - px[j] - t * ex;
-        dy[i] = y - py[j] - t * ey;
-        nearest2 = std::min(nearest2, dx[i] * dx[i] + dy[i] * dy[i]);
-    }
-    if (inside)
-        return 256;
-    // Which side of the corners' line, toward the upper lid's middle point.
-    const double ax = px[3] - px[0], ay = py[3] - py[0];
-    const double side = ((x - px[0]) * ay - (y - py[0]) * ax) / width;
-    const double lid = ((px[1] + px[2]) / 2 - px[0]) * ay - ((py[1] + py[2]) / 2 - py[0]) * ax;
-    const double up = std::clamp(1 + (lid < 0 ? -side : side) / kReachTurn, 0.0, 1.0);
-    const double whole = width * (kBelowEye.whole + up * (kAboveEye.whole - kBelowEye.whole));
-    const double end = width * (kBelowEye.end + up * (kAboveEye.end - kBelowEye.end));
-    // Squared distances clear of either reach by far more than their rounding
-    // decide without a root.
-    constexpr double kClear = 1e-9;
-    if (nearest2 < whole * whole * (1 - kClear))
-        return 256;
-    if (nearest2 > end * end * (1 + kClear))
-        return 0;
-    // The nearest edge's distance, from the edges that could be nearest.
-    double nearest = 1e30;
-    for (int i = 0; i < 6; ++i)
-        if (dx[i] * dx[i] + dy[i] * dy[i] <= nearest2 * (1 + kClear))
-            nearest = std::min(nearest, std::hypot(dx[i], dy[i]));
-    if (nearest <= whole)
-        return 256;
-    return nearest >= end ? 0 : int32_t(256 * (end - nearest) / (end - whole));
-}
-
-// Paints one eye's lash or liner records with tone v at level, keeping the
-// change inside the eye's lid and lash band: the luma under the records is
-// saved first and put back, weighted, after them. 0, or the first failure.
-SFBResult paintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
-                         const BFBPoint *L, uint8_t v, uint32_t level)
-{
-    SFBAllocator *a = core->allocator;
-    SFBImage &img = core->image;
-    int32_t step = 1, offset = 0;
-    BFBRect box{};
-    for (const BFBMakeupTemplate *r : records) {
-        if (!r->indices || r->indexCount == 0)
-            continue;
-        const BFBRect b = ringBox(*r, L, img.width, img.height);
-        if (b.width <= 0 || b.height <= 0)
-            continue;
-        if (box.width <= 0) {
-            box = b;
-            continue;
-        }
-        const int32_t x1 = std::max(box.x + box.width, b.x + b.width),
-                      y1 = std::max(box.y + box.height, b.y + b.height);
-        box.x = std::min(box.x, b.x);
-        box.y = std::min(box.y, b.y);
-        box.width = x1 - box.x;
-        box.height = y1 - box.y;
-    }
-    box.width = std::min(box.width, img.width - box.x);
-    box.height = std::min(box.height, img.height - box.y);
-    uint8_t *saved = nullptr;
-    const bool bounded = box.width > 0 && box.height > 0 &&
-                         BFB_MakeupLumaLayout(img.format, &step, &offset) && img.planes[0].data;
-    if (bounded) {
-        saved = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(box.width) * uint32_t(box.height)));
-        if (!saved)
-            return SFB_OUT_OF_MEMORY;
-        for (int32_t y = 0; y < box.height; ++y) {
-            const uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
-            for (int32_t x = 0; x < box.width; ++x)
-                saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
-        }
-    }
-    SFBResult code = SFB_OK;
-    for (const BFBMakeupTemplate *r : records) {
-        const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
-        makeup::join(code, d == SFB_NOTHING_TO_DO ? SFB_OK : d);
-    }
-    if (!bounded)
-        return code;
-    const int *contour = kContours[eyeNearest(L, box)];
-    double px[6], py[6];
-    for (int i = 0; i < 6; ++i)
-        px[i] = L[contour[i]].x, py[i] = L[contour[i]].y;
-    const double width = std::hypot(px[3] - px[0], py[3] - py[0]);
-    // Each pixel is weighed on its own: bands of rows run on threads.
-    lumetta::px::forEachRowBand(
-        size_t(box.height),
-        [&](size_t firstRow, size_t endRow) {
-            for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
-                uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
-                const uint8_t *before = saved + int64_t(y) * box.width;
-                for (int32_t x = 0; x < box.width; ++x) {
-                    uint8_t &p = row[int64_t(box.x + x) * step];
-                    if (p == before[x])
-                        continue;
-                    const int32_t w = bandWeight(px, py, width, box.x + x, box.y + y);
-                    p = uint8_t(before[x] + ((int32_t(p) - before[x]) * w + (w < 256 ? 128 : 0)) / 256);
-                }
-            }
-        },
-        16);
-    a->ops->free(a, saved);
-    return code;
+    uint8_t median = 0;
+    if (toneOf(core, r, L, 50, &median) != SFB_OK)
+        return v;
+    return std::min<uint8_t>(v, median / 2);
 }
 
 // Rings and lid curves of both eyes on the face's landmarks (mascara and eyeliner).
@@ -349,6 +163,21 @@ void shadowPoints(BFBCore *core, BFBPoint *P)
     BFB_BuildEyeCurve3(core, P, 18, 23, 22, 21, 153);
 }
 
+// Fades a layer drawn into the mask (within box, on the reduced points P) past
+// the outer corner of the first eye or the second: the templates' wing,
+// reaching far out along the eye's line, ended on the temple below the brow.
+void keepWingOffTheTemple(SFBImage &mask, const BFBRect &box, const BFBPoint *P, bool secondEye)
+{
+    const BFBPoint outer = P[secondEye ? 21 : 15], inner = P[secondEye ? 18 : 12];
+    const BFBPoint lid = P[secondEye ? 20 : 16];
+    for (int32_t y = box.y; y < box.y + box.height; ++y) {
+        uint8_t *row = mask.planes[0].data + int64_t(y) * mask.planes[0].stride;
+        for (int32_t x = box.x; x < box.x + box.width; ++x)
+            if (row[x] != 0)
+                row[x] = uint8_t((row[x] * BFB_ShadowWingWeight(outer, inner, lid, x, y) + 128) >> 8);
+    }
+}
+
 // The six layer passes of one face. 0, or the first failure.
 SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTemplate *records,
                      const uint8_t tables[9][256])
@@ -390,6 +219,7 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
         }
         if (r != SFB_OK)
             break;
+        keepWingOffTheTemple(mask, box, P, pass >= 3);
         BFBRect full{(box.x * k) & ~1, (box.y * k) & ~1, (box.width * k) & ~1, (box.height * k) & ~1};
         full.width = std::min(full.width, W - full.x) & ~1;
         full.height = std::min(full.height, H - full.y) & ~1;
@@ -469,7 +299,6 @@ SFBResult BFB_Mascara(BFBCore *core)
     BFB_MascaraTemplate(core, &rec.r[1], upper);
     BFB_LoadTemplate(core, &rec.r[2], lower);
     BFB_MascaraTemplate(core, &rec.r[3], lower);
-    spread(a, rec.r, 4, 2, 1, core->mascaraLevel, kLashGrow, kLashSoft, openEyeStretch(core));
     SFBResult code = SFB_NOTHING_TO_DO;
     if (rec.state() != SFB_OK)
         code = rec.state();
@@ -490,7 +319,8 @@ SFBResult BFB_Mascara(BFBCore *core)
                 makeup::join(face, t == SFB_NOTHING_TO_DO ? SFB_OK : t);
                 continue;
             }
-            makeup::join(face, paintInLidBand(core, {&rec.r[eye], &rec.r[eye + 2]}, L, v, level));
+            makeup::join(face, BFB_PaintInLidBand(core, {&rec.r[eye], &rec.r[eye + 2]}, L, v,
+                                                  lashToneOf(core, rec.r[eye], L, v), level, kMascaraLine));
         }
         makeup::join(code, face);
     }
@@ -506,7 +336,6 @@ SFBResult BFB_Eyeliner(BFBCore *core)
     Records<2> rec(a);
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, false, &rec.r[0]);
     BFB_LashRecord(core, &BFB_EyelinerTemplates, t, true, &rec.r[1]);
-    spread(a, rec.r, 2, 2, 1, core->eyelinerLevel, kLinerGrow, kLinerSoft, openEyeStretch(core), true);
     SFBResult code = SFB_NOTHING_TO_DO;
     if (rec.state() != SFB_OK)
         code = rec.state();
@@ -526,9 +355,10 @@ SFBResult BFB_Eyeliner(BFBCore *core)
             continue;
         }
         v >>= 1;
+        const uint8_t lashTone = lashToneOf(core, rec.r[0], L, v);
         SFBResult face = SFB_OK;
         for (const BFBMakeupTemplate &r : rec.r)
-            makeup::join(face, paintInLidBand(core, {&r}, L, v, level));
+            makeup::join(face, BFB_PaintInLidBand(core, {&r}, L, v, lashTone, level, kLinerLine));
         makeup::join(code, face);
     }
     return code;

@@ -166,10 +166,6 @@ SFBResult BFB_EyeshadowTemplateRight(BFBCore *core, BFBMakeupTemplate *record, u
 namespace
 {
 
-// The lower lid's line past the middle of the slider: its value at the top and
-// its width in template pixels (the upper lid's liners are about 10 to 25 wide).
-constexpr int32_t kLowerLine = 220, kLowerWidth = 16;
-
 // Largest value over a window of 2 r + 1 samples `step` apart (n samples), ends
 // repeated: the running maxima of fixed blocks from both sides, so the cost does
 // not grow with r. `scratch` holds 3 (n + 2 r) bytes.
@@ -268,33 +264,10 @@ bool nearOpening(const BFBPoint *poly, int32_t n, int32_t y, int32_t W, uint8_t 
     return true;
 }
 
-// A line of `value`, `width` pixels thick, along the lower lid of an opening
-// (corner, upper lid, corner, lower lid back: the points from the second
-// corner on, then the first corner again), into a W x H mask where it holds less.
-void lineLowerLid(uint8_t *m, int32_t W, int32_t H, const BFBPoint *opening, int32_t n, uint8_t value,
-                  double width)
-{
-    const double r = width / 2;
-    for (int32_t k = n / 2; k < n; ++k) {
-        const BFBPoint a = opening[k], b = opening[(k + 1) % n];
-        const int32_t steps = std::max(1, int32_t(2 * std::hypot(double(b.x - a.x), double(b.y - a.y))));
-        for (int32_t i = 0; i <= steps; ++i) {
-            const double cx = a.x + (b.x - a.x) * double(i) / steps,
-                         cy = a.y + (b.y - a.y) * double(i) / steps;
-            for (int32_t y = std::max(0, int32_t(cy - r)); y <= std::min(H - 1, int32_t(cy + r)); ++y) {
-                uint8_t *row = m + size_t(y) * size_t(W);
-                for (int32_t x = std::max(0, int32_t(cx - r)); x <= std::min(W - 1, int32_t(cx + r)); ++x)
-                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
-                        row[x] = std::max(row[x], value);
-            }
-        }
-    }
-}
-
 } // namespace
 
 SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool second, int32_t level,
-                                 int32_t grow, int32_t soft, int32_t stretch, bool lineLower)
+                                 int32_t grow, int32_t soft, int32_t stretch)
 {
     if (!a || !r || !r->points || !BFB_ImageIsValid(&r->image) || r->image.format != SFB_FORMAT_GREY)
         return SFB_OK;
@@ -335,11 +308,6 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
             lumetta::px::boxBlurLine(spread + size_t(y) * size_t(W), W, 1, s, 3, scratch);
         lumetta::px::boxBlurColumns(spread, W, H, W, sUp, 3, scratch);
     }
-    // A liner drawn on the upper lid alone leaves the lower lid bare however far
-    // it grows; past the middle of the slider the lower lid is lined too, a line
-    // fainter than the upper one that widens and darkens from the middle on.
-    if (lineLower)
-        lineLowerLid(spread, W, H, opening, n, uint8_t(kLowerLine * past / 127), kLowerWidth + gUp / 2.0);
     // What was added fades out toward the template's border (the lash
     // templates end at the inner corner): the mesh paints nothing past it, and
     // a spread cut there would show as a straight edge. Half the spread's reach

@@ -763,6 +763,8 @@ class FaceMakeupTest : public QObject
     void mascaraTakesOneToneForEachEye()
     {
         // A dark patch inside the first eye's box: its lashes go darker than the second's.
+        // At the middle of the slider, where the lashes are the templates alone
+        // (past it the lash line is never lighter than half the eye's median).
         std::vector<uint8_t> rgb(200 * 120 * 3, 170);
         for (int y = 44; y < 50; ++y)
             for (int x = 56; x < 64; ++x)
@@ -770,7 +772,7 @@ class FaceMakeupTest : public QObject
                     rgb[size_t((y * 200 + x) * 3 + k)] = 10;
         Rig rig(rgb, 200, 120, SFB_FORMAT_YCBCR420_PLANAR);
         setEyesRig(rig, eyePair(60, 140, 60, 20), {20, 10, 160, 100}, {40, 45, 40, 30}, {120, 45, 40, 30});
-        rig.core()->mascaraLevel = 255;
+        rig.core()->mascaraLevel = 128;
         rig.core()->mascaraOptions[0] = rig.core()->mascaraOptions[1] = 6;
         QCOMPARE(BFB_Mascara(rig.core()), SFB_OK);
         int darkest[2] = {255, 255};
@@ -782,7 +784,7 @@ class FaceMakeupTest : public QObject
                 d = std::min(d, rig.img.luma(x, y));
             }
         // The second eye's surroundings are all 170: its tone is 171, not the first's.
-        QVERIFY2(darkest[0] < 60 && darkest[1] >= 165,
+        QVERIFY2(darkest[0] < 100 && darkest[1] >= 165,
                  qPrintable(QString("%1 %2").arg(darkest[0]).arg(darkest[1])));
     }
 

@@ -1,0 +1,319 @@
+#include "faceengine/pipeline/bfblidband.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/rowbands.h"
+#include "faceengine/analysis/bfbliphelpers.h"
+#include "faceengine/image/bfbmeshrender.h"
+#include "faceengine/pipeline/bfbmakeupcommon.h"
+
+namespace
+{
+
+constexpr int32_t kMostOutline = 14;
+
+// The eyes' contours, each from its outer corner along the upper lid to the
+// inner corner and back along the lower lid.
+constexpr int kContours[2][6] = {{15, 16, 17, 12, 13, 14}, {21, 20, 19, 18, 23, 22}};
+
+// The eyes' outlines through their lid curves (written beside the rings, six
+// points a lid): the outer corner, the upper lid, the inner corner, the lower
+// lid back.
+constexpr int kOutlines[2][14] = {{15, 100, 101, 102, 103, 104, 105, 12, 111, 110, 109, 108, 107, 106},
+                                  {21, 155, 154, 153, 152, 151, 150, 18, 156, 157, 158, 159, 160, 161}};
+
+// The eye's outline along its lid curves into out (14 points), or its six
+// contour points where a curve strays from them (not drawn). The point count.
+int32_t outlineOf(const BFBPoint *L, int eye, BFBPoint *out)
+{
+    const int *c = kContours[eye];
+    int32_t x0 = L[c[0]].x, x1 = x0, y0 = L[c[0]].y, y1 = y0;
+    for (int i = 0; i < 6; ++i) {
+        x0 = std::min(x0, L[c[i]].x), x1 = std::max(x1, L[c[i]].x);
+        y0 = std::min(y0, L[c[i]].y), y1 = std::max(y1, L[c[i]].y);
+    }
+    const int32_t slack = std::max(2, (x1 - x0) / 4);
+    for (int i = 0; i < 14; ++i) {
+        const BFBPoint p = L[kOutlines[eye][i]];
+        if (p.x < x0 - slack || p.x > x1 + slack || p.y < y0 - slack || p.y > y1 + slack) {
+            for (int k = 0; k < 6; ++k)
+                out[k] = L[c[k]];
+            return 6;
+        }
+        out[i] = p;
+    }
+    return 14;
+}
+
+// The templates' band, in eye widths from the contour: their strokes are kept
+// whole within the first reach and fade out by the second. Above the eye the
+// band is as wide as the upper lashes reach; below it, where only the lower
+// lashes grow, narrower.
+struct Reach {
+    double whole, end;
+};
+constexpr Reach kAboveEye{0.35, 0.5}, kBelowEye{0.15, 0.22};
+// Over this share of the eye's width below the line through its corners the
+// reach goes from the upper band's to the lower's (the liner's wing at the
+// outer corner runs along that line).
+constexpr double kReachTurn = 0.1;
+// The lash line fades in over this share of the eye's width from the inner
+// corner outward, from nothing this far beyond it: lashes are short there.
+constexpr double kInnerStart = -0.1, kInnerFull = 0.2;
+// The lash line reaches this share of the eye's width over the rim into the
+// opening, from this share of its strength on the rim.
+constexpr double kRimInside = 0.025, kRimShare = 0.6;
+
+// Eyeshadow's wing past the outer corner, in eye widths: whole this far, and
+// as much further as this share of its height over the corners' line; faded
+// out over the last reach.
+constexpr double kWingWhole = 0.1, kWingRise = 0.5, kWingSoft = 0.17;
+
+// The eye (0 or 1) whose contour's centre lies nearest the box's centre.
+int eyeNearest(const BFBPoint *L, const BFBRect &box)
+{
+    const double cx = box.x + 0.5 * box.width, cy = box.y + 0.5 * box.height;
+    double best = 0;
+    int eye = 0;
+    for (int k = 0; k < 2; ++k) {
+        double x = 0, y = 0;
+        for (int i : kContours[k]) {
+            x += L[i].x / 6.0;
+            y += L[i].y / 6.0;
+        }
+        const double d = std::hypot(x - cx, y - cy);
+        if (k == 0 || d < best)
+            best = d, eye = k;
+    }
+    return eye;
+}
+
+void unite(BFBRect &box, const BFBRect &b)
+{
+    if (b.width <= 0 || b.height <= 0)
+        return;
+    if (box.width <= 0 || box.height <= 0) {
+        box = b;
+        return;
+    }
+    const int32_t x1 = std::max(box.x + box.width, b.x + b.width),
+                  y1 = std::max(box.y + box.height, b.y + b.height);
+    box.x = std::min(box.x, b.x);
+    box.y = std::min(box.y, b.y);
+    box.width = x1 - box.x;
+    box.height = y1 - box.y;
+}
+
+// A weight of 0..256 from a distance d against a whole reach and an end.
+int32_t fade(double d, double whole, double end)
+{
+    if (d <= whole)
+        return 256;
+    return d >= end ? 0 : int32_t(256 * (end - d) / (end - whole));
+}
+
+} // namespace
+
+BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &r, const BFBPoint *L, int32_t W, int32_t H)
+{
+    const int32_t w1 = W - 1, h1 = H - 1;
+    BFBRect b{};
+    BFB_IndexedPointsBox(&w1, &h1, r.indices, r.indexCount, L, &b);
+    return b;
+}
+
+namespace
+{
+
+// One eye's outline and line, measured once: what every pixel's weights share.
+class LidGeometry
+{
+  public:
+    LidGeometry(const BFBPoint *contour, int32_t count, const BFBLashLine &line) : m_line(line)
+    {
+        m_n = std::clamp(count, 0, kMostOutline);
+        for (int i = 0; i < m_n; ++i)
+            m_x[i] = contour[i].x, m_y[i] = contour[i].y;
+        if (m_n < 4)
+            return;
+        m_inner = m_n / 2;
+        m_ax = m_x[m_inner] - m_x[0], m_ay = m_y[m_inner] - m_y[0];
+        m_width = std::hypot(m_ax, m_ay);
+        double lid = 0;
+        for (int i = 1; i < m_inner; ++i)
+            lid += (m_x[i] - m_x[0]) * m_ay - (m_y[i] - m_y[0]) * m_ax;
+        m_lidSide = lid < 0 ? -1 : 1;
+        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
+            m_ex[i] = m_x[i] - m_x[j], m_ey[i] = m_y[i] - m_y[j];
+            const double len = m_ex[i] * m_ex[i] + m_ey[i] * m_ey[i];
+            m_invLength[i] = len > 0 ? 1 / len : 0;
+            m_slope[i] = m_ey[i] != 0 ? m_ex[i] / m_ey[i] : 0;
+        }
+    }
+
+    void weigh(double x, double y, int32_t *keep, int32_t *lash) const
+    {
+        *keep = 256;
+        *lash = 0;
+        if (m_n < 4 || m_width <= 0)
+            return;
+        bool inside = false;
+        double nearest2 = 1e300;
+        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
+            if ((m_y[i] > y) != (m_y[j] > y) && x < m_x[j] + m_slope[i] * (y - m_y[j]))
+                inside = !inside;
+            const double t =
+                std::clamp(((x - m_x[j]) * m_ex[i] + (y - m_y[j]) * m_ey[i]) * m_invLength[i], 0.0, 1.0);
+            const double dx = x - m_x[j] - t * m_ex[i], dy = y - m_y[j] - t * m_ey[i];
+            nearest2 = std::min(nearest2, dx * dx + dy * dy);
+        }
+        // Which side of the corners' line, toward the upper lid.
+        const double side = m_lidSide * ((x - m_x[0]) * m_ay - (y - m_y[0]) * m_ax) / m_width;
+        const double up = std::clamp(1 + side / (kReachTurn * m_width), 0.0, 1.0);
+        auto mix = [up, this](double below, double above) {
+            return m_width * (below + up * (above - below));
+        };
+        const double whole = mix(kBelowEye.whole, kAboveEye.whole), end = mix(kBelowEye.end, kAboveEye.end);
+        const double core = mix(m_line.coreBelow, m_line.coreAbove),
+                     reach = mix(m_line.reachBelow, m_line.reachAbove);
+        const double farthest = inside ? kRimInside * m_width : std::max(end, reach);
+        if (nearest2 >= farthest * farthest) {
+            *keep = inside ? 256 : 0;
+            return;
+        }
+        const double nearest = std::sqrt(nearest2);
+        if (!inside)
+            *keep = fade(nearest, whole, end);
+        const double peak = up * m_line.peakAbove + (1 - up) * m_line.peakBelow;
+        if (peak <= 0 || (!inside && nearest >= reach))
+            return;
+        // Darkest on the rim, thinning outward as lashes do; a touch over the
+        // rim, where the lashes grow, so the opening shows no cut edge.
+        const double beyond = inside ? 0.0 : std::max(0.0, nearest - core);
+        const double t = beyond / (reach - core);
+        // A liner's line ends at its edge; what is left of it fades out as a smudge.
+        const double drop = std::clamp(1 - beyond / (m_line.edge * m_width), 0.0, 1.0);
+        const double fall =
+            m_line.tail * (1 - t) * (1 - t) + (1 - m_line.tail) * drop * drop * (3 - 2 * drop);
+        const double rim = inside ? kRimShare * (1 - nearest / farthest) : 1.0;
+        const double along = ((x - m_x[m_inner]) * -m_ax + (y - m_y[m_inner]) * -m_ay) / (m_width * m_width);
+        const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
+        *lash = int32_t(std::lround(peak * rim * fall * in * in * (3 - 2 * in)));
+    }
+
+  private:
+    BFBLashLine m_line;
+    int m_n = 0, m_inner = 0;
+    double m_x[kMostOutline], m_y[kMostOutline];
+    double m_ex[kMostOutline], m_ey[kMostOutline], m_invLength[kMostOutline], m_slope[kMostOutline];
+    double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1;
+};
+
+} // namespace
+
+void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &line, double x, double y,
+                        int32_t *keep, int32_t *lash)
+{
+    LidGeometry(contour, n, line).weigh(x, y, keep, lash);
+}
+
+int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, double x, double y)
+{
+    const double width = std::hypot(double(outer.x - inner.x), double(outer.y - inner.y));
+    if (width <= 0)
+        return 256;
+    const double ux = (outer.x - inner.x) / width, uy = (outer.y - inner.y) / width;
+    double nx = -uy, ny = ux;
+    if ((lid.x - outer.x) * nx + (lid.y - outer.y) * ny < 0)
+        nx = -nx, ny = -ny;
+    const double along = (x - outer.x) * ux + (y - outer.y) * uy;
+    const double height = std::max(0.0, (x - outer.x) * nx + (y - outer.y) * ny);
+    const double whole = kWingWhole * width + kWingRise * height;
+    return fade(along, whole, whole + kWingSoft * width);
+}
+
+SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
+                             const BFBPoint *L, uint8_t v, uint8_t lashTone, uint32_t level,
+                             const BFBLashLine &line)
+{
+    SFBAllocator *a = core->allocator;
+    SFBImage &img = core->image;
+    int32_t step = 1, offset = 0;
+    BFBRect box{};
+    for (const BFBMakeupTemplate *r : records)
+        if (r->indices && r->indexCount > 0)
+            unite(box, BFB_RecordRingBox(*r, L, img.width, img.height));
+    if (box.width <= 0 || box.height <= 0)
+        return SFB_OK;
+    BFBPoint contour[kMostOutline];
+    const int32_t n = outlineOf(L, eyeNearest(L, box), contour);
+    // The lash line, past the middle of the slider, reaches round the whole
+    // contour: beyond the records' ring at the outer corner.
+    const int32_t past = std::clamp(int32_t(level) - 128, 0, 127);
+    BFBLashLine scaled = line;
+    scaled.peakAbove = line.peakAbove * past / 127;
+    scaled.peakBelow = line.peakBelow * past / 127;
+    const bool lined = scaled.peakAbove > 0 || scaled.peakBelow > 0;
+    if (lined) {
+        const double width =
+            std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+        const int32_t reach = int32_t(std::ceil(width * std::max(line.reachAbove, line.reachBelow))) + 1;
+        int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
+        for (int32_t i = 0; i < n; ++i) {
+            x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
+            y0 = std::min(y0, contour[i].y), y1 = std::max(y1, contour[i].y);
+        }
+        x0 = std::max(0, x0 - reach), y0 = std::max(0, y0 - reach);
+        x1 = std::min(img.width - 1, x1 + reach), y1 = std::min(img.height - 1, y1 + reach);
+        if (x1 >= x0 && y1 >= y0)
+            unite(box, BFBRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+    }
+    box.x = std::max(box.x, 0), box.y = std::max(box.y, 0);
+    box.width = std::min(box.width, img.width - box.x);
+    box.height = std::min(box.height, img.height - box.y);
+    uint8_t *saved = nullptr;
+    const bool bounded = box.width > 0 && box.height > 0 &&
+                         BFB_MakeupLumaLayout(img.format, &step, &offset) && img.planes[0].data;
+    if (bounded) {
+        saved = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(box.width) * uint32_t(box.height)));
+        if (!saved)
+            return SFB_OUT_OF_MEMORY;
+        for (int32_t y = 0; y < box.height; ++y) {
+            const uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
+            for (int32_t x = 0; x < box.width; ++x)
+                saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
+        }
+    }
+    SFBResult code = SFB_OK;
+    for (const BFBMakeupTemplate *r : records) {
+        const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
+        makeup::join(code, d == SFB_NOTHING_TO_DO ? SFB_OK : d);
+    }
+    if (!bounded)
+        return code;
+    const LidGeometry geometry(contour, n, scaled);
+    // Each pixel is weighed on its own: bands of rows run on threads.
+    lumetta::px::forEachRowBand(
+        size_t(box.height),
+        [&](size_t firstRow, size_t endRow) {
+            for (int32_t y = int32_t(firstRow); y < int32_t(endRow); ++y) {
+                uint8_t *row = img.planes[0].data + int64_t(box.y + y) * img.planes[0].stride + offset;
+                const uint8_t *before = saved + int64_t(y) * box.width;
+                for (int32_t x = 0; x < box.width; ++x) {
+                    uint8_t &p = row[int64_t(box.x + x) * step];
+                    const int32_t b = before[x];
+                    if (p == b && (!lined || b == lashTone))
+                        continue;
+                    int32_t keep = 0, lash = 0;
+                    geometry.weigh(box.x + x, box.y + y, &keep, &lash);
+                    const int32_t drawn = (int32_t(p) - b) * keep, darkened = (int32_t(lashTone) - b) * lash;
+                    const int32_t move = std::abs(darkened) > std::abs(drawn) ? darkened : drawn;
+                    p = uint8_t(b + (move + (move >= 0 ? 128 : -128)) / 256);
+                }
+            }
+        },
+        16);
+    a->ops->free(a, saved);
+    return code;
+}

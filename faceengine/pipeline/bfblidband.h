@@ -1,0 +1,58 @@
+#pragma once
+// The lid and lash band of an eye: where mascara and eyeliner may change the
+// photo, and the lash line they darken past the middle of their slider.
+//
+// The lash and liner templates are painted as drawn; their change is kept to a
+// band round the eye's contour (the records' meshes end in straight cuts and,
+// on an eye wider or more open than the drawn one, reach well past the lids).
+// Past the middle of the slider a lash line grows along the contour: darkest
+// on the lid's rim, thinning outward, thinner under the eye (where only the
+// lower lashes grow) than over it, and fading in from the inner corner. It
+// follows the contour the face analysis gives whatever the eye's size or
+// sharpness, where the thickened templates ended as a flat dark block.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/image/bfbtemplate.h"
+
+// The lash line's profile, in shares of the eye's width from its contour: whole
+// within `core`, faded out by `reach`, and its strength (1/256) at the top of
+// the slider, above and below the eye. Past the core only `tail` of it fades
+// out so; the rest ends within `edge` (a liner's line with its smudge; a tail
+// of 1 for lashes, which only thin out).
+struct BFBLashLine {
+    double coreAbove, reachAbove, coreBelow, reachBelow;
+    int32_t peakAbove, peakBelow;
+    double tail = 1, edge = 1;
+};
+
+// The box of a record's ring points on the landmarks L, kept inside a W x H
+// image (a box reaching the far edge would be refused by the tone measurement).
+BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, int32_t W, int32_t H);
+
+// Paints one eye's `records` with tone `tone` at `level` (0..255) on the face's
+// landmarks L, keeping their change inside the eye's lid and lash band, and
+// past the middle of the slider adds the lash line of `line` toward
+// `lashTone` (in each pixel the larger of the two moves is kept). The eye is
+// the one nearest the records. 0, or the first failure (-3 without memory).
+SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
+                             const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
+                             const BFBLashLine &line);
+
+// The weights (1/256) at pixel (x, y) round the eye whose outline is the n
+// (4 to 14) points of `contour` (the outer corner first, the upper lid, the
+// inner corner at n / 2, the lower lid back): `keep`, how much of the templates' change stays (whole
+// inside the contour and within the band's first reach of it, nothing beyond
+// its end), and `lash`, the lash line's share at the top of the slider
+// (inside the contour only over its rim).
+void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &line, double x, double y,
+                        int32_t *keep, int32_t *lash);
+
+// Eyeshadow's weight (1/256) at (x, y) beyond an eye's outer corner: whole up to
+// a tenth of the eye's width (from `outer` to `inner`) past the corner, and
+// further the higher the point stands over the corners' line (on the side of
+// `lid`, a point of the upper lid), as the brow's end does; nothing a sixth of
+// the width beyond that. The wing's tip stays off the temple.
+int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, double x, double y);

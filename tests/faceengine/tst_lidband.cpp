@@ -1,0 +1,248 @@
+// Where eye make-up lands round a drawn eye pair at the top of its slider:
+// mascara darkens the lash line and thins outward, lashes and liner stay off
+// the cheek, eyeshadow's wing ends before the temple, and a soft, flat eye
+// still gets a lash line that shows.
+
+#include <QtTest>
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <cstring>
+#include <vector>
+
+#include "faceengine/pipeline/bfblidband.h"
+#include "faceengine/pipeline/bfbmakeupsteps.h"
+#include "steprig.h"
+
+namespace
+{
+
+// Two eyes 80 pixels wide on skin of luma 170, their openings of luma `inside`:
+// first eye corners (60, 100) outer and (140, 100) inner, second (180, 100)
+// inner and (260, 100) outer; the upper lids 20 pixels over the corners' line,
+// the lower ones 13 under it.
+constexpr int kW = 320, kH = 220, kCy = 100, kHalf = 40, kSkin = 170;
+constexpr int kUpperLid = kCy - kHalf / 2, kLowerLid = kCy + kHalf / 3;
+const int kCentres[2] = {100, 220};
+
+std::vector<BFBPoint> eyeLandmarks()
+{
+    std::vector<BFBPoint> L(250, BFBPoint{0, 0});
+    for (int e = 0; e < 2; ++e) {
+        const int cx = kCentres[e];
+        // First eye 15 outer, 16, 17 upper, 12 inner, 13, 14 lower; second 18
+        // inner, 19, 20 upper, 21 outer, 22, 23 lower.
+        const int left = e == 0 ? 15 : 18, right = e == 0 ? 12 : 21;
+        const int up1 = e == 0 ? 16 : 19, up2 = e == 0 ? 17 : 20, lo1 = e == 0 ? 14 : 23,
+                  lo2 = e == 0 ? 13 : 22;
+        L[size_t(left)] = {cx - kHalf, kCy};
+        L[size_t(right)] = {cx + kHalf, kCy};
+        L[size_t(up1)] = {cx - kHalf / 3, kUpperLid};
+        L[size_t(up2)] = {cx + kHalf / 3, kUpperLid};
+        L[size_t(lo1)] = {cx - kHalf / 3, kLowerLid};
+        L[size_t(lo2)] = {cx + kHalf / 3, kLowerLid};
+    }
+    return L;
+}
+
+std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside)
+{
+    QImage img(kW, kH, QImage::Format_RGB888);
+    img.fill(QColor(kSkin, kSkin, kSkin));
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(inside, inside, inside));
+    for (const auto &eye :
+         {std::vector<int>{15, 16, 17, 12, 13, 14}, std::vector<int>{18, 19, 20, 21, 22, 23}}) {
+        QPolygonF poly;
+        for (int i : eye)
+            poly << QPointF(L[size_t(i)].x, L[size_t(i)].y);
+        p.drawPolygon(poly);
+    }
+    p.end();
+    std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+    for (int y = 0; y < kH; ++y)
+        std::memcpy(rgb.data() + size_t(y) * kW * 3, img.constScanLine(y), size_t(kW) * 3);
+    return rgb;
+}
+
+enum Feature { Mascara, Eyeliner, Eyeshadow };
+
+// The eye pair with `feature` applied at `level`: the luma before and after.
+struct Made {
+    std::vector<int> before, after;
+    int dY(int x, int y) const { return after[size_t(y * kW + x)] - before[size_t(y * kW + x)]; }
+};
+
+Made apply(Feature feature, int level, int inside = 40)
+{
+    const std::vector<BFBPoint> L = eyeLandmarks();
+    Rig rig(eyesPhoto(L, inside), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
+    rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
+    std::copy(L.begin(), L.end(), rig.landmarks.back().begin());
+    Made m;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            m.before.push_back(rig.img.luma(x, y));
+    BFBCore *c = rig.core();
+    SFBResult r = SFB_NOTHING_TO_DO;
+    if (feature == Mascara) {
+        c->mascaraLevel = level;
+        c->mascaraOptions[0] = c->mascaraOptions[1] = 1;
+        r = BFB_Mascara(c);
+    } else if (feature == Eyeliner) {
+        c->eyelinerLevel = level;
+        c->eyelinerOption = 1;
+        r = BFB_Eyeliner(c);
+    } else {
+        c->eyeshadowLevel = level;
+        c->eyeshadowStyle = 1;
+        for (auto &colour : c->eyeshadowColours)
+            colour[0] = 60, colour[1] = 110, colour[2] = 150;
+        r = BFB_Eyeshadow(c);
+    }
+    if (r != SFB_OK)
+        qWarning("the step answered %d", int(r));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            m.after.push_back(rig.img.luma(x, y));
+    return m;
+}
+
+// The mean darkening over the columns of the lids' middle (the third of the
+// eye round its centre) in rows `from` to `to` pixels over the upper lid.
+double darkeningAbove(const Made &m, int from, int to)
+{
+    double sum = 0;
+    int n = 0;
+    for (int cx : kCentres)
+        for (int x = cx - kHalf / 3; x <= cx + kHalf / 3; ++x)
+            for (int d = from; d <= to; ++d) {
+                sum -= m.dY(x, kUpperLid - d);
+                ++n;
+            }
+    return sum / n;
+}
+
+} // namespace
+
+class LidBandTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    // At the top of the slider mascara is darkest on the lid's rim and thins
+    // out along the lashes, where thickened templates made a flat dark block.
+    void mascaraDarkensTheLashLineAndThinsOutward()
+    {
+        const Made m = apply(Mascara, 255);
+        const double rim = darkeningAbove(m, 1, 5), middle = darkeningAbove(m, 16, 22),
+                     outer = darkeningAbove(m, 28, 34);
+        qInfo("darkening on the rim %.1f, a fifth of the eye out %.1f, two fifths out %.1f", rim, middle,
+              outer);
+        QVERIFY(rim >= 60);
+        QVERIFY(rim >= 2 * middle);
+        QVERIFY(middle > outer);
+        QVERIFY(outer >= 0);
+    }
+
+    // Under the eye only the lower lashes grow: nothing changes farther than a
+    // quarter of the eye's width under the lower lid, where a landmark placed a
+    // little low put lashes and liner on the cheek.
+    void lashesAndLinerStayOffTheCheek_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::newRow("mascara") << int(Mascara);
+        QTest::newRow("eyeliner") << int(Eyeliner);
+    }
+    void lashesAndLinerStayOffTheCheek()
+    {
+        QFETCH(int, feature);
+        const Made m = apply(Feature(feature), 255);
+        int underLid = 0, cheek = 0;
+        for (int y = kLowerLid + 1; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (m.dY(x, y) != 0)
+                    (y > kLowerLid + 2 * kHalf / 4 ? cheek : underLid) += 1;
+        qInfo("%d pixels changed within a quarter of the eye under the lower lids, %d farther", underLid,
+              cheek);
+        QVERIFY(underLid > 100);
+        QCOMPARE(cheek, 0);
+    }
+
+    // Eyeshadow's wing past the outer corner stays near the lid: nothing
+    // changes more than 0.35 of the eye's width beyond it at the height of the
+    // corners' line or under it.
+    void eyeshadowWingEndsBeforeTheTemple()
+    {
+        const Made m = apply(Eyeshadow, 255);
+        const int reach = 2 * kHalf * 35 / 100;
+        int nearWing = 0, temple = 0;
+        for (int y = kCy - 2 * kHalf / 10; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int beyond = std::max(kCentres[0] - kHalf - x, x - (kCentres[1] + kHalf));
+                if (beyond <= 0 || m.dY(x, y) == 0)
+                    continue;
+                (beyond > reach ? temple : nearWing) += 1;
+            }
+        qInfo("%d pixels changed near the outer corners, %d beyond", nearWing, temple);
+        QVERIFY(nearWing > 0);
+        QCOMPARE(temple, 0);
+    }
+
+    // A soft, flat eye (its opening barely darker than the skin) still gets a
+    // lash line that shows at the top of the slider: the darkest pixels round
+    // it are no darker than that, and a line toward them changed a few levels.
+    void aSoftEyeStillGetsALashLine_data() { lashesAndLinerStayOffTheCheek_data(); }
+    void aSoftEyeStillGetsALashLine()
+    {
+        QFETCH(int, feature);
+        const Made m = apply(Feature(feature), 255, kSkin - 20);
+        const double rim = darkeningAbove(m, 1, 4);
+        qInfo("darkening on the rim %.1f", rim);
+        QVERIFY(rim >= 40);
+    }
+
+    // Past the outer corner the band turns from the upper lid's reach to the
+    // lower's over a tenth of the eye's width under the corners' line: row by
+    // row the weights change a little, where the turn once took a tenth of a
+    // pixel and cut the paint straight along the corners' line.
+    void theBandTurnsSmoothlyPastTheOuterCorner_data()
+    {
+        QTest::addColumn<double>("beyond");
+        for (double b : {0.1, 0.2, 0.3})
+            QTest::addRow("%.1f of the width out", b) << b;
+    }
+    void theBandTurnsSmoothlyPastTheOuterCorner()
+    {
+        QFETCH(double, beyond);
+        const std::vector<BFBPoint> L = eyeLandmarks();
+        const BFBPoint contour[6] = {L[15], L[16], L[17], L[12], L[13], L[14]};
+        const BFBLashLine line{0.03, 0.5, 0.02, 0.22, 256, 256};
+        const double x = kCentres[0] - kHalf - beyond * 2 * kHalf;
+        int32_t lastKeep = 0, lastLash = 0, firstKeep = 0, endKeep = 0;
+        for (int y = kCy - 4; y <= kCy + 2 * kHalf / 5; ++y) {
+            int32_t keep = 0, lash = 0;
+            BFB_LidBandWeights(contour, 6, line, x, y, &keep, &lash);
+            if (y > kCy - 4) {
+                QVERIFY2(std::abs(keep - lastKeep) <= 128 && std::abs(lash - lastLash) <= 128,
+                         qPrintable(QString("row %1: keep %2 -> %3, lash %4 -> %5")
+                                        .arg(y)
+                                        .arg(lastKeep)
+                                        .arg(keep)
+                                        .arg(lastLash)
+                                        .arg(lash)));
+            } else {
+                firstKeep = keep;
+            }
+            lastKeep = keep, lastLash = lash, endKeep = keep;
+        }
+        // Above the corners' line the upper reach holds, far under it the lower.
+        QVERIFY(firstKeep > endKeep);
+    }
+};
+
+QTEST_GUILESS_MAIN(LidBandTest)
+#include "tst_lidband.moc"
