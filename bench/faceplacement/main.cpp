@@ -760,8 +760,8 @@ int main(int argc, char **argv)
     for (size_t n = 0; n < features().size(); ++n) {
         const Totals &t = totals[n];
         std::printf("%-10s %6d %10ld %7.1f%% %10ld %8ld %8ld %d\n", features()[n].name, t.faces, t.changed,
-                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.inside, t.teeth, t.pale,
-                    t.below);
+                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.inside, t.teeth,
+                    t.pale, t.below);
     }
     for (int m = 0; m < 3; ++m)
         std::printf(
