@@ -23,8 +23,9 @@
 // With "annotated" the found faces get the annotated landmarks in place of the
 // face kit's: where the retouching lands when the landmarks are right.
 // SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
-// and each pupil the red-eye pass corrects; LEVEL=n measures the features at
-// slider level n in place of 100; ONLY=text[,text] measures only
+// and each pupil the red-eye pass corrects, SHOW_TEETH=1 each changed pixel of
+// the lip features coloured as teeth are (and their surroundings enlarged);
+// LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text] measures only
 // the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
 // Each crop shows before, after and where the change fell against the zone; red-eye
 // crops show each corrected and each painted pupil before and after.
@@ -590,6 +591,7 @@ int main(int argc, char **argv)
             feature.set(params);
             const QImage after = retouched(image, params, state, i, nullptr);
             long changed = 0, inside = 0, teeth = 0, pale = 0;
+            QRect toothyArea;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     if (!changedAt(image, after, x, y))
@@ -598,8 +600,22 @@ int main(int argc, char **argv)
                     inside += z.holds(feature.zone, x, y);
                     teeth += feature.lips && z.mouthOpen() && z.holds(FaceZones::Teeth, x, y) &&
                              !z.holds(FaceZones::Lips, x, y);
-                    pale += feature.lips && z.holds(FaceZones::Teeth, x, y) && lips.toothLike(image, x, y);
+                    const bool toothy =
+                        feature.lips && z.holds(FaceZones::Teeth, x, y) && lips.toothLike(image, x, y);
+                    pale += toothy;
+                    if (toothy && qEnvironmentVariableIsSet("SHOW_TEETH")) {
+                        toothyArea |= QRect(x, y, 1, 1);
+                        const uchar *p = image.constScanLine(y) + 3 * x, *q = after.constScanLine(y) + 3 * x;
+                        std::printf("\n    tooth-coloured at %d,%d: %d %d %d -> %d %d %d", x, y, p[0], p[1],
+                                    p[2], q[0], q[1], q[2]);
+                    }
                 }
+            // Each tooth-coloured pixel's surroundings, four times enlarged.
+            if (!toothyArea.isEmpty())
+                saveEnlarged(crops,
+                             QStringLiteral("%1-%2-toothy")
+                                 .arg(scene.name, QString::fromLatin1(feature.name).replace(' ', '_')),
+                             image, after, toothyArea.adjusted(-20, -12, 20, 12));
             Totals &t = totals[n];
             t.changed += changed;
             t.inside += inside;
@@ -748,13 +764,13 @@ int main(int argc, char **argv)
 
     std::printf("\nportraits: %d, the face found on %d; slowest analysis %.0f ms\n", int(portraits.size()),
                 found, slowestAnalysis);
-    std::printf("%-10s %6s %10s %8s %8s %8s %s\n", "feature", "faces", "changed", "inside", "teeth", "toothy",
-                "faces < 90 %");
+    std::printf("%-10s %6s %10s %8s %10s %8s %8s %s\n", "feature", "faces", "changed", "inside", "inside px",
+                "teeth", "toothy", "faces < 90 %");
     for (size_t n = 0; n < features().size(); ++n) {
         const Totals &t = totals[n];
-        std::printf("%-10s %6d %10ld %7.1f%% %8ld %8ld %d\n", features()[n].name, t.faces, t.changed,
-                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.teeth, t.pale,
-                    t.below);
+        std::printf("%-10s %6d %10ld %7.1f%% %10ld %8ld %8ld %d\n", features()[n].name, t.faces, t.changed,
+                    t.changed ? 100.0 * double(t.inside) / double(t.changed) : 100.0, t.inside, t.teeth,
+                    t.pale, t.below);
     }
     for (int m = 0; m < 3; ++m)
         std::printf(

@@ -172,6 +172,36 @@ void BFB_ReadPixel(const SFBImage *image, int32_t x, int32_t y, uint8_t out[3])
         out[0] = out[1] = out[2] = 0;
 }
 
+void BFB_WritePixel(SFBImage *image, int32_t x, int32_t y, const uint8_t in[3])
+{
+    auto put = [image](int plane, int64_t row, int64_t byte, uint8_t v) {
+        image->planes[plane].data[row * image->planes[plane].stride + byte] = v;
+    };
+    const int64_t o = 2 * int64_t(x);
+    switch (image->format) {
+    case SFB_FORMAT_YCBCR444_PLANAR:
+        put(0, y, x, in[0]), put(1, y, x, in[1]), put(2, y, x, in[2]);
+        break;
+    case SFB_FORMAT_YCBCR422_PLANAR:
+        put(0, y, x, in[0]), put(1, y, x >> 1, in[1]), put(2, y, x >> 1, in[2]);
+        break;
+    case SFB_FORMAT_YCBCR420_PLANAR:
+        put(0, y, x, in[0]), put(1, y >> 1, x >> 1, in[1]), put(2, y >> 1, x >> 1, in[2]);
+        break;
+    case SFB_FORMAT_NV12:
+        put(0, y, x, in[0]), put(1, y >> 1, x & ~1, in[1]), put(1, y >> 1, (x & ~1) + 1, in[2]);
+        break;
+    case SFB_FORMAT_YUYV: // Y0 Cb Y1 Cr
+        put(0, y, o, in[0]), put(0, y, (o & ~3) + 1, in[1]), put(0, y, (o & ~3) + 3, in[2]);
+        break;
+    case SFB_FORMAT_UYVY: // Cb Y0 Cr Y1
+        put(0, y, o + 1, in[0]), put(0, y, o & ~3, in[1]), put(0, y, (o & ~3) + 2, in[2]);
+        break;
+    default:
+        break;
+    }
+}
+
 SFBResult BFB_BlendLighten(BFBCore *, SFBImage *image, const SFBImage *patch, const SFBImage *mask,
                            const BFBRect *rect, int32_t strength)
 {

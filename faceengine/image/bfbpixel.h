@@ -25,6 +25,11 @@ inline bool BFB_CoreFormat(SFBPixelFormat format)
 // Y, Cb, Cr of pixel (x, y) of a core format (zeros for any other); for steps
 // that read a few pixels of images of several formats.
 void BFB_ReadPixel(const SFBImage *image, int32_t x, int32_t y, uint8_t out[3]);
+// Writes Y, Cb, Cr of pixel (x, y) of a core format (nothing for any other):
+// its luma and the chroma samples it reads, shared with its neighbours in the
+// subsampled formats. Writing back what BFB_ReadPixel gave restores a pixel
+// and the chroma of its block as they were.
+void BFB_WritePixel(SFBImage *image, int32_t x, int32_t y, const uint8_t in[3]);
 
 // Region operations; the core argument is not read. Patch and mask are grey
 // images read as rows packed at their width.

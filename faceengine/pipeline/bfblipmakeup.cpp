@@ -143,10 +143,8 @@ SFBResult lineFace(BFBCore *core, const BFBFaceEntry &e, const uint8_t *tables)
         r = cleared == SFB_NOTHING_TO_DO ? SFB_OK : cleared;
     }
     if (r == SFB_OK)
-        r = patch.width > 0 && patch.height > 0
-                ? BFB_PutPatch(&core->image, &patch, tables, tables + 256, tables + 512, mask.planes[0].data,
-                               mask.planes[0].stride)
-                : SFB_NOTHING_TO_DO;
+        r = patch.width > 0 && patch.height > 0 ? BFB_PutLipPatch(core, P, true, &patch, tables, &mask)
+                                                : SFB_NOTHING_TO_DO;
     BFB_FreeImage(a, &mask);
     return r;
 }
@@ -179,8 +177,7 @@ SFBResult BFB_Lipstick(BFBCore *core)
             SFBResult r =
                 R.width > 0 && R.height > 0 ? BFB_LipMask(core, &e, &context, &mask) : SFB_NOTHING_TO_DO;
             if (r == SFB_OK)
-                r = BFB_PutPatch(&core->image, &R, tables, tables + 256, tables + 512, mask.planes[0].data,
-                                 mask.planes[0].stride);
+                r = BFB_PutLipPatch(core, e.face.landmarks, false, &R, tables, &mask);
             BFB_FreeImage(a, &mask);
             makeup::join(code, r);
         }

@@ -1,11 +1,13 @@
 #include "faceengine/pipeline/bfblipmask.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "faceengine/analysis/bfbboxblur.h"
 #include "faceengine/analysis/bfbsplines.h"
 #include "faceengine/image/bfbpixel.h"
+#include "faceengine/image/bfbregion.h"
 
 namespace
 {
@@ -37,6 +39,8 @@ struct LipTone {
         const int32_t y = int32_t(std::clamp<int64_t>(my * s + dy, 0, core->image.height - 1));
         BFB_ReadPixel(&core->image, x, y, out);
     }
+    // A tooth's colour (Y, Cb, Cr): lighter than the lips with less than half their red.
+    bool tooth(const uint8_t p[3]) const { return p[0] > luma && 2 * (int32_t(p[2]) - 128) < red; }
     // True when the photo's pixels under mask pixel (c, v) are not the lips':
     // any of them a tooth's, or all of them as dark as the mouth's inside.
     bool notLip(const BFBCore *core, int32_t s, bool vertical, int64_t c, int64_t v) const
@@ -46,8 +50,7 @@ struct LipTone {
         for (int k = 0; k < samples; ++k) {
             uint8_t p[3];
             read(core, s, vertical, c, v, p, samples > 1 ? k : -1);
-            const int32_t r = int32_t(p[2]) - 128;
-            if (p[0] > luma && 2 * r < red)
+            if (tooth(p))
                 return true;
             dark += 10 * int32_t(p[0]) < 7 * luma;
         }
@@ -131,7 +134,7 @@ struct Mouth {
     const BFBCore *core = nullptr;
     int32_t s = 1;
     bool vertical = false, upright = false;
-    int64_t D = 0, first = 0, last = -1;
+    int64_t D = 0, lines = 0, first = 0, last = -1;
     Outline o[4];
     LipTone tone;
 
@@ -171,7 +174,8 @@ struct Mouth {
                 return SFB_OUT_OF_MEMORY;
         }
         D = vertical ? MW : MH;
-        const int64_t lineMax = vertical ? MH - 1 : MW - 1;
+        lines = vertical ? MH : MW;
+        const int64_t lineMax = lines - 1;
         upright = vertical ? P[38].y < P[32].y : P[32].x < P[38].x;
         first = std::max<int64_t>(0, o[0].ind[1]);
         last = std::min<int64_t>(lineMax, o[0].ind[o[0].n]);
@@ -245,6 +249,47 @@ struct Mouth {
                          ? uint8_t(px / 4)
                          : 0;
             }
+        }
+    }
+
+    // Visits the photo's pixels coloured as teeth under the opening (as
+    // clearOpening takes it) and under one mask pixel round it, on the lines
+    // beside it too: enlarged to the photo, the mask's rim reaches a whole
+    // mask pixel into the opening, and a mask pixel on the rim can hold lip
+    // and tooth both. visit(x, y, pixel's Y Cb Cr).
+    template <typename Visit> void forEachToothNearOpening(bool whole, Visit &&visit) const
+    {
+        if (!tone.usable || D <= 2)
+            return;
+        const SFBImage &img = core->image;
+        // The opening's reach on lines c - 1, c and c + 1, as they come.
+        int64_t lo[3], hi[3];
+        auto reach = [&](int64_t c, int k) {
+            int64_t e[4];
+            lo[k] = INT64_MAX, hi[k] = INT64_MIN;
+            if (c >= first && c <= last && opening(c, e, whole))
+                lo[k] = std::min(e[2], e[3]) - 1, hi[k] = std::max(e[2], e[3]) + 1;
+        };
+        reach(first - 2, 0);
+        reach(first - 1, 1);
+        for (int64_t c = first - 1; c <= last + 1; ++c) {
+            reach(c + 1, 2);
+            const int64_t from = std::max<int64_t>(std::min({lo[0], lo[1], lo[2]}), 0),
+                          to = std::min<int64_t>(std::max({hi[0], hi[1], hi[2]}), D - 1);
+            for (int64_t v = from; c >= 0 && c < lines && v <= to; ++v) {
+                const int64_t mx = vertical ? v : c, my = vertical ? c : v;
+                const int32_t x1 = int32_t(std::min<int64_t>((mx + 1) * s, img.width)),
+                              y1 = int32_t(std::min<int64_t>((my + 1) * s, img.height));
+                for (int32_t y = int32_t(my * s); y < y1; ++y)
+                    for (int32_t x = int32_t(mx * s); x < x1; ++x) {
+                        uint8_t p[3];
+                        BFB_ReadPixel(&img, x, y, p);
+                        if (tone.tooth(p))
+                            visit(x, y, p);
+                    }
+            }
+            lo[0] = lo[1], hi[0] = hi[1];
+            lo[1] = lo[2], hi[1] = hi[2];
         }
     }
 };
@@ -345,4 +390,45 @@ SFBResult BFB_ClearLipOpening(BFBCore *core, const BFBPoint *P, int32_t s, SFBIm
     // teeth): the opening is cleared all the way to it.
     mouth.clearOpening(mask, true);
     return SFB_OK;
+}
+
+SFBResult BFB_PutLipPatch(BFBCore *core, const BFBPoint *P, bool whole, const BFBRect *rect,
+                          const uint8_t *tables, const SFBImage *mask)
+{
+    if (!core || !rect || !tables || !mask || !mask->planes[0].data)
+        return SFB_INVALID_ARGUMENT;
+    Mouth mouth;
+    const bool lips = hasLipLandmarks(P, 68);
+    int32_t xr = 0, yr = 0;
+    if (lips)
+        upperLipExtent(P, &xr, &yr);
+    const int32_t s = BFB_LipMaskScale(core->image.width, core->image.height, xr, yr);
+    if (lips && mouth.init(core, P, s, mask->width, mask->height) != SFB_OK)
+        return SFB_OUT_OF_MEMORY;
+    // The teeth are kept as the photo has them: read before the tint goes in,
+    // written back after it.
+    struct Kept {
+        int32_t x, y;
+        uint8_t p[3];
+    };
+    size_t count = 0;
+    if (lips)
+        mouth.forEachToothNearOpening(whole, [&](int32_t, int32_t, const uint8_t *) { ++count; });
+    SFBAllocator *a = core->allocator;
+    Kept *kept = count ? static_cast<Kept *>(a->ops->allocate(a, count * sizeof(Kept))) : nullptr;
+    if (count && !kept)
+        return SFB_OUT_OF_MEMORY;
+    size_t n = 0;
+    if (kept)
+        mouth.forEachToothNearOpening(whole, [&](int32_t x, int32_t y, const uint8_t *p) {
+            if (n < count)
+                kept[n++] = {x, y, {p[0], p[1], p[2]}};
+        });
+    const SFBResult r = BFB_PutPatch(&core->image, rect, tables, tables + 256, tables + 512,
+                                     mask->planes[0].data, mask->planes[0].stride);
+    for (size_t i = 0; i < n; ++i)
+        BFB_WritePixel(&core->image, kept[i].x, kept[i].y, kept[i].p);
+    if (kept)
+        a->ops->free(a, kept);
+    return r;
 }

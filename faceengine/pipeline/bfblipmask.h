@@ -29,3 +29,12 @@ SFBResult BFB_LipMask(BFBCore *core, const BFBFaceEntry *entry, const BFBMakeupT
 // the teeth where the outlines cross them. 0; 97 no usable lip landmarks; -6;
 // -3 a spline that cannot be set up.
 SFBResult BFB_ClearLipOpening(BFBCore *core, const BFBPoint *landmarks, int32_t s, SFBImage *mask);
+// The lip tables (Y, Cb, Cr, 256 bytes each, one after another) put into
+// rect through a lip mask of the working image at the lip mask's scale (BFB_PutPatch),
+// the photo's pixels coloured as teeth in and round the mouth's opening (as
+// BFB_LipMask leaves it, or up to the outer outlines, `whole`) left as they
+// were: the mask, enlarged from its reduced scale, reaches into the opening
+// by up to one of its own pixels, and a pixel of it on the opening's rim can
+// cover lip and tooth both. The put-back's result; -3; -4.
+SFBResult BFB_PutLipPatch(BFBCore *core, const BFBPoint *landmarks, bool whole, const BFBRect *rect,
+                          const uint8_t *tables, const SFBImage *mask);

@@ -2,7 +2,8 @@
 // known: the mask fills the lips and leaves the opening, its soft edge too, a
 // closed mouth is filled solid, a mouth turned half round gives the turned
 // mask, the scale follows the image and the mouth; sharpening brings out the
-// lips' texture and changes nothing outside the mask.
+// lips' texture and changes nothing outside the mask; lipstick put back
+// through a mask made at a reduced scale stays off the teeth.
 
 #include <QtTest>
 
@@ -83,6 +84,13 @@ std::vector<uint8_t> lipsWithBand(int from, int to, const uint8_t colour[3])
             std::copy(c, c + 3, &rgb[(size_t(y) * 200 + size_t(x)) * 3]);
         }
     return rgb;
+}
+
+// How far the most moved of pixel (x, y)'s samples moved from one picture to the other.
+int movedBy(const EnginePlanes &before, const EnginePlanes &after, int x, int y)
+{
+    return std::max({std::abs(after.luma(x, y) - before.luma(x, y)),
+                     std::abs(after.cb(x, y) - before.cb(x, y)), std::abs(after.cr(x, y) - before.cr(x, y))});
 }
 
 struct MaskRun {
@@ -271,11 +279,7 @@ class FaceLipsTest : public QObject
         c->liplinerLevel = 255;
         c->liplinerColour[0] = 60, c->liplinerColour[1] = 200, c->liplinerColour[2] = 60;
         QCOMPARE(BFB_Lipliner(c), SFB_OK);
-        auto moved = [&](int x, int y) {
-            return std::max({std::abs(after.img.luma(x, y) - before.img.luma(x, y)),
-                             std::abs(after.img.cb(x, y) - before.img.cb(x, y)),
-                             std::abs(after.img.cr(x, y) - before.img.cr(x, y))});
-        };
+        auto moved = [&](int x, int y) { return movedBy(before.img, after.img, x, y); };
         // A pixel in from the wedge's edge (the outlines are rounded to pixels).
         for (int y = 70; y <= 90; ++y)
             for (int x = 71; x <= 85; ++x)
@@ -289,6 +293,78 @@ class FaceLipsTest : public QObject
         for (int y = 88; y <= 96; ++y)
             lower = std::max(lower, moved(100, y));
         QVERIFY2(upper > 20 && lower > 20, qPrintable(QStringLiteral("%1 %2").arg(upper).arg(lower)));
+    }
+
+    // A mouth four times the drawn one on a photo four times as large: its lip
+    // mask is made at a quarter of the photo's resolution and enlarged for the
+    // put-back. Teeth fill the opening up to a lower edge on the photo's own
+    // pixels, on a mask pixel's edge or across one; enlarged, the mask's rim
+    // reached into the teeth along the lower lip. The teeth keep every sample,
+    // in each format, and the lips are still painted.
+    void lipstickStaysOffTeethWhereTheMaskIsEnlarged_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("teethEnd"); // the teeth's last row
+        const struct {
+            const char *name;
+            SFBPixelFormat format;
+        } formats[] = {{"4:4:4", SFB_FORMAT_YCBCR444_PLANAR},
+                       {"4:2:0", SFB_FORMAT_YCBCR420_PLANAR},
+                       {"NV12", SFB_FORMAT_NV12},
+                       {"4:2:2", SFB_FORMAT_YCBCR422_PLANAR},
+                       {"YUYV", SFB_FORMAT_YUYV},
+                       {"UYVY", SFB_FORMAT_UYVY}};
+        for (const auto &f : formats)
+            for (int end : {335, 337})
+                QTest::addRow("%s, teeth to row %d", f.name, end) << int(f.format) << end;
+    }
+    void lipstickStaysOffTeethWhereTheMaskIsEnlarged()
+    {
+        QFETCH(int, format);
+        QFETCH(int, teethEnd);
+        const int w = 800, h = 640;
+        // Red lips in the mouth's box on skin; teeth from row 306 to teethEnd
+        // between the inner lips (rows 304 and 336 at the middle).
+        auto teeth = [&](int x, int y) { return x >= 344 && x < 456 && y >= 306 && y <= teethEnd; };
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool lips = x >= 240 && x < 560 && y >= 240 && y < 400;
+                const uint8_t skin[3] = {200, 160, 140}, red[3] = {180, 80, 90}, tooth[3] = {235, 228, 215};
+                const uint8_t *c = teeth(x, y) ? tooth : lips ? red : skin;
+                std::copy(c, c + 3, &rgb[(size_t(y) * w + size_t(x)) * 3]);
+            }
+        Rig before(rgb, w, h, SFBPixelFormat(format)), after(rgb, w, h, SFBPixelFormat(format));
+        after.addFace({160, 80, 480, 520}, {240, 160, 80, 56}, {480, 160, 80, 56});
+        Mouth m(8);
+        for (int i = 32; i < 68; ++i)
+            m.p[i] = {4 * m.p[i].x, 4 * m.p[i].y};
+        QCOMPARE(BFB_LipMaskScale(w, h, 240, 48), 4);
+        m.into(after.landmarks[0]);
+        BFBCore *c = after.core();
+        c->lipstickLevel = 255;
+        c->lipstickColour[0] = 60, c->lipstickColour[1] = 200, c->lipstickColour[2] = 60;
+        QCOMPARE(BFB_Lipstick(c), SFB_OK);
+        auto moved = [&](int x, int y) { return movedBy(before.img, after.img, x, y); };
+        int most = 0, mx = 0, my = 0, count = 0;
+        for (int y = 300; y <= 340; ++y)
+            for (int x = 344; x < 456; ++x)
+                if (teeth(x, y) && moved(x, y) > 0) {
+                    ++count;
+                    if (moved(x, y) > most)
+                        most = moved(x, y), mx = x, my = y;
+                }
+        QVERIFY2(count == 0, qPrintable(QStringLiteral("%1 teeth pixels moved, most %2 at %3,%4")
+                                            .arg(count)
+                                            .arg(most)
+                                            .arg(mx)
+                                            .arg(my)));
+        // Both lips are painted in the middle, the lower one right below the teeth too.
+        QVERIFY(moved(400, 290) > 20);
+        QVERIFY(moved(400, 360) > 20);
+        QVERIFY(moved(400, teethEnd + 6) > 20);
+        QVERIFY(after.img.guardsIntact());
+        QCOMPARE(after.alloc.liveBlocks(), after.engineBlocks);
     }
 
     void closedMouthIsFilledSolid()
