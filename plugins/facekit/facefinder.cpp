@@ -7,7 +7,6 @@
 
 #include <dlib/image_transforms/interpolation.h>
 
-#include "base/rowbands.h"
 #include "plugins/facekit/landmarkmodel.h"
 #include "plugins/facekit/pyramidsearch.h"
 #include "plugins/facekit/recentsearches.h"
@@ -60,49 +59,75 @@ size_t recentSearchCount()
     return given && *given ? size_t(std::strtoul(given, nullptr, 10)) : 8;
 }
 
-// Searches the photo turned by degrees, enlarged by zoom, and appends what it
-// finds. The landmark model is read at the first hit: a photo without faces
-// never waits for it. Throws std::runtime_error when it or the detector is missing.
-void searchAt(const GreyImage &grey, int degrees, double zoom, std::vector<FoundFace> &found)
-{
-    GreyImage enlarged, turned;
-    const GreyImage *scan = &grey;
+// The photo turned by some degrees and enlarged by some zoom, as it is
+// searched, and the way back from its pixels to the photo's.
+struct Canvas {
+    int degrees = 0;
+    double zoom = 1.0;
+    int stage = 0;
     dlib::point_transform_affine back; // identity
-    if (zoom != 1.0) {
-        enlarged.set_size(long(std::lround(grey.nr() * zoom)), long(std::lround(grey.nc() * zoom)));
+};
+
+// Makes the canvas's image from the photo and sets its way back.
+void makeCanvas(const GreyImage &grey, Canvas &canvas, GreyImage &out)
+{
+    GreyImage enlarged;
+    const GreyImage *scan = &grey;
+    if (canvas.zoom != 1.0) {
+        enlarged.set_size(long(std::lround(grey.nr() * canvas.zoom)),
+                          long(std::lround(grey.nc() * canvas.zoom)));
         dlib::resize_image(grey, enlarged, dlib::interpolate_bilinear());
         // resize_image maps the corner pixels onto each other.
         dlib::matrix<double, 2, 2> shrink = dlib::zeros_matrix<double>(2, 2);
         shrink(0, 0) = (grey.nc() - 1.0) / std::max(1.0, enlarged.nc() - 1.0);
         shrink(1, 1) = (grey.nr() - 1.0) / std::max(1.0, enlarged.nr() - 1.0);
-        back = dlib::point_transform_affine(shrink, dlib::dpoint(0, 0));
+        canvas.back = dlib::point_transform_affine(shrink, dlib::dpoint(0, 0));
         scan = &enlarged;
     }
-    if (degrees % 360 != 0) {
-        const double radians = degrees * kPi / 180.0;
-        const dlib::point_transform_affine there =
-            degrees % 90 == 0
-                ? dlib::rotate_image(*scan, turned, radians, dlib::interpolate_nearest_neighbor())
-                : dlib::rotate_image(*scan, turned, radians, dlib::interpolate_bilinear());
-        back = back * dlib::inv(there);
-        scan = &turned;
+    if (canvas.degrees % 360 == 0) {
+        if (scan == &enlarged)
+            dlib::swap(out, enlarged);
+        else
+            dlib::assign_image(out, grey);
+        return;
     }
+    const double radians = canvas.degrees * kPi / 180.0;
+    const dlib::point_transform_affine there =
+        canvas.degrees % 90 == 0
+            ? dlib::rotate_image(*scan, out, radians, dlib::interpolate_nearest_neighbor())
+            : dlib::rotate_image(*scan, out, radians, dlib::interpolate_bilinear());
+    canvas.back = canvas.back * dlib::inv(there);
+}
 
-    const dlib::matrix<double, 2, 2> &m = back.get_m();
-    const double toPhoto = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
+// The longest side the canvas's image can have: turned by other than a
+// quarter, its frame holds the enlarged photo's corners.
+long canvasSideBound(const GreyImage &grey, const Canvas &canvas)
+{
+    const long rows = long(std::lround(grey.nr() * canvas.zoom)),
+               cols = long(std::lround(grey.nc() * canvas.zoom));
+    return canvas.degrees % 90 == 0 ? std::max(rows, cols) : rows + cols + 2;
+}
 
-    const std::vector<dlib::rect_detection> hits = pyramidSearch(*scan, kMinConfidence);
+// The faces hit in a canvas, placed back on the photo. The landmark model is
+// read at the first hit: a photo without faces never waits for it. Throws
+// std::runtime_error when it is missing.
+void placeHits(const GreyImage &scan, const Canvas &canvas, const std::vector<dlib::rect_detection> &hits,
+               std::vector<FoundFace> &found)
+{
     if (hits.empty())
         return;
     const LandmarkModel *model = landmarkModel();
     if (!model)
         throw std::runtime_error("landmark model missing");
+    const dlib::matrix<double, 2, 2> &m = canvas.back.get_m();
+    const double toPhoto = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
     for (const dlib::rect_detection &hit : hits) {
-        const LandmarkModel::Shape shape = (*model)(*scan, hit.rect);
+        const LandmarkModel::Shape shape = (*model)(scan, hit.rect);
         FoundFace face;
         for (size_t i = 0; i < shape.size(); ++i)
-            face.points[i] = toPoint(back(dlib::dpoint(shape[i])));
-        const dlib::dpoint centre = back(dlib::dpoint(dlib::center(hit.rect)) + dlib::dpoint(0.5, 0.5));
+            face.points[i] = toPoint(canvas.back(dlib::dpoint(shape[i])));
+        const dlib::dpoint centre =
+            canvas.back(dlib::dpoint(dlib::center(hit.rect)) + dlib::dpoint(0.5, 0.5));
         face.centreX = centre.x();
         face.centreY = centre.y();
         // The window's side measured in the scanned image, brought back to the
@@ -112,25 +137,6 @@ void searchAt(const GreyImage &grey, int degrees, double zoom, std::vector<Found
         face.confidence = hit.detection_confidence;
         found.push_back(face);
     }
-}
-
-// Searches every angle of one stage at once, each on a thread of its own (a
-// photo without a face is searched at every angle, one after another that is
-// most of its analysis). The finds are kept in the order of the angles, so the
-// result does not depend on which search ends first.
-void searchAll(const GreyImage &grey, const std::vector<int> &angles, double zoom,
-               std::vector<FoundFace> &found)
-{
-    if (angles.empty())
-        return;
-    std::vector<std::vector<FoundFace>> perAngle(angles.size());
-    const int bands = std::min(int(angles.size()), lumetta::px::defaultThreadCount());
-    lumetta::px::runBands(bands, [&](int band) {
-        for (size_t i = size_t(band); i < angles.size(); i += size_t(bands))
-            searchAt(grey, angles[i], zoom, perAngle[i]);
-    });
-    for (const std::vector<FoundFace> &faces : perAngle)
-        found.insert(found.end(), faces.begin(), faces.end());
 }
 
 // One face may be hit at two neighbouring angles: the more confident hit stays.
@@ -174,28 +180,44 @@ std::vector<int> uncoveredAngles(const std::vector<int> &between, std::vector<in
 }
 
 // Upright first; faces of one photo nearly always share its orientation,
-// so the other quarter turns are searched only when it found none, and the
-// angles in between only when no quarter turn found any.
+// so the other quarter turns count only when it found none, and the angles in
+// between only when no quarter turn found any. All are searched at once: the
+// turned copies take the threads the upright search leaves idle, and are
+// dropped as soon as a face is found before them (stagedSearch).
 std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector<int> &angles)
 {
-    std::vector<FoundFace> found;
+    std::vector<Canvas> canvases;
     const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
     if (upright)
-        searchAt(grey, 0, scanZoom(grey), found);
+        canvases.push_back({0, scanZoom(grey), 0, {}});
     std::vector<int> quarterTurns, between;
     for (int a : angles)
         if (a % 90 != 0)
             between.push_back(a);
         else if (a % 360 != 0)
             quarterTurns.push_back(a);
-    if (found.empty())
-        searchAll(grey, quarterTurns, kTurnedZoom, found);
-    if (found.empty()) {
-        std::vector<int> searched = quarterTurns;
-        if (upright)
-            searched.push_back(0);
-        searchAll(grey, uncoveredAngles(between, searched), 1.0, found);
+    for (int a : quarterTurns)
+        canvases.push_back({a, kTurnedZoom, 1, {}});
+    std::vector<int> searched = quarterTurns;
+    if (upright)
+        searched.push_back(0);
+    for (int a : uncoveredAngles(between, searched))
+        canvases.push_back({a, 1.0, 2, {}});
+
+    std::vector<StagedImage> images(canvases.size());
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        images[i].stage = canvases[i].stage;
+        images[i].make = [&grey, &canvas = canvases[i]](GreyImage &out) { makeCanvas(grey, canvas, out); };
+        images[i].sideBound = canvasSideBound(grey, canvases[i]);
     }
+    const std::vector<StagedHits> results = stagedSearch(images, kMinConfidence, searchKernels());
+
+    // The finds of the first stage that has any, in the order of its angles.
+    std::vector<FoundFace> found;
+    for (int stage = 0; stage <= 2 && found.empty(); ++stage)
+        for (size_t i = 0; i < canvases.size(); ++i)
+            if (canvases[i].stage == stage)
+                placeHits(results[i].made, canvases[i], results[i].hits, found);
     return mergeRepeats(std::move(found));
 }
 

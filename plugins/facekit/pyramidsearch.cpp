@@ -1,8 +1,6 @@
 #include "plugins/facekit/pyramidsearch.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +12,7 @@
 
 #include "base/rowbands.h"
 #include "plugins/facekit/kitfolder.h"
+#include "plugins/facekit/searchgraph.h"
 #include "plugins/facekit/searchkernels.h"
 
 namespace facekit
@@ -88,10 +87,10 @@ std::unique_ptr<Scanner> levelScanner(const Detector &d)
 }
 
 // The number of levels the detector's scanner builds for an image of this size.
-unsigned long levelCount(const GreyImage &image, const Detector &d)
+unsigned long levelCount(long rows, long cols, const Detector &d)
 {
     dlib::pyramid_down<6> pyr;
-    dlib::rectangle rect = dlib::get_rect(image);
+    dlib::rectangle rect(cols, rows);
     unsigned long levels = 0;
     do {
         rect = pyr.rect_down(rect);
@@ -99,51 +98,6 @@ unsigned long levelCount(const GreyImage &image, const Detector &d)
     } while (rect.width() >= d.minWidth && rect.height() >= d.minHeight && levels < d.maxLevels);
     return levels;
 }
-
-// Flags set once, each for one item of a search (a level's image, its
-// features), that tasks wait on; broken when a task failed, which ends every
-// wait at once.
-class Gates
-{
-  public:
-    explicit Gates(size_t count) : m_open(count, 0) {}
-
-    void open(size_t i)
-    {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_open[i] = 1;
-        }
-        m_changed.notify_all();
-    }
-    // Waits until item i is made; throws when the search was broken off.
-    void wait(size_t i)
-    {
-        std::unique_lock<std::mutex> g(m_lock);
-        m_changed.wait(g, [&] { return m_open[i] || m_broken; });
-        if (m_broken)
-            throw std::runtime_error("search broken off");
-    }
-    void breakAll()
-    {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_broken = true;
-        }
-        m_changed.notify_all();
-    }
-    bool broken()
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        return m_broken;
-    }
-
-  private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<char> m_open;
-    bool m_broken = false;
-};
 
 } // namespace
 
@@ -166,89 +120,33 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence,
                                                 const SearchKernels &kernels)
 {
-    const Detector *found = detector();
-    if (!found)
-        throw std::runtime_error("face detector missing");
-    const Detector &d = *found;
-    const size_t levels = levelCount(image, d), filters = d.filters.size();
+    StagedImage one;
+    one.image = &image;
+    return stagedSearch({one}, minConfidence, kernels)[0].hits;
+}
 
-    // The work is one list of tasks handed out in order to every thread: the
-    // features of level 0 (the largest, the longest single task) at once, the
-    // level images each from the one before, the features of each level as
-    // soon as its image is made, then each filter over each level, level 0's
-    // last as its features are done last. A task waits only for one handed
-    // out before it, so every wait ends; the search takes about as long as
-    // level 0's features and one of its filters.
-    std::vector<GreyImage> scaled(levels > 1 ? levels - 1 : 0);
-    auto levelImage = [&](size_t level) -> const GreyImage & {
-        return level == 0 ? image : scaled[level - 1];
-    };
-    std::vector<std::unique_ptr<Scanner>> scanners(levels);
-    std::vector<std::vector<dlib::rect_detection>> perFilter(levels * filters); // dlib's order
-    Gates imageMade(levels), featuresMade(levels);
-    imageMade.open(0);
-    const dlib::pyramid_down<6> pyr;
+namespace
+{
 
-    auto filterTask = [&](size_t level, size_t w) {
-        featuresMade.wait(level);
-        FilterHits hits;
-        kernels.filter(*scanners[level], d.filters[w], hits, d.thresholds[w] + minConfidence);
-        for (const auto &hit : hits) {
-            dlib::rect_detection one;
-            one.detection_confidence = hit.first - d.thresholds[w];
-            one.weight_index = w;
-            one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(level));
-            perFilter[level * filters + w].push_back(one);
-        }
-    };
-    const size_t featureTasks = levels + 1, tasks = featureTasks + levels * filters;
-    auto run = [&](size_t task) {
-        if (task == 1) {
-            for (size_t level = 1; level < levels; ++level) {
-                kernels.shrink(levelImage(level - 1), scaled[level - 1]);
-                imageMade.open(level);
-            }
-        } else if (task < featureTasks) {
-            const size_t level = task == 0 ? 0 : task - 1;
-            imageMade.wait(level);
-            scanners[level] = levelScanner(d);
-            kernels.load(*scanners[level], levelImage(level));
-            featuresMade.open(level);
-        } else {
-            // Levels 1 up first, level 0 last.
-            const size_t i = task - featureTasks, order = i / filters;
-            filterTask(order + 1 < levels ? order + 1 : 0, i % filters);
-        }
-    };
+// One image of a staged search while it is searched: its pyramid, a scanner
+// holding each level's features, and each filter's hits on each level.
+struct ImageSearch {
+    const GreyImage *image = nullptr; // the image given or made
+    size_t levels = 0;                // the image's levels, known once it is made
+    std::vector<GreyImage> scaled;    // levels 1 up
+    std::vector<std::unique_ptr<Scanner>> scanners;
+    std::vector<std::vector<dlib::rect_detection>> perFilter; // level by level, in dlib's order
 
-    std::atomic<size_t> next{0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    lumetta::px::runBands(std::min<int>(int(tasks), lumetta::px::defaultThreadCount()), [&](int) {
-        for (size_t task = next++; task < tasks; task = next++) {
-            if (imageMade.broken())
-                return;
-            try {
-                run(task);
-            } catch (...) {
-                // A task that fails (out of memory) must not leave another
-                // waiting for what it was to make.
-                std::lock_guard<std::mutex> g(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                imageMade.breakAll();
-                featuresMade.breakAll();
-                return;
-            }
-        }
-    });
-    if (failure)
-        std::rethrow_exception(failure);
+    const GreyImage &level(size_t l) const { return l == 0 ? *image : scaled[l - 1]; }
+};
 
+// The detector's suppression over one image's hits: most confident first, a
+// hit overlapping one kept is dropped.
+std::vector<dlib::rect_detection> suppressOverlaps(const ImageSearch &search, const Detector &d)
+{
     std::vector<dlib::rect_detection> all;
-    for (const auto &hits : perFilter)
+    for (const auto &hits : search.perFilter)
         all.insert(all.end(), hits.begin(), hits.end());
-    // The detector's suppression: most confident first, a hit overlapping one kept is dropped.
     std::stable_sort(all.begin(), all.end(),
                      [](const dlib::rect_detection &a, const dlib::rect_detection &b) {
                          return a.detection_confidence > b.detection_confidence;
@@ -260,6 +158,105 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
                          [&](const dlib::rect_detection &k) { return overlaps(k.rect, hit.rect); }))
             kept.push_back(hit);
     return kept;
+}
+
+// Ranks of an image's tasks within its stage: the largest level's features,
+// the longest single task, start as soon as the image is made; the smaller
+// levels are made and measured beside it and their filters run; the largest
+// level's filters come last, as its features end last.
+enum TaskRank { kMake, kLargestFeatures, kShrink, kFeatures, kFilters, kLargestFilters, kRanksPerStage };
+
+} // namespace
+
+std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, double minConfidence,
+                                     const SearchKernels &kernels)
+{
+    const Detector *found = detector();
+    if (!found)
+        throw std::runtime_error("face detector missing");
+    const Detector &d = *found;
+    const size_t filters = d.filters.size();
+    const dlib::pyramid_down<6> pyr;
+
+    std::vector<StagedHits> results(images.size());
+    std::vector<ImageSearch> searches(images.size());
+    int lastStage = 0;
+    for (const StagedImage &staged : images)
+        lastStage = std::max(lastStage, staged.stage);
+    SearchGraph graph;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const StagedImage &staged = images[i];
+        ImageSearch &search = searches[i];
+        StagedHits &result = results[i];
+        const int stage = staged.stage, rank = stage * kRanksPerStage;
+        // Tasks are made for as many levels as the image can have; those
+        // past the levels it has do nothing.
+        const size_t most = staged.image ? levelCount(staged.image->nr(), staged.image->nc(), d)
+                                         : levelCount(staged.sideBound, staged.sideBound, d);
+        search.scaled.resize(most > 1 ? most - 1 : 0);
+        search.scanners.resize(most);
+        search.perFilter.resize(most * filters);
+
+        const size_t made = graph.add(rank + kMake, stage, [&search, &result, &staged, &d] {
+            if (!staged.image)
+                staged.make(result.made);
+            search.image = staged.image ? staged.image : &result.made;
+            search.levels = levelCount(search.image->nr(), search.image->nc(), d);
+            result.searched = true;
+        });
+        std::vector<size_t> levelMade(most), featuresMade(most);
+        for (size_t l = 0; l < most; ++l) {
+            levelMade[l] = l == 0
+                               ? made
+                               : graph.add(rank + kShrink, stage,
+                                           [&search, &kernels, l] {
+                                               if (l < search.levels)
+                                                   kernels.shrink(search.level(l - 1), search.scaled[l - 1]);
+                                           },
+                                           {levelMade[l - 1]});
+            featuresMade[l] = graph.add(rank + (l == 0 ? kLargestFeatures : kFeatures), stage,
+                                        [&search, &kernels, &d, l] {
+                                            if (l >= search.levels)
+                                                return;
+                                            search.scanners[l] = levelScanner(d);
+                                            kernels.load(*search.scanners[l], search.level(l));
+                                        },
+                                        {levelMade[l]});
+        }
+        for (size_t l = 0; l < most; ++l)
+            for (size_t w = 0; w < filters; ++w)
+                graph.add(
+                    rank + (l == 0 ? kLargestFilters : kFilters), stage,
+                    [&search, &kernels, &d, &graph, &pyr, l, w, stage, lastStage, minConfidence, filters] {
+                        if (l >= search.levels)
+                            return;
+                        FilterHits hits;
+                        kernels.filter(*search.scanners[l], d.filters[w], hits,
+                                       d.thresholds[w] + minConfidence);
+                        for (const auto &hit : hits) {
+                            dlib::rect_detection one;
+                            one.detection_confidence = hit.first - d.thresholds[w];
+                            one.weight_index = w;
+                            one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(l));
+                            search.perFilter[l * filters + w].push_back(one);
+                        }
+                        // A hit here makes every later stage's answers unused.
+                        if (!hits.empty())
+                            for (int later = stage + 1; later <= lastStage; ++later)
+                                graph.drop(later);
+                    },
+                    {featuresMade[l]});
+    }
+    graph.run(lumetta::px::defaultThreadCount());
+
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (!results[i].searched || graph.dropped(images[i].stage)) {
+            results[i] = StagedHits();
+            continue;
+        }
+        results[i].hits = suppressOverlaps(searches[i], d);
+    }
+    return results;
 }
 
 } // namespace facekit

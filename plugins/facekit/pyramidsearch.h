@@ -7,6 +7,7 @@
 // detector's own: the same levels, windows, thresholds and the same
 // suppression of overlapping hits across levels and filters.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,30 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 // rather than the fastest this processor runs.
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence,
                                                 const SearchKernels &kernels);
+
+// One image of a staged search: the image itself, or how to make it (on a
+// thread of the search) and the longest side it can have.
+struct StagedImage {
+    int stage = 0;
+    const GreyImage *image = nullptr;
+    std::function<void(GreyImage &)> make;
+    long sideBound = 0;
+};
+struct StagedHits {
+    bool searched = false; // false where the image's stage was dropped
+    GreyImage made;        // the image `make` made
+    std::vector<dlib::rect_detection> hits;
+};
+
+// Searches the images at once, stage 0 first where the threads allow, as
+// pyramidSearch does each: once an image has a hit, the images of later
+// stages are no longer searched, as their answers would not be used (a photo's
+// turned copies are searched only when no face stands upright). So the images
+// of the earliest stage with a hit, and of every stage before it, are searched
+// whole, with pyramidSearch's answers. Throws as pyramidSearch does, and what
+// a `make` throws.
+std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, double minConfidence,
+                                     const SearchKernels &kernels);
 
 // Reads the detector, chooses the search's kernels and starts the threads the
 // search runs on, ahead of the first search; false when the detector cannot be read.

@@ -132,6 +132,56 @@ class TestPyramidSearch : public QObject
             QVERIFY(got[i - 1].detection_confidence >= got[i].detection_confidence);
     }
 
+    // Images searched at once in stages: the earliest stage with a face, and
+    // those before it, answer as each searched alone; later stages are dropped.
+    void stagesAnswerAsSearchesOfTheirOwn_data()
+    {
+        QTest::addColumn<QStringList>("photos"); // one per stage, in order
+        QTest::addColumn<int>("answering");      // the earliest stage with a face; later ones are dropped
+        QTest::newRow("a face upright") << QStringList{"astronaut.png", "coffee.png", "astronaut.png"} << 0;
+        QTest::newRow("a face in the second stage")
+            << QStringList{"coffee.png", "astronaut.png", "astronaut.png"} << 1;
+        QTest::newRow("no face anywhere") << QStringList{"coffee.png", "chelsea.png", "coffee.png"} << 3;
+    }
+
+    void stagesAnswerAsSearchesOfTheirOwn()
+    {
+        QFETCH(QStringList, photos);
+        QFETCH(int, answering);
+        std::vector<GreyImage> greys;
+        for (const QString &name : photos)
+            greys.push_back(greyOf(photo(qPrintable(name))));
+        // Two images a stage: one given, one made on a thread of the search.
+        std::vector<facekit::StagedImage> images;
+        for (size_t s = 0; s < greys.size(); ++s) {
+            facekit::StagedImage given, made;
+            given.stage = made.stage = int(s);
+            given.image = &greys[s];
+            made.make = [&grey = greys[s]](GreyImage &out) { dlib::assign_image(out, grey); };
+            made.sideBound = std::max(greys[s].nr(), greys[s].nc());
+            images.push_back(given);
+            images.push_back(made);
+        }
+        const std::vector<facekit::StagedHits> staged =
+            facekit::stagedSearch(images, 0.25, facekit::searchKernels());
+        QCOMPARE(staged.size(), images.size());
+        for (size_t i = 0; i < images.size(); ++i) {
+            const int stage = images[i].stage;
+            QCOMPARE(staged[i].searched, stage <= answering);
+            if (stage > answering) {
+                QVERIFY(staged[i].hits.empty());
+                continue;
+            }
+            const std::vector<dlib::rect_detection> alone = facekit::pyramidSearch(greys[size_t(stage)], 0.25);
+            QCOMPARE(staged[i].hits.size(), alone.size());
+            QCOMPARE(staged[i].hits.empty(), stage < answering);
+            for (size_t h = 0; h < alone.size(); ++h) {
+                QCOMPARE(staged[i].hits[h].rect, alone[h].rect);
+                QVERIFY(staged[i].hits[h].detection_confidence == alone[h].detection_confidence);
+            }
+        }
+    }
+
     // Far below the detector's threshold nearly every window of every level
     // is a hit: each score of the AVX2 build must be the portable one's.
     void avx2ScoresEveryWindowAsThePortableBuild()
