@@ -68,34 +68,34 @@ struct Canvas {
     dlib::point_transform_affine back; // identity
 };
 
-// Makes the canvas's image from the photo and sets its way back.
-void makeCanvas(const GreyImage &grey, Canvas &canvas, GreyImage &out)
+// The canvas's size before it is turned: the photo enlarged by its zoom.
+long enlargedRows(const GreyImage &grey, const Canvas &canvas)
 {
-    GreyImage enlarged;
-    const GreyImage *scan = &grey;
-    if (canvas.zoom != 1.0) {
-        enlarged.set_size(long(std::lround(grey.nr() * canvas.zoom)),
-                          long(std::lround(grey.nc() * canvas.zoom)));
-        dlib::resize_image(grey, enlarged, dlib::interpolate_bilinear());
-        // resize_image maps the corner pixels onto each other.
-        dlib::matrix<double, 2, 2> shrink = dlib::zeros_matrix<double>(2, 2);
-        shrink(0, 0) = (grey.nc() - 1.0) / std::max(1.0, enlarged.nc() - 1.0);
-        shrink(1, 1) = (grey.nr() - 1.0) / std::max(1.0, enlarged.nr() - 1.0);
-        canvas.back = dlib::point_transform_affine(shrink, dlib::dpoint(0, 0));
-        scan = &enlarged;
-    }
-    if (canvas.degrees % 360 == 0) {
-        if (scan == &enlarged)
-            dlib::swap(out, enlarged);
-        else
-            dlib::assign_image(out, grey);
-        return;
-    }
+    return long(std::lround(grey.nr() * canvas.zoom));
+}
+long enlargedCols(const GreyImage &grey, const Canvas &canvas)
+{
+    return long(std::lround(grey.nc() * canvas.zoom));
+}
+
+// The way back from the enlarged photo's pixels to the photo's:
+// resize_image maps the corner pixels onto each other.
+dlib::point_transform_affine shrinkBack(const GreyImage &grey, const Canvas &canvas)
+{
+    dlib::matrix<double, 2, 2> shrink = dlib::zeros_matrix<double>(2, 2);
+    shrink(0, 0) = (grey.nc() - 1.0) / std::max(1.0, enlargedCols(grey, canvas) - 1.0);
+    shrink(1, 1) = (grey.nr() - 1.0) / std::max(1.0, enlargedRows(grey, canvas) - 1.0);
+    return dlib::point_transform_affine(shrink, dlib::dpoint(0, 0));
+}
+
+// Turns the enlarged photo into the canvas's image and adds the turn to its way back.
+void turnCanvas(const GreyImage &enlarged, Canvas &canvas, GreyImage &out)
+{
     const double radians = canvas.degrees * kPi / 180.0;
     const dlib::point_transform_affine there =
         canvas.degrees % 90 == 0
-            ? dlib::rotate_image(*scan, out, radians, dlib::interpolate_nearest_neighbor())
-            : dlib::rotate_image(*scan, out, radians, dlib::interpolate_bilinear());
+            ? dlib::rotate_image(enlarged, out, radians, dlib::interpolate_nearest_neighbor())
+            : dlib::rotate_image(enlarged, out, radians, dlib::interpolate_bilinear());
     canvas.back = canvas.back * dlib::inv(there);
 }
 
@@ -206,9 +206,18 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
 
     std::vector<StagedImage> images(canvases.size());
     for (size_t i = 0; i < canvases.size(); ++i) {
-        images[i].stage = canvases[i].stage;
-        images[i].make = [&grey, &canvas = canvases[i]](GreyImage &out) { makeCanvas(grey, canvas, out); };
-        images[i].sideBound = canvasSideBound(grey, canvases[i]);
+        Canvas &canvas = canvases[i];
+        StagedImage &image = images[i];
+        image.stage = canvas.stage;
+        image.source = &grey;
+        image.rows = enlargedRows(grey, canvas);
+        image.cols = enlargedCols(grey, canvas);
+        canvas.back = shrinkBack(grey, canvas);
+        if (canvas.degrees % 360 != 0)
+            image.turn = [&canvas](const GreyImage &enlarged, GreyImage &out) {
+                turnCanvas(enlarged, canvas, out);
+            };
+        image.sideBound = canvasSideBound(grey, canvas);
     }
     const std::vector<StagedHits> results = stagedSearch(images, kMinConfidence, searchKernels());
 

@@ -44,6 +44,7 @@ struct Detector {
     dlib::frontal_face_detector decoded = readDetector();
     std::vector<Scanner::fhog_filterbank> filters;
     std::vector<double> thresholds;
+    SearchWindow window;
     unsigned long minWidth = 0, minHeight = 0, maxLevels = 0;
 
     Detector()
@@ -53,6 +54,7 @@ struct Detector {
             filters.push_back(scanner.build_fhog_filterbank(decoded.get_w(i)));
             thresholds.push_back(decoded.get_w(i)(scanner.get_num_dimensions()));
         }
+        window = SearchWindow(scanner);
         minWidth = scanner.get_min_pyramid_layer_width();
         minHeight = scanner.get_min_pyramid_layer_height();
         maxLevels = scanner.get_max_pyramid_levels();
@@ -73,17 +75,6 @@ const Detector *detector()
         }
     });
     return d.get();
-}
-
-// A scanner of one level: it holds the level's features while its filters
-// are run, and only reads them then (dlib's detect is const and keeps its
-// working images to itself), so the filters of one level may run at once.
-std::unique_ptr<Scanner> levelScanner(const Detector &d)
-{
-    auto s = std::make_unique<Scanner>();
-    s->copy_configuration(d.decoded.get_scanner());
-    s->set_max_pyramid_levels(1);
-    return s;
 }
 
 // The number of levels the detector's scanner builds for an image of this size.
@@ -128,13 +119,14 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 namespace
 {
 
-// One image of a staged search while it is searched: its pyramid, a scanner
-// holding each level's features, and each filter's hits on each level.
+// One image of a staged search while it is searched: its pyramid, each
+// level's features and each filter's hits on each level.
 struct ImageSearch {
-    const GreyImage *image = nullptr; // the image given or made
+    const GreyImage *image = nullptr; // level 0: the image given or made
+    GreyImage enlarged;               // the source enlarged, where it is then turned
     size_t levels = 0;                // the image's levels, known once it is made
     std::vector<GreyImage> scaled;    // levels 1 up
-    std::vector<std::unique_ptr<Scanner>> scanners;
+    std::vector<LevelFeatures> features;
     std::vector<std::vector<dlib::rect_detection>> perFilter; // level by level, in dlib's order
 
     const GreyImage &level(size_t l) const { return l == 0 ? *image : scaled[l - 1]; }
@@ -160,11 +152,207 @@ std::vector<dlib::rect_detection> suppressOverlaps(const ImageSearch &search, co
     return kept;
 }
 
-// Ranks of an image's tasks within its stage: the largest level's features,
-// the longest single task, start as soon as the image is made; the smaller
-// levels are made and measured beside it and their filters run; the largest
-// level's filters come last, as its features end last.
+// Ranks of an image's tasks within its stage: making the image and the
+// largest level's features, the longest stretch, first; the smaller levels
+// are made and measured beside it and their filters run; the largest level's
+// filters come last, as its features end last.
 enum TaskRank { kMake, kLargestFeatures, kShrink, kFeatures, kFilters, kLargestFilters, kRanksPerStage };
+
+// Bands of rows a step over an image of this many rows is split into: one
+// for a small image, a few for a large one (a feature band also measures a
+// few cells round it).
+int resizeBands(long rows)
+{
+    return int(std::clamp<long>(rows / 96, 1, 8));
+}
+int featureBands(long featureRows)
+{
+    return int(std::clamp<long>(featureRows / 24, 1, 4));
+}
+long bandStart(long rows, int bands, int b)
+{
+    return rows * b / bands;
+}
+
+// Adds one image's tasks to the graph.
+class ImageTasks
+{
+  public:
+    ImageTasks(SearchGraph &graph, const Detector &d, const SearchKernels &kernels, const StagedImage &staged,
+               ImageSearch &search, StagedHits &result)
+        : m_graph(graph), m_d(d), m_kernels(kernels), m_staged(staged), m_search(search), m_result(result),
+          m_rank(staged.stage * kRanksPerStage)
+    {
+    }
+
+    // The tasks that make the image and search it; the last stage's tasks
+    // drop the stages after `stage` when they hit.
+    void add(int lastStage, double minConfidence)
+    {
+        // Where the image's size is known now, every level's is, and large
+        // levels are made and measured in bands; a turned image's size is
+        // known once it is turned: its tasks are made for as many levels as
+        // it can have, and those past the levels it has do nothing.
+        const bool known = m_staged.image || !m_staged.turn;
+        std::vector<std::pair<long, long>> sizes; // each level's rows and columns, where known
+        if (known) {
+            long rows = m_staged.image ? m_staged.image->nr() : m_staged.rows;
+            long cols = m_staged.image ? m_staged.image->nc() : m_staged.cols;
+            sizes.emplace_back(rows, cols);
+            for (size_t l = 1; l < levelCount(sizes[0].first, sizes[0].second, m_d); ++l) {
+                shrunkSize(rows, cols, &rows, &cols);
+                sizes.emplace_back(rows, cols);
+            }
+        }
+        const size_t most = known ? sizes.size() : levelCount(m_staged.sideBound, m_staged.sideBound, m_d);
+        const size_t filters = m_d.filters.size();
+        m_search.scaled.resize(most > 1 ? most - 1 : 0);
+        m_search.features.resize(most);
+        m_search.perFilter.resize(most * filters);
+        for (size_t l = 1; known && l < most; ++l)
+            m_search.scaled[l - 1].set_size(sizes[l].first, sizes[l].second);
+
+        size_t levelMade = makeImage();
+        for (size_t l = 0; l < most; ++l) {
+            if (l > 0)
+                levelMade = shrink(l, levelMade, known);
+            const size_t measured = measure(l, levelMade, known ? &sizes[l] : nullptr);
+            for (size_t w = 0; w < filters; ++w)
+                filterTask(l, w, measured, lastStage, minConfidence);
+        }
+    }
+
+  private:
+    // The image as searched: given, or enlarged in bands (and turned).
+    size_t makeImage()
+    {
+        std::vector<size_t> parts;
+        const GreyImage *source = m_staged.source;
+        const bool asIs = source && source->nr() == m_staged.rows && source->nc() == m_staged.cols;
+        if (source && !asIs) {
+            GreyImage &enlarged = m_staged.turn ? m_search.enlarged : m_result.made;
+            enlarged.set_size(m_staged.rows, m_staged.cols);
+            const int bands = resizeBands(m_staged.rows);
+            for (int b = 0; b < bands; ++b)
+                parts.push_back(m_graph.add(m_rank + kMake, m_staged.stage, [this, &enlarged, bands, b] {
+                    m_kernels.resizeRows(*m_staged.source, enlarged, bandStart(enlarged.nr(), bands, b),
+                                         bandStart(enlarged.nr(), bands, b + 1));
+                }));
+        }
+        return m_graph.add(
+            m_rank + kMake, m_staged.stage,
+            [this, asIs] {
+                // Enlarged by one, the source would be copied as it is.
+                const GreyImage &enlarged = asIs ? *m_staged.source : m_search.enlarged;
+                if (m_staged.turn)
+                    m_staged.turn(enlarged, m_result.made);
+                else if (asIs)
+                    dlib::assign_image(m_result.made, *m_staged.source);
+                m_search.enlarged.clear();
+                m_search.image = m_staged.image ? m_staged.image : &m_result.made;
+                m_search.levels = levelCount(m_search.image->nr(), m_search.image->nc(), m_d);
+                m_result.searched = true;
+            },
+            parts);
+    }
+
+    // Level l made from the one before, in bands where its size is known.
+    size_t shrink(size_t l, size_t before, bool known)
+    {
+        GreyImage &to = m_search.scaled[l - 1];
+        if (!known)
+            return m_graph.add(m_rank + kShrink, m_staged.stage,
+                               [this, &to, l] {
+                                   if (l >= m_search.levels)
+                                       return;
+                                   long rows = 0, cols = 0;
+                                   shrunkSize(m_search.level(l - 1).nr(), m_search.level(l - 1).nc(), &rows,
+                                              &cols);
+                                   to.set_size(rows, cols);
+                                   m_kernels.resizeRows(m_search.level(l - 1), to, 0, rows);
+                               },
+                               {before});
+        std::vector<size_t> parts;
+        const int bands = resizeBands(to.nr());
+        for (int b = 0; b < bands; ++b)
+            parts.push_back(m_graph.add(m_rank + kShrink, m_staged.stage,
+                                        [this, &to, l, bands, b] {
+                                            m_kernels.resizeRows(m_search.level(l - 1), to,
+                                                                 bandStart(to.nr(), bands, b),
+                                                                 bandStart(to.nr(), bands, b + 1));
+                                        },
+                                        {before}));
+        return bands == 1 ? parts[0]
+                          : m_graph.add(
+                                m_rank + kShrink, m_staged.stage, [] {}, parts);
+    }
+
+    // Level l's features, in bands where its size is known.
+    size_t measure(size_t l, size_t made, const std::pair<long, long> *size)
+    {
+        const int rank = m_rank + (l == 0 ? kLargestFeatures : kFeatures);
+        const long rows = size ? m_d.window.featureRows(size->first) : 0;
+        const int bands = size ? featureBands(rows) : 1;
+        LevelFeatures &features = m_search.features[l];
+        features.resize(1);
+        if (bands == 1)
+            return m_graph.add(rank, m_staged.stage,
+                               [this, &features, l] {
+                                   if (l < m_search.levels)
+                                       m_kernels.featureRows(m_search.level(l), m_d.window, 0,
+                                                             m_d.window.featureRows(m_search.level(l).nr()),
+                                                             features[0]);
+                               },
+                               {made});
+        m_d.window.shapePlanes(size->first, size->second, features[0]);
+        std::vector<size_t> parts;
+        for (int b = 0; b < bands; ++b)
+            parts.push_back(m_graph.add(rank, m_staged.stage,
+                                        [this, &features, l, rows, bands, b] {
+                                            m_kernels.featureRows(m_search.level(l), m_d.window,
+                                                                  bandStart(rows, bands, b),
+                                                                  bandStart(rows, bands, b + 1), features[0]);
+                                        },
+                                        {made}));
+        return m_graph.add(
+            rank, m_staged.stage, [] {}, parts);
+    }
+
+    void filterTask(size_t l, size_t w, size_t measured, int lastStage, double minConfidence)
+    {
+        const int stage = m_staged.stage;
+        m_graph.add(m_rank + (l == 0 ? kLargestFilters : kFilters), stage,
+                    [this, l, w, stage, lastStage, minConfidence] {
+                        if (l >= m_search.levels)
+                            return;
+                        const size_t filters = m_d.filters.size();
+                        FilterHits hits;
+                        m_kernels.filter(m_search.features[l], m_d.window, m_d.filters[w], hits,
+                                         m_d.thresholds[w] + minConfidence);
+                        const dlib::pyramid_down<6> pyr;
+                        for (const auto &hit : hits) {
+                            dlib::rect_detection one;
+                            one.detection_confidence = hit.first - m_d.thresholds[w];
+                            one.weight_index = w;
+                            one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(l));
+                            m_search.perFilter[l * filters + w].push_back(one);
+                        }
+                        // A hit here makes every later stage's answers unused.
+                        if (!hits.empty())
+                            for (int later = stage + 1; later <= lastStage; ++later)
+                                m_graph.drop(later);
+                    },
+                    {measured});
+    }
+
+    SearchGraph &m_graph;
+    const Detector &m_d;
+    const SearchKernels &m_kernels;
+    const StagedImage &m_staged;
+    ImageSearch &m_search;
+    StagedHits &m_result;
+    const int m_rank;
+};
 
 } // namespace
 
@@ -175,8 +363,6 @@ std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, dou
     if (!found)
         throw std::runtime_error("face detector missing");
     const Detector &d = *found;
-    const size_t filters = d.filters.size();
-    const dlib::pyramid_down<6> pyr;
 
     std::vector<StagedHits> results(images.size());
     std::vector<ImageSearch> searches(images.size());
@@ -184,68 +370,11 @@ std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, dou
     for (const StagedImage &staged : images)
         lastStage = std::max(lastStage, staged.stage);
     SearchGraph graph;
+    std::vector<ImageTasks> tasks;
+    tasks.reserve(images.size());
     for (size_t i = 0; i < images.size(); ++i) {
-        const StagedImage &staged = images[i];
-        ImageSearch &search = searches[i];
-        StagedHits &result = results[i];
-        const int stage = staged.stage, rank = stage * kRanksPerStage;
-        // Tasks are made for as many levels as the image can have; those
-        // past the levels it has do nothing.
-        const size_t most = staged.image ? levelCount(staged.image->nr(), staged.image->nc(), d)
-                                         : levelCount(staged.sideBound, staged.sideBound, d);
-        search.scaled.resize(most > 1 ? most - 1 : 0);
-        search.scanners.resize(most);
-        search.perFilter.resize(most * filters);
-
-        const size_t made = graph.add(rank + kMake, stage, [&search, &result, &staged, &d] {
-            if (!staged.image)
-                staged.make(result.made);
-            search.image = staged.image ? staged.image : &result.made;
-            search.levels = levelCount(search.image->nr(), search.image->nc(), d);
-            result.searched = true;
-        });
-        std::vector<size_t> levelMade(most), featuresMade(most);
-        for (size_t l = 0; l < most; ++l) {
-            levelMade[l] = l == 0
-                               ? made
-                               : graph.add(rank + kShrink, stage,
-                                           [&search, &kernels, l] {
-                                               if (l < search.levels)
-                                                   kernels.shrink(search.level(l - 1), search.scaled[l - 1]);
-                                           },
-                                           {levelMade[l - 1]});
-            featuresMade[l] = graph.add(rank + (l == 0 ? kLargestFeatures : kFeatures), stage,
-                                        [&search, &kernels, &d, l] {
-                                            if (l >= search.levels)
-                                                return;
-                                            search.scanners[l] = levelScanner(d);
-                                            kernels.load(*search.scanners[l], search.level(l));
-                                        },
-                                        {levelMade[l]});
-        }
-        for (size_t l = 0; l < most; ++l)
-            for (size_t w = 0; w < filters; ++w)
-                graph.add(
-                    rank + (l == 0 ? kLargestFilters : kFilters), stage,
-                    [&search, &kernels, &d, &graph, &pyr, l, w, stage, lastStage, minConfidence, filters] {
-                        if (l >= search.levels)
-                            return;
-                        FilterHits hits;
-                        kernels.filter(*search.scanners[l], d.filters[w], hits,
-                                       d.thresholds[w] + minConfidence);
-                        for (const auto &hit : hits) {
-                            dlib::rect_detection one;
-                            one.detection_confidence = hit.first - d.thresholds[w];
-                            one.weight_index = w;
-                            one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(l));
-                            search.perFilter[l * filters + w].push_back(one);
-                        }
-                        // A hit here makes every later stage's answers unused.
-                        if (!hits.empty())
-                            for (int later = stage + 1; later <= lastStage; ++later)
-                                graph.drop(later);
-                    },
-                    {featuresMade[l]});
+        tasks.emplace_back(graph, d, kernels, images[i], searches[i], results[i]);
+        tasks.back().add(lastStage, minConfidence);
     }
     graph.run(lumetta::px::defaultThreadCount());
 

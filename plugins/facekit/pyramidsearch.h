@@ -32,17 +32,21 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double minConfidence,
                                                 const SearchKernels &kernels);
 
-// One image of a staged search: the image itself, or how to make it (on a
-// thread of the search) and the longest side it can have.
+// One image of a staged search: the image itself, or a source enlarged (as
+// dlib::resize_image does, bilinearly) to rows x cols and then, where `turn`
+// is set, turned by it; the enlarging and turning are done by the search's
+// threads. A turned image's longest side is at most sideBound.
 struct StagedImage {
     int stage = 0;
     const GreyImage *image = nullptr;
-    std::function<void(GreyImage &)> make;
+    const GreyImage *source = nullptr;
+    long rows = 0, cols = 0;
+    std::function<void(const GreyImage &enlarged, GreyImage &turned)> turn;
     long sideBound = 0;
 };
 struct StagedHits {
     bool searched = false; // false where the image's stage was dropped
-    GreyImage made;        // the image `make` made
+    GreyImage made;        // the image enlarged (and turned) from the source
     std::vector<dlib::rect_detection> hits;
 };
 

@@ -51,12 +51,16 @@ void SearchGraph::run(int threads)
         std::rethrow_exception(m_failure);
 }
 
-void SearchGraph::ended(size_t task)
+int SearchGraph::ended(size_t task)
 {
     --m_left;
+    int readied = 0;
     for (size_t n : m_tasks[task].neededBy)
-        if (--m_tasks[n].waitingFor == 0)
+        if (--m_tasks[n].waitingFor == 0) {
             m_ready.push({m_tasks[n].rank, n});
+            ++readied;
+        }
+    return readied;
 }
 
 void SearchGraph::work()
@@ -87,8 +91,15 @@ void SearchGraph::work()
         }
         // A skipped task readies what needs it, which is skipped in turn:
         // every task of a dropped group is of that group.
-        ended(task);
-        m_changed.notify_all();
+        const int readied = ended(task);
+        // This thread takes one of the tasks it readied; another thread is
+        // woken for each of the others (waking them all for every task that
+        // ends costs more than many of the tasks).
+        if (m_left == 0)
+            m_changed.notify_all();
+        else
+            for (int i = 1; i < readied; ++i)
+                m_changed.notify_one();
     }
 }
 

@@ -55,8 +55,9 @@ class SearchGraph
     };
 
     void work();
-    // Counts the task as ended and readies the tasks that needed only it; under m_lock.
-    void ended(size_t task);
+    // Counts the task as ended and readies the tasks that needed only it;
+    // returns how many it readied. Under m_lock.
+    int ended(size_t task);
 
     std::vector<Task> m_tasks;         // built before run(), then read-only but for waitingFor
     std::mutex m_lock;                 // guards everything below and Task::waitingFor

@@ -1,13 +1,17 @@
 #pragma once
-// The face search's arithmetic: shrinking one pyramid level into the next, a
-// level's HOG features and one filter over them. Nearly all of a search's
-// time is spent here, most of it in dlib's vector code, which runs eight
-// lanes at once where the processor has AVX2 and four otherwise. So it is
-// built twice: into the kit for every x86-64 processor, and with AVX2 into a
-// library of its own in the kit's data folder, loaded where the processor has
-// AVX2 (a faceless photo's search then takes about 0.6 of the processor time).
-// Both give the same numbers: dlib's vector code works lane by lane, and
-// neither build fuses a multiply with an add.
+// The face search's arithmetic: an enlargement or a pyramid level's
+// shrinking, a level's HOG features and one filter over them. Nearly all of a
+// search's time is spent here, most of it in dlib's vector code, which runs
+// eight lanes at once where the processor has AVX2 and four otherwise. So it
+// is built twice: into the kit for every x86-64 processor, and with AVX2 into
+// a library of its own in the kit's data folder, loaded where the processor
+// has AVX2 (a faceless photo's search then takes about 0.6 of the processor
+// time). Both give the same numbers: dlib's vector code works lane by lane,
+// and neither build fuses a multiply with an add.
+//
+// The resizing and the features are made in bands of rows, so that one large
+// level is spread over the threads; every band holds exactly the numbers dlib
+// gives for those rows of the whole image.
 
 #include <string>
 #include <utility>
@@ -22,16 +26,64 @@ namespace facekit
 
 using Scanner = dlib::scan_fhog_pyramid<dlib::pyramid_down<6>>;
 using FilterHits = std::vector<std::pair<double, dlib::rectangle>>;
+// A level's 31 feature planes, padded round for the filters as dlib pads them.
+using FeaturePlanes = dlib::array<dlib::array2d<float>>;
+// One level as dlib's filtering takes a pyramid.
+using LevelFeatures = dlib::array<FeaturePlanes>;
+
+// The detector's window in features, as its scanner measures it.
+struct SearchWindow {
+    int cellSize = 8;
+    int rowsPadding = 0, colsPadding = 0; // the filters' size in cells
+    unsigned long boxHeight = 0, boxWidth = 0;
+
+    SearchWindow() = default;
+    explicit SearchWindow(const Scanner &scanner)
+        : cellSize(scanner.get_cell_size()), rowsPadding(int(scanner.get_fhog_window_height())),
+          colsPadding(int(scanner.get_fhog_window_width())),
+          boxHeight(scanner.get_fhog_window_height() - 2 * scanner.get_padding()),
+          boxWidth(scanner.get_fhog_window_width() - 2 * scanner.get_padding())
+    {
+    }
+    // The feature rows (or columns) of an image this many pixels high (or
+    // wide), unpadded: a cell's, less one at each edge.
+    long featureRows(long pixels) const
+    {
+        const long cells = long(float(pixels) / float(cellSize) + 0.5);
+        return cells > 2 ? cells - 2 : 0;
+    }
+    // Sizes the planes for an image of this size, all zero (none where it
+    // has no feature row or column).
+    void shapePlanes(long pixelRows, long pixelCols, FeaturePlanes &planes) const
+    {
+        const long rows = featureRows(pixelRows), cols = featureRows(pixelCols);
+        if (rows == 0 || cols == 0) {
+            planes.clear();
+            return;
+        }
+        planes.resize(31);
+        for (unsigned long i = 0; i < planes.size(); ++i) {
+            planes[i].set_size(rows + rowsPadding - 1, cols + colsPadding - 1);
+            dlib::assign_all_pixels(planes[i], 0.0f);
+        }
+    }
+};
 
 struct SearchKernels {
-    // The next level of the detector's pyramid.
-    void (*shrink)(const GreyImage &from, GreyImage &to);
-    // Reads a one-level scanner's features from the level's image.
-    void (*load)(Scanner &level, const GreyImage &image);
-    // The windows of a loaded level that one filter scores above threshold.
-    void (*filter)(const Scanner &level, const Scanner::fhog_filterbank &filter, FilterHits &hits,
-                   double threshold);
+    // Rows [first, end) of `to`, already sized, as dlib::resize_image makes
+    // them bilinearly from `from` (enlarging a copy, or the next pyramid level).
+    void (*resizeRows)(const GreyImage &from, GreyImage &to, long first, long end);
+    // Feature rows [first, end) of the image into planes shaped for it
+    // (shapePlanes); the whole image's rows straight into unshaped planes.
+    void (*featureRows)(const GreyImage &image, const SearchWindow &window, long first, long end,
+                        FeaturePlanes &planes);
+    // The windows of a level that one filter scores above threshold.
+    void (*filter)(const LevelFeatures &level, const SearchWindow &window,
+                   const Scanner::fhog_filterbank &filter, FilterHits &hits, double threshold);
 };
+
+// The size of the pyramid's next level, as dlib's pyramid_down<6> makes it.
+void shrunkSize(long rows, long cols, long *shrunkRows, long *shrunkCols);
 
 // Built for every processor the kit runs on.
 const SearchKernels &portableKernels();

@@ -151,16 +151,29 @@ class TestPyramidSearch : public QObject
         std::vector<GreyImage> greys;
         for (const QString &name : photos)
             greys.push_back(greyOf(photo(qPrintable(name))));
-        // Two images a stage: one given, one made on a thread of the search.
+        // Three images a stage: one given, one enlarged and one enlarged and
+        // turned on the search's threads; each answers as the same image
+        // made beforehand and searched alone.
+        std::vector<GreyImage> alone(3 * greys.size());
         std::vector<facekit::StagedImage> images;
         for (size_t s = 0; s < greys.size(); ++s) {
-            facekit::StagedImage given, made;
-            given.stage = made.stage = int(s);
+            facekit::StagedImage given, enlarged, turned;
+            given.stage = enlarged.stage = turned.stage = int(s);
             given.image = &greys[s];
-            made.make = [&grey = greys[s]](GreyImage &out) { dlib::assign_image(out, grey); };
-            made.sideBound = std::max(greys[s].nr(), greys[s].nc());
+            dlib::assign_image(alone[3 * s], greys[s]);
+            enlarged.source = turned.source = &greys[s];
+            enlarged.rows = turned.rows = greys[s].nr() * 3 / 2;
+            enlarged.cols = turned.cols = greys[s].nc() * 3 / 2;
+            alone[3 * s + 1].set_size(enlarged.rows, enlarged.cols);
+            dlib::resize_image(greys[s], alone[3 * s + 1], dlib::interpolate_bilinear());
+            turned.turn = [](const GreyImage &from, GreyImage &to) {
+                dlib::rotate_image(from, to, 3.14159265358979323846, dlib::interpolate_nearest_neighbor());
+            };
+            turned.sideBound = std::max(turned.rows, turned.cols);
+            turned.turn(alone[3 * s + 1], alone[3 * s + 2]);
             images.push_back(given);
-            images.push_back(made);
+            images.push_back(enlarged);
+            images.push_back(turned);
         }
         const std::vector<facekit::StagedHits> staged =
             facekit::stagedSearch(images, 0.25, facekit::searchKernels());
@@ -172,13 +185,81 @@ class TestPyramidSearch : public QObject
                 QVERIFY(staged[i].hits.empty());
                 continue;
             }
-            const std::vector<dlib::rect_detection> alone = facekit::pyramidSearch(greys[size_t(stage)], 0.25);
-            QCOMPARE(staged[i].hits.size(), alone.size());
-            QCOMPARE(staged[i].hits.empty(), stage < answering);
-            for (size_t h = 0; h < alone.size(); ++h) {
-                QCOMPARE(staged[i].hits[h].rect, alone[h].rect);
-                QVERIFY(staged[i].hits[h].detection_confidence == alone[h].detection_confidence);
+            const std::vector<dlib::rect_detection> want = facekit::pyramidSearch(alone[i], 0.25);
+            if (i % 3 != 0)
+                QVERIFY(dlib::equal(dlib::mat(staged[i].made), dlib::mat(alone[i])));
+            QCOMPARE(staged[i].hits.size(), want.size());
+            if (i % 3 == 0) // the photo as it is: the face upright
+                QCOMPARE(staged[i].hits.empty(), stage < answering);
+            for (size_t h = 0; h < want.size(); ++h) {
+                QCOMPARE(staged[i].hits[h].rect, want[h].rect);
+                QVERIFY(staged[i].hits[h].detection_confidence == want[h].detection_confidence);
             }
+        }
+    }
+
+    // A large level is enlarged, shrunk and measured in bands of rows: every
+    // band holds dlib's numbers for those rows of the whole image.
+    void bandsHoldTheWholeImagesNumbers_data()
+    {
+        QTest::addColumn<QString>("kernels");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("bands");
+        for (const char *kernels : {"portable", "avx2"}) {
+            const QString k = QLatin1String(kernels);
+            QTest::addRow("%s, 1120 x 749 in 3", kernels) << k << 1120 << 749 << 3;
+            QTest::addRow("%s, 641 x 997 in 4", kernels) << k << 641 << 997 << 4;
+            QTest::addRow("%s, 803 x 203 in 2", kernels) << k << 803 << 203 << 2;
+            QTest::addRow("%s, 333 x 487 in 7", kernels) << k << 333 << 487 << 7;
+        }
+    }
+
+    void bandsHoldTheWholeImagesNumbers()
+    {
+        QFETCH(QString, kernels);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, bands);
+        const facekit::SearchKernels *k = kernelsNamed(kernels);
+        if (!k)
+            QSKIP("no AVX2 on this processor or in this build");
+        // A photo's texture and edges at the size asked for, from a copy a
+        // fifth as large, as the search enlarges the engine's copy.
+        const GreyImage small = greyOf(photo("astronaut.png").scaled(width / 5, height / 5));
+        GreyImage whole(height, width), banded(height, width);
+        dlib::resize_image(small, whole, dlib::interpolate_bilinear());
+        for (int b = 0; b < bands; ++b)
+            k->resizeRows(small, banded, long(height) * b / bands, long(height) * (b + 1) / bands);
+        QVERIFY(dlib::equal(dlib::mat(banded), dlib::mat(whole)));
+
+        GreyImage shrunk, shrunkBanded;
+        dlib::pyramid_down<6>()(whole, shrunk);
+        long rows = 0, cols = 0;
+        facekit::shrunkSize(whole.nr(), whole.nc(), &rows, &cols);
+        QCOMPARE(rows, shrunk.nr());
+        QCOMPARE(cols, shrunk.nc());
+        shrunkBanded.set_size(rows, cols);
+        for (int b = 0; b < bands; ++b)
+            k->resizeRows(whole, shrunkBanded, rows * b / bands, rows * (b + 1) / bands);
+        QVERIFY(dlib::equal(dlib::mat(shrunkBanded), dlib::mat(shrunk)));
+
+        const dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+        const facekit::SearchWindow window(detector.get_scanner());
+        facekit::FeaturePlanes want, got;
+        dlib::extract_fhog_features(whole, want, window.cellSize, window.rowsPadding, window.colsPadding);
+        window.shapePlanes(whole.nr(), whole.nc(), got);
+        const long featureRows = window.featureRows(whole.nr());
+        for (int b = 0; b < bands; ++b)
+            k->featureRows(whole, window, featureRows * b / bands, featureRows * (b + 1) / bands, got);
+        QCOMPARE(got.size(), want.size());
+        for (unsigned long p = 0; p < want.size(); ++p) {
+            QCOMPARE(got[p].nr(), want[p].nr());
+            QCOMPARE(got[p].nc(), want[p].nc());
+            for (long r = 0; r < want[p].nr(); ++r)
+                QVERIFY2(std::memcmp(&got[p][r][0], &want[p][r][0], sizeof(float) * size_t(want[p].nc())) ==
+                             0,
+                         qPrintable(QStringLiteral("plane %1, row %2").arg(p).arg(r)));
         }
     }
 
@@ -190,9 +271,8 @@ class TestPyramidSearch : public QObject
         if (!fast)
             QSKIP("no AVX2 on this processor or in this build");
         const dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-        facekit::Scanner scanner;
-        scanner.copy_configuration(detector.get_scanner());
-        scanner.set_max_pyramid_levels(1);
+        const facekit::Scanner &scanner = detector.get_scanner();
+        const facekit::SearchWindow window(scanner);
         std::vector<facekit::Scanner::fhog_filterbank> filters;
         for (unsigned long w = 0; w < detector.num_detectors(); ++w)
             filters.push_back(scanner.build_fhog_filterbank(detector.get_w(w)));
@@ -203,13 +283,18 @@ class TestPyramidSearch : public QObject
                 facekit::FilterHits all;
                 GreyImage level = greyOf(photo(name)), next;
                 while (level.nc() >= 80 && level.nr() >= 80) {
-                    k->load(scanner, level);
+                    facekit::LevelFeatures features;
+                    features.resize(1);
+                    k->featureRows(level, window, 0, window.featureRows(level.nr()), features[0]);
                     for (const facekit::Scanner::fhog_filterbank &filter : filters) {
                         facekit::FilterHits hits;
-                        k->filter(scanner, filter, hits, -3.0);
+                        k->filter(features, window, filter, hits, -3.0);
                         all.insert(all.end(), hits.begin(), hits.end());
                     }
-                    k->shrink(level, next);
+                    long rows = 0, cols = 0;
+                    facekit::shrunkSize(level.nr(), level.nc(), &rows, &cols);
+                    next.set_size(rows, cols);
+                    k->resizeRows(level, next, 0, rows);
                     dlib::swap(level, next);
                 }
                 scores.push_back(std::move(all));
