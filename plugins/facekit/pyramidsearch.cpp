@@ -185,8 +185,8 @@ class ImageTasks
     {
     }
 
-    // The tasks that make the image and search it; the last stage's tasks
-    // drop the stages after `stage` when they hit.
+    // The tasks that make the image and search it; a hit of any of its
+    // filters drops the stages after the image's, up to lastStage.
     void add(int lastStage, double minConfidence)
     {
         // Where the image's size is known now, every level's is, and large
