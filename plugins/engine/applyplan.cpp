@@ -56,6 +56,18 @@ constexpr float kChromaColourfulFull = 0.8f;
 // and from which it is trusted fully.
 constexpr float kChromaReachNone = 0.1f;
 constexpr float kChromaReachFull = 0.25f;
+// Reach (as above) up to which photos reach as shot, and from which a photo's
+// colours outrun its luma further than any shot does: a fade toward grey
+// leaves the reach a photo had, a lightness fade that keeps the colours
+// about doubles it. Beyond it, whatever room the channels have is the room
+// of colours kept, not lost (a pale wood grain, bright and flat, has room
+// though it lost only its lightness). Short of it, a colourful photo's room
+// counts as lost colour from the lower share below: a fade toward grey pulls
+// strong colours in from the edge of the range with the luma, but seldom as
+// far as the luma's stretch would take them back.
+constexpr float kReachAsShot = 1.0f;
+constexpr float kReachBeyondShot = 1.2f;
+constexpr float kChromaRoomColourful = 0.3f;
 // Encoded levels the channels' brightest and darkest half percent reach
 // (the largest channel of a pixel at the top, the smallest at the bottom)
 // from which, and up to which, a photo's colours span the range: a photo
@@ -486,13 +498,17 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                         ((stats.pLow - stats.channelLow) + (stats.channelHigh - stats.pHigh)) /
                         std::max(0.01f, stats.pHigh - stats.pLow);
                     const float sure = need(reach, kChromaReachNone, kChromaReachFull);
+                    const float colourful = need(reach, kChromaColourfulNone, kChromaColourfulFull);
+                    const float beyondShot = need(reach, kReachAsShot, kReachBeyondShot);
+                    const float roomNone = kChromaRoomNone + colourful * (1.0f - beyondShot) *
+                                                                 (kChromaRoomColourful - kChromaRoomNone);
                     const float byRoom =
-                        need((room - 1.0f) / (wantedSlope - 1.0f), kChromaRoomNone, kChromaRoomFull);
+                        need((room - 1.0f) / (wantedSlope - 1.0f), roomNone, kChromaRoomFull);
                     const float told = 0.5f + sure * (byRoom - 0.5f);
                     const float lost =
-                        told + (std::min(told, kChromaKeptShare) - told) *
-                                   need(reach, kChromaKeptNone, kChromaKeptFull) *
-                                   (1.0f - need(reach, kChromaColourfulNone, kChromaColourfulFull));
+                        (told + (std::min(told, kChromaKeptShare) - told) *
+                                    need(reach, kChromaKeptNone, kChromaKeptFull) * (1.0f - colourful)) *
+                        (1.0f - beyondShot);
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
                     // The chroma grows about the photo's neutral axis, not
                     // about grey: with no cast removed, a cast the photo has
