@@ -147,6 +147,13 @@ constexpr float kTwilightPeakLit = 0.6f;
 constexpr float kDarkNone = 0.25f;
 constexpr float kDarkFull = 0.75f;
 
+// How many more of a photo's pixels lie near grey than near its mean colour
+// (as shares of the pixels) up to which its mean colour may be its light's,
+// and from which the photo surely holds its own greys apart from it: its
+// mean colour is then its scene's.
+constexpr float kOwnGreysNone = 0.1f;
+constexpr float kOwnGreysFull = 0.3f;
+
 // Length of a photo's mean log chroma (ln R/G, ln B/G of its mean colour)
 // up to which that colour is taken as its light's cast (about 12 a*b* on a
 // mid grey), and from which as its scene's own colour.
@@ -514,10 +521,14 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                     // about grey: with no cast removed, a cast the photo has
                     // stays as it is. A photo's mean colour within a light's
                     // cast of grey is taken as its light's; a mean colour
-                    // beyond (a red bowl, a field of flowers) is the scene's.
+                    // beyond (a red bowl, a field of flowers) is the scene's,
+                    // and so is one that the photo's own greys stand apart
+                    // from (a white clock on a wall lit yellow).
                     if (!p.whiteBalance && !p.hasCastShift()) {
                         float u, v;
-                        const float light = lightShare(stats, u, v);
+                        const float light =
+                            lightShare(stats, u, v) * (1.0f - need(stats.nearGreyShare - stats.nearMeanShare,
+                                                                   kOwnGreysNone, kOwnGreysFull));
                         p.neutral[0] = light * u;
                         p.neutral[1] = light * v;
                     }
