@@ -147,6 +147,9 @@ constexpr float kNearColour = 0.04f;
 // channel level from which it may be clipped.
 constexpr float kColourDark = 0.02f;
 constexpr float kColourClipped = 0.98f;
+// Every second row and column: the shares are as steady from a quarter of
+// the reduced copy's pixels.
+constexpr int kNearColourStep = 2;
 
 // The shares of the pixels near grey and near the mean colour (meanU, meanV):
 // see ProfileStats::nearGreyShare.
@@ -163,9 +166,9 @@ void measureNearColours(const LinearImage &image, float meanU, float meanV, floa
     const float mu = meanU / kLn2, mv = meanV / kLn2;
     px::runRowBands(image.height, kBands, 16, [&](int band, int begin, int end) {
         Counts &c = parts[static_cast<size_t>(band)];
-        for (int y = begin; y < end; ++y) {
+        for (int y = begin + (begin & 1); y < end; y += kNearColourStep) {
             const size_t row = image.index(0, y);
-            for (size_t i = row; i < row + static_cast<size_t>(image.width); ++i) {
+            for (size_t i = row; i < row + static_cast<size_t>(image.width); i += kNearColourStep) {
                 const float r = image.r[i], g = image.g[i], b = image.b[i];
                 if (luminance(r, g, b) < kColourDark || std::max(r, std::max(g, b)) > kColourClipped ||
                     std::min(r, std::min(g, b)) <= 0.0f)
