@@ -56,6 +56,18 @@ constexpr float kChromaColourfulFull = 0.8f;
 // and from which it is trusted fully.
 constexpr float kChromaReachNone = 0.1f;
 constexpr float kChromaReachFull = 0.25f;
+// Reach (as above) up to which photos reach as shot, and from which a photo's
+// colours outrun its luma further than any shot does: a fade toward grey
+// leaves the reach a photo had, a lightness fade that keeps the colours
+// about doubles it. Beyond it, whatever room the channels have is the room
+// of colours kept, not lost (a pale wood grain, bright and flat, has room
+// though it lost only its lightness). Short of it, a colourful photo's room
+// counts as lost colour from the lower share below: a fade toward grey pulls
+// strong colours in from the edge of the range with the luma, but seldom as
+// far as the luma's stretch would take them back.
+constexpr float kReachAsShot = 1.0f;
+constexpr float kReachBeyondShot = 1.2f;
+constexpr float kChromaRoomColourful = 0.3f;
 // Encoded levels the channels' brightest and darkest half percent reach
 // (the largest channel of a pixel at the top, the smallest at the bottom)
 // from which, and up to which, a photo's colours span the range: a photo
@@ -134,6 +146,13 @@ constexpr float kTwilightPeakLit = 0.6f;
 // all, and from which fully.
 constexpr float kDarkNone = 0.25f;
 constexpr float kDarkFull = 0.75f;
+
+// How many more of a photo's pixels lie near grey than near its mean colour
+// (as shares of the pixels) up to which its mean colour may be its light's,
+// and from which the photo surely holds its own greys apart from it: its
+// mean colour is then its scene's.
+constexpr float kOwnGreysNone = 0.1f;
+constexpr float kOwnGreysFull = 0.3f;
 
 // Length of a photo's mean log chroma (ln R/G, ln B/G of its mean colour)
 // up to which that colour is taken as its light's cast (about 12 a*b* on a
@@ -486,22 +505,30 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
                         ((stats.pLow - stats.channelLow) + (stats.channelHigh - stats.pHigh)) /
                         std::max(0.01f, stats.pHigh - stats.pLow);
                     const float sure = need(reach, kChromaReachNone, kChromaReachFull);
+                    const float colourful = need(reach, kChromaColourfulNone, kChromaColourfulFull);
+                    const float beyondShot = need(reach, kReachAsShot, kReachBeyondShot);
+                    const float roomNone = kChromaRoomNone + colourful * (1.0f - beyondShot) *
+                                                                 (kChromaRoomColourful - kChromaRoomNone);
                     const float byRoom =
-                        need((room - 1.0f) / (wantedSlope - 1.0f), kChromaRoomNone, kChromaRoomFull);
+                        need((room - 1.0f) / (wantedSlope - 1.0f), roomNone, kChromaRoomFull);
                     const float told = 0.5f + sure * (byRoom - 0.5f);
                     const float lost =
-                        told + (std::min(told, kChromaKeptShare) - told) *
-                                   need(reach, kChromaKeptNone, kChromaKeptFull) *
-                                   (1.0f - need(reach, kChromaColourfulNone, kChromaColourfulFull));
+                        (told + (std::min(told, kChromaKeptShare) - told) *
+                                    need(reach, kChromaKeptNone, kChromaKeptFull) * (1.0f - colourful)) *
+                        (1.0f - beyondShot);
                     p.levelsChroma = 1.0f + lost * (slope - 1.0f);
                     // The chroma grows about the photo's neutral axis, not
                     // about grey: with no cast removed, a cast the photo has
                     // stays as it is. A photo's mean colour within a light's
                     // cast of grey is taken as its light's; a mean colour
-                    // beyond (a red bowl, a field of flowers) is the scene's.
+                    // beyond (a red bowl, a field of flowers) is the scene's,
+                    // and so is one that the photo's own greys stand apart
+                    // from (a white clock on a wall lit yellow).
                     if (!p.whiteBalance && !p.hasCastShift()) {
                         float u, v;
-                        const float light = lightShare(stats, u, v);
+                        const float light =
+                            lightShare(stats, u, v) * (1.0f - need(stats.nearGreyShare - stats.nearMeanShare,
+                                                                   kOwnGreysNone, kOwnGreysFull));
                         p.neutral[0] = light * u;
                         p.neutral[1] = light * v;
                     }

@@ -66,6 +66,13 @@ struct ProfileStats {
     // leaf in the sun) has a narrow luma as shot while these reach out.
     float valueAtLow;
     float valueAtHigh;
+    // Shares of the pixels (neither dark nor clipped) whose colour lies
+    // within a hair of grey, and within the same of the photo's mean colour
+    // (ln R/G, ln B/G of greyWorld): a photo that holds greys of its own
+    // apart from its mean colour (a white clock on a wall lit yellow) shows
+    // that its mean colour is its scene's, not its light's.
+    float nearGreyShare;
+    float nearMeanShare;
 };
 
 } // namespace lumetta::engine

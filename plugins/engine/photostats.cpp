@@ -139,6 +139,58 @@ float saturationRatio(const std::uint32_t (&histogram)[256], const double (&satu
     return mid > kNoColour ? static_cast<float>(dark / mid) : 1.0f;
 }
 
+// Distance in log chroma (ln R/G, ln B/G) within which a pixel's colour
+// counts as that of grey or of the mean colour: a few a*b* units, about what
+// a grey surface varies by in a photo.
+constexpr float kNearColour = 0.04f;
+// Linear luminance below which a pixel's colour is too noisy to tell, and
+// channel level from which it may be clipped.
+constexpr float kColourDark = 0.02f;
+constexpr float kColourClipped = 0.98f;
+// Every second row and column: the shares are as steady from a quarter of
+// the reduced copy's pixels.
+constexpr int kNearColourStep = 2;
+
+// The shares of the pixels near grey and near the mean colour (meanU, meanV):
+// see ProfileStats::nearGreyShare.
+void measureNearColours(const LinearImage &image, float meanU, float meanV, float &nearGrey, float &nearMean)
+{
+    constexpr int kBands = 8;
+    struct Counts {
+        long long counted = 0, grey = 0, mean = 0;
+    };
+    std::vector<Counts> parts(kBands);
+    // Squared distances in log2 units, as fastLog2 gives them.
+    constexpr float kLn2 = 0.69314718f;
+    const float near2 = (kNearColour / kLn2) * (kNearColour / kLn2);
+    const float mu = meanU / kLn2, mv = meanV / kLn2;
+    px::runRowBands(image.height, kBands, 16, [&](int band, int begin, int end) {
+        Counts &c = parts[static_cast<size_t>(band)];
+        for (int y = begin + (begin & 1); y < end; y += kNearColourStep) {
+            const size_t row = image.index(0, y);
+            for (size_t i = row; i < row + static_cast<size_t>(image.width); i += kNearColourStep) {
+                const float r = image.r[i], g = image.g[i], b = image.b[i];
+                if (luminance(r, g, b) < kColourDark || std::max(r, std::max(g, b)) > kColourClipped ||
+                    std::min(r, std::min(g, b)) <= 0.0f)
+                    continue;
+                const float lg = fastLog2(g), u = fastLog2(r) - lg, v = fastLog2(b) - lg;
+                ++c.counted;
+                c.grey += u * u + v * v < near2 ? 1 : 0;
+                c.mean += (u - mu) * (u - mu) + (v - mv) * (v - mv) < near2 ? 1 : 0;
+            }
+        }
+    });
+    Counts t;
+    for (const Counts &c : parts) {
+        t.counted += c.counted;
+        t.grey += c.grey;
+        t.mean += c.mean;
+    }
+    const double n = static_cast<double>(std::max(1LL, t.counted));
+    nearGrey = static_cast<float>(static_cast<double>(t.grey) / n);
+    nearMean = static_cast<float>(static_cast<double>(t.mean) / n);
+}
+
 } // namespace
 
 void measurePhoto(const LinearImage &image, ProfileStats &s)
@@ -206,6 +258,9 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.highlightSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.99, 1.0));
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
+    if (s.greyWorld[0] > 0.0f && s.greyWorld[1] > 0.0f && s.greyWorld[2] > 0.0f)
+        measureNearColours(image, std::log(s.greyWorld[0] / s.greyWorld[1]),
+                           std::log(s.greyWorld[2] / s.greyWorld[1]), s.nearGreyShare, s.nearMeanShare);
 
     const CastEstimate cluster = estimateCast(image);
     const ShadowShift shadows = estimateShadowShift(image);

@@ -155,6 +155,25 @@ TestImage flattened(const TestImage &original, bool lightnessOnly)
     return img;
 }
 
+// A photo of one colour in L*a*b*: bands of lightness about meanL (amplitude
+// swing, in L*) whose chroma falls toward the lighter bands by the share
+// fade at their lightest, a* and b* at the bands' mean given.
+TestImage oneColourImage(float meanL, float swing, float a, float b, float fade)
+{
+    constexpr int w = 96, h = 96;
+    TestImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float t = std::sin(0.35f * x + 0.8f * std::sin(0.13f * y));
+            const float depth = 1.0f - fade * t;
+            float r, g, bl;
+            labToLinearRgb(Lab{meanL + swing * t, a * depth, b * depth}, r, g, bl);
+            img.set(x, y, linearToSrgb(std::clamp(r, 0.0f, 1.0f)), linearToSrgb(std::clamp(g, 0.0f, 1.0f)),
+                    linearToSrgb(std::clamp(bl, 0.0f, 1.0f)));
+        }
+    return img;
+}
+
 // Mean L*a*b* chroma of an image and the spread (standard deviation) of its L*.
 void chromaAndSpread(const TestImage &img, double &chroma, double &spread)
 {
@@ -170,6 +189,27 @@ void chromaAndSpread(const TestImage &img, double &chroma, double &spread)
     const double n = static_cast<double>(img.width) * img.height;
     chroma = c / n;
     spread = std::sqrt(std::max(0.0, l2 / n - (l / n) * (l / n)));
+}
+// The default correction of a photo flattened from original (in lightness
+// alone, or contrast and colour alike) restores its lightness contrast and
+// leaves its mean chroma within [minChroma, maxChroma] times the original's.
+void checkChromaGivenBack(const TestImage &original, bool lightnessOnly, double minChroma, double maxChroma)
+{
+    TestImage img = flattened(original, lightnessOnly);
+    double chroma0, spread0, chromaFlat, spreadFlat;
+    chromaAndSpread(original, chroma0, spread0);
+    chromaAndSpread(img, chromaFlat, spreadFlat);
+    ProfileStats stats;
+    measurePhoto(downsampleLinear(kernelView(img), 1, 1), stats);
+    const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
+    applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
+    double chroma, spread;
+    chromaAndSpread(img, chroma, spread);
+    QVERIFY2(spread > 1.5 * spreadFlat,
+             qPrintable(QString("L* spread %1 -> %2").arg(spreadFlat).arg(spread)));
+    QVERIFY2(chroma >= minChroma * chroma0 && chroma <= maxChroma * chroma0,
+             qPrintable(
+                 QString("chroma %1, flattened %2, corrected %3").arg(chroma0).arg(chromaFlat).arg(chroma)));
 }
 } // namespace
 
@@ -1165,23 +1205,45 @@ class EngineKernels : public QObject
         QFETCH(bool, lightnessOnly);
         QFETCH(double, minChroma);
         QFETCH(double, maxChroma);
-        const TestImage original = sceneImage(colour);
-        TestImage img = flattened(original, lightnessOnly);
-        double chroma0, spread0, chromaFlat, spreadFlat;
-        chromaAndSpread(original, chroma0, spread0);
-        chromaAndSpread(img, chromaFlat, spreadFlat);
-        ProfileStats stats;
-        measurePhoto(downsampleLinear(kernelView(img), 1, 1), stats);
-        const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
-        applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
-        double chroma, spread;
-        chromaAndSpread(img, chroma, spread);
-        QVERIFY2(spread > 1.5 * spreadFlat,
-                 qPrintable(QString("L* spread %1 -> %2").arg(spreadFlat).arg(spread)));
-        QVERIFY2(
-            chroma >= minChroma * chroma0 && chroma <= maxChroma * chroma0,
-            qPrintable(
-                QString("chroma %1, flattened %2, corrected %3").arg(chroma0).arg(chromaFlat).arg(chroma)));
+        checkChromaGivenBack(sceneImage(colour), lightnessOnly, minChroma, maxChroma);
+    }
+
+    // A flat photo of one colour gets back the chroma it lost and no more.
+    // A pale, bright wood grain that lost only its lightness contrast keeps
+    // its colour although its channels have room to grow (its bands are so
+    // close in lightness that its colour outruns them by far once they are
+    // halved); a leaf of strong green faded toward grey gets part of its
+    // colour back although its channels, pulled in from the edge of the
+    // range, have less room than its luma's stretch.
+    void flatPhotoOfOneColourGetsBackOnlyTheChromaItLost_data()
+    {
+        QTest::addColumn<float>("meanL");
+        QTest::addColumn<float>("swing");
+        QTest::addColumn<float>("a");
+        QTest::addColumn<float>("b");
+        QTest::addColumn<float>("fade");
+        QTest::addColumn<bool>("lightnessOnly");
+        QTest::addColumn<double>("minChroma");
+        QTest::addColumn<double>("maxChroma");
+        QTest::newRow("pale wood grain, lightness halved")
+            << 80.0f << 13.0f << 6.0f << 16.0f << 0.6f << true << 0.9 << 1.1;
+        QTest::newRow("green leaf, lightness halved")
+            << 60.0f << 22.0f << -55.0f << 60.0f << 0.15f << true << 0.9 << 1.1;
+        QTest::newRow("green leaf, contrast and colour halved")
+            << 60.0f << 22.0f << -55.0f << 60.0f << 0.15f << false << 0.62 << 1.1;
+    }
+
+    void flatPhotoOfOneColourGetsBackOnlyTheChromaItLost()
+    {
+        QFETCH(float, meanL);
+        QFETCH(float, swing);
+        QFETCH(float, a);
+        QFETCH(float, b);
+        QFETCH(float, fade);
+        QFETCH(bool, lightnessOnly);
+        QFETCH(double, minChroma);
+        QFETCH(double, maxChroma);
+        checkChromaGivenBack(oneColourImage(meanL, swing, a, b, fade), lightnessOnly, minChroma, maxChroma);
     }
 
     void saturatedColoursKeepTheirLightness_data()

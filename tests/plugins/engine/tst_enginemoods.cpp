@@ -312,6 +312,24 @@ TestImage castGreyRamp(float castA, float castB)
     return img;
 }
 
+// Greys of the scene's own over the upper half (a white clock face, from
+// mid grey to near white across) and a wall lit in a colour (wallA, wallB)
+// over the lower half, a little texture in both.
+TestImage greysByAColouredWall(float wallA, float wallB)
+{
+    TestImage img(kSize, kSize);
+    img.fill([=](int x, int y, float &r, float &g, float &b) {
+        const float across = static_cast<float>(x) / (kSize - 1);
+        const float grain = std::sin(static_cast<float>(x) * 0.9f + static_cast<float>(y) * 1.7f);
+        const Lab c = y < kSize / 2 ? Lab{55.0f + 35.0f * across + grain, 0.5f * grain, 0.5f * grain}
+                                    : Lab{50.0f + 30.0f * across + 2.0f * grain, wallA, wallB};
+        float lr, lg, lb;
+        labToLinearRgb(c, lr, lg, lb);
+        encodeLinear(r, g, b, lr, lg, lb);
+    });
+    return img;
+}
+
 Lab labAt(const TestImage &img, int x, int y)
 {
     return linearRgbToLab(srgbToLinear(img.get(x, y, 0)), srgbToLinear(img.get(x, y, 1)),
@@ -536,6 +554,34 @@ class EngineMoods : public QObject
         // The fade halved its contrast: it gets most of it back.
         QString levels;
         QVERIFY2(fadedStretch(original, levels) > 1.8f, qPrintable(levels));
+    }
+
+    // With tint removal off, a faded photo that holds greys of its own
+    // beside a wall lit in a colour gets its contrast back with its greys
+    // kept grey: the photo's mean colour is the wall's, not its light's, and
+    // its chroma grows about grey, not about that colour.
+    void ownGreysStayGreyBesideAColouredWall_data()
+    {
+        QTest::addColumn<float>("wallA");
+        QTest::addColumn<float>("wallB");
+        QTest::newRow("wall lit yellow") << -6.0f << 30.0f;
+        QTest::newRow("wall lit orange") << 14.0f << 26.0f;
+    }
+
+    void ownGreysStayGreyBesideAColouredWall()
+    {
+        QFETCH(float, wallA);
+        QFETCH(float, wallB);
+        TestImage img = greysByAColouredWall(wallA, wallB);
+        flatten(img);
+        const Lab before = meanLab(img, 0, kSize / 2);
+        correctByDefault(img);
+        const Lab after = meanLab(img, 0, kSize / 2);
+        QVERIFY2(std::hypot(after.a, after.b) < 1.0f, qPrintable(QString("greys' a*b* %1, %2 -> %3, %4")
+                                                                     .arg(before.a)
+                                                                     .arg(before.b)
+                                                                     .arg(after.a)
+                                                                     .arg(after.b)));
     }
 
     // With tint removal off, a photo under a cast keeps it through the
