@@ -198,8 +198,9 @@ class ImageTasks
         if (known) {
             long rows = m_staged.image ? m_staged.image->nr() : m_staged.rows;
             long cols = m_staged.image ? m_staged.image->nc() : m_staged.cols;
+            const size_t levels = levelCount(rows, cols, m_d);
             sizes.emplace_back(rows, cols);
-            for (size_t l = 1; l < levelCount(sizes[0].first, sizes[0].second, m_d); ++l) {
+            for (size_t l = 1; l < levels; ++l) {
                 shrunkSize(rows, cols, &rows, &cols);
                 sizes.emplace_back(rows, cols);
             }

@@ -1,7 +1,8 @@
 #pragma once
 // dlib's HOG frontal face detector over an image pyramid spread over the
-// threads: the features of the levels at once, then each of the detector's
-// filters over each level at once. The detector itself scans level after level
+// threads: the levels made and measured at once (a large one in bands of
+// rows), then each of the detector's filters over each level at once, one
+// image or several in stages (stagedSearch). The detector itself scans level after level
 // on one thread; a copy of a group photo enlarged far enough for its small
 // faces takes it a good part of a second. The answers are the
 // detector's own: the same levels, windows, thresholds and the same
