@@ -170,10 +170,9 @@ template <typename Sample> void toPlanes(const PlatformImage &src, bool bgr, int
     });
 }
 
-// The copy the engine's detector works on: the sampled 4:2:0 image of the
-// whole view, reduced to w x h by taking the pixel at each whole step (luma
-// and chroma by the same horizontal and vertical steps, as the engine reduces
-// its images), made from the view's pixels at those points only.
+// The copy the engine's detector works on: the 4:2:0 image of the whole view
+// reduced to w x h as the engine reduces it for its search: the luma the mean
+// of the pixels under each copy pixel, the chroma taken at each whole step.
 template <typename Sample>
 void reducedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
 {

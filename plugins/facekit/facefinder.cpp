@@ -21,15 +21,17 @@ constexpr double kPi = 3.14159265358979323846;
 // The detector's window is 80 pixels, a quarter of the engine's 320-pixel
 // copy: the faces of a group photo, a tenth of the frame wide or less, need
 // the copy enlarged. Upright, where nearly all faces are, the copy is searched
-// at this long side, which finds faces down to about a fifteenth of the frame.
-constexpr double kScanSide = 1120;
+// at this long side, which finds faces down to about a seventeenth of the
+// frame (18 pixels of the copy, whose averaged pixels still hold their eyes);
+// smaller faces hold too few of the copy's pixels for any enlargement to help.
+constexpr double kScanSide = 1400;
 // Beyond this enlargement a small photo's copy only gets blurrier.
-constexpr double kMaxZoom = 3.5;
-// A photo turned by a quarter is nearly always a portrait: its quarter turns
-// are searched in a copy enlarged by half again, which finds faces down to
-// about 55 pixels and smooths the copy the detector is handed; the angles in
-// between in the copy itself.
-constexpr double kTurnedZoom = 1.5;
+constexpr double kMaxZoom = 5.0;
+// A photo turned by a quarter (stored sideways or upside down) holds the
+// same faces as an upright one: its quarter turns are searched in a copy
+// enlarged to find faces down to about a tenth of the frame; the angles in
+// between, rarer and mostly portraits, in the copy itself.
+constexpr double kTurnedZoom = 2.5;
 // The detector finds a face turned up to about 35 degrees either way from the
 // angle it searches (its five filters include two for faces leaning left and
 // right): an angle asked for within this reach of one already searched adds
