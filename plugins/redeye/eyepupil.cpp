@@ -138,7 +138,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // white's and the iris's (a red pupil, the pink inner corner and any lid
     // the landmarks let in are the redder part of an opening).
     std::vector<Cell> cells(static_cast<size_t>(bw) * static_cast<size_t>(bh));
-    std::vector<float> leads, skin;
+    std::vector<float> leads, skin, skinLeads;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             Cell &c = cells[at(x, y)];
@@ -149,6 +149,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             c.grey = std::max({r, g, bl}) - std::min({r, g, bl}) < 0.12f * std::max({r, g, bl, 1.0f});
             if (!c.inside) {
                 skin.push_back(c.luma);
+                skinLeads.push_back(pupilHueLead(r, g, bl));
                 continue;
             }
             c.lead = pupilHueLead(r, g, bl);
@@ -164,6 +165,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const auto middle = skin.begin() + static_cast<std::ptrdiff_t>(skin.size() / 2);
     std::nth_element(skin.begin(), middle, skin.end());
     const float skinLuma = *middle;
+    // The skin's own red in a pupil's hue: none for most skin, whose green
+    // stands above its blue, but much under a red light.
+    const auto skinMiddle = skinLeads.begin() + static_cast<std::ptrdiff_t>(skinLeads.size() / 2);
+    std::nth_element(skinLeads.begin(), skinMiddle, skinLeads.end());
+    const float skinLead = *skinMiddle;
     const auto quarter = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 4);
     std::nth_element(leads.begin(), quarter, leads.end());
     const float eyeLead = std::max(0.0f, *quarter);
@@ -231,6 +237,8 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // What rings a pupil (its iris) is not pupil red, and is far less red
         // than the pupil: a flash's red stops at the iris, while a patch of
         // red skin (a lid the landmarks let in) fades into more of the same.
+        // And a pupil is redder than the skin around the eye, however a red
+        // light colours that skin.
         int ring = 0, ringRed = 0;
         double ringLead = 0, blobLead = 0;
         const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
@@ -252,7 +260,8 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         blobLead /= bl.area;
         ringLead /= std::max(ring, 1);
         if (ring == 0 || ringRed * 4 > ring ||
-            blobLead - ringLead < std::max(20.0, 0.5 * (blobLead - eyeLead)))
+            blobLead - ringLead < std::max(20.0, 0.5 * (blobLead - eyeLead)) ||
+            blobLead < skinLead + kAboveEye)
             continue;
         // A pupil sits in the middle of its iris: just beyond its edge, to
         // each side, lies iris (darker than the skin), the white or the
