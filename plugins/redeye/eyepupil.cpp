@@ -175,6 +175,19 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const float eyeLead = std::max(0.0f, *quarter);
     const float pupilLead = std::max(kLeastLead, eyeLead + kAboveEye);
     floorLead = std::max(0.5f * kLeastLead, eyeLead + 0.5f * kAboveEye);
+    // Where the iris is: the middle of the opening's dark and pupil-red
+    // pixels (its inner part: lashes darken its rim).
+    double irisX = 0, irisY = 0, irisCount = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const Cell &c = cells[at(x, y)];
+            if (c.inside && ellipse(static_cast<float>(x), static_cast<float>(y), 0.8f) <= 1.0f &&
+                (c.luma < 0.85f * skinLuma || c.lead >= pupilLead)) {
+                irisX += x;
+                irisY += y;
+                ++irisCount;
+            }
+        }
     auto isPupil = [&](const Cell &c) { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; };
 
     // Blobs of pupil red (4-neighbourhood).
@@ -262,6 +275,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         if (ring == 0 || ringRed * 4 > ring ||
             blobLead - ringLead < std::max(20.0, 0.5 * (blobLead - eyeLead)) ||
             blobLead < skinLead + kAboveEye)
+            continue;
+        // A pupil is the middle of its iris, not a red spot at its rim.
+        if (irisCount <= 0 || std::hypot(cx - static_cast<float>(irisX / irisCount),
+                                         cy - static_cast<float>(irisY / irisCount)) > 0.5f * irisRadius)
             continue;
         // A pupil sits in the middle of its iris: just beyond its edge, to
         // each side, lies iris (darker than the skin), the white or the
