@@ -3,10 +3,14 @@
 #include "ui/presets/presetgroupsaver.h"
 #include "ui/presets/presetmanager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -56,6 +60,10 @@ class TestPresetFolder : public QObject
     void saverReportsAFailedWriteAndKeepsIt();
     void deletingAGroupDeletesItsFileAtOnce();
     void favouritesRemovalKeepsAUserFile();
+    void twoWindowsSavingOneGroupKeepEachOthersPresets();
+    void otherWritersFileThatDoesNotMergeIsLeftAlone();
+    void oversizedFileIsRefusedAndNeverWritten_data();
+    void oversizedFileIsRefusedAndNeverWritten();
 };
 
 void TestPresetFolder::sanitizes_data()
@@ -293,6 +301,123 @@ void TestPresetFolder::favouritesRemovalKeepsAUserFile()
     readOnly->fileName = "Favorites.preset";
     QVERIFY(!removePresetGroupFile(readOnly.get(), dir.path()));
     QCOMPARE(restart(dir.path()), QStringList{"Favorites!:mine"});
+}
+
+// Two windows read the same group at their start and both save it: the file
+// keeps what each did, preset by preset identifier.
+void TestPresetFolder::twoWindowsSavingOneGroupKeepEachOthersPresets()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Shared.preset");
+    QVERIFY(writeText(
+        path, "<profiles>" + groupXml("Shared", {"kept", "deleted there", "edited there", "edited in both"}) +
+                  "</profiles>"));
+    QList<PresetGroup *> theirGroups;
+    restart(dir.path(), &theirGroups);
+    PresetManager manager;
+    {
+        PresetFolder folder(dir.path());
+        folder.load();
+        manager.setPresetGroups(folder.groups());
+    }
+    PresetGroupSaver saver(&manager, dir.path());
+    QSignalSpy told(&saver, &PresetGroupSaver::otherWriterMerged);
+    PresetGroup *mine = manager.presetGroups().first();
+    std::unique_ptr<PresetGroup> theirs(theirGroups.first());
+
+    // The other window saves first: one preset added, one deleted, two edited.
+    theirs->addPreset(namedPreset("added there", 5));
+    theirs->removePreset(theirs->findPreset("deleted there"));
+    theirs->findPreset("edited there")->layerParams(0)->TCC = 11;
+    theirs->findPreset("edited in both")->layerParams(0)->TCC = 12;
+    QVERIFY(savePresetGroup(theirs.get(), {theirs.get()}, dir.path()));
+
+    // This window added its own preset under the same next identifier.
+    mine->addPreset(namedPreset("added here", 5));
+    mine->findPreset("edited in both")->layerParams(0)->TCC = 21;
+    QVERIFY(saver.flush());
+    QVERIFY(!saver.hasPending());
+    const QStringList merged = {"kept", "edited there", "edited in both", "added here", "added there"};
+    QCOMPARE(presetNames(mine), merged);
+    QCOMPARE(mine->findPreset("edited there")->layerParams(0)->TCC, 11);
+    QCOMPARE(mine->findPreset("edited in both")->layerParams(0)->TCC, 21);
+    QCOMPARE(mine->findPreset("added there")->uid, 6);
+    QCOMPARE(restart(dir.path()), QStringList{"Shared:" + merged.join(",")});
+    QCOMPARE(told.count(), 1);
+    const QString message = told.first().first().toString();
+    for (const char *part :
+         {"“Shared”", "1 preset(s) added there kept", "1 preset(s) changed there taken over",
+          "1 preset(s) deleted there removed here too", "1 preset(s) changed in both kept"})
+        QVERIFY2(message.contains(QString::fromUtf8(part)), qPrintable(message));
+
+    // The other window's next save takes this one's version as it stands.
+    const QByteArray file = readText(path);
+    QString notice;
+    QVERIFY(savePresetGroup(theirs.get(), {theirs.get()}, dir.path(), nullptr, &notice));
+    QCOMPARE(presetNames(theirs.get()), merged);
+    QCOMPARE(theirs->findPreset("edited in both")->layerParams(0)->TCC, 21);
+    QCOMPARE(readText(path), file);
+    QVERIFY(!notice.isEmpty());
+    QCOMPARE(filesIn(dir.path()), QStringList{"Shared.preset"});
+}
+
+void TestPresetFolder::otherWritersFileThatDoesNotMergeIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Shared.preset");
+    QVERIFY(writeText(path, "<profiles>" + groupXml("Shared", {"a"}) + "</profiles>"));
+    QList<PresetGroup *> groups;
+    restart(dir.path(), &groups);
+    std::unique_ptr<PresetGroup> mine(groups.first());
+    // Another program left the file cut short.
+    const QByteArray cut = "<profiles>" + groupXml("Shared", {"a", "b"}).left(120);
+    QVERIFY(writeText(path, cut));
+    mine->addPreset(namedPreset("c", 3));
+    QString notice;
+    QVERIFY(savePresetGroup(mine.get(), {mine.get()}, dir.path(), nullptr, &notice));
+    QVERIFY2(notice.contains("left as it is"), qPrintable(notice));
+    QCOMPARE(readText(path), cut);
+    QCOMPARE(mine->fileName, QString("Shared 2.preset"));
+    QCOMPARE(presetNames(mine.get()), QStringList({"a", "c"}));
+    QVERIFY(readText(dir.filePath("Shared 2.preset")).contains(">c<"));
+}
+
+void TestPresetFolder::oversizedFileIsRefusedAndNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("over 32 MB") << "<profiles>" + groupXml("Huge", {"a"}) << qint64(33 * 1024 * 1024)
+                                << "“Huge.preset” holds 33 MB, more than the 32 MB";
+    QByteArray many = "<profiles><group><names><name lang=\"user\">Huge</name></names>";
+    for (int uid = 1; uid <= 5001; ++uid)
+        many += "<profile><uid>" + QByteArray::number(uid) + "</uid></profile>";
+    many += "</group></profiles>";
+    QTest::newRow("over 5000 presets")
+        << many << qint64(0) << "“Huge.preset” holds 5001 presets, more than the 5000";
+}
+
+void TestPresetFolder::oversizedFileIsRefusedAndNeverWritten()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, size);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Huge.preset");
+    QVERIFY(writeText(path, file));
+    if (size > 0)
+        QVERIFY(QFile(path).resize(size));
+    const QByteArray digest = QCryptographicHash::hash(readText(path), QCryptographicHash::Sha1);
+    PresetFolder folder(dir.path());
+    folder.load();
+    QVERIFY(folder.groups().isEmpty());
+    QCOMPARE(folder.problems().size(), 1);
+    QVERIFY2(folder.problems().first().contains(problem), qPrintable(folder.problems().first()));
+    // A group of the same name made afterwards gets a file of its own.
+    std::unique_ptr<PresetGroup> group(namedGroup("Huge", {"b"}));
+    QVERIFY(savePresetGroup(group.get(), {group.get()}, dir.path()));
+    QCOMPARE(group->fileName, QString("Huge 2.preset"));
+    QCOMPARE(QCryptographicHash::hash(readText(path), QCryptographicHash::Sha1), digest);
 }
 
 QTEST_GUILESS_MAIN(TestPresetFolder)
