@@ -46,10 +46,11 @@ class PresetGroup : public ExpandableGroup
     // keeps its file across renames and restarts, so two groups never share one.
     QString fileName;
     // That file as this instance last read or wrote it: the digest of its
-    // bytes and the digest of each member's element by identifier. A save
+    // bytes and the digest of each member's element by its key (identifier,
+    // and which member of that identifier it is: 0 for the first). A save
     // compares the file with it to find what another writer changed there.
     QByteArray fileDigest;
-    QHash<qint32, QByteArray> fileMembers;
+    QHash<QPair<qint32, int>, QByteArray> fileMembers;
     // What the group element held that this version does not know: its
     // attributes and other children, kept as they were read (UTF-8 element
     // texts; the attributes as the group's start tag alone).

@@ -249,8 +249,13 @@ class TestStartup : public QObject
         second.start(QStringLiteral(PROBE_PATH), {kPhoto});
         QVERIFY(second.waitForStarted(30000));
         QTest::qWait(3000);
+        QVERIFY2(primary.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the running instance ended by itself: status %1, code %2, %3")
+                                .arg(primary.exitStatus())
+                                .arg(primary.exitCode())
+                                .arg(QString::fromLocal8Bit(primary.readAllStandardOutput()))));
         primary.kill();
-        QVERIFY(primary.waitForFinished(30000));
+        primary.waitForFinished(30000);
         QVERIFY(second.waitForFinished(60000));
         const QByteArray output = second.readAllStandardOutput();
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

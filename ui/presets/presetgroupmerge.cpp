@@ -12,9 +12,9 @@ namespace
 {
 
 // The member's content stands as this instance last read or wrote it.
-bool unchangedSince(const Preset &preset, const QHash<qint32, QByteArray> &base)
+bool unchangedSince(const Preset &preset, const PresetKey &key, const QHash<PresetKey, QByteArray> &base)
 {
-    const auto it = base.constFind(preset.uid);
+    const auto it = base.constFind(key);
     return it != base.constEnd() && presetElementDigest(preset.source) == it.value() &&
            !preset.differsFromSource();
 }
@@ -34,13 +34,23 @@ QByteArray presetElementDigest(const QByteArray &element)
     return QCryptographicHash::hash(element, QCryptographicHash::Sha1);
 }
 
-QHash<qint32, QByteArray> presetMemberDigests(const PresetGroup &group)
+QVector<PresetKey> presetKeys(const QList<QSharedPointer<Preset>> &presets)
 {
-    QHash<qint32, QByteArray> digests;
-    for (const QSharedPointer<Preset> &preset : group.presets()) {
-        if (!digests.contains(preset->uid))
-            digests.insert(preset->uid, presetElementDigest(preset->source));
-    }
+    QVector<PresetKey> keys;
+    keys.reserve(presets.size());
+    QHash<qint32, int> seen;
+    for (const QSharedPointer<Preset> &preset : presets)
+        keys.append({preset->uid, seen[preset->uid]++});
+    return keys;
+}
+
+QHash<PresetKey, QByteArray> presetMemberDigests(const PresetGroup &group)
+{
+    const QList<QSharedPointer<Preset>> members = group.presets();
+    const QVector<PresetKey> keys = presetKeys(members);
+    QHash<PresetKey, QByteArray> digests;
+    for (int i = 0; i < members.size(); ++i)
+        digests.insert(keys.at(i), presetElementDigest(members.at(i)->source));
     return digests;
 }
 
@@ -69,51 +79,80 @@ QString PresetGroupMerge::describe(const QString &groupName) const
 }
 
 PresetGroupMerge mergePresetGroup(PresetGroup &group, const PresetGroup &disk,
-                                  const QHash<qint32, QByteArray> &base, qint32 nextUid)
+                                  const QHash<PresetKey, QByteArray> &base, qint32 nextUid)
 {
     PresetGroupMerge merge;
-    QHash<qint32, QSharedPointer<Preset>> ours;
     const QList<QSharedPointer<Preset>> members = group.presets();
-    for (const QSharedPointer<Preset> &preset : members) {
-        if (!ours.contains(preset->uid))
-            ours.insert(preset->uid, preset);
+    const QVector<PresetKey> memberKeys = presetKeys(members);
+    const QList<QSharedPointer<Preset>> others = disk.presets();
+    const QVector<PresetKey> otherKeys = presetKeys(others);
+    QHash<qint32, QSharedPointer<Preset>> ours;
+    QSet<qint32> shared; // identifiers more than one preset has, here, there or before
+    for (int i = 0; i < members.size(); ++i) {
+        ours.insert(memberKeys.at(i).first, members.at(i));
+        if (memberKeys.at(i).second > 0)
+            shared.insert(memberKeys.at(i).first);
     }
+    QSet<QByteArray> baseDigests;
+    for (auto it = base.constBegin(); it != base.constEnd(); ++it) {
+        baseDigests.insert(it.value());
+        if (it.key().second > 0)
+            shared.insert(it.key().first);
+    }
+    for (const PresetKey &key : otherKeys) {
+        if (key.second > 0)
+            shared.insert(key.first);
+    }
+
     QSet<qint32> onDisk;
-    for (const QSharedPointer<Preset> &theirs : disk.presets()) {
+    for (const QSharedPointer<Preset> &theirs : others) {
         const qint32 uid = theirs->uid;
         onDisk.insert(uid);
-        const auto known = base.constFind(uid);
-        const bool otherChanged =
-            known == base.constEnd() || presetElementDigest(theirs->source) != known.value();
+        const QByteArray digest = presetElementDigest(theirs->source);
         const QSharedPointer<Preset> mine = ours.value(uid);
-        if (!otherChanged)
-            continue; // as this instance last saw it: this instance's say stands
-        if (mine && known != base.constEnd()) {
-            if (!unchangedSince(*mine, base)) {
-                ++merge.keptOurs;
+        if (shared.contains(uid)) {
+            // Presets that share an identifier are told apart by content only:
+            // one the other writer made or changed is taken in beside them.
+            if (baseDigests.contains(digest))
+                continue;
+            bool present = false;
+            for (const QSharedPointer<Preset> &member : group.presets())
+                present = present || presetsEqual(*member, *theirs);
+            if (present)
+                continue;
+        } else {
+            const auto known = base.constFind({uid, 0});
+            if (known != base.constEnd() && known.value() == digest)
+                continue; // as this instance last saw it: this instance's say stands
+            if (mine && known != base.constEnd()) {
+                if (!unchangedSince(*mine, {uid, 0}, base)) {
+                    ++merge.keptOurs;
+                    continue;
+                }
+                const QPointer<PresetGroup> memberOf = mine->group;
+                mine->copyFrom(theirs);
+                mine->group = memberOf;
+                mine->clearIconCache();
+                emit mine->changed();
+                ++merge.updated;
                 continue;
             }
-            const QPointer<PresetGroup> memberOf = mine->group;
-            mine->copyFrom(theirs);
-            mine->group = memberOf;
-            mine->clearIconCache();
-            emit mine->changed();
-            ++merge.updated;
-            continue;
+            // Only the other writer has it, or both made one under the same
+            // identifier (two windows count identifiers up alike).
+            if (mine && presetsEqual(*mine, *theirs))
+                continue;
         }
-        // Only the other writer has it, or both made one under the same
-        // identifier (two windows count identifiers up alike).
-        if (mine && presetsEqual(*mine, *theirs))
-            continue;
         const QSharedPointer<Preset> added = copyOf(theirs);
         if (mine)
             added->uid = nextUid++;
         group.addPreset(added);
         ++merge.added;
     }
-    for (const QSharedPointer<Preset> &preset : members) {
-        if (base.contains(preset->uid) && !onDisk.contains(preset->uid) && unchangedSince(*preset, base)) {
-            group.removePreset(preset);
+    for (const QSharedPointer<Preset> &member : members) {
+        const qint32 uid = member->uid;
+        if (!shared.contains(uid) && base.contains({uid, 0}) && !onDisk.contains(uid) &&
+            unchangedSince(*member, {uid, 0}, base)) {
+            group.removePreset(member);
             ++merge.removed;
         }
     }

@@ -61,6 +61,7 @@ class TestPresetFolder : public QObject
     void deletingAGroupDeletesItsFileAtOnce();
     void favouritesRemovalKeepsAUserFile();
     void twoWindowsSavingOneGroupKeepEachOthersPresets();
+    void presetsWithoutIdentifiersMergeByContent();
     void otherWritersFileThatDoesNotMergeIsLeftAlone();
     void oversizedFileIsRefusedAndNeverWritten_data();
     void oversizedFileIsRefusedAndNeverWritten();
@@ -359,6 +360,29 @@ void TestPresetFolder::twoWindowsSavingOneGroupKeepEachOthersPresets()
     QCOMPARE(readText(path), file);
     QVERIFY(!notice.isEmpty());
     QCOMPARE(filesIn(dir.path()), QStringList{"Shared.preset"});
+}
+
+// Presets an older file gave no identifier share the identifier 0: a merge
+// tells them apart by content and drops none of them.
+void TestPresetFolder::presetsWithoutIdentifiersMergeByContent()
+{
+    QTemporaryDir dir;
+    QByteArray file = "<profiles><group><names><name lang=\"user\">Old</name></names>";
+    for (const char *name : {"a", "b", "c"})
+        file += QByteArray("<profile><names><name lang=\"user\">") + name + "</name></names></profile>";
+    QVERIFY(writeText(dir.filePath("Old.preset"), file + "</group></profiles>"));
+    QList<PresetGroup *> mineList, theirList;
+    restart(dir.path(), &mineList);
+    restart(dir.path(), &theirList);
+    std::unique_ptr<PresetGroup> mine(mineList.first()), theirs(theirList.first());
+    theirs->removePreset(theirs->findPreset("a"));
+    theirs->addPreset(namedPreset("d"));
+    QVERIFY(savePresetGroup(theirs.get(), {theirs.get()}, dir.path()));
+    mine->findPreset("b")->layerParams(0)->TCC = 4;
+    QVERIFY(savePresetGroup(mine.get(), {mine.get()}, dir.path()));
+    QCOMPARE(presetNames(mine.get()), QStringList({"a", "b", "c", "d"}));
+    QCOMPARE(mine->findPreset("b")->layerParams(0)->TCC, 4);
+    QCOMPARE(restart(dir.path()), QStringList{"Old:a,b,c,d"});
 }
 
 void TestPresetFolder::otherWritersFileThatDoesNotMergeIsLeftAlone()
