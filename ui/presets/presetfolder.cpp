@@ -255,16 +255,16 @@ void PresetFolder::load()
             for (PresetGroup *group : groups)
                 group->setReadOnly(true);
             m_problems.append(
-                damaged
-                    ? QCoreApplication::translate(
-                          "PresetFolder", "The preset file “%1” is damaged: %2. The presets read "
-                                          "from it are shown read-only and the file is left as it is.")
-                          .arg(entry.fileName(), error)
-                    : QCoreApplication::translate(
-                          "PresetFolder", "The preset file “%1” holds more than one group, or more than "
-                                          "groups. Its presets are shown read-only and the file is left as "
-                                          "it is.")
-                          .arg(entry.fileName()));
+                damaged ? QCoreApplication::translate(
+                              "PresetFolder", "The preset file “%1” is damaged: %2. The presets read "
+                                              "from it are shown read-only and the file is left as it is.")
+                              .arg(entry.fileName(), error)
+                        : QCoreApplication::translate(
+                              "PresetFolder",
+                              "The preset file “%1” holds more than one group, or something "
+                              "beside its group. Its presets are shown read-only and the file is left as "
+                              "it is.")
+                              .arg(entry.fileName()));
         } else if (damaged && entry.suffix() == QLatin1String("preset")) {
             m_problems.append(QCoreApplication::translate(
                                   "PresetFolder", "The preset file “%1” could not be read: %2. It is left "

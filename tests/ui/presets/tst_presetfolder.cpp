@@ -175,6 +175,9 @@ void TestPresetFolder::readsGroupsOfWholeFilesOnly()
     QVERIFY(writeText(dir.filePath("two.preset"), decl + "<profiles>" + groupXml("X", {"x"}) +
                                                       groupXml("Y", {"y"}) + profileXml("loose") +
                                                       "</profiles>"));
+    // A newer version's file: its group beside something this version does not know.
+    QVERIFY(writeText(dir.filePath("zed.preset"), decl + "<profiles>" + groupXml("Z", {"z"}) +
+                                                      "<catalogue>future</catalogue></profiles>"));
     QVERIFY(QDir(dir.path()).mkdir("sub"));
     PresetFolder folder(dir.path());
     folder.load();
@@ -182,11 +185,13 @@ void TestPresetFolder::readsGroupsOfWholeFilesOnly()
     for (PresetGroup *group : folder.groups())
         names << group->name(QString()) + (group->isReadOnly() ? "!" : "") + "@" + group->fileName;
     // Several groups in one file: shown, but never rewritten with part of the file.
-    QCOMPARE(names, (QStringList{"One@one.preset", "X!@", "Y!@"}));
-    QCOMPARE(folder.problems().size(), 1);
+    QCOMPARE(names, (QStringList{"One@one.preset", "X!@", "Y!@", "Z!@"}));
+    QCOMPARE(folder.problems().size(), 2);
     QVERIFY(folder.problems().first().contains("two.preset"));
+    QVERIFY(folder.problems().last().contains("zed.preset"));
     QVERIFY(savePresetGroups(folder.groups(), dir.path()));
     QVERIFY(readText(dir.filePath("two.preset")).contains("loose"));
+    QVERIFY(readText(dir.filePath("zed.preset")).contains("<catalogue>future</catalogue>"));
     qDeleteAll(folder.groups());
 }
 
