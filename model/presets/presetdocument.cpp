@@ -72,7 +72,7 @@ PresetDocument readPresetBytes(const QByteArray &bytes, bool isBuiltIn, bool rea
         return readDocument(reader, nullptr, isBuiltIn, readIcons, error);
     }
     const PresetSourceText text(std::move(decoded));
-    QXmlStreamReader reader(text.text());
+    QXmlStreamReader reader(bytes);
     return readDocument(reader, &text, isBuiltIn, readIcons, error);
 }
 
