@@ -2,8 +2,8 @@
 // opened through the photo loader, with the RAW engine for camera names, in a
 // child process of its own, whose peak memory the kernel reports. The files:
 // the photo fuzzing regressions (small files declaring 200 megapixels or
-// more, and the hostile files of tests/data/hostile: a RAW that aborts
-// LibRaw's identification, here also named .CR2 and .NEF; a PNG claiming
+// more), the hostile files of tests/data/hostile (a RAW that aborts LibRaw's
+// identification, here also named .CR2 and .NEF; a PNG claiming
 // 2,147,483,647 x 1 pixels; a photo with a damaged colour profile; a TIFF
 // with Orientation 9),
 // and, made here, a named pipe called x.jpg and a JPEG whose name is not
@@ -108,12 +108,14 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         folders << QString::fromLocal8Bit(argv[i]);
     if (folders.isEmpty())
-        folders << QStringLiteral(LUMETTA_REGRESSION_DIR); // holds the hostile files too
-    QStringList files;
+        folders << QStringLiteral(LUMETTA_REGRESSION_DIR) << QStringLiteral(LUMETTA_HOSTILE_DIR);
+    QStringList files, names;
     for (const QString &folder : folders)
         for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
-            if (file.suffix() != QLatin1String("md"))
+            if (file.suffix() != QLatin1String("md") && !names.contains(file.fileName())) {
+                names << file.fileName(); // a file in both folders is timed once
                 files << file.absoluteFilePath();
+            }
 
     // Made here: what cannot be committed, and the RAW under camera names.
     QTemporaryDir made;
