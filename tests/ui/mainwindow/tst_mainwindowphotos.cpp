@@ -148,12 +148,12 @@ class TestMainWindowPhotos : public QObject
         // process it ended the session.
         QFile raw(QStringLiteral(LUMETTA_TEST_DATA_DIR "/hostile/raw-hasselblad-strcat.dng"));
         QVERIFY(raw.open(QIODevice::ReadOnly));
-        QTest::newRow("RAW that stops LibRaw") << QStringLiteral("broken.CR2") << raw.readAll()
-                                               << QStringLiteral("RAW file is damaged");
+        QTest::newRow("RAW that stops LibRaw")
+            << QStringLiteral("broken.CR2") << raw.readAll() << QStringLiteral("RAW file is damaged");
         QFile png(QStringLiteral(LUMETTA_TEST_DATA_DIR "/hostile/png_claims_2g_x1.png"));
         QVERIFY(png.open(QIODevice::ReadOnly));
-        QTest::newRow("PNG claiming 2,147,483,647 x 1") << QStringLiteral("broken.png") << png.readAll()
-                                                         << QStringLiteral("too large");
+        QTest::newRow("PNG claiming 2,147,483,647 x 1")
+            << QStringLiteral("broken.png") << png.readAll() << QStringLiteral("too large");
     }
 
     void aPhotoThatCannotBeOpenedSaysWhy()
