@@ -1,5 +1,6 @@
 #include "platform/photoio/rawprobe.h"
 
+#include "base/libraryfile.h"
 #include "plugins/rawengine/zendleapi.h"
 
 #include <QDir>
@@ -78,14 +79,33 @@ RawProbe::Verdict RawProbe::run(const QString &checker, const QString &file, QSt
     // Spawned, not forked: the cost stays the same however much memory this
     // process holds. Its standard streams go nowhere: LibRaw's and the C
     // library's last words are told by the exit status.
+    // A damaged checker would crash on every file and have each called damaged.
+    std::string damage;
+    if (!lumetta::library::matchesRecordedDigest(program.toStdString(), &damage)) {
+        if (reason)
+            *reason = QStringLiteral("the RAW engine's checker “%1” is damaged: %2")
+                          .arg(checker, QString::fromStdString(damage));
+        return Verdict::Unavailable;
+    }
+    // The checker starts with every signal at its default, whatever this
+    // process ignores or blocks, so its time limit (SIGALRM) holds.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd : {0, 1, 2})
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(name.constData()), nullptr};
     pid_t child = 0;
-    const int started = posix_spawn(&child, program.constData(), &actions, nullptr, argv, environ);
+    const int started = posix_spawn(&child, program.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (started != 0) {
         if (reason)
             *reason = QStringLiteral("the RAW engine's checker “%1” cannot be started: %2")

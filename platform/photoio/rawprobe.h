@@ -16,7 +16,7 @@ class RawProbe
         Known,      // LibRaw identified it: it may be opened
         Unknown,    // no RAW file LibRaw knows
         Damaged,    // it stopped the checker; the reason says how
-        Unavailable // there is no checker to ask
+        Unavailable // there is no whole checker to ask
     };
 
     // The checker program beside the RAW engine library file `library`.

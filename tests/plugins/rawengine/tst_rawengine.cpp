@@ -535,6 +535,22 @@ void TestRawEngine::checkerTellsKnownUnknownAndDamagedFiles()
     QVERIFY2(reason.contains(QStringLiteral("RAW engine failed")), qPrintable(reason));
     QCOMPARE(RawProbe::run(m_dir.filePath(QStringLiteral("no-checker")), text, &reason),
              RawProbe::Verdict::Unavailable);
+    // A checker damaged inside would crash on every file: it is not asked.
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(QStringLiteral(LUMETTA_PLUGIN_DIR "/libraries.sha256"),
+                        folder.filePath(QStringLiteral("libraries.sha256"))));
+    QFile source(checker);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    std::fill(bytes.begin() + bytes.size() / 2, bytes.end(), '\0');
+    const QString damaged = folder.filePath(QStringLiteral(ZENDLE_PROBE_NAME));
+    QFile copy(damaged);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    QCOMPARE(copy.write(bytes), qint64(bytes.size()));
+    copy.close();
+    QVERIFY(copy.setPermissions(copy.permissions() | QFileDevice::ExeOwner));
+    QCOMPARE(RawProbe::run(damaged, text, &reason), RawProbe::Verdict::Unavailable);
+    QVERIFY2(reason.contains(QStringLiteral("damaged")), qPrintable(reason));
 }
 
 QTEST_GUILESS_MAIN(TestRawEngine)
