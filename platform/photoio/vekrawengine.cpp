@@ -115,7 +115,7 @@ bool VEKRawEngine::mayOpenInProcess(const QString &file)
         rawLog("zendleprobe: no RAW file\n");
         return false;
     case RawProbe::Verdict::Damaged:
-        m_refusal = QStringLiteral("The RAW file is damaged and could not be opened: %1.").arg(reason);
+        m_refusal = QStringLiteral("The RAW file is damaged: %1.").arg(reason);
         rawLog("zendleprobe: damaged\n");
         return false;
     case RawProbe::Verdict::Unavailable:
