@@ -61,8 +61,9 @@ void ImageLoader::giveBackWhenIdle()
         m_giveBackTimer->start();
         return;
     }
-    // A few hundred milliseconds with many arenas: never on this thread.
-    Executor::run(0, [] { FreedMemory::giveBack(); });
+    // A few hundred milliseconds with many arenas: never on this thread. Its
+    // end is watched here, so the task's last trace goes after it.
+    observe(Executor::run(0, [] { FreedMemory::giveBack(); })).subscribe(this, [] {});
 }
 
 ImageLoader::~ImageLoader()
