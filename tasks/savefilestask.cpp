@@ -127,7 +127,7 @@ void SaveFilesTask::start()
         QList<QString> paths;
         QList<quint64> marks;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_resultsMutex);
             images = m_savedImages;
             paths = m_savedPaths;
             marks = m_savedMarks;
@@ -202,7 +202,7 @@ void SaveFilesTask::fileDone(const FileWork &work, int status, const QString &wr
         return;
     }
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_resultsMutex);
         m_savedImages << work.image;
         m_savedPaths << written;
         m_savedMarks << work.editMark;
@@ -215,7 +215,7 @@ void SaveFilesTask::fileDone(const FileWork &work, int status, const QString &wr
 void SaveFilesTask::fail(int index, const QString &source, const QString &target, const QString &reason)
 {
     ++m_failedCount;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_resultsMutex);
     m_failures.append({index, Failure{source, target, reason}});
 }
 
@@ -223,7 +223,7 @@ QList<SaveFilesTask::Failure> SaveFilesTask::failures() const
 {
     QList<QPair<int, Failure>> ordered;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_resultsMutex);
         ordered = m_failures;
     }
     std::stable_sort(

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 class Preset;
 struct VEKRAWParams;
@@ -92,7 +93,10 @@ class SaveFilesTask : public QObject, public QEnableSharedFromThis<SaveFilesTask
     // Counts the photo as not written and keeps why. Any thread.
     void fail(int index, const QString &source, const QString &target, const QString &reason);
 
-    mutable QMutex m_mutex; // the saved lists, and the concrete task's data read by file work
+    QMutex m_mutex; // the concrete task's data read by file work
+    // The saved lists and the failures, written by file work. A standard
+    // mutex: the thread checker sees its hand-overs, not QMutex's inline ones.
+    mutable std::mutex m_resultsMutex;
     QList<SharedVekImage> m_images;
     const bool m_disableV3;
     const bool m_rememberSaveFolder;
