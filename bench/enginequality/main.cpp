@@ -12,13 +12,15 @@
 // change is summed per kind of photo.
 //
 // Usage: bench_enginequality [--engine-only] [--readings|--readings-only] [--case TEXT]
-//                            [--half tuning|held-out] [photo ...]
+//                            [--half tuning|held-out] [--longest N] [photo ...]
 // (default: the photos in tests/data/photos, then the pool of photos listed
 // in moodphotos.txt that fetchphotos.sh has fetched). The photos are split
 // once by a hash of their name into a tuning half and a held-out half, and
 // every figure is reported for both: a rule of the correction is tuned on the
 // first only and must hold on the second. --half scores one half alone (two
-// processes can then share the work). --engine-only
+// processes can then share the work); --longest scales photos down to N
+// pixels on their long side (default 1024; smaller is quicker for tuning).
+// --engine-only
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
 // any of TEXT|TEXT...); --readings also prints every reading of the light for
@@ -303,6 +305,7 @@ int main(int argc, char **argv)
     bool engineOnly = false, readings = false, readingsOnly = false;
     QString only;
     int onlyHalf = -1;
+    int longest = kLongestSide;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--engine-only"))
@@ -311,6 +314,8 @@ int main(int argc, char **argv)
             readings = true;
         else if (arg == QLatin1String("--readings-only"))
             readings = readingsOnly = true;
+        else if (arg == QLatin1String("--longest") && i + 1 < argc)
+            longest = std::max(64, QString::fromLocal8Bit(argv[++i]).toInt());
         else if (arg == QLatin1String("--half") && i + 1 < argc)
             onlyHalf = QString::fromLocal8Bit(argv[++i]) == QLatin1String("tuning") ? 0 : 1;
         else if (arg == QLatin1String("--case") && i + 1 < argc)
@@ -379,8 +384,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             continue;
         }
-        if (std::max(img.width(), img.height()) > kLongestSide)
-            img = img.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (std::max(img.width(), img.height()) > longest)
+            img = img.scaled(longest, longest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const Rgb8 original = fromImage(img);
         const QString key = QFileInfo(path).canonicalFilePath();
         const QString name = names.value(key, QFileInfo(path).fileName());
