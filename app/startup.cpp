@@ -3,6 +3,7 @@
 #include "app/instancemessage.h"
 #include "app/vekapplication.h"
 #include "base/environment.h"
+#include "base/filenamecodec.h"
 #include "base/refusedlibraries.h"
 #include "base/settingsstore.h"
 #include "base/sharedconstants.h"
@@ -158,6 +159,9 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     FreedMemory::keepFewArenas();
     OpenGlDriverSkipped openGlSkipped;
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // Before anything reads the command line or a file name: names that are
+    // not valid UTF-8 keep their bytes.
+    FileNameCodec::install();
     VEKApplication app(argc, argv);
     registerStyleResources();
     registerPresetResources();

@@ -23,6 +23,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -132,8 +133,7 @@ void VEKPlatformWin::runPhotoAnalysis()
         m_buffers[FullSource].hasPixels() ? m_buffers[FullSource].pixels : m_buffers[PreviewSource].pixels;
     const PlatformImage fullView = PlatformImageView::of(full);
     const PlatformImage previewView = PlatformImageView::of(m_buffers[PreviewSource].pixels);
-    EngineContext::Steps steps = analysisSteps(*this);
-    steps.faceLibrary = m_libraries.isLoaded(EngineLibraries::FaceDetection);
+    const EngineContext::Steps steps = analysisSteps(*this);
     const std::vector<VEK_FACE> faces = knownFaces(m_analysisSet.get());
     const bool ok = !fullView.channels[0]
                         ? false
@@ -378,8 +378,8 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
     ParamSet set(4);
     set.fill(*params);
     PhotoSaver::Job job;
-    job.source = QString::fromUtf8(source);
-    job.destination = QString::fromUtf8(destination);
+    job.source = QFile::decodeName(source);
+    job.destination = QFile::decodeName(destination);
     if (options)
         job.options = *options;
     if (crop)

@@ -5,11 +5,11 @@
 #include "platform/facade/displaycopy.h"
 #include "platform/facade/platformtext.h"
 #include "platform/faces/facekitwarmup.h"
-#include "platform/imaging/resampler.h"
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 bool VEKPlatformWin::isOpenedFileUnchanged(const QString &path) const
@@ -34,7 +34,7 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
     stopWorkers();
     m_replacingPhoto = false;
     std::lock_guard<std::mutex> guard(m_imageMutex);
-    const QString file = QString::fromUtf8(path);
+    const QString file = QFile::decodeName(path);
     // Developing the same RAW file again (the RAW editor's every step): the
     // engine keeps it unpacked for the develop that follows.
     if (m_rawFile && file == m_imagePath)
@@ -136,16 +136,6 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
                         !request.skipColourManagement && m_buffers[FullSource].hasPixels();
 
     QString error;
-    const ImageBuffer &preview = m_buffers[PreviewSource].pixels;
-    if (m_features[FaceDetectionStep] && m_libraries.isLoaded(EngineLibraries::FaceDetection)) {
-        const size_t height =
-            std::max<size_t>(1, size_t(double(preview.height()) * 320.0 / double(preview.width())));
-        if (!Resampler::resize(preview, 320, height, m_buffers[FaceThumbnail].pixels, &error)) {
-            setError(error);
-            releasePhoto();
-            return false;
-        }
-    }
     if (!makeDisplayCopies(&error, fullDisplay)) {
         setError(error);
         releasePhoto();
