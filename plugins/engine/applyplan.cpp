@@ -323,18 +323,20 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // better than the log average does.
     const float faded = need(judgedStretch, kDarkenedStretch, kFadedStretch);
     gap = std::max(gap, (1.0f - faded) * headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
-    // Face-aware: the faces the search found steer, even small ones; a face
-    // may be lifted a little into the highlights' headroom. Without a face
-    // nothing stands in for one: warm wood, fur or a sunlit wall is no skin.
+    // A dark photo whose brightest light reaches the top of the range (a sky
+    // at dusk, a sunset, lights at night, the last light on snow) was
+    // exposed for that light: its darkness is the mood, not a fault.
+    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
+    // Face-aware: the faces the search found steer, even small ones, and
+    // even in a photo dark by intent: a face in the dark is what the photo
+    // was taken of. A face may be lifted a little into the highlights'
+    // headroom. Without a face nothing stands in for one: warm wood, fur or
+    // a sunlit wall is no skin.
     if (block.useFAE && stats.faceShare > 0.0f) {
         const float share = std::min(1.0f, 0.5f + stats.faceShare * 4.0f);
         const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
         gap += share * (faceGap - gap);
     }
-    // A dark photo whose light is bright and coloured (a sky at dusk, a
-    // sunset, lights at night) was exposed for that light: its darkness is
-    // the mood, not a fault.
-    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
@@ -552,9 +554,11 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
         const float lumaLow = liftedLevel(p, stats.pLow);
         const float colourBelow = std::max(0.0f, lumaLow - liftedLevel(p, stats.channelLow));
         const float low = (p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : lumaLow) - colourBelow;
-        // A photo dark by intent keeps its blacks as they are.
-        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black) *
-                       (1.0f - deliberateDarkness(stats));
+        // A photo dark by intent keeps its blacks where they are: only the
+        // small deepening the amount asks for itself moves them.
+        p.blackPoint =
+            std::min(std::max(0.0f, low - kBlackEnough) * (1.0f - deliberateDarkness(stats)) + 0.01f * black,
+                     0.08f * black);
     }
 
     // Colour.
