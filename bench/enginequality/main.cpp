@@ -11,17 +11,24 @@
 // scored too when fetchphotos.sh has fetched them, and the good photos'
 // change is summed per kind of photo.
 //
-// Usage: bench_enginequality [--engine-only] [--readings|--readings-only] [--case TEXT] [photo ...]
-// (default: the photos in tests/data/photos, then the held-out photos of
-// opencv-doc and python3-skimage where they are installed, then the fetched
-// photos of moods). --engine-only
+// Usage: bench_enginequality [--engine-only] [--readings|--readings-only] [--case TEXT]
+//                            [--half tuning|held-out] [--longest N] [photo ...]
+// (default: the photos in tests/data/photos, then the pool of photos listed
+// in moodphotos.txt that fetchphotos.sh has fetched). The photos are split
+// once by a hash of their name into a tuning half and a held-out half, and
+// every figure is reported for both: a rule of the correction is tuned on the
+// first only and must hold on the second. --half scores one half alone (two
+// processes can then share the work); --longest scales photos down to N
+// pixels on their long side (default 1024; smaller is quicker for tuning).
+// --engine-only
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
 // any of TEXT|TEXT...); --readings also prints every reading of the light for
 // the good photo and each cast (READ lines, for study offline), and the cast
 // after each step of the analysis with what the plan removes (CHAIN lines);
 // --readings-only prints the READ lines without correcting anything (seconds
-// a photo).
+// a photo). LUMETTA_BENCH_SAVE=DIR keeps every damaged and corrected image
+// there for a look.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -218,6 +226,21 @@ void addMoodPhotos(QStringList &photos, QHash<QString, QString> &kinds, QHash<QS
     }
 }
 
+// The half of the pool a photo belongs to, by a hash of its name (FNV-1a):
+// 0 the tuning half, 1 the held-out half. Fixed once, so no rule is ever
+// tuned on the held-out photos.
+int poolHalf(const QString &name)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char c : name.toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return static_cast<int>((h >> 7) & 1u);
+}
+
+constexpr const char *kHalfNames[2] = {"tuning half", "held-out half"};
+
 // Photos over this many pixels on their long side are scaled down first:
 // the scores are means over the pixels, the time is not.
 constexpr int kLongestSide = 1024;
@@ -281,6 +304,8 @@ int main(int argc, char **argv)
     QStringList photos;
     bool engineOnly = false, readings = false, readingsOnly = false;
     QString only;
+    int onlyHalf = -1;
+    int longest = kLongestSide;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--engine-only"))
@@ -289,6 +314,10 @@ int main(int argc, char **argv)
             readings = true;
         else if (arg == QLatin1String("--readings-only"))
             readings = readingsOnly = true;
+        else if (arg == QLatin1String("--longest") && i + 1 < argc)
+            longest = std::max(64, QString::fromLocal8Bit(argv[++i]).toInt());
+        else if (arg == QLatin1String("--half") && i + 1 < argc)
+            onlyHalf = QString::fromLocal8Bit(argv[++i]) == QLatin1String("tuning") ? 0 : 1;
         else if (arg == QLatin1String("--case") && i + 1 < argc)
             only = QString::fromLocal8Bit(argv[++i]);
         else
@@ -301,19 +330,6 @@ int main(int argc, char **argv)
         QDir dir(QStringLiteral(LUMETTA_PHOTO_DIR));
         for (const QString &f : dir.entryList({"*.png", "*.jpg"}, QDir::Files, QDir::Name))
             photos << dir.filePath(f);
-        // Held-out photos the engine was never tuned on (Debian's opencv-doc
-        // and python3-skimage), when installed: natural colour photos only.
-        const QString opencv = QStringLiteral("/usr/share/doc/opencv-doc/examples/data/");
-        const QString skimage = QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/");
-        for (const char *f :
-             {"aero1.jpg", "apple.jpg", "baboon.jpg", "building.jpg", "butterfly.jpg", "fruits.jpg",
-              "HappyFish.jpg", "home.jpg", "leuvenA.jpg", "messi5.jpg", "orange.jpg", "squirrel_cls.jpg",
-              "smarties.png", "rubberwhale1.png", "graf1.png"})
-            if (QFileInfo::exists(opencv + f))
-                photos << opencv + f;
-        for (const char *f : {"motorcycle_left.png", "hubble_deep_field.jpg"})
-            if (QFileInfo::exists(skimage + f))
-                photos << skimage + f;
         photos << moodPhotos;
     }
     QLibrary lib(QStringLiteral(LUMETTA_PLUGIN_DIR "/LumettaPro64"));
@@ -357,10 +373,7 @@ int main(int argc, char **argv)
          Kind::WhiteBalance},
     };
 
-    lumetta::bench::QualityTally tally;
-    // The same photos corrected with tint removal on: a well-balanced photo
-    // must not be recoloured by it.
-    double tintSum = 0, tintWorst = 0;
+    QualityTally tallies[2];
     size_t redEyeOnFaceless = 0;
 
     std::printf("%-22s %-26s %7s | %7s %8s %4s | %7s %8s\n", "photo", "case", "before", "app", "removed",
@@ -371,11 +384,15 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             continue;
         }
-        if (std::max(img.width(), img.height()) > kLongestSide)
-            img = img.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (std::max(img.width(), img.height()) > longest)
+            img = img.scaled(longest, longest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const Rgb8 original = fromImage(img);
         const QString key = QFileInfo(path).canonicalFilePath();
         const QString name = names.value(key, QFileInfo(path).fileName());
+        const int half = poolHalf(name);
+        if (onlyHalf >= 0 && half != onlyHalf)
+            continue;
+        QualityTally &tally = tallies[half];
         const std::string photoKind = kinds.value(key, QStringLiteral("other")).toStdString();
         int strength = 0;
         auto keptCase = [&](const Case &c) {
@@ -417,12 +434,11 @@ int main(int argc, char **argv)
         const Rgb8 appGoodPx = fromImage(appGood);
         const double untouched = meanDeltaE(original, appGoodPx);
         const double engineUntouched = meanDeltaE(original, correct(e, original, false, &strength));
-        std::printf("%-22s %-26s %7s | %7.2f %8s %4d | %7.2f %8s  %s\n", qPrintable(name), "good photo", "-",
-                    untouched, "-", strength, engineUntouched, "-", photoKind.c_str());
+        std::printf("%-22s %-26s %7s | %7.2f %8s %4d | %7.2f %8s  %s, %s\n", qPrintable(name), "good photo",
+                    "-", untouched, "-", strength, engineUntouched, "-", photoKind.c_str(), kHalfNames[half]);
         if (readings)
             lumetta::bench::printReadings(name.toStdString(), "good", original.px.data(), original.width,
                                           original.height, 0.0, 0.0);
-        tally.addGood(photoKind, untouched);
         const QImage appTint = byApplication(original, true, AppCorrection::RedEye::AsPreset);
         if (appTint.isNull())
             return 1;
@@ -430,8 +446,8 @@ int main(int argc, char **argv)
         const double engineTinted = meanDeltaE(original, correct(e, original, true, &strength));
         std::printf("%-22s %-26s %7s | %7.2f %8s %4s | %7.2f %8s\n", qPrintable(name), "good photo, tint on",
                     "-", tinted, "-", "", engineTinted, "-");
-        tintSum += tinted;
-        tintWorst = std::max(tintWorst, tinted);
+        // A well-balanced photo must not be recoloured by tint removal either.
+        tally.addGood(photoKind, name.toStdString(), untouched, tinted);
         // The red-eye step on a photo: pixels that differ with it on and off.
         const size_t redEyePixels =
             changedPixels(fromImage(byApplication(original, false, AppCorrection::RedEye::On)),
@@ -473,8 +489,8 @@ int main(int argc, char **argv)
                                                     "contrast halved, L* only", "a*b* cast", "white balance"};
                 const std::string row =
                     std::string(kRows[int(c.kind)]) + (cast ? (tint ? ", tint on" : ", tint off") : "");
-                // A cast counts as made worse only beyond 1 unit.
-                tally.addCase(row, before, after, cast ? 1.0 : 0.0);
+                // A cast or a contrast counts as made worse only beyond 1 unit.
+                tally.addCase(row, name.toStdString(), before, after, c.kind == Kind::Exposure ? 0.0 : 1.0);
             }
         }
         if (qEnvironmentVariableIsSet("LUMETTA_BENCH_SAVE"))
@@ -484,44 +500,13 @@ int main(int argc, char **argv)
         e.destroy(e.handle);
         return 0;
     }
-    const QualityTally::Good &good = tally.good();
-    if (good.photos == 0)
+    if (tallies[0].good().photos + tallies[1].good().photos == 0)
         return 1;
-    tally.print();
-
-    const QualityTally::Row &ex = tally.row("1.5 EV darker"), &cr = tally.row("contrast halved, RGB"),
-                            &cl = tally.row("contrast halved, L* only");
-    const QualityTally::Row on = tally.combined("a*b* cast, tint on", "white balance, tint on"),
-                            off = tally.combined("a*b* cast, tint off", "white balance, tint off");
-    auto share = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
-    const bool goodMet = good.worst < 4.0 && good.mean() < 1.0;
-    const bool exposureMet = ex.halved == ex.photos;
-    const bool contrastMet = share(cr.halved, cr.photos) >= 80.0 && share(cl.halved, cl.photos) >= 80.0 &&
-                             cr.worse == 0 && cl.worse == 0;
-    const bool contrastMeanMet =
-        cr.removed() >= 50.0 && cl.removed() >= 50.0 && cr.worse == 0 && cl.worse == 0;
-    const bool castMet = share(on.halved, on.photos) >= 60.0 && on.worse == 0;
-    std::printf("\n%d photos\n", good.photos);
-    std::printf("good photos: mean %.2f, worst %.2f, %d over 1.5 (targets: every one < 4, mean < 1): %s\n",
-                good.mean(), good.worst, good.overOneAndHalf, goodMet ? "met" : "NOT met");
-    std::printf("good photos, tint on: mean %.2f, worst %.2f (aim: every one < 4, mean < 2)\n",
-                tintSum / good.photos, tintWorst);
-    std::printf("red-eye on photos without a face: %zu pixels changed (target 0): %s\n", redEyeOnFaceless,
+    for (int half = 0; half < 2; ++half)
+        if (tallies[half].good().photos > 0)
+            tallies[half].print(kHalfNames[half]);
+    std::printf("\nred-eye on photos without a face: %zu pixels changed (target 0): %s\n", redEyeOnFaceless,
                 redEyeOnFaceless == 0 ? "met" : "NOT met");
-    std::printf("1.5 EV darker: half removed on %d of %d (target every one): %s\n", ex.halved, ex.photos,
-                exposureMet ? "met" : "NOT met");
-    std::printf("contrast halved: RGB half removed on %.0f%%, %d worse; L* only %.0f%%, %d worse "
-                "(target 80%%, none worse): %s\n",
-                share(cr.halved, cr.photos), cr.worse, share(cl.halved, cl.photos), cl.worse,
-                contrastMet ? "met" : "NOT met");
-    std::printf("contrast halved: RGB %.0f%% removed, L* only %.0f%% (target 50%% each, none worse): %s\n",
-                cr.removed(), cl.removed(), contrastMeanMet ? "met" : "NOT met");
-    std::printf("casts and white balance, tint off: %d of %d worse by more than 1 (target none): %s\n",
-                off.worse, off.photos, off.worse == 0 ? "met" : "NOT met");
-    std::printf("casts and white balance, tint on: half removed on %.0f%% of %d, %d worse by more than 1 "
-                "(target 60%%, "
-                "none): %s\n",
-                share(on.halved, on.photos), on.photos, on.worse, castMet ? "met" : "NOT met");
     e.destroy(e.handle);
     return 0;
 }

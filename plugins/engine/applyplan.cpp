@@ -68,14 +68,11 @@ constexpr float kChromaReachFull = 0.25f;
 constexpr float kReachAsShot = 1.0f;
 constexpr float kReachBeyondShot = 1.2f;
 constexpr float kChromaRoomColourful = 0.3f;
-// Encoded levels the channels' brightest and darkest half percent reach
-// (the largest channel of a pixel at the top, the smallest at the bottom)
-// from which, and up to which, a photo's colours span the range: a photo
-// whose luma stays short of both ends while its colours reach them (a hazy
-// dune under a blue sky, a soft field of flowers) is soft by its light, not
-// faded, and keeps its tones.
+// Encoded level the largest channel of a photo's brightest tones counts as
+// at the top of the range from, where they are coloured (a saturated colour
+// nears white no further), and the levels of the smallest channel of its
+// darkest tones up to which, and from which, they reach black.
 constexpr float kSpanTopNone = 0.94f;
-constexpr float kSpanTopFull = 0.97f;
 constexpr float kSpanBottomFull = 0.02f;
 constexpr float kSpanBottomNone = 0.06f;
 // Saturation of the brightest hundredth of the pixels up to which their top
@@ -83,11 +80,6 @@ constexpr float kSpanBottomNone = 0.06f;
 // colours' top above counts as reached.
 constexpr float kWhiteTop = 0.1f;
 constexpr float kColourTop = 0.5f;
-// How far (encoded level per unit of log chroma) a cast of the light moves
-// those ends: under a blue cast the sand's blue channel no longer reaches
-// black, under a green one its sunlit red no longer reaches white, and the
-// photo is as soft by its light as it was.
-constexpr float kSpanPerCast = 0.35f;
 // Headroom (EV from the bright end to a well-exposed one) below which a photo
 // counts as exposed right, and above which it gets the whole lift.
 constexpr float kGapNone = 0.95f;
@@ -102,6 +94,14 @@ constexpr float kGapPlainFull = 1.3f;
 // end short, a misty scene's darkest tones still above black).
 constexpr float kDarkenedStretch = 1.12f;
 constexpr float kFadedStretch = 1.35f;
+// Log of how many times further the channels can be stretched about the
+// mean at the white end than at the black end, up to which a flat photo may
+// have faded toward its mean, and from which its missing white is exposure.
+constexpr float kSkewNone = 0.25f;
+constexpr float kSkewFull = 0.7f;
+// Encoded level of the smallest channel's darkest half percent from which a
+// photo holds no blacks (a high key), and from twice which surely.
+constexpr float kNoBlacks = 0.06f;
 // Saturation of the shadows over the mid tones' below which they look
 // pulled toward grey (faded), and from which they look as coloured as the
 // scene was shot.
@@ -121,11 +121,9 @@ constexpr float kKeptShadowsFull = 0.9f;
 // exposed for (a photo shot dark has none), from the upper one it has.
 constexpr float kPeakDim = 0.66f;
 constexpr float kPeakLit = 0.72f;
-// Saturation of the brightest hundredth of the pixels below which they are
-// the near-white of daylight, and from which they are a coloured light or
-// sky (dusk, a sunset, city lights at night).
+// Saturation of the brightest hundredth of the pixels from which a light is
+// coloured enough to be the dim light of twilight (below).
 constexpr float kWhiteLight = 0.45f;
-constexpr float kColouredLight = 0.65f;
 // Saturation of the brightest hundredth up to which they are white, and from
 // which the dim light of twilight may have coloured them: white highlights
 // (clouds in the sun) say daylight, whatever blue a sky gives the photo.
@@ -205,25 +203,6 @@ float lightShare(const ProfileStats &stats, float &u, float &v)
     return 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
 }
 
-// The log chroma of the light's cast (0: none, or a mean colour of the scene).
-float lightCast(const ProfileStats &stats)
-{
-    float u, v;
-    const float light = lightShare(stats, u, v);
-    return light * std::hypot(u, v);
-}
-
-// How surely a photo's colours span the range that its luma falls short of,
-// 0..1: the share of the levels' stretch it is left without. castAllowed:
-// ends a cast of the light moved still count (not where the exposure is
-// judged: there a faded photo must not pass for a soft one).
-float colourSpan(const ProfileStats &stats, bool castAllowed = true)
-{
-    const float cast = castAllowed ? kSpanPerCast * lightCast(stats) : 0.0f;
-    return need(stats.channelHigh + cast, kSpanTopNone, kSpanTopFull) *
-           (1.0f - need(stats.channelLow - cast, kSpanBottomFull, kSpanBottomNone));
-}
-
 } // namespace
 
 float rangeStretch(float lo, float hi, float mean)
@@ -252,7 +231,7 @@ float deliberateDarkness(const ProfileStats &stats, float stretch)
     // judged as it stands.
     stretch = std::min(stretch, rangeStretch(stats.channelLow, stats.channelHigh, stats.meanEncoded));
     const float peak = std::min(1.0f, stats.meanEncoded + stretch * (stats.channelPeak - stats.meanEncoded));
-    float colour = std::min(1.0f, stats.highlightSaturation * stretch);
+    const float colour = std::min(1.0f, stats.highlightSaturation * stretch);
     const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
     float dim = kPeakDim, lit = kPeakLit;
     const float *mean = stats.greyWorld;
@@ -263,11 +242,10 @@ float deliberateDarkness(const ProfileStats &stats, float stretch)
         const float dimLight = twilight * need(colour, kDaylightWhite, kWhiteLight);
         dim += dimLight * (kTwilightPeakDim - kPeakDim);
         lit += dimLight * (kTwilightPeakLit - kPeakLit);
-        const float top = std::max({mean[0], mean[1], mean[2]});
-        const float meanSaturation = (top - std::min({mean[0], mean[1], mean[2]})) / top;
-        colour = std::max(colour, twilight * meanSaturation);
     }
-    return dark * need(peak, dim, lit) * need(colour, kWhiteLight, kColouredLight);
+    // Whatever the colour of that light: a neutral dusk over white snow is
+    // exposed for its last light as a sunset is for its glow.
+    return dark * need(peak, dim, lit);
 }
 
 bool castIsAbnormal(const ProfileStats &stats, int tintMode)
@@ -291,11 +269,9 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // colours' ratios in every tone. Its missing blacks are the haze's, and
     // the stretch leaves its mid tones as dark as they are: its bright end
     // is judged as it stands.
-    const float stretch =
-        block.contrastOn && block.contrastMode == 0
-            ? 1.0f + (levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast) - 1.0f) *
-                         (1.0f - colourSpan(stats, false))
-            : 1.0f;
+    const float stretch = block.contrastOn && block.contrastMode == 0
+                              ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast)
+                              : 1.0f;
     const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
     // Unless the photo was darkened: its channels still reach black, the
     // brightest of them stop a whole stop or more short of a well-exposed
@@ -306,7 +282,31 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float darkened = (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
                            need(channelGap, kGapPlain, kGapPlainFull) *
                            need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
-    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened);
+    // Nor is a photo whose channels have far more room to stretch at the
+    // white end than at the black: a fade toward the mean pulls a photo's
+    // ends in alike, so the room its white end has beyond its black end's
+    // is exposure it lacks (a bright, high-key scene shot dark: snow, haze,
+    // a white wall), and stretched about its mean it would stay dark. A
+    // high key is a white one: where the brightest tones are coloured, a
+    // strong colour's narrow luma tells as much room at the white end, and
+    // it holds no blacks: a photo whose channels reach black lost no
+    // contrast at its dark end. And only where the shadows show that they
+    // kept their colour: faded, they went grey; a photo without colour (its
+    // channels no further than its luma) shows neither, and a grey, misty
+    // scene faded is as likely as a white one darkened.
+    const float mean = stats.meanEncoded;
+    const float top = std::max(stats.channelHigh, stats.pHigh),
+                bottom = std::min(stats.channelLow, stats.pLow);
+    const float reach =
+        ((stats.pLow - bottom) + (top - stats.pHigh)) / std::max(0.01f, stats.pHigh - stats.pLow);
+    const float skew = (1.0f - need(stats.highlightSaturation, kWhiteTop, kColourTop)) *
+                       need(bottom, kNoBlacks, 2.0f * kNoBlacks) *
+                       need(reach, kChromaReachNone, kChromaReachFull) *
+                       need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull) *
+                       need(std::log(((kWhiteEnd - mean) / std::max(0.01f, top - mean)) /
+                                     std::max(1.0f, (mean - kBlackEnd) / std::max(0.01f, mean - bottom))),
+                            kSkewNone, kSkewFull);
+    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened) * (1.0f - skew);
     const float brightEncoded =
         std::min(1.0f, stats.meanEncoded + judgedStretch * (stats.pHigh - stats.meanEncoded));
     const float bright = std::max(1e-4f, srgbToLinear(brightEncoded));
@@ -323,18 +323,20 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // better than the log average does.
     const float faded = need(judgedStretch, kDarkenedStretch, kFadedStretch);
     gap = std::max(gap, (1.0f - faded) * headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
-    // Face-aware: the faces the search found steer, even small ones; a face
-    // may be lifted a little into the highlights' headroom. Without a face
-    // nothing stands in for one: warm wood, fur or a sunlit wall is no skin.
+    // A dark photo whose brightest light reaches the top of the range (a sky
+    // at dusk, a sunset, lights at night, the last light on snow) was
+    // exposed for that light: its darkness is the mood, not a fault.
+    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
+    // Face-aware: the faces the search found steer, even small ones, and
+    // even in a photo dark by intent: a face in the dark is what the photo
+    // was taken of. A face may be lifted a little into the highlights'
+    // headroom. Without a face nothing stands in for one: warm wood, fur or
+    // a sunlit wall is no skin.
     if (block.useFAE && stats.faceShare > 0.0f) {
         const float share = std::min(1.0f, 0.5f + stats.faceShare * 4.0f);
         const float faceGap = std::min(kTargetSkinLog - stats.faceLogAverage, headroomGap + 0.7f);
         gap += share * (faceGap - gap);
     }
-    // A dark photo whose light is bright and coloured (a sky at dusk, a
-    // sunset, lights at night) was exposed for that light: its darkness is
-    // the mood, not a fault.
-    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
     gap -= 0.1f; // a dead zone: a photo close to the target is left alone
     if (!(gap > 0.0f))
         return 0;
@@ -466,11 +468,11 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
             const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
             // ... and a photo dark by intent keeps its tones: its dim end
-            // is the night's, not a fade's; so does one whose colours span
-            // the range its luma falls short of.
-            // Nor is a photo stretched further than its colours leave room
-            // for.
-            const float keep = (1.0f - deliberateDarkness(stats)) * (1.0f - colourSpan(stats));
+            // is the night's, not a fade's. Nor is a photo stretched further
+            // than its colours leave room for (a soft, hazy dune whose
+            // colours span the range its luma falls short of keeps its
+            // tones by that room alone).
+            const float keep = 1.0f - deliberateDarkness(stats);
             const float wanted = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) * keep;
             const float stretch =
                 1.0f +
@@ -552,9 +554,11 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
         const float lumaLow = liftedLevel(p, stats.pLow);
         const float colourBelow = std::max(0.0f, lumaLow - liftedLevel(p, stats.channelLow));
         const float low = (p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : lumaLow) - colourBelow;
-        // A photo dark by intent keeps its blacks as they are.
-        p.blackPoint = std::min(std::max(0.0f, low - kBlackEnough) + 0.01f * black, 0.08f * black) *
-                       (1.0f - deliberateDarkness(stats));
+        // A photo dark by intent keeps its blacks where they are: only the
+        // small deepening the amount asks for itself moves them.
+        p.blackPoint =
+            std::min(std::max(0.0f, low - kBlackEnough) * (1.0f - deliberateDarkness(stats)) + 0.01f * black,
+                     0.08f * black);
     }
 
     // Colour.

@@ -78,10 +78,11 @@ struct ApplyPlan {
 };
 
 // How surely a photo is dark by intent, 0..1: it is dark, and its brightest
-// light reaches near the top and is coloured (dusk, a sunset, night lights).
-// A photo shot too dark has no such light: its brightest tones fall short.
-// The blue hour is dim by nature: a scene whose whole colour is the blue of
-// twilight counts as lit from a lower level, that blue as its light's.
+// light reaches near the top of the range: the photographer exposed for that
+// light (dusk, a sunset, night lights, the last light on snow), whatever its
+// colour. A photo shot too dark has no such light: its brightest tones fall
+// short. The blue hour is dim by nature: a scene whose whole colour is the
+// blue of twilight counts as lit from a lower level.
 // stretch: the contrast stretch a faded photo will get (1: none), taken no
 // further than the photo's channels have room for.
 float deliberateDarkness(const ProfileStats &stats, float stretch = 1.0f);

@@ -7,32 +7,15 @@
 
 #include <cmath>
 
-#include "plugins/engine/applykernel.h"
-#include "plugins/engine/applyplan.h"
-#include "plugins/engine/colourmath.h"
-#include "plugins/engine/linearimage.h"
-#include "plugins/engine/lowresfields.h"
-#include "plugins/engine/photostats.h"
-#include "tests/plugins/engine/defaultblock.h"
-#include "tests/plugins/testimage.h"
+#include "tests/plugins/engine/moodscenes.h"
 
 using namespace lumetta::engine;
-using lumetta::test::hash01;
-using lumetta::test::kernelView;
-using lumetta::test::TestImage;
+using namespace lumetta::test;
 
 namespace
 {
 
 constexpr int kSize = 96;
-
-// A sample's encoded channels from linear light, clipped to the range.
-void encodeLinear(float &r, float &g, float &b, float lr, float lg, float lb)
-{
-    r = linearToSrgb(std::clamp(lr, 0.0f, 1.0f));
-    g = linearToSrgb(std::clamp(lg, 0.0f, 1.0f));
-    b = linearToSrgb(std::clamp(lb, 0.0f, 1.0f));
-}
 
 // Dusk: a bright, warm sky over the upper third (its brightest channel near
 // the top, its colour strong) and a dark, clean foreground below: a
@@ -268,23 +251,6 @@ TestImage cloudySky(float brightness)
     return img;
 }
 
-// Every sample pulled halfway to the photo's mean level: contrast and
-// colour halved alike.
-void flatten(TestImage &img)
-{
-    double sum = 0;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                sum += img.get(x, y, c);
-    const float mean = static_cast<float>(sum / (3.0 * img.width * img.height));
-    img.fill([&img, mean](int x, int y, float &r, float &g, float &b) {
-        r = mean + 0.5f * (img.get(x, y, 0) - mean);
-        g = mean + 0.5f * (img.get(x, y, 1) - mean);
-        b = mean + 0.5f * (img.get(x, y, 2) - mean);
-    });
-}
-
 // A daylight scene (sky, a grey wall, foliage, skin, a red patch) at a
 // brightness (0.35: about 1.5 EV under).
 TestImage dayScene(float brightness)
@@ -328,37 +294,6 @@ TestImage greysByAColouredWall(float wallA, float wallB)
         encodeLinear(r, g, b, lr, lg, lb);
     });
     return img;
-}
-
-Lab labAt(const TestImage &img, int x, int y)
-{
-    return linearRgbToLab(srgbToLinear(img.get(x, y, 0)), srgbToLinear(img.get(x, y, 1)),
-                          srgbToLinear(img.get(x, y, 2)));
-}
-
-// Mean L*a*b* over the rows [y0, y1).
-Lab meanLab(const TestImage &img, int y0, int y1)
-{
-    double l = 0, a = 0, b = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const Lab c = labAt(img, x, y);
-            l += c.L;
-            a += c.a;
-            b += c.b;
-        }
-    const double n = static_cast<double>(y1 - y0) * img.width;
-    return {static_cast<float>(l / n), static_cast<float>(a / n), static_cast<float>(b / n)};
-}
-
-// The default correction (tint removal off), as the kernels apply it.
-ApplyPlan correctByDefault(TestImage &img)
-{
-    ProfileStats stats;
-    measurePhoto(downsampleLinear(kernelView(img), 1, 1), stats);
-    const ApplyPlan plan = planApply(lumetta::test::defaultApplyBlock(), stats, 1.0f);
-    applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
-    return plan;
 }
 
 // The photo faded (contrast and colour halved) and corrected by default: the

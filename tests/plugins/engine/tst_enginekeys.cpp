@@ -1,0 +1,213 @@
+// The default correction reads a photo's key: a dusk scene under a neutral
+// light with white snow keeps its exposure and its light's colour, a bright
+// snow scene shot dark is lifted to where its snow belongs, and a faded photo
+// of a strong colour gets back its contrast and no more chroma than it had.
+
+#include <QtTest>
+
+#include <cmath>
+
+#include "tests/plugins/engine/moodscenes.h"
+
+using namespace lumetta::engine;
+using namespace lumetta::test;
+
+namespace
+{
+
+constexpr int kSize = 96;
+
+// A snowy mountain at dusk under a neutral, dim sky: only the tip of the
+// peak still catches the last light, near white; its slopes in the shade are
+// grey, the valley below is dark forest. brightness scales linear light.
+TestImage duskOverSnow(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float ridge = 0.2f + 0.9f * std::fabs(fx - 0.5f); // the peak's outline
+        const float grain = 1.0f + 0.04f * (hash01(x, y) - 0.5f);
+        float lr, lg, lb;
+        if (fy < ridge) { // the sky, dimmer upward
+            const float t = 0.035f + 0.03f * fy;
+            lr = t;
+            lg = t * 1.03f;
+            lb = t * 1.1f;
+        } else if (fy < 0.25f) { // the lit tip of the peak
+            lr = lg = lb = 0.75f * grain;
+        } else if (fy < 0.6f) { // snow in the shade
+            const float t = (0.07f + 0.05f * fy) * grain;
+            lr = t;
+            lg = t * 1.02f;
+            lb = t * 1.06f;
+        } else { // the forest in the valley
+            const float t = (0.006f + 0.008f * hash01(x, y, 3));
+            lr = t * 0.9f;
+            lg = t;
+            lb = t * 0.95f;
+        }
+        encodeLinear(r, g, b, lr * brightness, lg * brightness, lb * brightness);
+    });
+    return img;
+}
+
+// A polar bear on snow under a hazy sky: nearly all the frame bright, the
+// bear cream with a shaded flank, the snow white in the sun and blue where
+// the sky lights its hollows, only the bear's eye and nose dark. Nothing in
+// it reaches black. brightness scales linear light.
+TestImage bearOnSnow(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.55f;
+        const float grain = 1.0f + 0.05f * (hash01(x, y) - 0.5f);
+        float lr, lg, lb;
+        if (fy < -0.3f) { // the haze
+            lr = 0.70f;
+            lg = 0.74f;
+            lb = 0.80f;
+        } else if (std::hypot(fx / 0.3f, fy / 0.18f) < 1.0f) { // the bear, its flank shaded below
+            const float lit = fy < 0.05f ? 0.55f : 0.3f;
+            lr = lit;
+            lg = lit * 0.93f;
+            lb = lit * 0.75f;
+            if (std::hypot(fx + 0.22f, fy + 0.08f) < 0.02f) // its eye and nose
+                lr = lg = lb = 0.02f;
+        } else { // the snow, sunlit on its crests, sky-lit blue in its hollows
+            const float crest = 0.5f + 0.5f * std::sin(fx * 9.0f + fy * 4.0f);
+            const float t = 0.45f + 0.4f * crest;
+            lr = t * (0.8f + 0.2f * crest);
+            lg = t * (0.88f + 0.12f * crest);
+            lb = t;
+        }
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
+// A folded blanket of a strong magenta filling the frame, from deep folds to
+// lit ridges.
+TestImage magentaBlanket()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float fold = 0.5f + 0.5f * std::sin(fx * 14.0f + 3.0f * std::sin(fy * 5.0f));
+        const float s = (0.06f + 0.7f * fold) * (1.0f + 0.04f * (hash01(x, y) - 0.5f));
+        encodeLinear(r, g, b, 0.85f * s, 0.06f * s, 0.55f * s);
+    });
+    return img;
+}
+
+double chroma(const Lab &c)
+{
+    return std::hypot(c.a, c.b);
+}
+
+// Mean chroma over the photo.
+double meanChroma(const TestImage &img)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            sum += chroma(labAt(img, x, y));
+    return sum / (static_cast<double>(img.width) * img.height);
+}
+
+// Mean of the L* differences between two photos.
+double meanLightnessMoved(const TestImage &a, const TestImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            sum += std::fabs(labAt(a, x, y).L - labAt(b, x, y).L);
+    return sum / (static_cast<double>(a.width) * a.height);
+}
+
+} // namespace
+
+class EngineKeys : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    // Its light is neutral and its snow white, so nothing in its colour says
+    // dusk: its brightest light at the top of the range says it was exposed
+    // for that light. Its exposure and its sky's colour stay.
+    void duskOverSnowKeepsItsExposure()
+    {
+        TestImage img = duskOverSnow(1.0f);
+        const TestImage original = img;
+        const ApplyPlan plan = correctByDefault(img);
+        const Lab skyBefore = meanLab(original, 0, kSize / 8), skyAfter = meanLab(img, 0, kSize / 8);
+        const double moved = meanLightnessMoved(original, img);
+        const QString got = QString("strength %1, mean L* moved by %2, sky a*b* %3, %4 -> %5, %6")
+                                .arg(plan.strength)
+                                .arg(moved)
+                                .arg(skyBefore.a)
+                                .arg(skyBefore.b)
+                                .arg(skyAfter.a)
+                                .arg(skyAfter.b);
+        QVERIFY2(plan.strength <= 5, qPrintable(got));
+        QVERIFY2(moved < 1.5, qPrintable(got));
+        QVERIFY2(std::hypot(skyAfter.a - skyBefore.a, skyAfter.b - skyBefore.b) < 1.0, qPrintable(got));
+
+        // The same scene shot 1.5 EV too dark is lifted: its snow falls short.
+        TestImage dark = duskOverSnow(0.35f);
+        const ApplyPlan darkPlan = correctByDefault(dark);
+        QVERIFY2(darkPlan.strength >= 30, qPrintable(QString::number(darkPlan.strength)));
+    }
+
+    // A bright scene shot 1.5 EV dark has no true blacks or whites and reads
+    // like a faded one, but it is lifted: most of the lightness it lost comes
+    // back, the snow returns near where it was, and the bear's shaded flank
+    // is not pushed toward black.
+    void snowShotDarkIsLifted()
+    {
+        const TestImage right = bearOnSnow(1.0f);
+        TestImage img = bearOnSnow(0.35f);
+        const Lab before = meanLab(img, 0, kSize), wanted = meanLab(right, 0, kSize);
+        const Lab flankBefore = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
+        const ApplyPlan plan = correctByDefault(img);
+        const Lab after = meanLab(img, 0, kSize);
+        const Lab flankAfter = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
+        const QString got = QString("strength %1, mean L* %2 -> %3 (shot right %4), flank L* %5 -> %6")
+                                .arg(plan.strength)
+                                .arg(before.L)
+                                .arg(after.L)
+                                .arg(wanted.L)
+                                .arg(flankBefore.L)
+                                .arg(flankAfter.L);
+        QVERIFY2(after.L - before.L > 0.5f * (wanted.L - before.L), qPrintable(got));
+        QVERIFY2(after.L < wanted.L + 5.0f, qPrintable(got));
+        QVERIFY2(flankAfter.L >= flankBefore.L - 1.0f, qPrintable(got));
+    }
+
+    // A faded photo of a strong colour gets back its contrast, and never
+    // more chroma than it had: not a neon colour. Its colours outrun its
+    // narrow luma as far as those of a strong colour that lost only its
+    // lightness, so it keeps the chroma it has rather than risk that.
+    void fadedStrongColourDoesNotOvershoot()
+    {
+        const TestImage original = magentaBlanket();
+        TestImage img = original;
+        flatten(img);
+        const double fadedChroma = meanChroma(img), originalChroma = meanChroma(original);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        correctByDefault(img);
+        const double restoredChroma = meanChroma(img);
+        const double moved = meanLightnessMoved(original, img);
+        const QString got = QString("mean chroma %1, faded %2, restored %3; L* off by %4 faded, %5 restored")
+                                .arg(originalChroma)
+                                .arg(fadedChroma)
+                                .arg(restoredChroma)
+                                .arg(fadedMoved)
+                                .arg(moved);
+        QVERIFY2(restoredChroma <= originalChroma * 1.03, qPrintable(got));
+        QVERIFY2(restoredChroma > 0.95 * fadedChroma, qPrintable(got));
+        QVERIFY2(moved < 0.5 * fadedMoved, qPrintable(got));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineKeys)
+#include "tst_enginekeys.moc"
