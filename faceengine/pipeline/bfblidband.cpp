@@ -61,9 +61,6 @@ constexpr double kReachTurn = 0.1;
 // The lash line fades in over this share of the eye's width from the inner
 // corner outward, from nothing this far beyond it: lashes are short there.
 constexpr double kInnerStart = -0.1, kInnerFull = 0.2;
-// The lash line reaches this share of the eye's width over the rim into the
-// opening, from this share of its strength on the rim.
-constexpr double kRimInside = 0.025, kRimShare = 0.6;
 
 // Eyeshadow's wing past the outer corner, in eye widths: whole this far, and
 // as much further as this share of its height over the corners' line; faded
@@ -177,29 +174,32 @@ class LidGeometry
         const double whole = mix(kBelowEye.whole, kAboveEye.whole), end = mix(kBelowEye.end, kAboveEye.end);
         const double core = mix(m_line.coreBelow, m_line.coreAbove),
                      reach = mix(m_line.reachBelow, m_line.reachAbove);
-        const double farthest = inside ? kRimInside * m_width : std::max(end, reach);
+        // The opening (iris and white) is never made up: what the templates
+        // or the line would darken there is dropped.
+        if (inside) {
+            *keep = 0;
+            return;
+        }
+        const double farthest = std::max(end, reach);
         if (nearest2 >= farthest * farthest) {
-            *keep = inside ? 256 : 0;
+            *keep = 0;
             return;
         }
         const double nearest = std::sqrt(nearest2);
-        if (!inside)
-            *keep = fade(nearest, whole, end);
+        *keep = fade(nearest, whole, end);
         const double peak = up * m_line.peakAbove + (1 - up) * m_line.peakBelow;
-        if (peak <= 0 || (!inside && nearest >= reach))
+        if (peak <= 0 || nearest >= reach)
             return;
-        // Darkest on the rim, thinning outward as lashes do; a touch over the
-        // rim, where the lashes grow, so the opening shows no cut edge.
-        const double beyond = inside ? 0.0 : std::max(0.0, nearest - core);
+        // Darkest on the lid's rim, thinning outward as lashes do.
+        const double beyond = std::max(0.0, nearest - core);
         const double t = beyond / (reach - core);
         // A liner's line ends at its edge; what is left of it fades out as a smudge.
         const double drop = std::clamp(1 - beyond / (m_line.edge * m_width), 0.0, 1.0);
         const double fall =
             m_line.tail * (1 - t) * (1 - t) + (1 - m_line.tail) * drop * drop * (3 - 2 * drop);
-        const double rim = inside ? kRimShare * (1 - nearest / farthest) : 1.0;
         const double along = ((x - m_x[m_inner]) * -m_ax + (y - m_y[m_inner]) * -m_ay) / (m_width * m_width);
         const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
-        *lash = int32_t(std::lround(peak * rim * fall * in * in * (3 - 2 * in)));
+        *lash = int32_t(std::lround(peak * fall * in * in * (3 - 2 * in)));
     }
 
   private:

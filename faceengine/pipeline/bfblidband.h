@@ -3,7 +3,8 @@
 // photo, and the lash line they darken past the middle of their slider.
 //
 // The lash and liner templates are painted as drawn; their change is kept to a
-// band round the eye's contour (the records' meshes end in straight cuts and,
+// band round the eye's contour, outside it (the eye's opening, iris and white,
+// is never darkened; the records' meshes end in straight cuts and,
 // on an eye wider or more open than the drawn one, reach well past the lids).
 // Past the middle of the slider a lash line grows along the contour: darkest
 // on the lid's rim, thinning outward, thinner under the eye (where only the
@@ -43,10 +44,10 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
 
 // The weights (1/256) at pixel (x, y) round the eye whose outline is the n
 // (4 to 14) points of `contour` (the outer corner first, the upper lid, the
-// inner corner at n / 2, the lower lid back): `keep`, how much of the templates' change stays (whole
-// inside the contour and within the band's first reach of it, nothing beyond
-// its end), and `lash`, the lash line's share at the top of the slider
-// (inside the contour only over its rim).
+// inner corner at n / 2, the lower lid back): `keep`, how much of the
+// templates' change stays (whole within the band's first reach outside the
+// contour, nothing beyond its end nor inside the contour), and `lash`, the
+// lash line's share at the top of the slider (none inside the contour).
 void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &line, double x, double y,
                         int32_t *keep, int32_t *lash);
 
