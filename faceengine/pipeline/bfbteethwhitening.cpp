@@ -74,6 +74,16 @@ void BFB_TeethLevelTable(const uint8_t curve[256], int32_t level, uint8_t lut[25
         lut[i] = uint8_t((curve[i] * a + i * (4096 - a)) / 4096);
 }
 
+void BFB_TeethChromaTable(const uint8_t curve[256], int32_t level, uint8_t lut[256])
+{
+    BFB_TeethLevelTable(curve, level, lut);
+    // The curves lift neutral chroma to a blue-green (Cb up, Cr down by about
+    // five) and carry yellow teeth past grey: white teeth took a cold cast.
+    // Each sample only goes toward neutral, never past it.
+    for (int32_t i = 0; i < 256; ++i)
+        lut[i] = uint8_t(i < 128 ? std::clamp<int32_t>(lut[i], i, 128) : std::clamp<int32_t>(lut[i], 128, i));
+}
+
 namespace
 {
 
@@ -288,9 +298,13 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
         const int32_t U = *std::max_element(g, g + all);
         // The softened weights are held to the opening found (grown by one mask
         // pixel): the blur alone would carry the whitening onto the lips and the
-        // skin around the mouth. The softness stays inside the teeth.
+        // skin around the mouth. The softness stays inside the teeth. Twice
+        // the normalised blur, held at 255, whitens every tooth alike: the
+        // narrow ends of the opening (the canines) and its rim fade only at the
+        // very edge, where the blur alone left them at half or less and the
+        // step from the front teeth showed.
         for (int64_t i = 0; i < all; ++i)
-            g[i] = h[i] && U > 0 ? uint8_t(g[i] * 255 / U) : 0;
+            g[i] = h[i] && U > 0 ? uint8_t(std::min(255, 2 * g[i] * 255 / U)) : 0;
         // The kernels need a canvas of at least 2 x 2.
         r = cw >= 2 && ch >= 2 ? applyCanvas(image, canvas, t) : SFB_NOTHING_TO_DO;
     }
@@ -308,8 +322,8 @@ SFBResult BFB_TeethWhitening(BFBCore *core)
         return SFB_NOTHING_TO_DO;
     Tables t;
     BFB_TeethLevelTable(BFB_TeethCurveY, L, t.y);
-    BFB_TeethLevelTable(BFB_TeethCurveCb, L, t.cb);
-    BFB_TeethLevelTable(BFB_TeethCurveCr, L, t.cr);
+    BFB_TeethChromaTable(BFB_TeethCurveCb, L, t.cb);
+    BFB_TeethChromaTable(BFB_TeethCurveCr, L, t.cr);
     SFBResult result = SFB_NOTHING_TO_DO;
     for (int32_t i = 0; i < core->entryCount; ++i) {
         const BFBFaceEntry &e = core->entries[i];

@@ -649,7 +649,8 @@ class FaceTeethTest : public QObject
         const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 3 * scale);
         const std::vector<uint8_t> &teeth = p.masks().teeth;
         double dL = 0, dB = 0;
-        int n = 0, worst = 0;
+        int n = 0, worst = 0, pastGrey = 0;
+        std::vector<double> lifts;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const size_t i = size_t(y * w + x);
@@ -661,13 +662,28 @@ class FaceTeethTest : public QObject
                     dL += L1 - L0;
                     dB += b1 - b0;
                     ++n;
+                    lifts.push_back(L1 - L0);
+                    // Whitening takes colour out: no chroma crosses grey or moves off it.
+                    for (int c = 1; c <= 2; ++c) {
+                        const int was = before[i * 3 + size_t(c)] - 128, now = (c == 1 ? Cb : Cr) - 128;
+                        pastGrey += (was >= 0 ? now < 0 || now > was : now > 0 || now < was);
+                    }
                 } else if (!near[i]) {
                     worst = std::max({worst, std::abs(Y - before[i * 3]), std::abs(Cb - before[i * 3 + 1]),
                                       std::abs(Cr - before[i * 3 + 2])});
                 }
             }
-        qInfo("teeth L* %+.1f, b* %+.1f; elsewhere at most %d", dL / n, dB / n, worst);
+        // Every tooth alike: the tenth of the teeth lifted least (the ends of
+        // the row, the opening's rim) gets at least half the typical lift.
+        std::sort(lifts.begin(), lifts.end());
+        const double low = lifts[lifts.size() / 10], typical = lifts[lifts.size() / 2];
+        qInfo(
+            "teeth L* %+.1f (a tenth under %+.1f, half under %+.1f), b* %+.1f; %d chroma samples past grey; "
+            "elsewhere at most %d",
+            dL / n, low, typical, dB / n, pastGrey, worst);
         QVERIFY(dL / n >= 5);
+        QVERIFY(low >= 0.5 * typical);
+        QCOMPARE(pastGrey, 0);
         QVERIFY(dB / n <= -3);
         QVERIFY(worst <= 1);
         r.releaseTrace();
