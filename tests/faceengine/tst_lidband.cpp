@@ -63,7 +63,8 @@ QPolygonF opening(const std::vector<BFBPoint> &L, int eye)
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
-    img.fill(QColor(kSkin, kSkin, kSkin));
+    // A real eye's lids are skin-coloured (luma about kSkin too).
+    img.fill(iris ? QColor(205, 160, 140) : QColor(kSkin, kSkin, kSkin));
     QPainter p(&img);
     p.setPen(Qt::NoPen);
     for (int eye = 0; eye < 2; ++eye) {
@@ -97,12 +98,19 @@ struct Made {
     int dY(int x, int y) const { return after[size_t(y * kW + x)] - before[size_t(y * kW + x)]; }
 };
 
-Made apply(Feature feature, int level, int inside = 40, bool iris = false)
+// With `shrink`, the landmarks' lids lie that many pixels inside the drawn
+// openings, as on a small or blurred eye the landmarks often do.
+Made apply(Feature feature, int level, int inside = 40, bool iris = false, int shrink = 0)
 {
     const std::vector<BFBPoint> L = eyeLandmarks();
     Rig rig(eyesPhoto(L, inside, iris), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
-    std::copy(L.begin(), L.end(), rig.landmarks.back().begin());
+    std::vector<BFBPoint> given = L;
+    for (int i : {16, 17, 19, 20})
+        given[size_t(i)].y += shrink;
+    for (int i : {13, 14, 22, 23})
+        given[size_t(i)].y -= shrink;
+    std::copy(given.begin(), given.end(), rig.landmarks.back().begin());
     Made m;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
@@ -172,22 +180,28 @@ class LidBandTest : public QObject
     // Eye make-up at any level stays outside the eye's opening: the iris and
     // the white keep every pixel, however strong the lash line round them is
     // (once a line centred on the contour darkened the top of the iris and the
-    // lower white). Only the opening's own rim pixel may change.
+    // lower white), also where the landmarks' lids lie inside the opening: the
+    // white and the iris do not look like the lid's skin. Only the opening's
+    // own rim pixel may change.
     void theOpeningKeepsItsIrisAndWhite_data()
     {
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("level");
-        for (int level : {127, 191, 255}) {
-            QTest::addRow("mascara at %d", level) << int(Mascara) << level;
-            QTest::addRow("eyeliner at %d", level) << int(Eyeliner) << level;
-            QTest::addRow("eyeshadow at %d", level) << int(Eyeshadow) << level;
-        }
+        QTest::addColumn<int>("shrink");
+        for (int shrink : {0, 3})
+            for (int level : {127, 191, 255}) {
+                const char *off = shrink ? ", landmarks inside the opening" : "";
+                QTest::addRow("mascara at %d%s", level, off) << int(Mascara) << level << shrink;
+                QTest::addRow("eyeliner at %d%s", level, off) << int(Eyeliner) << level << shrink;
+                QTest::addRow("eyeshadow at %d%s", level, off) << int(Eyeshadow) << level << shrink;
+            }
     }
     void theOpeningKeepsItsIrisAndWhite()
     {
         QFETCH(int, feature);
         QFETCH(int, level);
-        const Made m = apply(Feature(feature), level, 0, true);
+        QFETCH(int, shrink);
+        const Made m = apply(Feature(feature), level, 0, true, shrink);
         const std::vector<BFBPoint> L = eyeLandmarks();
         int changed = 0, opening = 0;
         for (int eye = 0; eye < 2; ++eye) {
