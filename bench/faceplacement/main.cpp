@@ -422,6 +422,41 @@ double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
     return ms;
 }
 
+// Each eye feature at 50 and 100 on found face `found` of the scene, the
+// annotated face `face`: the share of its eye openings' cores (iris and white)
+// changed, added to the scene's half as `kind` (0 group photos, 1 portraits),
+// and printed.
+void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int face, int kind,
+                     RetouchMeasures::HalfTotals *halves, const QString &crops)
+{
+    const QVector<QPointF> &points = scene.faces[face];
+    std::printf("  face %d eye cores (eyes %.0f/%.0f px wide):", face,
+                QLineF(points[36], points[39]).length(), QLineF(points[42], points[45]).length());
+    for (int f = 0; f < 3; ++f)
+        for (int l = 0; l < 2; ++l) {
+            VEKParams params = noFeature();
+            RetouchMeasures::kEyeFeatures[f].set(params, RetouchMeasures::kEyeLevels[l]);
+            const QImage after = retouched(scene.image, params, state, found, nullptr);
+            const double share = halves[scene.half].addEyeCore(
+                kind, f, l, RetouchMeasures::eyeCoreChange(scene.image, after, points));
+            std::printf(" %s %d %.1f%%", RetouchMeasures::kEyeFeatures[f].name,
+                        RetouchMeasures::kEyeLevels[l], share);
+            if (l == 1) {
+                const QRectF eyes = QPolygonF(points.mid(17, 31)).boundingRect();
+                saveCrop(
+                    crops,
+                    QStringLiteral("%1-face%2-%3-core")
+                        .arg(scene.name)
+                        .arg(face)
+                        .arg(RetouchMeasures::kEyeFeatures[f].name),
+                    scene.image, after,
+                    eyes.adjusted(-eyes.width() / 6, -eyes.height() / 3, eyes.width() / 6, eyes.height() / 3)
+                        .toAlignedRect());
+            }
+        }
+    std::printf("\n");
+}
+
 } // namespace
 
 // A real red-eye photo: the example of GIMP's manual (Debian's gimp-help-en),
@@ -598,6 +633,8 @@ int main(int argc, char **argv)
                 r.adjusted(-r.width() / 4, -r.height() / 2, r.width() / 4, r.height() / 2).toAlignedRect(),
                 &z, feature.zone, &pts);
         }
+        std::printf("\n");
+        measureEyeCores(scene, state, i, scene.portraitOf, 1, halves, crops);
         // Teeth whitening at its default across an open mouth's teeth.
         if (z.mouthOpen()) {
             VEKParams params = noFeature();
@@ -699,41 +736,11 @@ int main(int argc, char **argv)
                      image.rect());
         }
 
-        // Each eye feature at 50 and 100 on each found face: the share of its eye
-        // openings' cores (iris and white) changed.
+        // Each eye feature at 50 and 100 on each found face.
         for (int j = 0; j < state.faceCount; ++j) {
             const int k = matchFace(state.faces[j], scene.faces);
-            if (k < 0)
-                continue;
-            std::printf("  face %d eye cores:", k);
-            for (int f = 0; f < 3; ++f)
-                for (int l = 0; l < 2; ++l) {
-                    VEKParams params = noFeature();
-                    RetouchMeasures::kEyeFeatures[f].set(params, RetouchMeasures::kEyeLevels[l]);
-                    const QImage after = retouched(image, params, state, j, nullptr);
-                    const RetouchMeasures::EyeCore c =
-                        RetouchMeasures::eyeCoreChange(image, after, scene.faces[k]);
-                    RetouchMeasures::HalfTotals &h = halves[scene.half];
-                    h.corePixels[f][l] += c.pixels;
-                    h.coreChanged[f][l] += c.changed;
-                    const double share = c.pixels ? 100.0 * double(c.changed) / double(c.pixels) : 0.0;
-                    h.worstCore[f][l] = std::max(h.worstCore[f][l], share);
-                    std::printf(" %s %d %.1f%%", RetouchMeasures::kEyeFeatures[f].name,
-                                RetouchMeasures::kEyeLevels[l], share);
-                    if (l == 1) {
-                        const QRectF eyes = QPolygonF(scene.faces[k].mid(17, 31)).boundingRect();
-                        saveCrop(crops,
-                                 QStringLiteral("%1-face%2-%3-core")
-                                     .arg(scene.name)
-                                     .arg(k)
-                                     .arg(RetouchMeasures::kEyeFeatures[f].name),
-                                 image, after,
-                                 eyes.adjusted(-eyes.width() / 6, -eyes.height() / 3, eyes.width() / 6,
-                                               eyes.height() / 3)
-                                     .toAlignedRect());
-                    }
-                }
-            std::printf("\n");
+            if (k >= 0)
+                measureEyeCores(scene, state, j, k, 0, halves, crops);
         }
 
         // Automatic red-eye: red pupils searched for and corrected in the eye boxes only

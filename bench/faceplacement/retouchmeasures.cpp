@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cstdio>
 
 int RetouchMeasures::halfOf(const QString &fileName)
@@ -58,15 +59,18 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
     for (int h = 0; h < 2; ++h) {
         const HalfTotals &t = halves[h];
         std::printf("%s:\n", names[h]);
-        for (int f = 0; f < 3; ++f)
-            for (int l = 0; l < 2; ++l)
-                std::printf("  %-9s at %3d: %.2f%% of %ld eye-core pixels changed (worst face %.1f%%; target "
-                            "<= 2 %%)\n",
-                            kEyeFeatures[f].name, kEyeLevels[l],
-                            t.corePixels[f][l]
-                                ? 100.0 * double(t.coreChanged[f][l]) / double(t.corePixels[f][l])
-                                : 0.0,
-                            t.corePixels[f][l], t.worstCore[f][l]);
+        static const char *kinds[2] = {"group photos", "portraits"};
+        for (int kind = 0; kind < 2; ++kind)
+            for (int f = 0; f < 3; ++f)
+                for (int l = 0; l < 2; ++l) {
+                    const long pixels = t.corePixels[kind][f][l], changed = t.coreChanged[kind][f][l];
+                    std::printf(
+                        "  %-12s %-9s at %3d: %.2f%% of %ld eye-core pixels changed (worst face %.1f%%; "
+                        "target <= 2 %%)\n",
+                        kinds[kind], kEyeFeatures[f].name, kEyeLevels[l],
+                        pixels ? 100.0 * double(changed) / double(pixels) : 0.0, pixels,
+                        t.worstCore[kind][f][l]);
+                }
         if (t.teethFaces)
             std::printf(
                 "  teeth at 50 on %d open mouths: mean L* lift %.1f, the least-lifted column at least "
@@ -75,4 +79,13 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
         std::printf("  full body toning 50: %.2f%% of %ld non-skin pixels off the faces moved (dE00 >= 1)\n",
                     t.nonSkin ? 100.0 * double(t.toningMoved) / double(t.nonSkin) : 0.0, t.nonSkin);
     }
+}
+
+double RetouchMeasures::HalfTotals::addEyeCore(int kind, int feature, int level, const EyeCore &core)
+{
+    corePixels[kind][feature][level] += core.pixels;
+    coreChanged[kind][feature][level] += core.changed;
+    const double share = core.pixels ? 100.0 * double(core.changed) / double(core.pixels) : 0.0;
+    worstCore[kind][feature][level] = std::max(worstCore[kind][feature][level], share);
+    return share;
 }

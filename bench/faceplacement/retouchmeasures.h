@@ -55,11 +55,15 @@ extern const int kEyeLevels[2];
 // Per half of the photos: the eye openings' cores each eye feature changed at
 // each level, teeth whitening's evenness and cast, Full Body toning's moved pixels.
 struct HalfTotals {
-    long corePixels[3][2] = {}, coreChanged[3][2] = {};
-    double worstCore[3][2] = {};
+    // By kind of scene (0 group photos, 1 portraits), feature and level.
+    long corePixels[2][3][2] = {}, coreChanged[2][3][2] = {};
+    double worstCore[2][3][2] = {};
     int teethFaces = 0;
     double teethLift = 0, teethEvenness = 1e9, teethCast = 0;
     long nonSkin = 0, toningMoved = 0;
+
+    // Adds one face's eye cores; the share changed, in per cent.
+    double addEyeCore(int kind, int feature, int level, const EyeCore &core);
 };
 void printHalves(const HalfTotals halves[2]);
 
