@@ -331,6 +331,8 @@ class LidSkin
         if (lumas.size() < 16)
             return;
         m_y = median(lumas), m_u = median(cbs) - 128.0, m_v = median(crs) - 128.0;
+        std::nth_element(lumas.begin(), lumas.begin() + ptrdiff_t(lumas.size() * 9 / 10), lumas.end());
+        m_light = std::max<double>(m_y, lumas[lumas.size() * 9 / 10]);
         m_saturation2 = m_u * m_u + m_v * m_v;
         m_known = m_y > 0;
     }
@@ -342,7 +344,7 @@ class LidSkin
         if (!m_known)
             return 256;
         const double fy = smooth((luma - kDarkest * m_y) / (kDarkFade * m_y)) *
-                          smooth((kBrightest * m_y - luma) / (kBrightFade * m_y));
+                          smooth((kBrightest * m_light - luma) / (kBrightFade * m_light));
         double fc = 1;
         if (m_saturation2 >= kLeastSaturation * kLeastSaturation) {
             int Y = 0, cb = 0, cr = 0;
@@ -368,18 +370,19 @@ class LidSkin
     }
     // The ring the skin is read from, in eye widths outside the outline.
     static constexpr double kRingFrom = 0.12, kRingTo = 0.3;
-    // Darker than this share of the skin's luma is no skin (fading in over the
-    // next share), nor lighter than the next (fading out over the share
-    // before): the white lies well above the lid, where the two share chroma
-    // (a block of 4:2:0 across the rim) it tells them apart.
-    static constexpr double kDarkest = 0.5, kDarkFade = 0.2, kBrightest = 1.25, kBrightFade = 0.15;
+    // Darker than this share of the skin's typical luma is no skin (fading in
+    // over the next share), nor lighter than the next share of its light
+    // parts' luma (fading out over the share before): the white lies well
+    // above the lid, and where the two share chroma (a block of 4:2:0 across
+    // the rim) that tells them apart; a lit under-eye does not.
+    static constexpr double kDarkest = 0.5, kDarkFade = 0.2, kBrightest = 1.2, kBrightFade = 0.1;
     // Chroma along the skin's under this share is no skin (fading in over the next).
     static constexpr double kGreyest = 0.3, kGreyFade = 0.3;
     // Skin nearer grey than this (in chroma levels) tells nothing by its chroma.
     static constexpr double kLeastSaturation = 4;
     BFBYuvAccess m_yuv;
     bool m_known = false;
-    double m_y = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
+    double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };
 
 } // namespace
