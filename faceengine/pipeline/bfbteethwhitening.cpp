@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "faceengine/analysis/bfbboxblur.h"
 #include "faceengine/analysis/bfblandmarkgeometry.h"
 #include "faceengine/core/sfbdetect.h"
 #include "faceengine/image/bfbimage.h"
 #include "faceengine/image/bfbregion.h"
+#include "faceengine/image/bfbyuvaccess.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
@@ -195,6 +197,48 @@ SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
     }
 }
 
+// Marks canvas pixel (X, Y) as teeth: 255 in the canvas, and its 3 x 3
+// neighbourhood in `held`, where the softened weights may reach.
+void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
+{
+    const int32_t cw = canvas.image.width, ch = canvas.image.height;
+    if (X < 0 || X >= cw || Y < 0 || Y >= ch)
+        return;
+    canvas.image.planes[0].data[int64_t(Y) * cw + X] = 255;
+    for (int32_t y = std::max(0, Y - 1); y <= std::min(ch - 1, Y + 1); ++y)
+        for (int32_t x = std::max(0, X - 1); x <= std::min(cw - 1, X + 1); ++x)
+            held.planes[0].data[int64_t(y) * cw + x] = 1;
+}
+
+// The marked canvas softened by four box blurs of radius R, held to `held`,
+// and the curves applied through it.
+SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &t)
+{
+    SFBResult r = SFB_OK;
+    for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
+        r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
+    if (r != SFB_OK)
+        return r;
+    const int32_t cw = canvas.image.width, ch = canvas.image.height;
+    uint8_t *g = canvas.image.planes[0].data;
+    const uint8_t *h = held.planes[0].data;
+    const int64_t all = int64_t(cw) * ch;
+    const int32_t U = *std::max_element(g, g + all);
+    // The softened weights are held to the opening found (grown by one mask
+    // pixel): the blur alone would carry the whitening onto the lips and the
+    // skin around the mouth. The softness stays inside the teeth. Twice
+    // the normalised blur, held at 255, whitens every tooth alike: the
+    // narrow ends of the opening (the canines) and its rim fade only at the
+    // very edge, where the blur alone left them at half or less and the
+    // step from the front teeth showed.
+    for (int64_t i = 0; i < all; ++i)
+        g[i] = h[i] && U > 0 ? uint8_t(std::min(255, 2 * g[i] * 255 / U)) : 0;
+    // The kernels need a canvas of at least 2 x 2.
+    return cw >= 2 && ch >= 2 ? applyCanvas(&core->image, canvas, t) : SFB_NOTHING_TO_DO;
+}
+
+SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t);
+
 // One face: 0 whitened; 97 nothing to whiten; else a failure that ends the step.
 SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
 {
@@ -210,7 +254,7 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     const BFBLipTrace *trace = d ? &d->lipTrace : nullptr;
     if (!trace || trace->contourValid != 1 || !trace->limits[0] || !trace->limits[1] || !trace->limits[2] ||
         trace->columnStart >= trace->columnEnd)
-        return SFB_NOTHING_TO_DO;
+        return whitenByLandmarks(core, e, t);
     auto empty = [](const BFBRect &r) { return r.width == 0 || r.height == 0; };
     if (!e.active || empty(f.leftEyeBox) || empty(f.rightEyeBox))
         return SFB_INVALID_ARGUMENT;
@@ -278,35 +322,113 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
         std::memset(g, 0, size_t(cw) * size_t(ch));
         std::memset(h, 0, size_t(cw) * size_t(ch));
         for (int32_t j = 0; j < rh; ++j)
-            for (int32_t i = 0; i < rw; ++i) {
-                const int32_t X = rx - canvas.ox + i, Y = ry - canvas.oy + j;
-                if (!turned[int64_t(j) * rw + i] || X < 0 || X >= cw || Y < 0 || Y >= ch)
-                    continue;
-                g[int64_t(Y) * cw + X] = 255;
-                for (int32_t y = std::max(0, Y - 1); y <= std::min(ch - 1, Y + 1); ++y)
-                    for (int32_t x = std::max(0, X - 1); x <= std::min(cw - 1, X + 1); ++x)
-                        h[int64_t(y) * cw + x] = 1;
-            }
+            for (int32_t i = 0; i < rw; ++i)
+                if (turned[int64_t(j) * rw + i])
+                    markAt(canvas, held, rx - canvas.ox + i, ry - canvas.oy + j);
     }
     al->ops->free(al, turned);
-    for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
-        r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
+    if (r == SFB_OK)
+        r = softenAndApply(core, canvas, held, R, t);
+    BFB_FreeImage(al, &canvas.image);
+    BFB_FreeImage(al, &held);
+    return r;
+}
+
+// The landmarks' mouth when the lip trace found none (a trace needs a lip gap
+// its search can tell; on many open mouths it finds none and the teeth were
+// left as they were): inside the inner lips (from the outer corners 32 and 38
+// along the inner points 62..64 and 67..65), the pixels coloured as teeth are
+// (lighter than the lips, with less than half their red) marked on a canvas
+// reduced by b, then softened and applied as the traced mark is. 97 without
+// usable points or without a tooth-coloured pixel.
+SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
+{
+    SFBImage *image = &core->image;
+    const BFBPoint *L = e.face.landmarks;
+    if (!L || e.face.landmarkCount < 68)
+        return SFB_NOTHING_TO_DO;
+    static const int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
+    static const int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
+    const int32_t Ws = image->width, Hs = image->height;
+    int32_t x0 = Ws, y0 = Hs, x1 = -1, y1 = -1;
+    for (int k : kOuter) {
+        if (L[k].x == 0 && L[k].y == 0)
+            return SFB_NOTHING_TO_DO;
+        x0 = std::min(x0, L[k].x), x1 = std::max(x1, L[k].x);
+        y0 = std::min(y0, L[k].y), y1 = std::max(y1, L[k].y);
+    }
+    for (int k : kInner)
+        if (L[k].x == 0 && L[k].y == 0)
+            return SFB_NOTHING_TO_DO;
+    x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
+    if (x1 - x0 < 4 || y1 - y0 < 2)
+        return SFB_NOTHING_TO_DO;
+    auto inside = [](const int *ring, int n, const BFBPoint *P, double x, double y) {
+        bool in = false;
+        for (int i = 0, j = n - 1; i < n; j = i++) {
+            const BFBPoint a = P[ring[i]], c = P[ring[j]];
+            if ((a.y > y) != (c.y > y) && x < a.x + (c.x - a.x) * (y - a.y) / double(c.y - a.y))
+                in = !in;
+        }
+        return in;
+    };
+    BFBYuvAccess yuv;
+    if (!yuv.bind(image))
+        return SFB_UNSUPPORTED_FORMAT;
+    // The lips' typical luma and red, between the outer and the inner lips.
+    std::vector<uint8_t> lumas, reds;
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            if (inside(kOuter, 12, L, x, y) && !inside(kInner, 8, L, x, y)) {
+                int Y = 0, cb = 0, cr = 0;
+                yuv.read(x, y, Y, cb, cr);
+                lumas.push_back(uint8_t(Y));
+                reds.push_back(uint8_t(cr));
+            }
+    if (lumas.size() < 8)
+        return SFB_NOTHING_TO_DO;
+    auto median = [](std::vector<uint8_t> &v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return int(v[v.size() / 2]);
+    };
+    const int lipLuma = median(lumas), lipRed = median(reds);
+    auto toothLike = [&](int Y, int cr) { return Y > lipLuma && cr - 128 < (lipRed - 128) / 2; };
+
+    const int32_t b = BFB_MouthSearchFactor(Ws, Hs);
+    const int32_t rw = (x1 - x0) / b + 1, rh = (y1 - y0) / b + 1;
+    const int32_t R = std::max(5, BFB_RoundShift(int32_t(int64_t(std::max(rw, rh)) * 1024 / 18), 10)) | 1;
+    Canvas canvas{};
+    canvas.b = b;
+    canvas.log2b = BFB_Log2Floor(uint32_t(b));
+    canvas.ox = std::max(0, x0 / b - 2 * R);
+    canvas.oy = std::max(0, y0 / b - 2 * R);
+    const int32_t cw = std::min(Ws / b - canvas.ox, rw + 4 * R),
+                  ch = std::min(Hs / b - canvas.oy, rh + 4 * R);
+    if (cw < 2 || ch < 2)
+        return SFB_NOTHING_TO_DO;
+    SFBAllocator *al = core->allocator;
+    SFBImage held{};
+    SFBResult r = BFB_AllocGrayImage(al, &canvas.image, cw, ch);
+    if (r == SFB_OK)
+        r = BFB_AllocGrayImage(al, &held, cw, ch);
+    int32_t marked = 0;
     if (r == SFB_OK) {
-        uint8_t *g = canvas.image.planes[0].data;
-        const uint8_t *h = held.planes[0].data;
-        const int64_t all = int64_t(cw) * ch;
-        const int32_t U = *std::max_element(g, g + all);
-        // The softened weights are held to the opening found (grown by one mask
-        // pixel): the blur alone would carry the whitening onto the lips and the
-        // skin around the mouth. The softness stays inside the teeth. Twice
-        // the normalised blur, held at 255, whitens every tooth alike: the
-        // narrow ends of the opening (the canines) and its rim fade only at the
-        // very edge, where the blur alone left them at half or less and the
-        // step from the front teeth showed.
-        for (int64_t i = 0; i < all; ++i)
-            g[i] = h[i] && U > 0 ? uint8_t(std::min(255, 2 * g[i] * 255 / U)) : 0;
-        // The kernels need a canvas of at least 2 x 2.
-        r = cw >= 2 && ch >= 2 ? applyCanvas(image, canvas, t) : SFB_NOTHING_TO_DO;
+        std::memset(canvas.image.planes[0].data, 0, size_t(cw) * size_t(ch));
+        std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
+        for (int32_t j = 0; j < ch; ++j)
+            for (int32_t i = 0; i < cw; ++i) {
+                const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                              y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+                if (!inside(kInner, 8, L, x, y))
+                    continue;
+                int Y = 0, cb = 0, cr = 0;
+                yuv.read(x, y, Y, cb, cr);
+                if (!toothLike(Y, cr))
+                    continue;
+                markAt(canvas, held, i, j);
+                ++marked;
+            }
+        r = marked ? softenAndApply(core, canvas, held, R, t) : SFB_NOTHING_TO_DO;
     }
     BFB_FreeImage(al, &canvas.image);
     BFB_FreeImage(al, &held);

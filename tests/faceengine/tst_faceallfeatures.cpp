@@ -709,7 +709,10 @@ void FaceAllFeaturesTest::everyFeatureKeepsItsEffect()
         // Deflash, which runs after eye circles, reads the lifted under-eye as
         // shine and takes back well over half of it on the astronaut, more once
         // mascara's lower lashes darken the same place (known, left to deflash).
-        const double share = feature == BFB_FEATURE_EYE_CIRCLES ? 0.3 : 0.4;
+        // Mascara runs after eyeliner on the same rim: the liner has darkened the
+        // lash line already, and what is far darker than the lid's own skin is
+        // not made up again, so the lashes add less over it.
+        const double share = feature == BFB_FEATURE_EYE_CIRCLES || feature == BFB_FEATURE_MASCARA ? 0.3 : 0.4;
         if (shown)
             QVERIFY2(t >= share * a, "the feature's effect survives the others");
     }
