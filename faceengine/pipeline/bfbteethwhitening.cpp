@@ -197,8 +197,8 @@ SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
     }
 }
 
-// Marks canvas pixel (X, Y) as teeth: 255 in the canvas, and its 3 x 3
-// neighbourhood in `held`, where the softened weights may reach.
+// Marks canvas pixel (X, Y) as teeth: 255 in the canvas, 2 in `held` and at
+// least 1 round it there, where the softened weights may reach.
 void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
 {
     const int32_t cw = canvas.image.width, ch = canvas.image.height;
@@ -206,8 +206,10 @@ void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
         return;
     canvas.image.planes[0].data[int64_t(Y) * cw + X] = 255;
     for (int32_t y = std::max(0, Y - 1); y <= std::min(ch - 1, Y + 1); ++y)
-        for (int32_t x = std::max(0, X - 1); x <= std::min(cw - 1, X + 1); ++x)
-            held.planes[0].data[int64_t(y) * cw + x] = 1;
+        for (int32_t x = std::max(0, X - 1); x <= std::min(cw - 1, X + 1); ++x) {
+            uint8_t &h = held.planes[0].data[int64_t(y) * cw + x];
+            h = std::max<uint8_t>(h, x == X && y == Y ? 2 : 1);
+        }
 }
 
 // The marked canvas softened by four box blurs of radius R, held to `held`,
@@ -226,13 +228,15 @@ SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, in
     const int32_t U = *std::max_element(g, g + all);
     // The softened weights are held to the opening found (grown by one mask
     // pixel): the blur alone would carry the whitening onto the lips and the
-    // skin around the mouth. The softness stays inside the teeth. Twice
-    // the normalised blur, held at 255, whitens every tooth alike: the
+    // skin around the mouth. The softness stays inside the teeth. On the mark
+    // twice the normalised blur, held at 255, whitens every tooth alike: the
     // narrow ends of the opening (the canines) and its rim fade only at the
     // very edge, where the blur alone left them at half or less and the
     // step from the front teeth showed.
+    // The rim grown round the mark keeps the plain normalised blur: a lip
+    // there is only brushed.
     for (int64_t i = 0; i < all; ++i)
-        g[i] = h[i] && U > 0 ? uint8_t(std::min(255, 2 * g[i] * 255 / U)) : 0;
+        g[i] = !h[i] || U <= 0 ? 0 : uint8_t(std::min(255, h[i] * g[i] * 255 / U));
     // The kernels need a canvas of at least 2 x 2.
     return cw >= 2 && ch >= 2 ? applyCanvas(&core->image, canvas, t) : SFB_NOTHING_TO_DO;
 }
