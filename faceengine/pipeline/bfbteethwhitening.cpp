@@ -342,7 +342,7 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
 // its search can tell; on many open mouths it finds none and the teeth were
 // left as they were): inside the inner lips (from the outer corners 32 and 38
 // along the inner points 62..64 and 67..65), the pixels coloured as teeth are
-// (lighter than the lips, with less than half their red) marked on a canvas
+// (lighter than the lips and less red) marked on a canvas
 // reduced by b, then softened and applied as the traced mark is. 97 without
 // usable points or without a tooth-coloured pixel.
 SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
@@ -396,7 +396,12 @@ SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &
         return int(v[v.size() / 2]);
     };
     const int lipLuma = median(lumas), lipRed = median(reds);
-    auto toothLike = [&](int Y, int cr) { return Y > lipLuma && cr - 128 < (lipRed - 128) / 2; };
+    // Teeth are lighter than the lips and no redder; under warm light they
+    // carry nearly the lips' red, so only the redder gums, tongue and the
+    // dark gap are left out.
+    auto toothLike = [&](int Y, int cr) {
+        return 10 * Y > 11 * lipLuma && 10 * (cr - 128) <= 9 * (lipRed - 128);
+    };
 
     const int32_t b = BFB_MouthSearchFactor(Ws, Hs);
     const int32_t rw = (x1 - x0) / b + 1, rh = (y1 - y0) / b + 1;
