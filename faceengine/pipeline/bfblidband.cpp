@@ -312,7 +312,11 @@ class LidSkin
   public:
     // `saved`, when given, holds the box's luma as it was before the make-up;
     // else the image's is read.
-    LidSkin(const SFBImage &img, const LidGeometry &geometry, const BFBRect &box, const uint8_t *saved)
+    // `iris`, when given, is the eye's iris as the analysis found it, with the
+    // lids over and under it: what of it shows is never made up.
+    LidSkin(const SFBImage &img, const LidGeometry &geometry, const BFBRect &box, const uint8_t *saved,
+            const BFBEyeRecord *iris)
+        : m_iris(iris)
     {
         if (!m_yuv.bind(&img))
             return;
@@ -338,13 +342,19 @@ class LidSkin
     }
 
     // How much a pixel of this luma (before the make-up) and the image's
-    // chroma there counts as the lid's skin, 0..256.
-    int32_t share(int32_t x, int32_t y, int32_t luma) const
+    // chroma there counts as the lid's skin, 0..256, `beyond` the outline (in
+    // eye widths): only near the rim, where an outline a little off puts the
+    // line on the opening; farther out the lashes and the lid's crease, darker
+    // than its skin, take their strokes.
+    int32_t share(int32_t x, int32_t y, int32_t luma, double beyond) const
     {
-        if (!m_known)
+        if (!m_known || beyond >= kNearRim + kNearRimFade)
             return 256;
-        const double fy = smooth((luma - kDarkest * m_y) / (kDarkFade * m_y)) *
-                          smooth((kBrightest * m_light - luma) / (kBrightFade * m_light));
+        const int32_t near = int32_t(std::lround(256 * smooth((beyond - kNearRim) / kNearRimFade)));
+        if (m_iris && std::hypot(x - m_iris->centreX, y - m_iris->centreY) <= m_iris->radius &&
+            y >= m_iris->upperLimit && y <= m_iris->lowerLimit)
+            return 0;
+        const double fy = smooth((kBrightest * m_light - luma) / (kBrightFade * m_light));
         double fc = 1;
         if (m_saturation2 >= kLeastSaturation * kLeastSaturation) {
             int Y = 0, cb = 0, cr = 0;
@@ -354,7 +364,8 @@ class LidSkin
             const double along = ((cb - 128.0) * m_u + (cr - 128.0) * m_v) / m_saturation2;
             fc = smooth((along - kGreyest) / kGreyFade);
         }
-        return int32_t(std::lround(256 * fy * fc));
+        const int32_t skin = int32_t(std::lround(256 * fy * fc));
+        return skin + ((256 - skin) * near >> 8);
     }
 
   private:
@@ -368,19 +379,23 @@ class LidSkin
         std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
         return v[v.size() / 2];
     }
+    // The skin test holds within this share of the eye's width outside the
+    // outline, fading out over the next.
+    static constexpr double kNearRim = 0.08, kNearRimFade = 0.08;
     // The ring the skin is read from, in eye widths outside the outline.
     static constexpr double kRingFrom = 0.12, kRingTo = 0.3;
-    // Darker than this share of the skin's typical luma is no skin (fading in
-    // over the next share), nor lighter than the next share of its light
-    // parts' luma (fading out over the share before): the white lies well
-    // above the lid, and where the two share chroma (a block of 4:2:0 across
-    // the rim) that tells them apart; a lit under-eye does not.
-    static constexpr double kDarkest = 0.5, kDarkFade = 0.2, kBrightest = 1.2, kBrightFade = 0.1;
+    // Lighter than this share of the skin's light parts' luma is no skin
+    // (fading out over the share before): the white lies well above the lid,
+    // and where the two share chroma (a block of 4:2:0 across the rim) that
+    // tells them apart; a lit under-eye does not. Darkness tells nothing: the
+    // lashes are as dark as an iris; the iris found is left out by its place.
+    static constexpr double kBrightest = 1.2, kBrightFade = 0.1;
     // Chroma along the skin's under this share is no skin (fading in over the next).
     static constexpr double kGreyest = 0.3, kGreyFade = 0.3;
     // Skin nearer grey than this (in chroma levels) tells nothing by its chroma.
     static constexpr double kLeastSaturation = 4;
     BFBYuvAccess m_yuv;
+    const BFBEyeRecord *m_iris = nullptr;
     bool m_known = false;
     double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };
@@ -424,8 +439,9 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     BFBPoint contour[kMostOutline];
     const int eye = eyeNearest(L, box);
     const int32_t n = outlineOf(L, eye, contour);
-    if (found)
-        BFB_OpenToFoundLids(contour, n, nearestRecord(contour, n, found));
+    const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
+    if (iris)
+        BFB_OpenToFoundLids(contour, n, *iris);
     // The lash line, past the middle of the slider, reaches round the whole
     // contour: beyond the records' ring at the outer corner.
     const int32_t past = std::clamp(int32_t(level) - 128, 0, 127);
@@ -471,7 +487,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     if (!bounded)
         return code;
     const LidGeometry geometry(contour, n, scaled);
-    const LidSkin skin(img, geometry, box, saved);
+    const LidSkin skin(img, geometry, box, saved, iris);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -490,7 +506,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                         p = uint8_t(b);
                         continue;
                     }
-                    const int32_t onSkin = skin.share(box.x + x, box.y + y, b);
+                    const int32_t onSkin =
+                        skin.share(box.x + x, box.y + y, b, geometry.beyond(box.x + x, box.y + y));
                     keep = keep * onSkin >> 8;
                     lash = lash * onSkin >> 8;
                     const int32_t drawn = (int32_t(p) - b) * keep, darkened = (int32_t(lashTone) - b) * lash;
@@ -511,8 +528,9 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     const BFBRect full{box.x * k, box.y * k, box.width * k, box.height * k};
     BFBPoint contour[kMostOutline];
     const int32_t n = outlineOf(L, eyeNearest(L, full), contour);
-    if (found)
-        BFB_OpenToFoundLids(contour, n, nearestRecord(contour, n, found));
+    const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
+    if (iris)
+        BFB_OpenToFoundLids(contour, n, *iris);
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
     const LidGeometry geometry(contour, n, none);
     BFBRect within = full;
@@ -520,7 +538,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     within.height = std::min(within.height, img.height - within.y);
     if (within.width <= 0 || within.height <= 0)
         return;
-    const LidSkin skin(img, geometry, within, nullptr);
+    const LidSkin skin(img, geometry, within, nullptr, iris);
     BFBYuvAccess yuv;
     if (!yuv.bind(&img))
         return;
@@ -538,7 +556,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
             }
             int Y = 0, cb = 0, cr = 0;
             yuv.read(px, py, Y, cb, cr);
-            row[x] = uint8_t((row[x] * skin.share(px, py, Y) + 128) >> 8);
+            row[x] = uint8_t((row[x] * skin.share(px, py, Y, geometry.beyond(px, py)) + 128) >> 8);
         }
     }
 }

@@ -99,12 +99,24 @@ struct Made {
 };
 
 // With `shrink`, the landmarks' lids lie that many pixels inside the drawn
-// openings, as on a small or blurred eye the landmarks often do.
+// openings, as on a small or blurred eye the landmarks often do, and the
+// face's analysis holds the irises and lids it found.
 Made apply(Feature feature, int level, int inside = 40, bool iris = false, int shrink = 0)
 {
     const std::vector<BFBPoint> L = eyeLandmarks();
     Rig rig(eyesPhoto(L, inside, iris), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
-    rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
+    BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
+    if (shrink) {
+        // The analysis found the drawn irises and the lids over and under them
+        // (relative to the face box).
+        d.eyesFound = 1;
+        d.leftEye = ::iris(kCentres[0] - 20, kCy - 2 - 20, 15);
+        d.rightEye = ::iris(kCentres[1] - 20, kCy - 2 - 20, 15);
+        for (BFBEyeRecord *e : {&d.leftEye, &d.rightEye}) {
+            e->upperLimit = kUpperLid - 20;
+            e->lowerLimit = kLowerLid - 20;
+        }
+    }
     std::vector<BFBPoint> given = L;
     for (int i : {16, 17, 19, 20})
         given[size_t(i)].y += shrink;
@@ -181,8 +193,9 @@ class LidBandTest : public QObject
     // the white keep every pixel, however strong the lash line round them is
     // (once a line centred on the contour darkened the top of the iris and the
     // lower white), also where the landmarks' lids lie inside the opening: the
-    // white and the iris do not look like the lid's skin. Only the opening's
-    // own rim pixel may change.
+    // outline opens out to the lids the analysis found, the white does not
+    // look like the lid's skin and the iris found is left out. Only the
+    // opening's own rim pixel may change.
     void theOpeningKeepsItsIrisAndWhite_data()
     {
         QTest::addColumn<int>("feature");
