@@ -198,6 +198,12 @@ struct LipColour {
         luma = median(lumas);
         red = median(reds);
     }
+    // Teeth as under warm light too: lighter than the lips by a tenth, and less red.
+    bool teethLike(const QImage &image, int x, int y) const
+    {
+        const uchar *p = image.constScanLine(y) + 3 * x;
+        return lumaOf(p) > 1.1 * luma && redOf(p) < 0.9 * red;
+    }
     bool toothLike(const QImage &image, int x, int y) const
     {
         const uchar *p = image.constScanLine(y) + 3 * x;
@@ -643,16 +649,16 @@ int main(int argc, char **argv)
             const QImage after = retouched(image, params, state, i, nullptr);
             const RetouchMeasures::TeethLift t = RetouchMeasures::teethLift(
                 image, after, scene.faces[scene.portraitOf],
-                [&](const QImage &img, int x, int y) { return lips.toothLike(img, x, y); });
+                [&](const QImage &img, int x, int y) { return lips.teethLike(img, x, y); });
             if (t.columns >= 2) {
                 RetouchMeasures::HalfTotals &h = halves[scene.half];
                 ++h.teethFaces;
                 h.teethLift += (t.least + t.most) / 2;
                 h.teethEvenness = std::min(h.teethEvenness, t.most > 0 ? t.least / t.most : 0.0);
-                h.teethCast = std::max(h.teethCast, std::hypot(t.da, t.db));
+                h.teethCast = std::min({h.teethCast, t.aAfter, t.bAfter});
             }
-            std::printf(" | teeth 50: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f", t.columns, t.least,
-                        t.most, t.da, t.db);
+            std::printf(" | teeth 50: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f (after %+.1f %+.1f)",
+                        t.columns, t.least, t.most, t.da, t.db, t.aAfter, t.bAfter);
             saveCrop(crops, scene.name + QStringLiteral("-teeth50"), image, after,
                      QPolygonF(scene.faces[scene.portraitOf].mid(48, 12))
                          .boundingRect()

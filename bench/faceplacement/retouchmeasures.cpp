@@ -74,7 +74,9 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
         if (t.teethFaces)
             std::printf(
                 "  teeth at 50 on %d open mouths: mean L* lift %.1f, the least-lifted column at least "
-                "%.0f%% of the most-lifted, largest a*b* cast %.1f\n",
+                "%.0f%% of the most-lifted (worst mouth), lowest a* or b* of the teeth after %.1f (below 0: "
+                "a "
+                "green or blue cast)\n",
                 t.teethFaces, t.teethLift / t.teethFaces, 100 * t.teethEvenness, t.teethCast);
         std::printf("  full body toning 50: %.2f%% of %ld non-skin pixels off the faces moved (dE00 >= 1)\n",
                     t.nonSkin ? 100.0 * double(t.toningMoved) / double(t.nonSkin) : 0.0, t.nonSkin);

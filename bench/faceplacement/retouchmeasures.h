@@ -35,6 +35,7 @@ struct TeethLift {
     int columns = 0;            // columns measured
     double least = 0, most = 0; // the smallest and largest column's mean lift
     double da = 0, db = 0;
+    double aAfter = 0, bAfter = 0; // the teeth's mean a* and b* after: below 0 a green or blue cast
     long pixels = 0;
 };
 template <typename ToothLike>
@@ -59,7 +60,7 @@ struct HalfTotals {
     long corePixels[2][3][2] = {}, coreChanged[2][3][2] = {};
     double worstCore[2][3][2] = {};
     int teethFaces = 0;
-    double teethLift = 0, teethEvenness = 1e9, teethCast = 0;
+    double teethLift = 0, teethEvenness = 1e9, teethCast = 1e9; // cast: the lowest b* after
     long nonSkin = 0, toningMoved = 0;
 
     // Adds one face's eye cores; the share changed, in per cent.
@@ -99,6 +100,8 @@ RetouchMeasures::TeethLift RetouchMeasures::teethLift(const QImage &before, cons
             lift[c] += l1[0] - l0[0];
             a += l1[1] - l0[1];
             b += l1[2] - l0[2];
+            out.aAfter += l1[1];
+            out.bAfter += l1[2];
             ++count[c];
             ++out.pixels;
         }
@@ -106,6 +109,8 @@ RetouchMeasures::TeethLift RetouchMeasures::teethLift(const QImage &before, cons
         return out;
     out.da = a / double(out.pixels);
     out.db = b / double(out.pixels);
+    out.aAfter /= double(out.pixels);
+    out.bAfter /= double(out.pixels);
     out.least = 1e9;
     out.most = -1e9;
     for (int c = 0; c < kColumns; ++c) {

@@ -241,7 +241,141 @@ SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, in
     return cw >= 2 && ch >= 2 ? applyCanvas(&core->image, canvas, t) : SFB_NOTHING_TO_DO;
 }
 
-SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t);
+// The teeth between the landmarks' inner lips (from the outer corners 32 and
+// 38 along the inner points 62..64 and 67..65): the pixels coloured as teeth
+// are, lighter than the lips and no redder (under warm light teeth carry
+// nearly the lips' red; the redder gums and tongue and the dark gap are left
+// out), the lips' colour read between the outer and the inner lips.
+class LandmarkTeeth
+{
+  public:
+    // False without usable points or lips.
+    bool learn(const SFBImage *image, const BFBPoint *L, uint32_t count)
+    {
+        if (!L || count < 68 || !m_yuv.bind(image))
+            return false;
+        m_L = L;
+        const int32_t Ws = image->width, Hs = image->height;
+        x0 = Ws, y0 = Hs, x1 = -1, y1 = -1;
+        for (int k : kOuter) {
+            if (L[k].x == 0 && L[k].y == 0)
+                return false;
+            x0 = std::min(x0, L[k].x), x1 = std::max(x1, L[k].x);
+            y0 = std::min(y0, L[k].y), y1 = std::max(y1, L[k].y);
+        }
+        for (int k : kInner)
+            if (L[k].x == 0 && L[k].y == 0)
+                return false;
+        x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
+        if (x1 - x0 < 4 || y1 - y0 < 2)
+            return false;
+        std::vector<uint8_t> lumas, reds;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (inside(kOuter, 12, x, y) && !inside(kInner, 8, x, y)) {
+                    int Y = 0, cb = 0, cr = 0;
+                    m_yuv.read(x, y, Y, cb, cr);
+                    lumas.push_back(uint8_t(Y));
+                    reds.push_back(uint8_t(cr));
+                }
+        if (lumas.size() < 8)
+            return false;
+        m_lipLuma = median(lumas);
+        m_lipRed = median(reds);
+        return true;
+    }
+
+    // Whether pixel (x, y) of the image is a tooth's.
+    bool at(int32_t x, int32_t y) const
+    {
+        if (x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y))
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return 10 * Y > 11 * m_lipLuma && 10 * (cr - 128) <= 9 * (m_lipRed - 128);
+    }
+
+    // Marks the teeth on the canvas (its pixels' middles read in the image);
+    // how many were marked.
+    int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
+    {
+        const int32_t b = canvas.b;
+        int32_t marked = 0;
+        for (int32_t j = std::max(0, y0 / b - canvas.oy);
+             j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
+            for (int32_t i = std::max(0, x0 / b - canvas.ox);
+                 i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i)
+                if (at(std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                       std::min(Hs - 1, (canvas.oy + j) * b + b / 2))) {
+                    markAt(canvas, held, i, j);
+                    ++marked;
+                }
+        return marked;
+    }
+
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the outer lips' box in the image
+
+  private:
+    static constexpr int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
+    static constexpr int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
+    bool inside(const int *ring, int n, double x, double y) const
+    {
+        bool in = false;
+        for (int i = 0, j = n - 1; i < n; j = i++) {
+            const BFBPoint a = m_L[ring[i]], c = m_L[ring[j]];
+            if ((a.y > y) != (c.y > y) && x < a.x + (c.x - a.x) * (y - a.y) / double(c.y - a.y))
+                in = !in;
+        }
+        return in;
+    }
+    static int median(std::vector<uint8_t> &v)
+    {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return int(v[v.size() / 2]);
+    }
+    BFBYuvAccess m_yuv;
+    const BFBPoint *m_L = nullptr;
+    int m_lipLuma = 0, m_lipRed = 128;
+};
+
+// The landmarks' mouth when the lip trace found none (a trace needs a lip gap
+// its search can tell; on many open mouths it finds none and the teeth were
+// left as they were): the landmarks' teeth marked on a canvas reduced by b,
+// then softened and applied as the traced mark is. 97 without usable points or
+// without a tooth-coloured pixel.
+SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
+{
+    SFBImage *image = &core->image;
+    LandmarkTeeth teeth;
+    if (!teeth.learn(image, e.face.landmarks, e.face.landmarkCount))
+        return SFB_NOTHING_TO_DO;
+    const int32_t Ws = image->width, Hs = image->height;
+    const int32_t b = BFB_MouthSearchFactor(Ws, Hs);
+    const int32_t rw = (teeth.x1 - teeth.x0) / b + 1, rh = (teeth.y1 - teeth.y0) / b + 1;
+    const int32_t R = std::max(5, BFB_RoundShift(int32_t(int64_t(std::max(rw, rh)) * 1024 / 18), 10)) | 1;
+    Canvas canvas{};
+    canvas.b = b;
+    canvas.log2b = BFB_Log2Floor(uint32_t(b));
+    canvas.ox = std::max(0, teeth.x0 / b - 2 * R);
+    canvas.oy = std::max(0, teeth.y0 / b - 2 * R);
+    const int32_t cw = std::min(Ws / b - canvas.ox, rw + 4 * R),
+                  ch = std::min(Hs / b - canvas.oy, rh + 4 * R);
+    if (cw < 2 || ch < 2)
+        return SFB_NOTHING_TO_DO;
+    SFBAllocator *al = core->allocator;
+    SFBImage held{};
+    SFBResult r = BFB_AllocGrayImage(al, &canvas.image, cw, ch);
+    if (r == SFB_OK)
+        r = BFB_AllocGrayImage(al, &held, cw, ch);
+    if (r == SFB_OK) {
+        std::memset(canvas.image.planes[0].data, 0, size_t(cw) * size_t(ch));
+        std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
+        r = teeth.mark(canvas, held, Ws, Hs) ? softenAndApply(core, canvas, held, R, t) : SFB_NOTHING_TO_DO;
+    }
+    BFB_FreeImage(al, &canvas.image);
+    BFB_FreeImage(al, &held);
+    return r;
+}
 
 // One face: 0 whitened; 97 nothing to whiten; else a failure that ends the step.
 SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
@@ -329,116 +463,16 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
             for (int32_t i = 0; i < rw; ++i)
                 if (turned[int64_t(j) * rw + i])
                     markAt(canvas, held, rx - canvas.ox + i, ry - canvas.oy + j);
+        // The trace marks the opening it found, which often stops short of the
+        // side teeth: the landmarks' teeth join it, so every visible tooth is
+        // whitened alike.
+        LandmarkTeeth teeth;
+        if (teeth.learn(image, e.face.landmarks, e.face.landmarkCount))
+            teeth.mark(canvas, held, Ws, Hs);
     }
     al->ops->free(al, turned);
     if (r == SFB_OK)
         r = softenAndApply(core, canvas, held, R, t);
-    BFB_FreeImage(al, &canvas.image);
-    BFB_FreeImage(al, &held);
-    return r;
-}
-
-// The landmarks' mouth when the lip trace found none (a trace needs a lip gap
-// its search can tell; on many open mouths it finds none and the teeth were
-// left as they were): inside the inner lips (from the outer corners 32 and 38
-// along the inner points 62..64 and 67..65), the pixels coloured as teeth are
-// (lighter than the lips and less red) marked on a canvas
-// reduced by b, then softened and applied as the traced mark is. 97 without
-// usable points or without a tooth-coloured pixel.
-SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
-{
-    SFBImage *image = &core->image;
-    const BFBPoint *L = e.face.landmarks;
-    if (!L || e.face.landmarkCount < 68)
-        return SFB_NOTHING_TO_DO;
-    static const int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
-    static const int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
-    const int32_t Ws = image->width, Hs = image->height;
-    int32_t x0 = Ws, y0 = Hs, x1 = -1, y1 = -1;
-    for (int k : kOuter) {
-        if (L[k].x == 0 && L[k].y == 0)
-            return SFB_NOTHING_TO_DO;
-        x0 = std::min(x0, L[k].x), x1 = std::max(x1, L[k].x);
-        y0 = std::min(y0, L[k].y), y1 = std::max(y1, L[k].y);
-    }
-    for (int k : kInner)
-        if (L[k].x == 0 && L[k].y == 0)
-            return SFB_NOTHING_TO_DO;
-    x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
-    if (x1 - x0 < 4 || y1 - y0 < 2)
-        return SFB_NOTHING_TO_DO;
-    auto inside = [](const int *ring, int n, const BFBPoint *P, double x, double y) {
-        bool in = false;
-        for (int i = 0, j = n - 1; i < n; j = i++) {
-            const BFBPoint a = P[ring[i]], c = P[ring[j]];
-            if ((a.y > y) != (c.y > y) && x < a.x + (c.x - a.x) * (y - a.y) / double(c.y - a.y))
-                in = !in;
-        }
-        return in;
-    };
-    BFBYuvAccess yuv;
-    if (!yuv.bind(image))
-        return SFB_UNSUPPORTED_FORMAT;
-    // The lips' typical luma and red, between the outer and the inner lips.
-    std::vector<uint8_t> lumas, reds;
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x)
-            if (inside(kOuter, 12, L, x, y) && !inside(kInner, 8, L, x, y)) {
-                int Y = 0, cb = 0, cr = 0;
-                yuv.read(x, y, Y, cb, cr);
-                lumas.push_back(uint8_t(Y));
-                reds.push_back(uint8_t(cr));
-            }
-    if (lumas.size() < 8)
-        return SFB_NOTHING_TO_DO;
-    auto median = [](std::vector<uint8_t> &v) {
-        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-        return int(v[v.size() / 2]);
-    };
-    const int lipLuma = median(lumas), lipRed = median(reds);
-    // Teeth are lighter than the lips and no redder; under warm light they
-    // carry nearly the lips' red, so only the redder gums, tongue and the
-    // dark gap are left out.
-    auto toothLike = [&](int Y, int cr) {
-        return 10 * Y > 11 * lipLuma && 10 * (cr - 128) <= 9 * (lipRed - 128);
-    };
-
-    const int32_t b = BFB_MouthSearchFactor(Ws, Hs);
-    const int32_t rw = (x1 - x0) / b + 1, rh = (y1 - y0) / b + 1;
-    const int32_t R = std::max(5, BFB_RoundShift(int32_t(int64_t(std::max(rw, rh)) * 1024 / 18), 10)) | 1;
-    Canvas canvas{};
-    canvas.b = b;
-    canvas.log2b = BFB_Log2Floor(uint32_t(b));
-    canvas.ox = std::max(0, x0 / b - 2 * R);
-    canvas.oy = std::max(0, y0 / b - 2 * R);
-    const int32_t cw = std::min(Ws / b - canvas.ox, rw + 4 * R),
-                  ch = std::min(Hs / b - canvas.oy, rh + 4 * R);
-    if (cw < 2 || ch < 2)
-        return SFB_NOTHING_TO_DO;
-    SFBAllocator *al = core->allocator;
-    SFBImage held{};
-    SFBResult r = BFB_AllocGrayImage(al, &canvas.image, cw, ch);
-    if (r == SFB_OK)
-        r = BFB_AllocGrayImage(al, &held, cw, ch);
-    int32_t marked = 0;
-    if (r == SFB_OK) {
-        std::memset(canvas.image.planes[0].data, 0, size_t(cw) * size_t(ch));
-        std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
-        for (int32_t j = 0; j < ch; ++j)
-            for (int32_t i = 0; i < cw; ++i) {
-                const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
-                              y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
-                if (!inside(kInner, 8, L, x, y))
-                    continue;
-                int Y = 0, cb = 0, cr = 0;
-                yuv.read(x, y, Y, cb, cr);
-                if (!toothLike(Y, cr))
-                    continue;
-                markAt(canvas, held, i, j);
-                ++marked;
-            }
-        r = marked ? softenAndApply(core, canvas, held, R, t) : SFB_NOTHING_TO_DO;
-    }
     BFB_FreeImage(al, &canvas.image);
     BFB_FreeImage(al, &held);
     return r;
