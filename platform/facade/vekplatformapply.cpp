@@ -23,6 +23,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -377,8 +378,8 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
     ParamSet set(4);
     set.fill(*params);
     PhotoSaver::Job job;
-    job.source = QString::fromUtf8(source);
-    job.destination = QString::fromUtf8(destination);
+    job.source = QFile::decodeName(source);
+    job.destination = QFile::decodeName(destination);
     if (options)
         job.options = *options;
     if (crop)

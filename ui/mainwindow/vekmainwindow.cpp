@@ -1,6 +1,7 @@
 #include "ui/mainwindow/vekmainwindow.h"
 
 #include "base/environment.h"
+#include "base/filenamecodec.h"
 #include "base/settingsstore.h"
 #include "model/presets/preset.h"
 #include "tasks/modalseam.h"
@@ -169,7 +170,7 @@ void VEKMainWindow::dropEvent(QDropEvent *event)
 {
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
-        paths << url.toLocalFile();
+        paths << FileNameCodec::localFile(url);
     if (launchOptions()->jobMode)
         openDroppedFiles(paths);
     else
