@@ -34,7 +34,7 @@ SFBEngineOps ops;
 decltype(SFBEngineOps::applyConfigurations) realApply = nullptr;
 int calls = 0;
 SFBFaceRecord record{};
-std::vector<BFBPoint> analysis;
+std::vector<BFBPoint> analysis, landmarks;
 SFBConfiguration merged{};
 
 SFBResult apply(SFBEngine *e, const SFBImage *image, SFBFaceRecord *faces, int32_t count,
@@ -43,8 +43,12 @@ SFBResult apply(SFBEngine *e, const SFBImage *image, SFBFaceRecord *faces, int32
     if (calls++ == 0 && faces && count == 1) {
         record = faces[0];
         analysis.clear();
+        landmarks.clear();
+        // The glue's copies of the points live only through its retouch.
         if (faces[0].analysis)
             analysis.assign(faces[0].analysis, faces[0].analysis + faces[0].landmarkCount + 1);
+        if (faces[0].landmarks)
+            landmarks.assign(faces[0].landmarks, faces[0].landmarks + faces[0].landmarkCount);
         merged = *config;
     }
     // A pass holds its own levels and the rest at 0; colours and choices are
@@ -147,8 +151,9 @@ void TestFaceOrder::featuresTogetherFollowTheEnginesOrder()
     FaceImage before, work;
     QVERIFY(before.fromRgb(rgbViewOf(start), false, FaceImage::Chroma::Averaged, &work));
     SFBFaceRecord record = Noting::record;
-    std::vector<BFBPoint> analysis = Noting::analysis;
+    std::vector<BFBPoint> analysis = Noting::analysis, landmarks = Noting::landmarks;
     record.analysis = analysis.empty() ? nullptr : analysis.data();
+    record.landmarks = landmarks.empty() ? nullptr : landmarks.data();
     QVERIFY(Noting::realApply(state.engine, work.descriptor(), &record, 1, &Noting::merged) >= 0);
     work.addChanges(before, rgbViewOf(single), false, FaceRetouching::kUntouchedRows - where.area.y());
 
