@@ -14,6 +14,13 @@
 // Full Body smoothing (Default at 50, Super Smooth at 100) and toning (50) on
 // the whole photo: the share of non-skin pixels outside every face that move by
 // a CIEDE2000 of 1 or more (target under 1 %), and the apply's time.
+// Per half of the photos (tuning and held out, split by a hash of the file
+// name): on the group photos each eye feature at 50 and 100 on each found face,
+// the share of its eye openings' cores (the annotated opening shrunk a quarter
+// toward its centre: iris and white) changed (target <= 2 %); on the portraits
+// with an open mouth teeth whitening at its default 50, the L* lift of six
+// columns of the teeth from corner to corner (the least against the most) and
+// its a*b* cast; Full Body toning's moved non-skin pixels off the faces.
 // Automatic red-eye (pupils found in the eyes, corrected as the library does):
 // pixels changed on photos without red eyes (target 0); and on the same photos
 // with flash-red pupils painted into every annotated eye, the pupils found and
@@ -35,7 +42,9 @@
 #include "bench/enginequality/ciede2000.h"
 #include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/annotatedfaces.h"
+#include "bench/faceplacement/benchcrops.h"
 #include "bench/faceplacement/facezones.h"
+#include "bench/faceplacement/retouchmeasures.h"
 #include "faceengine/kit/fkkit.h"
 #include "model/params/vekparams.h"
 #include "platform/facade/platformimage.h"
@@ -89,12 +98,6 @@ QImage retouched(const QImage &photo, const VEKParams &params, FaceEngineState &
     if (ms)
         *ms = msSince(start);
     return out;
-}
-
-bool changedAt(const QImage &a, const QImage &b, int x, int y)
-{
-    const uchar *p = a.constScanLine(y) + 3 * x, *q = b.constScanLine(y) + 3 * x;
-    return std::abs(p[0] - q[0]) >= 3 || std::abs(p[1] - q[1]) >= 3 || std::abs(p[2] - q[2]) >= 3;
 }
 
 struct Feature {
@@ -168,47 +171,6 @@ bool skinLike(const uchar *px)
     return y > 35 && cb >= 72 && cb <= 135 && cr >= 130 && cr <= 180;
 }
 
-// Before and after side by side; with a zone, a third panel maps the change:
-// the zone grey (the eyes' lid and lash bands lighter), changed pixels inside
-// it green, outside it red, the annotated landmarks blue.
-void saveCrop(const QString &folder, const QString &name, const QImage &before, const QImage &after,
-              const QRect &area, const FaceZones *zones = nullptr, FaceZones::Zone zone = FaceZones::Face,
-              const QVector<QPointF> *points = nullptr)
-{
-    if (folder.isEmpty() || folder == QLatin1String("-"))
-        return;
-    const QRect r = area.intersected(before.rect());
-    const QImage a = before.copy(r), b = after.copy(r);
-    const int panels = zones ? 3 : 2;
-    QImage all(a.width() * panels + 4 * (panels - 1), a.height(), QImage::Format_RGB888);
-    all.fill(Qt::white);
-    QPainter painter(&all);
-    painter.drawImage(0, 0, a);
-    painter.drawImage(a.width() + 4, 0, b);
-    if (zones) {
-        QImage map(a.size(), QImage::Format_RGB888);
-        for (int y = 0; y < map.height(); ++y)
-            for (int x = 0; x < map.width(); ++x) {
-                const int px = x + r.x(), py = y + r.y();
-                const bool in = zones->holds(zone, px, py);
-                QColor c = in ? QColor(90, 90, 90) : QColor(20, 20, 20);
-                if (zone == FaceZones::Eyes && zones->holds(FaceZones::LidBands, px, py))
-                    c = QColor(150, 150, 150);
-                if (changedAt(before, after, px, py))
-                    c = in ? QColor(60, 220, 60) : QColor(240, 40, 40);
-                map.setPixelColor(x, y, c);
-            }
-        QPainter m(&map);
-        m.setPen(QPen(QColor(80, 140, 255), 3));
-        for (const QPointF &q : *points)
-            m.drawPoint(q - r.topLeft());
-        m.end();
-        painter.drawImage(2 * (a.width() + 4), 0, map);
-    }
-    painter.end();
-    all.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 // The lips' typical colour on a face (the medians over the annotated lips), to
 // tell teeth by: a pixel of the mouth's opening lighter than the lips with
 // less than half their red is a tooth's, whatever the landmarks say.
@@ -235,6 +197,12 @@ struct LipColour {
         };
         luma = median(lumas);
         red = median(reds);
+    }
+    // Teeth as under warm light too: lighter than the lips by a tenth, and less red.
+    bool teethLike(const QImage &image, int x, int y) const
+    {
+        const uchar *p = image.constScanLine(y) + 3 * x;
+        return lumaOf(p) > 1.1 * luma && redOf(p) < 0.9 * red;
     }
     bool toothLike(const QImage &image, int x, int y) const
     {
@@ -338,20 +306,12 @@ QVector<PaintedPupil> paintRedPupils(QImage &img, const QVector<QVector<QPointF>
     return out;
 }
 
-// Before and after of one area, four times enlarged.
-void saveEnlarged(const QString &folder, const QString &name, const QImage &before, const QImage &after,
-                  const QRect &area)
-{
-    const QRect r = area.intersected(before.rect());
-    saveCrop(folder, name, before.copy(r).scaled(r.size() * 4), after.copy(r).scaled(r.size() * 4),
-             QRect(QPoint(), r.size() * 4));
-}
-
 struct Scene {
     QString name;
     QImage image;
     QVector<QVector<QPointF>> faces;
     int portraitOf = -1; // a portrait: the face it was cut around
+    int half = 0;        // 0 the tuning half of the photos, 1 the held-out half
 };
 
 QVector<QPointF> mapped(const QVector<QPointF> &points, const QPointF &origin, double scale)
@@ -372,13 +332,15 @@ void scenesOf(const AnnotatedPhoto &photo, double scale, int side, QVector<Scene
         return;
     // Smooth scaling hands back 32-bit pixels: every scene is made 3 bytes a pixel after it.
     const QString base = QFileInfo(photo.file).completeBaseName();
+    const int half = RetouchMeasures::halfOf(QFileInfo(photo.file).fileName());
     Scene group{base,
                 source
                     .scaled(int(source.width() * scale), int(source.height() * scale), Qt::IgnoreAspectRatio,
                             Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGB888),
                 {},
-                -1};
+                -1,
+                half};
     for (const AnnotatedFace &f : photo.faces)
         group.faces << mapped(f.points, QPointF(0, 0), scale);
     groups << group;
@@ -396,7 +358,8 @@ void scenesOf(const AnnotatedPhoto &photo, double scale, int side, QVector<Scene
                                    Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_RGB888),
                        {},
-                       k};
+                       k,
+                       half};
         for (const AnnotatedFace &g : photo.faces)
             portrait.faces << mapped(g.points, cut.topLeft(), s);
         portraits << portrait;
@@ -463,6 +426,41 @@ double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
     }
     FaceRetouching::runFaceAnalysis(rgbViewOf(analysed), false, state, given.data(), int(given.size()));
     return ms;
+}
+
+// Each eye feature at 50 and 100 on found face `found` of the scene, the
+// annotated face `face`: the share of its eye openings' cores (iris and white)
+// changed, added to the scene's half as `kind` (0 group photos, 1 portraits),
+// and printed.
+void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int face, int kind,
+                     RetouchMeasures::HalfTotals *halves, const QString &crops)
+{
+    const QVector<QPointF> &points = scene.faces[face];
+    std::printf("  face %d eye cores (eyes %.0f/%.0f px wide):", face,
+                QLineF(points[36], points[39]).length(), QLineF(points[42], points[45]).length());
+    for (int f = 0; f < 3; ++f)
+        for (int l = 0; l < 2; ++l) {
+            VEKParams params = noFeature();
+            RetouchMeasures::kEyeFeatures[f].set(params, RetouchMeasures::kEyeLevels[l]);
+            const QImage after = retouched(scene.image, params, state, found, nullptr);
+            const double share = halves[scene.half].addEyeCore(
+                kind, f, l, RetouchMeasures::eyeCoreChange(scene.image, after, points));
+            std::printf(" %s %d %.1f%%", RetouchMeasures::kEyeFeatures[f].name,
+                        RetouchMeasures::kEyeLevels[l], share);
+            if (l == 1) {
+                const QRectF eyes = QPolygonF(points.mid(17, 31)).boundingRect();
+                saveCrop(
+                    crops,
+                    QStringLiteral("%1-face%2-%3-core")
+                        .arg(scene.name)
+                        .arg(face)
+                        .arg(RetouchMeasures::kEyeFeatures[f].name),
+                    scene.image, after,
+                    eyes.adjusted(-eyes.width() / 6, -eyes.height() / 3, eyes.width() / 6, eyes.height() / 3)
+                        .toAlignedRect());
+            }
+        }
+    std::printf("\n");
 }
 
 } // namespace
@@ -553,6 +551,7 @@ int main(int argc, char **argv)
             scenes->end());
 
     std::vector<Totals> totals(features().size());
+    RetouchMeasures::HalfTotals halves[2];
     int found = 0;
     double slowestAnalysis = 0;
     std::printf(
@@ -640,6 +639,32 @@ int main(int argc, char **argv)
                 r.adjusted(-r.width() / 4, -r.height() / 2, r.width() / 4, r.height() / 2).toAlignedRect(),
                 &z, feature.zone, &pts);
         }
+        std::printf("\n");
+        measureEyeCores(scene, state, i, scene.portraitOf, 1, halves, crops);
+        // Teeth whitening at its default across an open mouth's teeth.
+        if (z.mouthOpen()) {
+            VEKParams params = noFeature();
+            params.fbTeethOn = true;
+            params.fbTeeth = 50;
+            const QImage after = retouched(image, params, state, i, nullptr);
+            const RetouchMeasures::TeethLift t = RetouchMeasures::teethLift(
+                image, after, scene.faces[scene.portraitOf],
+                [&](const QImage &img, int x, int y) { return lips.teethLike(img, x, y); });
+            if (t.columns >= 2) {
+                RetouchMeasures::HalfTotals &h = halves[scene.half];
+                ++h.teethFaces;
+                h.teethLift += (t.least + t.most) / 2;
+                h.teethEvenness = std::min(h.teethEvenness, t.most > 0 ? t.least / t.most : 0.0);
+                h.teethCast = std::min({h.teethCast, t.aAfter, t.bAfter});
+            }
+            std::printf(" | teeth 50: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f (after %+.1f %+.1f)",
+                        t.columns, t.least, t.most, t.da, t.db, t.aAfter, t.bAfter);
+            saveCrop(crops, scene.name + QStringLiteral("-teeth50"), image, after,
+                     QPolygonF(scene.faces[scene.portraitOf].mid(48, 12))
+                         .boundingRect()
+                         .adjusted(-20, -20, 20, 20)
+                         .toAlignedRect());
+        }
         // The kit's eye widths beside the annotated ones: paint follows the kit's.
         if (const BFBPoint *A = state.faces[i].analysis) {
             const QVector<QPointF> &q = scene.faces[scene.portraitOf];
@@ -705,12 +730,23 @@ int main(int argc, char **argv)
                 }
             if (m == 0)
                 nonSkinOutside += nonSkin;
+            if (m == 2) {
+                halves[scene.half].nonSkin += nonSkin;
+                halves[scene.half].toningMoved += moved;
+            }
             fullBodyMoved[m] += moved;
             std::printf(
                 "  full body %s: %.2f%% of %ld non-skin pixels off the faces moved (dE00 >= 1), %.0f ms\n",
                 modes[m], nonSkin ? 100.0 * double(moved) / double(nonSkin) : 0.0, nonSkin, ms);
             saveCrop(crops, QStringLiteral("%1-fullbody%2").arg(scene.name).arg(m), image, after,
                      image.rect());
+        }
+
+        // Each eye feature at 50 and 100 on each found face.
+        for (int j = 0; j < state.faceCount; ++j) {
+            const int k = matchFace(state.faces[j], scene.faces);
+            if (k >= 0)
+                measureEyeCores(scene, state, j, k, 0, halves, crops);
         }
 
         // Automatic red-eye: red pupils searched for and corrected in the eye boxes only
@@ -781,6 +817,7 @@ int main(int argc, char **argv)
         "red-eye on painted red pupils: %d of %d found, %ld of %ld red pixels keep their red (%.1f%%)\n",
         paintedFound, paintedPupils, paintedRedLeft, paintedRed,
         paintedRed ? 100.0 * double(paintedRedLeft) / double(paintedRed) : 0.0);
+    RetouchMeasures::printHalves(halves);
     measureRealRedEye(QString::fromLocal8Bit(argv[1]), crops);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "faceengine/analysis/bfbmorph.h"
 #include "faceengine/analysis/bfbskinmask.h"
 #include "faceengine/analysis/bfbskinmodel.h"
 #include "faceengine/image/bfbimage.h"
@@ -16,6 +17,10 @@
 
 namespace
 {
+
+// The widest spot, in shares of the face area's width: holes in the skin up
+// to twice 1/kSpotWidths of it across are taken for spots.
+constexpr int32_t kSpotWidths = 60;
 
 struct Gain {
     uint8_t y[256], cb[256], cr[256];
@@ -213,7 +218,16 @@ SFBResult skin(BFBCore *core, FaceImages &f)
             yuv.read(x, y, Y, Cb, Cr);
             m = m > 40 && BFB_SkinTest(Y, Cb, Cr, ta, tb) ? 1 : 0;
         }
-    return SFB_OK;
+    // A spot is redder than any skin the model or the test knows: it left a
+    // hole in the skin, and the spot map, made on skin only, never found it.
+    // Holes narrower than a spot are closed (grown over, then the skin's
+    // outline taken back); eyes, brows and lips are far wider and stay out.
+    const uint32_t spot = uint32_t(std::max(1, f.S.width / kSpotWidths));
+    const uint32_t w = uint32_t(f.S.width), h = uint32_t(f.S.height);
+    r = BFB_MorphGrowRadius(a, px(f.S), w, h, px(f.S), spot, 1, 0);
+    if (r == SFB_OK)
+        r = BFB_MorphGrowRadius(a, px(f.S), w, h, px(f.S), spot, 0, 1);
+    return r;
 }
 
 SFBResult blemishFace(BFBCore *core, const BFBFaceEntry &entry)

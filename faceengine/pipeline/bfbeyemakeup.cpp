@@ -200,6 +200,8 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
     for (int i = 0; i < 250; ++i)
         P[i] = {F[i].x / k, F[i].y / k};
     shadowPoints(core, P);
+    BFBEyeRecord found[2];
+    const bool analysed = BFB_FoundEyes(core, e, found);
     const int32_t MW = mask.width, MH = mask.height, stride = mask.planes[0].stride;
     for (int pass = 0; pass < 6 && r == SFB_OK; ++pass) {
         const BFBMakeupTemplate &rec = records[pass];
@@ -220,6 +222,7 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
         if (r != SFB_OK)
             break;
         keepWingOffTheTemple(mask, box, P, pass >= 3);
+        BFB_KeepOffTheOpening(core, F, analysed ? found : nullptr, mask, box, k);
         BFBRect full{(box.x * k) & ~1, (box.y * k) & ~1, (box.width * k) & ~1, (box.height * k) & ~1};
         full.width = std::min(full.width, W - full.x) & ~1;
         full.height = std::min(full.height, H - full.y) & ~1;
@@ -309,6 +312,8 @@ SFBResult BFB_Mascara(BFBCore *core)
             continue;
         BFBPoint *L = e.face.landmarks;
         placeRings(core, L);
+        BFBEyeRecord found[2];
+        const bool analysed = BFB_FoundEyes(core, e, found);
         SFBResult face = SFB_OK;
         for (int eye = 0; eye < 2; ++eye) {
             // Both layers of an eye take one tone, measured over the upper record's
@@ -320,7 +325,8 @@ SFBResult BFB_Mascara(BFBCore *core)
                 continue;
             }
             makeup::join(face, BFB_PaintInLidBand(core, {&rec.r[eye], &rec.r[eye + 2]}, L, v,
-                                                  lashToneOf(core, rec.r[eye], L, v), level, kMascaraLine));
+                                                  lashToneOf(core, rec.r[eye], L, v), level, kMascaraLine,
+                                                  analysed ? found : nullptr));
         }
         makeup::join(code, face);
     }
@@ -356,9 +362,12 @@ SFBResult BFB_Eyeliner(BFBCore *core)
         }
         v >>= 1;
         const uint8_t lashTone = lashToneOf(core, rec.r[0], L, v);
+        BFBEyeRecord found[2];
+        const bool analysed = BFB_FoundEyes(core, e, found);
         SFBResult face = SFB_OK;
         for (const BFBMakeupTemplate &r : rec.r)
-            makeup::join(face, BFB_PaintInLidBand(core, {&r}, L, v, lashTone, level, kLinerLine));
+            makeup::join(face, BFB_PaintInLidBand(core, {&r}, L, v, lashTone, level, kLinerLine,
+                                                  analysed ? found : nullptr));
         makeup::join(code, face);
     }
     return code;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/rowbands.h"
 #include "faceengine/analysis/bfbliphelpers.h"
 #include "faceengine/image/bfbmeshrender.h"
+#include "faceengine/image/bfbyuvaccess.h"
+#include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbmakeupcommon.h"
 
 namespace
@@ -61,9 +64,6 @@ constexpr double kReachTurn = 0.1;
 // The lash line fades in over this share of the eye's width from the inner
 // corner outward, from nothing this far beyond it: lashes are short there.
 constexpr double kInnerStart = -0.1, kInnerFull = 0.2;
-// The lash line reaches this share of the eye's width over the rim into the
-// opening, from this share of its strength on the rim.
-constexpr double kRimInside = 0.025, kRimShare = 0.6;
 
 // Eyeshadow's wing past the outer corner, in eye widths: whole this far, and
 // as much further as this share of its height over the corners' line; faded
@@ -113,7 +113,75 @@ int32_t fade(double d, double whole, double end)
     return d >= end ? 0 : int32_t(256 * (end - d) / (end - whole));
 }
 
+// Of the two eyes found, the one whose iris lies nearest the outline's middle.
+const BFBEyeRecord &nearestRecord(const BFBPoint *contour, int32_t n, const BFBEyeRecord *found)
+{
+    double x = 0, y = 0;
+    for (int32_t i = 0; i < n; ++i)
+        x += contour[i].x / double(n), y += contour[i].y / double(n);
+    auto distance = [&](const BFBEyeRecord &e) { return std::hypot(e.centreX - x, e.centreY - y); };
+    return distance(found[0]) <= distance(found[1]) ? found[0] : found[1];
+}
+
+// The lid's height at column x along the outline's points first..last (one
+// lid, the corners included), by straight pieces; false past its ends.
+bool lidAt(const BFBPoint *contour, int32_t n, int32_t first, int32_t last, double x, double *y)
+{
+    for (int32_t k = first; k != last; k = (k + 1) % n) {
+        const BFBPoint a = contour[k], b = contour[(k + 1) % n];
+        if ((x < a.x) == (x < b.x) && x != b.x)
+            continue;
+        *y = a.x == b.x ? 0.5 * (a.y + b.y) : a.y + (b.y - a.y) * (x - a.x) / double(b.x - a.x);
+        return true;
+    }
+    return false;
+}
+
+// Past the iris's edge a lid found this much farther from the middle still
+// counts; beyond, the lid found is not trusted.
+constexpr double kMostOpenAbove = 1.0 / 6, kMostOpenBelow = 0.1;
+
 } // namespace
+
+bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2])
+{
+    const BFBFaceData *data = BFB_FindFaceEntry(core, entry.face.id);
+    if (!data || data->eyesFound != 1 || data->eyeQuadrant != 0 || !data->leftEye.found ||
+        !data->rightEye.found || data->eyeFaceWidth <= 0)
+        return false;
+    BFBFace T{};
+    BFB_MakeCoreFace(&entry.face, &T, int32_t(core->scale[0]), int32_t(core->scale[1]));
+    return BFB_EyesForFace(data, &T.rect, &eyes[0], &eyes[1]);
+}
+
+void BFB_OpenToFoundLids(BFBPoint *contour, int32_t n, const BFBEyeRecord &found)
+{
+    if (n < 4)
+        return;
+    const int32_t inner = n / 2;
+    const double width =
+        std::hypot(double(contour[inner].x - contour[0].x), double(contour[inner].y - contour[0].y));
+    const double x0 = std::min(contour[0].x, contour[inner].x), x1 = std::max(contour[0].x, contour[inner].x);
+    if (width <= 0 || found.centreX <= x0 || found.centreX >= x1)
+        return;
+    double upper = 0, lower = 0;
+    if (!lidAt(contour, n, 0, inner, found.centreX, &upper) ||
+        !lidAt(contour, n, inner, 0, found.centreX, &lower) || upper >= lower)
+        return;
+    // How far each lid found lies beyond the outline's, at the iris's column.
+    const double up = std::clamp(upper - found.upperLimit, 0.0, kMostOpenAbove * width);
+    const double down = std::clamp(found.lowerLimit - lower, 0.0, kMostOpenBelow * width);
+    for (int32_t i = 1; i < n; ++i) {
+        if (i == inner)
+            continue;
+        // Whole over the iris, nothing at the corners.
+        const double t = std::clamp((contour[i].x - x0) / (x1 - x0), 0.0, 1.0);
+        const double c = std::clamp((found.centreX - x0) / (x1 - x0), 0.05, 0.95);
+        const double bump = t <= c ? t / c : (1 - t) / (1 - c);
+        const double move = (i < inner ? -up : down) * bump * (2 - bump);
+        contour[i].y += int32_t(std::lround(move));
+    }
+}
 
 BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &r, const BFBPoint *L, int32_t W, int32_t H)
 {
@@ -152,6 +220,26 @@ class LidGeometry
         }
     }
 
+    // The distance from the outline in shares of the eye's width, negative
+    // inside it; 0 without a usable outline.
+    double beyond(double x, double y) const
+    {
+        if (m_n < 4 || m_width <= 0)
+            return 0;
+        bool inside = false;
+        double nearest2 = 1e300;
+        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
+            if ((m_y[i] > y) != (m_y[j] > y) && x < m_x[j] + m_slope[i] * (y - m_y[j]))
+                inside = !inside;
+            const double t =
+                std::clamp(((x - m_x[j]) * m_ex[i] + (y - m_y[j]) * m_ey[i]) * m_invLength[i], 0.0, 1.0);
+            const double dx = x - m_x[j] - t * m_ex[i], dy = y - m_y[j] - t * m_ey[i];
+            nearest2 = std::min(nearest2, dx * dx + dy * dy);
+        }
+        const double d = std::sqrt(nearest2) / m_width;
+        return inside ? -d : d;
+    }
+
     void weigh(double x, double y, int32_t *keep, int32_t *lash) const
     {
         *keep = 256;
@@ -177,29 +265,32 @@ class LidGeometry
         const double whole = mix(kBelowEye.whole, kAboveEye.whole), end = mix(kBelowEye.end, kAboveEye.end);
         const double core = mix(m_line.coreBelow, m_line.coreAbove),
                      reach = mix(m_line.reachBelow, m_line.reachAbove);
-        const double farthest = inside ? kRimInside * m_width : std::max(end, reach);
+        // The opening (iris and white) is never made up: what the templates
+        // or the line would darken there is dropped.
+        if (inside) {
+            *keep = 0;
+            return;
+        }
+        const double farthest = std::max(end, reach);
         if (nearest2 >= farthest * farthest) {
-            *keep = inside ? 256 : 0;
+            *keep = 0;
             return;
         }
         const double nearest = std::sqrt(nearest2);
-        if (!inside)
-            *keep = fade(nearest, whole, end);
+        *keep = fade(nearest, whole, end);
         const double peak = up * m_line.peakAbove + (1 - up) * m_line.peakBelow;
-        if (peak <= 0 || (!inside && nearest >= reach))
+        if (peak <= 0 || nearest >= reach)
             return;
-        // Darkest on the rim, thinning outward as lashes do; a touch over the
-        // rim, where the lashes grow, so the opening shows no cut edge.
-        const double beyond = inside ? 0.0 : std::max(0.0, nearest - core);
+        // Darkest on the lid's rim, thinning outward as lashes do.
+        const double beyond = std::max(0.0, nearest - core);
         const double t = beyond / (reach - core);
         // A liner's line ends at its edge; what is left of it fades out as a smudge.
         const double drop = std::clamp(1 - beyond / (m_line.edge * m_width), 0.0, 1.0);
         const double fall =
             m_line.tail * (1 - t) * (1 - t) + (1 - m_line.tail) * drop * drop * (3 - 2 * drop);
-        const double rim = inside ? kRimShare * (1 - nearest / farthest) : 1.0;
         const double along = ((x - m_x[m_inner]) * -m_ax + (y - m_y[m_inner]) * -m_ay) / (m_width * m_width);
         const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
-        *lash = int32_t(std::lround(peak * rim * fall * in * in * (3 - 2 * in)));
+        *lash = int32_t(std::lround(peak * fall * in * in * (3 - 2 * in)));
     }
 
   private:
@@ -208,6 +299,105 @@ class LidGeometry
     double m_x[kMostOutline], m_y[kMostOutline];
     double m_ex[kMostOutline], m_ey[kMostOutline], m_invLength[kMostOutline], m_slope[kMostOutline];
     double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1;
+};
+
+// The lid's own skin round an eye, from the ring a little way out from the
+// outline: its median luma and chroma. Make-up darkens what looks like it and
+// leaves alone what does not, whatever the outline says: the white (near
+// grey), an iris of another hue or much darker, the pupil. On a small or
+// blurred eye the outline found is a pixel or two off, and a line drawn on it
+// crossed into the opening.
+class LidSkin
+{
+  public:
+    // `saved`, when given, holds the box's luma as it was before the make-up;
+    // else the image's is read.
+    // `iris`, when given, is the eye's iris as the analysis found it, with the
+    // lids over and under it: what of it shows is never made up.
+    LidSkin(const SFBImage &img, const LidGeometry &geometry, const BFBRect &box, const uint8_t *saved,
+            const BFBEyeRecord *iris)
+        : m_iris(iris)
+    {
+        if (!m_yuv.bind(&img))
+            return;
+        std::vector<uint8_t> lumas, cbs, crs;
+        for (int32_t y = box.y; y < box.y + box.height; y += 2)
+            for (int32_t x = box.x; x < box.x + box.width; x += 2) {
+                const double d = geometry.beyond(x, y);
+                if (d < kRingFrom || d > kRingTo)
+                    continue;
+                int Y = 0, cb = 0, cr = 0;
+                m_yuv.read(x, y, Y, cb, cr);
+                lumas.push_back(saved ? saved[int64_t(y - box.y) * box.width + (x - box.x)] : uint8_t(Y));
+                cbs.push_back(uint8_t(cb));
+                crs.push_back(uint8_t(cr));
+            }
+        if (lumas.size() < 16)
+            return;
+        m_y = median(lumas), m_u = median(cbs) - 128.0, m_v = median(crs) - 128.0;
+        std::nth_element(lumas.begin(), lumas.begin() + ptrdiff_t(lumas.size() * 9 / 10), lumas.end());
+        m_light = std::max<double>(m_y, lumas[lumas.size() * 9 / 10]);
+        m_saturation2 = m_u * m_u + m_v * m_v;
+        m_known = m_y > 0;
+    }
+
+    // How much a pixel of this luma (before the make-up) and the image's
+    // chroma there counts as the lid's skin, 0..256, `beyond` the outline (in
+    // eye widths): only near the rim, where an outline a little off puts the
+    // line on the opening; farther out the lashes and the lid's crease, darker
+    // than its skin, take their strokes.
+    int32_t share(int32_t x, int32_t y, int32_t luma, double beyond) const
+    {
+        if (!m_known || beyond >= kNearRim + kNearRimFade)
+            return 256;
+        const int32_t near = int32_t(std::lround(256 * smooth((beyond - kNearRim) / kNearRimFade)));
+        if (m_iris && std::hypot(x - m_iris->centreX, y - m_iris->centreY) <= m_iris->radius &&
+            y >= m_iris->upperLimit && y <= m_iris->lowerLimit)
+            return 0;
+        const double fy = smooth((kBrightest * m_light - luma) / (kBrightFade * m_light));
+        double fc = 1;
+        if (m_saturation2 >= kLeastSaturation * kLeastSaturation) {
+            int Y = 0, cb = 0, cr = 0;
+            m_yuv.read(x, y, Y, cb, cr);
+            // The pixel's chroma along the skin's, as a share of the skin's:
+            // about 1 on skin, 0 on the grey white, below on a blue or green iris.
+            const double along = ((cb - 128.0) * m_u + (cr - 128.0) * m_v) / m_saturation2;
+            fc = smooth((along - kGreyest) / kGreyFade);
+        }
+        const int32_t skin = int32_t(std::lround(256 * fy * fc));
+        return skin + ((256 - skin) * near >> 8);
+    }
+
+  private:
+    static double smooth(double t)
+    {
+        t = std::clamp(t, 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    }
+    static double median(std::vector<uint8_t> &v)
+    {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+    // The skin test holds within this share of the eye's width outside the
+    // outline, fading out over the next.
+    static constexpr double kNearRim = 0.08, kNearRimFade = 0.08;
+    // The ring the skin is read from, in eye widths outside the outline.
+    static constexpr double kRingFrom = 0.12, kRingTo = 0.3;
+    // Lighter than this share of the skin's light parts' luma is no skin
+    // (fading out over the share before): the white lies well above the lid,
+    // and where the two share chroma (a block of 4:2:0 across the rim) that
+    // tells them apart; a lit under-eye does not. Darkness tells nothing: the
+    // lashes are as dark as an iris; the iris found is left out by its place.
+    static constexpr double kBrightest = 1.2, kBrightFade = 0.1;
+    // Chroma along the skin's under this share is no skin (fading in over the next).
+    static constexpr double kGreyest = 0.3, kGreyFade = 0.3;
+    // Skin nearer grey than this (in chroma levels) tells nothing by its chroma.
+    static constexpr double kLeastSaturation = 4;
+    BFBYuvAccess m_yuv;
+    const BFBEyeRecord *m_iris = nullptr;
+    bool m_known = false;
+    double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };
 
 } // namespace
@@ -235,7 +425,7 @@ int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, doubl
 
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t v, uint8_t lashTone, uint32_t level,
-                             const BFBLashLine &line)
+                             const BFBLashLine &line, const BFBEyeRecord *found)
 {
     SFBAllocator *a = core->allocator;
     SFBImage &img = core->image;
@@ -247,7 +437,11 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     if (box.width <= 0 || box.height <= 0)
         return SFB_OK;
     BFBPoint contour[kMostOutline];
-    const int32_t n = outlineOf(L, eyeNearest(L, box), contour);
+    const int eye = eyeNearest(L, box);
+    const int32_t n = outlineOf(L, eye, contour);
+    const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
+    if (iris)
+        BFB_OpenToFoundLids(contour, n, *iris);
     // The lash line, past the middle of the slider, reaches round the whole
     // contour: beyond the records' ring at the outer corner.
     const int32_t past = std::clamp(int32_t(level) - 128, 0, 127);
@@ -293,6 +487,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     if (!bounded)
         return code;
     const LidGeometry geometry(contour, n, scaled);
+    const LidSkin skin(img, geometry, box, saved, iris);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -307,6 +502,14 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                         continue;
                     int32_t keep = 0, lash = 0;
                     geometry.weigh(box.x + x, box.y + y, &keep, &lash);
+                    if (keep == 0 && lash == 0) {
+                        p = uint8_t(b);
+                        continue;
+                    }
+                    const int32_t onSkin =
+                        skin.share(box.x + x, box.y + y, b, geometry.beyond(box.x + x, box.y + y));
+                    keep = keep * onSkin >> 8;
+                    lash = lash * onSkin >> 8;
                     const int32_t drawn = (int32_t(p) - b) * keep, darkened = (int32_t(lashTone) - b) * lash;
                     const int32_t move = std::abs(darkened) > std::abs(drawn) ? darkened : drawn;
                     p = uint8_t(b + (move + (move >= 0 ? 128 : -128)) / 256);
@@ -316,4 +519,44 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
         16);
     a->ops->free(a, saved);
     return code;
+}
+
+void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord *found, SFBImage &mask,
+                           const BFBRect &box, int32_t k)
+{
+    const SFBImage &img = core->image;
+    const BFBRect full{box.x * k, box.y * k, box.width * k, box.height * k};
+    BFBPoint contour[kMostOutline];
+    const int32_t n = outlineOf(L, eyeNearest(L, full), contour);
+    const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
+    if (iris)
+        BFB_OpenToFoundLids(contour, n, *iris);
+    const BFBLashLine none{0, 0, 0, 0, 0, 0};
+    const LidGeometry geometry(contour, n, none);
+    BFBRect within = full;
+    within.width = std::min(within.width, img.width - within.x);
+    within.height = std::min(within.height, img.height - within.y);
+    if (within.width <= 0 || within.height <= 0)
+        return;
+    const LidSkin skin(img, geometry, within, nullptr, iris);
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img))
+        return;
+    for (int32_t y = box.y; y < box.y + box.height; ++y) {
+        uint8_t *row = mask.planes[0].data + int64_t(y) * mask.planes[0].stride;
+        for (int32_t x = box.x; x < box.x + box.width; ++x) {
+            if (row[x] == 0)
+                continue;
+            // The mask cell's middle pixel in the image.
+            const int32_t px = std::min(x * k + k / 2, img.width - 1),
+                          py = std::min(y * k + k / 2, img.height - 1);
+            if (geometry.beyond(px, py) < 0) {
+                row[x] = 0;
+                continue;
+            }
+            int Y = 0, cb = 0, cr = 0;
+            yuv.read(px, py, Y, cb, cr);
+            row[x] = uint8_t((row[x] * skin.share(px, py, Y, geometry.beyond(px, py)) + 128) >> 8);
+        }
+    }
 }

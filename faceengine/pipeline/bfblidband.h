@@ -3,7 +3,8 @@
 // photo, and the lash line they darken past the middle of their slider.
 //
 // The lash and liner templates are painted as drawn; their change is kept to a
-// band round the eye's contour (the records' meshes end in straight cuts and,
+// band round the eye's contour, outside it (the eye's opening, iris and white,
+// is never darkened; the records' meshes end in straight cuts and,
 // on an eye wider or more open than the drawn one, reach well past the lids).
 // Past the middle of the slider a lash line grows along the contour: darkest
 // on the lid's rim, thinning outward, thinner under the eye (where only the
@@ -37,16 +38,31 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // past the middle of the slider adds the lash line of `line` toward
 // `lashTone` (in each pixel the larger of the two moves is kept). The eye is
 // the one nearest the records. 0, or the first failure (-3 without memory).
+// `found`, when given, holds the face's two eyes as its analysis found them in
+// the image (irises and the lids over and under them, an upright face): where
+// the lids found stand farther from the iris than the landmarks' contour, the
+// contour is opened out to them, so the line sits on the real rim.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
-                             const BFBLashLine &line);
+                             const BFBLashLine &line, const BFBEyeRecord *found = nullptr);
+
+// The face's two eyes as its kept analysis found them, in the working image's
+// pixels, for an upright face; false otherwise (no analysis, eyes not found, a
+// face turned a quarter or more).
+bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2]);
+
+// Opens the eye's outline of n points (as BFB_LidBandWeights takes it) out to
+// the lids `found` over and under the iris: each lid moved away from the eye's
+// middle by what it lacks at the iris's column, less toward the corners, and
+// never by more than a sixth (over) or a tenth (under) of the eye's width.
+void BFB_OpenToFoundLids(BFBPoint *contour, int32_t n, const BFBEyeRecord &found);
 
 // The weights (1/256) at pixel (x, y) round the eye whose outline is the n
 // (4 to 14) points of `contour` (the outer corner first, the upper lid, the
-// inner corner at n / 2, the lower lid back): `keep`, how much of the templates' change stays (whole
-// inside the contour and within the band's first reach of it, nothing beyond
-// its end), and `lash`, the lash line's share at the top of the slider
-// (inside the contour only over its rim).
+// inner corner at n / 2, the lower lid back): `keep`, how much of the
+// templates' change stays (whole within the band's first reach outside the
+// contour, nothing beyond its end nor inside the contour), and `lash`, the
+// lash line's share at the top of the slider (none inside the contour).
 void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &line, double x, double y,
                         int32_t *keep, int32_t *lash);
 
@@ -56,3 +72,10 @@ void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &l
 // `lid`, a point of the upper lid), as the brow's end does; nothing a sixth of
 // the width beyond that. The wing's tip stays off the temple.
 int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, double x, double y);
+
+// Eyeshadow's mask (of the image reduced by k, the layer drawn within `box` of
+// it) kept off the eye's opening and off what does not look like the lid's
+// skin (the white, the iris): the eye is the one of the landmarks L nearest
+// the box, opened out to the lids `found` (or null) as the lash line is.
+void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord *found, SFBImage &mask,
+                           const BFBRect &box, int32_t k);

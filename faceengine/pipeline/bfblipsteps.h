@@ -23,6 +23,9 @@ extern const uint8_t BFB_TeethCurveCr[256];
 // lut[i] = (curve[i] 16 level + i (4096 - 16 level)) / 4096: the identity at
 // level 0, the curve at 256.
 void BFB_TeethLevelTable(const uint8_t curve[256], int32_t level, uint8_t lut[256]);
+// The level table of a chroma curve whose entries only go toward neutral
+// (128), never past it nor away from it: whitening takes colour out, it adds none.
+void BFB_TeethChromaTable(const uint8_t curve[256], int32_t level, uint8_t lut[256]);
 // Teeth made whiter where the mouth is open, per face with a lip trace: 0 a face
 // whitened; 97 level 0, no face or none whitened; -4 a face's geometry outside
 // the image or a traced face without eye boxes (the step stops there); -6; -3;

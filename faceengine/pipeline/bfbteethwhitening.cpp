@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "faceengine/analysis/bfbboxblur.h"
 #include "faceengine/analysis/bfblandmarkgeometry.h"
 #include "faceengine/core/sfbdetect.h"
 #include "faceengine/image/bfbimage.h"
 #include "faceengine/image/bfbregion.h"
+#include "faceengine/image/bfbyuvaccess.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
@@ -72,6 +74,16 @@ void BFB_TeethLevelTable(const uint8_t curve[256], int32_t level, uint8_t lut[25
     const int32_t a = 16 * level;
     for (int32_t i = 0; i < 256; ++i)
         lut[i] = uint8_t((curve[i] * a + i * (4096 - a)) / 4096);
+}
+
+void BFB_TeethChromaTable(const uint8_t curve[256], int32_t level, uint8_t lut[256])
+{
+    BFB_TeethLevelTable(curve, level, lut);
+    // The curves lift neutral chroma to a blue-green (Cb up, Cr down by about
+    // five) and carry yellow teeth past grey: white teeth took a cold cast.
+    // Each sample only goes toward neutral, never past it.
+    for (int32_t i = 0; i < 256; ++i)
+        lut[i] = uint8_t(i < 128 ? std::clamp<int32_t>(lut[i], i, 128) : std::clamp<int32_t>(lut[i], 128, i));
 }
 
 namespace
@@ -185,6 +197,186 @@ SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
     }
 }
 
+// Marks canvas pixel (X, Y) as teeth: 255 in the canvas, 2 in `held` and at
+// least 1 round it there, where the softened weights may reach.
+void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
+{
+    const int32_t cw = canvas.image.width, ch = canvas.image.height;
+    if (X < 0 || X >= cw || Y < 0 || Y >= ch)
+        return;
+    canvas.image.planes[0].data[int64_t(Y) * cw + X] = 255;
+    for (int32_t y = std::max(0, Y - 1); y <= std::min(ch - 1, Y + 1); ++y)
+        for (int32_t x = std::max(0, X - 1); x <= std::min(cw - 1, X + 1); ++x) {
+            uint8_t &h = held.planes[0].data[int64_t(y) * cw + x];
+            h = std::max<uint8_t>(h, x == X && y == Y ? 2 : 1);
+        }
+}
+
+// The marked canvas softened by four box blurs of radius R, held to `held`,
+// and the curves applied through it.
+SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &t)
+{
+    SFBResult r = SFB_OK;
+    for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
+        r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
+    if (r != SFB_OK)
+        return r;
+    const int32_t cw = canvas.image.width, ch = canvas.image.height;
+    uint8_t *g = canvas.image.planes[0].data;
+    const uint8_t *h = held.planes[0].data;
+    const int64_t all = int64_t(cw) * ch;
+    const int32_t U = *std::max_element(g, g + all);
+    // The softened weights are held to the opening found (grown by one mask
+    // pixel): the blur alone would carry the whitening onto the lips and the
+    // skin around the mouth. The softness stays inside the teeth. On the mark
+    // twice the normalised blur, held at 255, whitens every tooth alike: the
+    // narrow ends of the opening (the canines) and its rim fade only at the
+    // very edge, where the blur alone left them at half or less and the
+    // step from the front teeth showed.
+    // The rim grown round the mark keeps the plain normalised blur: a lip
+    // there is only brushed.
+    for (int64_t i = 0; i < all; ++i)
+        g[i] = !h[i] || U <= 0 ? 0 : uint8_t(std::min(255, h[i] * g[i] * 255 / U));
+    // The kernels need a canvas of at least 2 x 2.
+    return cw >= 2 && ch >= 2 ? applyCanvas(&core->image, canvas, t) : SFB_NOTHING_TO_DO;
+}
+
+// The teeth between the landmarks' inner lips (from the outer corners 32 and
+// 38 along the inner points 62..64 and 67..65): the pixels coloured as teeth
+// are, lighter than the lips and no redder (under warm light teeth carry
+// nearly the lips' red; the redder gums and tongue and the dark gap are left
+// out), the lips' colour read between the outer and the inner lips.
+class LandmarkTeeth
+{
+  public:
+    // False without usable points or lips.
+    bool learn(const SFBImage *image, const BFBPoint *L, uint32_t count)
+    {
+        if (!L || count < 68 || !m_yuv.bind(image))
+            return false;
+        m_L = L;
+        const int32_t Ws = image->width, Hs = image->height;
+        x0 = Ws, y0 = Hs, x1 = -1, y1 = -1;
+        for (int k : kOuter) {
+            if (L[k].x == 0 && L[k].y == 0)
+                return false;
+            x0 = std::min(x0, L[k].x), x1 = std::max(x1, L[k].x);
+            y0 = std::min(y0, L[k].y), y1 = std::max(y1, L[k].y);
+        }
+        for (int k : kInner)
+            if (L[k].x == 0 && L[k].y == 0)
+                return false;
+        x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
+        if (x1 - x0 < 4 || y1 - y0 < 2)
+            return false;
+        std::vector<uint8_t> lumas, reds;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (inside(kOuter, 12, x, y) && !inside(kInner, 8, x, y)) {
+                    int Y = 0, cb = 0, cr = 0;
+                    m_yuv.read(x, y, Y, cb, cr);
+                    lumas.push_back(uint8_t(Y));
+                    reds.push_back(uint8_t(cr));
+                }
+        if (lumas.size() < 8)
+            return false;
+        m_lipLuma = median(lumas);
+        m_lipRed = median(reds);
+        return true;
+    }
+
+    // Whether pixel (x, y) of the image is a tooth's.
+    bool at(int32_t x, int32_t y) const
+    {
+        if (x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y))
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return 10 * Y > 11 * m_lipLuma && 10 * (cr - 128) <= 9 * (m_lipRed - 128);
+    }
+
+    // Marks the teeth on the canvas (its pixels' middles read in the image);
+    // how many were marked.
+    int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
+    {
+        const int32_t b = canvas.b;
+        int32_t marked = 0;
+        for (int32_t j = std::max(0, y0 / b - canvas.oy);
+             j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
+            for (int32_t i = std::max(0, x0 / b - canvas.ox);
+                 i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i)
+                if (at(std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                       std::min(Hs - 1, (canvas.oy + j) * b + b / 2))) {
+                    markAt(canvas, held, i, j);
+                    ++marked;
+                }
+        return marked;
+    }
+
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the outer lips' box in the image
+
+  private:
+    static constexpr int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
+    static constexpr int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
+    bool inside(const int *ring, int n, double x, double y) const
+    {
+        bool in = false;
+        for (int i = 0, j = n - 1; i < n; j = i++) {
+            const BFBPoint a = m_L[ring[i]], c = m_L[ring[j]];
+            if ((a.y > y) != (c.y > y) && x < a.x + (c.x - a.x) * (y - a.y) / double(c.y - a.y))
+                in = !in;
+        }
+        return in;
+    }
+    static int median(std::vector<uint8_t> &v)
+    {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return int(v[v.size() / 2]);
+    }
+    BFBYuvAccess m_yuv;
+    const BFBPoint *m_L = nullptr;
+    int m_lipLuma = 0, m_lipRed = 128;
+};
+
+// The landmarks' mouth when the lip trace found none (a trace needs a lip gap
+// its search can tell; on many open mouths it finds none and the teeth were
+// left as they were): the landmarks' teeth marked on a canvas reduced by b,
+// then softened and applied as the traced mark is. 97 without usable points or
+// without a tooth-coloured pixel.
+SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
+{
+    SFBImage *image = &core->image;
+    LandmarkTeeth teeth;
+    if (!teeth.learn(image, e.face.landmarks, e.face.landmarkCount))
+        return SFB_NOTHING_TO_DO;
+    const int32_t Ws = image->width, Hs = image->height;
+    const int32_t b = BFB_MouthSearchFactor(Ws, Hs);
+    const int32_t rw = (teeth.x1 - teeth.x0) / b + 1, rh = (teeth.y1 - teeth.y0) / b + 1;
+    const int32_t R = std::max(5, BFB_RoundShift(int32_t(int64_t(std::max(rw, rh)) * 1024 / 18), 10)) | 1;
+    Canvas canvas{};
+    canvas.b = b;
+    canvas.log2b = BFB_Log2Floor(uint32_t(b));
+    canvas.ox = std::max(0, teeth.x0 / b - 2 * R);
+    canvas.oy = std::max(0, teeth.y0 / b - 2 * R);
+    const int32_t cw = std::min(Ws / b - canvas.ox, rw + 4 * R),
+                  ch = std::min(Hs / b - canvas.oy, rh + 4 * R);
+    if (cw < 2 || ch < 2)
+        return SFB_NOTHING_TO_DO;
+    SFBAllocator *al = core->allocator;
+    SFBImage held{};
+    SFBResult r = BFB_AllocGrayImage(al, &canvas.image, cw, ch);
+    if (r == SFB_OK)
+        r = BFB_AllocGrayImage(al, &held, cw, ch);
+    if (r == SFB_OK) {
+        std::memset(canvas.image.planes[0].data, 0, size_t(cw) * size_t(ch));
+        std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
+        r = teeth.mark(canvas, held, Ws, Hs) ? softenAndApply(core, canvas, held, R, t) : SFB_NOTHING_TO_DO;
+    }
+    BFB_FreeImage(al, &canvas.image);
+    BFB_FreeImage(al, &held);
+    return r;
+}
+
 // One face: 0 whitened; 97 nothing to whiten; else a failure that ends the step.
 SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
 {
@@ -200,7 +392,7 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     const BFBLipTrace *trace = d ? &d->lipTrace : nullptr;
     if (!trace || trace->contourValid != 1 || !trace->limits[0] || !trace->limits[1] || !trace->limits[2] ||
         trace->columnStart >= trace->columnEnd)
-        return SFB_NOTHING_TO_DO;
+        return whitenByLandmarks(core, e, t);
     auto empty = [](const BFBRect &r) { return r.width == 0 || r.height == 0; };
     if (!e.active || empty(f.leftEyeBox) || empty(f.rightEyeBox))
         return SFB_INVALID_ARGUMENT;
@@ -268,32 +460,19 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
         std::memset(g, 0, size_t(cw) * size_t(ch));
         std::memset(h, 0, size_t(cw) * size_t(ch));
         for (int32_t j = 0; j < rh; ++j)
-            for (int32_t i = 0; i < rw; ++i) {
-                const int32_t X = rx - canvas.ox + i, Y = ry - canvas.oy + j;
-                if (!turned[int64_t(j) * rw + i] || X < 0 || X >= cw || Y < 0 || Y >= ch)
-                    continue;
-                g[int64_t(Y) * cw + X] = 255;
-                for (int32_t y = std::max(0, Y - 1); y <= std::min(ch - 1, Y + 1); ++y)
-                    for (int32_t x = std::max(0, X - 1); x <= std::min(cw - 1, X + 1); ++x)
-                        h[int64_t(y) * cw + x] = 1;
-            }
+            for (int32_t i = 0; i < rw; ++i)
+                if (turned[int64_t(j) * rw + i])
+                    markAt(canvas, held, rx - canvas.ox + i, ry - canvas.oy + j);
+        // The trace marks the opening it found, which often stops short of the
+        // side teeth: the landmarks' teeth join it, so every visible tooth is
+        // whitened alike.
+        LandmarkTeeth teeth;
+        if (teeth.learn(image, e.face.landmarks, e.face.landmarkCount))
+            teeth.mark(canvas, held, Ws, Hs);
     }
     al->ops->free(al, turned);
-    for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
-        r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
-    if (r == SFB_OK) {
-        uint8_t *g = canvas.image.planes[0].data;
-        const uint8_t *h = held.planes[0].data;
-        const int64_t all = int64_t(cw) * ch;
-        const int32_t U = *std::max_element(g, g + all);
-        // The softened weights are held to the opening found (grown by one mask
-        // pixel): the blur alone would carry the whitening onto the lips and the
-        // skin around the mouth. The softness stays inside the teeth.
-        for (int64_t i = 0; i < all; ++i)
-            g[i] = h[i] && U > 0 ? uint8_t(g[i] * 255 / U) : 0;
-        // The kernels need a canvas of at least 2 x 2.
-        r = cw >= 2 && ch >= 2 ? applyCanvas(image, canvas, t) : SFB_NOTHING_TO_DO;
-    }
+    if (r == SFB_OK)
+        r = softenAndApply(core, canvas, held, R, t);
     BFB_FreeImage(al, &canvas.image);
     BFB_FreeImage(al, &held);
     return r;
@@ -308,8 +487,8 @@ SFBResult BFB_TeethWhitening(BFBCore *core)
         return SFB_NOTHING_TO_DO;
     Tables t;
     BFB_TeethLevelTable(BFB_TeethCurveY, L, t.y);
-    BFB_TeethLevelTable(BFB_TeethCurveCb, L, t.cb);
-    BFB_TeethLevelTable(BFB_TeethCurveCr, L, t.cr);
+    BFB_TeethChromaTable(BFB_TeethCurveCb, L, t.cb);
+    BFB_TeethChromaTable(BFB_TeethCurveCr, L, t.cr);
     SFBResult result = SFB_NOTHING_TO_DO;
     for (int32_t i = 0; i < core->entryCount; ++i) {
         const BFBFaceEntry &e = core->entries[i];

@@ -31,6 +31,9 @@ namespace
 {
 
 enum Combine { Absolute, Relative };
+
+// The least recommendation teeth whitening is combined with.
+constexpr uint32_t kTeethStart = 128;
 enum Scope { Any, PerFace };
 
 // Only R, G and B: the fourth byte stays as the starting configuration has it.
@@ -114,6 +117,13 @@ SFBConfiguration FaceConfiguration::forFace(const VEKParams &p, const SFBConfigu
                                   : level(p.on && (group), p.value);
     FACE_LEVELS(FACE_ONE)
 #undef FACE_ONE
+    // The engine recommends no whitening for most faces (0), and relative to
+    // 0 every slider level short of 100 gave none: teeth switched on at the
+    // default did nothing. Switched on, teeth start from the slider's middle
+    // at least, so 50 whitens as the middle level does and a recommendation
+    // above it still counts.
+    c.teethWhiteningLevel = relativeLevel(std::max(start.teethWhiteningLevel, kTeethStart),
+                                          level(p.fbTeethOn && p.bGroupFace, p.fbTeeth));
     setChoices(p, c);
     setColour(c.skinToningColor, p.colorSkinToning);
     setColour(c.blushColor, p.colorBlush);

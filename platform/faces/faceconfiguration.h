@@ -25,6 +25,8 @@ class FaceConfiguration
     static SFBConfiguration base(const VEKParams &params);
     // The settings of one face: `start` (its recommendation, or the base) with
     // every level, choice, colour and make-up field overwritten; relative
-    // levels are combined with the starting value.
+    // levels are combined with the starting value (teeth whitening's with at
+    // least the middle level, so that it whitens at its default whatever the
+    // recommendation).
     static SFBConfiguration forFace(const VEKParams &params, const SFBConfiguration &start);
 };

@@ -13,34 +13,38 @@ namespace
 {
 
 using Kind = FacePasses::Kind;
+using Zone = FaceZoneMask::Zone;
 
-// Which pass a feature's level belongs to.
+// How a feature's change is treated: kept as made over the whole face (Face),
+// by smoothing's texture rule (Smoothing), or held to one part of the face.
 struct Member {
     uint32_t SFBConfiguration::*level;
     Kind kind;
+    Zone zone; // for Kind::Part
 };
 
+// Every feature in the order the engine's steps run: make-up on the face as it
+// was analysed, then the eyes' and the skin's changes, enlargement among them,
+// blush, and slimming's warp last.
 constexpr Member kMembers[] = {
-    {&SFBConfiguration::skinSmoothingLevel, Kind::Smoothing},
-    {&SFBConfiguration::eyesEnhancementLevel, Kind::Face},
-    {&SFBConfiguration::skinToningLevel, Kind::Face},
-    {&SFBConfiguration::eyesEnlargementLevel, Kind::Face},
-    {&SFBConfiguration::deflashLevel, Kind::Face},
-    {&SFBConfiguration::faceSlimmingLevel, Kind::Face},
-    {&SFBConfiguration::catchlightLevel, Kind::Face},
-    {&SFBConfiguration::eyeCirclesLevel, Kind::Face},
-    {&SFBConfiguration::blemishLevel, Kind::Face},
-    {&SFBConfiguration::teethWhiteningLevel, Kind::Teeth},
-    {&SFBConfiguration::lipstickLevel, Kind::Lips},
-    {&SFBConfiguration::liplinerLevel, Kind::Lips},
-    {&SFBConfiguration::lipSharpeningLevel, Kind::Lips},
-    {&SFBConfiguration::mascaraLevel, Kind::Eyes},
-    {&SFBConfiguration::eyeshadowLevel, Kind::Eyes},
-    {&SFBConfiguration::eyelinerLevel, Kind::Eyes},
-    {&SFBConfiguration::blushLevel, Kind::Blush},
+    {&SFBConfiguration::catchlightLevel, Kind::Face, Zone::Face},
+    {&SFBConfiguration::eyeshadowLevel, Kind::Part, Zone::Eyes},
+    {&SFBConfiguration::lipstickLevel, Kind::Part, Zone::Lips},
+    {&SFBConfiguration::liplinerLevel, Kind::Part, Zone::Lips},
+    {&SFBConfiguration::lipSharpeningLevel, Kind::Part, Zone::Lips},
+    {&SFBConfiguration::eyelinerLevel, Kind::Part, Zone::Eyes},
+    {&SFBConfiguration::mascaraLevel, Kind::Part, Zone::Eyes},
+    {&SFBConfiguration::eyeCirclesLevel, Kind::Face, Zone::Face},
+    {&SFBConfiguration::eyesEnlargementLevel, Kind::Face, Zone::Face},
+    {&SFBConfiguration::teethWhiteningLevel, Kind::Part, Zone::Mouth},
+    {&SFBConfiguration::deflashLevel, Kind::Face, Zone::Face},
+    {&SFBConfiguration::eyesEnhancementLevel, Kind::Face, Zone::Face},
+    {&SFBConfiguration::blemishLevel, Kind::Face, Zone::Face},
+    {&SFBConfiguration::skinSmoothingLevel, Kind::Smoothing, Zone::Face},
+    {&SFBConfiguration::skinToningLevel, Kind::Face, Zone::Face},
+    {&SFBConfiguration::blushLevel, Kind::Part, Zone::Cheeks},
+    {&SFBConfiguration::faceSlimmingLevel, Kind::Face, Zone::Face},
 };
-
-constexpr Kind kOrder[] = {Kind::Smoothing, Kind::Face, Kind::Teeth, Kind::Lips, Kind::Eyes, Kind::Blush};
 
 // Only the engine's low byte of a level counts.
 bool on(uint32_t level)
@@ -223,23 +227,27 @@ FacePasses::TextureRule FacePasses::textureRule(const SFBConfiguration &config, 
 
 std::vector<FacePasses::Pass> FacePasses::split(const SFBConfiguration &config)
 {
+    // A configuration with every level off: each pass starts from it and
+    // takes its own features' levels.
+    SFBConfiguration none = config;
+    for (const Member &m : kMembers)
+        none.*m.level = 0;
     std::vector<Pass> passes;
-    for (Kind kind : kOrder) {
-        Pass pass{kind, config};
-        bool any = false;
-        for (const Member &m : kMembers) {
-            if (m.kind == kind)
-                any |= on(config.*m.level);
-            else
-                pass.config.*m.level = 0;
-        }
-        if (any)
-            passes.push_back(pass);
+    for (const Member &m : kMembers) {
+        if (!on(config.*m.level))
+            continue;
+        // Features next to each other in the engine's order and treated alike
+        // share one call; any other starts a pass of its own, so that the
+        // steps still run in the engine's order.
+        if (passes.empty() || passes.back().kind != m.kind || passes.back().zone != m.zone ||
+            m.kind == Kind::Smoothing)
+            passes.push_back({m.kind, none, m.zone});
+        passes.back().config.*m.level = config.*m.level;
     }
     // Levels that all round to nothing still reach the engine once, as they are:
     // it answers for itself what it makes of them.
     if (passes.empty())
-        passes.push_back({Kind::Face, config});
+        passes.push_back({Kind::Face, config, Zone::Face});
     return passes;
 }
 
@@ -294,25 +302,20 @@ bool FacePasses::confines(const Pass &pass, const VEK_POINT *points, uint32_t po
 {
     if (pass.kind == Kind::Smoothing)
         return true;
-    return pass.kind != Kind::Face && FaceZoneMask::usable(points, pointCount);
+    return pass.kind == Kind::Part && FaceZoneMask::usable(points, pointCount);
 }
 
 void FacePasses::confine(const Pass &pass, const FaceImage &before, FaceImage &after, const VEK_POINT *points,
                          uint32_t pointCount)
 {
-    using Zone = FaceZoneMask::Zone;
     if (!confines(pass, points, pointCount))
         return;
     if (pass.kind == Kind::Smoothing) {
         keepTextureAndHue(pass.config, before, after);
         return;
     }
-    const Zone zone = pass.kind == Kind::Teeth  ? Zone::Mouth
-                      : pass.kind == Kind::Lips ? Zone::Lips
-                      : pass.kind == Kind::Eyes ? Zone::Eyes
-                                                : Zone::Cheeks;
-    FaceZoneMask mask = FaceZoneMask::of(zone, points, pointCount, after.width(), after.height());
-    if (pass.kind == Kind::Lips && !mask.isNull())
+    FaceZoneMask mask = FaceZoneMask::of(pass.zone, points, pointCount, after.width(), after.height());
+    if (pass.zone == Zone::Lips && !mask.isNull())
         weighLips(mask, before);
     keepWhere(mask, before, after, true);
 }

@@ -11,19 +11,23 @@
 
 class FaceImage;
 
-// One face's retouching split into passes, each holding the features that
-// belong to one part of the face, so that what each pass changes can be held
-// to that part: lipstick, lip liner and lip sharpening to the lips (never the
-// teeth or the mouth's dark inside), teeth whitening to the mouth, eyeliner,
-// mascara and eyeshadow to the eyes and lids, blush to the cheeks. Skin
-// smoothing keeps part of the skin's fine texture and the skin's hue.
+// One face's retouching split into passes that run the engine's steps in the
+// engine's own order (make-up on the face as it was analysed, then
+// enlargement and the skin, blush, and slimming's warp last), each pass a run
+// of neighbouring features treated alike, so that what a pass changes can be
+// held to the part of the face it belongs to: lipstick, lip liner and lip
+// sharpening to the lips (never the teeth or the mouth's dark inside), teeth
+// whitening to the mouth, eyeliner, mascara and eyeshadow to the eyes and
+// lids, blush to the cheeks. Skin smoothing keeps part of the skin's fine
+// texture and the skin's hue; every other feature's change is kept as made.
 class FacePasses
 {
   public:
-    enum class Kind { Smoothing, Face, Teeth, Lips, Eyes, Blush };
+    enum class Kind { Smoothing, Face, Part };
     struct Pass {
         Kind kind;
-        SFBConfiguration config; // the features of this pass only
+        SFBConfiguration config;                            // the features of this pass only
+        FaceZoneMask::Zone zone = FaceZoneMask::Zone::Face; // where a Part pass's change is held
     };
 
     // The passes of a configuration in the order they run, without those

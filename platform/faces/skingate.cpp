@@ -19,6 +19,11 @@ constexpr double kSkin = 2.5, kNotSkin = 4.0;
 constexpr double kLeastVariance = 9.0;
 // Darker than this nothing counts as skin.
 constexpr int kDarkest = 24;
+// Skin holds colour: of the cheeks' own saturation (chroma's distance from
+// grey) a pixel with less than the first share is not skin, one with more
+// than the second may be. Beige walls and grey-brown wood lie within the
+// cheeks' spread of chroma, but nearer grey than any skin.
+constexpr double kLeastSaturation = 0.3, kSkinSaturation = 0.5;
 
 } // namespace
 
@@ -70,7 +75,10 @@ int SkinGate::weight(int luma, int cb, int cr) const
     const double d =
         std::sqrt(std::max(0.0, u * u * m_inverse[0] + 2 * u * v * m_inverse[1] + v * v * m_inverse[2]));
     const double t = std::clamp((kNotSkin - d) / (kNotSkin - kSkin), 0.0, 1.0);
-    return int(std::lround(255.0 * t * t * (3 - 2 * t)));
+    const double cheeks = std::hypot(m_cb - 128, m_cr - 128);
+    const double share = cheeks > 0 ? std::hypot(cb - 128.0, cr - 128.0) / cheeks : 1.0;
+    const double s = std::clamp((share - kLeastSaturation) / (kSkinSaturation - kLeastSaturation), 0.0, 1.0);
+    return int(std::lround(255.0 * t * t * (3 - 2 * t) * s * s * (3 - 2 * s)));
 }
 
 PixelBlock SkinGate::weights(const FaceImage &before, int feather) const

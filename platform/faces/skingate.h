@@ -10,8 +10,9 @@ class FaceImage;
 
 // Holds a change made over all the skin of a photo (all-skin smoothing and
 // toning) to what has the colour of the faces' own skin: a pixel whose chroma
-// lies far from the chroma of the faces' cheeks (a wall, wood, fabric, sky)
-// gets its old value back, with a soft edge between the two.
+// lies far from the chroma of the faces' cheeks (a wall, wood, fabric, sky),
+// or much nearer grey than theirs (a beige wall), gets its old value back,
+// with a soft edge between the two.
 class SkinGate
 {
   public:

@@ -682,7 +682,7 @@ void FaceAllFeaturesTest::everyFeatureKeepsItsEffect()
     const Applied together = apply(s, allFeatures(all));
     QCOMPARE(together.result, SFB_OK);
     QVERIFY(!together.leaked && together.guards);
-    // All seventeen levels asked for: the steps not built leave the call partly done.
+    // All seventeen levels asked for.
     const Applied asked = apply(s, allFeatures());
     QCOMPARE(asked.result, all == BFB_FEATURE_ALL ? SFB_OK : SFB_PARTLY_DONE);
     QCOMPARE(asked.after->y, together.after->y);
@@ -702,10 +702,6 @@ void FaceAllFeaturesTest::everyFeatureKeepsItsEffect()
                                   : colourChange(*others.after, *together.after, r);
         qInfo("%s, feature 0x%x (%s): alone %.3f, with every feature %.3f", qPrintable(s.name), feature,
               measured ? it->name : "colours change", a, t);
-        // Known: on the kit-found astronaut blemish removal leaves the drawn red
-        // spots exactly as they were (the synthetic face's fade); not yet understood.
-        if (photo && feature == BFB_FEATURE_BLEMISH_REMOVAL)
-            QEXPECT_FAIL("astronaut", "blemish removal finds no spot on the astronaut", Continue);
         const bool shown = a >= (measured ? it->least : 0.5);
         QVERIFY2(shown, "the feature alone shows its effect");
         // Later steps may soften an earlier one's work (smoothing the sharpened
@@ -713,8 +709,10 @@ void FaceAllFeaturesTest::everyFeatureKeepsItsEffect()
         // Deflash, which runs after eye circles, reads the lifted under-eye as
         // shine and takes back well over half of it on the astronaut, more once
         // mascara's lower lashes darken the same place (known, left to deflash).
-        const double share = feature == BFB_FEATURE_EYE_CIRCLES ? 0.3 : 0.4;
-        // (An effect the feature did not show alone, a known failure above, has nothing to keep.)
+        // Mascara runs after eyeliner on the same rim: the liner has darkened the
+        // lash line already, and what is far darker than the lid's own skin is
+        // not made up again, so the lashes add less over it.
+        const double share = feature == BFB_FEATURE_EYE_CIRCLES || feature == BFB_FEATURE_MASCARA ? 0.3 : 0.4;
         if (shown)
             QVERIFY2(t >= share * a, "the feature's effect survives the others");
     }

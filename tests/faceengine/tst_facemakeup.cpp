@@ -724,8 +724,12 @@ class FaceMakeupTest : public QObject
     {
         // Options 3 and 3 paint upper template 2 and lower template 8: the same as
         // painting those records by hand with the eye's own tone (at the middle
-        // of the slider, where the records are painted as drawn).
-        const std::vector<uint8_t> rgb = noise(200, 120, 3);
+        // of the slider, where the records are painted as drawn). The noise is
+        // kept light, as a lid's skin is: what is far darker than the skin
+        // round the eye (an iris, a pupil) is not made up.
+        std::vector<uint8_t> rgb = noise(200, 120, 3);
+        for (uint8_t &v : rgb)
+            v = uint8_t(120 + (v - 60) / 2);
         Rig step(rgb, 200, 120, SFB_FORMAT_YCBCR420_PLANAR), hand(rgb, 200, 120, SFB_FORMAT_YCBCR420_PLANAR);
         for (Rig *r : {&step, &hand})
             setEyesRig(*r, eyePair(60, 140, 60, 20), {20, 10, 160, 100}, {40, 45, 40, 30}, {120, 45, 40, 30});

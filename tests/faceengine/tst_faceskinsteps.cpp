@@ -148,7 +148,9 @@ int largestMove(const Run &r, const std::vector<uint8_t> &mask)
 // each (radii 6 to 9) as the skin they should blend into.
 const BFBPoint kSpots[] = {{240, 285}, {258, 300}, {348, 288}, {362, 302}};
 
-std::vector<uint8_t> withSpots(const SyntheticPortrait &p)
+// Red spots on the cheeks, red raised by `red` (green and blue lowered by two
+// thirds and four ninths of it).
+std::vector<uint8_t> withSpots(const SyntheticPortrait &p, int red = 18)
 {
     std::vector<uint8_t> rgb = p.rgb();
     for (const BFBPoint &c : kSpots)
@@ -156,9 +158,9 @@ std::vector<uint8_t> withSpots(const SyntheticPortrait &p)
             for (int x = c.x - 2; x <= c.x + 2; ++x)
                 if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= 5) {
                     uint8_t *q = &rgb[(size_t(y) * size_t(p.width()) + size_t(x)) * 3];
-                    q[0] = uint8_t(std::min(255, q[0] + 18));
-                    q[1] = uint8_t(std::max(0, q[1] - 12));
-                    q[2] = uint8_t(std::max(0, q[2] - 8));
+                    q[0] = uint8_t(std::min(255, q[0] + red));
+                    q[1] = uint8_t(std::max(0, q[1] - red * 2 / 3));
+                    q[2] = uint8_t(std::max(0, q[2] - red * 4 / 9));
                 }
     return rgb;
 }
@@ -245,17 +247,23 @@ class FaceSkinStepsTest : public QObject
     void blemishRemovalFadesRedSpots_data()
     {
         QTest::addColumn<uint32_t>("format");
-        QTest::newRow("I420") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR);
-        QTest::newRow("NV12") << uint32_t(SFB_FORMAT_NV12);
-        QTest::newRow("I444") << uint32_t(SFB_FORMAT_YCBCR444_PLANAR);
-        QTest::newRow("I422") << uint32_t(SFB_FORMAT_YCBCR422_PLANAR);
-        QTest::newRow("UYVY") << uint32_t(SFB_FORMAT_UYVY);
+        QTest::addColumn<int>("red");
+        QTest::newRow("I420") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR) << 18;
+        QTest::newRow("NV12") << uint32_t(SFB_FORMAT_NV12) << 18;
+        QTest::newRow("I444") << uint32_t(SFB_FORMAT_YCBCR444_PLANAR) << 18;
+        QTest::newRow("I422") << uint32_t(SFB_FORMAT_YCBCR422_PLANAR) << 18;
+        QTest::newRow("UYVY") << uint32_t(SFB_FORMAT_UYVY) << 18;
+        // A pimple redder than any skin the colour model knows: it once left a
+        // hole in the skin mask and was never looked for.
+        QTest::newRow("I420, pimples") << uint32_t(SFB_FORMAT_YCBCR420_PLANAR) << 45;
+        QTest::newRow("NV12, pimples") << uint32_t(SFB_FORMAT_NV12) << 45;
     }
     void blemishRemovalFadesRedSpots()
     {
         QFETCH(uint32_t, format);
+        QFETCH(int, red);
         const SyntheticPortrait p = portrait();
-        const std::vector<uint8_t> rgb = withSpots(p);
+        const std::vector<uint8_t> rgb = withSpots(p, red);
         SFBConfiguration c = base();
         c.blemishLevel = 190;
         const Run r = run(p, c, format, true, &rgb);

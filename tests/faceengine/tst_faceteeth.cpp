@@ -649,6 +649,76 @@ class FaceTeethTest : public QObject
         const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 3 * scale);
         const std::vector<uint8_t> &teeth = p.masks().teeth;
         double dL = 0, dB = 0;
+        int n = 0, worst = 0, pastGrey = 0;
+        std::vector<double> lifts;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                const int Y = r.rig.img.luma(x, y), Cb = r.rig.img.cb(x, y), Cr = r.rig.img.cr(x, y);
+                if (teeth[i]) {
+                    double L0, b0, L1, b1;
+                    labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+                    labOf(Y, Cb, Cr, L1, b1);
+                    dL += L1 - L0;
+                    dB += b1 - b0;
+                    ++n;
+                    lifts.push_back(L1 - L0);
+                    // Whitening takes colour out: no chroma crosses grey or moves off it.
+                    for (int c = 1; c <= 2; ++c) {
+                        const int was = before[i * 3 + size_t(c)] - 128, now = (c == 1 ? Cb : Cr) - 128;
+                        pastGrey += (was >= 0 ? now < 0 || now > was : now > 0 || now < was);
+                    }
+                } else if (!near[i]) {
+                    worst = std::max({worst, std::abs(Y - before[i * 3]), std::abs(Cb - before[i * 3 + 1]),
+                                      std::abs(Cr - before[i * 3 + 2])});
+                }
+            }
+        // Every tooth alike: the tenth of the teeth lifted least (the ends of
+        // the row, the opening's rim) gets at least half the typical lift.
+        std::sort(lifts.begin(), lifts.end());
+        const double low = lifts[lifts.size() / 10], typical = lifts[lifts.size() / 2];
+        qInfo(
+            "teeth L* %+.1f (a tenth under %+.1f, half under %+.1f), b* %+.1f; %d chroma samples past grey; "
+            "elsewhere at most %d",
+            dL / n, low, typical, dB / n, pastGrey, worst);
+        QVERIFY(dL / n >= 5);
+        QVERIFY(low >= 0.5 * typical);
+        QCOMPARE(pastGrey, 0);
+        QVERIFY(dB / n <= -3);
+        QVERIFY(worst <= 1);
+        r.releaseTrace();
+        QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
+    }
+
+    // A mouth whose lip trace found no gap (the trace's search misses many
+    // open mouths) is whitened from the landmarks' inner lips: the teeth
+    // between them get lighter and less yellow, nothing outside the opening
+    // changes.
+    void whiteningWithoutATraceFollowsTheInnerLips()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        PortraitRig r(p);
+        std::vector<BFBPoint> &L = r.rig.landmarks[0];
+        // The inner lips of the 68 points (60..67) in the engine's slots: 62..64
+        // the upper ones and 65..67 the lower ones, each from the image-left corner.
+        const int inner[6][2] = {{62, 61}, {63, 62}, {64, 63}, {65, 67}, {66, 66}, {67, 65}};
+        for (const auto &k : inner)
+            L[size_t(k[0])] = p.points(0)[size_t(k[1])];
+        const int w = p.width(), h = p.height();
+        std::vector<int> before(size_t(w * h) * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x) * 3;
+                before[i] = r.rig.img.luma(x, y);
+                before[i + 1] = r.rig.img.cb(x, y);
+                before[i + 2] = r.rig.img.cr(x, y);
+            }
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        QVERIFY(r.rig.img.guardsIntact());
+        const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 3);
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        double dL = 0, dB = 0;
         int n = 0, worst = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -668,9 +738,8 @@ class FaceTeethTest : public QObject
             }
         qInfo("teeth L* %+.1f, b* %+.1f; elsewhere at most %d", dL / n, dB / n, worst);
         QVERIFY(dL / n >= 5);
-        QVERIFY(dB / n <= -3);
+        QVERIFY(dB / n <= -2);
         QVERIFY(worst <= 1);
-        r.releaseTrace();
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 

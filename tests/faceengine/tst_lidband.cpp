@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 
 #include <cstring>
@@ -47,19 +48,40 @@ std::vector<BFBPoint> eyeLandmarks()
     return L;
 }
 
-std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside)
+// The opening of each eye, its contour's six points.
+QPolygonF opening(const std::vector<BFBPoint> &L, int eye)
+{
+    QPolygonF poly;
+    for (int i :
+         eye == 0 ? std::vector<int>{15, 16, 17, 12, 13, 14} : std::vector<int>{18, 19, 20, 21, 22, 23})
+        poly << QPointF(L[size_t(i)].x, L[size_t(i)].y);
+    return poly;
+}
+
+// With `iris`, each opening holds a white (luma about 220) round a brown iris
+// and a dark pupil, as a real eye does; otherwise it is flat at `inside`.
+std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
-    img.fill(QColor(kSkin, kSkin, kSkin));
+    // A real eye's lids are skin-coloured (luma about kSkin too).
+    img.fill(iris ? QColor(205, 160, 140) : QColor(kSkin, kSkin, kSkin));
     QPainter p(&img);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(inside, inside, inside));
-    for (const auto &eye :
-         {std::vector<int>{15, 16, 17, 12, 13, 14}, std::vector<int>{18, 19, 20, 21, 22, 23}}) {
-        QPolygonF poly;
-        for (int i : eye)
-            poly << QPointF(L[size_t(i)].x, L[size_t(i)].y);
+    for (int eye = 0; eye < 2; ++eye) {
+        const QPolygonF poly = opening(L, eye);
+        p.setBrush(iris ? QColor(225, 222, 215) : QColor(inside, inside, inside));
         p.drawPolygon(poly);
+        if (!iris)
+            continue;
+        QPainterPath clip;
+        clip.addPolygon(poly);
+        p.setClipPath(clip);
+        const QPointF centre(kCentres[eye], kCy - 2);
+        p.setBrush(QColor(110, 75, 45));
+        p.drawEllipse(centre, 15, 15);
+        p.setBrush(QColor(20, 15, 15));
+        p.drawEllipse(centre, 6, 6);
+        p.setClipping(false);
     }
     p.end();
     std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
@@ -76,12 +98,31 @@ struct Made {
     int dY(int x, int y) const { return after[size_t(y * kW + x)] - before[size_t(y * kW + x)]; }
 };
 
-Made apply(Feature feature, int level, int inside = 40)
+// With `shrink`, the landmarks' lids lie that many pixels inside the drawn
+// openings, as on a small or blurred eye the landmarks often do, and the
+// face's analysis holds the irises and lids it found.
+Made apply(Feature feature, int level, int inside = 40, bool iris = false, int shrink = 0)
 {
     const std::vector<BFBPoint> L = eyeLandmarks();
-    Rig rig(eyesPhoto(L, inside), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
-    rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
-    std::copy(L.begin(), L.end(), rig.landmarks.back().begin());
+    Rig rig(eyesPhoto(L, inside, iris), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
+    BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
+    if (shrink) {
+        // The analysis found the drawn irises and the lids over and under them
+        // (relative to the face box).
+        d.eyesFound = 1;
+        d.leftEye = ::iris(kCentres[0] - 20, kCy - 2 - 20, 15);
+        d.rightEye = ::iris(kCentres[1] - 20, kCy - 2 - 20, 15);
+        for (BFBEyeRecord *e : {&d.leftEye, &d.rightEye}) {
+            e->upperLimit = kUpperLid - 20;
+            e->lowerLimit = kLowerLid - 20;
+        }
+    }
+    std::vector<BFBPoint> given = L;
+    for (int i : {16, 17, 19, 20})
+        given[size_t(i)].y += shrink;
+    for (int i : {13, 14, 22, 23})
+        given[size_t(i)].y -= shrink;
+    std::copy(given.begin(), given.end(), rig.landmarks.back().begin());
     Made m;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
@@ -146,6 +187,57 @@ class LidBandTest : public QObject
         QVERIFY(rim >= 2 * middle);
         QVERIFY(middle > outer);
         QVERIFY(outer >= 0);
+    }
+
+    // Eye make-up at any level stays outside the eye's opening: the iris and
+    // the white keep every pixel, however strong the lash line round them is
+    // (once a line centred on the contour darkened the top of the iris and the
+    // lower white), also where the landmarks' lids lie inside the opening: the
+    // outline opens out to the lids the analysis found, the white does not
+    // look like the lid's skin and the iris found is left out. Only the
+    // opening's own rim pixel may change.
+    void theOpeningKeepsItsIrisAndWhite_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("shrink");
+        for (int shrink : {0, 3})
+            for (int level : {127, 191, 255}) {
+                const char *off = shrink ? ", landmarks inside the opening" : "";
+                QTest::addRow("mascara at %d%s", level, off) << int(Mascara) << level << shrink;
+                QTest::addRow("eyeliner at %d%s", level, off) << int(Eyeliner) << level << shrink;
+                QTest::addRow("eyeshadow at %d%s", level, off) << int(Eyeshadow) << level << shrink;
+            }
+    }
+    void theOpeningKeepsItsIrisAndWhite()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, level);
+        QFETCH(int, shrink);
+        const Made m = apply(Feature(feature), level, 0, true, shrink);
+        const std::vector<BFBPoint> L = eyeLandmarks();
+        int changed = 0, opening = 0;
+        for (int eye = 0; eye < 2; ++eye) {
+            const QPolygonF poly = ::opening(L, eye);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    bool deep = true;
+                    for (int d = -1; d <= 1 && deep; ++d)
+                        for (int e = -1; e <= 1 && deep; ++e)
+                            deep = poly.containsPoint(QPointF(x + d, y + e), Qt::OddEvenFill);
+                    if (!deep)
+                        continue;
+                    ++opening;
+                    changed += m.dY(x, y) != 0;
+                }
+        }
+        // Round the eye the feature shows (the line or the shadow over the lid).
+        const double lid = darkeningAbove(m, 1, 8);
+        qInfo("%d of the openings' %d pixels changed; darkening over the lid %.1f", changed, opening, lid);
+        QVERIFY(opening > 2000);
+        QCOMPARE(changed, 0);
+        if (level == 255 && feature != Eyeshadow)
+            QVERIFY(lid >= 40);
     }
 
     // Under the eye only the lower lashes grow: nothing changes farther than a

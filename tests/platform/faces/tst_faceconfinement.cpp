@@ -26,7 +26,8 @@ struct Rgb {
 };
 
 constexpr Rgb kSkin{200, 150, 130}, kLips{170, 60, 70}, kTeeth{235, 232, 225};
-constexpr Rgb kWall{90, 110, 150}, kFabric{60, 120, 70};
+constexpr Rgb kWall{90, 110, 150}, kFabric{60, 120, 70}, kBeigeWall{150, 145, 135};
+constexpr Rgb kShadedSkin[2] = {{215, 140, 105}, {185, 160, 150}};
 
 // An 8-bit B, G, R image and its view.
 struct Photo {
@@ -221,16 +222,31 @@ class TestFaceConfinement : public QObject
         QCOMPARE(state.faces[0].analysis[59].y, points[59].y);
     }
 
+    void allSkinLeavesWhatIsNotSkinAlone_data()
+    {
+        QTest::addColumn<bool>("beige");
+        QTest::addColumn<bool>("shaded");
+        QTest::newRow("blue wall, even skin") << false << false;
+        // Skin in light and shade spreads its chroma toward grey: a beige wall
+        // lies within that spread, but far nearer grey than any skin.
+        QTest::newRow("beige wall, shaded skin") << true << true;
+    }
     void allSkinLeavesWhatIsNotSkinAlone()
     {
-        // A face and a bare arm on the left, a wall and a sofa's fabric on the right.
+        QFETCH(bool, beige);
+        QFETCH(bool, shaded);
+        // A face and a bare arm on the left, a wall and a sofa's fabric on the
+        // right; shaded skin in stripes four pixels wide, saturated and paler.
+        const Rgb wall = beige ? kBeigeWall : kWall;
         Photo photo(320, 200);
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x)
+            for (int x = 0; x < 320; ++x) {
+                const Rgb skin = !shaded ? kSkin : (x / 4) % 2 ? kShadedSkin[0] : kShadedSkin[1];
                 photo.set(x, y,
-                          x < 200 || (y >= 150 && x < 300 && x >= 230) ? kSkin
-                          : y < 100                                    ? kWall
+                          x < 200 || (y >= 150 && x < 300 && x >= 230) ? skin
+                          : y < 100                                    ? wall
                                                                        : kFabric);
+            }
         FaceEngineState state;
         QVERIFY(analyseForAllSkin(photo, state));
 

@@ -133,6 +133,8 @@ class TestFaceGlue : public QObject
     void withoutAnEngineNothingHappens();
     void facesAreRetouchedOneByOneAtTheApplySize();
     void onlyTheSwitchedFeatureReachesEachFace();
+    void teethWhitenAtTheirDefaultWhateverTheRecommendation_data();
+    void teethWhitenAtTheirDefaultWhateverTheRecommendation();
     void noRecommendationsCombineALevelWithItself();
     void withoutFacesTheBaseIsAppliedOnce();
     void configurationBytesPerFace();
@@ -554,6 +556,37 @@ void TestFaceGlue::onlyTheSwitchedFeatureReachesEachFace()
     // The tool group's switch gates the feature.
     smooth.bGroupSkin = false;
     QVERIFY(!FaceConfiguration::anyFeatureOn(smooth));
+}
+
+void TestFaceGlue::teethWhitenAtTheirDefaultWhateverTheRecommendation_data()
+{
+    QTest::addColumn<int>("recommended");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<int>("expected");
+    // Most faces are recommended no whitening: relative to 0 the default gave 0.
+    QTest::newRow("recommended 0, slider 50") << 0 << 50 << 127;
+    QTest::newRow("recommended 0, slider 100") << 0 << 100 << 254;
+    QTest::newRow("recommended 0, slider 25") << 0 << 25 << 63;
+    QTest::newRow("recommended 50, slider 50") << 50 << 50 << 127;
+    QTest::newRow("recommended 200, slider 50") << 200 << 50 << 198;
+    QTest::newRow("switched off") << 200 << 0 << 0;
+}
+
+// Teeth switched on at the default 50 get the middle level even on a face whose
+// recommended whitening is 0; a higher recommendation still counts.
+void TestFaceGlue::teethWhitenAtTheirDefaultWhateverTheRecommendation()
+{
+    QFETCH(int, recommended);
+    QFETCH(int, slider);
+    QFETCH(int, expected);
+    SFBConfiguration rec{};
+    rec.teethWhiteningLevel = uint32_t(recommended);
+    VEKParams p = catchlightOnly(0);
+    p.fbCatchlightOn = false;
+    p.bGroupFace = true;
+    p.fbTeethOn = slider > 0;
+    p.fbTeeth = slider;
+    QCOMPARE(int(FaceConfiguration::forFace(p, rec).teethWhiteningLevel), expected);
 }
 
 void TestFaceGlue::noRecommendationsCombineALevelWithItself()

@@ -199,9 +199,11 @@ void TestPlatformRecommend::recommendationReachesTheEngine()
             if (f.field == &SFBConfiguration::skinSmoothingLevel)
                 expected = FaceConfiguration::relativeLevel(r, FaceConfiguration::level(true, l.fbSmooth));
         } else {
-            // 0 gives 0, 128 keeps the recommendation, 255 reaches 255.
+            // 0 gives 0, 128 keeps the recommendation, 255 reaches 255; teeth
+            // whitening starts from the middle level at least.
             const uint32_t v = uint32_t(slider * 255 / 100);
-            expected = v <= 128 ? r * v / 128 : r + (255 - r) * (v - 128) / 128;
+            const uint32_t s = f.field == &SFBConfiguration::teethWhiteningLevel ? std::max(r, 128u) : r;
+            expected = v <= 128 ? s * v / 128 : s + (255 - s) * (v - 128) / 128;
         }
         bool reached = false;
         for (const SFBConfiguration &c : applied) {

@@ -1,0 +1,93 @@
+#include "bench/faceplacement/retouchmeasures.h"
+
+#include "bench/enginequality/ciede2000.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <cstdio>
+
+int RetouchMeasures::halfOf(const QString &fileName)
+{
+    return QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Md5).at(0) & 1;
+}
+
+RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, const QImage &after,
+                                                        const QVector<QPointF> &points)
+{
+    EyeCore out;
+    for (int first : {36, 42}) {
+        QPointF centre;
+        for (int i = 0; i < 6; ++i)
+            centre += points[first + i] / 6;
+        QPolygonF core;
+        for (int i = 0; i < 6; ++i)
+            core << centre + 0.75 * (points[first + i] - centre);
+        const QRect box = core.boundingRect().toAlignedRect().intersected(before.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!core.containsPoint(QPointF(x, y), Qt::OddEvenFill))
+                    continue;
+                ++out.pixels;
+                const uchar *p = before.constScanLine(y) + 3 * x, *q = after.constScanLine(y) + 3 * x;
+                out.changed +=
+                    std::abs(p[0] - q[0]) >= 3 || std::abs(p[1] - q[1]) >= 3 || std::abs(p[2] - q[2]) >= 3;
+            }
+    }
+    return out;
+}
+
+void RetouchMeasures::labOf(const uchar *p, double lab[3])
+{
+    const auto l = lumetta::bench::srgb8ToLab(p[0], p[1], p[2]);
+    lab[0] = l.L;
+    lab[1] = l.a;
+    lab[2] = l.b;
+}
+
+const RetouchMeasures::EyeFeature RetouchMeasures::kEyeFeatures[3] = {
+    {"eyeliner", [](VEKParams &p, int v) { p.bEyeliner = true, p.iEyeliner = v; }},
+    {"mascara", [](VEKParams &p, int v) { p.bMascara = true, p.iMascara = v; }},
+    {"eyeshadow", [](VEKParams &p, int v) { p.bEyeshadow = true, p.iEyeshadow = v; }},
+};
+const int RetouchMeasures::kEyeLevels[2] = {50, 100};
+
+void RetouchMeasures::printHalves(const HalfTotals halves[2])
+{
+    static const char *names[2] = {"tuning half", "held-out half"};
+    for (int h = 0; h < 2; ++h) {
+        const HalfTotals &t = halves[h];
+        std::printf("%s:\n", names[h]);
+        static const char *kinds[2] = {"group photos", "portraits"};
+        for (int kind = 0; kind < 2; ++kind)
+            for (int f = 0; f < 3; ++f)
+                for (int l = 0; l < 2; ++l) {
+                    const long pixels = t.corePixels[kind][f][l], changed = t.coreChanged[kind][f][l];
+                    std::printf(
+                        "  %-12s %-9s at %3d: %.2f%% of %ld eye-core pixels changed (worst face %.1f%%; "
+                        "target <= 2 %%)\n",
+                        kinds[kind], kEyeFeatures[f].name, kEyeLevels[l],
+                        pixels ? 100.0 * double(changed) / double(pixels) : 0.0, pixels,
+                        t.worstCore[kind][f][l]);
+                }
+        if (t.teethFaces)
+            std::printf(
+                "  teeth at 50 on %d open mouths: mean L* lift %.1f, the least-lifted column at least "
+                "%.0f%% of the most-lifted (worst mouth), lowest a* or b* of the teeth after %.1f (below 0: "
+                "a "
+                "green or blue cast)\n",
+                t.teethFaces, t.teethLift / t.teethFaces, 100 * t.teethEvenness, t.teethCast);
+        std::printf("  full body toning 50: %.2f%% of %ld non-skin pixels off the faces moved (dE00 >= 1)\n",
+                    t.nonSkin ? 100.0 * double(t.toningMoved) / double(t.nonSkin) : 0.0, t.nonSkin);
+    }
+}
+
+double RetouchMeasures::HalfTotals::addEyeCore(int kind, int feature, int level, const EyeCore &core)
+{
+    corePixels[kind][feature][level] += core.pixels;
+    coreChanged[kind][feature][level] += core.changed;
+    const double share = core.pixels ? 100.0 * double(core.changed) / double(core.pixels) : 0.0;
+    worstCore[kind][feature][level] = std::max(worstCore[kind][feature][level], share);
+    return share;
+}
