@@ -267,7 +267,7 @@ bool nearOpening(const BFBPoint *poly, int32_t n, int32_t y, int32_t W, uint8_t 
 } // namespace
 
 SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool second, int32_t level,
-                                 int32_t grow, int32_t soft, int32_t stretch)
+                                 int32_t grow, int32_t soft)
 {
     if (!a || !r || !r->points || !BFB_ImageIsValid(&r->image) || r->image.format != SFB_FORMAT_GREY)
         return SFB_OK;
@@ -275,15 +275,13 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
     const int32_t g = (grow * past + 63) / 127, s = (soft * past + 63) / 127;
     if (g <= 0 && s <= 0)
         return SFB_OK;
-    stretch = std::clamp(stretch, 256, 1024);
-    const int32_t gUp = (g * stretch + 128) / 256, sUp = (s * stretch + 128) / 256;
     const int32_t W = r->image.width, H = r->image.height, stride = r->image.planes[0].stride;
     const size_t bytes = size_t(W) * size_t(H);
     const size_t longer = size_t(std::max(W, H));
     auto *spread = static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(bytes)));
     // The column blur takes kBlurStrip columns at a time, so its reads walk
     // memory in order.
-    const size_t scratchBytes = std::max({2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(gUp)),
+    const size_t scratchBytes = std::max({2 * longer * sizeof(int32_t), 3 * (longer + 2 * size_t(g)),
                                           2 * size_t(H) * lumetta::px::kBlurStrip * sizeof(int32_t)});
     auto *scratch = static_cast<int32_t *>(a->ops->allocate(a, uint32_t(scratchBytes)));
     if (!spread || !scratch) {
@@ -301,12 +299,12 @@ SFBResult BFB_SpreadMakeupRecord(SFBAllocator *a, BFBMakeupTemplate *r, bool sec
         for (int32_t y = 0; y < H; ++y)
             widenLine(spread + size_t(y) * size_t(W), W, 1, g, bytesScratch);
         for (int32_t x = 0; x < W; ++x)
-            widenLine(spread + x, H, W, gUp, bytesScratch);
+            widenLine(spread + x, H, W, g, bytesScratch);
     }
     if (s > 0) {
         for (int32_t y = 0; y < H; ++y)
             lumetta::px::boxBlurLine(spread + size_t(y) * size_t(W), W, 1, s, 3, scratch);
-        lumetta::px::boxBlurColumns(spread, W, H, W, sUp, 3, scratch);
+        lumetta::px::boxBlurColumns(spread, W, H, W, s, 3, scratch);
     }
     // What was added fades out toward the template's border (the lash
     // templates end at the inner corner): the mesh paints nothing past it, and

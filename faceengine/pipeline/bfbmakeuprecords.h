@@ -30,8 +30,7 @@ bool BFB_MakeupRecordComplete(const BFBMakeupTemplate *record);
 // in proportion to how far `level` (0..255) lies past 128; at 128 and below it
 // stays as drawn. The eye opening (inside the lid curves the record holds for
 // `secondEye` or the first eye) keeps the drawn values: paint never grows onto
-// the eye. Up and down the spread reaches `stretch` / 256 times as far (for a
-// record the mesh squeezes on an open eye). SFB_OK, also when there is nothing
-// to do; -3 without memory (the record is then as it was).
+// the eye. SFB_OK, also when there is nothing to do; -3 without memory (the
+// record is then as it was).
 SFBResult BFB_SpreadMakeupRecord(SFBAllocator *allocator, BFBMakeupTemplate *record, bool secondEye,
-                                 int32_t level, int32_t grow, int32_t soft, int32_t stretch = 256);
+                                 int32_t level, int32_t grow, int32_t soft);

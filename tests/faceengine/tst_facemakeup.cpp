@@ -357,25 +357,23 @@ class FaceMakeupTest : public QObject
         }
     }
 
-    // A stroke grows at the top of the slider by `grow` template pixels across
-    // and grow * stretch / 256 up and down, keeping off the eye opening and its
-    // rim; the dot's footprint is exactly that rectangle less the opening,
-    // wherever the rectangle lies in the record.
+    // A stroke grows at the top of the slider by `grow` template pixels every
+    // way, keeping off the eye opening and its rim; the dot's footprint is exactly that rectangle less the
+    // opening, wherever the rectangle lies in the record.
     void spreadGrowsAStrokeByItsReach_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("cx");
         QTest::addColumn<int>("cy");
         QTest::addColumn<int>("grow");
-        QTest::addColumn<int>("stretch");
         QTest::addColumn<bool>("reachesOpening");
-        QTest::newRow("first eye, above the lid") << 0 << 200 << 50 << 20 << 256 << false;
-        QTest::newRow("first eye, by the outer corner, stretched") << 0 << 30 << 240 << 20 << 512 << false;
-        QTest::newRow("first eye, over the upper lid") << 0 << 250 << 120 << 30 << 512 << true;
-        QTest::newRow("first eye, under the lower lid") << 0 << 240 << 235 << 40 << 256 << true;
-        QTest::newRow("first eye, round the outer corner") << 0 << 50 << 192 << 30 << 256 << true;
-        QTest::newRow("second eye, over the lower lid") << 1 << 150 << 240 << 30 << 384 << true;
-        QTest::newRow("eyeshadow, over the lid") << 2 << 90 << 36 << 14 << 256 << true;
+        QTest::newRow("first eye, above the lid") << 0 << 200 << 50 << 20 << false;
+        QTest::newRow("first eye, by the outer corner") << 0 << 30 << 240 << 20 << false;
+        QTest::newRow("first eye, over the upper lid") << 0 << 250 << 120 << 60 << true;
+        QTest::newRow("first eye, under the lower lid") << 0 << 240 << 235 << 40 << true;
+        QTest::newRow("first eye, round the outer corner") << 0 << 50 << 192 << 30 << true;
+        QTest::newRow("second eye, over the lower lid") << 1 << 150 << 240 << 45 << true;
+        QTest::newRow("eyeshadow, over the lid") << 2 << 90 << 36 << 14 << true;
     }
     void spreadGrowsAStrokeByItsReach()
     {
@@ -383,7 +381,6 @@ class FaceMakeupTest : public QObject
         QFETCH(int, cx);
         QFETCH(int, cy);
         QFETCH(int, grow);
-        QFETCH(int, stretch);
         QFETCH(bool, reachesOpening);
         Rig rig(64, 64, SFB_FORMAT_YCBCR420_PLANAR);
         BFBMakeupTemplate r{};
@@ -392,13 +389,12 @@ class FaceMakeupTest : public QObject
         const std::vector<QPointF> opening = openingOf(r, kind == 1);
         QVERIFY(!besideOpening(opening, cx, cy));
         SFBAllocator *a = rig.alloc.get();
-        QCOMPARE(BFB_SpreadMakeupRecord(a, &r, kind == 1, 255, grow, 0, stretch), SFB_OK);
-        const int up = (grow * stretch + 128) / 256;
+        QCOMPARE(BFB_SpreadMakeupRecord(a, &r, kind == 1, 255, grow, 0), SFB_OK);
         const SFBImage &m = r.image;
         int kept = 0;
         for (int y = 0; y < m.height; ++y)
             for (int x = 0; x < m.width; ++x) {
-                const bool reached = std::abs(x - cx) <= grow && std::abs(y - cy) <= up;
+                const bool reached = std::abs(x - cx) <= grow && std::abs(y - cy) <= grow;
                 const bool beside = besideOpening(opening, x, y);
                 kept += reached && beside;
                 const int want = reached && !beside ? 200 : 0;
@@ -416,18 +412,17 @@ class FaceMakeupTest : public QObject
 
     // The soft edge blurs a stroke evenly: a square far from the opening comes
     // out mirror-symmetric about its centre, across and up and down, and fades
-    // to nothing within three radii (up and down stretched).
+    // to nothing within three radii.
     void spreadSoftensAStrokeEvenly_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("cx");
         QTest::addColumn<int>("cy");
         QTest::addColumn<int>("soft");
-        QTest::addColumn<int>("stretch");
-        QTest::newRow("first eye") << 0 << 200 << 60 << 12 << 256;
-        QTest::newRow("first eye, stretched") << 0 << 150 << 75 << 10 << 512;
-        QTest::newRow("second eye, below the lid") << 1 << 120 << 262 << 10 << 256;
-        QTest::newRow("eyeshadow") << 2 << 75 << 25 << 5 << 256;
+        QTest::newRow("first eye") << 0 << 200 << 60 << 12;
+        QTest::newRow("first eye, nearer the lid") << 0 << 150 << 75 << 10;
+        QTest::newRow("second eye, below the lid") << 1 << 120 << 262 << 10;
+        QTest::newRow("eyeshadow") << 2 << 75 << 25 << 5;
     }
     void spreadSoftensAStrokeEvenly()
     {
@@ -435,21 +430,19 @@ class FaceMakeupTest : public QObject
         QFETCH(int, cx);
         QFETCH(int, cy);
         QFETCH(int, soft);
-        QFETCH(int, stretch);
         Rig rig(64, 64, SFB_FORMAT_YCBCR420_PLANAR);
         BFBMakeupTemplate r{};
         squareRecord(rig, kind, cx, cy, soft, 255, &r);
         QVERIFY(BFB_MakeupRecordComplete(&r));
         SFBAllocator *a = rig.alloc.get();
-        QCOMPARE(BFB_SpreadMakeupRecord(a, &r, kind == 1, 255, 0, soft, stretch), SFB_OK);
-        const int up = (soft * stretch + 128) / 256;
+        QCOMPARE(BFB_SpreadMakeupRecord(a, &r, kind == 1, 255, 0, soft), SFB_OK);
         const SFBImage &m = r.image;
         auto at = [&](int x, int y) { return int(m.planes[0].data[y * m.planes[0].stride + x]); };
-        const int reachX = soft + 3 * soft, reachY = soft + 3 * up;
+        const int reach = soft + 3 * soft;
         for (int y = 0; y < m.height; ++y)
             for (int x = 0; x < m.width; ++x) {
                 const int dx = x - cx, dy = y - cy;
-                if (std::abs(dx) > reachX || std::abs(dy) > reachY) {
+                if (std::abs(dx) > reach || std::abs(dy) > reach) {
                     QCOMPARE(at(x, y), 0);
                     continue;
                 }
@@ -458,7 +451,7 @@ class FaceMakeupTest : public QObject
             }
         QCOMPARE(at(cx, cy), 255);
         QVERIFY(at(cx + soft + 2 * soft, cy) > 0);
-        QVERIFY(at(cx, cy + soft + 2 * up) > 0);
+        QVERIFY(at(cx, cy + soft + 2 * soft) > 0);
         BFB_FreeMakeupTemplate(&a, &r);
         QCOMPARE(rig.alloc.liveBlocks(), rig.engineBlocks);
     }
