@@ -104,6 +104,8 @@ void MainWindow::onStateChanged(SharedVekImageState state, VekImage::StateProper
         ui->cropWidget->setCropSettings(state->crop);
         updateHistogram();
     }
+    if (flags & VekImage::RAW)
+        m_thumbnailsAwaitDevelop = true;
     refreshPanels();
 }
 
@@ -129,6 +131,10 @@ void MainWindow::onImageChanged(VekImage::ImageTypes types)
         (types & VekImage::CorrectedLowRes)) {
         doLowResPostApply(m_currentImage);
         updateHistogram();
+        if (m_thumbnailsAwaitDevelop) {
+            m_thumbnailsAwaitDevelop = false;
+            refreshBrowserThumbnails();
+        }
     }
 }
 
