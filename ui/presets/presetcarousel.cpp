@@ -14,7 +14,19 @@
 namespace
 {
 const QString kFavoritesSelected = QStringLiteral("FavoritesGroupSelected");
+
+// Whether the member of a group is the preset a photo carries. A photo holds
+// its own copy of the preset it was given: the copy still names the group,
+// identifier and name of the member it came from, until the user changes it
+// (the copy then belongs to no group).
+bool isPhotosPreset(const QSharedPointer<Preset> &member, const QSharedPointer<Preset> &photos)
+{
+    if (!member || !photos)
+        return false;
+    return member == photos || (photos->group && photos->group == member->group &&
+                                member->uid == photos->uid && member->name() == photos->name());
 }
+} // namespace
 
 PresetCarousel::PresetCarousel(QWidget *parent) : QWidget(parent), ui(new Ui::PresetCarousel)
 {
@@ -52,7 +64,7 @@ void PresetCarousel::activatePresetAt(int position)
     if (!m_currentGroup)
         return;
     const QList<QSharedPointer<Preset>> presets = m_currentGroup->presets();
-    if (position >= presets.size() || presets[position] == m_currentPreset)
+    if (position >= presets.size() || isPhotosPreset(presets[position], m_currentPreset))
         return;
     emit requestActivatePreset(presets[position]);
 }
@@ -174,7 +186,7 @@ void PresetCarousel::markCurrentPreset()
     const QList<QSharedPointer<Preset>> presets =
         m_currentGroup ? m_currentGroup->presets() : QList<QSharedPointer<Preset>>();
     for (int at = 0; at < m_buttons.size(); ++at)
-        m_buttons[at]->setChecked(m_currentPreset && at < presets.size() && presets[at] == m_currentPreset);
+        m_buttons[at]->setChecked(at < presets.size() && isPhotosPreset(presets[at], m_currentPreset));
 }
 
 void PresetCarousel::setCurrentPreset(QSharedPointer<Preset> preset)

@@ -125,6 +125,17 @@ class TestPresetCarousel : public QObject
         combo->setCurrentIndex(0);
         QCOMPARE(s.litButtons(), QList<int>{5});
 
+        // A photo holds its own copy of the preset it was given: the copy
+        // lights its member; once the user changed it (it belongs to no group
+        // then) nothing is lit.
+        auto copy = QSharedPointer<Preset>::create();
+        copy->copyFrom(s.groups[0]->presets().at(2));
+        s.carousel.setCurrentPreset(copy);
+        QCOMPARE(s.litButtons(), QList<int>{2});
+        copy->group = nullptr;
+        s.carousel.setCurrentPreset(copy);
+        QCOMPARE(s.litButtons(), QList<int>());
+
         // A photo with a preset of the other group, then one with none.
         s.carousel.setCurrentPreset(s.groups[1]->presets().at(1));
         QCOMPARE(s.carousel.currentGroup(), s.groups[1]);
