@@ -378,7 +378,7 @@ class MainWindow : public QMainWindow
     QList<QMetaObject::Connection> m_currentImageConnections;
     QMetaObject::Connection m_waitForPageConnection;
     // The current photo's RAW settings changed: the browsers' thumbnails are
-    // drawn again once it has been developed anew.
+    // drawn again once it has been developed anew and is corrected again.
     bool m_thumbnailsAwaitDevelop = false;
     QSet<SharedVekImage> m_pageImages;
     bool m_pageLoading = false;

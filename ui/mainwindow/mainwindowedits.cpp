@@ -131,10 +131,6 @@ void MainWindow::onImageChanged(VekImage::ImageTypes types)
         (types & VekImage::CorrectedLowRes)) {
         doLowResPostApply(m_currentImage);
         updateHistogram();
-        if (m_thumbnailsAwaitDevelop) {
-            m_thumbnailsAwaitDevelop = false;
-            refreshBrowserThumbnails();
-        }
     }
 }
 

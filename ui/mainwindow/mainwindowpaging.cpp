@@ -309,6 +309,13 @@ void MainWindow::connectCurrentImage()
                                          [this] { applyAutoCollapseAll(); });
     m_currentImageConnections << connect(image, &VekImage::requestImageChange, this,
                                          [this](VekImage::ImageTypes types) { onImageChanged(types); });
+    // Developed anew after a change of its RAW settings: the thumbnails show
+    // the new development.
+    m_currentImageConnections << connect(
+        image, &VekImage::requestLoadStatusChange, this, [this](VekImage::LoadStatus status) {
+            if (status == VekImage::CorrectionsStarted && m_thumbnailsAwaitDevelop)
+                refreshBrowserThumbnails();
+        });
     doLowResPostApply(m_currentImage);
     if (image->loadStatus() == VekImage::Loaded || image->loadStatus() == VekImage::CorrectionsStarted) {
         if (QVEKPlatform *platform = image->platform())
@@ -407,7 +414,8 @@ void MainWindow::refreshBrowserThumbnails()
     // A RAW photo with settings of its own is drawn as developed: from a copy
     // of its loaded photo, not from the file developed afresh.
     const bool developed = m_currentImage->rawParams() && m_currentImage->platform() &&
-                           m_currentImage->loadStatus() == VekImage::CorrectionsStarted;
+                           (m_currentImage->loadStatus() == VekImage::Loaded ||
+                            m_currentImage->loadStatus() == VekImage::CorrectionsStarted);
     const QString path = failed || developed ? QString() : m_currentImage->filePath();
     QVEKPlatform *platform = path.isEmpty() && !failed ? m_currentImage->platform() : nullptr;
     ui->looksViewWidget->generateThumbnails(path, platform);
