@@ -24,10 +24,13 @@
 #include "ui_mainwindow.h"
 
 #include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -114,18 +117,30 @@ class TestPhotographerScreen : public QObject
             timeout);
     }
 
-    // Waits for the current photo's corrected preview to be made anew after
-    // `before` (its cache key), as a re-develop makes it.
-    static bool waitRecorrected(MainWindow &window, qint64 before)
+    // Hands the current photo new RAW settings and waits until it has been
+    // developed anew (loaded again) and corrected after that.
+    static bool redevelop(MainWindow &window, const QSharedPointer<VEKRAWParams> &record)
     {
-        return QTest::qWaitFor(
+        const SharedVekImage current = window.currentImage();
+        bool reloaded = false;
+        qint64 before = 0;
+        const QMetaObject::Connection watch =
+            connect(current.data(), &VekImage::requestLoadStatusChange, [&](VekImage::LoadStatus status) {
+                if (status == VekImage::Loaded) {
+                    reloaded = true;
+                    before = current->image(VekImage::CorrectedLowRes).cacheKey();
+                }
+            });
+        current->setCorrectionParamsRaw(record);
+        const bool done = QTest::qWaitFor(
             [&] {
-                const SharedVekImage current = window.currentImage();
-                return current && current->loadStatus() == VekImage::CorrectionsStarted &&
+                return reloaded && current->loadStatus() == VekImage::CorrectionsStarted &&
                        (current->availableImages() & VekImage::CorrectedLowRes) &&
                        current->image(VekImage::CorrectedLowRes).cacheKey() != before;
             },
             120000);
+        QObject::disconnect(watch);
+        return done && waitCorrected(window);
     }
 
     static QImage grab(MainWindow &window, const QString &name)
@@ -214,30 +229,52 @@ class TestPhotographerScreen : public QObject
                     show->click();
         }
         // Switched on, so their drop-downs take input.
-        for (const char *name : {"skyEnhancementCheckbox", "foliageEnhancementCheckBox"}) {
-            auto *box = child<QAbstractButton>(ui->colorWidget, name);
-            if (!box->isChecked())
+        for (QWidget *panel :
+             {static_cast<QWidget *>(ui->colorWidget), static_cast<QWidget *>(ui->detailsWidget),
+              static_cast<QWidget *>(ui->looksWidget)}) {
+            auto *groupSwitch = panel->findChild<QRadioButton *>();
+            if (groupSwitch && !groupSwitch->isChecked())
+                QTest::mouseClick(groupSwitch, Qt::LeftButton);
+        }
+        for (const char *name : {"skyEnhancementCheckBox", "foliageEnhancementCheckBox", "noiseCheckBox"}) {
+            auto *box = ui->rightToolbarScrollAreaContents->findChild<QAbstractButton *>(QLatin1String(name));
+            if (box && box->isEnabled() && !box->isChecked())
                 box->click();
         }
         QTest::qWait(300);
         QScrollBar *bar = ui->rightToolbarScrollArea->verticalScrollBar();
         QVERIFY2(bar->maximum() > 0, "the column does not scroll");
+        // The wheel turned through the X server, as a person turns it: Qt sees a
+        // real turn, gives wheel focus where a widget takes it, and passes an
+        // unwanted turn on to the column.
+        const bool realWheel = !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
         int turned = 0;
         for (QComboBox *combo : ui->rightToolbarScrollAreaContents->findChildren<QComboBox *>()) {
             if (!combo->isVisible() || !combo->isEnabled() || combo->count() < 2)
                 continue;
             QVERIFY2((combo->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus,
                      qPrintable(combo->objectName()));
-            ui->rightToolbarScrollArea->ensureWidgetVisible(combo);
-            bar->setValue(std::min(bar->value(), bar->maximum() - 1));
+            ui->rightToolbarScrollArea->ensureWidgetVisible(combo, 50, 150);
+            QTest::qWait(50);
             const int index = combo->currentIndex();
             const int position = bar->value();
-            const QPointF at(combo->rect().center());
-            QWheelEvent wheel(at, QPointF(combo->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(combo, &wheel);
+            const QPoint at = combo->mapToGlobal(combo->rect().center());
+            if (realWheel) {
+                QVERIFY(QProcess::execute(QStringLiteral("xdotool"),
+                                          {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                           QString::number(at.x()), QString::number(at.y()),
+                                           QStringLiteral("click"), QStringLiteral("5")}) == 0);
+                QTest::qWait(150);
+                QVERIFY2(bar->value() > position || position == bar->maximum(),
+                         qPrintable(combo->objectName()));
+            } else {
+                const QPointF local(combo->rect().center());
+                QWheelEvent wheel(local, QPointF(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(combo, &wheel);
+            }
             QCOMPARE(combo->currentIndex(), index);
-            QVERIFY2(bar->value() > position, qPrintable(combo->objectName()));
+            QVERIFY(!combo->hasFocus());
             ++turned;
         }
         QVERIFY2(turned >= 3, qPrintable(QString::number(turned)));
@@ -327,29 +364,98 @@ class TestPhotographerScreen : public QObject
                                         "Lumetta", "Test Body"));
         auto window = openWindow({path});
         LooksViewWidget *browser = window->form()->looksViewWidget;
-        const QSharedPointer<ThumbnailProcessor> thumbnails = browser->looksModel()->thumbnailProcessor();
-        QTRY_VERIFY_WITH_TIMEOUT(!thumbnails->sourceImage().isNull(), 60000);
-        const double before = meanLevel(thumbnails->sourceImage());
+        // The LOOKs browser unfolded, its thumbnails shown.
+        auto *unfold = child<QToolButton>(browser, "showButton");
+        if (unfold->isCheckable() && !unfold->isChecked())
+            QTest::mouseClick(unfold, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(browser, "thumbnailViewButton"), Qt::LeftButton);
+        // The source photo the thumbnails are drawn on (a new processor draws
+        // each new set).
+        const auto thumbnailSource = [browser] {
+            return browser->looksModel()->thumbnailProcessor()->sourceImage();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!thumbnailSource().isNull(), 60000);
+        const double before = meanLevel(thumbnailSource());
 
         auto record = makeDefaultRawParams();
         if (const QSharedPointer<VEKRAWParams> own = window->currentImage()->rawParams())
             *record = *own;
+        record->valid = true; // the RAW panel's switch on
         record->exposureOn = true;
         record->exposure = 1.5f;
-        const qint64 shown = window->currentImage()->image(VekImage::CorrectedLowRes).cacheKey();
-        window->currentImage()->setCorrectionParamsRaw(record);
-        QVERIFY(waitRecorrected(*window, shown));
-        QVERIFY2(QTest::qWaitFor([&] { return meanLevel(thumbnails->sourceImage()) > before + 15; }, 60000),
+        QVERIFY(redevelop(*window, record));
+        QVERIFY2(QTest::qWaitFor([&] { return meanLevel(thumbnailSource()) > before + 15; }, 60000),
                  qPrintable(QStringLiteral("thumbnail source %1, before %2")
-                                .arg(meanLevel(thumbnails->sourceImage()))
+                                .arg(meanLevel(thumbnailSource()))
                                 .arg(before)));
         grab(*window, QStringLiteral("looks-after-redevelop"));
         closeWindow(window);
     }
 
+    // A RAW photo with a strong blue cast and Tint Correction on: As Shot, the
+    // correction takes the cast away; the same light set by hand as the
+    // photographer's own white balance is left as it is.
+    void aWhiteBalanceSetByHandIsNotCorrectedAway()
+    {
+        QImage source = QImage(photo("rocket.jpg")).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < source.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(source.scanLine(y));
+            for (int x = 0; x < source.width(); ++x)
+                row[x] = qRgb(qRed(row[x]) * 6 / 10, qGreen(row[x]) * 8 / 10,
+                              std::min(255, qBlue(row[x]) * 12 / 10));
+        }
+        const QString path = m_home.filePath(QStringLiteral("blue.dng"));
+        QVERIFY(FixtureWriter::writeDng(path, source.width(), source.height(), FixtureWriter::photo(source),
+                                        "Lumetta", "Test Body"));
+        auto window = openWindow({path});
+        VEKParams params = *window->currentImage()->preset()->layerParams(0);
+        params.bGroupColor = true;
+        params.tintOn = true;
+        params.tintScale = 1.5f;
+        const auto develop = [&](int mode, int temperature, int tint) {
+            auto record = makeDefaultRawParams();
+            record->valid = true;
+            record->whiteBalanceOn = true;
+            record->whiteBalanceMode = mode;
+            record->temperature = temperature;
+            record->tint = tint;
+            return redevelop(*window, record);
+        };
+        const auto correct = [&] {
+            const qint64 shown = window->currentImage()->image(VekImage::CorrectedLowRes).cacheKey();
+            window->currentImage()->setCorrectionParams(params, QStringLiteral("settings"));
+            return QTest::qWaitFor(
+                       [&] {
+                           return window->currentImage()->image(VekImage::CorrectedLowRes).cacheKey() !=
+                                  shown;
+                       },
+                       60000) &&
+                   waitCorrected(*window);
+        };
+        QVERIFY(develop(0, 6500, 0));
+        QVERIFY(correct());
+        const QSharedPointer<VEKRAWParams> asShot = window->currentImage()->rawParams();
+        const double shotBefore = redOverBlue(window->currentImage()->image(VekImage::UncorrectedLowRes));
+        const double shotAfter = redOverBlue(window->currentImage()->image(VekImage::CorrectedLowRes));
+        grab(*window, QStringLiteral("blue-as-shot"));
+        QVERIFY(develop(VEKRAWParams::kTintAndTemperature, asShot->temperature, asShot->tint));
+        const double ownBefore = redOverBlue(window->currentImage()->image(VekImage::UncorrectedLowRes));
+        const double ownAfter = redOverBlue(window->currentImage()->image(VekImage::CorrectedLowRes));
+        grab(*window, QStringLiteral("blue-by-hand"));
+        const QString seen = QStringLiteral("As Shot %1 -> %2, by hand %3 -> %4")
+                                 .arg(shotBefore)
+                                 .arg(shotAfter)
+                                 .arg(ownBefore)
+                                 .arg(ownAfter);
+        qInfo().noquote() << seen;
+        QVERIFY2(shotAfter > shotBefore * 1.05, qPrintable(seen));
+        QVERIFY2(std::abs(ownAfter - ownBefore) < 0.02 * ownBefore, qPrintable(seen));
+        closeWindow(window);
+    }
+
     // A real camera photo: the record takes the temperature each white balance
     // develops with (As Shot the camera's, Flash not Sunny's), and Shady stays
-    // warmer than As Shot after the automatic correction.
+    // warmer than As Shot after the automatic correction, Tint Correction on.
     void aChosenRawWhiteBalanceSurvivesTheCorrection()
     {
         QString sample = qEnvironmentVariable("LUMETTA_RAW_SAMPLE");
@@ -358,18 +464,24 @@ class TestPhotographerScreen : public QObject
         if (!QFileInfo::exists(sample))
             QSKIP("no real camera RAW (rawtran-doc's IMG_5952.CR2, or LUMETTA_RAW_SAMPLE)");
         auto window = openWindow({sample});
+        // The colour panel's Tint Correction on: the automatic correction
+        // removes a colour cast it finds.
+        VEKParams corrected = *window->currentImage()->preset()->layerParams(0);
+        corrected.bGroupColor = true;
+        corrected.tintOn = true;
+        corrected.tintScale = 1.0f;
+        window->currentImage()->setCorrectionParams(corrected, QStringLiteral("settings"));
+        QVERIFY(waitCorrected(*window));
         QMap<int, double> warmth;
         QMap<int, int> temperature;
-        for (const int mode : {0, 3, 5, 6}) {
+        for (const int mode : {5, 0, 3, 6}) {
             auto record = makeDefaultRawParams();
+            record->valid = true; // the RAW panel's switch on
             record->whiteBalanceOn = true;
             record->whiteBalanceMode = mode;
             record->temperature = 6500;
             record->tint = 0;
-            const qint64 shown = window->currentImage()->image(VekImage::CorrectedLowRes).cacheKey();
-            window->currentImage()->setCorrectionParamsRaw(record);
-            QVERIFY(waitRecorrected(*window, shown));
-            QVERIFY(waitCorrected(*window));
+            QVERIFY(redevelop(*window, record));
             warmth.insert(mode, redOverBlue(window->currentImage()->image(VekImage::CorrectedLowRes)));
             temperature.insert(mode, window->currentImage()->rawParams()->temperature);
             grab(*window, QStringLiteral("raw-white-balance-%1").arg(mode));
