@@ -130,8 +130,10 @@ void MainWindow::createPreset(PresetGroup *group, QString defaultName)
 
 void MainWindow::tellPresetFolderProblems(const QStringList &problems)
 {
-    tellUser(this, tr("Some of your preset files could not be taken as they are:") + QStringLiteral("\n\n") +
-                       problems.join(QStringLiteral("\n\n")));
+    // The file names and reasons as the informative text, which the box wraps
+    // within its width; the box's main text is not wrapped.
+    tellUser(this, tr("Some of your preset files could not be taken as they are:"),
+             problems.join(QStringLiteral("\n\n")));
 }
 
 void MainWindow::deletePreset(QSharedPointer<Preset> preset)
