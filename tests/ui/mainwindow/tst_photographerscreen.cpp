@@ -13,6 +13,7 @@
 #include "model/params/vekrawparams.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/floatingwidget.h"
+#include "ui/mainwindow/raweditorwindow.h"
 #include "ui/mainwindow/vekmainwindow.h"
 #include "ui/panels/generictoolwidget.h"
 #include "ui/panels/lookswidget.h"
@@ -23,6 +24,7 @@
 #include "ui/presets/thumbnailprocessor.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
@@ -451,6 +453,73 @@ class TestPhotographerScreen : public QObject
         QVERIFY2(shotAfter > shotBefore * 1.05, qPrintable(seen));
         QVERIFY2(std::abs(ownAfter - ownBefore) < 0.02 * ownBefore, qPrintable(seen));
         closeWindow(window);
+    }
+
+    // The RAW editor on a real camera photo: each white balance picked in its
+    // list shows the temperature and tint it develops with, As Shot the
+    // camera's own, Flash not Sunny's.
+    void theRawEditorShowsEachWhiteBalancesTemperature()
+    {
+        QString sample = qEnvironmentVariable("LUMETTA_RAW_SAMPLE");
+        if (sample.isEmpty())
+            sample = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
+        if (!QFileInfo::exists(sample))
+            QSKIP("no real camera RAW (rawtran-doc's IMG_5952.CR2, or LUMETTA_RAW_SAMPLE)");
+        const SharedVekImage raw(new VekImage(sample));
+        RawEditorWindow editor;
+        editor.resize(1400, 900);
+        editor.setImages({raw}, raw);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTRY_VERIFY_WITH_TIMEOUT(editor.currentImage(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.developChain().isFinished(), 60000);
+        auto *radio = child<QRadioButton>(&editor, "RawRadioButton");
+        if (!radio->isChecked())
+            QTest::mouseClick(radio, Qt::LeftButton);
+        auto *list = child<QComboBox>(&editor, "RawWBComboBox");
+        auto *temp = child<QAbstractSpinBox>(&editor, "RawTempSpinBox");
+        auto *tint = child<QAbstractSpinBox>(&editor, "RawTintSpinBox");
+        QMap<QString, QPair<int, int>> shown;
+        for (const int item : {1, 2, 3, 4, 5, 6, 0}) {
+            const SharedVekImage current = editor.currentImage();
+            bool reloaded = false;
+            const QMetaObject::Connection watch =
+                connect(current.data(), &VekImage::requestLoadStatusChange, [&](VekImage::LoadStatus status) {
+                    if (status == VekImage::Loaded)
+                        reloaded = true;
+                });
+            list->setCurrentIndex(item);
+            const bool developed = QTest::qWaitFor(
+                [&] {
+                    const QSharedPointer<VEKRAWParams> record = current->rawParams();
+                    return reloaded && record && record->whiteBalanceMode == item &&
+                           current->loadStatus() == VekImage::CorrectionsStarted &&
+                           temp->text().toInt() == record->temperature &&
+                           tint->text().toInt() == record->tint;
+                },
+                60000);
+            QObject::disconnect(watch);
+            QVERIFY2(developed, qPrintable(list->itemText(item)));
+            QTest::qWait(300);
+            shown.insert(list->itemText(item), {temp->text().toInt(), tint->text().toInt()});
+            QImage grab = editor.grab().toImage();
+            grab.save(QStringLiteral(LUMETTA_SCREENSHOT_DIR "/photographer-raw-editor-%1.png").arg(item));
+        }
+        QStringList seen;
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            seen << QStringLiteral("%1 %2 K %3").arg(it.key()).arg(it.value().first).arg(it.value().second);
+        qInfo().noquote() << seen.join(QStringLiteral(", "));
+        QVERIFY2(shown.value(QStringLiteral("As Shot")).first != 6500, qPrintable(seen.join(',')));
+        QVERIFY2(shown.value(QStringLiteral("Flash")) != shown.value(QStringLiteral("Sunny")),
+                 qPrintable(seen.join(',')));
+        QVERIFY2(shown.value(QStringLiteral("Shady")).first > shown.value(QStringLiteral("As Shot")).first,
+                 qPrintable(seen.join(',')));
+        QVERIFY2(shown.value(QStringLiteral("Incandescent")).first <
+                     shown.value(QStringLiteral("Sunny")).first,
+                 qPrintable(seen.join(',')));
+        editor.close();
+        QThreadPool::globalInstance()->waitForDone(-1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A real camera photo: the record takes the temperature each white balance
