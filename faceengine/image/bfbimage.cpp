@@ -202,26 +202,6 @@ SFBResult BFB_AllocGrayImage(SFBAllocator *allocator, SFBImage *image, int32_t w
     return SFB_OK;
 }
 
-SFBResult BFB_AllocGrayImage96(SFBAllocator *allocator, BFBPlacedImage *record, int32_t width, int32_t height)
-{
-    if (!record)
-        return SFB_INVALID_ARGUMENT;
-    std::memset(record, 0, sizeof *record);
-    SFBImage local;
-    const SFBResult r = BFB_AllocGrayImage(allocator, &local, width, height);
-    if (r == SFB_OK)
-        record->image = local;
-    return r;
-}
-
-void BFB_FreeImage96(SFBAllocator *allocator, BFBPlacedImage *record)
-{
-    if (!record)
-        return;
-    BFB_FreeImage(allocator, &record->image);
-    std::memset(record, 0, sizeof *record);
-}
-
 SFBResult BFB_FreeMakeupTemplate(SFBAllocator **allocatorRef, BFBMakeupTemplate *record)
 {
     if (!allocatorRef || !*allocatorRef || !record)

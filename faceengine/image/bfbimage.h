@@ -48,10 +48,6 @@ SFBResult BFB_AllocImage(SFBAllocator *allocator, SFBImage *image, int32_t width
                          SFBPixelFormat format);
 SFBResult BFB_FreeImage(SFBAllocator *allocator, SFBImage *image);
 SFBResult BFB_AllocGrayImage(SFBAllocator *allocator, SFBImage *image, int32_t width, int32_t height);
-SFBResult BFB_AllocGrayImage96(SFBAllocator *allocator, BFBPlacedImage *record, int32_t width,
-                               int32_t height);
-// Releases every plane of the placed image and clears the whole record.
-void BFB_FreeImage96(SFBAllocator *allocator, BFBPlacedImage *record);
 SFBResult BFB_FreeMakeupTemplate(SFBAllocator **allocatorRef, BFBMakeupTemplate *record);
 // Fill plane 0 inside the rectangle; a rectangle not wholly inside the image
 // (or an image of another format) is left alone.

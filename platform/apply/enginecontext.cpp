@@ -138,7 +138,6 @@ void EngineContext::begin(const PlatformImage &full, const Steps &steps, int iso
     m_redEyeEnabled = steps.redEye;
     m_noiseEnabled = steps.noise;
     m_faceRetouchingEnabled = steps.face;
-    m_faceLibraryEnabled = steps.faceLibrary;
     m_isoSpeed = isoSpeed;
     m_cameraName = cameraName;
     m_noFlash = noFlash;
@@ -160,7 +159,7 @@ bool EngineContext::adoptFindings(const EngineContext &done, const PlatformImage
     const Steps &was = done.m_steps;
     if (!done.m_complete || done.m_hostRecord || done.m_analysedWidth != full.width ||
         done.m_analysedHeight != full.height || was.engine != steps.engine || was.noise != steps.noise ||
-        was.redEye != steps.redEye || was.face != steps.face || (steps.faceLibrary && !was.faceLibrary))
+        was.redEye != steps.redEye || was.face != steps.face)
         return false;
     begin(full, steps, done.m_isoSpeed, done.m_cameraName, done.m_noFlash, nullptr);
     m_signature = done.m_signature;

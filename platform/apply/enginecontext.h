@@ -32,7 +32,6 @@ class EngineContext
         bool noise = false;
         bool redEye = false;
         bool face = false;
-        bool faceLibrary = false;
     };
 
     // The libraries are those of platform, which outlives the context. The
@@ -150,7 +149,6 @@ class EngineContext
     bool m_redEyeEnabled = false;
     bool m_noiseEnabled = false;
     bool m_faceRetouchingEnabled = false;
-    bool m_faceLibraryEnabled = false;
     QByteArray m_signature = QByteArray("00000000000000000000000000000000");
     const std::atomic<bool> *m_stop = nullptr;
     std::function<PlatformImage()> m_makePreview;

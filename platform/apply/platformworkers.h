@@ -15,7 +15,7 @@
 // photo is opened; the apply, which runs one asynchronous apply; and the
 // dispatcher, which waits for a running apply to end and starts the newest request.
 // A newer request or a stop sets the busy flag, and the running apply gives up at
-// its next check. Every piece of state the threads share is atomic or locked.
+// its next check. Everything the threads share is atomic or locked.
 class PlatformWorkers
 {
   public:

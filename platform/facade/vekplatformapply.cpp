@@ -134,8 +134,7 @@ void VEKPlatformWin::runPhotoAnalysis()
         m_buffers[FullSource].hasPixels() ? m_buffers[FullSource].pixels : m_buffers[PreviewSource].pixels;
     const PlatformImage fullView = PlatformImageView::of(full);
     const PlatformImage previewView = PlatformImageView::of(m_buffers[PreviewSource].pixels);
-    EngineContext::Steps steps = analysisSteps(*this);
-    steps.faceLibrary = m_libraries.isLoaded(EngineLibraries::FaceDetection);
+    const EngineContext::Steps steps = analysisSteps(*this);
     const std::vector<VEK_FACE> faces = knownFaces(m_analysisSet.get());
     const bool ok = !fullView.channels[0]
                         ? false

@@ -7,7 +7,6 @@
 #include "platform/facade/displaycopy.h"
 #include "platform/facade/platformtext.h"
 #include "platform/faces/facekitwarmup.h"
-#include "platform/imaging/resampler.h"
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 
@@ -140,16 +139,6 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
                         !request.skipColourManagement && m_buffers[FullSource].hasPixels();
 
     QString error;
-    const ImageBuffer &preview = m_buffers[PreviewSource].pixels;
-    if (m_features[FaceDetectionStep] && m_libraries.isLoaded(EngineLibraries::FaceDetection)) {
-        const size_t height =
-            std::max<size_t>(1, size_t(double(preview.height()) * 320.0 / double(preview.width())));
-        if (!Resampler::resize(preview, 320, height, m_buffers[FaceThumbnail].pixels, &error)) {
-            setError(error);
-            releasePhoto();
-            return false;
-        }
-    }
     if (!makeDisplayCopies(&error, fullDisplay)) {
         setError(error);
         releasePhoto();

@@ -37,7 +37,6 @@ class VEKPlatformWin : public IVEKPlatform
         PreviewBefore,
         FullAfter,
         PreviewAfter,
-        FaceThumbnail,
         BufferCount
     };
     enum Feature { EngineStep, NoiseStep, FaceRetouchStep, RedEyeStep, FaceDetectionStep, FeatureCount };

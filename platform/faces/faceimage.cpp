@@ -283,15 +283,15 @@ FaceImage::Rows rowsOf(const SFBImage &img, size_t y)
     return {planeRow(0, y), planeRow(1, y / 2), planeRow(2, y / 2)};
 }
 
-// Copies a block of `bytes` bytes in pieces split over threads.
+// Copies a block of `bytes` bytes in chunks split over threads.
 void copyBytes(uint8_t *to, const uint8_t *from, size_t bytes)
 {
-    constexpr size_t kPiece = size_t(1) << 20;
-    const size_t pieces = (bytes + kPiece - 1) / kPiece;
+    constexpr size_t kChunk = size_t(1) << 20;
+    const size_t chunks = (bytes + kChunk - 1) / kChunk;
     lumetta::px::forEachRowBand(
-        pieces,
+        chunks,
         [&](size_t first, size_t end) {
-            const size_t begin = first * kPiece, stop = std::min(bytes, end * kPiece);
+            const size_t begin = first * kChunk, stop = std::min(bytes, end * kChunk);
             std::memcpy(to + begin, from + begin, stop - begin);
         },
         1);

@@ -190,7 +190,7 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
     const ImageBuffer &source = *request.pixels;
     const CropRect &crop = request.crop;
     const bool atOwnSize = request.plan.width == crop.width && request.plan.height == crop.height;
-    BytePieces encoded;
+    ByteChunks encoded;
     QByteArray thumbnail;
     QString failure;
     size_t width = 0, height = 0;
@@ -251,7 +251,7 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
     written.icc = profile.embedded;
     written.srgb = profile.isSrgb();
     written.jpegThumbnail = thumbnail;
-    BytePieces tagged;
+    ByteChunks tagged;
     const bool taggedOk = metadata.applyTo(encoded, written, &tagged, &failure);
     if (!taggedOk) {
         // The pixels matter more than the tags: the file keeps the encoded

@@ -164,7 +164,7 @@ bool checkInput(const ImageBuffer &rgb, QString *error)
 
 bool encodeWhole(const JpegEncoder::Rows &rows, const EncodeSettings &settings, QByteArray *out,
                  QString *error, bool restartEachMcuRow);
-bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, BytePieces *out,
+bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, ByteChunks *out,
                     QString *error);
 
 } // namespace
@@ -208,13 +208,13 @@ bool JpegEncoder::encode(const ImageBuffer &rgb, int quality, QByteArray *out, Q
 bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, QByteArray *out,
                              QString *error)
 {
-    BytePieces pieces;
-    if (!encodeRows(rows, settings, &pieces, error)) {
+    ByteChunks chunks;
+    if (!encodeRows(rows, settings, &chunks, error)) {
         out->clear();
         return false;
     }
     try {
-        *out = pieces.joined();
+        *out = chunks.joined();
     } catch (...) {
         out->clear();
         if (error)
@@ -224,10 +224,10 @@ bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, Q
     return true;
 }
 
-bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, BytePieces *out,
+bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, ByteChunks *out,
                              QString *error)
 {
-    out->pieces.clear();
+    out->chunks.clear();
     if (rows.width == 0 || rows.height == 0 || !rows.fetch || rows.width > JPEG_MAX_DIMENSION ||
         rows.height > JPEG_MAX_DIMENSION) {
         if (error)
@@ -296,12 +296,12 @@ size_t scanData(const QByteArray &jpeg, size_t *frame)
 
 // Strips of kStripRows rows (the last may be shorter) encoded on as many
 // threads, each with a restart marker after every row of blocks; then put
-// in order under the first strip's headers with the full height (as pieces:
+// in order under the first strip's headers with the full height (as chunks:
 // the strips are not copied into one block). Every strip holds a
 // multiple of eight restart intervals, so each strip's markers RST0..RST7
 // keep their numbers in the whole, and the one between two strips is RST7.
 // Blocks, and so the decoded pixels, are those of an encoding in one go.
-bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, BytePieces *out,
+bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &settings, ByteChunks *out,
                     QString *error)
 {
     const size_t strips = (rows.height + kStripRows - 1) / kStripRows;
@@ -350,7 +350,7 @@ bool encodeInStrips(const JpegEncoder::Rows &rows, const EncodeSettings &setting
     parts[0][int(frame) + 5] = char(rows.height >> 8);
     parts[0][int(frame) + 6] = char(rows.height & 0xFF);
     const QByteArray restart("\xFF\xD7", 2), end("\xFF\xD9", 2);
-    out->pieces.reserve(2 * strips + 1);
+    out->chunks.reserve(2 * strips + 1);
     for (size_t s = 0; s < strips; ++s) {
         const size_t size = size_t(parts[s].size());
         if (s == 0) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/imaging/bytepieces.h"
+#include "platform/imaging/bytechunks.h"
 #include "platform/imaging/encodesettings.h"
 
 #include <QByteArray>
@@ -39,8 +39,8 @@ class JpegEncoder
     };
     // A whole JPEG file (with the settings' density and profile) into memory.
     static bool encodeRows(const Rows &rows, const EncodeSettings &settings, QByteArray *out, QString *error);
-    // The same bytes, left in the pieces they were encoded in (a large image's
-    // strips are not joined); the first piece holds every segment up to and
+    // The same bytes, left in the chunks they were encoded in (a large image's
+    // strips are not joined); the first chunk holds every segment up to and
     // including the start of scan.
-    static bool encodeRows(const Rows &rows, const EncodeSettings &settings, BytePieces *out, QString *error);
+    static bool encodeRows(const Rows &rows, const EncodeSettings &settings, ByteChunks *out, QString *error);
 };

@@ -33,20 +33,20 @@ bool OutputFile::finish(QString *error)
 
 bool OutputFile::writeAll(const QString &path, const QByteArray &bytes, QString *error)
 {
-    BytePieces whole;
+    ByteChunks whole;
     whole.append(bytes);
     return writeAll(path, whole, error);
 }
 
-bool OutputFile::writeAll(const QString &path, const BytePieces &bytes, QString *error)
+bool OutputFile::writeAll(const QString &path, const ByteChunks &bytes, QString *error)
 {
     OutputFile file(path, error);
     if (!file.handle())
         return false;
     const size_t size = bytes.size();
     bool written = true;
-    for (const BytePieces::Piece &piece : bytes.pieces)
-        written = written && std::fwrite(piece.data(), 1, piece.length, file.handle()) == piece.length;
+    for (const ByteChunks::Chunk &chunk : bytes.chunks)
+        written = written && std::fwrite(chunk.data(), 1, chunk.length, file.handle()) == chunk.length;
     if (!file.finish(error) || !written) {
         if (error)
             *error = QStringLiteral("The file could not be written completely (is the disk full?).");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/imaging/bytepieces.h"
+#include "platform/imaging/bytechunks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +23,7 @@ class OutputFile
     // Replaces the content of `path` with `bytes`: written, flushed to the disk
     // and closed, then its size checked against what was meant to be there.
     static bool writeAll(const QString &path, const QByteArray &bytes, QString *error);
-    static bool writeAll(const QString &path, const BytePieces &bytes, QString *error);
+    static bool writeAll(const QString &path, const ByteChunks &bytes, QString *error);
 
   private:
     FILE *m_file;

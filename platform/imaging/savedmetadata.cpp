@@ -229,7 +229,7 @@ int SavedMetadata::dpi() const
 bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, QByteArray *tagged,
                             QString *error) const
 {
-    BytePieces whole, result;
+    ByteChunks whole, result;
     whole.append(encoded);
     if (!applyTo(whole, written, &result, error))
         return false;
@@ -248,10 +248,10 @@ bool SavedMetadata::applyTo(const QByteArray &encoded, const Written &written, Q
     return true;
 }
 
-bool SavedMetadata::applyTo(const BytePieces &encoded, const Written &written, BytePieces *tagged,
+bool SavedMetadata::applyTo(const ByteChunks &encoded, const Written &written, ByteChunks *tagged,
                             QString *error) const
 {
-    tagged->pieces.clear();
+    tagged->chunks.clear();
     setUpExiv2();
     Exiv2::ExifData exif;
     for (const Exiv2::Exifdatum &datum : d->exif)
@@ -295,9 +295,9 @@ bool SavedMetadata::applyTo(const BytePieces &encoded, const Written &written, B
         // times over in memory: it is handed the segments before the scan only,
         // and the scan is put back after them. Should it fail on the head or not
         // hand it back as given, it tags the whole stream.
-        // The head is in the first piece (as our encoder hands it over); the
-        // scan's pieces follow the tagged head as they are.
-        const BytePieces::Piece *first = encoded.pieces.empty() ? nullptr : &encoded.pieces.front();
+        // The head is in the first chunk (as our encoder hands it over); the
+        // scan's chunks follow the tagged head as they are.
+        const ByteChunks::Chunk *first = encoded.chunks.empty() ? nullptr : &encoded.chunks.front();
         const size_t scan = written.type == OutputType::Jpeg && first
                                 ? jpegScanSegment(QByteArray::fromRawData(first->data(), int(first->length)))
                                 : 0;
@@ -312,14 +312,14 @@ bool SavedMetadata::applyTo(const BytePieces &encoded, const Written &written, B
         if (headTagged) {
             tagged->append(head);
             tagged->append(first->block, first->offset + scan, first->length - scan);
-            tagged->pieces.insert(tagged->pieces.end(), encoded.pieces.begin() + 1, encoded.pieces.end());
+            tagged->chunks.insert(tagged->chunks.end(), encoded.chunks.begin() + 1, encoded.chunks.end());
         } else {
             const QByteArray whole = encoded.joined();
             writeTags(whole.constData(), size_t(whole.size()), false, exif, d->iptc, xmp, written.icc, &head);
             tagged->append(head);
         }
     } catch (const std::exception &e) {
-        tagged->pieces.clear();
+        tagged->chunks.clear();
         if (error)
             *error = QStringLiteral("The photo's metadata could not be written: %1")
                          .arg(QString::fromUtf8(e.what()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/imaging/bytepieces.h"
+#include "platform/imaging/bytechunks.h"
 #include "platform/imaging/outputtype.h"
 
 #include <QByteArray>
@@ -46,10 +46,10 @@ class SavedMetadata
     // exactly `written.icc` as the profile.
     // All in memory: the caller writes the result through a checked file.
     bool applyTo(const QByteArray &encoded, const Written &written, QByteArray *tagged, QString *error) const;
-    // The same for a file in pieces, whose first piece holds (for a JPEG) every
+    // The same for a file in chunks, whose first chunk holds (for a JPEG) every
     // segment before the start of scan: the tagged segments become the first
-    // piece and the encoded pieces follow them as they are, uncopied.
-    bool applyTo(const BytePieces &encoded, const Written &written, BytePieces *tagged, QString *error) const;
+    // chunk and the encoded chunks follow them as they are, uncopied.
+    bool applyTo(const ByteChunks &encoded, const Written &written, ByteChunks *tagged, QString *error) const;
 
   private:
     struct Data;

@@ -80,14 +80,14 @@ class TestInstanceWire : public QObject
         QCOMPARE(InstanceWire::checksumText(quint16(value)), text);
     }
 
-    void handshakeAcceptedInAnyPieces_data()
+    void handshakeAcceptedInAnyChunks_data()
     {
         QTest::addColumn<int>("chunk");
         QTest::newRow("whole") << 100000;
         QTest::newRow("byte by byte") << 1;
         QTest::newRow("7 bytes") << 7;
     }
-    void handshakeAcceptedInAnyPieces()
+    void handshakeAcceptedInAnyChunks()
     {
         QFETCH(int, chunk);
         const QByteArray bytes = withHandshake(InstanceWire::frame("one") + InstanceWire::frame("two"),

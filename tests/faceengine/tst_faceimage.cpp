@@ -23,7 +23,7 @@ class TestFaceImage : public QObject
     void bytesPerPixelTable_data();
     void bytesPerPixelTable();
     void validityNeedsSizeFormatAndAUsablePlane();
-    void grayImagesAndPlacedImages();
+    void grayImagesAreAllocatedAndFreed();
     void makeupTemplateReleaseFreesEveryBlock();
     void fillImageTouchesOnlyPlaneZeroInsideTheRect();
     void fillsOutsideTheImageAreIgnored();
@@ -212,7 +212,7 @@ void TestFaceImage::validityNeedsSizeFormatAndAUsablePlane()
     QCOMPARE(BFB_ImageIsValid(&img), 0);
 }
 
-void TestFaceImage::grayImagesAndPlacedImages()
+void TestFaceImage::grayImagesAreAllocatedAndFreed()
 {
     CountingAllocator alloc;
     SFBImage g;
@@ -221,22 +221,6 @@ void TestFaceImage::grayImagesAndPlacedImages()
     QCOMPARE(g.planes[0].stride, 7);
     BFB_FreeImage(alloc.get(), &g);
     QCOMPARE(BFB_AllocGrayImage(alloc.get(), &g, 0, 5), SFB_INVALID_ARGUMENT);
-
-    BFBPlacedImage placed;
-    std::memset(&placed, 0x33, sizeof placed);
-    QCOMPARE(BFB_AllocGrayImage96(alloc.get(), &placed, 9, 3), SFB_OK);
-    QCOMPARE(placed.originX, 0);
-    QCOMPARE(placed.originY, 0);
-    QCOMPARE(placed.image.width, 9);
-    BFB_FreeImage96(alloc.get(), &placed);
-    QCOMPARE(placed.image.planes[0].data, nullptr);
-    QCOMPARE(alloc.liveBlocks(), 0);
-
-    alloc.failAt(1);
-    std::memset(&placed, 0x33, sizeof placed);
-    QCOMPARE(BFB_AllocGrayImage96(alloc.get(), &placed, 9, 3), SFB_OUT_OF_MEMORY);
-    QCOMPARE(placed.image.planes[0].data, nullptr);
-    QCOMPARE(placed.originX, 0);
     QCOMPARE(alloc.liveBlocks(), 0);
 }
 

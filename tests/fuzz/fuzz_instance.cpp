@@ -24,19 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (bool handshake : {true, false}) {
         InstanceStream whole =
             handshake ? InstanceStream::withHandshake("lumetta-fuzz") : InstanceStream::messagesOnly();
-        InstanceStream pieces =
+        InstanceStream chunks =
             handshake ? InstanceStream::withHandshake("lumetta-fuzz") : InstanceStream::messagesOnly();
         whole.append(bytes);
         for (int i = 0; i < bytes.size(); i += step)
-            pieces.append(bytes.mid(i, step));
-        FUZZ_CHECK(whole.state() == pieces.state());
+            chunks.append(bytes.mid(i, step));
+        FUZZ_CHECK(whole.state() == chunks.state());
         while (whole.hasMessage()) {
-            FUZZ_CHECK(pieces.hasMessage());
+            FUZZ_CHECK(chunks.hasMessage());
             const QByteArray message = whole.takeMessage();
-            FUZZ_CHECK(pieces.takeMessage() == message);
+            FUZZ_CHECK(chunks.takeMessage() == message);
             InstanceMessage::decodePaths(message, &paths);
         }
-        FUZZ_CHECK(!pieces.hasMessage());
+        FUZZ_CHECK(!chunks.hasMessage());
     }
     return 0;
 }

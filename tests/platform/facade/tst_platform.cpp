@@ -228,8 +228,6 @@ void TestPlatform::lifecycleCreateOpenCloneUnloadReloadDestroy()
     QVERIFY(platform->buffer(VEKPlatformWin::FullSource).hasPixels());
     QCOMPARE(platform->buffer(VEKPlatformWin::PreviewSource).pixels.width(), size_t(1200));
     QCOMPARE(platform->buffer(VEKPlatformWin::PreviewSource).pixels.height(), size_t(800));
-    QCOMPARE(platform->buffer(VEKPlatformWin::FaceThumbnail).pixels.width(), size_t(320));
-    QCOMPARE(platform->buffer(VEKPlatformWin::FaceThumbnail).pixels.stride(), size_t(960));
     PlatformImage view;
     QCOMPARE(platform->getImage(&view, true, true), 0);
     QCOMPARE(view.width, 2400);

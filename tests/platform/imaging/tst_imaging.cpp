@@ -599,7 +599,7 @@ void TestImaging::jpegDecodesAtTheSmallestScaleThatCovers()
 void TestImaging::largeImagesAreCopiedAndDecodedWhole()
 {
     // Several huge pages and a part of one: the copy and the decoder's pages
-    // are split into such pieces between threads.
+    // are split into such chunks between threads.
     const int w = 1603, h = 2011;
     uint32_t seed = 3;
     const Pattern grain = [&seed](int x, int y, uint8_t rgb[3]) {

@@ -296,8 +296,8 @@ class TestPhotoWriter : public QObject
     void encodedInMemoryAsInAFile_data();
     void encodedInMemoryAsInAFile();
     void taggingKeepsTheEncodedStreamWhole();
-    void taggedPiecesAreTheTaggedStream_data();
-    void taggedPiecesAreTheTaggedStream();
+    void taggedChunksAreTheTaggedStream_data();
+    void taggedChunksAreTheTaggedStream();
     void jpegEncodedInStripsDecodesAsInOneGo_data();
     void jpegEncodedInStripsDecodesAsInOneGo();
     void resizedAndCroppedFilesHaveTheNewSize();
@@ -741,7 +741,7 @@ void TestPhotoWriter::taggingKeepsTheEncodedStreamWhole()
     QVERIFY(Exiv2::ExifThumbC(tags.exif).copy().size_ > 0);
 }
 
-void TestPhotoWriter::taggedPiecesAreTheTaggedStream_data()
+void TestPhotoWriter::taggedChunksAreTheTaggedStream_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -749,13 +749,13 @@ void TestPhotoWriter::taggedPiecesAreTheTaggedStream_data()
     QTest::addColumn<bool>("headSplit");
     QTest::newRow("encoded in one go") << 640 << 480 << false << false;
     QTest::newRow("encoded in strips") << 2333 << 1803 << true << false;
-    // The start of scan not in the first piece: the whole stream is tagged.
-    QTest::newRow("head split over two pieces") << 2333 << 1803 << true << true;
+    // The start of scan not in the first chunk: the whole stream is tagged.
+    QTest::newRow("head split over two chunks") << 2333 << 1803 << true << true;
 }
 
-// The file written from the tagged pieces is, byte for byte, the stream
-// tagged whole; the pieces of the scan are not copied on the way.
-void TestPhotoWriter::taggedPiecesAreTheTaggedStream()
+// The file written from the tagged chunks is, byte for byte, the stream
+// tagged whole; the chunks of the scan are not copied on the way.
+void TestPhotoWriter::taggedChunksAreTheTaggedStream()
 {
     QFETCH(int, width);
     QFETCH(int, height);
@@ -767,22 +767,22 @@ void TestPhotoWriter::taggedPiecesAreTheTaggedStream()
     EncodeSettings settings;
     settings.jpegQuality = 92;
     settings.dpi = 300;
-    BytePieces encoded;
+    ByteChunks encoded;
     QString error;
     QVERIFY2(JpegEncoder::encodeRows(rows, settings, &encoded, &error), qPrintable(error));
-    QCOMPARE(encoded.pieces.size() > 1, strips);
+    QCOMPARE(encoded.chunks.size() > 1, strips);
     const QByteArray stream = encoded.joined();
     if (headSplit) {
-        BytePieces split;
-        const BytePieces::Piece &first = encoded.pieces.front();
+        ByteChunks split;
+        const ByteChunks::Chunk &first = encoded.chunks.front();
         split.append(first.block, first.offset, 20);
         split.append(first.block, first.offset + 20, first.length - 20);
-        split.pieces.insert(split.pieces.end(), encoded.pieces.begin() + 1, encoded.pieces.end());
+        split.chunks.insert(split.chunks.end(), encoded.chunks.begin() + 1, encoded.chunks.end());
         encoded = split;
     }
 
     const QByteArray adobe = ColorManager::profileBytes(ColorManager::Space::AdobeRgb);
-    const SavedMetadata metadata = SavedMetadata::read(cameraJpeg(QStringLiteral("pieces-source.jpg")));
+    const SavedMetadata metadata = SavedMetadata::read(cameraJpeg(QStringLiteral("chunks-source.jpg")));
     SavedMetadata::Written written;
     written.width = pixels.width();
     written.height = pixels.height();
@@ -790,15 +790,15 @@ void TestPhotoWriter::taggedPiecesAreTheTaggedStream()
     written.icc = adobe;
     written.srgb = false;
     QByteArray wholeTagged;
-    BytePieces tagged;
+    ByteChunks tagged;
     QVERIFY2(metadata.applyTo(stream, written, &wholeTagged, &error), qPrintable(error));
     QVERIFY2(metadata.applyTo(encoded, written, &tagged, &error), qPrintable(error));
     if (!headSplit) {
         // The scan's blocks are those the encoder made, not copies of them.
-        QCOMPARE(tagged.pieces.size(), encoded.pieces.size() + 1);
-        QVERIFY(tagged.pieces.back().block.constData() == encoded.pieces.back().block.constData());
+        QCOMPARE(tagged.chunks.size(), encoded.chunks.size() + 1);
+        QVERIFY(tagged.chunks.back().block.constData() == encoded.chunks.back().block.constData());
     }
-    const QString path = file(QStringLiteral("pieces.jpg"));
+    const QString path = file(QStringLiteral("chunks.jpg"));
     QVERIFY2(OutputFile::writeAll(path, tagged, &error), qPrintable(error));
     QFile onDisk(path);
     QVERIFY(onDisk.open(QIODevice::ReadOnly));

@@ -344,18 +344,18 @@ class NoiseContract : public QObject
             bands.push_back({start, bandHeight + 16});
             start += bandHeight;
         }
-        std::vector<TestImage> pieces;
+        std::vector<TestImage> chunks;
         for (const Band &b : bands) {
-            TestImage piece(width, b.rows);
-            piece.stride = source.stride;
-            piece.bytes.assign(source.bytes.begin() + source.stride * b.start,
+            TestImage chunk(width, b.rows);
+            chunk.stride = source.stride;
+            chunk.bytes.assign(source.bytes.begin() + source.stride * b.start,
                                source.bytes.begin() + source.stride * (b.start + b.rows));
-            pieces.push_back(std::move(piece));
+            chunks.push_back(std::move(chunk));
         }
-        std::vector<int> results(pieces.size(), -1);
+        std::vector<int> results(chunks.size(), -1);
         std::vector<std::thread> threads;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            threads.emplace_back([&, i] { results[i] = filter(pieces[i], preset, profile); });
+        for (size_t i = 0; i < chunks.size(); ++i)
+            threads.emplace_back([&, i] { results[i] = filter(chunks[i], preset, profile); });
         for (auto &t : threads)
             t.join();
         for (int r : results)
@@ -366,7 +366,7 @@ class NoiseContract : public QObject
                 const int y = bands[i].start + row;
                 const bool overlap = i > 0 && row < 16;
                 for (std::ptrdiff_t k = 0; k < source.stride; ++k) {
-                    const int lower = pieces[i].bytes[static_cast<size_t>(row * source.stride + k)];
+                    const int lower = chunks[i].bytes[static_cast<size_t>(row * source.stride + k)];
                     auto &out = banded.bytes[static_cast<size_t>(y * source.stride + k)];
                     if (overlap) {
                         const int w = row * 255 / 16;

@@ -102,7 +102,7 @@ class TestImageContent : public QObject
             QCOMPARE(masks.whites.pixel(x, 0), (exact ? whites : whites16)[x]);
             QCOMPARE(masks.blacks.pixel(x, 0), (exact ? blacks : blacks16)[x]);
         }
-        // The threshold mask of the Part says the same as the fused whites pass.
+        // The one-threshold mask agrees with the fused whites pass.
         const QImage bits = ClippingMasks::thresholdMask(source, 0xFFFEFEFEu, false, true);
         QCOMPARE(bits.format(), QImage::Format_MonoLSB);
         for (int x = 0; x < 5; ++x)

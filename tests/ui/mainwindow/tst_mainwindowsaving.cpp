@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 class TestMainWindowSaving : public QObject
@@ -111,8 +112,15 @@ class TestMainWindowSaving : public QObject
         QVERIFY(!progress->isVisible());
         // Unloaded, or never loaded at all when the preload had not reached it.
         QTRY_VERIFY(window->imageLoader()->loadedImages().isEmpty());
-        for (const SharedVekImage &photo : photos)
-            QVERIFY(photo->loadStatus() == VekImage::Unloaded || photo->loadStatus() == VekImage::NotLoaded);
+        // A photo whose load had already begun when it was closed is unloaded once
+        // that load ends, which can be after the loader stopped counting it.
+        const auto allUnloaded = [&photos] {
+            return std::all_of(photos.begin(), photos.end(), [](const SharedVekImage &photo) {
+                return photo->loadStatus() == VekImage::Unloaded ||
+                       photo->loadStatus() == VekImage::NotLoaded;
+            });
+        };
+        QTRY_VERIFY(allUnloaded());
         QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files).size(), 4);
         QVERIFY(QFileInfo(folder.filePath("done.marker")).isFile());
         const QStringList saved = eventsNamed(QStringLiteral("image_saved"));
