@@ -35,4 +35,9 @@ QByteArray frame(const QByteArray &message)
     return bytes;
 }
 
+QByteArray acknowledgement()
+{
+    return QByteArrayLiteral("taken");
+}
+
 } // namespace InstanceWire

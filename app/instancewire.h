@@ -10,6 +10,11 @@
 // checksumText). Every message after it travels in a frame: its length as a
 // big-endian u32, then the bytes, so a message split across reads, or several
 // messages in one read, arrive exactly as they were sent.
+//
+// The primary answers each message it has taken with one frame holding
+// acknowledgement(): a second start waits for it before it ends, so photos a
+// primary that dies at that moment never read are not lost. A start that does
+// not wait simply never reads the answer.
 namespace InstanceWire
 {
 
@@ -29,5 +34,8 @@ QByteArray checksumText(quint16 value);
 QByteArray handshake(const QByteArray &name, char type, quint32 instanceNumber);
 
 QByteArray frame(const QByteArray &message);
+
+// The payload of the primary's answer to a message it has taken.
+QByteArray acknowledgement();
 
 } // namespace InstanceWire

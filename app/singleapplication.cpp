@@ -43,3 +43,8 @@ bool SingleApplication::sendMessage(const QByteArray &message, int timeout)
 {
     return d->sendMessage(message, timeout);
 }
+
+bool SingleApplication::handOver(const QByteArray &message, int timeout)
+{
+    return d->handOver(message, timeout);
+}

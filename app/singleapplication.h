@@ -42,6 +42,15 @@ class SingleApplication : public QApplication
     // in the primary and when the primary cannot be reached.
     bool sendMessage(const QByteArray &message, int timeout = 100);
 
+    // A secondary's hand-over of its work: sends the message and waits up to
+    // timeout ms for the primary's word that it has taken it. True once it
+    // has. False when no word came (the primary ended, hangs or cannot be
+    // reached): this process has then become the primary itself, and the
+    // caller does what it asked of the primary. Should another start have
+    // taken over meanwhile, the message goes to that one first. False at
+    // once in the primary.
+    bool handOver(const QByteArray &message, int timeout);
+
   signals:
     void instanceStarted();
     // One whole message from the instance numbered instanceId (0 for a reply the

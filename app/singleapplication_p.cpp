@@ -10,6 +10,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSharedMemory>
 #include <QStandardPaths>
 #include <QThread>
@@ -29,6 +30,10 @@ constexpr int kAbandonedBlockMs = 5000;
 // The hand-shake is read without blocking the event loop, so an honest but slow
 // secondary (a loaded machine) gets a generous window.
 constexpr int kHandshakeTimeoutMs = 1000;
+// A hand-over whose primary gave no word is tried again with a primary that
+// took over meanwhile; the last round takes over whatever the block says, so
+// a message is never dropped.
+constexpr int kHandOverRounds = 3;
 
 QString socketPathFor(const QString &name)
 {
@@ -156,6 +161,7 @@ bool SingleApplicationPrivate::detect(bool allowSecondary, int timeout)
     }
     block.secondaryCount += 1;
     instanceNumber = block.secondaryCount;
+    primaryPid = block.primaryPid;
     block.write(memory->data());
     if (options & SingleApplication::SecondaryNotification)
         connectToPrimary(timeout, InstanceWire::SecondaryInstance);
@@ -251,13 +257,28 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket *connection)
     if (it->state() != InstanceStream::State::Open)
         return;
     const quint32 id = it->instanceNumber();
+    const QPointer<QLocalSocket> guarded(connection);
     if (!wasOpen && (it->connectionType() == InstanceWire::NewInstance ||
                      (it->connectionType() == InstanceWire::SecondaryInstance &&
                       (options & SingleApplication::SecondaryNotification))))
         emit q->instanceStarted();
     // Receivers may run the event loop; look the stream up again after each one.
-    while ((it = m_connections.find(connection)) != m_connections.end() && it->hasMessage())
+    while ((it = m_connections.find(connection)) != m_connections.end() && it->hasMessage()) {
         emit q->receivedMessage(id, it->takeMessage(), connection);
+        // Queued behind what the receivers queued for the message, so the word
+        // goes out once the message has reached them, not merely this socket.
+        if (guarded)
+            QMetaObject::invokeMethod(
+                connection, [this, connection] { acknowledge(connection); }, Qt::QueuedConnection);
+    }
+}
+
+void SingleApplicationPrivate::acknowledge(QLocalSocket *connection)
+{
+    if (!m_connections.contains(connection) || connection->state() != QLocalSocket::ConnectedState)
+        return;
+    connection->write(InstanceWire::frame(InstanceWire::acknowledgement()));
+    connection->flush();
 }
 
 void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket *connection)
@@ -307,6 +328,67 @@ void SingleApplicationPrivate::slotReplyAvailable()
         socket->abort();
         return;
     }
-    while (m_replies.hasMessage())
-        emit q->receivedMessage(0, m_replies.takeMessage(), socket);
+    while (m_replies.hasMessage()) {
+        const QByteArray reply = m_replies.takeMessage();
+        if (reply == InstanceWire::acknowledgement())
+            ++m_acknowledgements;
+        else
+            emit q->receivedMessage(0, reply, socket);
+    }
+}
+
+bool SingleApplicationPrivate::handOver(const QByteArray &message, int timeout)
+{
+    if (server)
+        return false;
+    for (int round = 1; round <= kHandOverRounds; ++round) {
+        const int acknowledgedBefore = m_acknowledgements;
+        QElapsedTimer clock;
+        clock.start();
+        if (sendMessage(message, timeout) &&
+            waitForAcknowledgement(acknowledgedBefore, int(qMax<qint64>(0, timeout - clock.elapsed()))))
+            return true;
+        qCWarning(lcInstance) << "The primary instance (process" << primaryPid
+                              << ") did not take the message within" << timeout << "ms";
+        if (takeOver(round == kHandOverRounds)) {
+            qCWarning(lcInstance) << "This start is the primary instance now and does the work itself";
+            return false;
+        }
+    }
+    return false;
+}
+
+bool SingleApplicationPrivate::waitForAcknowledgement(int acknowledgedBefore, int timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    // A primary that ends or drops the connection ends the wait at once.
+    while (m_acknowledgements == acknowledgedBefore && socket &&
+           socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        socket->waitForReadyRead(int(deadline.remainingTime()));
+    return m_acknowledgements > acknowledgedBefore;
+}
+
+// Becomes the primary unless another process has meanwhile become one that
+// answers (then false, and the next hand-over goes to it). A primary that is
+// alive but silent is replaced too once evenFromALivePrimary is set, and always
+// when it is the one that just failed to answer: its socket file is taken over,
+// so later starts reach this process.
+bool SingleApplicationPrivate::takeOver(bool evenFromALivePrimary)
+{
+    delete socket;
+    socket = nullptr;
+    m_replies = InstanceStream::messagesOnly();
+    memory->lock();
+    waitForConsistentBlock();
+    const InstanceBlock block = lockedRead();
+    if (!evenFromALivePrimary && block.primary && block.primaryPid != primaryPid &&
+        !primaryGone(block.primaryPid, kHandshakeTimeoutMs)) {
+        primaryPid = block.primaryPid;
+        memory->unlock();
+        return false;
+    }
+    becomePrimary(block);
+    primaryPid = -1;
+    memory->unlock();
+    return true;
 }

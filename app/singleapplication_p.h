@@ -29,6 +29,7 @@ class SingleApplicationPrivate : public QObject
 
     bool connectToPrimary(int timeout, char connectionType);
     bool sendMessage(const QByteArray &message, int timeout);
+    bool handOver(const QByteArray &message, int timeout);
 
     SingleApplication *q;
     QSharedMemory *memory = nullptr;
@@ -38,6 +39,9 @@ class SingleApplicationPrivate : public QObject
     QString name;
     QString serverPath; // the socket file in the user's runtime folder
     int options;
+    // In a secondary: the process the block named as primary when this one
+    // last looked; -1 when none.
+    qint64 primaryPid = -1;
 
   private slots:
     void slotConnectionEstablished();
@@ -48,6 +52,9 @@ class SingleApplicationPrivate : public QObject
     void slotHandshakeTimeout(QLocalSocket *connection);
     void dropConnection(QLocalSocket *connection);
     void slotReplyAvailable();
+    void acknowledge(QLocalSocket *connection);
+    bool waitForAcknowledgement(int acknowledgedBefore, int timeout);
+    bool takeOver(bool evenFromALivePrimary);
 
     InstanceBlock lockedRead() const;
     void lockedWrite(const InstanceBlock &block);
@@ -57,4 +64,6 @@ class SingleApplicationPrivate : public QObject
 
     QHash<QLocalSocket *, InstanceStream> m_connections;
     InstanceStream m_replies = InstanceStream::messagesOnly();
+    // In a secondary: the acknowledgements the primary has sent so far.
+    int m_acknowledgements = 0;
 };

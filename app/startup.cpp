@@ -3,6 +3,7 @@
 #include "app/instancemessage.h"
 #include "app/vekapplication.h"
 #include "base/environment.h"
+#include "base/filenamecodec.h"
 #include "base/refusedlibraries.h"
 #include "base/settingsstore.h"
 #include "base/sharedconstants.h"
@@ -42,8 +43,10 @@ namespace
 const char *const kApplicationName = "Lumetta Tessaro v3";
 // How long quitting waits for the image jobs still running on platform threads.
 constexpr int kJobsEndWithinMs = 30000;
-// How long a second start tries to hand its photos over.
-constexpr int kHandOffWithinMs = 2000;
+// How long a second start waits for the running instance to take its photos.
+// A primary that is itself still starting (building its window) reads them
+// only once its window is up, which can take seconds on a loaded machine.
+constexpr int kHandOffWithinMs = 10000;
 
 void registerValueTypes()
 {
@@ -85,13 +88,15 @@ void unloadRawEngineLibrary(QLibrary *library)
         VEKPlatformUnloadRawLibrary(library);
 }
 
-// A second start ends as soon as its message is written into the connection:
-// the running instance reads it from there even after this end has closed.
-int handOff(VEKApplication &app, const QStringList &files)
+// A second start ends once the running instance has said it took the photos.
+// Without that word (it died or hangs) this start has become the running
+// instance itself and opens them: true only when they were handed over.
+bool handOff(VEKApplication &app, const QStringList &files)
 {
-    if (!app.sendMessage(InstanceMessage::encodePaths(files), kHandOffWithinMs))
-        qWarning("The running instance could not be reached; the photos were not handed over");
-    return 0;
+    if (app.handOver(InstanceMessage::encodePaths(files), kHandOffWithinMs))
+        return true;
+    qWarning("The running instance did not take the photos; this start opens them itself");
+    return false;
 }
 
 // Runs the main thread's events until the future has finished: the unload
@@ -158,6 +163,9 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     FreedMemory::keepFewArenas();
     OpenGlDriverSkipped openGlSkipped;
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // Before anything reads the command line or a file name: names that are
+    // not valid UTF-8 keep their bytes.
+    FileNameCodec::install();
     VEKApplication app(argc, argv);
     registerStyleResources();
     registerPresetResources();
@@ -180,8 +188,8 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     QCommandLineParser parser;
     parser.process(app);
     const QStringList files = parser.positionalArguments();
-    if (app.isSecondary())
-        return handOff(app, files);
+    if (app.isSecondary() && handOff(app, files))
+        return 0;
     LaunchOptions *options = buildLaunchOptions(files);
 
     std::unique_ptr<QTranslator> qtTranslator(Environment::qtTranslator(Environment::selectedLocale()));

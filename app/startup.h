@@ -21,9 +21,11 @@ struct StartupHooks {
 
 // The whole life of the process as main runs it: application object and
 // environment, command line, hand-off to a running instance or the main
-// window with its event loop, and the shutdown in its fixed order. Returns the
-// process exit code: 0 from a secondary, the loop's result, or the window's
-// code when its start could not go on (it is then never shown).
+// window with its event loop, and the shutdown in its fixed order. A second
+// start whose photos the running instance did not take (it died or hangs)
+// goes on as the running instance with its own window. Returns the process
+// exit code: 0 from a secondary, the loop's result, or the window's code when
+// its start could not go on (it is then never shown).
 int runLumetta(int &argc, char **argv, const StartupHooks &hooks = {});
 
 // The options of an ordinary start with these photo paths and the settings'

@@ -30,7 +30,7 @@ inline FKDetectorCreateFn detectorBeside(const void *anchor)
         folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
         const std::string path = folder + "/libfacekit.so";
         std::string reason;
-        if (!lumetta::library::isWholeSharedLibrary(path, &reason) && access(path.c_str(), F_OK) == 0) {
+        if (!lumetta::library::isIntactLibrary(path, &reason) && access(path.c_str(), F_OK) == 0) {
             // Never handed to the loader: a damaged file would kill the process.
             std::fprintf(stderr, "face kit %s not loaded, %s: no face search\n", path.c_str(),
                          reason.c_str());

@@ -57,22 +57,53 @@ inline std::uint32_t faceSearchStep(int sourceSide, int copySide)
     return std::uint32_t((std::uint64_t(std::uint32_t(sourceSide)) << 16) / std::uint32_t(copySide));
 }
 
-// Row j of the copy: the luma of the source pixel each copy pixel falls on
-// (nearest, no averaging). rowAt(y) gives source row y's first sample;
-// pixelSamples samples a pixel, red and blue at ri and bi, green at 1.
+// The source pixels under copy pixel i along one side: [first, end), at least
+// one. The boxes tile the side (each ends where the next begins) up to the
+// last whole step.
+inline void faceSearchBox(int sourceSide, int copySide, int i, int &first, int &end)
+{
+    const std::uint64_t step = faceSearchStep(sourceSide, copySide);
+    first = int((std::uint64_t(std::uint32_t(i)) * step) >> 16);
+    end = std::min(sourceSide, std::max(first + 1, int((std::uint64_t(std::uint32_t(i) + 1) * step) >> 16)));
+}
+
+// Row j of a reduced copy: each pixel the rounded mean of the source values
+// its box covers (a box filter). sumRow(y, x0, x1) gives the sum of source
+// row y's values over [x0, x1). Averaging, not picking one pixel per step,
+// keeps a small face's eyes and mouth, which a picked copy loses to aliasing.
+template <typename SumRow>
+void faceBoxRow(SumRow &&sumRow, int sourceWidth, int sourceHeight, std::uint8_t *out, int copyWidth,
+                int copyHeight, int j)
+{
+    int y0 = 0, y1 = 0;
+    faceSearchBox(sourceHeight, copyHeight, j, y0, y1);
+    for (int i = 0; i < copyWidth; ++i) {
+        int x0 = 0, x1 = 0;
+        faceSearchBox(sourceWidth, copyWidth, i, x0, x1);
+        std::uint32_t total = 0;
+        for (int y = y0; y < y1; ++y)
+            total += sumRow(y, x0, x1);
+        const std::uint32_t n = std::uint32_t(x1 - x0) * std::uint32_t(y1 - y0);
+        out[i] = std::uint8_t((total + n / 2) / n);
+    }
+}
+
+// Row j of the copy: the mean luma of the source pixels each copy pixel
+// covers. rowAt(y) gives source row y's first sample; pixelSamples samples a
+// pixel, red and blue at ri and bi, green at 1.
 template <typename Sample, typename RowAt>
 void faceLumaRow(RowAt &&rowAt, int sourceWidth, int sourceHeight, int pixelSamples, int ri, int bi,
                  std::uint8_t *out, int copyWidth, int copyHeight, int j)
 {
-    const std::uint32_t hx = faceSearchStep(sourceWidth, copyWidth);
-    const std::size_t sy =
-        std::size_t((std::uint64_t(std::uint32_t(j)) * faceSearchStep(sourceHeight, copyHeight)) >> 16);
-    const Sample *row = rowAt(sy);
-    for (int i = 0; i < copyWidth; ++i) {
-        const Sample *p =
-            row + std::size_t((std::uint64_t(std::uint32_t(i)) * hx) >> 16) * std::size_t(pixelSamples);
-        out[i] = faceLuma(highByte(p[ri]), highByte(p[1]), highByte(p[bi]));
-    }
+    faceBoxRow(
+        [&](int y, int x0, int x1) {
+            const Sample *p = rowAt(std::size_t(y)) + std::size_t(x0) * std::size_t(pixelSamples);
+            std::uint32_t sum = 0;
+            for (int x = x0; x < x1; ++x, p += pixelSamples)
+                sum += faceLuma(highByte(p[ri]), highByte(p[1]), highByte(p[bi]));
+            return sum;
+        },
+        sourceWidth, sourceHeight, out, copyWidth, copyHeight, j);
 }
 
 } // namespace lumetta::px

@@ -31,7 +31,7 @@ bool RefusedLibraries::mayLoad(const QString &path, QString *file)
     if (found.empty())
         return true;
     std::string reason;
-    if (lumetta::library::isWholeSharedLibrary(found, &reason))
+    if (lumetta::library::isIntactLibrary(found, &reason))
         return true;
     const QString sentence =
         QCoreApplication::translate("RefusedLibraries",
@@ -73,7 +73,7 @@ RefusedLibraries::Problem RefusedLibraries::problemOf(const QString &path)
     }
     problem.file = QFile::decodeName(QByteArray::fromStdString(found));
     std::string reason;
-    if (!lumetta::library::isWholeSharedLibrary(found, &reason)) {
+    if (!lumetta::library::isIntactLibrary(found, &reason)) {
         problem.kind = Problem::Damaged;
         problem.reason = QString::fromStdString(reason);
         return problem;

@@ -3,6 +3,7 @@
 #include <cstdlib> // defines __GLIBC__ on glibc
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -16,9 +17,20 @@ void FreedMemory::keepFewArenas()
 #endif
 }
 
+namespace
+{
+std::atomic<int> g_givenBack{0};
+} // namespace
+
 void FreedMemory::giveBack()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+    ++g_givenBack;
+}
+
+int FreedMemory::givenBackCount()
+{
+    return g_givenBack.load();
 }

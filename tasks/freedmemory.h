@@ -16,8 +16,11 @@ void keepFewArenas();
 // glibc serves image-sized buffers from its arenas once a first such buffer
 // has been freed (it raises its mmap threshold to that size), and keeps them
 // there after they are freed: after a save run of a few dozen photos the
-// process held about a hundred megabytes it no longer used. This returns the
+// process held about a hundred megabytes it no longer used, and after Close
+// All of photos paged through some 600 MB. This returns the
 // free pages of every arena. It can take a few hundred milliseconds on a busy
 // machine: call it from a pool thread, never the interface's.
 void giveBack();
+// How many times giveBack has run in this process: a check that it ran.
+int givenBackCount();
 } // namespace FreedMemory

@@ -16,10 +16,12 @@
 #include "platform/facade/qvekplatform.h"
 #include "tasks/asyncfuture.h"
 #include "tasks/executor.h"
+#include "tasks/freedmemory.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 using AsyncFuture::observe;
@@ -28,6 +30,10 @@ namespace
 {
 
 constexpr int kWorkingSize = 1200;
+// After the last unload, before freed memory is given back: the platforms of
+// the photos unloaded are deleted through the event loop first, and a burst
+// of unloads (Close All) gives back once.
+constexpr int kGiveBackDelayMs = 300;
 const VekImage::ImageTypes kAllLevels = VekImage::UncorrectedLowRes | VekImage::UncorrectedFullRes |
                                         VekImage::CorrectedLowRes | VekImage::CorrectedFullRes;
 
@@ -54,7 +60,27 @@ void takeReportedWhiteBalance(const SharedVekImage &image, const VEKRAWParams *d
 
 } // namespace
 
-ImageLoader::ImageLoader(bool lowResOnly, QObject *parent) : QObject(parent), m_lowResOnly(lowResOnly) {}
+ImageLoader::ImageLoader(bool lowResOnly, QObject *parent)
+    : QObject(parent), m_lowResOnly(lowResOnly), m_giveBackTimer(new QTimer(this))
+{
+    m_giveBackTimer->setSingleShot(true);
+    m_giveBackTimer->setInterval(kGiveBackDelayMs);
+    connect(m_giveBackTimer, &QTimer::timeout, this, &ImageLoader::giveBackWhenIdle);
+}
+
+void ImageLoader::giveBackWhenIdle()
+{
+    // While photos load or unload (paging), what was freed is soon taken
+    // again: wait until the loader rests.
+    if (!m_pendingLoads.isEmpty() || !m_pendingUnloads.isEmpty() || !m_displayReloads.isEmpty() ||
+        !m_upgrades.isEmpty()) {
+        m_giveBackTimer->start();
+        return;
+    }
+    // A few hundred milliseconds with many arenas: never on this thread. Its
+    // end is watched here, so the task's last trace goes after it.
+    observe(Executor::run(0, [] { FreedMemory::giveBack(); })).subscribe(this, [] {});
+}
 
 ImageLoader::~ImageLoader()
 {
@@ -396,6 +422,9 @@ QFuture<void> ImageLoader::unload(SharedVekImage image)
                                                    if (m_pendingUnloads.value(image) == *chainHolder)
                                                        m_pendingUnloads.remove(image);
                                                    m_loadedImages.remove(image);
+                                                   // Its platform and pictures go with the
+                                                   // events now queued; then the memory can.
+                                                   m_giveBackTimer->start();
                                                })
                                     .future();
     *chainHolder = chain;

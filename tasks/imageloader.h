@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
 class QVEKPlatform;
 
 // Brings open photos into memory and takes them out again: gives each photo a
@@ -114,6 +115,9 @@ class ImageLoader : public QObject
     QFuture<void> upgraded(const SharedVekImage &image, int result);
     QFuture<void> swapWhenSettled(const SharedVekImage &image, const std::shared_ptr<Upgrade> &upgrade);
     void reportFailure(const SharedVekImage &image, const QString &reason);
+    // Once the loader is idle after unloads, the memory the photos held goes
+    // back to the system (FreedMemory::giveBack, on the pool).
+    void giveBackWhenIdle();
 
     // A copy of the photo's current parameters as a render takes them.
     std::shared_ptr<QVEKParams> paramCopy(const SharedVekImage &image) const;
@@ -151,4 +155,7 @@ class ImageLoader : public QObject
     QList<RenderTask> m_renderTasks;
     // The upgrade under way per photo, between toFullRes and its result.
     QHash<SharedVekImage, std::shared_ptr<Upgrade>> m_upgrades;
+    // Started by each finished unload: when it fires and nothing loads or
+    // unloads, freed memory is given back; otherwise it waits again.
+    QTimer *m_giveBackTimer;
 };

@@ -54,7 +54,7 @@ JobSaveFilesTask::JobSaveFilesTask(const QList<SharedVekImage> &images, const Jo
             });
 }
 
-QString JobSaveFilesTask::outputPath(const SharedVekImage &image, int)
+QString JobSaveFilesTask::outputPath(const SharedVekImage &image, int, QString *whyNot)
 {
     const QString source = image->filePath();
     const QFileInfo sourceInfo(source);
@@ -79,8 +79,10 @@ QString JobSaveFilesTask::outputPath(const SharedVekImage &image, int)
     if (!target.isEmpty())
         makeFolderFor(target); // a failure shows in the writability test of the save
     const QString backup = backUp(source, relative, name);
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        *whyNot = tr("The job names no folder to save to.");
         return target;
+    }
 
     const QString sourceCanonical = canonical(source);
     if (m_job.outputMode != JobConfiguration::OutputOverwrite)

@@ -28,7 +28,7 @@ class JobSaveFilesTask : public SaveFilesTask
     const JobConfiguration &job() const { return m_job; }
 
   protected:
-    QString outputPath(const SharedVekImage &image, int index) override;
+    QString outputPath(const SharedVekImage &image, int index, QString *whyNot) override;
     QSharedPointer<VEKRAWParams> rawParamsFor(const SharedVekImage &image) override;
     SaveOutputSettings outputSettings() override;
 

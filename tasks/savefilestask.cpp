@@ -8,6 +8,7 @@
 #include "model/presets/preset.h"
 #include "platform/facade/platformfactory.h"
 #include "platform/facade/qvekplatform.h"
+#include "platform/imaging/replacingfile.h"
 #include "tasks/asyncfuture.h"
 #include "tasks/executor.h"
 #include "tasks/freedmemory.h"
@@ -20,14 +21,20 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 // One photo's save, taken on the application thread when the run starts: later
 // edits of the photo do not reach the file.
 struct SaveFilesTask::FileWork {
     QWeakPointer<SaveFilesTask> task;
     SharedVekImage image;
+    quint64 editMark = 0; // the photo's edit the file is saved at
+    int index = 0;
     bool lastOfRun = false;
     QString source;
     QString target;
@@ -60,14 +67,18 @@ void SaveFilesTask::start()
     QList<FileWork> works;
     for (int i = 0; i < count; ++i) {
         const SharedVekImage &image = m_images.at(i);
-        const QString target = outputPath(image, i);
+        QString whyNot;
+        const QString target = outputPath(image, i, &whyNot);
         if (target.isEmpty()) {
-            ++m_failedCount;
+            fail(i, image->filePath(), QString(),
+                 whyNot.isEmpty() ? tr("No file name could be chosen for it.") : whyNot);
             continue;
         }
         FileWork work;
         work.task = weak;
         work.image = image;
+        work.index = i;
+        work.editMark = image->editMark();
         work.lastOfRun = i == count - 1;
         work.source = image->filePath();
         work.target = target;
@@ -114,11 +125,16 @@ void SaveFilesTask::start()
     all.subscribe(this, [this] {
         QList<SharedVekImage> images;
         QList<QString> paths;
+        QList<quint64> marks;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_resultsMutex);
             images = m_savedImages;
             paths = m_savedPaths;
+            marks = m_savedMarks;
         }
+        // Written photos count as saved, at the edit they were saved at.
+        for (int i = 0; i < images.size(); ++i)
+            images.at(i)->markSaved(marks.at(i));
         const int priority = m_priority; // a receiver may delete the task
         emit saveFinished(images, paths, m_failedCount.load());
         // The run's decoded photos and working buffers are freed by now, but
@@ -135,15 +151,16 @@ void SaveFilesTask::saveFile(const FileWork &work)
         if (!task || task->m_canceled.load()) {
             qDebug().noquote() << "Task interrupted for " + work.target;
             if (task)
-                ++task->m_failedCount; // canceled: not written
+                task->fail(work.index, work.source, work.target, canceledReason());
             return;
         }
         settings = task->outputSettings();
     }
-    if (!isOutputWritable(work.target)) {
+    QString refused;
+    if (!isOutputWritable(work.target, &refused)) {
         if (const QSharedPointer<SaveFilesTask> task = work.task.toStrongRef()) {
-            ++task->m_failedCount;
-            emit task->fileProcessed(-1, work.source, work.target);
+            task->fail(work.index, work.source, work.target, refused);
+            emit task->fileProcessed(-1, work.source, work.target, refused);
         }
         return;
     }
@@ -155,7 +172,7 @@ void SaveFilesTask::saveFile(const FileWork &work)
         if (!task || task->m_canceled.load()) {
             qDebug().noquote() << "Task interrupted for " + work.target;
             if (task)
-                ++task->m_failedCount;
+                task->fail(work.index, work.source, work.target, canceledReason());
             return;
         }
     }
@@ -168,48 +185,111 @@ void SaveFilesTask::saveFile(const FileWork &work)
         QDir::toNativeSeparators(work.source), nativeTarget, work.preset->params(), &settings, &crop,
         software, static_cast<QLibrary *>(Environment::rawEnginePath()), work.raw.data(), work.faces, &error);
     platform.reset();
-    if (result != 0)
+    if (result != 0) {
         qWarning().noquote() << "Saving" << work.source << "to" << written << "failed:" << error;
+        if (error.isEmpty())
+            error = tr("The photo could not be saved.");
+    }
     if (const QSharedPointer<SaveFilesTask> task = work.task.toStrongRef())
-        task->fileDone(work, result, written);
+        task->fileDone(work, result, written, result != 0 ? error : QString());
 }
 
-void SaveFilesTask::fileDone(const FileWork &work, int status, const QString &written)
+void SaveFilesTask::fileDone(const FileWork &work, int status, const QString &written, const QString &reason)
 {
-    emit fileProcessed(status, work.source, written);
+    emit fileProcessed(status, work.source, written, reason);
     if (status != 0) {
-        ++m_failedCount;
+        fail(work.index, work.source, written, reason);
         return;
     }
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_resultsMutex);
         m_savedImages << work.image;
         m_savedPaths << written;
+        m_savedMarks << work.editMark;
     }
     emit presetGenerated(work.preset, work.crop.active);
     if (work.lastOfRun && m_rememberSaveFolder)
         Environment::setLastSaveFolder(QDir::toNativeSeparators(QFileInfo(written).absolutePath()));
 }
 
-bool SaveFilesTask::isOutputWritable(const QString &path)
+void SaveFilesTask::fail(int index, const QString &source, const QString &target, const QString &reason)
 {
-    if (path.isEmpty()) {
-        qDebug() << "Failed to save to empty path";
-        return false;
+    ++m_failedCount;
+    std::lock_guard<std::mutex> lock(m_resultsMutex);
+    m_failures.append({index, Failure{source, target, reason}});
+}
+
+QList<SaveFilesTask::Failure> SaveFilesTask::failures() const
+{
+    QList<QPair<int, Failure>> ordered;
+    {
+        std::lock_guard<std::mutex> lock(m_resultsMutex);
+        ordered = m_failures;
     }
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const QPair<int, Failure> &a, const QPair<int, Failure> &b) { return a.first < b.first; });
+    QList<Failure> out;
+    for (const QPair<int, Failure> &entry : qAsConst(ordered))
+        out << entry.second;
+    return out;
+}
+
+QString SaveFilesTask::describe(const QList<Failure> &failures, int shown)
+{
+    QStringList lines;
+    for (int i = 0; i < failures.size() && i < shown; ++i) {
+        const Failure &f = failures.at(i);
+        lines << QDir::toNativeSeparators(f.source) + QStringLiteral(": ") + f.reason;
+    }
+    if (failures.size() > shown)
+        lines << tr("... and %n more (the log names every one).", nullptr, int(failures.size() - shown));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString SaveFilesTask::canceledReason()
+{
+    return tr("The save was canceled before this photo was written.");
+}
+
+bool SaveFilesTask::isOutputWritable(const QString &path, QString *whyNot)
+{
+    const auto refuse = [whyNot](const QString &reason) {
+        qDebug().noquote() << "Failed to save:" << reason;
+        if (whyNot)
+            *whyNot = reason;
+        return false;
+    };
+    if (path.isEmpty())
+        return refuse(tr("No file name was given."));
     const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir() || !folderInfo.isWritable()) {
-        qDebug() << "Failed to save to unwritable folder" << folder;
-        return false;
-    }
-    QTemporaryFile probe(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    const QString folder = QDir::toNativeSeparators(target.absolutePath());
+    const QFileInfo folderInfo(target.absolutePath());
+    if (!folderInfo.isDir())
+        return refuse(tr("The folder \"%1\" does not exist.").arg(folder));
+    const QByteArray folderBytes = QFile::encodeName(target.absolutePath());
+    errno = 0;
+    if (::access(folderBytes.constData(), W_OK | X_OK) != 0)
+        return refuse(tr("The folder \"%1\" cannot be written to: %2")
+                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString protectedTarget = ReplacingFile::whyNotReplaceable(target.absoluteFilePath());
+    if (!protectedTarget.isEmpty())
+        return refuse(protectedTarget);
+    // A name longer than the folder's file system takes fails only when the
+    // file is made, after the whole render: say so now.
+    const long nameMax = ::pathconf(folderBytes.constData(), _PC_NAME_MAX);
+    if (nameMax > 0 && QFile::encodeName(target.fileName()).size() > nameMax)
+        return refuse(tr("\"%1\" cannot be written: %2")
+                          .arg(QDir::toNativeSeparators(target.absoluteFilePath()),
+                               QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
+    // Permissions are not all: a read-only file system, a full inode table.
+    QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.lumetta-probe-XXXXXX"));
+    errno = 0;
     if (!probe.open()) {
-        qDebug() << "Failed to save to unwritable" << folder;
-        return false;
+        const QString reason = probe.errorString();
+        return refuse(
+            tr("The folder \"%1\" cannot be written to: %2")
+                .arg(folder, reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : reason));
     }
-    qDebug() << "OPENED" << probe.fileName();
-    qDebug() << "saving" << path << "and" << folder;
     return true;
 }

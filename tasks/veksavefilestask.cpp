@@ -52,21 +52,27 @@ QString VekSaveFilesTask::fileName(const SaveDialogOptions &options, const QStri
     }
 }
 
-QString VekSaveFilesTask::outputPath(const SharedVekImage &image, int index)
+QString VekSaveFilesTask::outputPath(const SharedVekImage &image, int index, QString *whyNot)
 {
     const QString source = QDir::toNativeSeparators(image->filePath());
     // Any location but the custom one is the source's folder, never the root.
     QString folder =
         m_options.saveLocationOption == 1 ? m_options.customSaveLocation : QFileInfo(source).absolutePath();
     folder += QLatin1Char('/');
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        *whyNot = tr("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder));
         return QString();
+    }
     if (m_options.subFolder) {
         QDir().mkpath(folder + m_options.subfolderName); // a failure shows in the writability test
         folder += m_options.subfolderName + QLatin1Char('/');
     }
-    const QString target = resolve(folder + fileName(m_options, source, index + 1), source);
-    if (!target.isEmpty())
+    const QString candidate = folder + fileName(m_options, source, index + 1);
+    const QString target = resolve(candidate, source);
+    if (target.isEmpty())
+        *whyNot =
+            tr("\"%1\" exists and you chose not to replace it.").arg(QDir::toNativeSeparators(candidate));
+    else
         m_assigned.insert(cleanAbsolute(target));
     return target;
 }

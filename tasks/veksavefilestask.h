@@ -26,7 +26,7 @@ class VekSaveFilesTask : public SaveFilesTask
     static QString fileName(const SaveDialogOptions &options, const QString &sourcePath, int counter);
 
   protected:
-    QString outputPath(const SharedVekImage &image, int index) override;
+    QString outputPath(const SharedVekImage &image, int index, QString *whyNot) override;
     QSharedPointer<VEKRAWParams> rawParamsFor(const SharedVekImage &image) override;
     SaveOutputSettings outputSettings() override;
 

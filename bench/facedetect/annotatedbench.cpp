@@ -3,12 +3,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "faceengine/core/sfbengineops.h"
@@ -106,13 +109,8 @@ struct Found {
 };
 
 // Detects (timed, repeats times) and analyses the faces of one photo.
-bool detect(SFBEngine *engine, const QString &path, int repeats, OwnedImage &image, Found &out, Tally &t)
+void detectIn(SFBEngine *engine, const QImage &photo, int repeats, OwnedImage &image, Found &out, Tally &t)
 {
-    const QImage photo(path);
-    if (photo.isNull()) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-        return false;
-    }
     OwnedImage::fromPhoto(photo, image);
     out.engine = engine;
     for (int r = 0; r < repeats; ++r) {
@@ -133,7 +131,60 @@ bool detect(SFBEngine *engine, const QString &path, int repeats, OwnedImage &ima
         engine->ops->analyseFaces(engine, &image.image, out.faces, out.count);
         t.analyseMs.push_back(clock.nsecsElapsed() / 1e6);
     }
+}
+
+bool detect(SFBEngine *engine, const QString &path, int repeats, OwnedImage &image, Found &out, Tally &t)
+{
+    const QImage photo(path);
+    if (photo.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return false;
+    }
+    detectIn(engine, photo, repeats, image, out, t);
     return true;
+}
+
+// A marked photo made over, its marked boxes moved with it (their points dropped).
+struct Remade {
+    QImage photo;
+    AnnotatedPhoto marked;
+};
+
+// The photo on a canvas of its mean colour whose long side is twenty times
+// its median marked face: a group photo's small faces.
+Remade withFacesOfATwentieth(const QImage &photo, const AnnotatedPhoto &marked)
+{
+    std::vector<int> widths;
+    for (const AnnotatedFace &f : marked.faces)
+        widths.push_back(f.box.width());
+    std::sort(widths.begin(), widths.end());
+    const int longer = std::max(photo.width(), photo.height());
+    const int side = std::max(longer, 20 * widths[widths.size() / 2]);
+    const double k = double(side) / longer;
+    const QSize size(int(std::lround(photo.width() * k)), int(std::lround(photo.height() * k)));
+    const QPoint at((size.width() - photo.width()) / 2, (size.height() - photo.height()) / 2);
+    Remade out{QImage(size, QImage::Format_RGB888), marked};
+    const QImage one = photo.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.photo.fill(one.pixelColor(0, 0));
+    QPainter(&out.photo).drawImage(at, photo);
+    for (AnnotatedFace &f : out.marked.faces) {
+        f.box.translate(at);
+        f.parts.clear();
+    }
+    return out;
+}
+
+// The photo stored turned by a quarter, clockwise.
+Remade turnedAQuarter(const QImage &photo, const AnnotatedPhoto &marked)
+{
+    Remade out{photo.transformed(QTransform().rotate(90)), marked};
+    for (AnnotatedFace &f : out.marked.faces) {
+        // (x, y) goes to (h - 1 - y, x).
+        const QRect b = f.box;
+        f.box = QRect(photo.height() - b.y() - b.height(), b.x(), b.height(), b.width());
+        f.parts.clear();
+    }
+    return out;
 }
 
 // Each marked face takes the found face that overlaps it most, once.
@@ -223,6 +274,23 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                     qPrintable(QFileInfo(path).fileName()), int(found.count), t.detectMs.back(),
                     t.detectCpuMs.back());
     }
+    // The same photos made over: faces of a twentieth of the long side, and turned.
+    Tally small, turned;
+    for (const QString &file : input.annotationFiles) {
+        const QString folder = QFileInfo(file).absolutePath() + '/';
+        for (const AnnotatedPhoto &marked : readAnnotatedPhotos(file)) {
+            const QImage photo(folder + marked.file);
+            if (photo.isNull() || marked.faces.empty())
+                continue;
+            for (auto [made, tally] : {std::make_pair(withFacesOfATwentieth(photo, marked), &small),
+                                       std::make_pair(turnedAQuarter(photo, marked), &turned)}) {
+                OwnedImage image;
+                Found found;
+                detectIn(engine, made.photo, 1, image, found, *tally);
+                score(engine, made.marked, found, *tally);
+            }
+        }
+    }
     SFB_Destroy(engine);
 
     std::vector<double> sorted = t.detectMs;
@@ -249,5 +317,11 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                 sorted.empty() ? 0.0 : sorted.back());
     std::printf("  detection per photo, processor time of all threads: mean %.1f ms\n", mean(t.detectCpuMs));
     std::printf("  analysis (landmarks, class) per photo with faces: mean %.1f ms\n", mean(t.analyseMs));
+    std::printf("the marked photos on a canvas whose long side is 20 faces wide: %d of %d found, %d false "
+                "positives, detection mean %.1f ms\n",
+                small.found, small.marked, small.falseHits, mean(small.detectMs));
+    std::printf("the marked photos stored turned by a quarter: %d of %d found, %d false positives, detection "
+                "mean %.1f ms\n",
+                turned.found, turned.marked, turned.falseHits, mean(turned.detectMs));
     return 0;
 }

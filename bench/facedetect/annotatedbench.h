@@ -4,7 +4,9 @@
 // face kit: recall at IoU > 0.3, false positives (on the marked photos and on
 // photos without people), mean IoU of the found faces, mean landmark error
 // over the eye distance (all points and the mouth's), the class each found
-// face gets, and the wall time of the detection per photo (all cores).
+// face gets, and the wall time of the detection per photo (all cores). Then
+// the same photos made over: on a canvas whose long side is twenty times their
+// median face (a group photo's small faces), and stored turned by a quarter.
 
 #include <QString>
 #include <QStringList>

@@ -4,13 +4,15 @@
 //    and its page loaded (target 150 ms);
 //  - a slider edit of the tone panel, until the corrected preview of the edit
 //    reaches the photo (target 50 ms), and the main thread's share (target 5 ms);
-//  - memory through a pass over every photo (should stay bounded);
+//  - memory through a pass over every photo (should stay bounded), and after
+//    Close All (the freed memory goes back to the system);
 //  - opening 2,000 paths (target 2 s) and closing one photo of 1,000 (50 ms).
 // The photos are generated 12 MP JPEGs kept in a cache folder between runs.
 // Usage: bench_paging [photos]   (default 200)
 
 #include "app/startup.h"
 #include "tasks/imageloader.h"
+#include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
 #include "tests/platform/fixturewriter.h"
 #include "ui/mainwindow/vekmainwindow.h"
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -218,9 +221,26 @@ void run(VEKMainWindow *window, const QStringList &photos)
     const double rssEnd = rssMb();
 
     std::fprintf(stderr, "bench_paging: pass done\n");
-    // Opening 2,000 paths, closing one photo of 1,000.
+    // Close All, its question about the edited photo answered with Discard;
+    // memory a moment later, once the unloads and their clean-up have run.
+    ModalSeam::setRunner([](QDialog *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            if (QAbstractButton *discard = box->button(QMessageBox::Discard))
+                discard->click();
+        return 0;
+    });
     ui->actionCloseAll->trigger();
     settle(window);
+    const double rssClosedAtOnce = rssMb();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle(window);
+    const double rssClosed = rssMb();
+    const int stillOpen = files->files().size();
+
+    // Opening 2,000 paths, closing one photo of 1,000.
     QTemporaryDir names;
     const QStringList many = makeNames(names.path(), 2000);
     QElapsedTimer clock;
@@ -254,6 +274,8 @@ void run(VEKMainWindow *window, const QStringList &photos)
                 median(mainThread));
     std::printf("memory: start %.0f MB, after 10 photos %.0f MB, peak %.0f MB, end of the pass %.0f MB\n",
                 rssStart, rssAfterTen, rssPeak, rssEnd);
+    std::printf("memory after Close All (%d left open): %.0f MB when the unloads end, %.0f MB 2 s later\n",
+                stillOpen, rssClosedAtOnce, rssClosed);
     std::printf("opening 2000 paths:                  %7.1f ms                         (target 2000 ms)\n",
                 openMs);
     std::printf("closing one photo of 1000:           %7.1f ms (%d left)                (target 50 ms)\n",

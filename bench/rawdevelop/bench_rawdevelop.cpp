@@ -5,11 +5,14 @@
 // RAW engine; the step ends when the new preview can be had.
 // Usage: bench_rawdevelop [steps] [extra RAW file...]
 // Target: under 500 ms a step on 8 cores, on a 24-megapixel DNG (and on an
-// installed sample camera RAW file when there is one).
+// installed sample camera RAW file when there is one). Also times the RAW
+// check that runs in a process of its own before a file's first open
+// (target: at most 30 ms).
 
 #include "model/params/vekrawparams.h"
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/qvekplatform.h"
+#include "platform/photoio/rawprobe.h"
 #include "tests/platform/fixturewriter.h"
 #include "ui/panels/rawwidget.h"
 #include "ui/panels/sliderwrapper.h"
@@ -116,6 +119,23 @@ bool run(const QString &path, QLibrary *raw, const QString &plugins, const QStri
     std::printf("%s: %d x %d, camera \"%s\", preview %d x %d\n", qPrintable(QFileInfo(path).fileName()),
                 width, height, camera.constData(), preview.width(), preview.height());
     std::printf("  first open with the preview develop: %.0f ms\n", firstOpen);
+    // What the isolation costs: the checker's run, paid once per file before
+    // its first open (the verdict is remembered while the file is unchanged).
+    std::vector<double> checkTimes;
+    const QString checker = RawProbe::checkerBeside(raw->fileName());
+    for (int i = 0; i < 15; ++i) {
+        QElapsedTimer check;
+        check.start();
+        if (RawProbe::run(checker, path) != RawProbe::Verdict::Known) {
+            std::fprintf(stderr, "%s: the RAW checker does not know it\n", qPrintable(path));
+            return false;
+        }
+        checkTimes.push_back(check.nsecsElapsed() / 1e6);
+    }
+    const Figures c = summarise(checkTimes);
+    std::printf("  of which the RAW check in a process of its own: median %.1f ms, best %.1f, worst %.1f "
+                "(target at most 30 ms: %s)\n",
+                c.median, c.best, c.worst, c.median <= 30 ? "met" : "MISSED");
     std::printf("  exposure step to preview: median %.0f ms, best %.0f, worst %.0f (%zu steps)\n", s.median,
                 s.best, s.worst, stepTimes.size());
     std::printf("  of which the develop and preview: median %.0f ms\n", d.median);

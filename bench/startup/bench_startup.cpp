@@ -7,9 +7,11 @@
 //    is there, i.e. the corrected photo on screen.
 // The photo is a real one (tests/data/photos/coffee.png) enlarged to 6000 x
 // 4000 with sensor grain, so decoding and correcting cost what a photo costs.
+// Also prints what checking the plug-ins against their recorded digests costs.
 // Usage: bench_startup [runs]   (targets on 8 cores: 800 ms and 1500 ms)
 
 #include "app/startup.h"
+#include "base/libraryfile.h"
 #include "tests/app/probeenvironment.h"
 #include "tests/platform/fixturewriter.h"
 #include "ui/display/singleimagearea.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -194,6 +197,31 @@ QString loadAverage()
 
 } // namespace
 
+// What checking the plug-ins against their recorded digests adds to a start:
+// every library of the folder hashed once, as the loaders do before each
+// first load (a fresh process has no verdicts yet; the files are in the page
+// cache, as they are for the loader right after).
+void printDigestCost()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/LXPlugin");
+    QStringList libraries;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.so")}, QDir::Files))
+        libraries << folder + QLatin1Char('/') + name;
+    for (const QString &name :
+         QDir(folder + QStringLiteral("/facekit-data")).entryList({QStringLiteral("*.so")}))
+        libraries << folder + QStringLiteral("/facekit-data/") + name;
+    qint64 bytes = 0;
+    QElapsedTimer timer;
+    timer.start();
+    bool all = true;
+    for (const QString &library : libraries) {
+        bytes += QFileInfo(library).size();
+        all = lumetta::library::matchesRecordedDigest(QFile::encodeName(library).toStdString()) && all;
+    }
+    std::printf("digest check of the %d plug-in libraries (%.1f MB): %.1f ms%s\n", int(libraries.size()),
+                double(bytes) / 1e6, timer.nsecsElapsed() / 1e6, all ? "" : " (SOME DO NOT MATCH)");
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--child") == 0)
@@ -230,5 +258,6 @@ int main(int argc, char **argv)
     print("launch with a 6000 x 4000 JPEG -> window shown:", shown, 800);
     print("launch with a 6000 x 4000 JPEG -> corrected on screen:", corrected, 1500);
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
+    printDigestCost();
     return 0;
 }

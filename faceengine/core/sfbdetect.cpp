@@ -156,7 +156,7 @@ SFBResult SFB_DetectFaces(SFBEngine *engine, const SFBImage *image, SFBFaceRecor
     SFBAllocator *a = engine->allocator;
 
     SFBImage reduced{};
-    SFBResult result = BFB_ScaleImageMax(a, image, 320, &reduced);
+    SFBResult result = BFB_FaceSearchCopy(a, image, &reduced);
     if (result != SFB_OK)
         return result;
 

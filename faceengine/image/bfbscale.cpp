@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/facesearchcopy.h"
 #include "faceengine/image/bfbpixel.h"
 #include "faceengine/util/bfbmath.h"
 
@@ -81,6 +82,22 @@ void scaleLuma(const SFBImage &s, int32_t x0, int32_t y0, SFBImage &d, uint32_t 
         for (int32_t i = 0; i < d.width; ++i, px += hx)
             dst[i] = src[px >> 16];
     }
+}
+
+// Plane 0 (luma) of a reduction: each pixel the mean of the source pixels
+// under it, as the face search's copy is made.
+void averageLuma(const SFBImage &s, SFBImage &d)
+{
+    for (int32_t j = 0; j < d.height; ++j)
+        lumetta::px::faceBoxRow(
+            [&](int y, int x0, int x1) {
+                const uint8_t *p = row(s, 0, y);
+                uint32_t sum = 0;
+                for (int x = x0; x < x1; ++x)
+                    sum += p[x];
+                return sum;
+            },
+            s.width, s.height, row(d, 0, j), d.width, d.height, j);
 }
 
 } // namespace
@@ -164,6 +181,21 @@ SFBResult BFB_ScaleImageMax(SFBAllocator *allocator, const SFBImage *s, uint32_t
     if (family == 3)
         th += th & 1;
     return BFB_CopyImage(allocator, s, int32_t(tw), int32_t(th), d);
+}
+
+SFBResult BFB_FaceSearchCopy(SFBAllocator *allocator, const SFBImage *s, SFBImage *d)
+{
+    const SFBResult r = BFB_ScaleImageMax(allocator, s, lumetta::px::kFaceSearchSide, d);
+    if (r != SFB_OK)
+        return r;
+    // The formats whose first plane is luma alone, one byte a pixel.
+    const SFBPixelFormat f = s->format;
+    const bool lumaPlane = f == SFB_FORMAT_YCBCR444_PLANAR || f == SFB_FORMAT_YCBCR422_PLANAR ||
+                           f == SFB_FORMAT_YCBCR420_PLANAR || f == SFB_FORMAT_NV12 || f == SFB_FORMAT_NV21 ||
+                           f == SFB_FORMAT_GREY;
+    if (lumaPlane && (d->width != s->width || d->height != s->height))
+        averageLuma(*s, *d);
+    return SFB_OK;
 }
 
 void BFB_RgbCopyJob(BFBRgbCopyJob *job)

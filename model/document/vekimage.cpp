@@ -59,6 +59,8 @@ VekImage::VekImage(const QString &filePath, QObject *parent)
     qRegisterMetaType<SFBFacesModel *>("SFBFacesModel*");
     qRegisterMetaType<ImageModel *>("ImageModel*");
     setDefaultRawParams(*m_state->rawParams);
+    // Undo and redo move the history: a save taken before no longer matches.
+    connect(undoStack(), &QUndoStack::indexChanged, this, [this] { ++m_editSerial; });
 }
 
 VekImage::~VekImage() = default;
@@ -88,6 +90,22 @@ QUndoStack *VekImage::undoStack() const
     return m_stackManager->undoStack();
 }
 
+bool VekImage::hasUnsavedEdits() const
+{
+    return !undoStack()->isClean();
+}
+
+quint64 VekImage::editMark() const
+{
+    return m_editSerial;
+}
+
+void VekImage::markSaved(quint64 mark)
+{
+    if (m_editSerial == mark)
+        undoStack()->setClean();
+}
+
 SharedVekImageState VekImage::cloneState() const
 {
     return SharedVekImageState::create(*m_state);
@@ -95,6 +113,8 @@ SharedVekImageState VekImage::cloneState() const
 
 void VekImage::setState(SharedVekImageState state, QString name, PushOption opt)
 {
+    if (opt != PushNoRecord)
+        ++m_editSerial; // also a step merged into the last one, which leaves the index
     emit stateChanged(new BaseCommand<VekImageState>(this, state, m_state, name, opt), opt);
 
     SharedVekImageState current = state;

@@ -114,6 +114,20 @@ class VekImage : public Undoable, public UndoState<VekImageState>
     QSize lowResSize() const { return m_lowResSize; }
     QUndoStack *undoStack() const;
 
+    // Whether the user changed the photo since it was opened or last saved:
+    // its undo history stands elsewhere than where it stood then. What the
+    // photo was given without an undo step (the automatic correction, the
+    // start or job preset) is no edit: opening the file again gives it back.
+    // Undoing every edit makes the photo unedited again.
+    bool hasUnsavedEdits() const;
+    // Which edit the photo stands at now (every recorded step, undo and redo
+    // moves it on), for markSaved once a save of the state current now has
+    // been written.
+    quint64 editMark() const;
+    // A save of the state current at `mark` was written: the photo counts as
+    // saved, unless it was edited since (then it still has unsaved edits).
+    void markSaved(quint64 mark);
+
     // The cached copy of that one image when there is one, else the image; a null
     // image for anything but a single ImageType bit.
     QImage image(ImageTypes type) const;
@@ -206,6 +220,7 @@ class VekImage : public Undoable, public UndoState<VekImageState>
     SharedVekImageState m_state;
     QList<VEK_FACE> m_faces;
     bool m_strengthSeeded = false;
+    quint64 m_editSerial = 0; // see editMark
     bool m_shouldComputeFullRes = false;
     std::unique_ptr<QImage> m_cachedImages[kImageSlots];
 };

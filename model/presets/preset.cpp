@@ -5,11 +5,13 @@
 #include "model/presets/presetcorrectionxml.h"
 #include "model/presets/presetgroup.h"
 #include "model/presets/preseticonresource.h"
+#include "model/presets/presetsource.h"
 #include "model/presets/svgicon.h"
 #include "model/presets/uilanguage.h"
 #include "model/presets/vignettepreset.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -73,6 +75,26 @@ void readIcons(QXmlStreamReader &reader, bool keep, QList<PresetIcon> &icons)
             reader.skipCurrentElement();
         }
     }
+}
+
+// The children of "profile" that readProfile takes.
+bool isProfileChild(const QStringRef &name)
+{
+    static const QSet<QString> known = {QStringLiteral("name"),
+                                        QStringLiteral("names"),
+                                        QStringLiteral("description"),
+                                        QStringLiteral("descriptions"),
+                                        QStringLiteral("uid"),
+                                        QStringLiteral("current"),
+                                        QStringLiteral("redeye"),
+                                        QStringLiteral("readonly"),
+                                        QStringLiteral("LXVersion"),
+                                        QStringLiteral("correction"),
+                                        QStringLiteral("correctionLayer1"),
+                                        QStringLiteral("correctionLayer2"),
+                                        QStringLiteral("correctionLayer3"),
+                                        QStringLiteral("icons")};
+    return known.contains(name.toString());
 }
 
 int readInt(QXmlStreamReader &reader)
@@ -179,15 +201,36 @@ void Preset::copyFrom(const QSharedPointer<Preset> &other)
     isBuiltIn = other->isBuiltIn;
     icons = other->icons;
     cachedIcon = other->cachedIcon;
+    source = other->source;
+    sourceIcons = other->sourceIcons;
     copyParamsFrom(other);
+}
+
+bool Preset::differsFromSource() const
+{
+    if (source.isEmpty())
+        return true;
+    QXmlStreamReader reader(source);
+    if (!reader.readNextStartElement())
+        return true;
+    const QSharedPointer<Preset> read = readProfile(reader, isBuiltIn, sourceIcons);
+    // Anything after the element would be lost on writing it back.
+    while (!reader.atEnd() && !reader.hasError())
+        reader.readNext();
+    return reader.hasError() || presetDiffers(*read, *this);
 }
 
 void Preset::write(QXmlStreamWriter &writer) const
 {
-    // A version this program does not know (a newer program's, or a hand-made
-    // file's) still keeps everything that was read: the full form, with the
-    // version number it came with. Writing nothing would drop the preset from
-    // its file on the next save of its group.
+    // A preset as it was read goes back as it was read, whatever its version
+    // and whatever it holds that this version does not know.
+    if (!differsFromSource()) {
+        writeKeptElement(writer, source);
+        return;
+    }
+    // An edited preset of a version this program does not know (a newer
+    // program's, or a hand-made file's) is written in the full form, which is
+    // what it then is; writing nothing would drop it from its file.
     if (version == 2)
         writeProfileV2(writer);
     else
@@ -197,13 +240,14 @@ void Preset::write(QXmlStreamWriter &writer) const
 void Preset::writeProfileV3(QXmlStreamWriter &writer) const
 {
     writer.writeStartElement(QStringLiteral("profile"));
+    writeKeptAttributes(writer, source);
     writeLanguageMap(writer, QStringLiteral("names"), QStringLiteral("name"), names);
     writeLanguageMap(writer, QStringLiteral("descriptions"), QStringLiteral("description"), descriptions);
     writer.writeTextElement(QStringLiteral("uid"), QString::number(uid));
     writer.writeTextElement(QStringLiteral("current"), boolText(current));
     writer.writeTextElement(QStringLiteral("redeye"), QString::number(m_params->layerParams(0).redeye));
     writer.writeTextElement(QStringLiteral("readonly"), boolText(readOnly));
-    writer.writeTextElement(QStringLiteral("LXVersion"), QString::number(version));
+    writer.writeTextElement(QStringLiteral("LXVersion"), QStringLiteral("3"));
     writeCorrection(writer, *this);
     for (int layer = 1; layer < m_params->layerCount(); ++layer)
         writeCorrectionLayer(writer, *this, layer);
@@ -215,6 +259,7 @@ void Preset::writeProfileV3(QXmlStreamWriter &writer) const
         writer.writeEndElement();
     }
     writer.writeEndElement();
+    writeUnknownChildren(writer, source, isProfileChild);
     writer.writeEndElement();
 }
 
@@ -251,10 +296,12 @@ bool presetDiffers(const Preset &a, const Preset &b)
     return !presetsEqual(a, b);
 }
 
-QSharedPointer<Preset> readProfile(QXmlStreamReader &reader, bool isBuiltIn, bool readIconRecords)
+QSharedPointer<Preset> readProfile(QXmlStreamReader &reader, bool isBuiltIn, bool readIconRecords,
+                                   const PresetSourceText *text)
 {
     QSharedPointer<Preset> preset(new Preset);
     preset->isBuiltIn = isBuiltIn;
+    const int start = text ? text->startOfElement(reader) : -1;
 
     while (reader.readNextStartElement()) {
         const QStringRef name = reader.name();
@@ -291,6 +338,10 @@ QSharedPointer<Preset> readProfile(QXmlStreamReader &reader, bool isBuiltIn, boo
         }
         if (reader.hasError())
             break;
+    }
+    if (text && !reader.hasError()) {
+        preset->source = text->elementFrom(start, reader);
+        preset->sourceIcons = readIconRecords;
     }
     return preset;
 }

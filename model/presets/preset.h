@@ -15,6 +15,7 @@
 #include <memory>
 
 class PresetGroup;
+class PresetSourceText;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -57,6 +58,13 @@ class Preset : public QObject
     bool isBuiltIn = false;
     QList<PresetIcon> icons;
     QIcon cachedIcon;
+    // The "profile" element this preset was read from or last written as, in
+    // UTF-8, and whether that read kept its icons; empty for a preset made
+    // here. It holds what this version does not know (a newer version's
+    // elements and attributes, another version's layout): a preset that still
+    // reads as its source is written back as that source, unchanged.
+    QByteArray source;
+    bool sourceIcons = true;
 
     // The name for a language (a null text: the user-interface language), then
     // "user", then "en", then the first entry; trimmed.
@@ -83,8 +91,15 @@ class Preset : public QObject
     // Everything, the group and origin included; emits nothing.
     void copyFrom(const QSharedPointer<Preset> &other);
 
-    // The "profile" element: the older form for version 2, the full form with
-    // the preset's own version number for any other.
+    // True when the preset no longer reads as its source: edited since, or
+    // without a source that reads on its own.
+    bool differsFromSource() const;
+
+    // The "profile" element: the source as it stands while the preset does
+    // not differ from it; otherwise the older form for version 2 and the full
+    // form for any other, which says version 3 (its layout), with the
+    // elements and attributes of the source that this version does not know
+    // kept after its own.
     void write(QXmlStreamWriter &writer) const;
 
   signals:
@@ -103,7 +118,9 @@ bool presetsEqual(const Preset &a, const Preset &b);
 bool presetDiffers(const Preset &a, const Preset &b);
 
 // Reads the "profile" element the reader stands on into a new preset. Elements
-// of both versions are accepted side by side; unknown ones are skipped. The
-// caller checks the reader's error state afterwards and drops the preset when
-// there is an error.
-QSharedPointer<Preset> readProfile(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons);
+// of both versions are accepted side by side; unknown ones are skipped (and
+// kept in the preset's source when the reader's text is given). The caller
+// checks the reader's error state afterwards and drops the preset when there
+// is an error.
+QSharedPointer<Preset> readProfile(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons,
+                                   const PresetSourceText *text = nullptr);

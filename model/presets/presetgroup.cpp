@@ -1,5 +1,8 @@
 #include "model/presets/presetgroup.h"
 
+#include "model/presets/presetsource.h"
+
+#include <QIODevice>
 #include <QMetaType>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -142,9 +145,10 @@ void PresetGroup::forwardChanges(const QSharedPointer<Preset> &preset)
     m_forwardings.insert(preset.data(), connection);
 }
 
-void PresetGroup::write(QXmlStreamWriter &writer) const
+void PresetGroup::write(QXmlStreamWriter &writer, QVector<QPair<qint64, qint64>> *spans) const
 {
     writer.writeStartElement(QStringLiteral("group"));
+    writeKeptAttributes(writer, keptStartTag);
     writer.writeStartElement(QStringLiteral("names"));
     for (auto it = m_names.constBegin(); it != m_names.constEnd(); ++it) {
         writer.writeStartElement(QStringLiteral("name"));
@@ -154,9 +158,26 @@ void PresetGroup::write(QXmlStreamWriter &writer) const
     }
     writer.writeEndElement();
     writer.writeTextElement(QStringLiteral("readonly"), boolText(m_readOnly));
-    for (const QSharedPointer<Preset> &preset : m_presets)
-        preset->write(writer);
+    for (const QByteArray &child : keptChildren)
+        writeKeptElement(writer, child);
+    writeProfiles(writer, m_presets, spans);
     writer.writeEndElement();
+}
+
+void writeProfiles(QXmlStreamWriter &writer, const QList<QSharedPointer<Preset>> &presets,
+                   QVector<QPair<qint64, qint64>> *spans)
+{
+    QIODevice *device = spans ? writer.device() : nullptr;
+    for (const QSharedPointer<Preset> &preset : presets) {
+        // A start tag the writer still holds open is closed first, so the
+        // span starts at the member's own element.
+        if (device)
+            writer.writeCharacters(QString());
+        const qint64 begin = device ? device->pos() : -1;
+        preset->write(writer);
+        if (device)
+            spans->append({begin, device->pos()});
+    }
 }
 
 bool presetGroupsEqual(const PresetGroup &a, const PresetGroup &b)
@@ -172,10 +193,16 @@ bool presetGroupsEqual(const PresetGroup &a, const PresetGroup &b)
     return true;
 }
 
-PresetGroup *readGroup(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons)
+PresetGroup *readGroup(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons, const PresetSourceText *text)
 {
     auto *group = new PresetGroup(QString());
     group->isBuiltIn = isBuiltIn;
+    if (text && !reader.attributes().isEmpty()) {
+        QXmlStreamWriter tag(&group->keptStartTag);
+        tag.writeStartElement(QStringLiteral("group"));
+        tag.writeAttributes(reader.attributes());
+        tag.writeEndElement();
+    }
     while (reader.readNextStartElement()) {
         const QString name = reader.name().toString().toLower();
         if (name == QLatin1String("names")) {
@@ -193,13 +220,18 @@ PresetGroup *readGroup(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons)
             }
             group->m_names = names;
         } else if (name == QLatin1String("profile")) {
-            const QSharedPointer<Preset> preset = readProfile(reader, isBuiltIn, readIcons);
+            const QSharedPointer<Preset> preset = readProfile(reader, isBuiltIn, readIcons, text);
             if (!reader.hasError())
                 group->addPreset(preset);
         } else if (name == QLatin1String("readonly")) {
             group->m_readOnly = reader.readElementText().toLower() == QLatin1String("true");
         } else {
+            const int start = text ? text->startOfElement(reader) : -1;
             reader.skipCurrentElement();
+            const QByteArray kept =
+                text && !reader.hasError() ? text->elementFrom(start, reader) : QByteArray();
+            if (!kept.isEmpty() && keptElementReadsWhole(kept))
+                group->keptChildren.append(kept);
         }
         if (reader.hasError())
             break;

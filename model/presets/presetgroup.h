@@ -3,12 +3,16 @@
 #include "model/presets/expandablegroup.h"
 #include "model/presets/preset.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiHash>
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 
+class PresetSourceText;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -41,6 +45,17 @@ class PresetGroup : public ExpandableGroup
     // written to (a name inside that folder); empty while it has none. A group
     // keeps its file across renames and restarts, so two groups never share one.
     QString fileName;
+    // That file as this instance last read or wrote it: the digest of its
+    // bytes and the digest of each member's element by its key (identifier,
+    // and which member of that identifier it is: 0 for the first). A save
+    // compares the file with it to find what another writer changed there.
+    QByteArray fileDigest;
+    QHash<QPair<qint32, int>, QByteArray> fileMembers;
+    // What the group element held that this version does not know: its
+    // attributes and other children, kept as they were read (UTF-8 element
+    // texts; the attributes as the group's start tag alone).
+    QByteArray keptStartTag;
+    QList<QByteArray> keptChildren;
 
     QList<QSharedPointer<Preset>> presets() const { return m_presets; }
     // Replaces the list without signals; every new member's group becomes this
@@ -67,8 +82,10 @@ class PresetGroup : public ExpandableGroup
     // forwarding its changes.
     void takePreset(const QSharedPointer<Preset> &preset);
 
-    // The "group" element: names, readonly, then each member's profile.
-    void write(QXmlStreamWriter &writer) const;
+    // The "group" element: names, readonly, the kept children, then each
+    // member's profile. With spans given and a writer on a device, receives
+    // where each member's element begins and ends on that device.
+    void write(QXmlStreamWriter &writer, QVector<QPair<qint64, qint64>> *spans = nullptr) const;
 
   signals:
     // A name entry changed (a rename); the reader's names emit nothing.
@@ -87,7 +104,7 @@ class PresetGroup : public ExpandableGroup
     bool m_readOnly = false;
     QMultiHash<const Preset *, QMetaObject::Connection> m_forwardings;
 
-    friend PresetGroup *readGroup(QXmlStreamReader &, bool, bool);
+    friend PresetGroup *readGroup(QXmlStreamReader &, bool, bool, const PresetSourceText *);
 };
 
 // Same names, readonly flag and members (presetsEqual, position by position).
@@ -97,4 +114,12 @@ bool presetGroupsEqual(const PresetGroup &a, const PresetGroup &b);
 // caller owns. Child names are compared in lower case ("readOnly" is
 // "readonly"). A profile that leaves the reader in error is dropped; the caller
 // checks the reader afterwards and drops the group when there is an error.
-PresetGroup *readGroup(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons);
+// With the reader's text given, the members keep their sources and the group
+// keeps what it holds that this version does not know.
+PresetGroup *readGroup(QXmlStreamReader &reader, bool isBuiltIn, bool readIcons,
+                       const PresetSourceText *text = nullptr);
+
+// Writes where the writer stands a profile element per preset; with spans
+// given and a writer on a device, receives where each begins and ends there.
+void writeProfiles(QXmlStreamWriter &writer, const QList<QSharedPointer<Preset>> &presets,
+                   QVector<QPair<qint64, qint64>> *spans);

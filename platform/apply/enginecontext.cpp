@@ -261,7 +261,7 @@ void EngineContext::runNoise(const PlatformImage &full, bool bgr, int32_t mode)
                coarse ? &m_noiseProfile5 : &m_noiseProfile0) == NOISE_OK;
 }
 
-void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &given, bool bgr)
+void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr)
 {
     auto detect = bound<ReDetectAutoExFn>(m_platform, EngineLibraries::ReDetectAutoEx);
     auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
@@ -272,58 +272,49 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &gi
     ReListInit(&m_redEyeRegionsFull);
     ReListInit(&m_redEyeRegionsPreview);
     m_redEyeListsValid = true;
-    m_redEyePreviewWidth = given.width;
+    m_redEyePreviewWidth = preview.width;
 
-    // Pupils are searched for only in the eyes of the faces found: without a
-    // face there is nothing to correct.
-    const RedEyeEyeBoxes eyes(m_engineFaces);
+    // Pupils are searched for only in the openings of the eyes of the faces
+    // found: without a face there is nothing to correct. Each opening is
+    // searched in the full photo (only the eyes are read, so its size costs
+    // nothing), once for each list's measure.
+    const RedEyeEyes eyes(m_engineFaces, full.width, full.height);
     if (eyes.empty()) {
         m_redEyeDetected = true;
         return;
     }
-    // A preview given by its size alone is made now that it is needed.
-    const PlatformImage preview = !given.channels[0] && m_makePreview ? m_makePreview() : given;
-    if (!preview.channels[0] || preview.width != given.width || preview.height != given.height) {
-        m_redEyeDetected = false;
-        return;
-    }
-
-    auto describe = [bgr](const PlatformImage &image) {
-        RedEyeImageDesc d = {};
-        d.size = sizeof d;
-        d.width = image.width;
-        d.height = image.height;
-        d.format = LibraryFormats::redEyeFormatCode(image, bgr);
-        d.stride = image.stride;
-        d.pixels = image.channels[0];
-        return d;
-    };
-    const RedEyeImageDesc fullRecord = describe(full);
-    RedEyeImageDesc previewRecord = describe(preview);
+    RedEyeImageDesc fullRecord = {};
+    fullRecord.size = sizeof fullRecord;
+    fullRecord.width = full.width;
+    fullRecord.height = full.height;
+    fullRecord.format = LibraryFormats::redEyeFormatCode(full, bgr);
+    fullRecord.stride = full.stride;
+    fullRecord.pixels = full.channels[0];
+    RedEyeImageDesc searched = fullRecord;
     const RedEyeSettings settings = {16, 0, &fullRecord};
     // The library reads 16-bit four-channel pixels in R, G, B order.
     const bool swapFull = bgr && LibraryFormats::swapRedBlue16(full);
-    const bool swapPreview =
-        bgr && preview.channels[0] != full.channels[0] && LibraryFormats::swapRedBlue16(preview);
-    // Detects into a scratch list and keeps the pupils that sit in an eye.
     auto detectInEyes = [&](int referenceWidth, int referenceHeight, ReListHead *kept) {
-        previewRecord.referenceWidth = referenceWidth;
-        previewRecord.referenceHeight = referenceHeight;
-        ReListHead found;
-        ReListInit(&found);
-        int32_t result = detect(&previewRecord, &settings, nullptr, nullptr, nullptr, 0x7000000, &found);
-        for (const ReRegion *r = next(&found, nullptr); r && result == RE_OK; r = next(&found, r))
-            if (eyes.holds(r->centreX, r->centreY, r->referenceWidth, full.width))
+        searched.referenceWidth = referenceWidth;
+        searched.referenceHeight = referenceHeight;
+        int32_t result = RE_OK;
+        for (const ReEyeOpening &opening : eyes.openings()) {
+            ReListHead found;
+            ReListInit(&found);
+            result = detect(&searched, &settings, const_cast<ReEyeOpening *>(&opening), nullptr, nullptr,
+                            0x7000000 | RE_DETECT_IN_EYE, &found);
+            for (const ReRegion *r = next(&found, nullptr); r && result == RE_OK; r = next(&found, r))
                 result = insert(kept, r);
-        empty(&found);
+            empty(&found);
+            if (result != RE_OK)
+                break;
+        }
         return result;
     };
     detectInEyes(full.width, full.height, &m_redEyeRegionsFull);
     const int32_t second = detectInEyes(preview.width, preview.height, &m_redEyeRegionsPreview);
     if (swapFull)
         LibraryFormats::swapRedBlue16(full);
-    if (swapPreview)
-        LibraryFormats::swapRedBlue16(preview);
     m_redEyeDetected = second == RE_OK;
 }
 

@@ -9,7 +9,6 @@
 #include <QByteArray>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,8 +40,9 @@ class EngineContext
     EngineContext(const EngineContext &) = delete;
     EngineContext &operator=(const EngineContext &) = delete;
 
-    // Analyses full (and preview, for red-eye). False when the engine's
-    // profile reports failure; every result is reset first. The face step
+    // Analyses full. False when the engine's profile reports failure; every
+    // result is reset first. Of preview only the size is read: red-eye
+    // regions are also given in its measure, for the preview's correction. The face step
     // works with the given faces (when the image is the one they belong to)
     // or detects them.
     bool runAnalysis(const PlatformImage &full, const PlatformImage &preview, int isoSpeed,
@@ -69,10 +69,6 @@ class EngineContext
     // A set flag ends a running analysis at its next step, as failed: the photo
     // it works on is being replaced. Null (the default) lets every analysis finish.
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
-    // Makes the preview red-eye detection reads when runAnalysis is handed
-    // only its size (no pixels): a photo without eyes to look into never needs
-    // it. The view must stay valid until the analysis ends.
-    void setPreviewMaker(std::function<PlatformImage()> make) { m_makePreview = std::move(make); }
     // Replaces the face engine's creator for the next analysis.
     void setFaceEngineCreator(FaceEngineCreator create);
 
@@ -119,7 +115,7 @@ class EngineContext
     void runEngine(const PlatformImage &full, bool bgr);
     // One measurement (NOISE_MODE_FINE or NOISE_MODE_COARSE); the two may run at once.
     void runNoise(const PlatformImage &full, bool bgr, int32_t mode);
-    void runRedEye(const PlatformImage &full, const PlatformImage &given, bool bgr);
+    void runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr);
     void resetFaces(bool enabled);
 
     const VEKPlatformWin *m_platform;
@@ -151,6 +147,5 @@ class EngineContext
     bool m_faceRetouchingEnabled = false;
     QByteArray m_signature = QByteArray("00000000000000000000000000000000");
     const std::atomic<bool> *m_stop = nullptr;
-    std::function<PlatformImage()> m_makePreview;
     static inline std::atomic<int> s_enginePasses{0};
 };

@@ -1,34 +1,28 @@
 #include "platform/apply/redeyeeyes.h"
 
-namespace
+#include "base/facesearchcopy.h"
+
+#include <algorithm>
+
+RedEyeEyes::RedEyeEyes(const std::vector<FAEFaceRect> &faces, int fullWidth, int fullHeight)
 {
-
-// The eye boxes hug the lids; a pupil's centre may sit on their edge when the
-// eye looks aside or the landmarks land a little off, so each box grows by
-// half its size on every side. That stays far inside the face.
-constexpr double kMargin = 0.5;
-
-} // namespace
-
-RedEyeEyeBoxes::RedEyeEyeBoxes(const std::vector<FAEFaceRect> &faces)
-{
+    // The landmarks are whole pixels of the engine's reduced copy: each may
+    // be half a copy pixel off, and the model itself places an eye's corners
+    // and lids within about a tenth of the eye's width.
+    int copyWidth = fullWidth, copyHeight = fullHeight;
+    lumetta::px::faceSearchCopySize(fullWidth, fullHeight, &copyWidth, &copyHeight);
+    const float copyPixel = copyWidth > 0 ? float(fullWidth) / float(copyWidth) : 1.0f;
     for (const FAEFaceRect &f : faces)
         for (const int32_t *eye : {f.eye1, f.eye2}) {
             if (eye[2] <= 0 || eye[3] <= 0)
                 continue;
-            const double mx = eye[2] * kMargin, my = eye[3] * kMargin;
-            m_boxes.push_back({eye[0] - mx, eye[1] - my, eye[0] + eye[2] + mx, eye[1] + eye[3] + my});
+            ReEyeOpening o = {};
+            o.size = sizeof o;
+            o.halfWidth = 0.5f * float(eye[2]);
+            o.halfHeight = 0.5f * float(eye[3]);
+            o.centreX = float(eye[0]) + o.halfWidth;
+            o.centreY = float(eye[1]) + o.halfHeight;
+            o.slack = 0.5f * copyPixel + 0.1f * o.halfWidth + 1.0f;
+            m_openings.push_back(o);
         }
-}
-
-bool RedEyeEyeBoxes::holds(double x, double y, int referenceWidth, int fullWidth) const
-{
-    if (referenceWidth <= 0 || fullWidth <= 0)
-        return false;
-    const double s = double(fullWidth) / referenceWidth;
-    const double fx = x * s, fy = y * s;
-    for (const Box &b : m_boxes)
-        if (fx >= b.x0 && fx <= b.x1 && fy >= b.y0 && fy <= b.y1)
-            return true;
-    return false;
 }

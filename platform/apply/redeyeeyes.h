@@ -1,28 +1,27 @@
 #pragma once
 
 #include "plugins/engine/vekengineapi.h"
+#include "plugins/redeye/redeyeapi.h"
 
 #include <vector>
 
-// Where a red pupil may be corrected: around the eyes of the faces the engine
-// found. A flash-red pupil sits inside an eye; every other small red blob (fur,
-// coffee beans, a lip corner) is left alone, and a photo without a face has no
+// Where a red pupil may be corrected: inside the openings of the eyes of the
+// faces the engine found. A flash-red pupil sits inside an eye; the lids,
+// lashes and skin around it, and every other small red blob (fur, coffee
+// beans, a lip corner), are left alone, and a photo without a face has no
 // place at all.
-class RedEyeEyeBoxes
+class RedEyeEyes
 {
   public:
-    // Eye boxes of faces in full-image pixels (x, y, width, height); a face
-    // whose eyes were not placed contributes nothing.
-    explicit RedEyeEyeBoxes(const std::vector<FAEFaceRect> &faces);
+    // Openings in full-image pixels from the engine's eye boxes (the bounds
+    // of each eye's landmarks, placed in the engine's reduced copy of a
+    // fullWidth x fullHeight photo); a face whose eyes were not placed
+    // contributes nothing.
+    RedEyeEyes(const std::vector<FAEFaceRect> &faces, int fullWidth, int fullHeight);
 
-    bool empty() const { return m_boxes.empty(); }
-    // Whether a pupil centred at (x, y), measured in an image `referenceWidth`
-    // pixels wide, lies in an eye of a `fullWidth`-wide photo.
-    bool holds(double x, double y, int referenceWidth, int fullWidth) const;
+    bool empty() const { return m_openings.empty(); }
+    const std::vector<ReEyeOpening> &openings() const { return m_openings; }
 
   private:
-    struct Box {
-        double x0, y0, x1, y1;
-    };
-    std::vector<Box> m_boxes;
+    std::vector<ReEyeOpening> m_openings;
 };

@@ -34,7 +34,8 @@ struct PlatformRect {
 // The platform interface: one object per photo that the application works on.
 // The order of the operations is part of the contract between the facade and
 // the implementation. Every operation returns 0 for success and -1 for failure
-// unless its comment says otherwise; none throws. Paths are UTF-8.
+// unless its comment says otherwise; none throws. Paths are the file system's bytes
+// (QFile::encodeName): UTF-8 for every name that is valid UTF-8.
 class IVEKPlatform
 {
   public:

@@ -14,11 +14,6 @@ bool isRawCandidate(const QString &path)
     return true;
 }
 
-std::wstring utf8ToWide(const char *utf8)
-{
-    return utf8 ? QString::fromUtf8(utf8).toStdWString() : std::wstring();
-}
-
 std::string wideToUtf8(const std::wstring &wide)
 {
     const QString text = QString::fromStdWString(wide);

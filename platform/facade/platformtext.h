@@ -13,7 +13,6 @@ namespace PlatformText
 // first try at such files.
 bool isRawCandidate(const QString &path);
 
-std::wstring utf8ToWide(const char *utf8);
 // Empty when the text is not valid UTF-16/32.
 std::string wideToUtf8(const std::wstring &wide);
 

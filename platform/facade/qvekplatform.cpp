@@ -11,6 +11,7 @@
 #include "plugins/engine/vekengineapi.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTransform>
 
@@ -137,7 +138,7 @@ int QVEKPlatform::openImage(const QString &path, int previewSize, float *factor,
     QVEKParams fresh;
     Bundle bundle(&fresh, faces);
     const float one = 1.0f;
-    return m_platform->openImage(path.toUtf8().constData(), &bundle.params, previewSize,
+    return m_platform->openImage(QFile::encodeName(path).constData(), &bundle.params, previewSize,
                                  factor ? factor : &one, rawEngine, raw);
 }
 
@@ -197,8 +198,8 @@ int QVEKPlatform::saveImage(const QString &source, const QString &destination, Q
         return -1;
     Bundle bundle(params, faces);
     const int result = m_platform->processFile(
-        source.toUtf8().constData(), target.toUtf8().constData(), &bundle.params, options, crop,
-        softwareName.toUtf8().constData(), nullptr, nullptr, rawEngine, raw);
+        QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), &bundle.params, options,
+        crop, softwareName.toUtf8().constData(), nullptr, nullptr, rawEngine, raw);
     // The caller shows the reason (a full disk, a folder it may not write to):
     // it must not stay behind in the platform object.
     if (result != 0 && error) {
@@ -277,7 +278,7 @@ int QVEKPlatform::loadThumbnail(QImage &out, const QString &path, QSize size)
     const int longest = std::max(size.width(), size.height());
     int o = 1;
     PlatformImage view;
-    const int result = m_platform->loadThumbnail(path.toUtf8().constData(), longest, &view, &o,
+    const int result = m_platform->loadThumbnail(QFile::encodeName(path).constData(), longest, &view, &o,
                                                  static_cast<QLibrary *>(Environment::rawEnginePath()));
     if (result != 0)
         return result;
@@ -427,7 +428,7 @@ int QVEKPlatform::rawInfo(bool *found, QByteArray *lens, QByteArray *secondLens,
 
 bool QVEKPlatform::readRawLensInfo(const QString &path, QByteArray *lens, QByteArray *secondLens)
 {
-    return VEKPlatformReadRawLensInfo(path.toUtf8().constData(), lens, secondLens,
+    return VEKPlatformReadRawLensInfo(QFile::encodeName(path).constData(), lens, secondLens,
                                       static_cast<QLibrary *>(Environment::rawEnginePath()));
 }
 

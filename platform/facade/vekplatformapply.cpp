@@ -25,6 +25,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -298,8 +299,7 @@ void VEKPlatformWin::runAsyncApply(const ParamSet &set, const std::function<bool
         progress(control.total + 1, control.total);
 }
 
-bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels,
-                                        const ImageBuffer *loadedPreview, EngineContext *adopted,
+bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, EngineContext *adopted,
                                         QString *error)
 {
     const std::vector<VEK_FACE> faces = knownFaces(&set);
@@ -311,40 +311,18 @@ bool VEKPlatformWin::applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels
         return applySavedLayers(set, pixels, *adopted, true, error);
     }
     // The saved photo is analysed on its own: it may be another file, or the
-    // open one at another size or depth. Red-eye detection looks at a preview
-    // of it, as it does for an opened photo (on the whole photo it takes seconds);
-    // the loader's preview of the same pixels serves when there is one, else
-    // it is made when red-eye detection needs it (only for eyes to look into).
+    // open one at another size or depth. Red-eye regions are also given in the
+    // measure of its preview, of which only the size is needed.
     size_t previewWidth = 0, previewHeight = 0;
     Resampler::fitPreview(pixels.width(), pixels.height(), 1200, &previewWidth, &previewHeight);
-    ImageBuffer preview;
-    const bool given = loadedPreview && !loadedPreview->isNull() && loadedPreview->width() == previewWidth &&
-                       loadedPreview->height() == previewHeight &&
-                       loadedPreview->bitsPerChannel() == pixels.bitsPerChannel();
-    PlatformImage previewView = given ? PlatformImageView::of(*loadedPreview) : PlatformImageView::of(pixels);
-    QString previewError;
+    PlatformImage previewView = PlatformImageView::of(pixels);
+    previewView.width = int(previewWidth);
+    previewView.height = int(previewHeight);
+    previewView.channels[0] = nullptr;
     EngineContext analysis(this);
-    if (!given) {
-        previewView.width = int(previewWidth);
-        previewView.height = int(previewHeight);
-        previewView.channels[0] = nullptr;
-        analysis.setPreviewMaker([&]() -> PlatformImage {
-            if (preview.isNull() &&
-                !Resampler::resize(pixels, previewWidth, previewHeight, preview, &previewError))
-                return PlatformImage();
-            return PlatformImageView::of(preview);
-        });
-    }
     const bool analysed = analysis.runAnalysis(view, previewView, m_isoSpeed, m_cameraName, m_noFlash,
                                                nullptr, analysisSteps(*this), view.bgr != 0, faces.data(),
                                                int(faces.size()), QByteArray());
-    analysis.setPreviewMaker(nullptr);
-    preview.reset();
-    if (!previewError.isEmpty()) {
-        if (error)
-            *error = previewError;
-        return false;
-    }
     return applySavedLayers(set, pixels, analysis, analysed, error);
 }
 
@@ -392,8 +370,8 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
                                     PlatformText::isRawCandidate(QString::fromUtf8(source)) &&
                                     whiteBalanceChosen(*raw));
     PhotoSaver::Job job;
-    job.source = QString::fromUtf8(source);
-    job.destination = QString::fromUtf8(destination);
+    job.source = QFile::decodeName(source);
+    job.destination = QFile::decodeName(destination);
     if (options)
         job.options = *options;
     if (crop)
@@ -418,25 +396,22 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
                     !adopted->adoptFindings(*m_analysis, PlatformImageView::of(*full), analysisSteps(*this)))
                     adopted.reset();
                 job.opened = std::move(full);
-                // Only an analysis of its own needs the preview.
-                if (!adopted)
-                    job.openedPreview =
-                        std::make_shared<ImageBuffer>(m_buffers[PreviewSource].pixels.clone(&copyError));
             }
         }
     }
     if (progress)
         progress(0, 2, context);
     QString error;
-    const bool saved = PhotoSaver::save(
-        job, PhotoSaver::ApplyWithPreview([&](ImageBuffer &pixels, const ImageBuffer *preview, QString *why) {
-            // The adopted findings are those of the open's pixels, of this size and depth.
-            const bool same = adopted && pixels.width() == size_t(adopted->analysedWidth()) &&
-                              pixels.height() == size_t(adopted->analysedHeight()) &&
-                              pixels.bitsPerChannel() == 8;
-            return applyToSavedPixels(set, pixels, preview, same ? adopted.get() : nullptr, why);
-        }),
-        &error);
+    const bool saved =
+        PhotoSaver::save(job, PhotoSaver::Apply([&](ImageBuffer &pixels, QString *why) {
+                             // The adopted findings are those of the open's pixels, of this size and depth.
+                             const bool same = adopted &&
+                                               pixels.width() == size_t(adopted->analysedWidth()) &&
+                                               pixels.height() == size_t(adopted->analysedHeight()) &&
+                                               pixels.bitsPerChannel() == 8;
+                             return applyToSavedPixels(set, pixels, same ? adopted.get() : nullptr, why);
+                         }),
+                         &error);
     if (!saved) {
         setError(QStringLiteral("%1: %2").arg(job.destination, error));
         return -1;

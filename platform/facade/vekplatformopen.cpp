@@ -11,6 +11,7 @@
 #include "platform/photoio/vekrawengine.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 bool VEKPlatformWin::isOpenedFileUnchanged(const QString &path) const
@@ -35,7 +36,7 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
     stopWorkers();
     m_replacingPhoto = false;
     std::lock_guard<std::mutex> guard(m_imageMutex);
-    const QString file = QString::fromUtf8(path);
+    const QString file = QFile::decodeName(path);
     // Developing the same RAW file again (the RAW editor's every step): the
     // engine keeps it unpacked for the develop that follows.
     if (m_rawFile && file == m_imagePath)

@@ -1,6 +1,7 @@
 // The views a platform object hands out besides its display copies: the
 // histogram, file thumbnails and their release.
 
+#include "base/widepath.h"
 #include "model/params/platformparams.h"
 #include "model/params/veklayermask.h"
 #include "platform/facade/histogram.h"
@@ -10,6 +11,7 @@
 #include "platform/photoio/photoloader.h"
 #include "platform/photoio/vekrawengine.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -46,7 +48,7 @@ bool rawThumbnail(const QString &path, int longestSide, QLibrary *library, Hande
     if (!library)
         return false;
     VEKRawEngine raw(library);
-    if (!raw.initWithFile(path.toStdWString()))
+    if (!raw.initWithFile(lumetta::wideFromPath(path)))
         return false;
     int iso = -1, turned = 1;
     bool flash = false;
@@ -171,7 +173,7 @@ int32_t VEKPlatformWin::loadThumbnail(const char *path, int longestSide, Platfor
 {
     if (!path || !out)
         return -1;
-    const QString file = QString::fromUtf8(path);
+    const QString file = QFile::decodeName(path);
     const QString suffix = QFileInfo(file).suffix().toLower();
     const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
     auto fromLoader = [&]() {

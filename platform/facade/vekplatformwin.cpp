@@ -1,5 +1,6 @@
 #include "platform/facade/vekplatformwin.h"
 
+#include "base/widepath.h"
 #include "faceengine/kit/fkkit.h"
 #include "platform/apply/applypipeline.h"
 #include "platform/apply/applyrunner.h"
@@ -13,6 +14,7 @@
 #include "platform/photoio/vekrawengine.h"
 
 #include <QDebug>
+#include <QFile>
 
 VEKPlatformWin::VEKPlatformWin() = default;
 
@@ -194,7 +196,7 @@ int32_t VEKPlatformWin::reloadImage(QLibrary *rawLibrary, VEKRAWParams *raw)
         previewSize = m_previewSize;
     }
     const float unread = 0.0f;
-    return openImage(path.toUtf8().constData(), nullptr, previewSize, &unread, rawLibrary, raw);
+    return openImage(QFile::encodeName(path).constData(), nullptr, previewSize, &unread, rawLibrary, raw);
 }
 
 int32_t VEKPlatformWin::getImage(PlatformImage *out, bool before, bool fullSize)
@@ -310,7 +312,7 @@ bool VEKPlatformReadRawLensInfo(const char *path, QByteArray *lens, QByteArray *
     if (!rawLibrary || !path || !lens || !third)
         return false;
     VEKRawEngine engine(rawLibrary);
-    if (!engine.initWithFile(PlatformText::utf8ToWide(path)) || !engine.hasLensInfo())
+    if (!engine.initWithFile(lumetta::wideFromPath(QFile::decodeName(path))) || !engine.hasLensInfo())
         return false;
     return engine.lensTexts(*lens, *third);
 }

@@ -147,8 +147,7 @@ class VEKPlatformWin : public IVEKPlatform
     // Analyses and corrects the pixels of a save in place; with `adopted`, the
     // findings of the open photo's analysis taken for these very pixels, only
     // the face step runs again.
-    bool applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, const ImageBuffer *loadedPreview,
-                            EngineContext *adopted, QString *error);
+    bool applyToSavedPixels(const ParamSet &set, ImageBuffer &pixels, EngineContext *adopted, QString *error);
     bool applySavedLayers(const ParamSet &set, ImageBuffer &pixels, EngineContext &analysis, bool analysed,
                           QString *error);
     // Face operations (vekplatformfaces.cpp): the source the faces were found

@@ -170,10 +170,9 @@ template <typename Sample> void toPlanes(const PlatformImage &src, bool bgr, int
     });
 }
 
-// The copy the engine's detector works on: the sampled 4:2:0 image of the
-// whole view, reduced to w x h by taking the pixel at each whole step (luma
-// and chroma by the same horizontal and vertical steps, as the engine reduces
-// its images), made from the view's pixels at those points only.
+// The copy the engine's detector works on: the 4:2:0 image of the whole view
+// reduced to w x h as the engine reduces it for its search: the luma the mean
+// of the pixels under each copy pixel, the chroma taken at each whole step.
 template <typename Sample>
 void reducedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImage &img)
 {
@@ -185,11 +184,17 @@ void reducedPlanes(const PlatformImage &src, bool bgr, int pixelSamples, SFBImag
                x * size_t(pixelSamples);
     };
     // The luma is the face search's copy, made as the engine's own search makes it.
+    // Each of its rows averages a band of the view's rows: the bands run at once.
     auto rowAt = [&](size_t y) { return pixel(0, y); };
-    for (int j = 0; j < img.height; ++j)
-        lumetta::px::faceLumaRow<Sample>(rowAt, src.width, src.height, pixelSamples, ri, bi,
-                                         img.planes[0].data + size_t(j) * size_t(img.planes[0].stride),
-                                         img.width, img.height, j);
+    lumetta::px::forEachRowBand(
+        size_t(img.height),
+        [&](size_t first, size_t end) {
+            for (size_t j = first; j < end; ++j)
+                lumetta::px::faceLumaRow<Sample>(rowAt, src.width, src.height, pixelSamples, ri, bi,
+                                                 img.planes[0].data + j * size_t(img.planes[0].stride),
+                                                 img.width, img.height, int(j));
+        },
+        16);
     // Chroma row i is the full image's chroma row at step i: the pixel at twice
     // that row and column.
     for (int j = 0; j < img.height / 2; ++j) {

@@ -40,6 +40,24 @@ size_t ImageBuffer::strideFor(size_t width, size_t bytesPerPixel)
     return (width * bytesPerPixel + 3) & ~size_t(3);
 }
 
+bool ImageBuffer::withinPixelCap(uint64_t width, uint64_t height, QString *error)
+{
+    QString message;
+    if (width == 0 || height == 0)
+        message = QStringLiteral("The image has no pixels.");
+    else if (width > kMaxPixels / height)
+        message =
+            QStringLiteral("The image is too large (%1 x %2 pixels; at most %3 megapixels are supported).")
+                .arg(width)
+                .arg(height)
+                .arg(kMaxPixels / 1000000);
+    if (message.isEmpty())
+        return true;
+    if (error)
+        *error = message;
+    return false;
+}
+
 namespace
 {
 
@@ -98,14 +116,8 @@ bool ImageBuffer::allocateImpl(size_t width, size_t height, int bitsPerChannel, 
         return fail(QStringLiteral("Unsupported bit depth %1.").arg(bitsPerChannel));
     if (channels != 3 && channels != 4)
         return fail(QStringLiteral("Unsupported channel count %1.").arg(channels));
-    if (width == 0 || height == 0)
-        return fail(QStringLiteral("The image has no pixels."));
-    if (width > kMaxPixels / height)
-        return fail(
-            QStringLiteral("The image is too large (%1 x %2 pixels; at most %3 megapixels are supported).")
-                .arg(width)
-                .arg(height)
-                .arg(kMaxPixels / 1000000));
+    if (!withinPixelCap(width, height, error))
+        return false;
     const size_t stride = strideFor(width, size_t(channels) * (bitsPerChannel == 16 ? 2 : 1));
     if (stride == 0 || height > std::numeric_limits<size_t>::max() / stride)
         return fail(QStringLiteral("The image size overflows."));

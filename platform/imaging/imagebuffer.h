@@ -22,6 +22,11 @@ class ImageBuffer
     ImageBuffer(const ImageBuffer &) = delete;
     ImageBuffer &operator=(const ImageBuffer &) = delete;
 
+    // Whether a width x height image has pixels and stays within the cap; a
+    // decoder asks before its library allocates anything for the claimed size.
+    // Otherwise false with the message an allocation would give.
+    static bool withinPixelCap(uint64_t width, uint64_t height, QString *error);
+
     // Row stride for `width` pixels of `bytesPerPixel` bytes, rounded up to 4;
     // 0 when the product would overflow or the width breaks the pixel cap.
     static size_t strideFor(size_t width, size_t bytesPerPixel);

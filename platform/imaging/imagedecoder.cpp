@@ -1,5 +1,6 @@
 #include "platform/imaging/imagedecoder.h"
 
+#include "platform/imaging/filekind.h"
 #include "platform/imaging/jpegdecoder.h"
 #include "platform/imaging/pngdecoder.h"
 #include "platform/imaging/qtimagedecoder.h"
@@ -35,6 +36,12 @@ ImageDecoder::Format ImageDecoder::sniff(const QString &path)
 bool ImageDecoder::decode(const QString &path, DecodedImage &out, QString *error, int coverSide,
                           DecodeObserver *observer)
 {
+    const QString refusal = FileKind::refusal(path);
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     // A file can still ask for more memory than there is; that is a clear
     // failure of this photo, never the end of the application.
     try {

@@ -58,7 +58,8 @@ ImageMetadata ImageMetadata::read(const QString &path)
         image->readMetadata();
         const Exiv2::ExifData &exif = image->exifData();
         long value = 0;
-        if (singleShort(find(exif, "Exif.Image.Orientation"), &value))
+        // A value outside 1..8 (0 and 9 are met in the wild) names no turn: upright.
+        if (singleShort(find(exif, "Exif.Image.Orientation"), &value) && value >= 1 && value <= 8)
             meta.orientation = int(value);
         if (singleShort(find(exif, "Exif.Photo.ISOSpeedRatings"), &value))
             meta.isoSpeed = int(std::min<long>(value, kMaxIso));

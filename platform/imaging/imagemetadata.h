@@ -8,7 +8,7 @@
 struct ImageMetadata {
     static constexpr int kMaxIso = 3200;
 
-    int orientation = 1;                 // EXIF orientation as stored (values outside 1..8 mean upright)
+    int orientation = 1;                 // EXIF orientation as stored; 1 (upright) for values outside 1..8
     int isoSpeed = -1;                   // -1 when absent; capped at kMaxIso
     bool noFlash = false;                // the Flash tag says the flash did not fire
     QByteArray cameraText;               // make, one space, model (see read())

@@ -117,6 +117,15 @@ bool JpegDecoder::decode(const QString &path, DecodedImage &out, QString *error,
             }
         }
     }
+    // libjpeg sizes its own buffers by the claim as it starts: the claim is
+    // held to our cap first.
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!ImageBuffer::withinPixelCap(cinfo.output_width, cinfo.output_height, &failure)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (error)
+            *error = failure;
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
 
     if (!out.pixels.allocateForWriting(cinfo.output_width, cinfo.output_height, 8, &failure)) {

@@ -4,12 +4,16 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
 namespace
 {
+
+// The most bytes deflate can give for one stored byte.
+constexpr uint64_t kMaxInflation = 1032;
 
 struct ReadState {
     char message[256] = {0};
@@ -62,6 +66,19 @@ bool PngDecoder::decode(const QString &path, DecodedImage &out, QString *error)
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    // Checked before libpng sizes its row buffers by the claim (a 74-byte file
+    // may claim two billion pixels a row): within our cap, and no more image
+    // than the file's compressed bytes can hold.
+    if (!ImageBuffer::withinPixelCap(width, height, &state.failure))
+        png_error(png, "size");
+    const uint64_t rowBytes = (uint64_t(width) * png_get_channels(png, info) * uint64_t(depth) + 7) / 8;
+    if ((rowBytes + 1) * height / kMaxInflation > uint64_t(std::max<qint64>(file.size(), 0))) {
+        state.failure = QStringLiteral("The PNG file is damaged: it declares a larger image (%1 x %2 pixels) "
+                                       "than it holds.")
+                            .arg(width)
+                            .arg(height);
+        png_error(png, "size");
+    }
 
     png_charp name = nullptr;
     int compression = 0;

@@ -86,6 +86,22 @@ int ReplacingFile::removeStaleTemporaries(const QString &folder, qint64 olderTha
     return removed;
 }
 
+QString ReplacingFile::whyNotReplaceable(const QString &target)
+{
+    const QByteArray path = QFile::encodeName(target);
+    struct stat existing;
+    if (::stat(path.constData(), &existing) != 0)
+        return {};
+    errno = 0;
+    const bool writable = ::access(path.constData(), W_OK) == 0;
+    const int code = errno;
+    if (writable && (existing.st_mode & 0222) != 0)
+        return {};
+    return QStringLiteral("The file \"%1\" is write-protected (%2), so it was not replaced.")
+        .arg(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()),
+             writable ? QStringLiteral("no one may write to it") : systemReason(code));
+}
+
 ReplacingFile::ReplacingFile(const QString &target) : m_target(QFileInfo(target).absoluteFilePath()) {}
 
 ReplacingFile::~ReplacingFile() = default; // QTemporaryFile removes an uncommitted file
@@ -93,6 +109,12 @@ ReplacingFile::~ReplacingFile() = default; // QTemporaryFile removes an uncommit
 QString ReplacingFile::create(QString *error)
 {
     const QFileInfo info(m_target);
+    const QString refused = whyNotReplaceable(m_target);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return {};
+    }
     // A save that was killed left its temporary file behind; one this old
     // belongs to no save still running (a running save writes to it steadily).
     removeStaleTemporaries(info.absolutePath(), kStaleSeconds);
@@ -119,6 +141,12 @@ bool ReplacingFile::commit(QString *error)
 {
     if (!m_temp)
         return false;
+    const QString refused = whyNotReplaceable(m_target);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
     const QByteArray temp = QFile::encodeName(m_temp->fileName());
     const QByteArray target = QFile::encodeName(m_target);
     struct stat existing;

@@ -1,6 +1,7 @@
 #include "platform/imaging/tiffdecoder.h"
 
 #include "platform/imaging/cmykconverter.h"
+#include "platform/imaging/inputfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -213,12 +214,20 @@ bool TiffDecoder::decode(const QString &path, DecodedImage &out, QString *error)
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, nullptr);
-    TiffCloser tiff{TIFFOpenExt(QFile::encodeName(path).constData(), "r", options)};
+    // libtiff closes the descriptor with the file.
+    const int fd = InputFile::openRegularFile(path);
+    TiffCloser tiff{fd < 0 ? nullptr : TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options)};
     TIFFOpenOptionsFree(options);
+    if (fd >= 0 && !tiff.t)
+        ::close(fd);
     if (!tiff.t)
         return fail(error, messages.firstError.isEmpty() ? QStringLiteral("The TIFF file cannot be opened.")
                                                          : messages.firstError);
     TIFF *tif = tiff.t;
+    // What libtiff complained of while reading the directory it got over
+    // (an Orientation of 0 or 9 is dropped and taken as upright); damage that
+    // matters shows again when the pixels are read.
+    messages.firstError.clear();
 
     uint32_t width = 0, height = 0;
     uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;

@@ -1,14 +1,18 @@
 #include "platform/photoio/photoloader.h"
 
 #include "base/rowbands.h"
+#include "base/widepath.h"
 #include "platform/facade/platformtext.h"
 #include "platform/imaging/colormanager.h"
+#include "platform/imaging/filekind.h"
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/imagemetadata.h"
 #include "platform/imaging/orientation.h"
 #include "platform/imaging/resampler.h"
 #include "platform/imaging/rowwindowqueue.h"
 #include "platform/photoio/vekrawengine.h"
+
+#include <QtDebug>
 
 #include <algorithm>
 #include <cstring>
@@ -81,7 +85,7 @@ bool developRaw(const PhotoLoader::Request &request, PhotoLoader::Result &result
                 ImageBuffer &sixteenBit)
 {
     VEKRawEngine &engine = *request.rawEngine;
-    if (!engine.initWithFile(request.path.toStdWString()))
+    if (!engine.initWithFile(lumetta::wideFromPath(request.path)))
         return false;
     result.cameraName.clear();
     engine.lensText(result.cameraName);
@@ -129,10 +133,17 @@ SrgbPlan planSrgb(const PhotoLoader::Request &request, const ImageMetadata &meta
     const int bits = decoded.pixels.bitsPerChannel();
     bool needed = false;
     if (!decoded.iccProfile.isEmpty()) {
-        needed = ColorManager::isRgbProfile(decoded.iccProfile) &&
-                 !ColorManager::isSrgbProfile(decoded.iccProfile);
-        if (needed)
-            plan.transform = ColorManager::toSrgb(decoded.iccProfile, bits, &plan.error);
+        if (ColorManager::isRgbProfile(decoded.iccProfile) &&
+            !ColorManager::isSrgbProfile(decoded.iccProfile)) {
+            // A profile whose header reads but whose tables do not (tags
+            // outside it) tells nothing about the pixels: they are taken as
+            // sRGB, as they are when no part of the profile reads.
+            QString why;
+            plan.transform = ColorManager::toSrgb(decoded.iccProfile, bits, &why);
+            if (!plan.transform)
+                qWarning().noquote()
+                    << QStringLiteral("%1: %2 The photo is taken as sRGB.").arg(request.path, why);
+        }
     } else if (meta.isDcfAdobeRgb()) {
         // An Adobe RGB photo by the camera's convention, without a profile.
         needed = true;
@@ -331,11 +342,21 @@ bool decodeFile(const PhotoLoader::Request &request, PhotoLoader::Result &result
 bool PhotoLoader::load(const Request &request, Result &result)
 {
     result = Result();
+    // Nothing, not even the metadata reader or the RAW engine's checker, is
+    // handed a pipe, a device or a folder.
+    const QString refusal = FileKind::refusal(request.path);
+    if (!refusal.isEmpty())
+        return fail(result, refusal);
     ImageBuffer eightBit, sixteenBit;
     bool decoded = false;
     EarlyWork early;
-    if (request.rawEngine && PlatformText::isRawCandidate(request.path))
+    if (request.rawEngine && PlatformText::isRawCandidate(request.path)) {
         decoded = developRaw(request, result, eightBit, sixteenBit);
+        // A RAW file that stops the RAW engine is damaged: no other decoder
+        // makes a photo of it.
+        if (!decoded && !request.rawEngine->refusal().isEmpty())
+            return fail(result, request.rawEngine->refusal());
+    }
     if (!decoded && !decodeFile(request, result, eightBit, sixteenBit, early))
         return false;
 

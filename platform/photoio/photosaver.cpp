@@ -78,16 +78,6 @@ CropRect cropInPixels(const ImageBuffer &pixels, const CropSettings &crop)
 
 bool PhotoSaver::save(const Job &job, const Apply &apply, QString *error)
 {
-    ApplyWithPreview withPreview;
-    if (apply)
-        withPreview = [&apply](ImageBuffer &pixels, const ImageBuffer *, QString *why) {
-            return apply(pixels, why);
-        };
-    return save(job, withPreview, error);
-}
-
-bool PhotoSaver::save(const Job &job, const ApplyWithPreview &apply, QString *error)
-{
     const OutputType type = OutputTypes::fromPath(job.destination);
     if (type == OutputType::Photoshop)
         return fail(error, QStringLiteral("Photoshop files cannot be written on this system."));
@@ -101,13 +91,11 @@ bool PhotoSaver::save(const Job &job, const ApplyWithPreview &apply, QString *er
     bool eightBit = true;
     if (job.opened && !job.opened->isNull()) {
         pixels = std::move(*job.opened);
-        if (job.openedPreview)
-            loaded.preview = std::move(*job.openedPreview);
     } else {
         PhotoLoader::Request request;
         request.path = job.source;
         request.previewSize = 1200;
-        request.makePreview = false; // the correction makes one if its analysis needs it
+        request.makePreview = false; // the correction needs none
         request.keepFull = true;
         request.keepSixteenBit = OutputTypes::keepsSixteenBits(type);
         request.raw = job.raw;
@@ -120,17 +108,8 @@ bool PhotoSaver::save(const Job &job, const ApplyWithPreview &apply, QString *er
     }
     if (pixels.isNull())
         return fail(error, QStringLiteral("\"%1\" has no pixels.").arg(QFileInfo(job.source).fileName()));
-    // The loader scaled the same 8-bit pixels down: the analysis gets that
-    // preview instead of making it again from the full photo.
-    const bool previewUsable =
-        eightBit && pixels.bitsPerChannel() == 8 && !loaded.preview.isNull() &&
-        (loaded.preview.width() != pixels.width() || loaded.preview.height() != pixels.height());
-    if (!previewUsable)
-        loaded.preview.reset();
-
     QString failure;
-    const bool applied = apply && apply(pixels, previewUsable ? &loaded.preview : nullptr, &failure);
-    loaded.preview.reset();
+    const bool applied = apply && apply(pixels, &failure);
     if (!applied)
         return fail(error, failure.isEmpty()
                                ? QStringLiteral("The correction could not be applied; nothing was saved.")

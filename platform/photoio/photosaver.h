@@ -31,25 +31,16 @@ class PhotoSaver
         QByteArray proPhotoProfile; // the plug-in folder's profiles; empty: generated ones
         QByteArray adobeProfile;
         // The upright 8-bit B, G, R pixels of this very source as an open
-        // loaded them (unchanged on disk since), and their preview (may be
-        // null): taken by the save and corrected instead of loading the file
-        // again. Null: the source is loaded.
+        // loaded them (unchanged on disk since): taken by the save and
+        // corrected instead of loading the file again. Null: the source is loaded.
         std::shared_ptr<ImageBuffer> opened;
-        std::shared_ptr<ImageBuffer> openedPreview;
     };
 
     // Applies the correction to the full-size upright pixels (8-bit B, G, R or
     // 16-bit R, G, B) in place; false with a message when it could not.
     using Apply = std::function<bool(ImageBuffer &pixels, QString *error)>;
-    // The same, also handed the preview the loader made of the same pixels
-    // (8-bit B, G, R, upright, fitted into 1200 pixels), so the correction's
-    // analysis need not scale the full photo down again; null when the loader
-    // made none that equals it (16-bit pixels, a photo no larger than that).
-    using ApplyWithPreview =
-        std::function<bool(ImageBuffer &pixels, const ImageBuffer *preview, QString *error)>;
 
     // True when the file was written. A photo whose correction failed is not
     // written: an uncorrected file must never pass for a corrected one.
     static bool save(const Job &job, const Apply &apply, QString *error);
-    static bool save(const Job &job, const ApplyWithPreview &apply, QString *error);
 };

@@ -2,13 +2,18 @@
 
 #include "base/environment.h"
 #include "base/refusedlibraries.h"
+#include "base/widepath.h"
 #include "platform/imaging/imagebuffer.h"
+#include "platform/photoio/rawprobe.h"
 
 #include <QLibrary>
+#include <QSet>
 #include <QString>
+#include <QtDebug>
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -99,12 +104,47 @@ void VEKRawEngine::init(QLibrary *library)
     m_library = library;
 }
 
+bool VEKRawEngine::mayOpenInProcess(const QString &file)
+{
+    QString reason;
+    const QString checker = RawProbe::checkerBeside(m_library->fileName());
+    switch (RawProbe::check(checker, file, &reason)) {
+    case RawProbe::Verdict::Known:
+        return true;
+    case RawProbe::Verdict::Unknown:
+        rawLog("zendleprobe: no RAW file\n");
+        return false;
+    case RawProbe::Verdict::Damaged:
+        m_refusal = QStringLiteral("The RAW file is damaged: %1.").arg(reason);
+        rawLog("zendleprobe: damaged\n");
+        return false;
+    case RawProbe::Verdict::Unavailable:
+        break;
+    }
+    // A library without its checker (a stand-in, a partial copy) is asked
+    // itself, as before there was one; said once per checker.
+    static std::mutex toldMutex;
+    static QSet<QString> told;
+    std::lock_guard<std::mutex> lock(toldMutex);
+    if (!told.contains(checker)) {
+        told.insert(checker);
+        qWarning().noquote() << QStringLiteral("RAW files are identified without protection: %1").arg(reason);
+    }
+    return true;
+}
+
 bool VEKRawEngine::initWithFile(const std::wstring &path)
 {
     m_path = path;
-    const QByteArray utf8 = QString::fromStdWString(path).toUtf8();
+    m_refusal.clear();
+    const QString name = lumetta::pathFromWide(path.c_str());
+    const QByteArray utf8 = name.toUtf8();
     rawLog("VEKRawEngine::initWithFile:\n%s\n", utf8.constData());
     if (!m_library)
+        return false;
+    // LibRaw's identification may abort the process on a damaged file: it is
+    // first tried in a process of its own.
+    if (!mayOpenInProcess(name))
         return false;
     auto handles = ZENDLE(zendleHandlesFileW);
     if (!handles || !handles(path.c_str())) {

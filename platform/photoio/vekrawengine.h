@@ -6,6 +6,7 @@
 #include "plugins/rawengine/zendleapi.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -34,7 +35,13 @@ class VEKRawEngine
     static void unloadLibrary(QLibrary *library);
 
     void init(QLibrary *library);
+    // Opens the file. It is first identified by the library's checker program
+    // (rawprobe.h): a file that stops the checker is never opened here, and
+    // refusal() says why.
     bool initWithFile(const std::wstring &path);
+    // Why the last initWithFile refused a damaged file; empty when it did not
+    // (the file may then still be no RAW file, or simply not open).
+    const QString &refusal() const { return m_refusal; }
     bool isOpen() const { return m_file != 0; }
 
     // Develops into `image` (R, G, B, 8 or 16 bits by params.outputDepth, stride
@@ -71,6 +78,7 @@ class VEKRawEngine
 
   private:
     template <typename Fn> Fn resolve(const char *name) const;
+    bool mayOpenInProcess(const QString &file);
     void readExifItems();
     void applySettings(const VEKRAWParams &merged);
     bool prepare(int kind, int thumbnailSize, bool previewFirstTry);
@@ -83,6 +91,7 @@ class VEKRawEngine
     bool m_itemsRead = false;
     int m_exifCount = 0;
     std::wstring m_path;
+    QString m_refusal;
     int m_previewLongSide = 0;
     bool m_keepFile = false;
 };

@@ -6,6 +6,7 @@
 
 #include "base/facekitloader.h"
 #include "base/facesearchcopy.h"
+#include "base/rowbands.h"
 
 namespace lumetta::engine
 {
@@ -40,16 +41,24 @@ std::vector<uint8_t> faceSearchGrey(const px::PixelView &view, int &w, int &h)
     }
     std::vector<uint8_t> grey(size_t(w) * size_t(h));
     const int ri = view.redIndex(), bi = view.blueIndex();
-    for (int y = 0; y < h; ++y) {
-        uint8_t *out = grey.data() + size_t(y) * size_t(w);
-        if (view.sixteenBit)
-            px::faceLumaRow<uint16_t>(
-                [&](size_t r) { return reinterpret_cast<const uint16_t *>(view.row(int(r))); }, view.width,
-                view.height, view.channels, ri, bi, out, w, h, y);
-        else
-            px::faceLumaRow<uint8_t>([&](size_t r) { return view.row(int(r)); }, view.width, view.height,
-                                     view.channels, ri, bi, out, w, h, y);
-    }
+    // Each row of the copy averages a band of the photo's rows: the bands run at once.
+    const int copyWidth = w, copyHeight = h;
+    px::forEachRowBand(
+        size_t(h),
+        [&](size_t first, size_t end) {
+            for (int y = int(first); y < int(end); ++y) {
+                uint8_t *out = grey.data() + size_t(y) * size_t(copyWidth);
+                if (view.sixteenBit)
+                    px::faceLumaRow<uint16_t>(
+                        [&](size_t r) { return reinterpret_cast<const uint16_t *>(view.row(int(r))); },
+                        view.width, view.height, view.channels, ri, bi, out, copyWidth, copyHeight, y);
+                else
+                    px::faceLumaRow<uint8_t>([&](size_t r) { return view.row(int(r)); }, view.width,
+                                             view.height, view.channels, ri, bi, out, copyWidth, copyHeight,
+                                             y);
+            }
+        },
+        16);
     return grey;
 }
 

@@ -21,15 +21,17 @@ constexpr double kPi = 3.14159265358979323846;
 // The detector's window is 80 pixels, a quarter of the engine's 320-pixel
 // copy: the faces of a group photo, a tenth of the frame wide or less, need
 // the copy enlarged. Upright, where nearly all faces are, the copy is searched
-// at this long side, which finds faces down to about a fifteenth of the frame.
-constexpr double kScanSide = 1120;
+// at this long side, which finds faces down to about a seventeenth of the
+// frame (18 pixels of the copy, whose averaged pixels still hold their eyes);
+// smaller faces hold too few of the copy's pixels for any enlargement to help.
+constexpr double kScanSide = 1400;
 // Beyond this enlargement a small photo's copy only gets blurrier.
-constexpr double kMaxZoom = 3.5;
-// A photo turned by a quarter is nearly always a portrait: its quarter turns
-// are searched in a copy enlarged by half again, which finds faces down to
-// about 55 pixels and smooths the copy the detector is handed; the angles in
-// between in the copy itself.
-constexpr double kTurnedZoom = 1.5;
+constexpr double kMaxZoom = 5.0;
+// A photo turned by a quarter (stored sideways or upside down) holds the
+// same faces as an upright one: its quarter turns are searched in a copy
+// enlarged to find faces down to about a tenth of the frame; the angles in
+// between, rarer and mostly portraits, in the copy itself.
+constexpr double kTurnedZoom = 2.5;
 // The detector finds a face turned up to about 35 degrees either way from the
 // angle it searches (its five filters include two for faces leaning left and
 // right): an angle asked for within this reach of one already searched adds
@@ -108,6 +110,48 @@ long canvasSideBound(const GreyImage &grey, const Canvas &canvas)
     return canvas.degrees % 90 == 0 ? std::max(rows, cols) : rows + cols + 2;
 }
 
+// A face leaning more than this from its canvas's upright has its landmarks
+// placed again on the face cut out upright: the model was trained on upright
+// faces, and the upright search, enlarged as it is, finds faces leaning up to
+// about 35 degrees.
+constexpr double kRefitLean = 10;
+
+// Degrees clockwise from the subject's right eye (36..41) to the left one (42..47).
+double leanOf(const LandmarkModel::Shape &shape)
+{
+    dlib::dpoint right, left;
+    for (int i = 0; i < 6; ++i) {
+        right += dlib::dpoint(shape[size_t(36 + i)]);
+        left += dlib::dpoint(shape[size_t(42 + i)]);
+    }
+    return std::atan2(left.y() - right.y(), left.x() - right.x()) * 180.0 / kPi;
+}
+
+// The landmarks of the face framed by box in scan: placed there, and placed
+// again on the face cut out turned upright when it leans far.
+LandmarkModel::Shape placeShape(const LandmarkModel &model, const GreyImage &scan, const dlib::rectangle &box)
+{
+    LandmarkModel::Shape shape = model(scan, box);
+    const double lean = leanOf(shape);
+    if (std::fabs(lean) <= kRefitLean)
+        return shape;
+    const long padX = (long(box.width()) + 2) / 4, padY = (long(box.height()) + 2) / 4;
+    const dlib::drectangle area(box.left() - padX, box.top() - padY, box.right() + padX, box.bottom() + padY);
+    const dlib::chip_details chip(
+        area, dlib::chip_dims(unsigned(box.height() + 2 * padY), unsigned(box.width() + 2 * padX)),
+        lean * kPi / 180.0);
+    GreyImage upright;
+    dlib::extract_image_chip(scan, chip, upright);
+    const LandmarkModel::Shape turned = model(
+        upright, dlib::rectangle(padX, padY, padX + long(box.width()) - 1, padY + long(box.height()) - 1));
+    const dlib::point_transform_affine back = dlib::inv(dlib::get_mapping_to_chip(chip));
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const dlib::dpoint p = back(dlib::dpoint(turned[i]));
+        shape[i] = dlib::point(std::lround(p.x()), std::lround(p.y()));
+    }
+    return shape;
+}
+
 // The faces hit in a canvas, placed back on the photo. The landmark model is
 // read at the first hit: a photo without faces never waits for it. Throws
 // std::runtime_error when it is missing.
@@ -122,7 +166,7 @@ void placeHits(const GreyImage &scan, const Canvas &canvas, const std::vector<dl
     const dlib::matrix<double, 2, 2> &m = canvas.back.get_m();
     const double toPhoto = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
     for (const dlib::rect_detection &hit : hits) {
-        const LandmarkModel::Shape shape = (*model)(scan, hit.rect);
+        const LandmarkModel::Shape shape = placeShape(*model, scan, hit.rect);
         FoundFace face;
         for (size_t i = 0; i < shape.size(); ++i)
             face.points[i] = toPoint(canvas.back(dlib::dpoint(shape[i])));

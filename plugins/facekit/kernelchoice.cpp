@@ -22,7 +22,7 @@ bool processorHasAvx2()
 const SearchKernels *avx2KernelsFrom(const std::string &path, std::string *reason)
 {
     // A damaged file is never handed to the loader: it would kill the process.
-    if (!lumetta::library::isWholeSharedLibrary(path, reason))
+    if (!lumetta::library::isIntactLibrary(path, reason))
         return nullptr;
     // Kept loaded for the life of the process.
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

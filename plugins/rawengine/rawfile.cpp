@@ -19,6 +19,9 @@
 namespace
 {
 
+// The largest photo the application opens (its pixel cap): 250 megapixels.
+constexpr uint64_t kMaxPixels = 250'000'000;
+
 // LibRaw's flip code as the EXIF orientation value.
 int orientationFromFlip(int flip)
 {
@@ -131,6 +134,13 @@ bool RawFile::open(const std::string &utf8Path)
     }
     m_raw.reset(new LibRaw(LIBRAW_OPTIONS_NONE));
     if (m_raw->open_file(utf8Path.c_str()) != LIBRAW_SUCCESS) {
+        m_raw.reset();
+        return false;
+    }
+    // The sizes the file claims, checked before anything is unpacked for them.
+    const libraw_image_sizes_t &claimed = m_raw->imgdata.sizes;
+    if (uint64_t(claimed.raw_width) * claimed.raw_height > kMaxPixels ||
+        uint64_t(claimed.width) * claimed.height > kMaxPixels) {
         m_raw.reset();
         return false;
     }

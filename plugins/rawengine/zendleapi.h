@@ -23,6 +23,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// The library's checker program, built beside it: `zendleprobe <file>` asks
+// LibRaw to identify the file in a process of its own, so that a file which
+// makes LibRaw abort or hang ends that process, never its caller. It exits
+// with ZendleProbeKnown when the file can be opened, ZendleProbeUnknown when it
+// is no RAW file LibRaw knows; any other ending (a signal, another code) means
+// the file stopped it. It gives up after ZENDLE_PROBE_SECONDS seconds (ended
+// by SIGALRM) and may use ZENDLE_PROBE_MEGABYTES of address space.
+#define ZENDLE_PROBE_NAME "zendleprobe"
+#define ZENDLE_PROBE_SECONDS 3
+#define ZENDLE_PROBE_MEGABYTES 1024
+enum ZendleProbeExit { ZendleProbeKnown = 0, ZendleProbeUnknown = 10, ZendleProbeUsage = 11 };
+
 extern "C" {
 
 typedef int64_t ZendleFile; // 0: no file

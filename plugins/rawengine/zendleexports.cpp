@@ -4,10 +4,12 @@
 // so does an exception (LibRaw's, or out of memory): none leaves a function.
 
 #include "base/exportguard.h"
+#include "base/widepath.h"
 #include "plugins/rawengine/rawfile.h"
 #include "plugins/rawengine/rawkeeper.h"
 #include "plugins/rawengine/zendleapi.h"
 
+#include <QFile>
 #include <QString>
 
 #include <cstring>
@@ -53,9 +55,11 @@ std::shared_ptr<RawFile> fileFor(ZendleFile handle)
     return it == r.files.end() ? nullptr : it->second;
 }
 
-std::string utf8(const wchar_t *path)
+// The path as the file system names it: through the locale's codec, which
+// keeps the bytes of a name that is not valid UTF-8.
+std::string fileSystemPath(const wchar_t *path)
 {
-    return path ? QString::fromWCharArray(path).toStdString() : std::string();
+    return path ? QFile::encodeName(lumetta::pathFromWide(path)).toStdString() : std::string();
 }
 
 char *copyText(const std::string &text)
@@ -119,7 +123,7 @@ ZENDLE_EXPORT int zendleHandlesFileW(const wchar_t *path)
         if (!path)
             return 0;
         RawFile probe;
-        return probe.open(utf8(path)) ? 1 : 0;
+        return probe.open(fileSystemPath(path)) ? 1 : 0;
     });
 }
 
@@ -129,7 +133,7 @@ ZENDLE_EXPORT ZendleFile zendleOpenFileW(const wchar_t *path)
         if (!path)
             return 0;
         auto file = std::make_shared<RawFile>();
-        if (!file->open(utf8(path)))
+        if (!file->open(fileSystemPath(path)))
             return 0;
         Registry &r = registry();
         std::lock_guard<std::mutex> guard(r.lock);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exportguard.h"
+#include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/pupilfinder.h"
 
 namespace lumetta::redeye
@@ -67,22 +68,47 @@ template <typename Rim> void spreadThroughRim(std::vector<std::uint8_t> &mask, i
     }
 }
 
-template <typename Sample> void correctT(const px::PixelView &v, float cx, float cy, float radius)
+// The disc's box, clipped to the image before it becomes pixel numbers: a
+// region far off the image or larger than it (from another reference size, or
+// the caller's own) has bounds beyond any int. False when nothing is left.
+bool discBox(const px::PixelView &v, float cx, float cy, float outer, int &x0, int &y0, int &x1, int &y1)
 {
-    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
-    const float outer = 1.5f * radius + 1.0f;
-    // The disc's box is clipped to the image before it becomes pixel
-    // numbers: a region far off the image or larger than it (from another
-    // reference size, or the caller's own) has bounds beyond any int.
     auto first = [](float edge, int size) {
         return static_cast<int>(std::clamp(std::floor(edge), 0.0f, static_cast<float>(size)));
     };
     auto last = [](float edge, int size) {
         return static_cast<int>(std::clamp(std::ceil(edge), -1.0f, static_cast<float>(size - 1)));
     };
-    const int x0 = first(cx - outer, v.width), x1 = last(cx + outer, v.width);
-    const int y0 = first(cy - outer, v.height), y1 = last(cy + outer, v.height);
-    if (x1 < x0 || y1 < y0)
+    x0 = first(cx - outer, v.width);
+    x1 = last(cx + outer, v.width);
+    y0 = first(cy - outer, v.height);
+    y1 = last(cy + outer, v.height);
+    return x0 <= x1 && y0 <= y1;
+}
+
+// A pupil is dark and without colour: every channel moves by w toward one
+// grey, never red toward the other two (which turns a pupil with any yellow in
+// it olive). The grey is the pixel's darker other channel, darker still for a
+// light pink pupil.
+template <typename Sample> void towardGrey(Sample *p, int ri, int bi, float scale, float w)
+{
+    const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
+    const float target = std::min(0.8f * std::min(g, b), 0.35f * r);
+    const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
+    auto toward = [&](float c) {
+        return static_cast<Sample>(std::clamp((c + w * (target - c)) * scale + 0.5f, 0.0f, top));
+    };
+    p[ri] = toward(r);
+    p[1] = toward(g);
+    p[bi] = toward(b);
+}
+
+template <typename Sample> void correctT(const px::PixelView &v, float cx, float cy, float radius)
+{
+    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    const float outer = 1.5f * radius + 1.0f;
+    int x0, y0, x1, y1;
+    if (!discBox(v, cx, cy, outer, x0, y0, x1, y1))
         return;
     const int ri = v.redIndex(), bi = v.blueIndex();
     auto at = [&](int x, int y) {
@@ -128,22 +154,51 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
                 edge * std::max(pupilRedness(r, g, b), red[cell(x, y)] ? pupilEdgeRedness(r, g, b) : 0.0f);
             if (w <= 0.0f)
                 continue;
-            // A pupil is dark and without colour: every channel moves toward
-            // one grey, never red toward the other two (which turns a pupil
-            // with any yellow in it olive).
-            const float target = 0.8f * std::min(g, b);
-            const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
-            auto toward = [&](float c) {
-                return static_cast<Sample>(std::clamp((c + w * (target - c)) * scale + 0.5f, 0.0f, top));
-            };
-            p[ri] = toward(r);
-            p[1] = toward(g);
-            p[bi] = toward(b);
+            towardGrey(p, ri, bi, scale, w);
+        }
+    }
+}
+
+template <typename Sample>
+void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor)
+{
+    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    // The pupil's soft edge, its red blended with the iris, reaches a pixel
+    // or two beyond its radius: fully corrected for a pixel, then less.
+    const float full = radius + 1.0f, outer = radius + std::max(2.0f, 0.4f * radius);
+    int x0, y0, x1, y1;
+    if (!discBox(v, cx, cy, outer, x0, y0, x1, y1))
+        return;
+    const int ri = v.redIndex(), bi = v.blueIndex();
+    for (int y = y0; y <= y1; ++y) {
+        Sample *row = reinterpret_cast<Sample *>(v.row(y));
+        for (int x = x0; x <= x1; ++x) {
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            if (d >= outer)
+                continue;
+            Sample *p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+            const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
+            const float lead = pupilHueLead(r, g, b);
+            if (lead <= floor || r < 1.15f * std::max(g, b))
+                continue;
+            const float edge = d <= full ? 1.0f : (outer - d) / (outer - full);
+            towardGrey(p, ri, bi, scale, edge * std::min(1.0f, (lead - floor) / 15.0f));
         }
     }
 }
 
 } // namespace
+
+void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius, float floorLead)
+{
+    px::kernelFaultPoint();
+    if (!(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY) || !std::isfinite(floorLead))
+        return;
+    if (view.sixteenBit)
+        correctInEyeT<std::uint16_t>(view, centreX, centreY, radius, floorLead);
+    else
+        correctInEyeT<std::uint8_t>(view, centreX, centreY, radius, floorLead);
+}
 
 void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius)
 {

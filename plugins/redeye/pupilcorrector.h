@@ -14,6 +14,14 @@ namespace lumetta::redeye
 // Disc centre and radius in pixels of the view.
 void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius);
 
+// Corrects a pupil found in its eye by the eye's own colours (findPupilInEye):
+// within the disc and a pixel beyond it, then in a soft edge reaching two
+// fifths of its radius further (two pixels at least), pixels of a pupil's hue
+// whose red stands above floorLead become a dark grey in proportion to how
+// far it does. Nothing beyond that edge changes.
+void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius,
+                       float floorLead);
+
 } // namespace lumetta::redeye
 
 #endif

@@ -7,28 +7,14 @@
 #include <vector>
 
 #include "base/exportguard.h"
+#include "plugins/redeye/filledpupil.h"
+#include "plugins/redeye/pixelrgb.h"
 
 namespace lumetta::redeye
 {
 
 namespace
 {
-
-void readRgb(const px::PixelView &v, int x, int y, float &r, float &g, float &b)
-{
-    const size_t i = static_cast<size_t>(x) * static_cast<size_t>(v.channels);
-    if (v.sixteenBit) {
-        const std::uint16_t *p = reinterpret_cast<const std::uint16_t *>(v.row(y)) + i;
-        r = p[v.redIndex()] / 257.0f;
-        g = p[1] / 257.0f;
-        b = p[v.blueIndex()] / 257.0f;
-    } else {
-        const std::uint8_t *p = v.row(y) + i;
-        r = p[v.redIndex()];
-        g = p[1];
-        b = p[v.blueIndex()];
-    }
-}
 
 float smoothstep(float t)
 {
@@ -149,33 +135,12 @@ void wholePupil(const px::PixelView &v, const std::vector<int> &label, int id, c
             }
         }
     }
-    double area = 0, sx = 0, sy = 0;
-    int gx0 = x1, gx1 = x0, gy0 = y1, gy1 = y0;
-    for (int y = y0; y <= y1; ++y) {
-        int first = -1, last = -1;
-        for (int x = x0; x <= x1; ++x)
-            if (grown[cell(x, y)]) {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        if (first < 0)
-            continue;
-        const double n = last - first + 1;
-        area += n;
-        sx += n * 0.5 * (first + last);
-        sy += n * y;
-        gx0 = std::min(gx0, first);
-        gx1 = std::max(gx1, last);
-        gy0 = std::min(gy0, y);
-        gy1 = std::max(gy1, y);
-    }
-    if (area <= b.area)
+    const FilledPupil whole = fillRows(x0, y0, x1, y1, [&](int x, int y) { return grown[cell(x, y)] != 0; });
+    if (whole.area <= b.area)
         return;
-    cx = static_cast<float>(sx / area);
-    cy = static_cast<float>(sy / area);
-    const float whole = std::max(static_cast<float>(std::sqrt(area / 3.14159265)),
-                                 0.5f * static_cast<float>(std::max(gx1 - gx0 + 1, gy1 - gy0 + 1)));
-    radius = std::max(radius, whole);
+    cx = whole.centreX;
+    cy = whole.centreY;
+    radius = std::max(radius, whole.radius);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "base/exportguard.h"
+#include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/pupilcorrector.h"
 #include "plugins/redeye/pupilfinder.h"
 #include "plugins/redeye/redeyeapi.h"
@@ -65,8 +67,8 @@ void append(ReListHead *head, ReRegion *node)
 
 extern "C" {
 
-RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings *settings, void *, void *,
-                              void *, uint32_t options, ReListHead *regions)
+RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings *settings, void *reserved1,
+                              void *, void *, uint32_t options, ReListHead *regions)
 {
     return guardExport<int32_t>(RE_ERR_MEMORY, [&]() -> int32_t {
         lumetta::px::PixelView view;
@@ -81,13 +83,28 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings
         o.red = options & RE_DETECT_RED;
         o.pink = options & RE_DETECT_PINK;
         o.pairs = options & RE_DETECT_PAIRS;
+        const auto *opening = static_cast<const ReEyeOpening *>(reserved1);
+        const bool inEye = options & RE_DETECT_IN_EYE;
+        if (inEye && (!opening || opening->size != static_cast<int32_t>(sizeof(ReEyeOpening))))
+            return RE_ERR_ARGUMENT;
         if (!o.red && !o.pink)
             return RE_OK;
         const int refW = image->referenceWidth > 0 ? image->referenceWidth : view.width;
         const int refH = image->referenceHeight > 0 ? image->referenceHeight : view.height;
         const float sx = static_cast<float>(refW) / static_cast<float>(view.width);
         const float sy = static_cast<float>(refH) / static_cast<float>(view.height);
-        for (const lumetta::redeye::Pupil &p : lumetta::redeye::findPupils(view, o)) {
+        std::vector<lumetta::redeye::Pupil> pupils;
+        float floorLead = 0;
+        if (inEye) {
+            const lumetta::redeye::EyeOpening eye{opening->centreX, opening->centreY, opening->halfWidth,
+                                                  opening->halfHeight, opening->slack};
+            lumetta::redeye::Pupil p;
+            if (lumetta::redeye::findPupilInEye(view, eye, p, floorLead))
+                pupils.push_back(p);
+        } else {
+            pupils = lumetta::redeye::findPupils(view, o);
+        }
+        for (const lumetta::redeye::Pupil &p : pupils) {
             auto *node = new ReRegion{};
             // Box edges are pixel edges: x0 .. x1 + 1 in the searched image.
             node->x = static_cast<int32_t>(std::floor(static_cast<float>(p.x0) * sx));
@@ -100,6 +117,7 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings
             node->centreY = static_cast<int32_t>(std::lround((p.centreY + 0.5f) * sy - 0.5f));
             node->radius = std::max(1, static_cast<int32_t>(std::lround(p.radius * 0.5f * (sx + sy))));
             node->score = p.score;
+            node->eyeFloor = inEye ? 1 + static_cast<int32_t>(std::lround(floorLead)) : 0;
             node->referenceWidth = refW;
             node->referenceHeight = refH;
             append(regions, node);
@@ -127,7 +145,10 @@ RE_API int32_t ReCorrectRegions(const RedEyeImageDesc *image, const ReListHead *
             const float cx = (static_cast<float>(r->centreX) + 0.5f) * sx - 0.5f;
             const float cy = (static_cast<float>(r->centreY) + 0.5f) * sy - 0.5f;
             const float radius = static_cast<float>(r->radius) * 0.5f * (sx + sy);
-            lumetta::redeye::correctPupil(view, cx, cy, radius);
+            if (r->eyeFloor > 0)
+                lumetta::redeye::correctPupilInEye(view, cx, cy, radius, static_cast<float>(r->eyeFloor - 1));
+            else
+                lumetta::redeye::correctPupil(view, cx, cy, radius);
         }
         return RE_OK;
     });

@@ -49,10 +49,20 @@ enum {
 
 /* Option word of ReDetectAutoEx (the application passes 0x7000000: all three). */
 enum {
-    RE_DETECT_RED = 0x1000000,  /* deep red pupils */
-    RE_DETECT_PINK = 0x2000000, /* lighter, pinkish pupils (weaker flash reflections) */
-    RE_DETECT_PAIRS = 0x4000000 /* favour pupils that have a partner at eye distance */
+    RE_DETECT_RED = 0x1000000,   /* deep red pupils */
+    RE_DETECT_PINK = 0x2000000,  /* lighter, pinkish pupils (weaker flash reflections) */
+    RE_DETECT_PAIRS = 0x4000000, /* favour pupils that have a partner at eye distance */
+    RE_DETECT_IN_EYE = 0x8000000 /* search one eye's opening (a ReEyeOpening as the first reserved
+                                    argument), judging its red against the eye's own colours */
 };
+
+/* One eye's opening, in pixels of the searched image (24 bytes): its middle,
+ * half its width from corner to corner, half its height from lid to lid, and
+ * how far these may be off. */
+typedef struct ReEyeOpening {
+    int32_t size; /* 0: 24 */
+    float centreX, centreY, halfWidth, halfHeight, slack;
+} ReEyeOpening;
 
 #define RE_MAX_SIDE 65535
 #define RE_MAX_PIXELS 400000000LL
@@ -108,12 +118,16 @@ typedef struct ReRegion {
     int32_t score;           /* 44: confidence, 0..100 */
     int32_t referenceWidth;  /* 48 */
     int32_t referenceHeight; /* 52 */
-    int32_t reserved[2];     /* 56 */
+    int32_t eyeFloor;        /* 56: a pupil found in its eye: 1 + the red lead (levels of 255) of the eye's
+                                own white and iris, which the correction never goes below; 0 otherwise */
+    int32_t reserved;        /* 60 */
 } ReRegion;
 
 /* Finds red pupils in image and appends them to regions in the reference space
  * of image. The application calls (preview, settings, null, null, null,
- * 0x7000000, list). RE_OK also when none is found. */
+ * 0x7000000, list), or, for each eye of the faces found, (image, settings,
+ * opening, null, null, 0x7000000 | RE_DETECT_IN_EYE, list): at most one pupil
+ * then, inside that opening. RE_OK also when none is found. */
 RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings *settings, void *reserved1,
                               void *reserved2, void *reserved3, uint32_t options, ReListHead *regions);
 
@@ -153,6 +167,8 @@ static_assert(sizeof(RedEyeSettings) == 16, "red-eye settings");
 static_assert(offsetof(RedEyeSettings, fullImage) == 8, "red-eye settings");
 static_assert(sizeof(ReListHead) == 16, "red-eye list head");
 static_assert(sizeof(ReRegion) == 64, "red-eye region");
+static_assert(offsetof(ReRegion, eyeFloor) == 56, "red-eye region");
+static_assert(sizeof(ReEyeOpening) == 24, "red-eye eye opening");
 static_assert(offsetof(ReRegion, x) == 16, "red-eye region");
 static_assert(offsetof(ReRegion, referenceWidth) == 48, "red-eye region");
 #endif

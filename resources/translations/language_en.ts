@@ -307,4 +307,31 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>MainWindow</name>
+    <message numerus="yes">
+        <source>%n photo(s) have changes that are not saved. Do you want to save them?</source>
+        <translation>
+            <numerusform>%n photo has changes that are not saved. Do you want to save it?</numerusform>
+            <numerusform>%n photos have changes that are not saved. Do you want to save them?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>... and %n more.</source>
+        <translation>
+            <numerusform>... and %n more.</numerusform>
+            <numerusform>... and %n more.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SaveFilesTask</name>
+    <message numerus="yes">
+        <source>... and %n more (the log names every one).</source>
+        <translation>
+            <numerusform>... and %n more (the log names it).</numerusform>
+            <numerusform>... and %n more (the log names every one).</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -178,6 +178,22 @@ class TestInstanceWire : public QObject
         QVERIFY(!stream.hasMessage());
     }
 
+    // The primary's word that it took a message travels back as one frame of
+    // its own, cut wherever the reads fall, and never reads as a path list.
+    void acknowledgementIsOneFrameOfItsOwn()
+    {
+        const QByteArray word = InstanceWire::frame(InstanceWire::acknowledgement());
+        QCOMPARE(word.left(4), QByteArray::fromHex("00000005"));
+        InstanceStream replies = InstanceStream::messagesOnly();
+        replies.append(word.left(3));
+        QVERIFY(!replies.hasMessage());
+        replies.append(word.mid(3) + InstanceWire::frame("later"));
+        QCOMPARE(replies.takeMessage(), InstanceWire::acknowledgement());
+        QCOMPARE(replies.takeMessage(), QByteArray("later"));
+        QStringList paths;
+        QVERIFY(!InstanceMessage::decodePaths(InstanceWire::acknowledgement(), &paths));
+    }
+
     void pathMessageRoundTrip_data()
     {
         QTest::addColumn<QStringList>("paths");

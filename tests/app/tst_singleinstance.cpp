@@ -64,7 +64,9 @@ class TestSingleInstance : public QObject
         QElapsedTimer clock;
         clock.start();
         auto secondary = start(QStringList{received, "--linger", QString::number(linger)} + paths);
-        QCOMPARE(waitForLine(*secondary), QString("SECONDARY 1 sent"));
+        QVERIFY(waitForLine(*secondary).startsWith("SECONDARY 1 taken"));
+        // The word comes once the primary has taken the paths, not before.
+        QCOMPARE(readReceived(received), paths);
         QCOMPARE(waitForLine(*primary), QStringLiteral("RECEIVED %1").arg(count));
         QVERIFY(secondary->waitForFinished(linger + 30000));
         QCOMPARE(secondary->exitStatus(), QProcess::NormalExit);
@@ -96,12 +98,55 @@ class TestSingleInstance : public QObject
 
         // and it really serves: a further start hands its file to it
         auto secondary = start({received, "--linger", "200", "/photos/after-crash.jpg"});
-        QVERIFY(waitForLine(*secondary).endsWith(" sent"));
+        QVERIFY(waitForLine(*secondary).startsWith("SECONDARY 1 taken"));
         QCOMPARE(waitForLine(*next), QString("RECEIVED 1"));
         QVERIFY(secondary->waitForFinished(30000));
         QCOMPARE(secondary->exitCode(), 0);
         QCOMPARE(readReceived(received), QStringList{"/photos/after-crash.jpg"});
         stop(*next);
+    }
+
+    // A primary that dies as the photos reach it, or hangs, never says it took
+    // them: the second start becomes the primary and opens them itself, and
+    // later starts reach it.
+    void secondStartOpensWhatThePrimaryDidNotTake_data()
+    {
+        QTest::addColumn<QString>("onMessage");
+        QTest::addColumn<int>("within");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<int>("atMostMs");
+        QTest::newRow("dies as the message arrives") << "die" << 10000 << 0 << 5000;
+        QTest::newRow("hangs") << "hang=6000" << 1000 << 1000 << 5000;
+    }
+    void secondStartOpensWhatThePrimaryDidNotTake()
+    {
+        QFETCH(QString, onMessage);
+        QFETCH(int, within);
+        QFETCH(int, atLeastMs);
+        QFETCH(int, atMostMs);
+        const QString received = m_dir.filePath(m_identity + ".txt");
+        auto failing = start({received}, false, onMessage);
+        QCOMPARE(waitForLine(*failing), QString("PRIMARY"));
+
+        const QStringList photos = {"/photos/handed over.jpg", "/photos/IMG_0002.CR2"};
+        QElapsedTimer clock;
+        clock.start();
+        auto second = start(QStringList{received, "--within", QString::number(within)} + photos);
+        const QString line = waitForLine(*second);
+        QVERIFY2(line.startsWith("SECONDARY 1 took over"), qPrintable(line));
+        QVERIFY2(clock.elapsed() >= atLeastMs && clock.elapsed() < atMostMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(waitForLine(*second), QString("PRIMARY"));
+        QCOMPARE(readLog(received), QStringList{"OWN 2"} + photos);
+
+        auto third = start({received, "--linger", "0", "/photos/later.jpg"});
+        QVERIFY(waitForLine(*third).startsWith("SECONDARY 2 taken"));
+        QCOMPARE(waitForLine(*second), QString("RECEIVED 1"));
+        QVERIFY(third->waitForFinished(30000));
+        QCOMPARE(third->exitCode(), 0);
+        stop(*second);
+        failing->kill();
+        failing->waitForFinished(10000);
     }
 
     void exclusiveSecondStartAnnouncesItselfAndEnds()
@@ -149,7 +194,7 @@ class TestSingleInstance : public QObject
         client.write(QByteArray::fromHex("7fffffff") + "xyz");
         QVERIFY(client.waitForDisconnected(5000));
         auto secondary = start({received, "--linger", "200", "/photos/still-served.jpg"});
-        QCOMPARE(waitForLine(*secondary), QString("SECONDARY 1 sent"));
+        QVERIFY(waitForLine(*secondary).startsWith("SECONDARY 1 taken"));
         QCOMPARE(waitForLine(*primary), QString("RECEIVED 1"));
         QVERIFY(secondary->waitForFinished(30000));
         stop(*primary);
@@ -158,12 +203,15 @@ class TestSingleInstance : public QObject
   private:
     QString runtimeDir() const { return m_dir.filePath("run"); }
 
-    std::unique_ptr<QProcess> start(const QStringList &args, bool exclusive = false)
+    std::unique_ptr<QProcess> start(const QStringList &args, bool exclusive = false,
+                                    const QString &onMessage = QString())
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = m_env;
         if (exclusive)
             env.insert("LUMETTA_PROBE_EXCLUSIVE", "1");
+        if (!onMessage.isEmpty())
+            env.insert("LUMETTA_PROBE_ON_MESSAGE", onMessage);
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::SeparateChannels);
         process->setReadChannel(QProcess::StandardOutput);
@@ -193,16 +241,22 @@ class TestSingleInstance : public QObject
         QCOMPARE(process.exitCode(), 0);
     }
 
-    // Every path of every message the primary logged, in order.
-    static QStringList readReceived(const QString &path)
+    // Every line the probes logged, in order.
+    static QStringList readLog(const QString &path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
         lines.removeLast();
+        return lines;
+    }
+
+    // Every path of every message the primary logged, in order.
+    static QStringList readReceived(const QString &path)
+    {
         QStringList paths;
-        for (const QString &line : lines)
+        for (const QString &line : readLog(path))
             if (!line.startsWith("MESSAGE "))
                 paths << line;
         return paths;

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace
 {
 
@@ -223,6 +225,42 @@ class TestStartup : public QObject
         QCOMPARE(primary.exitStatus(), QProcess::NormalExit);
         QCOMPARE(primary.exitCode(), 0);
         QVERIFY2(shown.contains("OPENED 1\n"), shown.constData());
+    }
+
+    // The running instance dies while a second start hands it a photo (here:
+    // stopped, so it reads nothing, and killed once the second start has long
+    // written its message). The second start hears no word that the photo was
+    // taken, becomes the running instance itself and opens the photo in its
+    // own window.
+    void secondStartOpensThePhotoWhenTheRunningOneDies()
+    {
+        QTemporaryDir home;
+        QProcess primary;
+        primary.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        primary.setProcessEnvironment(testEnvironment(
+            home.path(), {{QStringLiteral("LUMETTA_PROBE_ADD_PRESET"), QStringLiteral("Stays up")}}));
+        primary.start(QStringLiteral(PROBE_PATH), QStringList());
+        QByteArray shown;
+        QVERIFY2(waitForOutput(primary, &shown, "ADDED\n", 60000), shown.constData());
+        ::kill(pid_t(primary.processId()), SIGSTOP);
+
+        QProcess second;
+        second.setProcessEnvironment(testEnvironment(home.path()));
+        second.start(QStringLiteral(PROBE_PATH), {kPhoto});
+        QVERIFY(second.waitForStarted(30000));
+        QTest::qWait(3000);
+        QVERIFY2(primary.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the running instance ended by itself: status %1, code %2, %3")
+                                .arg(primary.exitStatus())
+                                .arg(primary.exitCode())
+                                .arg(QString::fromLocal8Bit(primary.readAllStandardOutput()))));
+        primary.kill();
+        primary.waitForFinished(30000);
+        QVERIFY(second.waitForFinished(60000));
+        const QByteArray output = second.readAllStandardOutput();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(output.contains("SHOWN 1\n"), output.constData());
     }
 
     // A preset added to a new user group is on disk shortly after the change,

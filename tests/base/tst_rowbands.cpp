@@ -234,13 +234,14 @@ void TestRowBands::bandsRunOnThreadsStartedOnce()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         });
     };
-    for (int i = 0; i < 3; ++i)
+    // On a busy machine a pool thread may first get a band in a later call, so
+    // what holds is that the calls together never ran on more threads than the
+    // pool and the caller: threads started per call would pass that at once.
+    for (int i = 0; i < 33; ++i) {
         call();
-    const int before = g_newThreads.load();
-    QVERIFY(before <= defaultThreadCount());
-    for (int i = 0; i < 30; ++i)
-        call();
-    QCOMPARE(g_newThreads.load(), before);
+        QVERIFY2(g_newThreads.load() <= defaultThreadCount(),
+                 qPrintable(QString::number(g_newThreads.load())));
+    }
 }
 
 void TestRowBands::nestedCallsFromEveryBandEnd()

@@ -99,7 +99,9 @@ void TestFaceDetect::detectorGetsSettingsAnglesAndTheReducedCopy()
     for (int i = 0; i < 3; ++i)
         QVERIFY(kit.seenImage.planes[i].data && kit.seenImage.planes[i].stride > 0);
     QVERIFY(kit.seenImage.pixels != kit.seenImage.planes[0].data); // a plane table for three planes
-    QCOMPARE(kit.seenPlane0[0], uint8_t(7));
+    // The copy's luma is the mean of the pixels under each of its pixels:
+    // the first covers 3 x 3, one of them 7 and eight of them 128.
+    QCOMPARE(kit.seenPlane0[0], uint8_t((7 + 8 * 128 + 4) / 9));
     QCOMPARE(kit.detectorsDestroyed, kit.detectorsCreated);
     QCOMPARE(e.alloc.liveBlocks(), kEngineBlocks); // the reduced copy is gone
 }

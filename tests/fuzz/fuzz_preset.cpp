@@ -1,9 +1,10 @@
 // A preset file as users have them: a "profiles" document (or a lone "group"
 // or "profile") with everything in it, icons included. What reads is written,
 // read again and written again: the second text must be the first (a preset or
-// a value a save drops or moves is a finding). Every preset is also written
-// and read back on its own: it must equal the one first read, and its SVG
-// icons are drawn.
+// a value a save drops or moves is a finding). A preset not edited goes back
+// as the element it was read from; every preset is also written in this
+// version's own form and read back on its own: it must equal the one first
+// read, and its SVG icons are drawn.
 #include "model/params/veklayermask.h"
 #include "model/presets/preset.h"
 #include "model/presets/presetdocument.h"
@@ -40,11 +41,20 @@ QSharedPointer<Preset> readBack(const QByteArray &xml)
     return readProfile(reader, false, true);
 }
 
-void check(const Preset &preset)
+void check(const QSharedPointer<Preset> &handle)
 {
-    for (const PresetIcon &icon : preset.icons)
+    const Preset &read = *handle;
+    for (const PresetIcon &icon : read.icons)
         if (icon.format == QLatin1String("svg"))
             SvgIcon(icon.data, QSize(24, 24)).icon().pixmap(24, 24);
+    // A preset not edited goes back as the element it was read from.
+    if (!read.differsFromSource())
+        FUZZ_CHECK(written(read) == read.source);
+    // This version's own form, as an edited preset is written.
+    QSharedPointer<Preset> made(new Preset);
+    made->copyFrom(handle);
+    made->source.clear();
+    const Preset &preset = *made;
     const QByteArray first = written(preset);
     if (first.isEmpty())
         return; // a version that is not written
@@ -60,8 +70,13 @@ void check(const Preset &preset)
     // What was read is what a save keeps: nothing moves between the two (the
     // older version's form folds some switches into others, so it is held to
     // giving the same text again only).
-    if (preset.version != 2)
+    if (preset.version != 2) {
+        // This form says version 3, whatever the preset was read as.
+        FUZZ_CHECK(again->version == 3);
+        again->version = preset.version;
         FUZZ_CHECK(presetsEqual(preset, *again));
+        again->version = 3;
+    }
     FUZZ_CHECK(written(*again) == first);
 }
 
@@ -109,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     OwnedDocument first{readDocument(fuzzBytes(data, size), nullptr)};
     for (const QSharedPointer<Preset> &preset : first.document.presets)
-        check(*preset);
+        check(preset);
     for (const PresetGroup *group : first.document.groups)
         for (const QSharedPointer<Preset> &preset : group->presets())
-            check(*preset);
+            check(preset);
     if (first.document.groups.isEmpty() && first.document.presets.isEmpty())
         return 0;
     // What a save wrote reads whole, with every preset, and saves as itself.

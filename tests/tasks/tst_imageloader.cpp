@@ -8,6 +8,7 @@
 #include "model/document/vekdetector.h"
 #include "model/params/vekrawparams.h"
 #include "tasks/executor.h"
+#include "tasks/freedmemory.h"
 #include "tasks/racedetector.h"
 
 #include <QSignalSpy>
@@ -134,6 +135,32 @@ class ImageLoaderTest : public QObject
         setStrength(photo, 140);
         spin();
         QCOMPARE(m_hub->count(FakeOp::Process), 1);
+    }
+
+    // The memory unloaded photos held goes back to the system once the loader
+    // rests: once for a burst of unloads (Close All), and not while another
+    // photo still loads, which would soon take it again.
+    void unloadsGiveFreedMemoryBackOnceIdle()
+    {
+        QList<SharedVekImage> photos;
+        for (int i = 0; i < 3; ++i) {
+            photos << makePhoto(QStringLiteral("/photos/%1.jpg").arg(i));
+            QVERIFY(settle(m_loader->load(photos.last())));
+        }
+        spin(500);
+        const int before = FreedMemory::givenBackCount();
+        const SharedVekImage late = makePhoto(QStringLiteral("/photos/late.jpg"));
+        m_hub->gate(FakeOp::Open).close();
+        const QFuture<void> loading = m_loader->load(late);
+        for (const SharedVekImage &photo : photos)
+            QVERIFY(settle(m_loader->unload(photo)));
+        spin(1000);
+        QCOMPARE(FreedMemory::givenBackCount(), before);
+        m_hub->gate(FakeOp::Open).open();
+        QVERIFY(settle(loading));
+        QVERIFY(waitUntil([&] { return FreedMemory::givenBackCount() == before + 1; }));
+        spin(1000);
+        QCOMPARE(FreedMemory::givenBackCount(), before + 1);
     }
 
     void unloadOfNeverLoadedPhotoChangesNothing()

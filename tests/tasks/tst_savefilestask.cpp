@@ -23,6 +23,8 @@
 #include <atomic>
 #include <memory>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -48,8 +50,8 @@ struct Run {
         QObject::connect(task, &SaveFilesTask::saveStarted, &receiver,
                          [this](int n) { started << QVariantList{n}; });
         QObject::connect(task, &SaveFilesTask::fileProcessed, &receiver,
-                         [this](int status, const QString &from, const QString &to) {
-                             processed << QVariantList{status, from, to};
+                         [this](int status, const QString &from, const QString &to, const QString &why) {
+                             processed << QVariantList{status, from, to, why};
                          });
         QObject::connect(
             task, &SaveFilesTask::saveFinished, &receiver,
@@ -283,6 +285,96 @@ class SaveFilesTaskTest : public QObject
         QCOMPARE(run.processed.at(0).at(0).toInt(), -1);
         QCOMPARE(run.failed(), 1);
         QCOMPARE(m_hub->count(FakeOp::ProcessFile), 0);
+    }
+
+    // Each photo the run does not write is named with the reason, in words a
+    // user can act on, whatever stopped it.
+    void everyPhotoNotWrittenKeepsItsReason_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("reason"); // a part of the reason given
+        QTest::newRow("name too long") << "long"
+                                       << "File name too long";
+        QTest::newRow("read-only folder") << "read-only"
+                                          << "Permission denied";
+        QTest::newRow("write-protected target") << "protected"
+                                                << "write-protected";
+        QTest::newRow("folder cannot be made") << "no folder"
+                                               << "could not be created";
+        QTest::newRow("platform's reason") << "platform"
+                                           << "Read-only file system";
+        QTest::newRow("replace question canceled") << "declined"
+                                                   << "you chose not to replace it";
+    }
+    void everyPhotoNotWrittenKeepsItsReason()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, reason);
+        const QString root = m_dir->path();
+        const QString source = root + QStringLiteral("/in/photo.jpg");
+        QVERIFY(QDir(root).mkpath(QStringLiteral("in")));
+        QVERIFY(writeFile(source, "source"));
+        SaveDialogOptions options;
+        const QString out = root + QStringLiteral("/out");
+        QVERIFY(QDir(root).mkpath(QStringLiteral("out")));
+        options.saveLocationOption = 1;
+        options.customSaveLocation = out;
+        if (situation == QLatin1String("long")) {
+            options.presetFileNameOption = 2;
+            options.customName = QString(260, QLatin1Char('x'));
+        } else if (situation == QLatin1String("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("root writes into a folder without write permission");
+            QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else if (situation == QLatin1String("protected")) {
+            QVERIFY(writeFile(out + QStringLiteral("/photo_Lumetta.jpg"), "kept"));
+            QVERIFY(QFile::setPermissions(out + QStringLiteral("/photo_Lumetta.jpg"),
+                                          QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+        } else if (situation == QLatin1String("no folder")) {
+            QVERIFY(writeFile(root + QStringLiteral("/blocker"), "a regular file"));
+            options.customSaveLocation = root + QStringLiteral("/blocker/out");
+        } else if (situation == QLatin1String("platform")) {
+            m_hub->failOn(
+                FakeOp::ProcessFile, -5,
+                QStringLiteral("The folder \"/media/card\" cannot be written to: Read-only file system"));
+        } else if (situation == QLatin1String("declined")) {
+            QVERIFY(writeFile(out + QStringLiteral("/photo_Lumetta.jpg"), "kept"));
+            options.overwriteMode = 2;
+            ModalSeam::setRunner([](QDialog *) { return int(SaveFileCollisionDialog::Cancel); });
+        }
+        auto task = makeTask({photoAt(source)}, options);
+        Run run(task.data());
+        task->start();
+        QVERIFY(run.waitFinished());
+        QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_hub->failOn(FakeOp::ProcessFile, 0);
+        QCOMPARE(run.failed(), 1);
+        const QList<SaveFilesTask::Failure> failures = task->failures();
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.at(0).source, source);
+        QVERIFY2(failures.at(0).reason.contains(reason), qPrintable(failures.at(0).reason));
+        // A file the run reached reports its reason with it.
+        for (const QVariantList &args : qAsConst(run.processed))
+            QCOMPARE(args.at(3).toString(), failures.at(0).reason);
+        const QString told = SaveFilesTask::describe(failures);
+        QVERIFY2(told.startsWith(QDir::toNativeSeparators(source) + QStringLiteral(": ")) &&
+                     told.contains(reason),
+                 qPrintable(told));
+        if (situation == QLatin1String("protected") || situation == QLatin1String("declined"))
+            QCOMPARE(readFile(out + QStringLiteral("/photo_Lumetta.jpg")), QByteArray("kept"));
+    }
+
+    void longListsOfFailuresAreCut()
+    {
+        QList<SaveFilesTask::Failure> failures;
+        for (int i = 0; i < 12; ++i)
+            failures << SaveFilesTask::Failure{QStringLiteral("/p/%1.jpg").arg(i), QString(),
+                                               QStringLiteral("full")};
+        const QStringList lines = SaveFilesTask::describe(failures, 8).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.first(), QStringLiteral("/p/0.jpg: full"));
+        QVERIFY2(lines.last().contains(QLatin1String("4")), qPrintable(lines.last()));
     }
 
     void cancelMidRunStopsTheRest()

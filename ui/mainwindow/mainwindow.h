@@ -5,6 +5,7 @@
 #include "model/document/vekimagestate.h"
 #include "model/params/cropsettings.h"
 #include "tasks/jobconfiguration.h"
+#include "tasks/savefilestask.h"
 #include "ui/mainwindow/launchoptions.h"
 #include "ui/mainwindow/raweditorlauncher.h"
 #include "ui/panels/quickcorrectaction.h"
@@ -194,8 +195,28 @@ class MainWindow : public QMainWindow
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Quitting asks first when a photo has unsaved edits (see closeAfterAsking).
+    void closeEvent(QCloseEvent *event) override;
+    // Saves photos a close waits for, through the window's save flow; done
+    // says whether every one was written (false also when the user canceled
+    // the save). This window has no save flow: it asks for a save with
+    // requestSaveFiles and reports false.
+    virtual void saveBeforeClosing(const QList<SharedVekImage> &photos,
+                                   const std::function<void(bool)> &done);
 
   private:
+    enum class UnsavedChoice { Save, Discard, Cancel };
+
+    // Closing: runs `close` at once when none of the photos has unsaved
+    // edits; otherwise asks (save, discard, cancel) and runs it on Discard,
+    // or on Save once the save wrote every edited photo. Cancel, a canceled
+    // save or a photo not written leaves everything open.
+    void closeAfterAsking(const QList<SharedVekImage> &photos, bool quitting,
+                          const std::function<void()> &close);
+    UnsavedChoice askAboutUnsavedEdits(const QList<SharedVekImage> &edited, bool quitting);
+    // Closes every photo and unloads every loaded one, without a question.
+    void closeAllPhotos();
+
     // Construction, in the order the constructor calls them.
     void setupUndoActions();
     void applyCompanionOrStandardConfiguration();
@@ -279,9 +300,10 @@ class MainWindow : public QMainWindow
     void runJobSave(const QList<SharedVekImage> &photos, const JobConfiguration &job);
     // Tells the program that handed the job in that it is done, once no photo is open.
     void createCompletionMarker(const JobConfiguration &job);
-    // Tells the user which photos a job save did not write; they are open, so
-    // the save can be tried again.
-    void reportUnsavedPhotos(const QList<SharedVekImage> &photos);
+    // Tells the user which photos a job save did not write and why; they are
+    // open, so the save can be tried again.
+    void reportUnsavedPhotos(const QList<SharedVekImage> &photos,
+                             const QList<SaveFilesTask::Failure> &failures);
 
     // View modes, crop mode and the zoom commands.
     void connectViewModes();
@@ -385,6 +407,9 @@ class MainWindow : public QMainWindow
     ImageLoader *m_imageLoader;
     QMetaObject::Connection m_zoomConnection;
     int m_exitCode = 0;
+    // The user's answer allowed this close of the window: the next close
+    // event passes without a question.
+    bool m_closeConfirmed = false;
     // The analysis record of the single-photo mode's photo (a photo does not own it).
     std::unique_ptr<VEKDetector> m_singlePhotoDetector;
 };

@@ -211,18 +211,6 @@ void MainWindow::showUnsupportedFormats(const QString &text)
     ModalSeam::exec(&box);
 }
 
-void MainWindow::on_actionClose_triggered()
-{
-    m_openFileManager->closeCurrentFile();
-}
-
-void MainWindow::on_actionCloseAll_triggered()
-{
-    m_openFileManager->closeAllFiles();
-    for (const SharedVekImage &image : m_imageLoader->loadedImages())
-        m_imageLoader->unload(image);
-}
-
 QFuture<void> MainWindow::unloadAllImages()
 {
     AsyncFuture::Combinator all = AsyncFuture::combine();
@@ -386,10 +374,14 @@ void MainWindow::startJobFromManifest(JobConfiguration job)
         ModalSeam::exec(&box);
         return;
     }
-    on_actionCloseAll_triggered();
-    m_jobSettings = job;
-    m_jobSettings.presetToApply = preset;
-    removeCompletionMarker(job);
-    openFiles(job.filesToOpen, true);
-    applyJobPreset();
+    // Unsaved edits of the current job are asked about first; the new job
+    // starts once they are saved or discarded.
+    closeAfterAsking(m_openFileManager->files(), false, [this, job, preset] {
+        closeAllPhotos();
+        m_jobSettings = job;
+        m_jobSettings.presetToApply = preset;
+        removeCompletionMarker(job);
+        openFiles(job.filesToOpen, true);
+        applyJobPreset();
+    });
 }

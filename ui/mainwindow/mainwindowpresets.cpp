@@ -258,11 +258,13 @@ void MainWindow::onExportToQuarn(QWidget *parent)
 void MainWindow::keepUserPresetsSaved()
 {
     auto *saver = new PresetGroupSaver(m_presetManager, QString(), this);
-    connect(saver, &PresetGroupSaver::saveFailed, this, [this](const QString &message) {
+    const auto tell = [this](const QString &message) {
         qWarning().noquote() << message;
         auto *box = new QMessageBox(QMessageBox::Warning, QLatin1String(kMessageTitle), message,
                                     QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
-    });
+    };
+    connect(saver, &PresetGroupSaver::saveFailed, this, tell);
+    connect(saver, &PresetGroupSaver::otherWriterMerged, this, tell);
 }

@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -172,7 +173,7 @@ void MainWindow::saveAllForJob(const QList<SharedVekImage> &photos, const JobCon
                     m_saveProgress->hide();
                 m_openFileManager->closeFiles(saved);
                 // Photos not written stay open; while any is open the job is not done.
-                reportUnsavedPhotos(notSaved(photos, saved));
+                reportUnsavedPhotos(notSaved(photos, saved), (*task)->failures());
                 createCompletionMarker(job);
                 for (const SharedVekImage &photo : qAsConst(saved)) {
                     appTxtEventTriggeredImageSaved(photo->preset(), false);
@@ -241,7 +242,7 @@ void MainWindow::runJobSave(const QList<SharedVekImage> &photos, const JobConfig
                 // Made current when nothing else is (the job's last page was closed).
                 if (!unsaved.isEmpty())
                     m_openFileManager->addFiles(unsaved, !m_openFileManager->currentFile());
-                reportUnsavedPhotos(unsaved);
+                reportUnsavedPhotos(unsaved, (*task)->failures());
                 createCompletionMarker(job);
                 if (job.bUploadQuorlab)
                     emit requestUploadQuorlab(paths, job.uploadConfiguration, false);
@@ -264,13 +265,22 @@ void MainWindow::createCompletionMarker(const JobConfiguration &job)
         qWarning().noquote() << "Could not create the completion marker" << job.completionMarker;
 }
 
-void MainWindow::reportUnsavedPhotos(const QList<SharedVekImage> &photos)
+void MainWindow::reportUnsavedPhotos(const QList<SharedVekImage> &photos,
+                                     const QList<SaveFilesTask::Failure> &failures)
 {
     if (photos.isEmpty())
         return;
     QStringList names;
-    for (const SharedVekImage &photo : photos)
+    QList<SaveFilesTask::Failure> reasons;
+    for (const SharedVekImage &photo : photos) {
         names << QDir::toNativeSeparators(photo->filePath());
+        const auto failure =
+            std::find_if(failures.cbegin(), failures.cend(),
+                         [&photo](const SaveFilesTask::Failure &f) { return f.source == photo->filePath(); });
+        reasons << (failure != failures.cend() ? *failure
+                                               : SaveFilesTask::Failure{photo->filePath(), QString(),
+                                                                        tr("The save gave no reason.")});
+    }
     qWarning().noquote() << "Job save: not written, kept open:" << names.join(QStringLiteral(", "));
     auto *box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -278,7 +288,7 @@ void MainWindow::reportUnsavedPhotos(const QList<SharedVekImage> &photos)
     box->setIcon(QMessageBox::Warning);
     box->setText(tr("%n photo(s) could not be saved. They stay open, so you can save them again.", nullptr,
                     int(photos.size())));
-    box->setInformativeText(names.join(QLatin1Char('\n')));
+    box->setInformativeText(SaveFilesTask::describe(reasons));
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
 }

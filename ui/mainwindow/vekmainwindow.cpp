@@ -1,6 +1,7 @@
 #include "ui/mainwindow/vekmainwindow.h"
 
 #include "base/environment.h"
+#include "base/filenamecodec.h"
 #include "base/settingsstore.h"
 #include "model/presets/preset.h"
 #include "tasks/modalseam.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 VEKMainWindow::VEKMainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions *options,
                              QWidget *parent)
@@ -75,8 +78,23 @@ void VEKMainWindow::saveFiles(QList<SharedVekImage> images, bool forceDialog)
     startSaveTask(SaveFileDialog::loadPreservedOptions(), images);
 }
 
+void VEKMainWindow::saveBeforeClosing(const QList<SharedVekImage> &photos,
+                                      const std::function<void(bool)> &done)
+{
+    if (launchOptions()->companionMode) { // the companion saves for it
+        MainWindow::saveBeforeClosing(photos, done);
+        return;
+    }
+    m_closeAfterSave = done;
+    saveFiles(photos, false);
+    // The save dialog was canceled: no save started, and nothing closes.
+    if (const auto canceled = std::exchange(m_closeAfterSave, {}))
+        canceled(false);
+}
+
 void VEKMainWindow::startSaveTask(SaveDialogOptions options, QList<SharedVekImage> images)
 {
+    m_runDone = std::exchange(m_closeAfterSave, {});
     m_saveTask = QSharedPointer<VekSaveFilesTask>(
         new VekSaveFilesTask(images, options, launchOptions()->partnerBranding, v3AdjustmentsDisabled()),
         &QObject::deleteLater);
@@ -121,10 +139,22 @@ void VEKMainWindow::closeProgress(QList<SharedVekImage> savedImages, QList<QStri
 {
     if (m_progress)
         m_progress->hide();
-    showSaveResult(savedImages, failedCount);
+    const QList<SaveFilesTask::Failure> failures =
+        m_saveTask ? m_saveTask->failures() : QList<SaveFilesTask::Failure>();
+    const auto done = std::exchange(m_runDone, {});
+    // A save for a close that wrote everything: the close goes on, and asking
+    // whether to close the saved photos would ask twice.
+    if (done && failedCount == 0) {
+        done(true);
+        return;
+    }
+    showSaveResult(savedImages, failedCount, failures);
+    if (done)
+        done(false);
 }
 
-void VEKMainWindow::showSaveResult(const QList<SharedVekImage> &savedImages, int failedCount)
+void VEKMainWindow::showSaveResult(const QList<SharedVekImage> &savedImages, int failedCount,
+                                   const QList<SaveFilesTask::Failure> &failures)
 {
     const int n = savedImages.size();
     QMessageBox box(this);
@@ -138,11 +168,15 @@ void VEKMainWindow::showSaveResult(const QList<SharedVekImage> &savedImages, int
             tr("Click below to close the photo(s) you just saved, or click 'Done' to leave them open in %1.",
                nullptr, n)
                 .arg(Environment::displayName()));
-    else
+    else if (failures.isEmpty())
         box.setInformativeText(
             tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - "
                "and verify the folder where the images will be saved.",
                nullptr, failedCount));
+    else
+        // Which photos and why: a full disk, a read-only folder, a name too long.
+        box.setInformativeText(SaveFilesTask::describe(failures) + QStringLiteral("\n\n") +
+                               tr("Click 'Leave Photo(s) Open' to keep them open and save them again."));
     box.addButton(failedCount <= 0 ? tr("Done", nullptr, n) : tr("Leave photo(s) open", nullptr, n),
                   QMessageBox::RejectRole);
     QPushButton *close = box.addButton(tr("Close photo(s)", nullptr, n), QMessageBox::AcceptRole);
@@ -169,7 +203,7 @@ void VEKMainWindow::dropEvent(QDropEvent *event)
 {
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
-        paths << url.toLocalFile();
+        paths << FileNameCodec::localFile(url);
     if (launchOptions()->jobMode)
         openDroppedFiles(paths);
     else

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "tasks/savefiledialog.h"
+#include "tasks/savefilestask.h"
 #include "ui/mainwindow/mainwindow.h"
 
 #include <QSharedPointer>
 #include <QStringList>
+
+#include <functional>
 
 class QProgressDialog;
 class VekSaveFilesTask;
@@ -41,14 +44,23 @@ class VEKMainWindow : public MainWindow
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    // Through the save dialog (or the remembered options) and the save task;
+    // done(true) once every photo was written, without the result box.
+    void saveBeforeClosing(const QList<SharedVekImage> &photos,
+                           const std::function<void(bool)> &done) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
   private:
-    void showSaveResult(const QList<SharedVekImage> &savedImages, int failedCount);
+    // The run's summary; failures name each photo not written and why.
+    void showSaveResult(const QList<SharedVekImage> &savedImages, int failedCount,
+                        const QList<SaveFilesTask::Failure> &failures);
 
     QProgressDialog *m_progress = nullptr;
     QSharedPointer<VekSaveFilesTask> m_saveTask;
     QStringList m_pendingOpenPaths;
     bool m_openTimerArmed = false;
+    // A close waiting for the save about to start, then for the running one.
+    std::function<void(bool)> m_closeAfterSave;
+    std::function<void(bool)> m_runDone;
 };

@@ -3,10 +3,13 @@
 #include "model/presets/presetdocument.h"
 #include "model/presets/presetgroup.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
+
+#include <utility>
 
 bool PresetFileContents::isEmpty() const
 {
@@ -76,14 +79,29 @@ PresetFileContents readPresetFile(const QString &path, bool isBuiltIn, bool read
                          .arg(file.errorString());
         return contents;
     }
-    const PresetDocument document = readPresetDocument(file, isBuiltIn, readIcons, error);
+    return presetFileContents(readPresetDocument(file, isBuiltIn, readIcons, error));
+}
+
+PresetFileContents presetFileContents(const PresetDocument &document)
+{
+    PresetFileContents contents;
     contents.setGroups(document.groups);
     contents.setPresets(document.presets);
     return contents;
 }
 
-bool writePresetFile(const PresetFileContents &contents, const QString &path, QString *error)
+bool writePresetFile(const PresetFileContents &contents, const QString &path, QString *error,
+                     PresetFileWrite *written)
 {
+    // The document is made in memory first, so the caller learns what the
+    // file holds; the file itself gets it in one piece.
+    PresetFileWrite made;
+    {
+        QBuffer buffer(&made.bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&buffer);
+        writePresetDocument(writer, contents.groups(), contents.presets(), &made.spans);
+    }
     // QSaveFile writes beside the target and renames over it on commit, so a
     // failure part-way (a full disk, a crash) never leaves a half-written file.
     QSaveFile file(path);
@@ -92,9 +110,7 @@ bool writePresetFile(const PresetFileContents &contents, const QString &path, QS
             *error = file.errorString();
         return false;
     }
-    QXmlStreamWriter writer(&file);
-    writePresetDocument(writer, contents.groups(), contents.presets());
-    if (writer.hasError()) {
+    if (file.write(made.bytes) != made.bytes.size()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
@@ -105,6 +121,8 @@ bool writePresetFile(const PresetFileContents &contents, const QString &path, QS
             *error = file.errorString();
         return false;
     }
+    if (written)
+        *written = std::move(made);
     return true;
 }
 

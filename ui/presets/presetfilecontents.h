@@ -1,10 +1,14 @@
 #pragma once
 
 #include "model/presets/preset.h"
+#include "model/presets/presetdocument.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 
 class PresetGroup;
 
@@ -50,10 +54,21 @@ class PresetFileContents
 PresetFileContents readPresetFile(const QString &path, bool isBuiltIn, bool readIcons,
                                   QString *error = nullptr);
 
+// The record of a document read (its groups and ungrouped presets).
+PresetFileContents presetFileContents(const PresetDocument &document);
+
+// What a write left in the file: its bytes, and where each preset's element
+// stands in them, in document order (the groups' members first).
+struct PresetFileWrite {
+    QByteArray bytes;
+    QVector<QPair<qint64, qint64>> spans;
+};
+
 // Writes the declaration and "profiles" with every group, then every ungrouped
 // preset, on one line. The file is replaced only once the whole content is
 // written: any failure returns false and leaves an existing file as it was.
-bool writePresetFile(const PresetFileContents &contents, const QString &path, QString *error = nullptr);
+bool writePresetFile(const PresetFileContents &contents, const QString &path, QString *error = nullptr,
+                     PresetFileWrite *written = nullptr);
 
 // A new writable group named name (under "user") that holds the record's
 // ungrouped presets and becomes their group; the caller owns it.

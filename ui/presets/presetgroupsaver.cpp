@@ -51,7 +51,7 @@ void PresetGroupSaver::watch(PresetGroup *group)
 
 void PresetGroupSaver::markChanged(PresetGroup *group)
 {
-    if (!group || group->isReadOnly())
+    if (!group || group->isReadOnly() || m_flushing)
         return;
     if (!m_pending.contains(group))
         m_pending.append(group);
@@ -86,7 +86,13 @@ bool PresetGroupSaver::flush()
         if (!group || !all.contains(group.data()) || group->isReadOnly())
             continue;
         QString error;
-        if (!savePresetGroup(group.data(), all, m_folder, &error)) {
+        QString notice;
+        m_flushing = true;
+        const bool saved = savePresetGroup(group.data(), all, m_folder, &error, &notice);
+        m_flushing = false;
+        if (!notice.isEmpty())
+            emit otherWriterMerged(notice);
+        if (!saved) {
             result = false;
             m_pending.append(group);
             emit saveFailed(

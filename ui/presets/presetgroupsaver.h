@@ -14,6 +14,8 @@ class PresetManager;
 // written to its own file about a second after its last change, and whatever
 // is still pending when the application quits. A deleted group's file goes at
 // once. A write that fails is reported through saveFailed and stays pending.
+// A save that found another window's changes in the group's file (merged, or
+// left as they are) says so through otherWriterMerged.
 class PresetGroupSaver : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ class PresetGroupSaver : public QObject
   signals:
     // A sentence for the user naming the group and the reason.
     void saveFailed(const QString &message);
+    // A sentence for the user naming the group and what was merged.
+    void otherWriterMerged(const QString &message);
 
   private:
     void watch(PresetGroup *group);
@@ -46,4 +50,6 @@ class PresetGroupSaver : public QObject
     QString m_folder;
     QTimer m_timer;
     QList<QPointer<PresetGroup>> m_pending;
+    // While writing: what a merge brings into a group is written with it.
+    bool m_flushing = false;
 };

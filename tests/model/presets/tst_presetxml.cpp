@@ -120,8 +120,8 @@ class TestPresetXml : public QObject
     void unmaskedGradientLayerStaysUnmasked();
     void carriageReturnsInTextsSurviveSaving_data();
     void carriageReturnsInTextsSurviveSaving();
-    void unknownVersionIsWrittenWithItsVersion_data();
-    void unknownVersionIsWrittenWithItsVersion();
+    void unknownVersionWithoutSourceIsWrittenAsVersionThree_data();
+    void unknownVersionWithoutSourceIsWrittenAsVersionThree();
     void profileFieldsReadStrictly();
     void nameLookup();
     void setNameChangesOnlyExistingEntries();
@@ -453,7 +453,7 @@ void TestPresetXml::carriageReturnsInTextsSurviveSaving()
     QCOMPARE(read->name("user"), QString("Mine\rtoo"));
 }
 
-void TestPresetXml::unknownVersionIsWrittenWithItsVersion_data()
+void TestPresetXml::unknownVersionWithoutSourceIsWrittenAsVersionThree_data()
 {
     QTest::addColumn<int>("version");
     QTest::newRow("newer") << 7;
@@ -462,8 +462,11 @@ void TestPresetXml::unknownVersionIsWrittenWithItsVersion_data()
     QTest::newRow("negative") << -4;
 }
 
-void TestPresetXml::unknownVersionIsWrittenWithItsVersion()
+void TestPresetXml::unknownVersionWithoutSourceIsWrittenAsVersionThree()
 {
+    // Read without its document's text the preset has no source to go back
+    // as: it is written in the full form, which is version 3, never in that
+    // layout under a number that promises another.
     QFETCH(int, version);
     const QByteArray file = "<profile><LXVersion>" + QByteArray::number(version) +
                             "</LXVersion><names><name lang=\"en\">Future</name></names><uid>3</uid>"
@@ -471,14 +474,16 @@ void TestPresetXml::unknownVersionIsWrittenWithItsVersion()
                             "</profile>";
     const ReadResult r = readFirst(file);
     QCOMPARE(r.preset->version, version);
+    QVERIFY(r.preset->source.isEmpty());
     const QByteArray xml = written(*r.preset);
-    QCOMPARE(elementText(xml, "LXVersion"), QString::number(version));
+    QCOMPARE(elementText(xml, "LXVersion"), QString("3"));
     QCOMPARE(elementText(xml, "name"), QString("Future"));
     QCOMPARE(elementText(xml, "iFidelity"), QString("70"));
     const ReadResult back = readFirst(xml);
     QVERIFY(!back.error);
+    QCOMPARE(back.preset->version, 3);
+    back.preset->version = version;
     QVERIFY(presetsEqual(*r.preset, *back.preset));
-    QCOMPARE(written(*back.preset), xml);
 }
 
 void TestPresetXml::profileFieldsReadStrictly()

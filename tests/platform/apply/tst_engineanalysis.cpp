@@ -99,7 +99,8 @@ void paintRedPupils(TestImage &img, const std::vector<FAEFaceRect> &faces, int m
     for (const FAEFaceRect &f : faces)
         for (const int32_t *eye : {f.eye1, f.eye2}) {
             const double cx = (eye[0] + eye[2] / 2.0) * s, cy = (eye[1] + eye[3] / 2.0) * s;
-            const double radius = std::max(2.0, 0.18 * eye[2] * s);
+            // A pupil within the opening: no taller than two thirds of it.
+            const double radius = std::max(2.0, std::min(0.18 * eye[2], 0.33 * eye[3]) * s);
             for (int y = int(cy - radius); y <= int(cy + radius) + 1; ++y)
                 for (int x = int(cx - radius); x <= int(cx + radius) + 1; ++x)
                     if (std::hypot(x - cx, y - cy) <= radius)
@@ -386,18 +387,18 @@ class EngineAnalysis : public QObject
         QVERIFY(corrected.bytes != full.bytes);
     }
 
-    void aPreviewGivenByItsSizeIsMadeOnlyForEyes_data()
+    void aPreviewGivenByItsSizeIsEnough_data()
     {
         QTest::addColumn<bool>("face");
         QTest::newRow("red-eyed astronaut") << true;
         QTest::newRow("no face") << false;
     }
 
-    void aPreviewGivenByItsSizeIsMadeOnlyForEyes()
+    void aPreviewGivenByItsSizeIsEnough()
     {
-        // Red-eye detection reads the preview only in the eyes of the faces
-        // found: a preview handed over by its size is made then, once, and the
-        // findings are those of an analysis handed the preview itself.
+        // Red-eye detection reads the full photo's eyes only; of the preview
+        // it needs the size, to give the regions in its measure too: a preview
+        // handed over without pixels gives the same findings.
         QFETCH(bool, face);
         PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
         QVERIFY(platform);
@@ -408,22 +409,16 @@ class EngineAnalysis : public QObject
         EngineContext given(platform.get());
         QVERIFY(given.runAnalysis(viewOf(full), viewOf(preview), -1, {}, false, nullptr, allSteps(), true,
                                   nullptr, 0, {}));
-        EngineContext lazy(platform.get());
-        int made = 0;
-        lazy.setPreviewMaker([&] {
-            ++made;
-            return viewOf(preview);
-        });
+        EngineContext sized(platform.get());
         PlatformImage sizeOnly = viewOf(preview);
         sizeOnly.channels[0] = nullptr;
-        QVERIFY(lazy.runAnalysis(viewOf(full), sizeOnly, -1, {}, false, nullptr, allSteps(), true, nullptr, 0,
-                                 {}));
-        QCOMPARE(made, face ? 1 : 0);
-        QCOMPARE(lazy.redEyeDetected(), given.redEyeDetected());
-        QCOMPARE(lazy.redEyePreviewWidth(), 512);
-        QCOMPARE(regionCount(lazy, 512), regionCount(given, 512));
-        QCOMPARE(regionCount(lazy, 1024), regionCount(given, 1024));
-        QCOMPARE(regionCount(lazy, 512), face ? 2 : 0);
+        QVERIFY(sized.runAnalysis(viewOf(full), sizeOnly, -1, {}, false, nullptr, allSteps(), true, nullptr,
+                                  0, {}));
+        QCOMPARE(sized.redEyeDetected(), given.redEyeDetected());
+        QCOMPARE(sized.redEyePreviewWidth(), 512);
+        QCOMPARE(regionCount(sized, 512), regionCount(given, 512));
+        QCOMPARE(regionCount(sized, 1024), regionCount(given, 1024));
+        QCOMPARE(regionCount(sized, 512), face ? 2 : 0);
     }
 
     void findingsAreNotTakenFromAnotherAnalysis_data()

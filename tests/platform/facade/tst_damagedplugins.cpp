@@ -10,6 +10,7 @@
 #include "platform/facade/ivekplatform.h"
 #include "platform/facade/vekplatformwin.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,30 @@ QString copyCut(const QString &name, const QString &folder, qint64 keep)
         return {};
     const QByteArray kept = keep < 0 ? bytes : bytes.left(int(keep));
     return copy.write(kept) == kept.size() ? path : QString();
+}
+
+// Copies the plug-in file and the folder's digest list into folder, the
+// copy's bytes from `from` on zeroed (an interrupted copy of the right size)
+// and bit `flip` flipped when not negative; returns the copy's path.
+QString copyDamaged(const QString &name, const QString &folder, qint64 from, qint64 flip)
+{
+    QFile source(kPlugins + QLatin1Char('/') + name);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = source.readAll();
+    if (from >= 0 && from < bytes.size())
+        std::fill(bytes.begin() + from, bytes.end(), '\0');
+    if (flip >= 0 && flip / 8 < bytes.size())
+        bytes[int(flip / 8)] = char(bytes[int(flip / 8)] ^ (1 << (flip % 8)));
+    const QString digests = folder + QLatin1Char('/') + QLatin1String(lumetta::library::kDigestFileName);
+    if (!QFile::exists(digests) &&
+        !QFile::copy(kPlugins + QLatin1Char('/') + QLatin1String(lumetta::library::kDigestFileName), digests))
+        return {};
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly))
+        return {};
+    return copy.write(bytes) == bytes.size() ? path : QString();
 }
 
 qint64 sizeOf(const QString &name)
@@ -69,6 +94,10 @@ class TestDamagedPlugins : public QObject
     void pluginFolderNamesWhatCannotBeUsed_data();
     void pluginFolderNamesWhatCannotBeUsed();
     void aMissingPluginFolderIsNamed();
+    void theBuildRecordsEveryLibrarysDigest();
+    void libraryDamagedInsideIsRefused_data();
+    void libraryDamagedInsideIsRefused();
+    void engineDamagedInsideIsNamedOnceAndTheOthersLoad();
 };
 
 void TestDamagedPlugins::wholeLibrariesPass_data()
@@ -82,7 +111,7 @@ void TestDamagedPlugins::wholeLibrariesPass()
 {
     QFETCH(QString, name);
     std::string reason;
-    QVERIFY2(lumetta::library::isWholeSharedLibrary((kPlugins + '/' + name).toStdString(), &reason),
+    QVERIFY2(lumetta::library::isIntactLibrary((kPlugins + '/' + name).toStdString(), &reason),
              reason.c_str());
     // Found by the base name the loaders use, too.
     const QString base = kPlugins + '/' + name.mid(3).chopped(3);
@@ -245,6 +274,91 @@ void TestDamagedPlugins::aMissingPluginFolderIsNamed()
     QCOMPARE(PluginFolder::correctionProblems(folder), problems);
     // No folder named: nothing to tell.
     QCOMPARE(PluginFolder::problems(QString()), QStringList());
+}
+
+void TestDamagedPlugins::theBuildRecordsEveryLibrarysDigest()
+{
+    QFile digests(kPlugins + QLatin1Char('/') + QLatin1String(lumetta::library::kDigestFileName));
+    QVERIFY(digests.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(digests.readAll());
+    QStringList names{QStringLiteral("zendleprobe")};
+    for (const char *name : kLibraries)
+        names << QString::fromLatin1(name);
+    for (const QString &name : names) {
+        QFile file(kPlugins + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString line =
+            QString::fromLatin1(
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()) +
+            QStringLiteral("  ") + name + QLatin1Char('\n');
+        QVERIFY2(text.contains(line), qPrintable(name));
+    }
+}
+
+void TestDamagedPlugins::libraryDamagedInsideIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("from"); // zeroed from this byte on; -1: nothing zeroed
+    QTest::addColumn<qint64>("flip"); // this bit flipped; -1: none
+    for (const char *name : kLibraries) {
+        const QString file = QString::fromLatin1(name);
+        QTest::newRow(qPrintable(file + QStringLiteral(", second half zeroed")))
+            << file << sizeOf(file) / 2 << qint64(-1);
+    }
+    const qint64 engine = sizeOf(QStringLiteral("libLumettaPro64.so"));
+    for (qint64 bit : {engine * 8 / 3, engine * 8 / 2 + 5, engine * 8 - 9})
+        QTest::newRow(qPrintable(QStringLiteral("engine, bit %1 flipped").arg(bit)))
+            << QStringLiteral("libLumettaPro64.so") << qint64(-1) << bit;
+}
+
+void TestDamagedPlugins::libraryDamagedInsideIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, from);
+    QFETCH(qint64, flip);
+    QTemporaryDir folder;
+    const QString path = copyDamaged(name, folder.path(), from, flip);
+    QVERIFY(!path.isEmpty());
+    std::string reason;
+    // The headers alone cannot tell.
+    QVERIFY(lumetta::library::isWholeSharedLibrary(path.toStdString(), &reason));
+    QVERIFY(!lumetta::library::isIntactLibrary(path.toStdString(), &reason));
+    QVERIFY2(reason.find("contents differ") != std::string::npos, reason.c_str());
+    // The whole copy beside it passes.
+    QTemporaryDir other;
+    const QString whole = copyDamaged(name, other.path(), -1, -1);
+    QVERIFY2(lumetta::library::isIntactLibrary(whole.toStdString(), &reason), reason.c_str());
+}
+
+void TestDamagedPlugins::engineDamagedInsideIsNamedOnceAndTheOthersLoad()
+{
+    QTemporaryDir folder;
+    QVERIFY(!copyDamaged(QStringLiteral("libLumettaPro64.so"), folder.path(),
+                         sizeOf("libLumettaPro64.so") / 2, -1)
+                 .isEmpty());
+    QVERIFY(!copyDamaged(QStringLiteral("libVEKNoise18.so"), folder.path(), -1, -1).isEmpty());
+    QVERIFY(!copyDamaged(QStringLiteral("libredeye.so"), folder.path(), -1, -1).isEmpty());
+    const QByteArray path = folder.path().toUtf8();
+    const QString engine = folder.filePath(QStringLiteral("libLumettaPro64.so"));
+    for (int round = 0; round < 2; ++round) {
+        auto *platform = static_cast<VEKPlatformWin *>(
+            VEKPlatformCreate("Lumetta", path.constData(), "/tmp", "", false, 0));
+        QVERIFY(platform);
+        const EngineLibraries &libraries = platform->libraries();
+        QVERIFY(!libraries.isLoaded(EngineLibraries::Engine));
+        QVERIFY(libraries.isLoaded(EngineLibraries::Noise));
+        QVERIFY(libraries.isLoaded(EngineLibraries::RedEye));
+        platform->destroy();
+    }
+    int told = 0;
+    for (const QString &sentence : RefusedLibraries::sentences())
+        told += sentence.contains(engine) && sentence.contains(QLatin1String("is damaged")) ? 1 : 0;
+    QCOMPARE(told, 1);
+    // The plug-in folder's report names it as damaged, as one cut short.
+    const QStringList problems = PluginFolder::correctionProblems(folder.path());
+    QVERIFY(std::any_of(problems.begin(), problems.end(), [](const QString &p) {
+        return p.contains(QLatin1String("libLumettaPro64.so")) && p.contains(QLatin1String("damaged"));
+    }));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedPlugins)

@@ -283,7 +283,7 @@ void TestFaceGlue::reducedCopyIsTheEnginesReduction()
     FaceImage whole;
     QVERIFY(whole.fromRgb(img.view, !sixteen));
     SFBImage expected{};
-    QCOMPARE(BFB_ScaleImageMax(SFB_DefaultAllocator(), whole.descriptor(), 320, &expected), SFB_OK);
+    QCOMPARE(BFB_FaceSearchCopy(SFB_DefaultAllocator(), whole.descriptor(), &expected), SFB_OK);
     QCOMPARE(expected.width, reducedWidth);
     QCOMPARE(expected.height, reducedHeight);
 

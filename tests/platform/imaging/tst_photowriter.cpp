@@ -31,6 +31,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace FixtureWriter;
 
@@ -310,6 +312,8 @@ class TestPhotoWriter : public QObject
     void everyNameTheFolderTakesIsSaved_data();
     void everyNameTheFolderTakesIsSaved();
     void missingFolderFailsWithMessage();
+    void writeProtectedTargetIsNotReplaced_data();
+    void writeProtectedTargetIsNotReplaced();
     void photoshopIsRefused();
     void bmpCarriesNoMetadata();
     void jpegRowsAreTheWholeImagesPixels_data();
@@ -1115,6 +1119,48 @@ void TestPhotoWriter::missingFolderFailsWithMessage()
     QVERIFY(!ImageWriter::write(request(QString(), file(QStringLiteral("no/such/folder/a.jpg")), pixels),
                                 &error));
     QVERIFY(error.contains(QStringLiteral("cannot be written to")));
+}
+
+void TestPhotoWriter::writeProtectedTargetIsNotReplaced_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("replaced");
+    // Tests run as root too, which may write any file: a file with no write
+    // bit at all is still refused, as its owner made it read-only.
+    QTest::newRow("0444") << 0444 << false;
+    QTest::newRow("0400") << 0400 << false;
+    QTest::newRow("0555") << 0555 << false;
+    QTest::newRow("0644") << 0644 << true;
+    QTest::newRow("0600") << 0600 << true;
+    QTest::newRow("0464") << 0464 << (::geteuid() == 0);
+}
+
+void TestPhotoWriter::writeProtectedTargetIsNotReplaced()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("kept.jpg"));
+    QVERIFY(writeJpeg(target, 80, 60, solid(1, 2, 3)));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(mode)) == 0);
+    const QByteArray before = fileBytes(target);
+    const ImageBuffer pixels = gradientPhoto(40, 30);
+    QString error;
+    const bool written = ImageWriter::write(request(QString(), target, pixels), &error);
+    QCOMPARE(written, replaced);
+    struct stat after;
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &after) == 0);
+    QCOMPARE(int(after.st_mode & 07777), mode);
+    if (replaced) {
+        QVERIFY(fileBytes(target) != before);
+    } else {
+        QCOMPARE(fileBytes(target), before);
+        QVERIFY2(error.contains(QStringLiteral("write-protected")) &&
+                     error.contains(QStringLiteral("kept.jpg")),
+                 qPrintable(error));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("kept.jpg")});
 }
 
 void TestPhotoWriter::photoshopIsRefused()

@@ -1,3 +1,5 @@
+#include "platform/photoio/photoloader.h"
+#include "platform/photoio/rawprobe.h"
 #include "platform/photoio/vekrawengine.h"
 #include "tests/platform/fixturewriter.h"
 
@@ -120,6 +122,9 @@ class TestRawEngine : public QObject
     void dngWithoutCameraNamesDevelops();
     void orientationIsReportedNotApplied();
     void damagedRawFileFails();
+    void rawFileThatStopsLibRawIsRefusedWithAReason_data();
+    void rawFileThatStopsLibRawIsRefusedWithAReason();
+    void checkerTellsKnownUnknownAndDamagedFiles();
 };
 
 void TestRawEngine::initTestCase()
@@ -483,6 +488,71 @@ void TestRawEngine::damagedRawFileFails()
         QVERIFY(storage.empty());
     }
     QVERIFY(!engine.initWithFile(m_dir.filePath("missing.dng").toStdWString()));
+}
+
+void TestRawEngine::rawFileThatStopsLibRawIsRefusedWithAReason_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"card.dng", "card.CR2", "card.NEF"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestRawEngine::rawFileThatStopsLibRawIsRefusedWithAReason()
+{
+    // LibRaw's identification aborts the process on this file: opened in this
+    // process it would end the test, as it ended the window.
+    QFETCH(QString, name);
+    const QString path = m_dir.filePath(name);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(QStringLiteral(LUMETTA_TEST_DATA_DIR "/hostile/raw-hasselblad-strcat.dng"), path));
+    VEKRawEngine engine(m_engine);
+    QVERIFY(!engine.initWithFile(path.toStdWString()));
+    QVERIFY2(engine.refusal().contains(QStringLiteral("damaged")), qPrintable(engine.refusal()));
+
+    PhotoLoader::Request request;
+    request.path = path;
+    request.rawEngine = &engine;
+    PhotoLoader::Result result;
+    QVERIFY(!PhotoLoader::load(request, result));
+    QCOMPARE(result.error, engine.refusal());
+    QVERIFY(result.preview.isNull());
+}
+
+void TestRawEngine::checkerTellsKnownUnknownAndDamagedFiles()
+{
+    const QString checker = RawProbe::checkerBeside(QStringLiteral(LUMETTA_PLUGIN_DIR "/libzendlesdk.so"));
+    QString reason;
+    QCOMPARE(RawProbe::run(checker, dng(QStringLiteral("checked.dng"), solid(90, 90, 90))),
+             RawProbe::Verdict::Known);
+    const QString text = m_dir.filePath(QStringLiteral("notes.dng"));
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray(4096, 'x'));
+    notes.close();
+    QCOMPARE(RawProbe::run(checker, text), RawProbe::Verdict::Unknown);
+    QCOMPARE(RawProbe::run(checker,
+                           QStringLiteral(LUMETTA_TEST_DATA_DIR "/hostile/raw-hasselblad-strcat.dng"),
+                           &reason),
+             RawProbe::Verdict::Damaged);
+    QVERIFY2(reason.contains(QStringLiteral("RAW engine failed")), qPrintable(reason));
+    QCOMPARE(RawProbe::run(m_dir.filePath(QStringLiteral("no-checker")), text, &reason),
+             RawProbe::Verdict::Unavailable);
+    // A checker damaged inside would crash on every file: it is not asked.
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(QStringLiteral(LUMETTA_PLUGIN_DIR "/libraries.sha256"),
+                        folder.filePath(QStringLiteral("libraries.sha256"))));
+    QFile source(checker);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    std::fill(bytes.begin() + bytes.size() / 2, bytes.end(), '\0');
+    const QString damaged = folder.filePath(QStringLiteral(ZENDLE_PROBE_NAME));
+    QFile copy(damaged);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    QCOMPARE(copy.write(bytes), qint64(bytes.size()));
+    copy.close();
+    QVERIFY(copy.setPermissions(copy.permissions() | QFileDevice::ExeOwner));
+    QCOMPARE(RawProbe::run(damaged, text, &reason), RawProbe::Verdict::Unavailable);
+    QVERIFY2(reason.contains(QStringLiteral("damaged")), qPrintable(reason));
 }
 
 QTEST_GUILESS_MAIN(TestRawEngine)

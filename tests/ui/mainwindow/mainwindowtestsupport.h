@@ -105,6 +105,20 @@ inline QStringList eventsNamed(const QString &name)
     return out;
 }
 
+// Turns the event loop until the current photo is corrected on its page (a
+// minute at most); false when it never is.
+inline bool waitForCorrectedPhoto(MainWindow &window)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const SharedVekImage current = window.currentImage();
+            return current && current->loadStatus() == VekImage::CorrectionsStarted &&
+                   current->visibilityStatus() == VekImage::PageLoadEnded &&
+                   (current->availableImages() & VekImage::CorrectedLowRes) && window.currentImageArea();
+        },
+        60000);
+}
+
 // Answers every modal box at once and keeps its texts.
 struct BoxRecorder {
     QStringList texts;

@@ -25,6 +25,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUndoGroup>
@@ -134,19 +135,37 @@ class TestMainWindowPhotos : public QObject
     // values), and the photo can be closed.
     void aPhotoThatCannotBeOpenedSaysWhy_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("why"); // words of the reason; empty: any reason
         QFile good(kPhotos + "rocket.jpg");
         QVERIFY(good.open(QIODevice::ReadOnly));
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("truncated") << good.read(600);
-        QTest::newRow("not a photo") << QByteArray("just some words, no picture at all\n");
+        QTest::newRow("empty") << QStringLiteral("broken.jpg") << QByteArray() << QString();
+        QTest::newRow("truncated") << QStringLiteral("broken.jpg") << good.read(600) << QString();
+        QTest::newRow("not a photo") << QStringLiteral("broken.jpg")
+                                     << QByteArray("just some words, no picture at all\n") << QString();
+        // LibRaw's identification aborts on this file: opened in the window's
+        // process it ended the session.
+        QFile raw(QStringLiteral(LUMETTA_TEST_DATA_DIR "/hostile/raw-hasselblad-strcat.dng"));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QTest::newRow("RAW that stops LibRaw")
+            << QStringLiteral("broken.CR2") << raw.readAll() << QStringLiteral("RAW file is damaged");
+        QFile png(QStringLiteral(LUMETTA_TEST_DATA_DIR "/hostile/png_claims_2g_x1.png"));
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        QTest::newRow("PNG claiming 2,147,483,647 x 1")
+            << QStringLiteral("broken.png") << png.readAll() << QStringLiteral("too large");
     }
 
     void aPhotoThatCannotBeOpenedSaysWhy()
     {
+        QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        LoadedRawEngine rawEngine;
+        QVERIFY(rawEngine.load());
+        QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), 1); // RAW files open, unasked
         QTemporaryDir folder;
-        const QString broken = folder.filePath(QStringLiteral("broken.jpg"));
+        const QString broken = folder.filePath(name);
         {
             QFile file(broken);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -176,12 +195,13 @@ class TestMainWindowPhotos : public QObject
         QCOMPARE(failed->loadStatus(), VekImage::LoadFailed);
         const QString reason = failed->loadFailure();
         QVERIFY(!reason.isEmpty());
+        QVERIFY2(reason.contains(why), qPrintable(reason));
 
         ImageArea *area = window->currentImageArea();
         QVERIFY(area);
         QTRY_VERIFY(area->loadFailureNotice()->isVisible());
         const QString notice = area->loadFailureNotice()->text();
-        QVERIFY2(notice.contains(QLatin1String("broken.jpg could not be opened")) && notice.contains(reason),
+        QVERIFY2(notice.contains(name + QLatin1String(" could not be opened")) && notice.contains(reason),
                  qPrintable(notice));
         QVERIFY(!area->spinner()->isSpinning());
 

@@ -201,14 +201,19 @@ class TestMainWindowSaving : public QObject
         waitForPage(window.get());
         const SharedVekImage photo = window->openFileManager()->files().first();
         const QString marker = folder.filePath("done.marker");
-        m_hub->failOn(FakeOp::ProcessFile, -5);
+        m_hub->failOn(
+            FakeOp::ProcessFile, -5,
+            QStringLiteral("The folder \"/media/card\" cannot be written to: Read-only file system"));
         const int before = m_hub->count(FakeOp::ProcessFile);
         window->form()->closeAndSaveButton->click();
         QVERIFY(window->openFileManager()->files().isEmpty());
         QTRY_COMPARE(m_hub->count(FakeOp::ProcessFile), before + 1);
         QTRY_COMPARE(window->openFileManager()->files(), QList<SharedVekImage>{photo});
         QTRY_VERIFY(unsavedMessage(window.get()));
-        QVERIFY2(unsavedMessage(window.get())->informativeText().contains(QLatin1String("0.jpg")),
+        QVERIFY2(unsavedMessage(window.get())
+                     ->informativeText()
+                     .contains(QLatin1String(
+                         "0.jpg: The folder \"/media/card\" cannot be written to: Read-only file system")),
                  qPrintable(unsavedMessage(window.get())->informativeText()));
         QTRY_COMPARE(window->form()->progressLabel->text(), QString());
         QVERIFY(!QFile::exists(marker));
@@ -232,12 +237,17 @@ class TestMainWindowSaving : public QObject
         auto window = openJob(folder, 2);
         waitForPage(window.get());
         const QList<SharedVekImage> photos = window->openFileManager()->files();
-        m_hub->failOn(FakeOp::ProcessFile, -5);
+        const QString reason =
+            QStringLiteral("The file could not be written completely (is the disk full?).");
+        m_hub->failOn(FakeOp::ProcessFile, -5, reason);
         window->form()->actionSaveAll->trigger();
         QTRY_VERIFY(unsavedMessage(window.get()));
-        const QString names = unsavedMessage(window.get())->informativeText();
-        QVERIFY2(names.contains(QLatin1String("0.jpg")) && names.contains(QLatin1String("1.jpg")),
-                 qPrintable(names));
+        // Each photo on a line of its own, with why it was not written.
+        const QStringList lines = unsavedMessage(window.get())->informativeText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(lines.at(i),
+                     QDir::toNativeSeparators(photos.at(i)->filePath()) + QStringLiteral(": ") + reason);
         QCOMPARE(window->openFileManager()->files(), photos);
         QVERIFY(!QFile::exists(folder.filePath("done.marker")));
         closeWindow(window);

@@ -93,21 +93,9 @@ class TestMainWindowWorkflowsScreen : public QObject
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window.get()));
-            QVERIFY(waitCorrected(*window));
+            QVERIFY(waitForCorrectedPhoto(*window));
         }();
         return window;
-    }
-
-    static bool waitCorrected(MainWindow &window)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                const SharedVekImage current = window.currentImage();
-                return current && current->loadStatus() == VekImage::CorrectionsStarted &&
-                       current->visibilityStatus() == VekImage::PageLoadEnded &&
-                       (current->availableImages() & VekImage::CorrectedLowRes) && window.currentImageArea();
-            },
-            60000);
     }
 
     static QImage grab(MainWindow &window, const QString &name)
@@ -179,7 +167,7 @@ class TestMainWindowWorkflowsScreen : public QObject
         QCOMPARE(current->undoStack()->index(), steps + 1);
         QVERIFY(qAbs(current->cropSettings().rect.left() - drawn.left()) < 1e-6);
         QVERIFY(qAbs(current->cropSettings().rect.width() - drawn.width()) < 1e-6);
-        QVERIFY(waitCorrected(*window));
+        QVERIFY(waitForCorrectedPhoto(*window));
 
         // The area's centre shows the crop's centre, not the photo's.
         const QImage shown = grab(*window, QStringLiteral("crop-applied"));
@@ -243,7 +231,7 @@ class TestMainWindowWorkflowsScreen : public QObject
         QTest::keyClick(window.get(), Qt::Key_Right, Qt::ShiftModifier);
         QVERIFY(
             QTest::qWaitFor([&] { return window->currentImage()->fullResSize() == QSize(600, 400); }, 30000));
-        QVERIFY(waitCorrected(*window));
+        QVERIFY(waitForCorrectedPhoto(*window));
         QVERIFY(focusPhotoArea(*window));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
         QVERIFY(panel->isCropMode());
@@ -253,7 +241,7 @@ class TestMainWindowWorkflowsScreen : public QObject
         QTest::keyClick(window.get(), Qt::Key_Left, Qt::ShiftModifier);
         QVERIFY(
             QTest::qWaitFor([&] { return window->currentImage()->fullResSize() == QSize(512, 512); }, 30000));
-        QVERIFY(waitCorrected(*window));
+        QVERIFY(waitForCorrectedPhoto(*window));
         QTRY_VERIFY(panel->isCropMode());
         QCOMPARE(window->findChildren<CropOverlay *>().size(), 1);
         CropOverlay *overlay = panel->overlay();
@@ -327,7 +315,7 @@ class TestMainWindowWorkflowsScreen : public QObject
         QTest::mouseClick(child<QRadioButton>(looks, "looksRadioButton"), Qt::LeftButton);
         lookCombo->setFocus(Qt::TabFocusReason);
         QTest::keyClick(lookCombo, Qt::Key_Down);
-        QVERIFY(waitCorrected(*window));
+        QVERIFY(waitForCorrectedPhoto(*window));
         const QPoint left(4, slider->height() / 2);
         QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, left);
         QTest::keyClick(slider, Qt::Key_Home);

@@ -9,6 +9,7 @@
 #include "tasks/openfilemanager.h"
 #include "tasks/savefiledialog.h"
 #include "ui/mainwindow/vekmainwindow.h"
+#include "ui_mainwindow.h"
 
 #include <QMessageBox>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTranslator>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -91,6 +93,7 @@ class TestVekMainWindow : public QObject
     }
     void cleanup()
     {
+        m_hub->failOn(FakeOp::ProcessFile, 0);
         ModalSeam::setRunner({});
         QSettings().remove(QStringLiteral("bShouldUsePreservedSettings"));
         settle();
@@ -222,6 +225,191 @@ class TestVekMainWindow : public QObject
         // Closing closes the saved photos only.
         settle();
         QCOMPARE(window->openFileManager()->files(), files.mid(saved));
+    }
+
+    // Close, Close All and quitting with an edited photo: the question comes
+    // first; Cancel keeps everything, Discard closes, Save closes once the
+    // edited photo (and only it) is written, and a save that fails or is
+    // canceled keeps it open with the reason shown.
+    void closingAnEditedPhotoAsksFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        for (const char *how : {"close", "close all", "quit"}) {
+            QTest::addRow("%s, cancel", how) << how << "cancel" << false << false;
+            QTest::addRow("%s, discard", how) << how << "discard" << true << false;
+            QTest::addRow("%s, save", how) << how << "save" << true << true;
+            QTest::addRow("%s, save fails", how) << how << "save fails" << false << false;
+            QTest::addRow("%s, save dialog canceled", how) << how << "save dialog canceled" << false << false;
+        }
+    }
+    void closingAnEditedPhotoAsksFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        QSettings().setValue(QStringLiteral("bShouldUsePreservedSettings"),
+                             answer != QLatin1String("save dialog canceled"));
+        if (answer == QLatin1String("save fails"))
+            m_hub->failOn(FakeOp::ProcessFile, -5,
+                          QStringLiteral("The folder \"%1\" cannot be written to: Read-only file system")
+                              .arg(m_folder.path()));
+        QTemporaryDir folder;
+        auto window = build();
+        window->show();
+        window->openFiles(makePhotos(folder.path(), {"a.jpg", "b.jpg"}), true);
+        settle();
+        const QList<SharedVekImage> photos = window->openFileManager()->files();
+        QCOMPARE(photos.size(), 2);
+        QCOMPARE(window->currentImage(), photos.at(0));
+        QVERIFY(!photos.at(0)->hasUnsavedEdits());
+        photos.at(0)->setUberValue(150, PushRecord); // as the strength slider does
+        QVERIFY(photos.at(0)->hasUnsavedEdits());
+
+        QStringList questions, results;
+        const QMessageBox::StandardButton button = answer == QLatin1String("cancel")    ? QMessageBox::Cancel
+                                                   : answer == QLatin1String("discard") ? QMessageBox::Discard
+                                                                                        : QMessageBox::Save;
+        ModalSeam::setRunner([&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            if (!box)
+                return int(QDialog::Rejected); // the save dialog
+            if (box->button(QMessageBox::Discard)) {
+                questions << box->text() + QLatin1Char('|') + box->informativeText();
+                box->button(button)->click();
+            } else {
+                results << box->informativeText();
+                for (QAbstractButton *b : box->buttons()) // leave the photos open
+                    if (box->buttonRole(b) == QMessageBox::RejectRole)
+                        b->click();
+            }
+            return 0;
+        });
+        if (how == QLatin1String("close"))
+            window->form()->actionClose->trigger();
+        else if (how == QLatin1String("close all"))
+            window->form()->actionCloseAll->trigger();
+        else
+            window->close();
+        settle();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(
+            questions.first().startsWith(QStringLiteral("Do you want to save the changes to \"a.jpg\"?")),
+            qPrintable(questions.first()));
+        QVERIFY2(questions.first().contains(how == QLatin1String("quit")
+                                                ? QLatin1String("quit without saving")
+                                                : QLatin1String("close without saving")),
+                 qPrintable(questions.first()));
+
+        QList<SharedVekImage> left = photos;
+        if (closed && how == QLatin1String("close"))
+            left = {photos.at(1)};
+        else if (closed && how == QLatin1String("close all"))
+            left = {};
+        QCOMPARE(window->openFileManager()->files(), left);
+        QCOMPARE(window->isVisible(), !(closed && how == QLatin1String("quit")));
+        QCOMPARE(QFile::exists(folder.filePath("a_Lumetta.jpg")), written);
+        QVERIFY(!QFile::exists(folder.filePath("b_Lumetta.jpg"))); // untouched: not saved
+        if (answer == QLatin1String("save fails")) {
+            QCOMPARE(results.size(), 1);
+            QVERIFY2(results.first().contains(QDir::toNativeSeparators(folder.filePath("a.jpg")) +
+                                              QStringLiteral(": The folder")) &&
+                         results.first().contains(QLatin1String("Read-only file system")),
+                     qPrintable(results.first()));
+            QVERIFY(photos.at(0)->hasUnsavedEdits());
+        } else {
+            QCOMPARE(results, QStringList()); // a save for a close that wrote all asks nothing more
+        }
+        if (written)
+            QVERIFY(!photos.at(0)->hasUnsavedEdits());
+    }
+
+    // Only a change the user made and did not save is asked about: not the
+    // automatic correction, not edits undone again, not a saved photo.
+    void onlyUnsavedEditsAreAskedAbout()
+    {
+        QSettings().setValue(QStringLiteral("bShouldUsePreservedSettings"), true);
+        QTemporaryDir folder;
+        auto window = build();
+        window->openFiles(makePhotos(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}), true);
+        settle();
+        const QList<SharedVekImage> photos = window->openFileManager()->files();
+        QCOMPARE(photos.size(), 3);
+        int asked = 0;
+        ModalSeam::setRunner([&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            if (box && box->button(QMessageBox::Discard)) {
+                ++asked;
+                box->button(QMessageBox::Cancel)->click();
+            } else if (box) {
+                for (QAbstractButton *b : box->buttons()) // the result box: leave open
+                    if (box->buttonRole(b) == QMessageBox::RejectRole)
+                        b->click();
+            }
+            return 0;
+        });
+        // Opened and corrected automatically only.
+        window->form()->actionClose->trigger();
+        settle();
+        QCOMPARE(asked, 0);
+        QCOMPARE(window->openFileManager()->files().size(), 2);
+
+        // Edited, then every edit undone.
+        SharedVekImage photo = window->openFileManager()->currentFile();
+        photo->setUberValue(140, PushRecord);
+        photo->setUberValue(160, PushRecord);
+        photo->undoStack()->undo();
+        photo->undoStack()->undo();
+        window->form()->actionClose->trigger();
+        settle();
+        QCOMPARE(asked, 0);
+        QCOMPARE(window->openFileManager()->files().size(), 1);
+
+        // Edited and saved; then edited again after the save.
+        photo = window->openFileManager()->currentFile();
+        photo->setUberValue(140, PushRecord);
+        window->saveFiles({photo}, false);
+        settle();
+        QVERIFY(QFile::exists(folder.filePath("c_Lumetta.jpg")));
+        QVERIFY(!photo->hasUnsavedEdits());
+        photo->setUberValue(150, PushRecord);
+        window->form()->actionClose->trigger();
+        QCOMPARE(asked, 1);
+        QCOMPARE(window->openFileManager()->files().size(), 1);
+        photo->undoStack()->undo(); // back to what was saved
+        window->form()->actionCloseAll->trigger();
+        QCOMPARE(asked, 1);
+        QVERIFY(window->openFileManager()->files().isEmpty());
+    }
+
+    // Several edited photos: one question names them all (Close All, quit).
+    void oneQuestionNamesEveryEditedPhoto()
+    {
+        QTemporaryDir folder;
+        auto window = build();
+        window->openFiles(makePhotos(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}), true);
+        settle();
+        const QList<SharedVekImage> photos = window->openFileManager()->files();
+        photos.at(0)->setUberValue(140, PushRecord);
+        photos.at(2)->setUberValue(140, PushRecord);
+        QStringList seen;
+        ModalSeam::setRunner([&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            seen << box->text() << box->informativeText();
+            box->button(QMessageBox::Discard)->click();
+            return 0;
+        });
+        window->form()->actionCloseAll->trigger();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0),
+                 QStringLiteral("2 photos have changes that are not saved. Do you want to save them?"));
+        QVERIFY(seen.at(1).contains(QDir::toNativeSeparators(photos.at(0)->filePath())));
+        QVERIFY(seen.at(1).contains(QDir::toNativeSeparators(photos.at(2)->filePath())));
+        QVERIFY(!seen.at(1).contains(QDir::toNativeSeparators(photos.at(1)->filePath())));
+        QVERIFY(window->openFileManager()->files().isEmpty());
     }
 
     void progressEndsWithACancelAndGivesWayToTheNextSave()

@@ -3,10 +3,14 @@
 #include "ui/presets/presetgroupsaver.h"
 #include "ui/presets/presetmanager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -56,6 +60,11 @@ class TestPresetFolder : public QObject
     void saverReportsAFailedWriteAndKeepsIt();
     void deletingAGroupDeletesItsFileAtOnce();
     void favouritesRemovalKeepsAUserFile();
+    void twoWindowsSavingOneGroupKeepEachOthersPresets();
+    void presetsWithoutIdentifiersMergeByContent();
+    void otherWritersFileThatDoesNotMergeIsLeftAlone();
+    void oversizedFileIsRefusedAndNeverWritten_data();
+    void oversizedFileIsRefusedAndNeverWritten();
 };
 
 void TestPresetFolder::sanitizes_data()
@@ -166,6 +175,9 @@ void TestPresetFolder::readsGroupsOfWholeFilesOnly()
     QVERIFY(writeText(dir.filePath("two.preset"), decl + "<profiles>" + groupXml("X", {"x"}) +
                                                       groupXml("Y", {"y"}) + profileXml("loose") +
                                                       "</profiles>"));
+    // A newer version's file: its group beside something this version does not know.
+    QVERIFY(writeText(dir.filePath("zed.preset"), decl + "<profiles>" + groupXml("Z", {"z"}) +
+                                                      "<catalogue>future</catalogue></profiles>"));
     QVERIFY(QDir(dir.path()).mkdir("sub"));
     PresetFolder folder(dir.path());
     folder.load();
@@ -173,11 +185,13 @@ void TestPresetFolder::readsGroupsOfWholeFilesOnly()
     for (PresetGroup *group : folder.groups())
         names << group->name(QString()) + (group->isReadOnly() ? "!" : "") + "@" + group->fileName;
     // Several groups in one file: shown, but never rewritten with part of the file.
-    QCOMPARE(names, (QStringList{"One@one.preset", "X!@", "Y!@"}));
-    QCOMPARE(folder.problems().size(), 1);
+    QCOMPARE(names, (QStringList{"One@one.preset", "X!@", "Y!@", "Z!@"}));
+    QCOMPARE(folder.problems().size(), 2);
     QVERIFY(folder.problems().first().contains("two.preset"));
+    QVERIFY(folder.problems().last().contains("zed.preset"));
     QVERIFY(savePresetGroups(folder.groups(), dir.path()));
     QVERIFY(readText(dir.filePath("two.preset")).contains("loose"));
+    QVERIFY(readText(dir.filePath("zed.preset")).contains("<catalogue>future</catalogue>"));
     qDeleteAll(folder.groups());
 }
 
@@ -293,6 +307,146 @@ void TestPresetFolder::favouritesRemovalKeepsAUserFile()
     readOnly->fileName = "Favorites.preset";
     QVERIFY(!removePresetGroupFile(readOnly.get(), dir.path()));
     QCOMPARE(restart(dir.path()), QStringList{"Favorites!:mine"});
+}
+
+// Two windows read the same group at their start and both save it: the file
+// keeps what each did, preset by preset identifier.
+void TestPresetFolder::twoWindowsSavingOneGroupKeepEachOthersPresets()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Shared.preset");
+    QVERIFY(writeText(
+        path, "<profiles>" + groupXml("Shared", {"kept", "deleted there", "edited there", "edited in both"}) +
+                  "</profiles>"));
+    QList<PresetGroup *> theirGroups;
+    restart(dir.path(), &theirGroups);
+    PresetManager manager;
+    {
+        PresetFolder folder(dir.path());
+        folder.load();
+        manager.setPresetGroups(folder.groups());
+    }
+    PresetGroupSaver saver(&manager, dir.path());
+    QSignalSpy told(&saver, &PresetGroupSaver::otherWriterMerged);
+    PresetGroup *mine = manager.presetGroups().first();
+    std::unique_ptr<PresetGroup> theirs(theirGroups.first());
+
+    // The other window saves first: one preset added, one deleted, two edited.
+    theirs->addPreset(namedPreset("added there", 5));
+    theirs->removePreset(theirs->findPreset("deleted there"));
+    theirs->findPreset("edited there")->layerParams(0)->TCC = 11;
+    theirs->findPreset("edited in both")->layerParams(0)->TCC = 12;
+    QVERIFY(savePresetGroup(theirs.get(), {theirs.get()}, dir.path()));
+
+    // This window added its own preset under the same next identifier.
+    mine->addPreset(namedPreset("added here", 5));
+    mine->findPreset("edited in both")->layerParams(0)->TCC = 21;
+    QVERIFY(saver.flush());
+    QVERIFY(!saver.hasPending());
+    const QStringList merged = {"kept", "edited there", "edited in both", "added here", "added there"};
+    QCOMPARE(presetNames(mine), merged);
+    QCOMPARE(mine->findPreset("edited there")->layerParams(0)->TCC, 11);
+    QCOMPARE(mine->findPreset("edited in both")->layerParams(0)->TCC, 21);
+    QCOMPARE(mine->findPreset("added there")->uid, 6);
+    QCOMPARE(restart(dir.path()), QStringList{"Shared:" + merged.join(",")});
+    QCOMPARE(told.count(), 1);
+    const QString message = told.first().first().toString();
+    for (const char *part :
+         {"“Shared”", "1 preset(s) added there kept", "1 preset(s) changed there taken over",
+          "1 preset(s) deleted there removed here too", "1 preset(s) changed in both kept"})
+        QVERIFY2(message.contains(QString::fromUtf8(part)), qPrintable(message));
+
+    // The other window's next save takes this one's version as it stands.
+    const QByteArray file = readText(path);
+    QString notice;
+    QVERIFY(savePresetGroup(theirs.get(), {theirs.get()}, dir.path(), nullptr, &notice));
+    QCOMPARE(presetNames(theirs.get()), merged);
+    QCOMPARE(theirs->findPreset("edited in both")->layerParams(0)->TCC, 21);
+    QCOMPARE(readText(path), file);
+    QVERIFY(!notice.isEmpty());
+    QCOMPARE(filesIn(dir.path()), QStringList{"Shared.preset"});
+}
+
+// Presets an older file gave no identifier share the identifier 0: a merge
+// tells them apart by content and drops none of them.
+void TestPresetFolder::presetsWithoutIdentifiersMergeByContent()
+{
+    QTemporaryDir dir;
+    QByteArray file = "<profiles><group><names><name lang=\"user\">Old</name></names>";
+    for (const char *name : {"a", "b", "c"})
+        file += QByteArray("<profile><names><name lang=\"user\">") + name + "</name></names></profile>";
+    QVERIFY(writeText(dir.filePath("Old.preset"), file + "</group></profiles>"));
+    QList<PresetGroup *> mineList, theirList;
+    restart(dir.path(), &mineList);
+    restart(dir.path(), &theirList);
+    std::unique_ptr<PresetGroup> mine(mineList.first()), theirs(theirList.first());
+    theirs->removePreset(theirs->findPreset("a"));
+    theirs->addPreset(namedPreset("d"));
+    QVERIFY(savePresetGroup(theirs.get(), {theirs.get()}, dir.path()));
+    mine->findPreset("b")->layerParams(0)->TCC = 4;
+    QVERIFY(savePresetGroup(mine.get(), {mine.get()}, dir.path()));
+    QCOMPARE(presetNames(mine.get()), QStringList({"a", "b", "c", "d"}));
+    QCOMPARE(mine->findPreset("b")->layerParams(0)->TCC, 4);
+    QCOMPARE(restart(dir.path()), QStringList{"Old:a,b,c,d"});
+}
+
+void TestPresetFolder::otherWritersFileThatDoesNotMergeIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Shared.preset");
+    QVERIFY(writeText(path, "<profiles>" + groupXml("Shared", {"a"}) + "</profiles>"));
+    QList<PresetGroup *> groups;
+    restart(dir.path(), &groups);
+    std::unique_ptr<PresetGroup> mine(groups.first());
+    // Another program left the file cut short.
+    const QByteArray cut = "<profiles>" + groupXml("Shared", {"a", "b"}).left(120);
+    QVERIFY(writeText(path, cut));
+    mine->addPreset(namedPreset("c", 3));
+    QString notice;
+    QVERIFY(savePresetGroup(mine.get(), {mine.get()}, dir.path(), nullptr, &notice));
+    QVERIFY2(notice.contains("left as it is"), qPrintable(notice));
+    QCOMPARE(readText(path), cut);
+    QCOMPARE(mine->fileName, QString("Shared 2.preset"));
+    QCOMPARE(presetNames(mine.get()), QStringList({"a", "c"}));
+    QVERIFY(readText(dir.filePath("Shared 2.preset")).contains(">c<"));
+}
+
+void TestPresetFolder::oversizedFileIsRefusedAndNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("over 32 MB") << "<profiles>" + groupXml("Huge", {"a"}) << qint64(33 * 1024 * 1024)
+                                << "“Huge.preset” holds 33 MB, more than the 32 MB";
+    QByteArray many = "<profiles><group><names><name lang=\"user\">Huge</name></names>";
+    for (int uid = 1; uid <= 5001; ++uid)
+        many += "<profile><uid>" + QByteArray::number(uid) + "</uid></profile>";
+    many += "</group></profiles>";
+    QTest::newRow("over 5000 presets")
+        << many << qint64(0) << "“Huge.preset” holds 5001 presets, more than the 5000";
+}
+
+void TestPresetFolder::oversizedFileIsRefusedAndNeverWritten()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, size);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Huge.preset");
+    QVERIFY(writeText(path, file));
+    if (size > 0)
+        QVERIFY(QFile(path).resize(size));
+    const QByteArray digest = QCryptographicHash::hash(readText(path), QCryptographicHash::Sha1);
+    PresetFolder folder(dir.path());
+    folder.load();
+    QVERIFY(folder.groups().isEmpty());
+    QCOMPARE(folder.problems().size(), 1);
+    QVERIFY2(folder.problems().first().contains(problem), qPrintable(folder.problems().first()));
+    // A group of the same name made afterwards gets a file of its own.
+    std::unique_ptr<PresetGroup> group(namedGroup("Huge", {"b"}));
+    QVERIFY(savePresetGroup(group.get(), {group.get()}, dir.path()));
+    QCOMPARE(group->fileName, QString("Huge 2.preset"));
+    QCOMPARE(QCryptographicHash::hash(readText(path), QCryptographicHash::Sha1), digest);
 }
 
 QTEST_GUILESS_MAIN(TestPresetFolder)

@@ -1,0 +1,359 @@
+// bench_redeye: where automatic red-eye changes real photos, through the
+// platform's own path (the engine's faces and eye boxes, the red-eye library's
+// detection on the preview and its correction of the full photo).
+//   bench_redeye [--crops FOLDER] [--paint R,G,B] PHOTO|FOLDER ...
+// For each photo it prints the faces the application found, the eyes (of the
+// faces marked by hand or found by the kit in the photo at its own size) and
+// which of them are red, and the pixels red-eye changed: inside pupil zones,
+// inside eye openings outside them, outside eye openings, and on eyes that are
+// not red. Targets: 0 outside openings and 0 on eyes not red, on every photo;
+// every red pupil's red gone. Photos are split into two halves by a hash of
+// their file name: tuning (A) and held out (B), each summed on its own.
+// With --paint every eye of the faces (whose opening is 4 pixels high or more)
+// first gets a flash pupil of that colour painted in its iris (the middle of
+// the darkest third of the opening), a third of the opening's height in
+// radius with a soft edge, as a camera draws it: the
+// eyes are then red, and each should be cleared (a tenth of the red of its
+// painted disc left at most).
+// SHOW_REGIONS=1 in the environment prints each region the library found.
+// With --crops each eye that is red or changed, and the surroundings of each
+// region found, are saved enlarged (4x or more), before beside after.
+// Photos come from Debian packages fetched at bench time
+// (bench/faceplacement/fetch_photos.sh, bench/redeye/fetch_portraits.sh).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLibrary>
+#include <QLineF>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "bench/faceapply/rgbview.h"
+#include "bench/faceplacement/annotatedfaces.h"
+#include "bench/redeye/eyezones.h"
+#include "bench/redeye/truthfaces.h"
+#include "platform/apply/enginecontext.h"
+#include "platform/facade/vekplatformwin.h"
+#include "plugins/redeye/redeyeapi.h"
+
+namespace
+{
+
+struct PlatformDeleter {
+    void operator()(VEKPlatformWin *p) const
+    {
+        if (p)
+            p->destroy();
+    }
+};
+
+struct Totals {
+    int photos = 0, eyes = 0, redEyes = 0, redEyesCleared = 0;
+    long pupil = 0, opening = 0, outside = 0, notRed = 0;
+    double analysisMs = 0;
+};
+
+// Held out (B) or tuning (A), by an FNV-1a hash of the file name.
+bool heldOut(const QString &path)
+{
+    uint32_t h = 2166136261u;
+    for (const char c : QFileInfo(path).fileName().toUtf8())
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return (h >> 7) & 1;
+}
+
+struct Paint {
+    bool on = false;
+    int r = 0, g = 0, b = 0;
+};
+
+// A flash pupil in each eye of the faces: a disc a third of the opening's
+// height in radius about its middle, blended into what lies beneath over a
+// pixel and a half at its rim.
+struct Painted {
+    bool done = false;
+    QPointF centre;
+    double radius = 0;
+};
+
+// Returns, eye by eye (two a face), the pupil it got, if any.
+QVector<Painted> paintPupils(QImage &photo, const QVector<FacePoints> &faces, const Paint &paint)
+{
+    QVector<Painted> painted;
+    for (const FacePoints &f : faces)
+        for (int first : {36, 42}) {
+            QPolygonF opening;
+            for (int i = 0; i < 6; ++i)
+                opening << f[first + i] + QPointF(0.5, 0.5);
+            const QRectF box = opening.boundingRect();
+            painted << Painted{};
+            if (box.height() < 4)
+                continue;
+            // The iris: the darkest third of the opening's pixels, about their middle.
+            std::vector<std::pair<int, QPoint>> dark;
+            for (int y = int(box.top()); y <= int(box.bottom()); ++y)
+                for (int x = int(box.left()); x <= int(box.right()); ++x)
+                    if (photo.rect().contains(x, y) &&
+                        opening.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill)) {
+                        const uchar *p = photo.constScanLine(y) + 3 * x;
+                        dark.push_back({299 * p[0] + 587 * p[1] + 114 * p[2], QPoint(x, y)});
+                    }
+            if (dark.empty())
+                continue;
+            painted.back().done = true;
+            std::sort(dark.begin(), dark.end(),
+                      [](const auto &a, const auto &b) { return a.first < b.first; });
+            QPointF c;
+            const size_t third = std::max<size_t>(1, dark.size() / 3);
+            for (size_t i = 0; i < third; ++i)
+                c += QPointF(dark[i].second) + QPointF(0.5, 0.5);
+            c /= double(third);
+            const double radius = box.height() / 3;
+            painted.back().centre = c;
+            painted.back().radius = radius;
+            for (int y = int(c.y() - radius - 2); y <= int(c.y() + radius + 2); ++y)
+                for (int x = int(c.x() - radius - 2); x <= int(c.x() + radius + 2); ++x) {
+                    if (!photo.rect().contains(x, y))
+                        continue;
+                    const double d = std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y());
+                    const double t = std::clamp((radius + 0.75 - d) / 1.5, 0.0, 1.0);
+                    uchar *p = photo.scanLine(y) + 3 * x;
+                    const int to[3] = {paint.r, paint.g, paint.b};
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = uchar(std::lround(p[k] + t * (to[k] - p[k])));
+                }
+        }
+    return painted;
+}
+
+// A painted pupil's red: 25 levels above green and blue and 1.2 times them.
+bool paintedRed(const uchar *p)
+{
+    const int m = std::max(p[1], p[2]);
+    return p[0] >= m + 25 && p[0] >= 1.2 * m;
+}
+
+bool changedAt(const QImage &a, const QImage &b, int x, int y)
+{
+    return std::memcmp(a.constScanLine(y) + 3 * x, b.constScanLine(y) + 3 * x, 3) != 0;
+}
+
+void saveEye(const QString &folder, const QString &name, const QImage &before, const QImage &after,
+             const QRect &area)
+{
+    const QRect r = area & before.rect();
+    // Four times at least, a small eye more, so that each crop is about 200 pixels wide.
+    const QSize big = r.size() * std::max(4, 200 / std::max(1, r.width()));
+    QImage sheet(big.width() * 2 + 4, big.height(), QImage::Format_RGB888);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    p.drawImage(0, 0, before.copy(r).scaled(big));
+    p.drawImage(big.width() + 4, 0, after.copy(r).scaled(big));
+    p.end();
+    sheet.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QImage previewOf(const QImage &full)
+{
+    const int longer = std::max(full.width(), full.height());
+    if (longer <= 1200)
+        return full.copy();
+    return full.scaled(full.size() * 1200 / longer, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    qputenv("LUMETTA_FACE_DETECTOR", LUMETTA_PLUGIN_DIR "/facekit-data/frontal_face_detector.dat");
+    qputenv("LUMETTA_LANDMARK_MODEL", LUMETTA_PLUGIN_DIR "/facekit-data/landmarks68.bin");
+    QStringList args = app.arguments().mid(1);
+    QString crops;
+    Paint paint;
+    while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
+        if (args[0] == QLatin1String("--crops")) {
+            crops = args[1];
+            QDir().mkpath(crops);
+        } else if (args[0] == QLatin1String("--paint")) {
+            const QStringList rgb = args[1].split(',');
+            paint.on = rgb.size() == 3;
+            if (paint.on) {
+                paint.r = rgb[0].toInt();
+                paint.g = rgb[1].toInt();
+                paint.b = rgb[2].toInt();
+            }
+        }
+        args = args.mid(2);
+    }
+    QStringList photos;
+    for (const QString &a : args) {
+        if (QFileInfo(a).isDir()) {
+            for (const QString &f : QDir(a).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")},
+                                                      QDir::Files, QDir::Name))
+                photos << QDir(a).filePath(f);
+        } else {
+            photos << a;
+        }
+    }
+    if (photos.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B] PHOTO|FOLDER ...\n");
+        return 1;
+    }
+    std::unique_ptr<VEKPlatformWin, PlatformDeleter> platform(
+        static_cast<VEKPlatformWin *>(VEKPlatformCreate("Lumetta", LUMETTA_PLUGIN_DIR, "/tmp", "", 0, 0)));
+    QLibrary library(QStringLiteral(LUMETTA_PLUGIN_DIR "/redeye"));
+    auto correct = reinterpret_cast<ReCorrectRegionsFn>(library.resolve("ReCorrectRegions"));
+    if (!platform || !correct) {
+        std::fprintf(stderr, "bench_redeye: the plug-ins of %s could not be loaded\n", LUMETTA_PLUGIN_DIR);
+        return 1;
+    }
+
+    std::map<QString, QVector<AnnotatedPhoto>> marked; // by folder
+    Totals halves[2];
+    for (const QString &path : photos) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!marked.count(folder))
+            marked[folder] = readAnnotatedPhotos(folder);
+        QVector<FacePoints> markedFaces;
+        for (const AnnotatedPhoto &a : marked[folder])
+            if (QFileInfo(a.file).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+                for (const AnnotatedFace &f : a.faces)
+                    markedFaces << f.points;
+        QImage full = QImage(path).convertToFormat(QImage::Format_RGB888);
+        if (full.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+            continue;
+        }
+        const QVector<FacePoints> faces = truthFaces(full, markedFaces);
+        QVector<Painted> painted;
+        if (paint.on)
+            painted = paintPupils(full, faces, paint);
+        QImage preview = previewOf(full);
+        EngineContext context(platform.get());
+        EngineContext::Steps steps;
+        steps.engine = steps.redEye = true;
+        QElapsedTimer clock;
+        clock.start();
+        context.runAnalysis(rgbViewOf(full), rgbViewOf(preview), -1, {}, false, nullptr, steps, false,
+                            nullptr, 0, {});
+        const double analysisMs = clock.nsecsElapsed() / 1e6;
+        QImage fixed = full.copy();
+        RedEyeImageDesc desc = {};
+        desc.size = sizeof desc;
+        desc.width = fixed.width();
+        desc.height = fixed.height();
+        desc.format = RE_FORMAT_RGB24;
+        desc.stride = int32_t(fixed.bytesPerLine());
+        desc.pixels = fixed.bits();
+        if (context.redEyeListsValid()) {
+            const ReListHead *regions = context.redEyeRegions(fixed.width());
+            if (qEnvironmentVariableIsSet("SHOW_REGIONS"))
+                for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
+                    const auto *r = reinterpret_cast<const ReRegion *>(e);
+                    std::printf("  region at %d,%d radius %d (eye's own red %d) in %dx%d\n", r->centreX,
+                                r->centreY, r->radius, r->eyeFloor - 1, r->referenceWidth,
+                                r->referenceHeight);
+                }
+            correct(&desc, regions, 0, 0, 0);
+            int n = 0;
+            for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty(); e = e->next, ++n) {
+                const auto *r = reinterpret_cast<const ReRegion *>(e);
+                const int reach = 3 * r->radius + 6;
+                saveEye(crops, QStringLiteral("%1-region%2").arg(QFileInfo(path).baseName()).arg(n), full,
+                        fixed, QRect(r->centreX - reach, r->centreY - reach, 2 * reach + 1, 2 * reach + 1));
+            }
+        }
+
+        EyeZones zones(faces, full);
+        for (int k = 0; k < painted.size(); ++k)
+            zones.setRed(k, painted[k].done);
+        Totals &t = halves[heldOut(path) ? 1 : 0];
+        long counts[3] = {}, notRed = 0;
+        QVector<int> redBefore(zones.eyes().size()), redAfter(zones.eyes().size());
+        QVector<bool> touched(zones.eyes().size());
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const int eye = zones.eyeAt(x, y);
+                const EyeZones::Place place = zones.placeOf(x, y);
+                const uchar *was = full.constScanLine(y) + 3 * x, *is = fixed.constScanLine(y) + 3 * x;
+                if (!paint.on && eye >= 0 && place == EyeZones::Pupil && zones.eyes()[eye].red) {
+                    const int skin = zones.eyes()[eye].skinLead;
+                    redBefore[eye] += EyeZones::redAgainst(was, skin);
+                    redAfter[eye] += EyeZones::redAgainst(is, skin);
+                }
+                // A painted pupil's red counts within its disc and the pixel of its soft rim.
+                for (int k = 0; k < painted.size(); ++k)
+                    if (painted[k].done && QLineF(painted[k].centre, QPointF(x + 0.5, y + 0.5)).length() <=
+                                               painted[k].radius + 1) {
+                        redBefore[k] += paintedRed(was);
+                        redAfter[k] += paintedRed(is);
+                    }
+                if (!changedAt(full, fixed, x, y))
+                    continue;
+                ++counts[place];
+                if (eye >= 0) {
+                    touched[eye] = true;
+                    notRed += !zones.eyes()[eye].red;
+                }
+            }
+        int red = 0, cleared = 0;
+        for (int k = 0; k < zones.eyes().size(); ++k) {
+            const EyeZones::Eye &e = zones.eyes()[k];
+            if (e.red) {
+                ++red;
+                // Cleared: at most a tenth of its red left.
+                cleared += redAfter[k] * 10 <= redBefore[k];
+            }
+            if (!crops.isEmpty() && (e.red || touched[k]))
+                saveEye(crops,
+                        QStringLiteral("%1-eye%2%3")
+                            .arg(QFileInfo(path).baseName())
+                            .arg(k)
+                            .arg(e.red ? QStringLiteral("-red") : QString()),
+                        full, fixed, e.bounds);
+        }
+        std::printf(
+            "%c %-34s %5dx%-5d faces %2d (app %2d)  eyes %2d red %2d cleared %2d | changed: pupils %5ld, "
+            "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms\n",
+            heldOut(path) ? 'B' : 'A', qPrintable(QFileInfo(path).fileName()), full.width(), full.height(),
+            int(zones.eyes().size() / 2), context.engineFaceCount(), int(zones.eyes().size()), red, cleared,
+            counts[EyeZones::Pupil], counts[EyeZones::Opening], counts[EyeZones::Outside], notRed,
+            analysisMs);
+        ++t.photos;
+        t.eyes += zones.eyes().size();
+        t.redEyes += red;
+        t.redEyesCleared += cleared;
+        t.pupil += counts[EyeZones::Pupil];
+        t.opening += counts[EyeZones::Opening];
+        t.outside += counts[EyeZones::Outside];
+        t.notRed += notRed;
+        t.analysisMs += analysisMs;
+    }
+    for (int h = 0; h < 2; ++h) {
+        const Totals &t = halves[h];
+        std::printf("%s: %d photos, %d eyes, %d red, %d cleared; changed in pupils %ld, in openings outside "
+                    "pupils %ld, outside openings %ld (target 0), on eyes not red %ld (target 0); analysis "
+                    "mean %.1f ms\n",
+                    h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
+                    t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0);
+    }
+    return 0;
+}

@@ -1,0 +1,343 @@
+#include "plugins/redeye/eyepupil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "base/exportguard.h"
+#include "plugins/redeye/filledpupil.h"
+#include "plugins/redeye/pixelrgb.h"
+
+namespace lumetta::redeye
+{
+
+namespace
+{
+
+// A pupil stands this many levels redder than the eye's typical pixel, and
+// never less than the floor below; its soft edge counts from half as far.
+constexpr float kAboveEye = 20.0f;
+constexpr float kLeastLead = 25.0f;
+// Red this many times green and blue: a pink pupil at 1.3 times is a pupil.
+constexpr float kPupilRatio = 1.3f;
+constexpr float kEdgeRatio = 1.15f;
+
+struct Cell {
+    float lead = 0, ratio = 0, luma = 0;
+    bool inside = false, grey = false;
+};
+
+struct Blob {
+    int area = 0;
+    double sx = 0, sy = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
+// to its left and to its right, mostly iris or white: darker than the skin
+// around the eye, or without colour, or as red as the pupil's soft edge.
+// Above and below it the lids may cover the iris.
+bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
+                  float radius, float skinLuma, float edgeLead)
+{
+    const int bw = x1 - x0 + 1;
+    const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
+    int count[4] = {}, iris[4] = {};
+    for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
+        for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
+             ++x) {
+            const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+            const float d = std::hypot(dx, dy);
+            if (d < inner || d > outer)
+                continue;
+            const int quarter = std::fabs(dx) >= std::fabs(dy) ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3);
+            ++count[quarter];
+            if (x < x0 || y < y0 || x > x1 || y > y1)
+                continue;
+            const Cell &c = cells[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0)];
+            iris[quarter] += c.luma < 0.85f * skinLuma || c.grey || c.lead >= edgeLead;
+        }
+    for (int q = 0; q < 2; ++q)
+        if (count[q] == 0 || 2 * iris[q] < count[q])
+            return false;
+    return true;
+}
+
+// Whether the blob labelled id, grown through cells of at least `lead` in a
+// pupil's hue, stays within `reach` of (cx, cy) and off the searched
+// ellipse's rim.
+bool staysWithin(const std::vector<Cell> &cells, const std::vector<int> &label, int id, int x0, int y0,
+                 int bw, int bh, float cx, float cy, float reach, float lead)
+{
+    std::vector<std::uint8_t> seen(cells.size(), 0);
+    std::vector<int> stack;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (label[i] == id) {
+            seen[i] = 1;
+            stack.push_back(static_cast<int>(i));
+        }
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % bw, y = i / bw;
+        if (std::hypot(static_cast<float>(x0 + x) - cx, static_cast<float>(y0 + y) - cy) > reach)
+            return false;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            const bool beyond = n[0] < 0 || n[1] < 0 || n[0] >= bw || n[1] >= bh;
+            const size_t j = beyond ? 0 : static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + n[0];
+            // A red cell next to the searched ellipse's edge: the red goes on beyond it.
+            if (beyond || !cells[j].inside)
+                return false;
+            if (seen[j] || cells[j].lead < lead || cells[j].ratio < kEdgeRatio)
+                continue;
+            seen[j] = 1;
+            stack.push_back(static_cast<int>(j));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+float pupilHueLead(float r, float g, float b)
+{
+    const float lead = r - std::max(g, b);
+    if (lead <= 0.0f)
+        return 0.0f;
+    // Skin, lids, their creases and a brown iris have green above blue (a
+    // tenth of red's lead over green or more); a flash's red has next to none.
+    const bool red = 10.0f * (g - b) < r - g;
+    const bool orange = r >= 150.0f && 7.0f * b < r;
+    return red || orange ? lead : 0.0f;
+}
+
+bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil, float &floorLead)
+{
+    px::kernelFaultPoint();
+    const float a = eye.halfWidth + eye.slack, b = eye.halfHeight + eye.slack;
+    // An eye less than eight pixels wide shows no pupil worth correcting.
+    if (!(eye.halfWidth >= 4.0f) || !(eye.halfHeight >= 0.5f) || !std::isfinite(eye.centreX) ||
+        !std::isfinite(eye.centreY) || !(eye.slack >= 0.0f))
+        return false;
+    const int x0 = std::max(0, static_cast<int>(std::floor(eye.centreX - a)));
+    const int x1 = std::min(v.width - 1, static_cast<int>(std::ceil(eye.centreX + a)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(eye.centreY - b)));
+    const int y1 = std::min(v.height - 1, static_cast<int>(std::ceil(eye.centreY + b)));
+    if (x1 < x0 || y1 < y0)
+        return false;
+    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    auto at = [&](int x, int y) { return static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0); };
+    auto ellipse = [&](float x, float y, float scale) {
+        const float dx = (x - eye.centreX) / (a * scale), dy = (y - eye.centreY) / (b * scale);
+        return dx * dx + dy * dy;
+    };
+
+    // The eye's own red: the lead a quarter of its opening stays under, the
+    // white's and the iris's (a red pupil, the pink inner corner and any lid
+    // the landmarks let in are the redder part of an opening).
+    std::vector<Cell> cells(static_cast<size_t>(bw) * static_cast<size_t>(bh));
+    std::vector<float> leads, skin, skinLeads;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            Cell &c = cells[at(x, y)];
+            c.inside = ellipse(static_cast<float>(x), static_cast<float>(y), 1.0f) <= 1.0f;
+            float r, g, bl;
+            readRgb(v, x, y, r, g, bl);
+            c.luma = 0.299f * r + 0.587f * g + 0.114f * bl;
+            c.grey = std::max({r, g, bl}) - std::min({r, g, bl}) < 0.12f * std::max({r, g, bl, 1.0f});
+            if (!c.inside) {
+                skin.push_back(c.luma);
+                skinLeads.push_back(pupilHueLead(r, g, bl));
+                continue;
+            }
+            c.lead = pupilHueLead(r, g, bl);
+            c.ratio = r / std::max({g, bl, 1.0f});
+            const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
+            const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
+            if (dx * dx + dy * dy <= 1.0f)
+                leads.push_back(r - std::max(g, bl));
+        }
+    if (leads.size() < 4 || skin.size() < 4)
+        return false;
+    // The skin and lids around the opening, lit as the eye is.
+    const auto middle = skin.begin() + static_cast<std::ptrdiff_t>(skin.size() / 2);
+    std::nth_element(skin.begin(), middle, skin.end());
+    const float skinLuma = *middle;
+    // The skin's own red in a pupil's hue: none for most skin, whose green
+    // stands above its blue, but much under a red light.
+    const auto skinMiddle = skinLeads.begin() + static_cast<std::ptrdiff_t>(skinLeads.size() / 2);
+    std::nth_element(skinLeads.begin(), skinMiddle, skinLeads.end());
+    const float skinLead = *skinMiddle;
+    const auto quarter = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 4);
+    std::nth_element(leads.begin(), quarter, leads.end());
+    const float eyeLead = std::max(0.0f, *quarter);
+    const float pupilLead = std::max(kLeastLead, eyeLead + kAboveEye);
+    floorLead = std::max(0.5f * kLeastLead, eyeLead + 0.5f * kAboveEye);
+    // Where the iris is: the middle of the opening's dark and pupil-red
+    // pixels (its inner part: lashes darken its rim).
+    double irisX = 0, irisY = 0, irisCount = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const Cell &c = cells[at(x, y)];
+            if (c.inside && ellipse(static_cast<float>(x), static_cast<float>(y), 0.8f) <= 1.0f &&
+                (c.luma < 0.85f * skinLuma || c.lead >= pupilLead)) {
+                irisX += x;
+                irisY += y;
+                ++irisCount;
+            }
+        }
+    auto isPupil = [&](const Cell &c) { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; };
+
+    // Blobs of pupil red (4-neighbourhood).
+    std::vector<int> label(cells.size(), 0);
+    std::vector<Blob> blobs;
+    std::vector<int> stack;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            if (!isPupil(cells[at(x, y)]) || label[at(x, y)])
+                continue;
+            Blob blob{0, 0, 0, x, y, x, y};
+            const int id = static_cast<int>(blobs.size()) + 1;
+            label[at(x, y)] = id;
+            stack.assign(1, static_cast<int>(at(x, y)));
+            while (!stack.empty()) {
+                const int i = stack.back();
+                stack.pop_back();
+                const int cx = x0 + i % bw, cy = y0 + i / bw;
+                ++blob.area;
+                blob.sx += cx;
+                blob.sy += cy;
+                blob.x0 = std::min(blob.x0, cx);
+                blob.x1 = std::max(blob.x1, cx);
+                blob.y0 = std::min(blob.y0, cy);
+                blob.y1 = std::max(blob.y1, cy);
+                const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+                for (const auto &n : next) {
+                    if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
+                        continue;
+                    const size_t j = at(n[0], n[1]);
+                    if (!label[j] && isPupil(cells[j])) {
+                        label[j] = id;
+                        stack.push_back(static_cast<int>(j));
+                    }
+                }
+            }
+            blobs.push_back(blob);
+        }
+
+    // An iris is about two fifths of the opening's width across; a pupil is
+    // no wider than its iris.
+    const float irisRadius = 0.45f * eye.halfWidth + 0.5f * eye.slack + 1.0f;
+    int best = -1;
+    float bestRadius = 0;
+    for (size_t k = 0; k < blobs.size(); ++k) {
+        const Blob &bl = blobs[k];
+        const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
+        const float radius = std::max(std::sqrt(static_cast<float>(bl.area) / 3.14159265f),
+                                      0.5f * static_cast<float>(std::max(w, h)));
+        const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
+        const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
+        const float aspect = static_cast<float>(w) / static_cast<float>(h);
+        // Round, no larger than an iris, and where an iris can be: red at the
+        // opening's rim (a lid, a lash's edge) or in its corners (the pink
+        // inner corner) is no pupil.
+        const float across = (cx - eye.centreX) / (0.6f * a), down = (cy - eye.centreY) / (0.8f * b);
+        if (bl.area < 3 || radius > irisRadius || fill < 0.5f || aspect < 0.5f || aspect > 2.0f ||
+            across * across + down * down > 1.0f)
+            continue;
+        // What rings a pupil (its iris) is not pupil red, and is far less red
+        // than the pupil: a flash's red stops at the iris, while a patch of
+        // red skin (a lid the landmarks let in) fades into more of the same.
+        // And a pupil is redder than the skin around the eye, however a red
+        // light colours that skin.
+        int ring = 0, ringRed = 0;
+        double ringLead = 0, blobLead = 0;
+        const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
+        for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer));
+             ++y)
+            for (int x = static_cast<int>(std::floor(cx - outer));
+                 x <= static_cast<int>(std::ceil(cx + outer)); ++x) {
+                if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
+                    continue;
+                if (label[at(x, y)] == static_cast<int>(k) + 1)
+                    blobLead += cells[at(x, y)].lead;
+                const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+                if (d < inner || d > outer)
+                    continue;
+                ++ring;
+                ringRed += isPupil(cells[at(x, y)]);
+                ringLead += cells[at(x, y)].lead;
+            }
+        blobLead /= bl.area;
+        ringLead /= std::max(ring, 1);
+        if (ring == 0 || ringRed * 4 > ring ||
+            blobLead - ringLead < std::max(20.0, 0.5 * (blobLead - eyeLead)) ||
+            blobLead < skinLead + kAboveEye)
+            continue;
+        // A pupil is the middle of its iris, not a red spot at its rim.
+        if (irisCount <= 0 || std::hypot(cx - static_cast<float>(irisX / irisCount),
+                                         cy - static_cast<float>(irisY / irisCount)) > 0.5f * irisRadius)
+            continue;
+        // A pupil sits in the middle of its iris: just beyond its edge, to
+        // each side, lies iris (darker than the skin), the white or the
+        // pupil's own soft edge, never skin.
+        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, skinLuma, floorLead))
+            continue;
+        // A pupil's red is bounded by its iris: grown through what is at
+        // least halfway as red, it stays within an iris of its middle and
+        // inside the opening. Red that runs on (a lid's crease, the skin at
+        // the inner corner) is skin, however round the part that showed.
+        if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
+                         0.5f * (floorLead + pupilLead)))
+            continue;
+        if (best < 0 || blobs[k].area > blobs[static_cast<size_t>(best)].area) {
+            best = static_cast<int>(k);
+            bestRadius = radius;
+        }
+    }
+    if (best < 0)
+        return false;
+
+    // The whole pupil: the blob grown through its duller soft edge and the
+    // darker red beside a catchlight, within an iris's reach of its middle.
+    const Blob &bl = blobs[static_cast<size_t>(best)];
+    const float bx = static_cast<float>(bl.sx / bl.area), by = static_cast<float>(bl.sy / bl.area);
+    std::vector<std::uint8_t> grown(cells.size(), 0);
+    stack.clear();
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (label[i] == best + 1) {
+            grown[i] = 1;
+            stack.push_back(static_cast<int>(i));
+        }
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int cx = x0 + i % bw, cy = y0 + i / bw;
+        const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+        for (const auto &n : next) {
+            if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
+                continue;
+            const size_t j = at(n[0], n[1]);
+            const Cell &c = cells[j];
+            if (grown[j] || !c.inside || c.lead < floorLead || c.ratio < kEdgeRatio ||
+                std::hypot(static_cast<float>(n[0]) - bx, static_cast<float>(n[1]) - by) > irisRadius)
+                continue;
+            grown[j] = 1;
+            stack.push_back(static_cast<int>(j));
+        }
+    }
+    const FilledPupil whole = fillRows(x0, y0, x1, y1, [&](int x, int y) { return grown[at(x, y)] != 0; });
+    pupil.centreX = whole.centreX;
+    pupil.centreY = whole.centreY;
+    pupil.radius = std::min(irisRadius, std::max(bestRadius, whole.radius));
+    pupil.x0 = whole.x0;
+    pupil.y0 = whole.y0;
+    pupil.x1 = whole.x1;
+    pupil.y1 = whole.y1;
+    pupil.score = 90;
+    return true;
+}
+
+} // namespace lumetta::redeye

@@ -1,0 +1,39 @@
+#ifndef LUMETTA_PLUGINS_REDEYE_EYEPUPIL_H
+#define LUMETTA_PLUGINS_REDEYE_EYEPUPIL_H
+
+// Finds the red pupil of one eye whose opening the face's landmarks give, by
+// the eye's own colours rather than fixed levels: a flash lights a pupil a
+// pure, pink or crimson red (or an orange red nearly without blue) standing
+// well above the red of the same eye's white and iris, while a brown or hazel
+// iris, the lids, lashes and skin are of other hues or no redder than the
+// eye itself. Only a round blob well inside the opening and no larger than an
+// iris counts, and the pupil it gives never reaches past the iris.
+
+#include "base/pixelview.h"
+#include "plugins/redeye/pupilfinder.h"
+
+namespace lumetta::redeye
+{
+
+// An eye's opening in pixels of the searched view: its middle, half its width
+// from corner to corner and half its height from lid to lid, and how far the
+// landmarks may be off (the opening is searched that much wider).
+struct EyeOpening {
+    float centreX = 0, centreY = 0;
+    float halfWidth = 0, halfHeight = 0;
+    float slack = 0;
+};
+
+// How far red stands above green and blue, in levels, in the hues a flash
+// lights a pupil (green's lead over blue under a tenth of red's over green, or
+// blue under a seventh of a bright red); 0 in any other hue.
+float pupilHueLead(float r, float g, float b);
+
+// The red pupil of the eye, if it has one. floorLead is the red lead of the
+// eye's own white and iris plus a margin: the correction changes only pixels
+// redder than that.
+bool findPupilInEye(const px::PixelView &view, const EyeOpening &eye, Pupil &pupil, float &floorLead);
+
+} // namespace lumetta::redeye
+
+#endif
