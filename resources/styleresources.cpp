@@ -8,6 +8,7 @@ void registerStyleResources()
     Q_INIT_RESOURCE(style);
     Q_INIT_RESOURCE(translations);
     Q_INIT_RESOURCE(fonts);
+    Q_INIT_RESOURCE(help);
 }
 
 QString readStyleSheet(const QString &resourcePath)

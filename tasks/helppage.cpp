@@ -1,6 +1,7 @@
 #include "tasks/helppage.h"
 
 #include "base/environment.h"
+#include "tasks/helpwindow.h"
 #include "tasks/modalseam.h"
 
 #include <QCoreApplication>
@@ -33,19 +34,35 @@ QString notConfiguredText()
         .arg(QLatin1String(Environment::kHelpAddressKey), QSettings().fileName());
 }
 
-bool open(QWidget *parent, const QString &address)
+bool open(QWidget *parent, const QString &address, const QString &guidePage)
 {
-    if (address.isEmpty() || Environment::isPlaceholderAddress(address)) {
+    const bool usable = !address.isEmpty() && !Environment::isPlaceholderAddress(address);
+    if (usable && QDesktopServices::openUrl(QUrl(address)))
+        return true;
+    if (!guidePage.isEmpty()) {
+        HelpWindow::showPage(parent, guidePage);
+        return true;
+    }
+    if (!usable) {
         tell(parent, notConfiguredText());
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl(address))) {
-        tell(parent, QCoreApplication::translate(
-                         "HelpPage", "The help page %1 could not be opened: no web browser answered.")
-                         .arg(address));
-        return false;
-    }
-    return true;
+    tell(parent, QCoreApplication::translate("HelpPage",
+                                             "The help page %1 could not be opened: no web browser answered.")
+                     .arg(address));
+    return false;
+}
+
+QString guidePageFor(const QString &sitePage)
+{
+    QString name = sitePage;
+    if (name.startsWith(QLatin1String("v3-help-")))
+        name.remove(0, 8);
+    if (name.endsWith(QLatin1String("group.html")))
+        name.chop(10);
+    else if (name.endsWith(QLatin1String(".html")))
+        name.chop(5);
+    return name.isEmpty() ? QStringLiteral("index.html") : name + QStringLiteral(".html");
 }
 
 } // namespace HelpPage

@@ -42,6 +42,22 @@ bool isLoaded(const SharedVekImage &image)
     return image->loadStatus() == VekImage::Loaded || image->loadStatus() == VekImage::CorrectionsStarted;
 }
 
+// The develop wrote the temperature and tint of the white balance it used into
+// its copy of the photo's RAW settings; the photo's record takes them, so the
+// RAW panels show what the photo was developed with. Not when the user set
+// those two himself, nor when the record changed meanwhile (its own develop
+// follows). Tint and temperature count for no difference outside their own
+// mode, so the record stays the same state of the photo.
+void takeReportedWhiteBalance(const SharedVekImage &image, const VEKRAWParams *developed)
+{
+    const QSharedPointer<VEKRAWParams> record = image->rawParams();
+    if (!developed || !record || record->whiteBalanceMode == VEKRAWParams::kTintAndTemperature ||
+        !rawParamsEqual(*record, *developed))
+        return;
+    record->tint = developed->tint;
+    record->temperature = developed->temperature;
+}
+
 } // namespace
 
 ImageLoader::ImageLoader(bool lowResOnly, QObject *parent)
@@ -212,7 +228,9 @@ QFuture<void> ImageLoader::loadIntoPlatform(const SharedVekImage &image)
     const QString taskId = task.taskId;
     observe(task.future)
         .subscribe(
-            [self, image, taskId, path, done](int result) mutable {
+            [self, image, taskId, path, done, raw](int result) mutable {
+                if (result == 0)
+                    takeReportedWhiteBalance(image, raw.get());
                 if (self)
                     self->onLoadResult(image, taskId, path, result);
                 done.complete();

@@ -291,7 +291,8 @@ void JobDialog::on_roesButton_clicked()
 
 void JobDialog::on_helpQuorlabButton_clicked()
 {
-    HelpPage::open(this, Environment::panelHelpUrl(QStringLiteral("v3-help-quorlab.html")));
+    const QString page = QStringLiteral("v3-help-quorlab.html");
+    HelpPage::open(this, Environment::panelHelpUrl(page), HelpPage::guidePageFor(page));
 }
 
 QString JobDialog::askCustomServer(bool *confirmed)

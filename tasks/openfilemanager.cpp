@@ -148,8 +148,14 @@ void OpenFileManager::openFiles(const QStringList &paths, bool select)
     }
     // One photo per file: a path already open, or repeated in the list, opens once.
     accepted.removeDuplicates();
-    for (const QString &open : filePaths())
-        accepted.removeAll(open);
+    const QStringList open = filePaths();
+    // A photo handed over again is shown, as a new one would be.
+    int handedOpen = -1;
+    for (const QString &path : qAsConst(accepted))
+        if ((handedOpen = open.indexOf(path)) >= 0)
+            break;
+    for (const QString &path : open)
+        accepted.removeAll(path);
 
     QList<SharedVekImage> images;
     for (const QString &path : accepted) {
@@ -161,6 +167,8 @@ void OpenFileManager::openFiles(const QStringList &paths, bool select)
         images << image;
     }
     addFiles(images, select);
+    if (select && images.isEmpty() && handedOpen >= 0)
+        setCurrentFileIndex(handedOpen);
 }
 
 void OpenFileManager::addFiles(const QList<SharedVekImage> &images, bool select)

@@ -44,6 +44,11 @@ VEKRAWParams mergeRawSettings(const VEKRAWParams &caller)
     return merged;
 }
 
+bool whiteBalanceChosen(const VEKRAWParams &caller)
+{
+    return mergeRawSettings(caller).whiteBalanceMode != 0;
+}
+
 bool rawParamsEqual(const VEKRAWParams &a, const VEKRAWParams &b)
 {
     const bool compared[] = {

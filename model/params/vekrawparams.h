@@ -75,6 +75,9 @@ VEKRAWParams defaultRawSettings();
 // sent as 0, or the wrapper's defaults at the caller's output depth when the
 // caller's settings are not valid.
 VEKRAWParams mergeRawSettings(const VEKRAWParams &caller);
+// Whether a develop with these settings uses a white balance the user picked
+// (any but As Shot, with the settings and the white balance switched on).
+bool whiteBalanceChosen(const VEKRAWParams &caller);
 
 // Every development setting compared exactly; the output depth never; the custom
 // pair only in mode 128, tint and temperature only in mode 129.

@@ -6,6 +6,7 @@
 #include "model/document/vekdetector.h"
 #include "model/document/vekface.h"
 #include "model/params/platformparams.h"
+#include "model/params/vekrawparams.h"
 #include "platform/apply/applypipeline.h"
 #include "platform/apply/applyrunner.h"
 #include "platform/apply/enginecontext.h"
@@ -15,6 +16,7 @@
 #include "platform/apply/platformworkers.h"
 #include "platform/facade/displaycopy.h"
 #include "platform/facade/platformimageview.h"
+#include "platform/facade/platformtext.h"
 #include "platform/imaging/imagebuffer.h"
 #include "platform/imaging/profilefiles.h"
 #include "platform/imaging/resampler.h"
@@ -226,6 +228,14 @@ int32_t VEKPlatformWin::applyAtSize(const ParamSet &set, VEKDetector *detector, 
     return result == ApplyRunner::Result::Cancelled ? -1 : 0;
 }
 
+void VEKPlatformWin::keepChosenWhiteBalance(ParamSet &set, bool chosen) const
+{
+    if (!chosen)
+        return;
+    for (int layer = 0; layer < set.layerCount(); ++layer)
+        set.block(layer).bAbnormalTintRemoval = 0;
+}
+
 int32_t VEKPlatformWin::process(const PlatformParams *params, VEKDetector *detector, bool fullSize)
 {
     if (detector)
@@ -234,6 +244,7 @@ int32_t VEKPlatformWin::process(const PlatformParams *params, VEKDetector *detec
         return -1;
     ParamSet set(4);
     set.fill(*params);
+    keepChosenWhiteBalance(set, m_whiteBalanceChosen);
     return applyAtSize(set, detector, fullSize);
 }
 
@@ -254,6 +265,7 @@ int32_t VEKPlatformWin::processAsync(const PlatformParams *params, PlatformProgr
     }
     ParamSet set(4);
     set.fill(*params);
+    keepChosenWhiteBalance(set, m_whiteBalanceChosen);
     ApplyPipeline::Progress report;
     if (progress)
         report = [progress, context](int current, int total) {
@@ -354,6 +366,9 @@ int32_t VEKPlatformWin::processFile(const char *source, const char *destination,
     }
     ParamSet set(4);
     set.fill(*params);
+    keepChosenWhiteBalance(set, rawLibrary && raw &&
+                                    PlatformText::isRawCandidate(QString::fromUtf8(source)) &&
+                                    whiteBalanceChosen(*raw));
     PhotoSaver::Job job;
     job.source = QFile::decodeName(source);
     job.destination = QFile::decodeName(destination);

@@ -2,6 +2,8 @@
 
 #include "platform/facade/vekplatformwin.h"
 
+#include "model/params/vekrawparams.h"
+
 #include "platform/facade/displaycopy.h"
 #include "platform/facade/platformtext.h"
 #include "platform/faces/facekitwarmup.h"
@@ -91,6 +93,7 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
     m_previewSize = previewSize;
     m_isoSpeed = -1;
     m_noFlash = false;
+    m_whiteBalanceChosen = false;
     m_cameraName.clear();
     if (rawLibrary && PlatformText::isRawCandidate(path))
         m_rawFile = std::make_unique<VEKRawEngine>(rawLibrary);
@@ -125,6 +128,7 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
     m_fullHeight = int(result.fullHeight);
     m_isoSpeed = result.isoSpeed;
     m_noFlash = result.noFlash;
+    m_whiteBalanceChosen = m_rawFile && raw && whiteBalanceChosen(*raw);
     m_cameraName = result.cameraName;
     m_buffers[FullSource].pixels = std::move(result.full);
     m_buffers[PreviewSource].pixels = std::move(result.preview);

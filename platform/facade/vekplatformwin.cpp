@@ -101,6 +101,7 @@ bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, b
     m_isoSpeed = -1;
     m_cameraName.clear();
     m_noFlash = false;
+    m_whiteBalanceChosen = source.m_whiteBalanceChosen;
     m_fullWidth = source.m_fullWidth;
     m_fullHeight = source.m_fullHeight;
     m_previewSize = source.m_previewSize;

@@ -172,6 +172,10 @@ class VEKPlatformWin : public IVEKPlatform
     // Photo metadata the engine receives.
     int m_isoSpeed = -1;
     bool m_noFlash = false;
+    // The open RAW photo was developed with a white balance the user picked:
+    // the correction leaves its colour to it (no tint removal).
+    bool m_whiteBalanceChosen = false;
+    void keepChosenWhiteBalance(ParamSet &set, bool chosen) const;
     QByteArray m_cameraName;
     uint8_t m_loaderSwitch = 1;
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 namespace
 {
@@ -39,7 +40,8 @@ int orientationFromFlip(int flip)
 // Temperatures of the named white-balance modes, by the number the RAW panels
 // write for each: 1 Incandescent (tungsten), 2 Fluorescent, 3 Sunny
 // (daylight), 4 Cloudy, 5 Shady, 6 Flash. 0 (As Shot) and the custom modes
-// have none.
+// have none. Used when the file holds no multipliers of the camera's own for
+// the mode.
 int presetKelvin(int mode)
 {
     switch (mode) {
@@ -54,10 +56,39 @@ int presetKelvin(int mode)
     case 5:
         return 7500;
     case 6:
-        return 5500;
+        return 6000; // a flash tube is a little bluer than the sun
     default:
         return 0;
     }
+}
+
+// The camera's own multipliers for a named mode (numbered as presetKelvin's),
+// as LibRaw reads them from the file's maker notes, green normalised to 1;
+// false when the file holds none for it. The first table LibRaw filled wins.
+bool cameraPresetGains(const libraw_colordata_t &color, int mode, double gains[3])
+{
+    static const std::initializer_list<int> kTables[] = {
+        {},
+        {LIBRAW_WBI_Tungsten, LIBRAW_WBI_Ill_A, LIBRAW_WBI_StudioTungsten},
+        {LIBRAW_WBI_Fluorescent, LIBRAW_WBI_FL_W, LIBRAW_WBI_FL_N, LIBRAW_WBI_FL_D, LIBRAW_WBI_FL_WW},
+        {LIBRAW_WBI_Daylight, LIBRAW_WBI_FineWeather, LIBRAW_WBI_D55},
+        {LIBRAW_WBI_Cloudy},
+        {LIBRAW_WBI_Shade},
+        {LIBRAW_WBI_Flash},
+    };
+    if (mode < 1 || mode > 6)
+        return false;
+    for (const int table : kTables[mode]) {
+        const int *c = color.WB_Coeffs[table];
+        if (c[0] <= 0 || c[1] <= 0 || c[2] <= 0)
+            continue;
+        const double green = c[3] > 0 ? (c[1] + c[3]) / 2.0 : c[1];
+        gains[0] = c[0] / green;
+        gains[1] = 1.0;
+        gains[2] = c[2] / green;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -243,7 +274,10 @@ bool RawFile::develop(bool halfSize, bool fastInterpolation, int longSide)
         WhiteBalance::gainsFor(settings.temperature, settings.tint, matrix, gains);
         ownGains = true;
     } else if (presetKelvin(mode) > 0) {
-        WhiteBalance::gainsFor(presetKelvin(mode), 0, matrix, gains);
+        // The camera's own light, where the file says what it is; our
+        // temperature for the name otherwise.
+        if (!cameraPresetGains(m_raw->imgdata.color, mode, gains))
+            WhiteBalance::gainsFor(presetKelvin(mode), 0, matrix, gains);
         ownGains = true;
     } else {
         mode = 0;

@@ -68,6 +68,26 @@ class OpenFileManagerTest : public QObject
         QCOMPARE(manager.currentFileIndex(), 1); // the first new photo
     }
 
+    // Handing over a photo that is already open makes it current (and only
+    // with selection); with a new photo beside it the new one is shown.
+    void aPhotoHandedOverAgainBecomesCurrent()
+    {
+        OpenFileManager manager(nullptr, 1);
+        const QString a = QStringLiteral("/photos/a.jpg"), b = QStringLiteral("/photos/b.jpg"),
+                      c = QStringLiteral("/photos/c.jpg"), d = QStringLiteral("/photos/d.jpg");
+        manager.openFiles({a, b, c}, true);
+        QCOMPARE(manager.currentFileIndex(), 0);
+        manager.openFiles({c}, true);
+        QCOMPARE(manager.currentFileIndex(), 2);
+        manager.openFiles({b}, false);
+        QCOMPARE(manager.currentFileIndex(), 2);
+        manager.openFiles({b, a}, true);
+        QCOMPARE(manager.currentFileIndex(), 1);
+        manager.openFiles({a, d}, true);
+        QCOMPARE(manager.filePaths(), (QStringList{a, b, c, d}));
+        QCOMPARE(manager.currentFileIndex(), 3);
+    }
+
     void pageArithmetic_data()
     {
         QTest::addColumn<int>("current");

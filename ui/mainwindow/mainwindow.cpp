@@ -37,6 +37,7 @@
 #include "ui/panels/skinwidget.h"
 #include "ui/panels/strengthwidget.h"
 #include "ui/panels/tonewidget.h"
+#include "ui/panels/wheeleventfilter.h"
 #include "ui/presets/filmstripwidget.h"
 #include "ui/presets/look.h"
 #include "ui/presets/lookgroup.h"
@@ -135,6 +136,9 @@ MainWindow::MainWindow(QVEKPlatform *platform, QVEKParams *params, LaunchOptions
     // 13.
     ui->progressLabel->setText(QString());
     ui->rightToolbarScrollAreaContents->setFixedWidth(300);
+    // Scrolling the panel column changes no value on the way (the panels
+    // without a guard of their own, the strength box among them).
+    (new WheelEventFilter(this))->installOnDescendants(ui->rightToolbarScrollAreaContents);
     // 14.
     setWindowIcon(QIcon(QStringLiteral(":/images/tessaro-icon.png")));
     setWindowTitle(Environment::displayName());

@@ -337,6 +337,9 @@ class MainWindow : public QMainWindow
     // Opening: the file dialog, RAW photos offered to the RAW editor, jobs.
     void openFileDialog();
     void checkOpenedRawFiles(const QStringList &paths);
+    // A single folder stands for its files (not its sub-folders), sorted by
+    // name without regard to case; any other list is returned as it is.
+    static QStringList expandFolder(const QStringList &paths);
     void promptRawDevelop(const QList<SharedVekImage> &raws);
     void openRawEditor(const QList<SharedVekImage> &photos);
     void openRawEditor(const QList<SharedVekImage> &photos, const SharedVekImage &current);
@@ -396,6 +399,9 @@ class MainWindow : public QMainWindow
     SharedVekImage m_currentImage;
     QList<QMetaObject::Connection> m_currentImageConnections;
     QMetaObject::Connection m_waitForPageConnection;
+    // The current photo's RAW settings changed: the browsers' thumbnails are
+    // drawn again once it has been developed anew and is corrected again.
+    bool m_thumbnailsAwaitDevelop = false;
     QSet<SharedVekImage> m_pageImages;
     bool m_pageLoading = false;
     ImageLoader *m_imageLoader;

@@ -104,6 +104,8 @@ void MainWindow::onStateChanged(SharedVekImageState state, VekImage::StateProper
         ui->cropWidget->setCropSettings(state->crop);
         updateHistogram();
     }
+    if (flags & VekImage::RAW)
+        m_thumbnailsAwaitDevelop = true;
     refreshPanels();
 }
 

@@ -48,17 +48,17 @@ void MainWindow::on_actionAbout_triggered()
 
 void MainWindow::on_actionUserManual_triggered()
 {
-    HelpPage::open(this, Environment::manualUrl());
+    HelpPage::open(this, Environment::manualUrl(), QStringLiteral("index.html"));
 }
 
 void MainWindow::on_actionGetSupport_triggered()
 {
-    HelpPage::open(this, Environment::supportUrl());
+    HelpPage::open(this, Environment::supportUrl(), QStringLiteral("support.html"));
 }
 
 void MainWindow::on_learnButton_clicked()
 {
-    HelpPage::open(this, Environment::learnMoreUrl());
+    HelpPage::open(this, Environment::learnMoreUrl(), QStringLiteral("workflow.html"));
 }
 
 int MainWindow::skeldirButtonWidth(int textWidth)

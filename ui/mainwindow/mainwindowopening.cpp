@@ -12,6 +12,7 @@
 #include "tasks/jobdialog.h"
 #include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
+#include "ui/mainwindow/boxbuttonstyles.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/presets/presetmanager.h"
 #include "ui/widgets/waitingspinnerwidget.h"
@@ -76,16 +77,20 @@ void MainWindow::openFileDialog()
     openFiles(chosen, true);
 }
 
+QStringList MainWindow::expandFolder(const QStringList &paths)
+{
+    if (paths.size() != 1 || !QFileInfo(paths.first()).isDir())
+        return paths;
+    QDir folder(paths.first());
+    QStringList files;
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        files << folder.absoluteFilePath(name);
+    return files;
+}
+
 void MainWindow::openFiles(const QStringList &paths, bool select)
 {
-    QStringList list = paths;
-    if (list.size() == 1 && QFileInfo(list.first()).isDir()) {
-        QDir folder(list.first());
-        const QStringList names = folder.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-        list.clear();
-        for (const QString &name : names)
-            list << folder.absoluteFilePath(name);
-    }
+    const QStringList list = expandFolder(paths);
     const QStringList supported = OpenFileManager::filterSupportedFiles(list);
     if (supported.size() < list.size())
         showUnsupportedFormats(QString());
@@ -202,10 +207,7 @@ void MainWindow::showUnsupportedFormats(const QString &text)
     box.setInformativeText(tr("Supported files formats are: ") +
                            Environment::supportedExtensions().join(QLatin1Char(' ')));
     box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)
-        ->setStyleSheet(QStringLiteral("  QPushButton:hover {border-color: rgba(255,255,255,255);} "
-                                       "QPushButton{border-color: rgba(66,128,146,255); background-color: "
-                                       "rgba(66,128,146,255); color: rgba(61,61,61,255);}"));
+    box.button(QMessageBox::Ok)->setStyleSheet(QLatin1String(BoxButtonStyles::kQuietAnswer));
     ModalSeam::exec(&box);
 }
 

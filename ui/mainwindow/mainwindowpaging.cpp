@@ -309,6 +309,13 @@ void MainWindow::connectCurrentImage()
                                          [this] { applyAutoCollapseAll(); });
     m_currentImageConnections << connect(image, &VekImage::requestImageChange, this,
                                          [this](VekImage::ImageTypes types) { onImageChanged(types); });
+    // Developed anew after a change of its RAW settings: the thumbnails show
+    // the new development.
+    m_currentImageConnections << connect(
+        image, &VekImage::requestLoadStatusChange, this, [this](VekImage::LoadStatus status) {
+            if (status == VekImage::CorrectionsStarted && m_thumbnailsAwaitDevelop)
+                refreshBrowserThumbnails();
+        });
     doLowResPostApply(m_currentImage);
     if (image->loadStatus() == VekImage::Loaded || image->loadStatus() == VekImage::CorrectionsStarted) {
         if (QVEKPlatform *platform = image->platform())
@@ -390,6 +397,9 @@ void MainWindow::refreshPanels()
     bar->setValue(position);
     m_floatingWidget->showLooks(params->layerCount() > 0 &&
                                 !guidEqual(params->layerParams(0).outLUT, zeroGuid()));
+    // The floating LOOKs slider shows the photo's look strength as the panel
+    // does, after Undo or a change of photo as after a drag.
+    m_floatingWidget->setLooksValue(ui->looksWidget->strength());
     ui->RawAdjustmentsWidget->setRawParams(m_currentImage->rawParams());
 }
 
@@ -400,7 +410,13 @@ void MainWindow::refreshBrowserThumbnails()
     // A photo that could not be opened has no picture to show looks and presets
     // on: the tiles keep their names and nothing of the previous photo.
     const bool failed = m_currentImage->loadStatus() == VekImage::LoadFailed;
-    const QString path = failed ? QString() : m_currentImage->filePath();
+    m_thumbnailsAwaitDevelop = false;
+    // A RAW photo with settings of its own is drawn as developed: from a copy
+    // of its loaded photo, not from the file developed afresh.
+    const bool developed = m_currentImage->rawParams() && m_currentImage->platform() &&
+                           (m_currentImage->loadStatus() == VekImage::Loaded ||
+                            m_currentImage->loadStatus() == VekImage::CorrectionsStarted);
+    const QString path = failed || developed ? QString() : m_currentImage->filePath();
     QVEKPlatform *platform = path.isEmpty() && !failed ? m_currentImage->platform() : nullptr;
     ui->looksViewWidget->generateThumbnails(path, platform);
     ui->presetWidget->generateThumbnails(path, platform);

@@ -8,6 +8,7 @@
 #include "model/presets/preset.h"
 #include "model/presets/presetgroup.h"
 #include "tasks/modalseam.h"
+#include "ui/mainwindow/boxbuttonstyles.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/presets/dropnamecollisiondialog.h"
 #include "ui/presets/newpresetdialog.h"
@@ -26,14 +27,6 @@
 namespace
 {
 
-const char kNoButtonStyle[] =
-    "  QPushButton:hover {border-color: rgba(255,255,255,255);} QPushButton{border-color: "
-    "rgba(66,128,146,255); background-color: rgba(66,128,146,255); color: "
-    "rgba(61,61,61,255);}";
-const char kYesButtonStyle[] =
-    " QPushButton:hover {border-color: rgba(255,255,255,255);} QPushButton{border-color: "
-    "rgba(61,61,61,255);   background-color: rgba(61,61,61,255);   color: "
-    "rgba(255,255,255,255);}";
 const char kMessageTitle[] = "Lumetta Tessaro";
 
 // Asks Yes or No in the confirmation style; true for Yes.
@@ -44,8 +37,8 @@ bool confirmDeletion(const QString &text, const QString &informative)
     box.setText(text);
     box.setInformativeText(informative);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.button(QMessageBox::No)->setStyleSheet(QLatin1String(kNoButtonStyle));
-    box.button(QMessageBox::Yes)->setStyleSheet(QLatin1String(kYesButtonStyle));
+    box.button(QMessageBox::No)->setStyleSheet(QLatin1String(BoxButtonStyles::kQuietAnswer));
+    box.button(QMessageBox::Yes)->setStyleSheet(QLatin1String(BoxButtonStyles::kConfirmingAnswer));
     return ModalSeam::exec(&box) == QMessageBox::Yes;
 }
 
@@ -137,8 +130,10 @@ void MainWindow::createPreset(PresetGroup *group, QString defaultName)
 
 void MainWindow::tellPresetFolderProblems(const QStringList &problems)
 {
-    tellUser(this, tr("Some of your preset files could not be taken as they are:") + QStringLiteral("\n\n") +
-                       problems.join(QStringLiteral("\n\n")));
+    // The file names and reasons as the informative text, which the box wraps
+    // within its width; the box's main text is not wrapped.
+    tellUser(this, tr("Some of your preset files could not be taken as they are:"),
+             problems.join(QStringLiteral("\n\n")));
 }
 
 void MainWindow::deletePreset(QSharedPointer<Preset> preset)

@@ -25,6 +25,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 namespace
@@ -100,8 +101,10 @@ void MainWindow::routeStartFiles()
             startJobFromManifest(m_launchOptions->job);
         paths = m_openFileManager->filePaths();
     } else if (!m_launchOptions->files.isEmpty()) {
-        paths = OpenFileManager::filterSupportedFiles(m_launchOptions->files);
-        if (paths.size() < m_launchOptions->files.size()) {
+        // A folder given alone opens its photos, as it does when handed over later.
+        const QStringList given = expandFolder(m_launchOptions->files);
+        paths = OpenFileManager::filterSupportedFiles(given);
+        if (paths.size() < given.size() || paths.isEmpty()) {
             showUnsupportedFormats(paths.isEmpty()
                                        ? tr("Files are in unsupported format, the application will close")
                                        : tr("One or more files are in unsupported format"));
@@ -113,6 +116,9 @@ void MainWindow::routeStartFiles()
         }
         m_tracker->EventTrack("import", "image_opened", std::to_string(paths.size()));
         m_openFileManager->setFiles(paths);
+        // RAW photos given at start are offered for developing as later ones
+        // are, once the window is up.
+        QTimer::singleShot(0, this, [this, given] { checkOpenedRawFiles(given); });
     }
     ui->actionSync->setEnabled(!paths.isEmpty());
     ui->syncButton->setEnabled(!paths.isEmpty());

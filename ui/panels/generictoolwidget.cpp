@@ -158,7 +158,7 @@ void GenericToolWidget::protectFromWheel()
 
 void GenericToolWidget::openHelpPage(const QString &page) const
 {
-    HelpPage::open(window(), Environment::panelHelpUrl(page));
+    HelpPage::open(window(), Environment::panelHelpUrl(page), HelpPage::guidePageFor(page));
 }
 
 void GenericToolWidget::showHelpIcon(QAbstractButton *helpButton, bool groupOn)

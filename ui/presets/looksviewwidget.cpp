@@ -272,7 +272,8 @@ void LooksViewWidget::setParams(QVEKParams *params)
 
 void LooksViewWidget::helpButtonClicked()
 {
-    HelpPage::open(window(), Environment::panelHelpUrl(QStringLiteral("v3-help-looksgroup.html")));
+    const QString page = QStringLiteral("v3-help-looksgroup.html");
+    HelpPage::open(window(), Environment::panelHelpUrl(page), HelpPage::guidePageFor(page));
 }
 
 void LooksViewWidget::groupRadioButtonToggled(bool toggle)

@@ -14,7 +14,19 @@
 namespace
 {
 const QString kFavoritesSelected = QStringLiteral("FavoritesGroupSelected");
+
+// Whether the member of a group is the preset a photo carries. A photo holds
+// its own copy of the preset it was given: the copy still names the group,
+// identifier and name of the member it came from, until the user changes it
+// (the copy then belongs to no group).
+bool isPhotosPreset(const QSharedPointer<Preset> &member, const QSharedPointer<Preset> &photos)
+{
+    if (!member || !photos)
+        return false;
+    return member == photos || (photos->group && photos->group == member->group &&
+                                member->uid == photos->uid && member->name() == photos->name());
 }
+} // namespace
 
 PresetCarousel::PresetCarousel(QWidget *parent) : QWidget(parent), ui(new Ui::PresetCarousel)
 {
@@ -52,7 +64,7 @@ void PresetCarousel::activatePresetAt(int position)
     if (!m_currentGroup)
         return;
     const QList<QSharedPointer<Preset>> presets = m_currentGroup->presets();
-    if (position >= presets.size() || presets[position] == m_currentPreset)
+    if (position >= presets.size() || isPhotosPreset(presets[position], m_currentPreset))
         return;
     emit requestActivatePreset(presets[position]);
 }
@@ -93,7 +105,12 @@ QToolButton *PresetCarousel::makeButton(const QSharedPointer<Preset> &preset)
     } else {
         button->setToolTip(QStringLiteral("<p>%1</p>").arg(name));
     }
-    connect(button, &QToolButton::clicked, this, [this, preset] { emit requestActivatePreset(preset); });
+    // The click's own toggle is undone at once: the button stays lit only when
+    // the photo takes the preset and the window tells it back.
+    connect(button, &QToolButton::clicked, this, [this, preset] {
+        emit requestActivatePreset(preset);
+        markCurrentPreset();
+    });
     return button;
 }
 
@@ -122,6 +139,7 @@ void PresetCarousel::buildCarousel()
     ui->scrollArea->horizontalScrollBar()->setRange(0, width);
     ui->presetButtonsWidget->setLayout(layout);
     updateNavigationButtons();
+    markCurrentPreset();
 }
 
 void PresetCarousel::updateNavigationButtons()
@@ -163,33 +181,23 @@ void PresetCarousel::setCurrentPresetGroup(PresetGroup *group, bool force)
     buildCarousel();
 }
 
-void PresetCarousel::uncheckCurrentPresetButton()
+void PresetCarousel::markCurrentPreset()
 {
-    if (!m_currentGroup || !m_currentPreset)
-        return;
-    const int at = m_currentGroup->presets().indexOf(m_currentPreset);
-    if (at >= 0 && at < m_buttons.size())
-        m_buttons[at]->setChecked(false);
+    const QList<QSharedPointer<Preset>> presets =
+        m_currentGroup ? m_currentGroup->presets() : QList<QSharedPointer<Preset>>();
+    for (int at = 0; at < m_buttons.size(); ++at)
+        m_buttons[at]->setChecked(at < presets.size() && isPhotosPreset(presets[at], m_currentPreset));
 }
 
 void PresetCarousel::setCurrentPreset(QSharedPointer<Preset> preset)
 {
     PresetGroup *owner = preset ? preset->group.data() : nullptr;
-    if (isFavorites(m_currentGroup) && owner != m_currentGroup) {
-        uncheckCurrentPresetButton();
-        m_currentPreset = preset;
-        return;
-    }
-    uncheckCurrentPresetButton();
-    if (preset && owner && m_groups.contains(owner)) {
-        setCurrentPresetGroup(owner, false);
-        if (owner == m_currentGroup) {
-            const int at = owner->presets().indexOf(preset);
-            if (at >= 0 && at < m_buttons.size())
-                m_buttons[at]->setChecked(true);
-        }
-    }
+    // The favourites stay shown for a preset of another group; no button is lit then.
+    const bool staysOnFavorites = isFavorites(m_currentGroup) && owner != m_currentGroup;
     m_currentPreset = preset;
+    if (!staysOnFavorites && owner && m_groups.contains(owner))
+        setCurrentPresetGroup(owner, false);
+    markCurrentPreset();
 }
 
 void PresetCarousel::setPresetGroups(const QList<PresetGroup *> &groups)

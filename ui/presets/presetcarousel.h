@@ -21,7 +21,7 @@ class PresetCarousel;
 // The strip of preset buttons in the main window: the presets of one group as
 // 100 x 50 buttons, a combo to choose the group and two arrows that scroll by a
 // button. A click, or the keys 1..9 and 0, asks for a preset; the window tells
-// back which preset the photo carries, and its button is checked. The
+// back which preset the photo carries, and exactly its button is checked. The
 // favourites group (given by pointer) is sticky: once shown, only the user's
 // combo choice or its removal leaves it.
 class PresetCarousel : public QWidget
@@ -59,7 +59,8 @@ class PresetCarousel : public QWidget
   private:
     void refillGroupList();
     void updateNavigationButtons();
-    void uncheckCurrentPresetButton();
+    // Lights exactly the button of the photo's preset, when the group shown has it.
+    void markCurrentPreset();
     void activatePresetAt(int position);
     bool isFavorites(const PresetGroup *group) const;
     QToolButton *makeButton(const QSharedPointer<Preset> &preset);

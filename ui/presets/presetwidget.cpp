@@ -366,7 +366,8 @@ void PresetWidget::buildPresetMenu()
 
 void PresetWidget::helpButtonClicked()
 {
-    HelpPage::open(window(), Environment::panelHelpUrl(QStringLiteral("v3-help-presetgroup.html")));
+    const QString page = QStringLiteral("v3-help-presetgroup.html");
+    HelpPage::open(window(), Environment::panelHelpUrl(page), HelpPage::guidePageFor(page));
 }
 
 void PresetWidget::groupRadioButtonToggled(bool b)

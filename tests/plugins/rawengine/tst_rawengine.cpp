@@ -4,9 +4,11 @@
 #include "tests/platform/fixturewriter.h"
 
 #include <QLibrary>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace FixtureWriter;
@@ -51,7 +53,7 @@ struct NamedBalance {
 };
 const NamedBalance kNamedBalances[] = {{"Incandescent", 1, 2850}, {"Fluorescent", 2, 3800},
                                        {"Sunny", 3, 5500},        {"Cloudy", 4, 6500},
-                                       {"Shady", 5, 7500},        {"Flash", 6, 5500}};
+                                       {"Shady", 5, 7500},        {"Flash", 6, 6000}};
 
 // One develop of one file: the view and the pixels behind it.
 struct Developed {
@@ -592,9 +594,11 @@ void TestRawEngine::namedWhiteBalancesDevelopAtTheirTemperature()
                                 .arg(kelvin)));
 }
 
-// On a real camera photo the named balances warm the picture in the order of
-// their temperatures (the warmer the light assumed, the bluer the picture),
-// each one as its temperature set by hand.
+// On a real camera photo (a Canon CR2 whose maker notes hold the camera's
+// multipliers for each light) a named balance develops with the camera's own
+// multipliers, not with our temperature for the name: Flash is not Sunny. The
+// temperature each reports back describes the balance in use: the warmer the
+// light it names, the bluer the picture.
 void TestRawEngine::namedWhiteBalancesOnARealPhoto()
 {
     QString sample = qEnvironmentVariable("LUMETTA_RAW_SAMPLE");
@@ -604,39 +608,78 @@ void TestRawEngine::namedWhiteBalancesOnARealPhoto()
         QSKIP("no real camera RAW (rawtran-doc's IMG_5952.CR2, or LUMETTA_RAW_SAMPLE)");
     VEKRawEngine engine(m_engine);
     QVERIFY(engine.initWithFile(sample.toStdWString()));
-    VEKRAWParams params;
-    params.whiteBalanceOn = true;
-    params.tint = 0;
     PlatformImage image;
     std::vector<uint8_t> storage;
-    // Blue over red of the middle of the picture.
-    const auto blueOverRed = [&](int mode, int kelvin) {
+    struct Outcome {
+        double blueOverRed = -1;
+        int temperature = 0;
+        int tint = 0;
+    };
+    // Blue over red of the middle of the picture, and the reported balance.
+    const auto develop = [&](int mode, int kelvin) {
+        VEKRAWParams params;
+        params.whiteBalanceOn = true;
         params.whiteBalanceMode = mode;
         params.temperature = kelvin;
+        params.tint = 0;
+        Outcome out;
         if (!engine.develop(VEKRawEngine::Preview, 0, image, storage, params))
-            return -1.0;
+            return out;
         const QVector<double> rgb = meanRgb(image, middleOf(image));
-        return rgb[2] / std::max(rgb[0], 1.0);
+        out.blueOverRed = rgb[2] / std::max(rgb[0], 1.0);
+        out.temperature = params.temperature;
+        out.tint = params.tint;
+        return out;
     };
-    QMap<int, double> byKelvin;
+    QMap<QString, Outcome> named;
     for (const NamedBalance &b : kNamedBalances) {
-        const double named = blueOverRed(b.mode, 0);
-        const double byHand = blueOverRed(VEKRAWParams::kTintAndTemperature, b.kelvin);
-        QVERIFY(named > 0 && byHand > 0);
-        QVERIFY2(std::abs(named - byHand) < 0.01 * byHand,
-                 qPrintable(QStringLiteral("%1: blue/red %2, at %3 K by hand %4")
-                                .arg(QLatin1String(b.name))
-                                .arg(named)
-                                .arg(b.kelvin)
-                                .arg(byHand)));
-        byKelvin.insert(b.kelvin, named);
+        named.insert(QLatin1String(b.name), develop(b.mode, 0));
+        QVERIFY(named.value(QLatin1String(b.name)).blueOverRed > 0);
     }
-    double previous = 1e9;
-    for (auto it = byKelvin.cbegin(); it != byKelvin.cend(); ++it) {
-        QVERIFY2(
-            it.value() < previous * 0.97,
-            qPrintable(
-                QStringLiteral("at %1 K blue/red %2 after %3").arg(it.key()).arg(it.value()).arg(previous)));
-        previous = it.value();
+    const Outcome asShot = develop(0, 0);
+    QVERIFY(asShot.blueOverRed > 0);
+
+    // The camera's Flash light (raw-identify: 2245 1024 1391) is not its
+    // Daylight (2052 1024 1574).
+    const Outcome flash = named.value(QStringLiteral("Flash")), sunny = named.value(QStringLiteral("Sunny"));
+    QVERIFY2(std::abs(flash.blueOverRed - sunny.blueOverRed) > 0.03 * sunny.blueOverRed,
+             qPrintable(QStringLiteral("Flash %1, Sunny %2").arg(flash.blueOverRed).arg(sunny.blueOverRed)));
+    QVERIFY(flash.temperature != sunny.temperature);
+    // The camera's lights are not our temperatures for the names: Sunny is the
+    // camera's Daylight, not 5500 K, and so on.
+    for (const NamedBalance &b : kNamedBalances) {
+        if (b.mode == 6)
+            continue; // this camera's flash happens to sit at our 6000 K
+        const double camera = named.value(QLatin1String(b.name)).blueOverRed;
+        const double ours = develop(VEKRAWParams::kTintAndTemperature, b.kelvin).blueOverRed;
+        QVERIFY2(std::abs(camera - ours) > 0.03 * ours, qPrintable(QStringLiteral("%1: camera %2, at %3 K %4")
+                                                                       .arg(QLatin1String(b.name))
+                                                                       .arg(camera)
+                                                                       .arg(b.kelvin)
+                                                                       .arg(ours)));
     }
+
+    // Shade is the camera's warmest correction, Tungsten its coolest, and As
+    // Shot (2226 1024 1485) lies between Daylight and Shade.
+    QVERIFY(named.value(QStringLiteral("Shady")).blueOverRed < asShot.blueOverRed);
+    QVERIFY(asShot.blueOverRed < sunny.blueOverRed);
+    QVERIFY(named.value(QStringLiteral("Shady")).temperature > asShot.temperature);
+    QVERIFY(asShot.temperature > sunny.temperature);
+
+    // Every reported temperature orders the pictures as it should.
+    QList<Outcome> all = named.values();
+    all << asShot;
+    std::sort(all.begin(), all.end(),
+              [](const Outcome &a, const Outcome &b) { return a.temperature < b.temperature; });
+    for (int i = 1; i < all.size(); ++i) {
+        QVERIFY2(all[i].blueOverRed < all[i - 1].blueOverRed,
+                 qPrintable(QStringLiteral("%1 K blue/red %2 after %3 K at %4")
+                                .arg(all[i].temperature)
+                                .arg(all[i].blueOverRed)
+                                .arg(all[i - 1].temperature)
+                                .arg(all[i - 1].blueOverRed)));
+        QVERIFY(all[i].temperature > 2000 && all[i].temperature < 12000);
+    }
+    for (const Outcome &o : all)
+        QVERIFY2(std::abs(o.tint) < 60, qPrintable(QString::number(o.tint)));
 }

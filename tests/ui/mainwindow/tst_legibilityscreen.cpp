@@ -11,7 +11,10 @@
 #include "base/sharedconstants.h"
 #include "mainwindowtestsupport.h"
 #include "model/document/vekimage.h"
+#include "model/presets/preset.h"
 #include "platform/facade/ivekplatform.h"
+#include "tasks/helpwindow.h"
+#include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
 #include "ui/display/histogramwidget.h"
 #include "ui/display/imagearea.h"
@@ -21,7 +24,9 @@
 #include "ui/presets/thumbnailwidget.h"
 #include "ui_mainwindow.h"
 
+#include <QMessageBox>
 #include <QScreen>
+#include <QTextBrowser>
 #include <QToolButton>
 
 namespace
@@ -256,6 +261,72 @@ class TestLegibilityScreen : public QObject
         QVERIFY2(notice->heightForWidth(notice->width()) <= notice->height(), qPrintable(notice->text()));
         expectLegible(window.get(), QStringLiteral("page without libraries"), 20);
         closeWindow(window);
+    }
+
+    // The boxes that answer the photographer: the unsupported-format box, the
+    // message about damaged preset files and the delete-preset question, each
+    // drawn as it is shown: every text whole inside the box and readable,
+    // default buttons included.
+    void messageBoxesAreReadableWhole()
+    {
+        const QString presets = Environment::presetsFolder();
+        QDir().mkpath(presets);
+        const QString damaged = presets + QStringLiteral("/My Summer Evenings With A Long Name.preset");
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<profiles><group><names><name lang=\"en\">Evenings</name></names><profile><names>"
+                       "<name lang=\"en\">Glow</name></names><correction/></profile><profile><names>");
+        }
+        QStringList problems;
+        QStringList seen;
+        ModalSeam::setRunner([&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            if (!box)
+                return int(QDialog::Rejected);
+            box->show();
+            QTest::qWaitForWindowExposed(box);
+            QTest::qWait(300);
+            const QString name = QStringLiteral("box-%1").arg(seen.size());
+            saveGrab(box->grab().toImage(), name);
+            const legibility::Report report = legibility::check(box, box->text().left(40));
+            problems += report.problems;
+            seen << box->text();
+            box->hide();
+            return int(QMessageBox::No);
+        });
+        auto window = maximisedWindow({QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/coffee.png"),
+                                       QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/README.md")});
+        QVERIFY(window);
+        QTRY_VERIFY(seen.size() >= 2);
+        QSharedPointer<Preset> preset = window->openFileManager()->preset();
+        QVERIFY(preset);
+        QMetaObject::invokeMethod(window.get(), "deletePreset", Q_ARG(QSharedPointer<Preset>, preset));
+        QTRY_VERIFY(seen.size() >= 3);
+        ModalSeam::setRunner({});
+        QFile::remove(damaged);
+        QVERIFY2(seen.filter(QStringLiteral("unsupported format")).size() == 1, qPrintable(seen.join('|')));
+        QVERIFY2(seen.filter(QStringLiteral("preset files")).size() == 1, qPrintable(seen.join('|')));
+        QVERIFY2(seen.filter(QStringLiteral("delete the preset")).size() == 1, qPrintable(seen.join('|')));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        closeWindow(window);
+    }
+
+    // The guide the Help entries show without a help site, readable whole.
+    void theGuideIsReadable()
+    {
+        QSettings().remove(QLatin1String(Environment::kHelpAddressKey));
+        HelpWindow *guide = HelpWindow::showPage(nullptr, QStringLiteral("raw.html"));
+        QVERIFY(QTest::qWaitForWindowExposed(guide));
+        QTest::qWait(300);
+        saveGrab(guide->grab().toImage(), QStringLiteral("guide-raw"));
+        expectLegible(guide, QStringLiteral("guide"), 3);
+        // The page's own text against the page.
+        const QImage page = guide->browser()->viewport()->grab().toImage();
+        QVERIFY(legibility::contrast(page.pixel(2, 2), qRgb(27, 27, 27)) >= 4.5);
+        guide->close();
+        QSettings().setValue(QLatin1String(Environment::kHelpAddressKey),
+                             QStringLiteral("https://help.lumetta.test"));
     }
 
     void rawEditorWithADevelopedPhoto()

@@ -6,6 +6,7 @@
 #include "../../fakes/fakevekplatform.h"
 #include "mainwindowtestsupport.h"
 #include "tasks/helppage.h"
+#include "tasks/helpwindow.h"
 #include "tasks/modalseam.h"
 #include "tasks/openfilemanager.h"
 #include "ui/mainwindow/aboutdialog.h"
@@ -88,8 +89,9 @@ class TestMainWindowBars : public QObject
                                              Environment::learnMoreUrl()}));
     }
 
-    // No help site: each help entry says so, and nothing is opened.
-    void helpEntriesWithoutAnAddressSaySo()
+    // No help site: each help entry shows its page of the guide shipped with
+    // the application, no browser is asked and no message stands in the way.
+    void helpEntriesWithoutAnAddressShowTheGuide()
     {
         QSettings().remove(QLatin1String(Environment::kHelpAddressKey));
         auto window = build();
@@ -100,13 +102,25 @@ class TestMainWindowBars : public QObject
             return int(QMessageBox::Ok);
         });
         Ui::MainWindow *ui = window->form();
+        QStringList shown;
+        const auto pageShown = [] {
+            HelpWindow *guide = HelpWindow::instance();
+            return guide && guide->isVisible()
+                       ? guide->currentPage() + QLatin1Char(':') + guide->currentTitle()
+                       : QString();
+        };
         ui->actionUserManual->trigger();
+        shown << pageShown();
         ui->actionGetSupport->trigger();
+        shown << pageShown();
         ui->learnButton->click();
+        shown << pageShown();
         ModalSeam::setRunner({});
         QVERIFY(m_pages.pages.isEmpty());
-        const QString told = HelpPage::notConfiguredText();
-        QCOMPARE(messages, QStringList({told, told, told}));
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(shown, QStringList({"index.html:Lumetta guide", "support.html:When something goes wrong",
+                                     "workflow.html:A session from start to finish"}));
+        HelpWindow::instance()->close();
     }
 
     void aboutFromMenuAndButtonOnceEachModal()

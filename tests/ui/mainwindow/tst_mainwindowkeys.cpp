@@ -13,6 +13,7 @@
 #include "ui_mainwindow.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -129,6 +130,38 @@ class TestMainWindowKeys : public QObject
         QVERIFY(ui->cropWidget->isCropMode());
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QVERIFY(!ui->cropWidget->isCropMode());
+        closeWindow(window);
+    }
+
+    // Tab typed in the strength field moves the focus on and leaves every
+    // panel and tool bar shown; from the photo area Tab still hides them.
+    void tabInAFieldMovesFocusAndLeavesThePanels()
+    {
+        auto window = showWindow();
+        Ui::MainWindow *ui = window->form();
+        auto *field = ui->strengthWidget->findChild<QAbstractSpinBox *>(QStringLiteral("strengthSpinBox"));
+        QVERIFY(field && field->isVisible() && field->isEnabled());
+        QVERIFY(ui->right_toolbar->isVisible());
+        field->setFocus(Qt::MouseFocusReason);
+        QWidget *typing = QApplication::focusWidget();
+        QVERIFY(typing == field || field->isAncestorOf(typing));
+        QTest::keyClick(typing, Qt::Key_Tab);
+        QVERIFY(ui->right_toolbar->isVisible());
+        QVERIFY(ui->left_toolbar->isVisible());
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next && next != field && !field->isAncestorOf(next));
+        // Shift+Tab in the field goes back and leaves the tool bars too.
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(ui->right_toolbar->isVisible());
+        QVERIFY(ui->left_toolbar->isVisible());
+        QWidget *previous = QApplication::focusWidget();
+        QVERIFY(previous && previous != field && !field->isAncestorOf(previous));
+
+        ui->pageGridView->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!ui->right_toolbar->isVisible());
+        QVERIFY(!ui->left_toolbar->isVisible());
         closeWindow(window);
     }
 

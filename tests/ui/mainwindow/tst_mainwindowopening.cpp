@@ -217,6 +217,33 @@ class TestMainWindowOpening : public QObject
         close(window);
     }
 
+    // A folder given at start opens its photos, as one handed over later does,
+    // and its RAW photo is offered for developing once the window runs; an
+    // empty folder ends the start with the message.
+    void aFolderGivenAtStartOpensItsPhotos()
+    {
+        QTemporaryDir folder;
+        const QString raw = writeRaw(folder.filePath("b.dng"));
+        QVERIFY(!raw.isEmpty());
+        touch(folder.filePath("a.jpg"));
+        touch(folder.filePath("C.png"));
+        RawAnswers answers;
+        EditorStandIn editor;
+        auto window = build(ordinaryOptions({folder.path()}));
+        QCOMPARE(window->exitCode(), 0);
+        QCOMPARE(pathsOf(window->openFileManager()->files()), (QStringList{"a.jpg", "b.dng", "C.png"}));
+        QTRY_COMPARE(answers.questions, 1);
+        QCOMPARE(editor.openings.size(), 0);
+        close(window);
+
+        QTemporaryDir empty;
+        BoxRecorder boxes;
+        window = build(ordinaryOptions({empty.path()}));
+        QCOMPARE(window->exitCode(), 2);
+        QCOMPARE(boxes.texts, QStringList{"Files are in unsupported format, the application will close"});
+        close(window);
+    }
+
     // After "Develop, remember", the next RAW opening goes straight to the
     // editor; re-opening the folder offers its open RAW photos again.
     void rememberedDevelopAndReopenedFolder()

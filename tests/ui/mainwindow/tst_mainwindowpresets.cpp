@@ -420,7 +420,15 @@ class TestMainWindowPresets : public QObject
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(it.value());
         }
-        BoxRecorder boxes;
+        // The box's heading and the named files below it.
+        struct {
+            QStringList texts;
+        } boxes;
+        ModalSeam::setRunner([&boxes](QDialog *dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                boxes.texts << box->text() + QLatin1Char('\n') + box->informativeText();
+            return int(QDialog::Accepted);
+        });
         {
             auto window = std::make_unique<MainWindow>(nullptr, &m_defaults, ordinaryOptions());
             QTRY_COMPARE(boxes.texts.size(), 1);
@@ -446,6 +454,7 @@ class TestMainWindowPresets : public QObject
             QCOMPARE(boxes.texts.size(), 1);
             closeWindow(window);
         }
+        ModalSeam::setRunner({});
         QFile::remove(folder + QStringLiteral("Good.preset"));
     }
 };

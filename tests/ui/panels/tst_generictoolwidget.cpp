@@ -7,6 +7,7 @@
 #include "model/params/qvekparams.h"
 #include "paneltestsupport.h"
 #include "resources/styleresources.h"
+#include "tasks/helpwindow.h"
 #include "tasks/modalseam.h"
 #include "tests/fakes/urlcatcher.h"
 #include "ui/panels/quickcorrectwidget.h"
@@ -253,16 +254,17 @@ class TestGenericToolWidget : public QObject
         QCOMPARE(QSettings().value(QStringLiteral("ShowToneTool")), QVariant(false));
     }
 
-    // Without a help site, or with a placeholder one, the "?" says so in a
-    // message and no browser is asked for a dead page.
-    void helpWithoutAnAddressSaysSo_data()
+    // Without a help site, or with a placeholder one, the "?" shows the panel's
+    // page of the guide shipped with the application; no browser is asked for
+    // a dead page and no message stands in the way.
+    void helpWithoutAnAddressShowsTheGuide_data()
     {
         QTest::addColumn<QString>("address");
         QTest::newRow("none") << QString();
         QTest::newRow("placeholder") << QStringLiteral("https://help.korvane.example");
     }
 
-    void helpWithoutAnAddressSaysSo()
+    void helpWithoutAnAddressShowsTheGuide()
     {
         QFETCH(QString, address);
         if (!address.isEmpty())
@@ -280,10 +282,12 @@ class TestGenericToolWidget : public QObject
         ModalSeam::setRunner({});
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QVERIFY(catcher.urls.isEmpty());
-        QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.first().startsWith(QStringLiteral("No help address is configured")),
-                 qPrintable(messages.first()));
-        QVERIFY(messages.first().contains(QLatin1String(Environment::kHelpAddressKey)));
+        QVERIFY(messages.isEmpty());
+        HelpWindow *guide = HelpWindow::instance();
+        QVERIFY(guide && guide->isVisible());
+        QCOMPARE(guide->currentPage(), QStringLiteral("tone.html"));
+        QCOMPARE(guide->currentTitle(), QStringLiteral("Tone"));
+        guide->close();
     }
 
     void helpOpensThePanelsPageAndFollowsTheSwitch()

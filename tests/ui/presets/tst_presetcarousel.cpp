@@ -35,6 +35,15 @@ struct Strip {
                 return i;
         return -1;
     }
+    QList<int> litButtons() const
+    {
+        QList<int> lit;
+        const QList<QToolButton *> buttons = carousel.buttons();
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked())
+                lit << i;
+        return lit;
+    }
 };
 } // namespace
 
@@ -86,6 +95,55 @@ class TestPresetCarousel : public QObject
         QCOMPARE(asked.count(), 1);
     }
 
+    // Only the photo's preset is lit: a click the window does not answer lights
+    // nothing, a click on the lit one keeps it lit, and a group shown again
+    // lights the photo's preset in it.
+    void exactlyThePhotosPresetIsLit()
+    {
+        Strip s;
+        const QList<QToolButton *> seven = s.carousel.buttons();
+        QTest::mouseClick(seven[1], Qt::LeftButton);
+        QCOMPARE(s.litButtons(), QList<int>());
+
+        s.carousel.setCurrentPreset(s.groups[0]->presets().at(3));
+        QCOMPARE(s.litButtons(), QList<int>{3});
+        QTest::mouseClick(seven[1], Qt::LeftButton); // refused by the window
+        QCOMPARE(s.litButtons(), QList<int>{3});
+        QTest::mouseClick(seven[3], Qt::LeftButton); // the lit one again
+        QCOMPARE(s.litButtons(), QList<int>{3});
+
+        // The window answers a request with the photo's new preset.
+        connect(&s.carousel, &PresetCarousel::requestActivatePreset, &s.carousel,
+                &PresetCarousel::setCurrentPreset);
+        QTest::mouseClick(seven[5], Qt::LeftButton);
+        QCOMPARE(s.litButtons(), QList<int>{5});
+
+        // Another group shown by the user and the first shown again.
+        auto *combo = s.carousel.findChild<QComboBox *>(QStringLiteral("groupComboBox"));
+        combo->setCurrentIndex(1);
+        QCOMPARE(s.litButtons(), QList<int>());
+        combo->setCurrentIndex(0);
+        QCOMPARE(s.litButtons(), QList<int>{5});
+
+        // A photo holds its own copy of the preset it was given: the copy
+        // lights its member; once the user changed it (it belongs to no group
+        // then) nothing is lit.
+        auto copy = QSharedPointer<Preset>::create();
+        copy->copyFrom(s.groups[0]->presets().at(2));
+        s.carousel.setCurrentPreset(copy);
+        QCOMPARE(s.litButtons(), QList<int>{2});
+        copy->group = nullptr;
+        s.carousel.setCurrentPreset(copy);
+        QCOMPARE(s.litButtons(), QList<int>());
+
+        // A photo with a preset of the other group, then one with none.
+        s.carousel.setCurrentPreset(s.groups[1]->presets().at(1));
+        QCOMPARE(s.carousel.currentGroup(), s.groups[1]);
+        QCOMPARE(s.litButtons(), QList<int>{1});
+        s.carousel.setCurrentPreset({});
+        QCOMPARE(s.litButtons(), QList<int>());
+    }
+
     void favouritesAreSticky()
     {
         Strip s;
@@ -131,14 +189,15 @@ class TestPresetCarousel : public QObject
         QCOMPARE(first->toolTip(),
                  QStringLiteral("<p><b>A preset name far wider than one button</b></p><p>Soft</p>"));
         QCOMPARE(s.carousel.buttons().at(1)->toolTip(), QStringLiteral("<p>Plain</p>"));
-        // A preset added to the shown group rebuilds it with nothing checked.
+        // A preset added to the shown group rebuilds it; the photo's preset
+        // stays lit.
         s.carousel.setCurrentPreset(wide);
         QCOMPARE(s.checkedButton(), 0);
         QSharedPointer<Preset> added = namedPreset("New", 7);
         group->addPreset(added);
         s.carousel.presetAdded(added);
         QCOMPARE(s.carousel.buttons().size(), 3);
-        QCOMPARE(s.checkedButton(), -1);
+        QCOMPARE(s.litButtons(), QList<int>{0});
         s.carousel.presetGroupAboutToBeRemoved(group);
         delete group;
     }
