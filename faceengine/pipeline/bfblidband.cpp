@@ -227,15 +227,8 @@ class LidGeometry
         if (m_n < 4 || m_width <= 0)
             return 0;
         bool inside = false;
-        double nearest2 = 1e300;
-        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
-            if ((m_y[i] > y) != (m_y[j] > y) && x < m_x[j] + m_slope[i] * (y - m_y[j]))
-                inside = !inside;
-            const double t =
-                std::clamp(((x - m_x[j]) * m_ex[i] + (y - m_y[j]) * m_ey[i]) * m_invLength[i], 0.0, 1.0);
-            const double dx = x - m_x[j] - t * m_ex[i], dy = y - m_y[j] - t * m_ey[i];
-            nearest2 = std::min(nearest2, dx * dx + dy * dy);
-        }
+        double nearest2 = 0;
+        measure(x, y, &inside, &nearest2);
         const double d = std::sqrt(nearest2) / m_width;
         return inside ? -d : d;
     }
@@ -247,15 +240,8 @@ class LidGeometry
         if (m_n < 4 || m_width <= 0)
             return;
         bool inside = false;
-        double nearest2 = 1e300;
-        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
-            if ((m_y[i] > y) != (m_y[j] > y) && x < m_x[j] + m_slope[i] * (y - m_y[j]))
-                inside = !inside;
-            const double t =
-                std::clamp(((x - m_x[j]) * m_ex[i] + (y - m_y[j]) * m_ey[i]) * m_invLength[i], 0.0, 1.0);
-            const double dx = x - m_x[j] - t * m_ex[i], dy = y - m_y[j] - t * m_ey[i];
-            nearest2 = std::min(nearest2, dx * dx + dy * dy);
-        }
+        double nearest2 = 0;
+        measure(x, y, &inside, &nearest2);
         // Which side of the corners' line, toward the upper lid.
         const double side = m_lidSide * ((x - m_x[0]) * m_ay - (y - m_y[0]) * m_ax) / m_width;
         const double up = std::clamp(1 + side / (kReachTurn * m_width), 0.0, 1.0);
@@ -294,6 +280,21 @@ class LidGeometry
     }
 
   private:
+    // Whether (x, y) lies inside the outline, and its squared distance from it.
+    void measure(double x, double y, bool *inside, double *nearest2) const
+    {
+        *inside = false;
+        *nearest2 = 1e300;
+        for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
+            if ((m_y[i] > y) != (m_y[j] > y) && x < m_x[j] + m_slope[i] * (y - m_y[j]))
+                *inside = !*inside;
+            const double t =
+                std::clamp(((x - m_x[j]) * m_ex[i] + (y - m_y[j]) * m_ey[i]) * m_invLength[i], 0.0, 1.0);
+            const double dx = x - m_x[j] - t * m_ex[i], dy = y - m_y[j] - t * m_ey[i];
+            *nearest2 = std::min(*nearest2, dx * dx + dy * dy);
+        }
+    }
+
     BFBLashLine m_line;
     int m_n = 0, m_inner = 0;
     double m_x[kMostOutline], m_y[kMostOutline];
