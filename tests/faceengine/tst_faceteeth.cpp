@@ -85,6 +85,20 @@ struct PatchFixture {
     int marked() const { return int(std::count(mask.begin(), mask.end(), 1)); }
 };
 
+// Every pixel's Y, Cb and Cr in turn, to compare against after a step.
+template <typename Planes> std::vector<int> ycbcrOf(Planes &img, int w, int h)
+{
+    std::vector<int> out(size_t(w * h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y * w + x) * 3;
+            out[i] = img.luma(x, y);
+            out[i + 1] = img.cb(x, y);
+            out[i + 2] = img.cr(x, y);
+        }
+    return out;
+}
+
 } // namespace
 
 class FaceTeethTest : public QObject
@@ -635,14 +649,7 @@ class FaceTeethTest : public QObject
         BFBFaceEntry e = r.rig.entries[0];
         QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
         const int w = p.width(), h = p.height();
-        std::vector<int> before(size_t(w * h) * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x) * 3;
-                before[i] = r.rig.img.luma(x, y);
-                before[i + 1] = r.rig.img.cb(x, y);
-                before[i + 2] = r.rig.img.cr(x, y);
-            }
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
         r.rig.core()->teethLevel = 128;
         QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
         QVERIFY(r.rig.img.guardsIntact());
@@ -705,14 +712,7 @@ class FaceTeethTest : public QObject
         for (const auto &k : inner)
             L[size_t(k[0])] = p.points(0)[size_t(k[1])];
         const int w = p.width(), h = p.height();
-        std::vector<int> before(size_t(w * h) * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x) * 3;
-                before[i] = r.rig.img.luma(x, y);
-                before[i + 1] = r.rig.img.cb(x, y);
-                before[i + 2] = r.rig.img.cr(x, y);
-            }
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
         r.rig.core()->teethLevel = 128;
         QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
         QVERIFY(r.rig.img.guardsIntact());
