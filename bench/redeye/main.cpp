@@ -1,7 +1,7 @@
 // bench_redeye: where automatic red-eye changes real photos, through the
 // platform's own path (the engine's faces and eye boxes, the red-eye library's
 // detection on the preview and its correction of the full photo).
-//   bench_redeye [--crops FOLDER] [--paint R,G,B] PHOTO|FOLDER ...
+//   bench_redeye [--crops FOLDER] [--paint R,G,B|flash] PHOTO|FOLDER ...
 // For each photo it prints the faces the application found, the eyes (of the
 // faces marked by hand or found by the kit in the photo at its own size) and
 // which of them are red, and the pixels red-eye changed: inside pupil zones,
@@ -10,11 +10,12 @@
 // every red pupil's red gone. Photos are split into two halves by a hash of
 // their file name: tuning (A) and held out (B), each summed on its own.
 // With --paint every eye of the faces (whose opening is 4 pixels high or more)
-// first gets a flash pupil of that colour painted in its iris (the middle of
-// the darkest third of the opening), a third of the opening's height in
-// radius with a soft edge, as a camera draws it: the
-// eyes are then red, and each should be cleared (a tenth of the red of its
-// painted disc left at most).
+// first gets a flash pupil drawn in its iris as a camera records it
+// (flashpupil.h: brightest in the middle, a soft rim, a catchlight, some eyes
+// looking aside, some pupils partly under the upper lid), of the given R,G,B
+// or, with `--paint flash`, of the reds a flash gives in turns. The eyes are
+// then red, and each should be cleared (a tenth of the red of its painted
+// disc left at most); a painted eye's pupil zone is its iris.
 // SHOW_REGIONS=1 in the environment prints each region the library found.
 // With --crops each eye that is red or changed, and the surroundings of each
 // region found, are saved enlarged (4x or more), before beside after.
@@ -45,6 +46,7 @@
 #include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/annotatedfaces.h"
 #include "bench/redeye/eyezones.h"
+#include "bench/redeye/flashpupil.h"
 #include "bench/redeye/truthfaces.h"
 #include "platform/apply/enginecontext.h"
 #include "platform/facade/vekplatformwin.h"
@@ -78,67 +80,9 @@ bool heldOut(const QString &path)
 
 struct Paint {
     bool on = false;
-    int r = 0, g = 0, b = 0;
+    bool mixed = false; // the reds a flash gives, in turns
+    FlashRed red{0, 0, 0, "given"};
 };
-
-// A flash pupil in each eye of the faces: a disc a third of the opening's
-// height in radius about its middle, blended into what lies beneath over a
-// pixel and a half at its rim.
-struct Painted {
-    bool done = false;
-    QPointF centre;
-    double radius = 0;
-};
-
-// Returns, eye by eye (two a face), the pupil it got, if any.
-QVector<Painted> paintPupils(QImage &photo, const QVector<FacePoints> &faces, const Paint &paint)
-{
-    QVector<Painted> painted;
-    for (const FacePoints &f : faces)
-        for (int first : {36, 42}) {
-            QPolygonF opening;
-            for (int i = 0; i < 6; ++i)
-                opening << f[first + i] + QPointF(0.5, 0.5);
-            const QRectF box = opening.boundingRect();
-            painted << Painted{};
-            if (box.height() < 4)
-                continue;
-            // The iris: the darkest third of the opening's pixels, about their middle.
-            std::vector<std::pair<int, QPoint>> dark;
-            for (int y = int(box.top()); y <= int(box.bottom()); ++y)
-                for (int x = int(box.left()); x <= int(box.right()); ++x)
-                    if (photo.rect().contains(x, y) &&
-                        opening.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill)) {
-                        const uchar *p = photo.constScanLine(y) + 3 * x;
-                        dark.push_back({299 * p[0] + 587 * p[1] + 114 * p[2], QPoint(x, y)});
-                    }
-            if (dark.empty())
-                continue;
-            painted.back().done = true;
-            std::sort(dark.begin(), dark.end(),
-                      [](const auto &a, const auto &b) { return a.first < b.first; });
-            QPointF c;
-            const size_t third = std::max<size_t>(1, dark.size() / 3);
-            for (size_t i = 0; i < third; ++i)
-                c += QPointF(dark[i].second) + QPointF(0.5, 0.5);
-            c /= double(third);
-            const double radius = box.height() / 3;
-            painted.back().centre = c;
-            painted.back().radius = radius;
-            for (int y = int(c.y() - radius - 2); y <= int(c.y() + radius + 2); ++y)
-                for (int x = int(c.x() - radius - 2); x <= int(c.x() + radius + 2); ++x) {
-                    if (!photo.rect().contains(x, y))
-                        continue;
-                    const double d = std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y());
-                    const double t = std::clamp((radius + 0.75 - d) / 1.5, 0.0, 1.0);
-                    uchar *p = photo.scanLine(y) + 3 * x;
-                    const int to[3] = {paint.r, paint.g, paint.b};
-                    for (int k = 0; k < 3; ++k)
-                        p[k] = uchar(std::lround(p[k] + t * (to[k] - p[k])));
-                }
-        }
-    return painted;
-}
 
 // A painted pupil's red: 25 levels above green and blue and 1.2 times them.
 bool paintedRed(const uchar *p)
@@ -194,12 +138,10 @@ int main(int argc, char **argv)
             QDir().mkpath(crops);
         } else if (args[0] == QLatin1String("--paint")) {
             const QStringList rgb = args[1].split(',');
-            paint.on = rgb.size() == 3;
-            if (paint.on) {
-                paint.r = rgb[0].toInt();
-                paint.g = rgb[1].toInt();
-                paint.b = rgb[2].toInt();
-            }
+            paint.mixed = args[1] == QLatin1String("flash");
+            paint.on = paint.mixed || rgb.size() == 3;
+            if (rgb.size() == 3)
+                paint.red = FlashRed{rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt(), "given"};
         }
         args = args.mid(2);
     }
@@ -214,7 +156,7 @@ int main(int argc, char **argv)
         }
     }
     if (photos.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B] PHOTO|FOLDER ...\n");
+        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B|flash] PHOTO|FOLDER ...\n");
         return 1;
     }
     std::unique_ptr<VEKPlatformWin, PlatformDeleter> platform(
@@ -243,9 +185,10 @@ int main(int argc, char **argv)
             continue;
         }
         const QVector<FacePoints> faces = truthFaces(full, markedFaces);
-        QVector<Painted> painted;
+        QVector<FlashPupil> painted;
         if (paint.on)
-            painted = paintPupils(full, faces, paint);
+            painted =
+                paintFlashPupils(full, faces, QFileInfo(path).fileName(), paint.mixed ? nullptr : &paint.red);
         QImage preview = previewOf(full);
         EngineContext context(platform.get());
         EngineContext::Steps steps;
@@ -292,20 +235,27 @@ int main(int argc, char **argv)
         for (int y = 0; y < full.height(); ++y)
             for (int x = 0; x < full.width(); ++x) {
                 const int eye = zones.eyeAt(x, y);
-                const EyeZones::Place place = zones.placeOf(x, y);
+                EyeZones::Place place = zones.placeOf(x, y);
+                // A painted eye's pupil zone is its painted iris, wherever the gaze put it.
+                if (eye >= 0 && eye < painted.size() && painted[eye].done)
+                    place =
+                        QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <= painted[eye].iris
+                            ? EyeZones::Pupil
+                            : EyeZones::Opening;
                 const uchar *was = full.constScanLine(y) + 3 * x, *is = fixed.constScanLine(y) + 3 * x;
                 if (!paint.on && eye >= 0 && place == EyeZones::Pupil && zones.eyes()[eye].red) {
                     const int skin = zones.eyes()[eye].skinLead;
                     redBefore[eye] += EyeZones::redAgainst(was, skin);
                     redAfter[eye] += EyeZones::redAgainst(is, skin);
                 }
-                // A painted pupil's red counts within its disc and the pixel of its soft rim.
-                for (int k = 0; k < painted.size(); ++k)
-                    if (painted[k].done && QLineF(painted[k].centre, QPointF(x + 0.5, y + 0.5)).length() <=
-                                               painted[k].radius + 1) {
-                        redBefore[k] += paintedRed(was);
-                        redAfter[k] += paintedRed(is);
-                    }
+                // A painted pupil's red counts within its disc and the pixel of
+                // its soft rim, where the opening shows it.
+                if (eye >= 0 && eye < painted.size() && painted[eye].done &&
+                    QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <=
+                        painted[eye].radius + 1) {
+                    redBefore[eye] += paintedRed(was);
+                    redAfter[eye] += paintedRed(is);
+                }
                 if (!changedAt(full, fixed, x, y))
                     continue;
                 ++counts[place];
@@ -321,6 +271,9 @@ int main(int argc, char **argv)
                 ++red;
                 // Cleared: at most a tenth of its red left.
                 cleared += redAfter[k] * 10 <= redBefore[k];
+                if (redAfter[k] * 10 > redBefore[k] && k < painted.size())
+                    std::printf("  eye %d (%s, radius %.1f) keeps %d of %d red pixels\n", k,
+                                qPrintable(painted[k].kind), painted[k].radius, redAfter[k], redBefore[k]);
             }
             if (!crops.isEmpty() && (e.red || touched[k]))
                 saveEye(crops,

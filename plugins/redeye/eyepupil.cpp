@@ -24,8 +24,10 @@ constexpr float kPupilRatio = 1.3f;
 constexpr float kEdgeRatio = 1.15f;
 
 struct Cell {
-    float lead = 0, ratio = 0, luma = 0;
-    bool inside = false, grey = false;
+    // lead: red over green and blue in a pupil's hue (0 in others); raw: the
+    // same whatever the hue, as ruddy skin and lids have it.
+    float lead = 0, raw = 0, ratio = 0, luma = 0;
+    bool inside = false;
 };
 
 struct Blob {
@@ -35,15 +37,19 @@ struct Blob {
 };
 
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
-// to its left and to its right, mostly iris or white: darker than the skin
-// around the eye, or without colour, or as red as the pupil's soft edge.
-// Above and below it the lids may cover the iris.
+// to its left and to its right, mostly iris: darker than the skin around the
+// eye, or as red as the pupil's soft edge; and whether, past that soft edge,
+// it is on average no redder than sideLead (plain red lead): a flash's red
+// stops at its iris, while a lid's crease is as red beside the reddest spot
+// as in it. A red spot on the white has white beside it, no iris. Above and
+// below, the lids may cover the iris.
 bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
-                  float radius, float skinLuma, float edgeLead)
+                  float radius, float skinLuma, float edgeLead, float sideLead)
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
-    int count[4] = {}, iris[4] = {};
+    int count[4] = {}, iris[4] = {}, beyond[2] = {};
+    float beyondLead[2] = {};
     for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
         for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
              ++x) {
@@ -56,10 +62,15 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
             if (x < x0 || y < y0 || x > x1 || y > y1)
                 continue;
             const Cell &c = cells[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0)];
-            iris[quarter] += c.luma < 0.85f * skinLuma || c.grey || c.lead >= edgeLead;
+            iris[quarter] += c.luma < 0.85f * skinLuma || c.lead >= edgeLead;
+            if (quarter < 2 && d >= radius + 1.5f) {
+                ++beyond[quarter];
+                beyondLead[quarter] += c.raw;
+            }
         }
     for (int q = 0; q < 2; ++q)
-        if (count[q] == 0 || 2 * iris[q] < count[q])
+        if (count[q] == 0 || 2 * iris[q] < count[q] ||
+            (beyond[q] > 0 && beyondLead[q] > sideLead * static_cast<float>(beyond[q])))
             return false;
     return true;
 }
@@ -134,9 +145,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         return dx * dx + dy * dy;
     };
 
-    // The eye's own red: the lead a quarter of its opening stays under, the
-    // white's and the iris's (a red pupil, the pink inner corner and any lid
-    // the landmarks let in are the redder part of an opening).
+    // The eye's own red in a pupil's hue: what a quarter of its opening stays
+    // under (a red pupil, the pink inner corner and any lid the landmarks let
+    // in are the redder part of an opening). Ruddy skin and lids, whose green
+    // stands above their blue, have none, so a pink pupil in a ruddy face is
+    // judged against its eye, not against the skin's plain red.
     std::vector<Cell> cells(static_cast<size_t>(bw) * static_cast<size_t>(bh));
     std::vector<float> leads, skin, skinLeads;
     for (int y = y0; y <= y1; ++y)
@@ -146,18 +159,18 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             float r, g, bl;
             readRgb(v, x, y, r, g, bl);
             c.luma = 0.299f * r + 0.587f * g + 0.114f * bl;
-            c.grey = std::max({r, g, bl}) - std::min({r, g, bl}) < 0.12f * std::max({r, g, bl, 1.0f});
             if (!c.inside) {
                 skin.push_back(c.luma);
                 skinLeads.push_back(pupilHueLead(r, g, bl));
                 continue;
             }
             c.lead = pupilHueLead(r, g, bl);
+            c.raw = r - std::max(g, bl);
             c.ratio = r / std::max({g, bl, 1.0f});
             const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
             const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
             if (dx * dx + dy * dy <= 1.0f)
-                leads.push_back(r - std::max(g, bl));
+                leads.push_back(c.lead);
         }
     if (leads.size() < 4 || skin.size() < 4)
         return false;
@@ -175,19 +188,6 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const float eyeLead = std::max(0.0f, *quarter);
     const float pupilLead = std::max(kLeastLead, eyeLead + kAboveEye);
     floorLead = std::max(0.5f * kLeastLead, eyeLead + 0.5f * kAboveEye);
-    // Where the iris is: the middle of the opening's dark and pupil-red
-    // pixels (its inner part: lashes darken its rim).
-    double irisX = 0, irisY = 0, irisCount = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const Cell &c = cells[at(x, y)];
-            if (c.inside && ellipse(static_cast<float>(x), static_cast<float>(y), 0.8f) <= 1.0f &&
-                (c.luma < 0.85f * skinLuma || c.lead >= pupilLead)) {
-                irisX += x;
-                irisY += y;
-                ++irisCount;
-            }
-        }
     auto isPupil = [&](const Cell &c) { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; };
 
     // Blobs of pupil red (4-neighbourhood).
@@ -227,11 +227,35 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             blobs.push_back(blob);
         }
 
+    // The red of the eye around a candidate (its white, its iris, the pink
+    // corner): what three quarters of the opening beyond the candidate's
+    // rim stay under. The correction changes only what is redder than that
+    // by a margin, so neither a pinkish white nor the corner goes grey.
+    std::vector<float> around;
+    auto floorAround = [&](float cx, float cy, float radius) {
+        around.clear();
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
+                const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
+                if (dx * dx + dy * dy <= 1.0f &&
+                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > radius + 2.0f)
+                    around.push_back(cells[at(x, y)].lead);
+            }
+        float high = 0;
+        if (!around.empty()) {
+            const auto q = around.begin() + static_cast<std::ptrdiff_t>(3 * around.size() / 4);
+            std::nth_element(around.begin(), q, around.end());
+            high = *q;
+        }
+        return std::max(floorLead, high + 0.5f * kAboveEye);
+    };
+
     // An iris is about two fifths of the opening's width across; a pupil is
     // no wider than its iris.
     const float irisRadius = 0.45f * eye.halfWidth + 0.5f * eye.slack + 1.0f;
     int best = -1;
-    float bestRadius = 0;
+    float bestRadius = 0, bestFloor = floorLead;
     for (size_t k = 0; k < blobs.size(); ++k) {
         const Blob &bl = blobs[k];
         const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
@@ -240,18 +264,19 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
         const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
         const float aspect = static_cast<float>(w) / static_cast<float>(h);
-        // Round, no larger than an iris, and where an iris can be: red at the
-        // opening's rim (a lid, a lash's edge) or in its corners (the pink
-        // inner corner) is no pupil.
-        const float across = (cx - eye.centreX) / (0.6f * a), down = (cy - eye.centreY) / (0.8f * b);
+        // Round, no larger than an iris, and where an iris can be, which a
+        // sideways gaze and the landmarks' error take well off the opening's
+        // middle: red at the opening's rim (a lid, a lash's edge) or in its
+        // corners (the pink inner corner) is no pupil.
+        const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
         if (bl.area < 3 || radius > irisRadius || fill < 0.5f || aspect < 0.5f || aspect > 2.0f ||
             across * across + down * down > 1.0f)
             continue;
-        // What rings a pupil (its iris) is not pupil red, and is far less red
-        // than the pupil: a flash's red stops at the iris, while a patch of
-        // red skin (a lid the landmarks let in) fades into more of the same.
-        // And a pupil is redder than the skin around the eye, however a red
-        // light colours that skin.
+        // What rings a pupil (its iris) is not pupil red, and its plain red
+        // lead is well under the pupil's: a flash's red stops at the iris,
+        // while a patch of red skin (a lid the landmarks let in) fades into
+        // more of the same. And a pupil is redder than the skin around the
+        // eye, however a red light colours that skin.
         int ring = 0, ringRed = 0;
         double ringLead = 0, blobLead = 0;
         const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
@@ -262,43 +287,42 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
                     continue;
                 if (label[at(x, y)] == static_cast<int>(k) + 1)
-                    blobLead += cells[at(x, y)].lead;
+                    blobLead += cells[at(x, y)].raw;
                 const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
                 if (d < inner || d > outer)
                     continue;
                 ++ring;
                 ringRed += isPupil(cells[at(x, y)]);
-                ringLead += cells[at(x, y)].lead;
+                ringLead += cells[at(x, y)].raw;
             }
         blobLead /= bl.area;
         ringLead /= std::max(ring, 1);
-        if (ring == 0 || ringRed * 4 > ring ||
-            blobLead - ringLead < std::max(20.0, 0.5 * (blobLead - eyeLead)) ||
+        if (ring == 0 || ringRed * 4 > ring || blobLead - ringLead < kAboveEye ||
             blobLead < skinLead + kAboveEye)
             continue;
-        // A pupil is the middle of its iris, not a red spot at its rim.
-        if (irisCount <= 0 || std::hypot(cx - static_cast<float>(irisX / irisCount),
-                                         cy - static_cast<float>(irisY / irisCount)) > 0.5f * irisRadius)
-            continue;
-        // A pupil sits in the middle of its iris: just beyond its edge, to
-        // each side, lies iris (darker than the skin), the white or the
-        // pupil's own soft edge, never skin.
-        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, skinLuma, floorLead))
+        // A pupil sits inside its iris, wherever the gaze turned it: just
+        // beyond its edge, to each side, lies iris (darker than the skin) or
+        // the pupil's own soft edge, never skin or the white alone.
+        const float blobFloor = floorAround(cx, cy, radius);
+        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, skinLuma, blobFloor,
+                          static_cast<float>(blobLead) - kAboveEye))
             continue;
         // A pupil's red is bounded by its iris: grown through what is at
         // least halfway as red, it stays within an iris of its middle and
         // inside the opening. Red that runs on (a lid's crease, the skin at
         // the inner corner) is skin, however round the part that showed.
         if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
-                         0.5f * (floorLead + pupilLead)))
+                         0.5f * (blobFloor + std::max(pupilLead, blobFloor))))
             continue;
         if (best < 0 || blobs[k].area > blobs[static_cast<size_t>(best)].area) {
             best = static_cast<int>(k);
             bestRadius = radius;
+            bestFloor = blobFloor;
         }
     }
     if (best < 0)
         return false;
+    floorLead = bestFloor;
 
     // The whole pupil: the blob grown through its duller soft edge and the
     // darker red beside a catchlight, within an iris's reach of its middle.
