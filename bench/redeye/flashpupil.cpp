@@ -111,6 +111,7 @@ QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &f
             fp.radius = box.height() * (0.28 + 0.12 * part(h, 4));
             fp.iris = std::max(fp.radius + 1.5, 0.21 * box.width());
             fp.centre = irisCentre;
+            fp.irisLead = int(std::lround(irisColour[0] - std::max(irisColour[1], irisColour[2])));
             // One eye in three looks aside: its iris moves along the opening
             // and the white fills where it was.
             const int gaze = int((h >> 12) % 3) - 1;

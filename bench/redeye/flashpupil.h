@@ -21,6 +21,7 @@ struct FlashPupil {
     QPointF centre;    // of the pupil's disc (part of it may lie under the lid)
     double radius = 0; // of the pupil
     double iris = 0;   // radius of the iris about the same centre
+    int irisLead = 0;  // how far the iris's red stands above its green and blue
     QString kind;      // the red's name, for the report
 };
 

@@ -84,11 +84,12 @@ struct Paint {
     FlashRed red{0, 0, 0, "given"};
 };
 
-// A painted pupil's red: 25 levels above green and blue and 1.2 times them.
-bool paintedRed(const uchar *p)
+// A painted pupil's red: 25 levels above green and blue, and above the
+// eye's own iris (a reddish brown one is no red pupil), and 1.2 times them.
+bool paintedRed(const uchar *p, int irisLead)
 {
     const int m = std::max(p[1], p[2]);
-    return p[0] >= m + 25 && p[0] >= 1.2 * m;
+    return p[0] >= m + 25 + std::max(0, irisLead) && p[0] >= 1.2 * m;
 }
 
 bool changedAt(const QImage &a, const QImage &b, int x, int y)
@@ -186,6 +187,7 @@ int main(int argc, char **argv)
         }
         const QVector<FacePoints> faces = truthFaces(full, markedFaces);
         QVector<FlashPupil> painted;
+        const QImage unpainted = paint.on ? full.copy() : QImage();
         if (paint.on)
             painted =
                 paintFlashPupils(full, faces, QFileInfo(path).fileName(), paint.mixed ? nullptr : &paint.red);
@@ -243,6 +245,19 @@ int main(int argc, char **argv)
                             ? EyeZones::Pupil
                             : EyeZones::Opening;
                 const uchar *was = full.constScanLine(y) + 3 * x, *is = fixed.constScanLine(y) + 3 * x;
+                // Red the painting put there (the lids' and the skin's own red
+                // beside a painted pupil is not the pupil's): wherever the
+                // landmarks' outline runs, it is the pupil.
+                bool redPainted = false;
+                if (paint.on) {
+                    const uchar *own = unpainted.constScanLine(y) + 3 * x;
+                    redPainted =
+                        eye >= 0 && eye < painted.size() && paintedRed(was, painted[eye].irisLead) &&
+                        std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) + std::abs(was[2] - own[2]) >=
+                            24;
+                    if (redPainted)
+                        place = EyeZones::Pupil;
+                }
                 if (!paint.on && eye >= 0 && place == EyeZones::Pupil && zones.eyes()[eye].red) {
                     const int skin = zones.eyes()[eye].skinLead;
                     redBefore[eye] += EyeZones::redAgainst(was, skin);
@@ -253,8 +268,8 @@ int main(int argc, char **argv)
                 if (eye >= 0 && eye < painted.size() && painted[eye].done &&
                     QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <=
                         painted[eye].radius + 1) {
-                    redBefore[eye] += paintedRed(was);
-                    redAfter[eye] += paintedRed(is);
+                    redBefore[eye] += redPainted;
+                    redAfter[eye] += redPainted && paintedRed(is, painted[eye].irisLead);
                 }
                 if (!changedAt(full, fixed, x, y))
                     continue;
@@ -272,8 +287,9 @@ int main(int argc, char **argv)
                 // Cleared: at most a tenth of its red left.
                 cleared += redAfter[k] * 10 <= redBefore[k];
                 if (redAfter[k] * 10 > redBefore[k] && k < painted.size())
-                    std::printf("  eye %d (%s, radius %.1f) keeps %d of %d red pixels\n", k,
-                                qPrintable(painted[k].kind), painted[k].radius, redAfter[k], redBefore[k]);
+                    std::printf("  eye %d at %.0f,%.0f (%s, radius %.1f) keeps %d of %d red pixels\n", k,
+                                painted[k].centre.x(), painted[k].centre.y(), qPrintable(painted[k].kind),
+                                painted[k].radius, redAfter[k], redBefore[k]);
             }
             if (!crops.isEmpty() && (e.red || touched[k]))
                 saveEye(crops,

@@ -27,7 +27,7 @@ struct Cell {
     // lead: red over green and blue in a pupil's hue (0 in others); raw: the
     // same whatever the hue, as ruddy skin and lids have it.
     float lead = 0, raw = 0, ratio = 0, luma = 0;
-    bool inside = false;
+    bool inside = false, grey = false;
 };
 
 struct Blob {
@@ -37,19 +37,19 @@ struct Blob {
 };
 
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
-// to its left and to its right, mostly iris: darker than the skin around the
-// eye, or as red as the pupil's soft edge; and whether, past that soft edge,
-// it is on average no redder than sideLead (plain red lead): a flash's red
-// stops at its iris, while a lid's crease is as red beside the reddest spot
-// as in it. A red spot on the white has white beside it, no iris. Above and
-// below, the lids may cover the iris.
+// to its left and to its right, mostly iris (darker than the skin around the
+// eye, or as red as the pupil's soft edge) or, on one side at most, the white
+// (a red spot on the white has white on both sides, no iris); and whether, past that soft edge, the less red
+// quarter of each side is no redder than sideLead in plain red lead (a flash's red stops at its iris, while a
+// lid's crease is as red beside its reddest spot as in it; a catchlight's spill or the soft edge may cover
+// the rest). Above and below, the lids may cover the iris.
 bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
                   float radius, float skinLuma, float edgeLead, float sideLead)
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
-    int count[4] = {}, iris[4] = {}, beyond[2] = {};
-    float beyondLead[2] = {};
+    int count[4] = {}, iris[4] = {}, open[4] = {};
+    std::vector<float> beyond[2];
     for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
         for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
              ++x) {
@@ -62,16 +62,24 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
             if (x < x0 || y < y0 || x > x1 || y > y1)
                 continue;
             const Cell &c = cells[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0)];
-            iris[quarter] += c.luma < 0.85f * skinLuma || c.lead >= edgeLead;
-            if (quarter < 2 && d >= radius + 1.5f) {
-                ++beyond[quarter];
-                beyondLead[quarter] += c.raw;
-            }
+            const bool dark = c.luma < 0.85f * skinLuma || c.lead >= edgeLead;
+            iris[quarter] += dark;
+            open[quarter] += dark || c.grey;
+            if (quarter < 2 && d >= radius + 1.5f)
+                beyond[quarter].push_back(c.raw);
         }
-    for (int q = 0; q < 2; ++q)
-        if (count[q] == 0 || 2 * iris[q] < count[q] ||
-            (beyond[q] > 0 && beyondLead[q] > sideLead * static_cast<float>(beyond[q])))
+    if (2 * iris[0] < count[0] && 2 * iris[1] < count[1])
+        return false;
+    for (int q = 0; q < 2; ++q) {
+        if (count[q] == 0 || 2 * open[q] < count[q])
             return false;
+        if (!beyond[q].empty()) {
+            const auto low = beyond[q].begin() + static_cast<std::ptrdiff_t>(beyond[q].size() / 4);
+            std::nth_element(beyond[q].begin(), low, beyond[q].end());
+            if (*low > sideLead)
+                return false;
+        }
+    }
     return true;
 }
 
@@ -159,6 +167,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             float r, g, bl;
             readRgb(v, x, y, r, g, bl);
             c.luma = 0.299f * r + 0.587f * g + 0.114f * bl;
+            c.grey = std::max({r, g, bl}) - std::min({r, g, bl}) < 0.12f * std::max({r, g, bl, 1.0f});
             if (!c.inside) {
                 skin.push_back(c.luma);
                 skinLeads.push_back(pupilHueLead(r, g, bl));
@@ -269,7 +278,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // middle: red at the opening's rim (a lid, a lash's edge) or in its
         // corners (the pink inner corner) is no pupil.
         const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
-        if (bl.area < 3 || radius > irisRadius || fill < 0.5f || aspect < 0.5f || aspect > 2.0f ||
+        if (bl.area < 3 || radius > irisRadius || fill < 0.4f || aspect < 0.4f || aspect > 2.5f ||
             across * across + down * down > 1.0f)
             continue;
         // What rings a pupil (its iris) is not pupil red, and its plain red
@@ -287,13 +296,13 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
                     continue;
                 if (label[at(x, y)] == static_cast<int>(k) + 1)
-                    blobLead += cells[at(x, y)].raw;
+                    blobLead += cells[at(x, y)].lead;
                 const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
                 if (d < inner || d > outer)
                     continue;
                 ++ring;
                 ringRed += isPupil(cells[at(x, y)]);
-                ringLead += cells[at(x, y)].raw;
+                ringLead += cells[at(x, y)].lead;
             }
         blobLead /= bl.area;
         ringLead /= std::max(ring, 1);
@@ -301,11 +310,15 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             blobLead < skinLead + kAboveEye)
             continue;
         // A pupil sits inside its iris, wherever the gaze turned it: just
-        // beyond its edge, to each side, lies iris (darker than the skin) or
-        // the pupil's own soft edge, never skin or the white alone.
+        // beyond its edge, to each side, lies iris (darker than the skin),
+        // the pupil's own soft edge or on one side the white, never skin.
         const float blobFloor = floorAround(cx, cy, radius);
+        // And it stands well above the red of the eye around it (the white,
+        // the iris, the pink corner), not just above a fixed level.
+        if (blobLead < blobFloor + kAboveEye)
+            continue;
         if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, skinLuma, blobFloor,
-                          static_cast<float>(blobLead) - kAboveEye))
+                          0.7f * static_cast<float>(blobLead)))
             continue;
         // A pupil's red is bounded by its iris: grown through what is at
         // least halfway as red, it stays within an iris of its middle and

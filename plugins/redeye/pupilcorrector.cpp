@@ -1,6 +1,7 @@
 #include "plugins/redeye/pupilcorrector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -159,32 +160,129 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
     }
 }
 
+// What lies around a pupil, as two colours: the median of the darker half
+// of the ring beyond its soft edge (its iris, the lashes) and of the lighter
+// half (the white, a lid). Each pixel is red, green and blue. False when the
+// ring holds too few pixels to tell.
+bool surroundColours(std::vector<std::array<float, 3>> &ring, float (&dark)[3], float (&light)[3])
+{
+    if (ring.size() < 4)
+        return false;
+    auto luma = [](const std::array<float, 3> &c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; };
+    std::sort(ring.begin(), ring.end(), [&](const auto &a, const auto &b) { return luma(a) < luma(b); });
+    const size_t half = ring.size() / 2;
+    std::vector<float> lower, upper;
+    for (size_t k = 0; k < 3; ++k) {
+        lower.clear();
+        upper.clear();
+        for (size_t i = 0; i < ring.size(); ++i)
+            (i < half ? lower : upper).push_back(ring[i][k]);
+        std::nth_element(lower.begin(), lower.begin() + static_cast<std::ptrdiff_t>(lower.size() / 2),
+                         lower.end());
+        std::nth_element(upper.begin(), upper.begin() + static_cast<std::ptrdiff_t>(upper.size() / 2),
+                         upper.end());
+        dark[k] = lower[lower.size() / 2];
+        light[k] = upper[upper.size() / 2];
+    }
+    return true;
+}
+
+// How much of `pupil`'s colour a pixel c holds as a blend of it and
+// `surround` (0 to 1), or a negative number when c is no such blend: skin, a
+// lid or a brown iris beside the pupil stray far from the line between the
+// two (their green stands above their blue), a soft rim does not.
+float pupilShare(const float (&c)[3], const float (&pupil)[3], const float (&surround)[3])
+{
+    float span = 0, share = 0;
+    for (int k = 0; k < 3; ++k) {
+        span += (pupil[k] - surround[k]) * (pupil[k] - surround[k]);
+        share += (c[k] - surround[k]) * (pupil[k] - surround[k]);
+    }
+    if (span < 400.0f)
+        return -1.0f;
+    share /= span;
+    float stray = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float off = c[k] - surround[k] - share * (pupil[k] - surround[k]);
+        stray += off * off;
+    }
+    if (share <= 0.1f || share > 1.1f || std::sqrt(stray) > 0.1f * std::sqrt(span) + 4.0f)
+        return -1.0f;
+    return std::min(share, 1.0f);
+}
+
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
     // The pupil's soft edge, its red blended with the iris, reaches a pixel
     // or two beyond its radius: fully corrected for a pixel, then less.
     const float full = radius + 1.0f, outer = radius + std::max(2.0f, 0.4f * radius);
     int x0, y0, x1, y1;
-    if (!discBox(v, cx, cy, outer, x0, y0, x1, y1))
+    if (!discBox(v, cx, cy, outer + 1.5f, x0, y0, x1, y1))
         return;
     const int ri = v.redIndex(), bi = v.blueIndex();
-    for (int y = y0; y <= y1; ++y) {
-        Sample *row = reinterpret_cast<Sample *>(v.row(y));
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<Sample *>(v.row(y)) +
+               static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+    };
+    auto isRed = [&](float r, float g, float b) {
+        return pupilHueLead(r, g, b) > floor && r >= 1.15f * std::max(g, b);
+    };
+    // The pupil's own red (the mean of its red core) and what surrounds it
+    // (the ring just past its soft edge that is not pupil red): a pixel of
+    // the soft rim is a blend of the two, whose red a hue test alone misses
+    // once the iris's green and blue outweigh it.
+    float pupil[3] = {}, dark[3] = {}, light[3] = {};
+    int core = 0;
+    std::vector<std::array<float, 3>> ring;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            const Sample *p = at(x, y);
+            const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
+            const bool red = isRed(c[0], c[1], c[2]);
+            if (d <= radius && red) {
+                for (int k = 0; k < 3; ++k)
+                    pupil[k] += c[k];
+                ++core;
+            } else if (d > outer && d <= outer + 1.5f && !red) {
+                ring.push_back({c[0], c[1], c[2]});
+            }
+        }
+    const bool blends = core > 0 && surroundColours(ring, dark, light);
+    float grey = 0;
+    if (blends) {
+        for (float &c : pupil)
+            c /= static_cast<float>(core);
+        grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
+    }
+    for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
             if (d >= outer)
                 continue;
-            Sample *p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
-            const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
-            const float lead = pupilHueLead(r, g, b);
-            if (lead <= floor || r < 1.15f * std::max(g, b))
-                continue;
             const float edge = d <= full ? 1.0f : (outer - d) / (outer - full);
-            towardGrey(p, ri, bi, scale, edge * std::min(1.0f, (lead - floor) / 15.0f));
+            Sample *p = at(x, y);
+            const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
+            if (isRed(c[0], c[1], c[2])) {
+                towardGrey(p, ri, bi, scale,
+                           edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2]) - floor) / 8.0f));
+                continue;
+            }
+            const float share =
+                blends ? std::max(pupilShare(c, pupil, dark), pupilShare(c, pupil, light)) : 0.0f;
+            if (share <= 0.0f)
+                continue;
+            // The pupil's share turns from its red to its dark grey; the
+            // surround's share stays as it was.
+            const float w = edge * share;
+            const int index[3] = {ri, 1, bi};
+            for (int k = 0; k < 3; ++k)
+                p[index[k]] =
+                    static_cast<Sample>(std::clamp((c[k] - w * (pupil[k] - grey)) * scale + 0.5f, 0.0f, top));
         }
-    }
 }
 
 } // namespace
