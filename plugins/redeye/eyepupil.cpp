@@ -34,6 +34,22 @@ struct Blob {
     int area = 0;
     double sx = 0, sy = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    // Counts the cell (x, y) in: its area, its middle, its bounds.
+    void take(int x, int y)
+    {
+        if (area == 0) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+        }
+        ++area;
+        sx += x;
+        sy += y;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
 };
 
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
@@ -199,42 +215,83 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     floorLead = std::max(0.5f * kLeastLead, eyeLead + 0.5f * kAboveEye);
     auto isPupil = [&](const Cell &c) { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; };
 
-    // Blobs of pupil red (4-neighbourhood).
+    // Blobs of pupil red (4-neighbourhood): each cell reached from `seed`
+    // through cells that canJoin(index) admits gets the label id.
     std::vector<int> label(cells.size(), 0);
     std::vector<Blob> blobs;
     std::vector<int> stack;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            if (!isPupil(cells[at(x, y)]) || label[at(x, y)])
-                continue;
-            Blob blob{0, 0, 0, x, y, x, y};
-            const int id = static_cast<int>(blobs.size()) + 1;
-            label[at(x, y)] = id;
-            stack.assign(1, static_cast<int>(at(x, y)));
-            while (!stack.empty()) {
-                const int i = stack.back();
-                stack.pop_back();
-                const int cx = x0 + i % bw, cy = y0 + i / bw;
-                ++blob.area;
-                blob.sx += cx;
-                blob.sy += cy;
-                blob.x0 = std::min(blob.x0, cx);
-                blob.x1 = std::max(blob.x1, cx);
-                blob.y0 = std::min(blob.y0, cy);
-                blob.y1 = std::max(blob.y1, cy);
-                const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
-                for (const auto &n : next) {
-                    if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
-                        continue;
-                    const size_t j = at(n[0], n[1]);
-                    if (!label[j] && isPupil(cells[j])) {
-                        label[j] = id;
-                        stack.push_back(static_cast<int>(j));
-                    }
+    auto flood = [&](size_t seed, int id, const auto &canJoin) {
+        Blob blob;
+        label[seed] = id;
+        stack.assign(1, static_cast<int>(seed));
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            const int cx = x0 + i % bw, cy = y0 + i / bw;
+            blob.take(cx, cy);
+            const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+            for (const auto &n : next) {
+                if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
+                    continue;
+                const size_t j = at(n[0], n[1]);
+                if (label[j] != id && canJoin(j)) {
+                    label[j] = id;
+                    stack.push_back(static_cast<int>(j));
                 }
             }
-            blobs.push_back(blob);
         }
+        return blob;
+    };
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (!label[i] && isPupil(cells[i]))
+            blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1,
+                                  [&](size_t j) { return !label[j] && isPupil(cells[j]); }));
+
+    // An iris is about two fifths of the opening's width across; a pupil is
+    // no wider than its iris.
+    const float irisRadius = 0.45f * eye.halfWidth + 0.5f * eye.slack + 1.0f;
+    // A pupil partly under a reddish lid or lash line joins it in one long
+    // blob. Such a blob is parted where it is thin: its cells whose four
+    // neighbours all belong to it, each part then taking back its own rim.
+    const size_t found = blobs.size();
+    for (size_t k = 0; k < found; ++k) {
+        const Blob bl = blobs[k];
+        const int id = static_cast<int>(k) + 1;
+        const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
+        // Only a blob stretched along the opening, as a lid's line runs.
+        if (w < 2 * h || (w <= 2.0f * irisRadius && bl.area * 5 >= 2 * w * h))
+            continue;
+        std::vector<std::uint8_t> inner(cells.size(), 0);
+        for (int y = bl.y0 + 1; y < bl.y1; ++y)
+            for (int x = bl.x0 + 1; x < bl.x1; ++x)
+                inner[at(x, y)] = label[at(x, y)] == id && label[at(x - 1, y)] == id &&
+                                  label[at(x + 1, y)] == id && label[at(x, y - 1)] == id &&
+                                  label[at(x, y + 1)] == id;
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (label[i] == id)
+                label[i] = -id;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!inner[i] || label[i] != -id)
+                continue;
+            const int part = static_cast<int>(blobs.size()) + 1;
+            Blob core = flood(i, part, [&](size_t j) { return inner[j] && label[j] == -id; });
+            // Its rim: the parted blob's cells beside the core.
+            for (int y = core.y0 - 1; y <= core.y1 + 1; ++y)
+                for (int x = core.x0 - 1; x <= core.x1 + 1; ++x) {
+                    if (x < x0 || y < y0 || x > x1 || y > y1 || label[at(x, y)] != -id)
+                        continue;
+                    const bool beside = (x > x0 && label[at(x - 1, y)] == part && inner[at(x - 1, y)]) ||
+                                        (x < x1 && label[at(x + 1, y)] == part && inner[at(x + 1, y)]) ||
+                                        (y > y0 && label[at(x, y - 1)] == part && inner[at(x, y - 1)]) ||
+                                        (y < y1 && label[at(x, y + 1)] == part && inner[at(x, y + 1)]);
+                    if (!beside)
+                        continue;
+                    label[at(x, y)] = part;
+                    core.take(x, y);
+                }
+            blobs.push_back(core);
+        }
+    }
 
     // The red of the eye around a candidate (its white, its iris, the pink
     // corner): what three quarters of the opening beyond the candidate's
@@ -260,9 +317,6 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         return std::max(floorLead, high + 0.5f * kAboveEye);
     };
 
-    // An iris is about two fifths of the opening's width across; a pupil is
-    // no wider than its iris.
-    const float irisRadius = 0.45f * eye.halfWidth + 0.5f * eye.slack + 1.0f;
     int best = -1;
     float bestRadius = 0, bestFloor = floorLead;
     for (size_t k = 0; k < blobs.size(); ++k) {
@@ -306,7 +360,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             }
         blobLead /= bl.area;
         ringLead /= std::max(ring, 1);
-        if (ring == 0 || ringRed * 4 > ring || blobLead - ringLead < kAboveEye ||
+        if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye ||
             blobLead < skinLead + kAboveEye)
             continue;
         // A pupil sits inside its iris, wherever the gaze turned it: just
@@ -325,7 +379,8 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // inside the opening. Red that runs on (a lid's crease, the skin at
         // the inner corner) is skin, however round the part that showed.
         if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
-                         0.5f * (blobFloor + std::max(pupilLead, blobFloor))))
+                         std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
+                                  0.5f * static_cast<float>(blobLead))))
             continue;
         if (best < 0 || blobs[k].area > blobs[static_cast<size_t>(best)].area) {
             best = static_cast<int>(k);
@@ -338,9 +393,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     floorLead = bestFloor;
 
     // The whole pupil: the blob grown through its duller soft edge and the
-    // darker red beside a catchlight, within an iris's reach of its middle.
+    // darker red beside a catchlight, as far as a soft edge reaches (a
+    // reddish lash line beside a raised pupil is as red as that edge).
     const Blob &bl = blobs[static_cast<size_t>(best)];
     const float bx = static_cast<float>(bl.sx / bl.area), by = static_cast<float>(bl.sy / bl.area);
+    const float edgeReach = std::min(irisRadius, bestRadius + std::max(2.0f, 0.4f * bestRadius));
     std::vector<std::uint8_t> grown(cells.size(), 0);
     stack.clear();
     for (size_t i = 0; i < cells.size(); ++i)
@@ -359,7 +416,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             const size_t j = at(n[0], n[1]);
             const Cell &c = cells[j];
             if (grown[j] || !c.inside || c.lead < floorLead || c.ratio < kEdgeRatio ||
-                std::hypot(static_cast<float>(n[0]) - bx, static_cast<float>(n[1]) - by) > irisRadius)
+                std::hypot(static_cast<float>(n[0]) - bx, static_cast<float>(n[1]) - by) > edgeReach)
                 continue;
             grown[j] = 1;
             stack.push_back(static_cast<int>(j));
@@ -368,7 +425,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const FilledPupil whole = fillRows(x0, y0, x1, y1, [&](int x, int y) { return grown[at(x, y)] != 0; });
     pupil.centreX = whole.centreX;
     pupil.centreY = whole.centreY;
-    pupil.radius = std::min(irisRadius, std::max(bestRadius, whole.radius));
+    // Its size by its area: a thin run of lid red taken in at its rim would
+    // stretch its bounds, not its area.
+    pupil.radius =
+        std::min(edgeReach, std::max(bestRadius, static_cast<float>(std::sqrt(whole.area / 3.14159265))));
     pupil.x0 = whole.x0;
     pupil.y0 = whole.y0;
     pupil.x1 = whole.x1;

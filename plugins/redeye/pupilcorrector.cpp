@@ -190,8 +190,10 @@ bool surroundColours(std::vector<std::array<float, 3>> &ring, float (&dark)[3], 
 // How much of `pupil`'s colour a pixel c holds as a blend of it and
 // `surround` (0 to 1), or a negative number when c is no such blend: skin, a
 // lid or a brown iris beside the pupil stray far from the line between the
-// two (their green stands above their blue), a soft rim does not.
-float pupilShare(const float (&c)[3], const float (&pupil)[3], const float (&surround)[3])
+// two (their green stands above their blue), a soft rim does not. `most` caps
+// how far it may stray: a reddish lid lies near enough the long line from a
+// red pupil to the white for a tenth of its length.
+float pupilShare(const float (&c)[3], const float (&pupil)[3], const float (&surround)[3], float most)
 {
     float span = 0, share = 0;
     for (int k = 0; k < 3; ++k) {
@@ -206,10 +208,12 @@ float pupilShare(const float (&c)[3], const float (&pupil)[3], const float (&sur
         const float off = c[k] - surround[k] - share * (pupil[k] - surround[k]);
         stray += off * off;
     }
-    if (share <= 0.1f || share > 1.1f || std::sqrt(stray) > 0.1f * std::sqrt(span) + 4.0f)
+    if (share <= 0.1f || share > 1.1f || std::sqrt(stray) > std::min(0.1f * std::sqrt(span) + 4.0f, most))
         return -1.0f;
     return std::min(share, 1.0f);
 }
+
+constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor)
@@ -237,12 +241,19 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     float pupil[3] = {}, dark[3] = {}, light[3] = {};
     int core = 0;
     std::vector<std::array<float, 3>> ring;
+    // The catchlight: near-white pixels within the disc, and the pixels
+    // beside them, where the rim blends with white too.
+    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    std::vector<std::uint8_t> nearGlint(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
             const Sample *p = at(x, y);
             const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
             const bool red = isRed(c[0], c[1], c[2]);
+            if (d <= radius && std::min({c[0], c[1], c[2]}) >= 200.0f)
+                nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
+                          static_cast<size_t>(x - x0)] = 1;
             if (d <= radius && red) {
                 for (int k = 0; k < 3; ++k)
                     pupil[k] += c[k];
@@ -251,6 +262,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 ring.push_back({c[0], c[1], c[2]});
             }
         }
+    dilate(nearGlint, bw, bh, 2);
     const bool blends = core > 0 && surroundColours(ring, dark, light);
     float grey = 0;
     if (blends) {
@@ -271,8 +283,13 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                            edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2]) - floor) / 8.0f));
                 continue;
             }
+            // Beside the catchlight, its white blends in too.
+            const bool glint = nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
+                                         static_cast<size_t>(x - x0)];
             const float share =
-                blends ? std::max(pupilShare(c, pupil, dark), pupilShare(c, pupil, light)) : 0.0f;
+                !blends ? 0.0f
+                        : std::max({pupilShare(c, pupil, dark, 14.0f), pupilShare(c, pupil, light, 14.0f),
+                                    glint ? pupilShare(c, pupil, kWhite, 1e9f) : -1.0f});
             if (share <= 0.0f)
                 continue;
             // The pupil's share turns from its red to its dark grey; the
