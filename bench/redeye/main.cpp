@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -49,6 +50,7 @@
 #include "bench/redeye/flashpupil.h"
 #include "bench/redeye/truthfaces.h"
 #include "platform/apply/enginecontext.h"
+#include "platform/apply/redeyeeyes.h"
 #include "platform/facade/vekplatformwin.h"
 #include "plugins/redeye/redeyeapi.h"
 
@@ -66,7 +68,7 @@ struct PlatformDeleter {
 struct Totals {
     int photos = 0, eyes = 0, redEyes = 0, redEyesCleared = 0;
     long pupil = 0, opening = 0, outside = 0, notRed = 0;
-    double analysisMs = 0;
+    double analysisMs = 0, redEyeMs = 0;
 };
 
 // Held out (B) or tuning (A), by an FNV-1a hash of the file name.
@@ -110,6 +112,14 @@ void saveEye(const QString &folder, const QString &name, const QImage &before, c
     p.drawImage(big.width() + 4, 0, after.copy(r).scaled(big));
     p.end();
     sheet.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The process's processor time so far, in milliseconds (every thread's).
+double processorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 QImage previewOf(const QImage &full)
@@ -164,7 +174,9 @@ int main(int argc, char **argv)
         static_cast<VEKPlatformWin *>(VEKPlatformCreate("Lumetta", LUMETTA_PLUGIN_DIR, "/tmp", "", 0, 0)));
     QLibrary library(QStringLiteral(LUMETTA_PLUGIN_DIR "/redeye"));
     auto correct = reinterpret_cast<ReCorrectRegionsFn>(library.resolve("ReCorrectRegions"));
-    if (!platform || !correct) {
+    auto detect = reinterpret_cast<ReDetectAutoExFn>(library.resolve("ReDetectAutoEx"));
+    auto emptyList = reinterpret_cast<ReListEmptyFn>(library.resolve("ReListEmpty"));
+    if (!platform || !correct || !detect || !emptyList) {
         std::fprintf(stderr, "bench_redeye: the plug-ins of %s could not be loaded\n", LUMETTA_PLUGIN_DIR);
         return 1;
     }
@@ -200,6 +212,30 @@ int main(int argc, char **argv)
         context.runAnalysis(rgbViewOf(full), rgbViewOf(preview), -1, {}, false, nullptr, steps, false,
                             nullptr, 0, {});
         const double analysisMs = clock.nsecsElapsed() / 1e6;
+        // Red-eye's own cost in processor time: its search in each eye
+        // opening of the faces found, twice as the analysis runs it (for the
+        // full photo's measure and the preview's), and its correction.
+        double redEyeMs = 0;
+        {
+            RedEyeImageDesc searched = {};
+            searched.size = sizeof searched;
+            searched.width = searched.referenceWidth = full.width();
+            searched.height = searched.referenceHeight = full.height();
+            searched.format = RE_FORMAT_RGB24;
+            searched.stride = int32_t(full.bytesPerLine());
+            searched.pixels = full.bits();
+            const double cpu = processorMs();
+            const RedEyeEyes eyes(context.engineFaces(), full.width(), full.height());
+            for (int pass = 0; pass < 2; ++pass)
+                for (const ReEyeOpening &opening : eyes.openings()) {
+                    ReListHead found;
+                    ReListInit(&found);
+                    detect(&searched, nullptr, const_cast<ReEyeOpening *>(&opening), nullptr, nullptr,
+                           0x7000000 | RE_DETECT_IN_EYE, &found);
+                    emptyList(&found);
+                }
+            redEyeMs = processorMs() - cpu;
+        }
         QImage fixed = full.copy();
         RedEyeImageDesc desc = {};
         desc.size = sizeof desc;
@@ -217,7 +253,9 @@ int main(int argc, char **argv)
                                 r->centreY, r->radius, r->eyeFloor - 1, r->referenceWidth,
                                 r->referenceHeight);
                 }
+            const double cpu = processorMs();
             correct(&desc, regions, 0, 0, 0);
+            redEyeMs += processorMs() - cpu;
             int n = 0;
             for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty(); e = e->next, ++n) {
                 const auto *r = reinterpret_cast<const ReRegion *>(e);
@@ -301,11 +339,11 @@ int main(int argc, char **argv)
         }
         std::printf(
             "%c %-34s %5dx%-5d faces %2d (app %2d)  eyes %2d red %2d cleared %2d | changed: pupils %5ld, "
-            "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms\n",
+            "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms, red-eye %5.1f ms CPU\n",
             heldOut(path) ? 'B' : 'A', qPrintable(QFileInfo(path).fileName()), full.width(), full.height(),
             int(zones.eyes().size() / 2), context.engineFaceCount(), int(zones.eyes().size()), red, cleared,
-            counts[EyeZones::Pupil], counts[EyeZones::Opening], counts[EyeZones::Outside], notRed,
-            analysisMs);
+            counts[EyeZones::Pupil], counts[EyeZones::Opening], counts[EyeZones::Outside], notRed, analysisMs,
+            redEyeMs);
         ++t.photos;
         t.eyes += zones.eyes().size();
         t.redEyes += red;
@@ -315,14 +353,16 @@ int main(int argc, char **argv)
         t.outside += counts[EyeZones::Outside];
         t.notRed += notRed;
         t.analysisMs += analysisMs;
+        t.redEyeMs += redEyeMs;
     }
     for (int h = 0; h < 2; ++h) {
         const Totals &t = halves[h];
         std::printf("%s: %d photos, %d eyes, %d red, %d cleared; changed in pupils %ld, in openings outside "
                     "pupils %ld, outside openings %ld (target 0), on eyes not red %ld (target 0); analysis "
-                    "mean %.1f ms\n",
+                    "mean %.1f ms, red-eye mean %.1f ms CPU\n",
                     h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
-                    t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0);
+                    t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0,
+                    t.photos ? t.redEyeMs / t.photos : 0.0);
     }
     return 0;
 }

@@ -53,14 +53,14 @@ struct Blob {
 };
 
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
-// to its left and to its right, mostly iris (darker than the skin around the
-// eye, or as red as the pupil's soft edge) or, on one side at most, the white
+// to its left and to its right, mostly iris (darker than irisLuma, or as red
+// as the pupil's soft edge) or, on one side at most, the white
 // (a red spot on the white has white on both sides, no iris); and whether, past that soft edge, the less red
 // quarter of each side is no redder than sideLead in plain red lead (a flash's red stops at its iris, while a
 // lid's crease is as red beside its reddest spot as in it; a catchlight's spill or the soft edge may cover
 // the rest). Above and below, the lids may cover the iris.
 bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
-                  float radius, float skinLuma, float edgeLead, float sideLead)
+                  float radius, float irisLuma, float edgeLead, float sideLead)
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
@@ -78,7 +78,7 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
             if (x < x0 || y < y0 || x > x1 || y > y1)
                 continue;
             const Cell &c = cells[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0)];
-            const bool dark = c.luma < 0.85f * skinLuma || c.lead >= edgeLead;
+            const bool dark = c.luma < irisLuma || c.lead >= edgeLead;
             iris[quarter] += dark;
             open[quarter] += dark || c.grey;
             if (quarter < 2 && d >= radius + 1.5f)
@@ -341,7 +341,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // more of the same. And a pupil is redder than the skin around the
         // eye, however a red light colours that skin.
         int ring = 0, ringRed = 0;
-        double ringLead = 0, blobLead = 0;
+        double ringLead = 0, blobLead = 0, blobLuma = 0;
         const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
         for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer));
              ++y)
@@ -349,8 +349,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                  x <= static_cast<int>(std::ceil(cx + outer)); ++x) {
                 if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
                     continue;
-                if (label[at(x, y)] == static_cast<int>(k) + 1)
+                if (label[at(x, y)] == static_cast<int>(k) + 1) {
                     blobLead += cells[at(x, y)].lead;
+                    blobLuma += cells[at(x, y)].luma;
+                }
                 const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
                 if (d < inner || d > outer)
                     continue;
@@ -359,6 +361,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 ringLead += cells[at(x, y)].lead;
             }
         blobLead /= bl.area;
+        blobLuma /= bl.area;
         ringLead /= std::max(ring, 1);
         if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye ||
             blobLead < skinLead + kAboveEye)
@@ -371,7 +374,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // the iris, the pink corner), not just above a fixed level.
         if (blobLead < blobFloor + kAboveEye)
             continue;
-        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, skinLuma, blobFloor,
+        // The iris is darker than the skin around the eye, or, in a face in
+        // shadow, than the pupil the flash lit.
+        const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
+        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
                           0.7f * static_cast<float>(blobLead)))
             continue;
         // A pupil's red is bounded by its iris: grown through what is at
