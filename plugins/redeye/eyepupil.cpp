@@ -22,11 +22,13 @@ constexpr float kLeastLead = 25.0f;
 // Red this many times green and blue: a pink pupil at 1.3 times is a pupil.
 constexpr float kPupilRatio = 1.3f;
 constexpr float kEdgeRatio = 1.15f;
+// The least red level, of 255, a pupil the flash lit shows on average.
+constexpr float kLitRed = 70.0f;
 
 struct Cell {
     // lead: red over green and blue in a pupil's hue (0 in others); raw: the
     // same whatever the hue, as ruddy skin and lids have it.
-    float lead = 0, raw = 0, ratio = 0, luma = 0;
+    float lead = 0, raw = 0, ratio = 0, luma = 0, red = 0;
     bool inside = false, grey = false;
 };
 
@@ -183,6 +185,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             float r, g, bl;
             readRgb(v, x, y, r, g, bl);
             c.luma = 0.299f * r + 0.587f * g + 0.114f * bl;
+            c.red = r;
             c.grey = std::max({r, g, bl}) - std::min({r, g, bl}) < 0.12f * std::max({r, g, bl, 1.0f});
             if (!c.inside) {
                 skin.push_back(c.luma);
@@ -341,7 +344,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // more of the same. And a pupil is redder than the skin around the
         // eye, however a red light colours that skin.
         int ring = 0, ringRed = 0;
-        double ringLead = 0, blobLead = 0, blobLuma = 0;
+        double ringLead = 0, blobLead = 0, blobLuma = 0, blobRed = 0;
         const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
         for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer));
              ++y)
@@ -352,6 +355,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 if (label[at(x, y)] == static_cast<int>(k) + 1) {
                     blobLead += cells[at(x, y)].lead;
                     blobLuma += cells[at(x, y)].luma;
+                    blobRed += cells[at(x, y)].red;
                 }
                 const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
                 if (d < inner || d > outer)
@@ -362,6 +366,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             }
         blobLead /= bl.area;
         blobLuma /= bl.area;
+        blobRed /= bl.area;
         ringLead /= std::max(ring, 1);
         if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye ||
             blobLead < skinLead + kAboveEye)
@@ -371,8 +376,9 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // the pupil's own soft edge or on one side the white, never skin.
         const float blobFloor = floorAround(cx, cy, radius);
         // And it stands well above the red of the eye around it (the white,
-        // the iris, the pink corner), not just above a fixed level.
-        if (blobLead < blobFloor + kAboveEye)
+        // the iris, the pink corner), not just above a fixed level, and is
+        // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
+        if (blobLead < blobFloor + kAboveEye || blobRed < kLitRed)
             continue;
         // The iris is darker than the skin around the eye, or, in a face in
         // shadow, than the pupil the flash lit.

@@ -324,15 +324,27 @@ class TestRedEyeInEye : public QObject
         }
     }
 
-    // A red spot at the rim of the opening (a lid's red showing where the
-    // landmarks fall short, a blood vessel in the corner) is no pupil.
+    // Red that is no pupil: a red spot at the rim of the opening (a lid's red
+    // showing where the landmarks fall short, a blood vessel in the corner),
+    // and a stretch of the upper lid's margin, a red too dark to be any lit
+    // pupil's, over the top of a dark iris.
+    void redAtTheRimOfTheOpeningIsLeftAlone_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<QRect>("patch"); // about each eye's middle
+        QTest::newRow("red spot at the rim") << Rgb{200, 40, 45} << QRect(16, -2, 5, 5);
+        QTest::newRow("dark red lid margin over the iris") << Rgb{48, 8, 7} << QRect(-2, -8, 4, 2);
+    }
+
     void redAtTheRimOfTheOpeningIsLeftAlone()
     {
+        QFETCH(Rgb, red);
+        QFETCH(QRect, patch);
         TestImage img = face(kDarkPupil, kDarkIris, 4);
         for (int ex : kEyeX)
-            for (int y = kEyeY - 2; y <= kEyeY + 2; ++y)
-                for (int x = ex + 16; x <= ex + 20; ++x)
-                    img.set(x, y, 200 / 255.0f, 40 / 255.0f, 45 / 255.0f);
+            for (int y = kEyeY + patch.top(); y <= kEyeY + patch.bottom(); ++y)
+                for (int x = ex + patch.left(); x <= ex + patch.right(); ++x)
+                    img.set(x, y, red.r / 255, red.g / 255, red.b / 255);
         const TestImage before = img;
         QCOMPARE(correctInEyes(img), 0);
         QVERIFY(img.bytes == before.bytes);
