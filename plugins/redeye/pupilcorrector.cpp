@@ -213,6 +213,40 @@ float pupilShare(const float (&c)[3], const float (&pupil)[3], const float (&sur
     return std::min(share, 1.0f);
 }
 
+// The pupil's share of a pixel c that may blend it with two surrounds at
+// once (the iris and a lid or the white, as the darker and lighter halves of
+// the ring around it give them), by least squares: a lid's brown, which a
+// blend of a pink pupil with the dark iris alone would explain, is mostly
+// lid. Falls back to the one surround the blend leaves when the other's
+// share comes out negative; a negative number when c is no such blend.
+float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float (&first)[3],
+                      const float (&second)[3], float most)
+{
+    float u[3], v[3], t[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = pupil[k] - second[k];
+        v[k] = first[k] - second[k];
+        t[k] = c[k] - second[k];
+    }
+    auto dot = [](const float(&p)[3], const float(&q)[3]) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+    const float uu = dot(u, u), vv = dot(v, v), uv = dot(u, v), det = uu * vv - uv * uv;
+    if (vv < 100.0f || det <= 1e-3f * uu * vv)
+        return std::max(pupilShare(c, pupil, first, most), pupilShare(c, pupil, second, most));
+    const float a = (dot(u, t) * vv - dot(v, t) * uv) / det, b = (dot(v, t) * uu - dot(u, t) * uv) / det;
+    if (b < 0.0f)
+        return pupilShare(c, pupil, second, most);
+    if (a + b > 1.0f)
+        return pupilShare(c, pupil, first, most);
+    float stray = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float off = t[k] - a * u[k] - b * v[k];
+        stray += off * off;
+    }
+    if (a <= 0.1f || std::sqrt(stray) > most)
+        return -1.0f;
+    return std::min(a, 1.0f);
+}
+
 constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 
 template <typename Sample>
@@ -245,6 +279,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // beside them, where the rim blends with white too.
     const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
     std::vector<std::uint8_t> nearGlint(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
+    // The pupil's red and the pixels next to it: a soft rim lies there,
+    // a lid's brown further off only looks like a blend of pupil and iris.
+    std::vector<std::uint8_t> nearRed(nearGlint.size(), 0);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -254,6 +291,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             if (d <= radius && std::min({c[0], c[1], c[2]}) >= 200.0f)
                 nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
                           static_cast<size_t>(x - x0)] = 1;
+            if (d < outer && red)
+                nearRed[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] =
+                    1;
             if (d <= radius && red) {
                 for (int k = 0; k < 3; ++k)
                     pupil[k] += c[k];
@@ -263,6 +303,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             }
         }
     dilate(nearGlint, bw, bh, 2);
+    dilate(nearRed, bw, bh, 1);
     const bool blends = core > 0 && surroundColours(ring, dark, light);
     float grey = 0;
     if (blends) {
@@ -286,10 +327,11 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // Beside the catchlight, its white blends in too.
             const bool glint = nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
                                          static_cast<size_t>(x - x0)];
-            const float share =
-                !blends ? 0.0f
-                        : std::max({pupilShare(c, pupil, dark, 14.0f), pupilShare(c, pupil, light, 14.0f),
-                                    glint ? pupilShare(c, pupil, kWhite, 1e9f) : -1.0f});
+            const bool rim =
+                nearRed[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)];
+            const float share = !blends || !rim ? 0.0f
+                                : glint         ? pupilShareAmong(c, pupil, dark, kWhite, 1e9f)
+                                                : pupilShareAmong(c, pupil, dark, light, 14.0f);
             if (share <= 0.0f)
                 continue;
             // The pupil's share turns from its red to its dark grey; the
