@@ -266,7 +266,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                static_cast<size_t>(x) * static_cast<size_t>(v.channels);
     };
     auto isRed = [&](float r, float g, float b) {
-        return pupilHueLead(r, g, b) > floor && r >= 1.15f * std::max(g, b);
+        // A red near black shows no red: a lash's or a lid margin's darkest
+        // pixels stay as they are.
+        return r >= 32.0f && pupilHueLead(r, g, b) > floor && r >= 1.15f * std::max(g, b);
     };
     // The pupil's own red (the mean of its red core) and what surrounds it
     // (the ring just past its soft edge that is not pupil red): a pixel of
