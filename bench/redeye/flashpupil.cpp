@@ -92,17 +92,26 @@ QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &f
             const size_t third = byLuma.size() / 3;
             QPointF irisCentre;
             double irisColour[3] = {}, whiteColour[3] = {};
+            int whites = 0;
             for (size_t i = 0; i < third; ++i) {
                 irisCentre += QPointF(byLuma[i].second) + QPointF(0.5, 0.5);
                 const uchar *dark = photo.constScanLine(byLuma[i].second.y()) + 3 * byLuma[i].second.x();
+                for (int k = 0; k < 3; ++k)
+                    irisColour[k] += dark[k] / double(third);
+                // The white: the lightest pixels that have little colour (a
+                // lid the outline takes in is light too, but skin-coloured).
                 const QPoint lightAt = byLuma[byLuma.size() - 1 - i].second;
                 const uchar *light = photo.constScanLine(lightAt.y()) + 3 * lightAt.x();
-                for (int k = 0; k < 3; ++k) {
-                    irisColour[k] += dark[k] / double(third);
-                    whiteColour[k] += light[k] / double(third);
+                const int most = std::max({light[0], light[1], light[2]});
+                if (most - std::min({light[0], light[1], light[2]}) <= most / 5) {
+                    for (int k = 0; k < 3; ++k)
+                        whiteColour[k] += light[k];
+                    ++whites;
                 }
             }
             irisCentre /= double(third);
+            for (double &c : whiteColour)
+                c = whites ? c / whites : 215.0;
 
             const uint32_t h = hashOf(photoName + QLatin1Char('#') + QString::number(eye));
             FlashPupil &fp = painted.back();

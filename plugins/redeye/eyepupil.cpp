@@ -56,18 +56,21 @@ struct Blob {
 
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
 // to its left and to its right, mostly iris (darker than irisLuma, or as red
-// as the pupil's soft edge) or, on one side at most, the white
-// (a red spot on the white has white on both sides, no iris); and whether, past that soft edge, the less red
-// quarter of each side is no redder than sideLead in plain red lead (a flash's red stops at its iris, while a
-// lid's crease is as red beside its reddest spot as in it; a catchlight's spill or the soft edge may cover
-// the rest). Above and below, the lids may cover the iris.
+// as the pupil's soft edge) or, on one side at most, the white (a red spot on
+// the white has white on both sides, no iris); and whether, past that soft
+// edge, each side is either far darker than the pupil (at most shadeLuma for
+// half of it: a dark iris, however reddish its brown) or, for its less red
+// quarter, no redder than sideLead in plain red lead. A flash's red stops at
+// its iris, while a lid's crease is as red and as light beside its reddest
+// spot as in it; a catchlight's spill or the soft edge may cover the rest.
+// Above and below, the lids may cover the iris.
 bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
-                  float radius, float irisLuma, float edgeLead, float sideLead)
+                  float radius, float irisLuma, float edgeLead, float sideLead, float shadeLuma)
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
     int count[4] = {}, iris[4] = {}, open[4] = {};
-    std::vector<float> beyond[2];
+    std::vector<float> beyond[2], shade[2];
     for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
         for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
              ++x) {
@@ -83,8 +86,10 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
             const bool dark = c.luma < irisLuma || c.lead >= edgeLead;
             iris[quarter] += dark;
             open[quarter] += dark || c.grey;
-            if (quarter < 2 && d >= radius + 1.5f)
+            if (quarter < 2 && d >= radius + 1.5f) {
                 beyond[quarter].push_back(c.raw);
+                shade[quarter].push_back(c.luma);
+            }
         }
     if (2 * iris[0] < count[0] && 2 * iris[1] < count[1])
         return false;
@@ -94,7 +99,9 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
         if (!beyond[q].empty()) {
             const auto low = beyond[q].begin() + static_cast<std::ptrdiff_t>(beyond[q].size() / 4);
             std::nth_element(beyond[q].begin(), low, beyond[q].end());
-            if (*low > sideLead)
+            const auto middle = shade[q].begin() + static_cast<std::ptrdiff_t>(shade[q].size() / 2);
+            std::nth_element(shade[q].begin(), middle, shade[q].end());
+            if (*low > sideLead && *middle > shadeLuma)
                 return false;
         }
     }
@@ -384,7 +391,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // shadow, than the pupil the flash lit.
         const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
         if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
-                          0.7f * static_cast<float>(blobLead)))
+                          0.7f * static_cast<float>(blobLead), 0.6f * static_cast<float>(blobLuma)))
             continue;
         // A pupil's red is bounded by its iris: grown through what is at
         // least halfway as red, it stays within an iris of its middle and
