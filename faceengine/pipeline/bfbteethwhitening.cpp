@@ -5,6 +5,7 @@
 // Cr move toward three whitening curves blended by the level.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +115,9 @@ struct Canvas {
     }
 };
 
+// Even lifts: whole from this share of the teeth's typical luma, none under this one.
+constexpr double kWholeLift = 0.55, kDarkestLifted = 0.3;
+
 inline uint8_t toward(int32_t v, const uint8_t lut[256], int32_t m)
 {
     return uint8_t(std::clamp(v + (((lut[v] - v) * m) >> 8), 0, 255));
@@ -212,10 +216,53 @@ void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
         }
 }
 
-// The marked canvas softened by four box blurs of radius R, held to `held`,
-// and the curves applied through it.
-SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &t)
+// The teeth's typical luma: the median over the marked cells' middles in the
+// image; -1 without a marked cell.
+int32_t typicalTeethLuma(const SFBImage *image, const Canvas &canvas, const SFBImage &held)
 {
+    BFBYuvAccess yuv;
+    if (!yuv.bind(image))
+        return -1;
+    const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
+    std::vector<uint8_t> lumas;
+    for (int32_t j = 0; j < ch; ++j)
+        for (int32_t i = 0; i < cw; ++i)
+            if (held.planes[0].data[int64_t(j) * cw + i] == 2) {
+                int Y = 0, cb = 0, cr = 0;
+                yuv.read(std::min(image->width - 1, (canvas.ox + i) * b + b / 2),
+                         std::min(image->height - 1, (canvas.oy + j) * b + b / 2), Y, cb, cr);
+                lumas.push_back(uint8_t(Y));
+            }
+    if (lumas.empty())
+        return -1;
+    std::nth_element(lumas.begin(), lumas.begin() + ptrdiff_t(lumas.size() / 2), lumas.end());
+    return lumas[lumas.size() / 2];
+}
+
+} // namespace
+
+void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
+{
+    if (typical <= 0 || typical > 255)
+        return;
+    const int32_t lift = lut[typical] - typical;
+    for (int32_t v = 0; v < typical; ++v) {
+        const double t =
+            std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
+        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
+    }
+}
+
+namespace
+{
+
+// The marked canvas softened by four box blurs of radius R, held to `held`,
+// and the curves applied through it; every tooth's luma lifted as the typical
+// tooth's is (BFB_EvenTeethLift).
+SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves)
+{
+    Tables t = curves;
+    BFB_EvenTeethLift(t.y, typicalTeethLuma(&core->image, canvas, held));
     SFBResult r = SFB_OK;
     for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
         r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
