@@ -615,6 +615,16 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     }
     if (!bounded)
         return code;
+    // Past the middle of the slider, as the strokes thicken into a line, the
+    // make-up's edge toward the opening grows soft (a liner's whole line
+    // reaching as far past that edge as it did past the rim) and the strokes
+    // fade in from the inner corner as the line does (squeezed into the corner
+    // they left scattered dark dots); in the middle they are painted as drawn.
+    const double grown = past / 127.0;
+    const double eyeWidth =
+        std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+    const double soft = std::max(kSoftEdge, kSoftestEdge / std::max(1.0, eyeWidth));
+    scaled.edge += grown * soft;
     // The band and the line are laid along the outline; what they may touch
     // ends at the rim the photo shows.
     const LidGeometry geometry(contour, n, scaled);
@@ -623,12 +633,6 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     std::copy(contour, contour + n, rim);
     skin.openToRim(rim, n);
     const LidGeometry opening(rim, n, scaled);
-    const double soft = std::max(kSoftEdge, kSoftestEdge / std::max(1.0, opening.width()));
-    // Past the middle of the slider, as the strokes thicken into a line, the
-    // make-up's edge toward the opening grows soft and the strokes fade in
-    // from the inner corner as the line does (squeezed into the corner they
-    // left scattered dark dots); in the middle they are painted as drawn.
-    const double grown = past / 127.0;
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
