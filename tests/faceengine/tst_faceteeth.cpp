@@ -46,6 +46,16 @@ double fromMouthLine(const SyntheticMouth &m, QPointF q)
     return std::abs((q.x() - m.leftX) * dy - (q.y() - m.leftY) * dx) / std::hypot(dx, dy);
 }
 
+// The face of the rig takes the portrait's inner lips (60..67 of the 68 points)
+// in the engine's slots: 62..64 the upper ones and 65..67 the lower ones, each
+// from the image-left corner. Without a lip trace the teeth are found between them.
+void giveInnerLips(PortraitRig &r, const SyntheticPortrait &p)
+{
+    const int inner[6][2] = {{62, 61}, {63, 62}, {64, 63}, {65, 67}, {66, 66}, {67, 65}};
+    for (const auto &k : inner)
+        r.rig.landmarks[0][size_t(k[0])] = p.points(0)[size_t(k[1])];
+}
+
 // CIE L* and b* of an engine pixel (full-range YCbCr), for the photographer's view.
 void labOf(int Y, int Cb, int Cr, double &L, double &bStar)
 {
@@ -697,23 +707,32 @@ class FaceTeethTest : public QObject
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 
-    // A tooth in shadow (one of six columns across the teeth darkened to
-    // `dim` of its light) is whitened as much as the lit ones: its L* lift
-    // within a fifth of the others', where the curve lifted it by half as
-    // much and the side teeth stayed dull beside white front ones. The dark
-    // gap of the open mouth is not lightened.
+    // A tooth in shadow or in warm light (one of six columns across the
+    // teeth darkened to `dim` of its light, its green and blue taken down to
+    // `warm` of the red's share) is whitened as much as the others: its L*
+    // lift within a fifth of theirs, where the curve lifted a shaded tooth by
+    // half as much or more, and a tooth as red as the lips was left out. The
+    // dark gap of the open mouth is not lightened.
     void aToothInShadowIsLiftedAsTheLitOnes_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<double>("dim");
-        QTest::newRow("a side tooth at 0.6") << 1 << 0.6;
-        QTest::newRow("a front tooth at 0.75") << 3 << 0.75;
-        QTest::newRow("the last tooth at 0.6") << 5 << 0.6;
+        QTest::addColumn<double>("warm");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("a side tooth at 0.6") << 1 << 0.6 << 1.0 << true;
+        QTest::newRow("a front tooth at 0.75") << 3 << 0.75 << 1.0 << true;
+        QTest::newRow("the last tooth at 0.6") << 5 << 0.6 << 1.0 << true;
+        QTest::newRow("a side tooth in warm light") << 0 << 1.0 << 0.7 << true;
+        QTest::newRow("a side tooth in warm light, untraced") << 0 << 1.0 << 0.5 << false;
+        QTest::newRow("the last tooth in warm shade, untraced") << 5 << 0.85 << 0.55 << false;
+        QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
         QFETCH(int, column);
         QFETCH(double, dim);
+        QFETCH(double, warm);
+        QFETCH(bool, traced);
         const SyntheticPortrait p = portrait(0, true);
         const int w = p.width(), h = p.height();
         const std::vector<uint8_t> &teeth = p.masks().teeth;
@@ -729,11 +748,14 @@ class FaceTeethTest : public QObject
             for (int x = 0; x < w; ++x)
                 if (teeth[size_t(y * w + x)] && columnOf(x) == column)
                     for (int c = 0; c < 3; ++c)
-                        rgb[size_t(y * w + x) * 3 + size_t(c)] =
-                            uint8_t(std::lround(rgb[size_t(y * w + x) * 3 + size_t(c)] * dim));
+                        rgb[size_t(y * w + x) * 3 + size_t(c)] = uint8_t(
+                            std::lround(rgb[size_t(y * w + x) * 3 + size_t(c)] * dim * (c ? warm : 1)));
         PortraitRig r(p, rgb);
         BFBFaceEntry e = r.rig.entries[0];
-        QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        if (traced)
+            QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        else
+            giveInnerLips(r, p);
         const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
         r.rig.core()->teethLevel = 128;
         QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
@@ -779,12 +801,7 @@ class FaceTeethTest : public QObject
     {
         const SyntheticPortrait p = portrait(0, true);
         PortraitRig r(p);
-        std::vector<BFBPoint> &L = r.rig.landmarks[0];
-        // The inner lips of the 68 points (60..67) in the engine's slots: 62..64
-        // the upper ones and 65..67 the lower ones, each from the image-left corner.
-        const int inner[6][2] = {{62, 61}, {63, 62}, {64, 63}, {65, 67}, {66, 66}, {67, 65}};
-        for (const auto &k : inner)
-            L[size_t(k[0])] = p.points(0)[size_t(k[1])];
+        giveInnerLips(r, p);
         const int w = p.width(), h = p.height();
         const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
         r.rig.core()->teethLevel = 128;
