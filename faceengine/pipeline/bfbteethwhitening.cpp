@@ -1,8 +1,10 @@
 // Teeth whitening: per face the mouth is cut upright along the eye line at the
 // mouth search factor, the open part of the mouth found between the lips
-// traced for the face, and that mark turned back, softened by four box blurs,
-// stretched to 0..255 and used as the weight with which the mouth's Y, Cb and
-// Cr move toward three whitening curves blended by the level.
+// traced for the face, and that mark turned back, joined by the teeth between
+// the landmarks' inner lips and grown into the lighter-than-lips pixels next
+// to them, softened by four box blurs, stretched to 0..255 and used as the
+// weight with which the mouth's Y, Cb and Cr move toward three whitening curves
+// blended by the level (the luma's even across the teeth).
 
 #include <algorithm>
 #include <cmath>
