@@ -19,8 +19,8 @@
 // SHOW_REGIONS=1 in the environment prints each region the library found.
 // With --crops each eye that is red or changed, and the surroundings of each
 // region found, are saved enlarged (4x or more), before beside after.
-// Photos come from Debian packages fetched at bench time
-// (bench/faceplacement/fetch_photos.sh, bench/redeye/fetch_portraits.sh).
+// Photos come from Debian packages fetched at bench time:
+// bench/redeye/fetch_portraits.sh FOLDER fetches them all into FOLDER/pool.
 
 #include <QCoreApplication>
 #include <QDir>
