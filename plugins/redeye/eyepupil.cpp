@@ -308,6 +308,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // rim stay under. The correction changes only what is redder than that
     // by a margin, so neither a pinkish white nor the corner goes grey.
     std::vector<float> around;
+    float aroundHigh = 0;
     auto floorAround = [&](float cx, float cy, float radius) {
         around.clear();
         for (int y = y0; y <= y1; ++y)
@@ -324,6 +325,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             std::nth_element(around.begin(), q, around.end());
             high = *q;
         }
+        aroundHigh = high;
         return std::max(floorLead, high + 0.5f * kAboveEye);
     };
 
@@ -385,7 +387,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // And it stands well above the red of the eye around it (the white,
         // the iris, the pink corner), not just above a fixed level, and is
         // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
-        if (blobLead < blobFloor + kAboveEye || blobRed < kLitRed)
+        // The margin counts from that red itself, not from the correction's
+        // floor above it: where part of the white lies in the face's shadow
+        // it is a dull pink, and a pink pupil stands less far above it.
+        if (blobLead < std::max(floorLead, aroundHigh) + kAboveEye || blobRed < kLitRed)
             continue;
         // The iris is darker than the skin around the eye, or, in a face in
         // shadow, than the pupil the flash lit.

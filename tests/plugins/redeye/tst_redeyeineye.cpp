@@ -71,7 +71,7 @@ Part partAt(int x, int y, float pupilRadius, float gazeX = 0, float gazeY = 0)
 }
 
 TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX = 0, float gazeY = 0,
-               const Rgb &lash = kLash)
+               const Rgb &lash = kLash, const Rgb &white = kWhite)
 {
     TestImage img(210, 120);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -87,7 +87,9 @@ TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX
             c = kCorner;
             break;
         case Part::White:
-            c = kWhite;
+            // `white` toward the nose, where a face lit from the side keeps
+            // its shadow; the outer white is lit.
+            c = (x < 105 ? x > kEyeX[0] : x < kEyeX[1]) ? white : kWhite;
             break;
         case Part::Iris:
             c = iris;
@@ -225,22 +227,29 @@ class TestRedEyeInEye : public QObject
     {
         QTest::addColumn<Rgb>("pupil");
         QTest::addColumn<Rgb>("iris");
-        QTest::newRow("pink-red at 1.3 times") << Rgb{200, 148, 152} << kDarkIris;
-        QTest::newRow("pink-red at 1.3 times, blue iris") << Rgb{200, 148, 152} << Rgb{90, 110, 140};
-        QTest::newRow("pink-red at 1.5 times") << Rgb{225, 145, 150} << kDarkIris;
-        QTest::newRow("orange-red") << Rgb{230, 110, 25} << kDarkIris;
-        QTest::newRow("deep red") << Rgb{200, 40, 45} << kDarkIris;
-        QTest::newRow("deep red, brown iris") << Rgb{200, 40, 45} << Rgb{130, 75, 45};
-        QTest::newRow("crimson") << Rgb{125, 32, 61} << Rgb{118, 126, 132};
+        QTest::addColumn<Rgb>("white");
+        QTest::newRow("pink-red at 1.3 times") << Rgb{200, 148, 152} << kDarkIris << kWhite;
+        QTest::newRow("pink-red at 1.3 times, blue iris")
+            << Rgb{200, 148, 152} << Rgb{90, 110, 140} << kWhite;
+        QTest::newRow("pink-red at 1.5 times") << Rgb{225, 145, 150} << kDarkIris << kWhite;
+        QTest::newRow("orange-red") << Rgb{230, 110, 25} << kDarkIris << kWhite;
+        QTest::newRow("deep red") << Rgb{200, 40, 45} << kDarkIris << kWhite;
+        QTest::newRow("deep red, brown iris") << Rgb{200, 40, 45} << Rgb{130, 75, 45} << kWhite;
+        QTest::newRow("crimson") << Rgb{125, 32, 61} << Rgb{118, 126, 132} << kWhite;
+        // A face lit from the side: the whites toward the nose take the
+        // skin's dull pink in its shadow, nearly half as red as the pupil.
+        QTest::newRow("pink-red at 1.3 times, inner whites in shadow")
+            << Rgb{200, 148, 152} << kDarkIris << Rgb{150, 128, 126};
     }
 
     void redPupilsAreCorrectedAndNothingAroundThem()
     {
         QFETCH(Rgb, pupil);
         QFETCH(Rgb, iris);
+        QFETCH(Rgb, white);
         const float radius = 5;
         for (float offset : {0.0f, 3.0f}) {
-            TestImage img = face(pupil, iris, radius);
+            TestImage img = face(pupil, iris, radius, 0, 0, kLash, white);
             const TestImage before = img;
             QCOMPARE(correctInEyes(img, offset), 2);
             for (int y = 0; y < img.height; ++y)
