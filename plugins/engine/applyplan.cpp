@@ -115,6 +115,11 @@ constexpr float kColourShadows = 1.2f;
 // darkest channels off black or greyed its shadows.
 constexpr float kKeptShadowsNone = 0.75f;
 constexpr float kKeptShadowsFull = 0.9f;
+// Smallest channel over the largest of a photo's darkest tones (encoded)
+// up to which they are coloured, and from which they are greys: lifted off
+// black, greys are a fade's, coloured tones a darkened strong colour's.
+constexpr float kLiftedColourFull = 0.6f;
+constexpr float kLiftedGrey = 0.9f;
 
 // The largest channel's brightest tenth of a percent, encoded: at or below
 // the lower level the photo holds no light bright enough to have been
@@ -279,7 +284,15 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // colours has a narrow luma as shot; darkened, it looks flat by its luma
     // alone, and judged as stretched it would keep its exposure.
     const float channelGap = std::log2(kBrightEnd / std::max(1e-4f, srgbToLinear(stats.channelHigh)));
-    const float darkened = (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
+    // Its channels reaching black is no sign of darkening where its darkest
+    // tones are greys lifted off black: a fade in lightness alone lifts them
+    // so and keeps its strong colours' smallest channels at black, while
+    // darkening leaves the darkest tones black or coloured.
+    const float liftedGrey =
+        need(stats.floorAtLow, kSpanBottomFull, kSpanBottomNone) *
+        need(stats.floorAtLow / std::max(1e-3f, stats.valueAtLow), kLiftedColourFull, kLiftedGrey);
+    const float darkened = (1.0f - liftedGrey) *
+                           (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
                            need(channelGap, kGapPlain, kGapPlainFull) *
                            need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
     // Nor is a photo whose channels have far more room to stretch at the
@@ -467,17 +480,14 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             // photo) is stretched only as far as the other end allows.
             const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
             const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
-            // ... and a photo dark by intent keeps its tones: its dim end
-            // is the night's, not a fade's. Nor is a photo stretched further
-            // than its colours leave room for (a soft, hazy dune whose
-            // colours span the range its luma falls short of keeps its
-            // tones by that room alone).
-            const float keep = 1.0f - deliberateDarkness(stats);
-            const float wanted = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) * keep;
+            // Nor is a photo stretched further than its colours leave room
+            // for (a soft, hazy dune whose colours span the range its luma
+            // falls short of keeps its tones by that room alone). A photo
+            // dark by intent is stretched as any other: a night's tones
+            // span the range, and both ends drawn in are a fade's.
+            const float wanted = levelsStretch(lo, hi, mean, block.contrast);
             const float stretch =
-                1.0f +
-                (levelsStretch(lo, hi, mean, block.contrast, colourRoom(p, stats, lo, hi, mean)) - 1.0f) *
-                    keep;
+                levelsStretch(lo, hi, mean, block.contrast, colourRoom(p, stats, lo, hi, mean));
             if (stretch > 1.0f) {
                 p.levelsIn[0] = lo;
                 p.levelsIn[1] = hi;

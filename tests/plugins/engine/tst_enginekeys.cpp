@@ -99,6 +99,45 @@ TestImage magentaBlanket()
     return img;
 }
 
+// A yellow guitar on a near-black ground: a strong colour whose smallest
+// channel is black in the light as in the shade.
+TestImage guitarOnBlack()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.55f;
+        const float grain = 1.0f + 0.06f * (hash01(x, y) - 0.5f);
+        if (std::hypot(fx / 0.3f, fy / 0.35f) < 1.0f) {
+            const float lit = 0.2f + 1.1f * (0.5f - fx) * (0.5f - fy); // lit from the top left
+            encodeLinear(r, g, b, 0.85f * lit * grain, 0.6f * lit * grain, 0.02f * lit * grain);
+        } else {
+            const float t = 0.004f * grain;
+            encodeLinear(r, g, b, t * 1.1f, t, t * 0.9f);
+        }
+    });
+    return img;
+}
+
+// A red flower in the sun against dark leaves in the shade: a dark photo
+// whose brightest channel, the flower's red, reaches the top of the range.
+TestImage redFlowerInLeaves()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.5f;
+        const float grain = 1.0f + 0.08f * (hash01(x, y) - 0.5f);
+        const float petal = std::hypot(fx, fy) * (1.0f + 0.3f * std::sin(6.0f * std::atan2(fy, fx)));
+        if (petal < 0.25f) {
+            const float lit = (1.0f - 2.5f * petal) * grain;
+            encodeLinear(r, g, b, 0.95f * lit, 0.04f * lit, 0.12f * lit);
+        } else {
+            const float t = (0.01f + 0.03f * hash01(x / 6, y / 6, 2)) * grain;
+            encodeLinear(r, g, b, 0.5f * t, t, 0.4f * t);
+        }
+    });
+    return img;
+}
+
 double chroma(const Lab &c)
 {
     return std::hypot(c.a, c.b);
@@ -181,6 +220,43 @@ class EngineKeys : public QObject
         QVERIFY2(after.L - before.L > 0.5f * (wanted.L - before.L), qPrintable(got));
         QVERIFY2(after.L < wanted.L + 5.0f, qPrintable(got));
         QVERIFY2(flankAfter.L >= flankBefore.L - 1.0f, qPrintable(got));
+    }
+
+    // A photo that lost only its lightness contrast (its blacks lifted to
+    // grey, its colours kept) is faded, not shot dark: its contrast comes
+    // back and its colours do not grow past what they were. Its strong
+    // colours still reach black in a channel, as a darkened photo's do, but
+    // its darkest tones are greys off black; and a dark photo whose strong
+    // colour reaches the top of the range is dark by intent, which keeps
+    // its exposure, not its lifted blacks.
+    void lightnessFadeGetsItsContrastBack_data()
+    {
+        QTest::addColumn<int>("scene");
+        QTest::newRow("a strong colour on black") << 0;
+        QTest::newRow("a red flower in dark leaves") << 1;
+    }
+
+    void lightnessFadeGetsItsContrastBack()
+    {
+        QFETCH(int, scene);
+        const TestImage original = scene == 0 ? guitarOnBlack() : redFlowerInLeaves();
+        TestImage img = original;
+        flattenLightness(img);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        const double fadedChroma = meanChroma(img), originalChroma = meanChroma(original);
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const double restoredChroma = meanChroma(img);
+        const QString got = QString("strength %1; L* off by %2 faded, %3 restored; chroma %4, faded %5, "
+                                    "restored %6")
+                                .arg(plan.strength)
+                                .arg(fadedMoved)
+                                .arg(moved)
+                                .arg(originalChroma)
+                                .arg(fadedChroma)
+                                .arg(restoredChroma);
+        QVERIFY2(moved < 0.6 * fadedMoved, qPrintable(got));
+        QVERIFY2(restoredChroma <= originalChroma * 1.05 + 0.5, qPrintable(got));
     }
 
     // A faded photo of a strong colour gets back its contrast, and never
