@@ -480,14 +480,17 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             // photo) is stretched only as far as the other end allows.
             const float lo = liftedLevel(p, stats.pLow), hi = liftedLevel(p, stats.pHigh);
             const float mean = std::clamp(liftedLevel(p, stats.meanEncoded), lo + 0.01f, hi - 0.01f);
-            // Nor is a photo stretched further than its colours leave room
-            // for (a soft, hazy dune whose colours span the range its luma
-            // falls short of keeps its tones by that room alone). A photo
-            // dark by intent is stretched as any other: a night's tones
-            // span the range, and both ends drawn in are a fade's.
-            const float wanted = levelsStretch(lo, hi, mean, block.contrast);
+            // ... and a photo dark by intent keeps its tones: its dim end
+            // is the night's, not a fade's. Nor is a photo stretched further
+            // than its colours leave room for (a soft, hazy dune whose
+            // colours span the range its luma falls short of keeps its
+            // tones by that room alone).
+            const float keep = 1.0f - deliberateDarkness(stats);
+            const float wanted = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) * keep;
             const float stretch =
-                levelsStretch(lo, hi, mean, block.contrast, colourRoom(p, stats, lo, hi, mean));
+                1.0f +
+                (levelsStretch(lo, hi, mean, block.contrast, colourRoom(p, stats, lo, hi, mean)) - 1.0f) *
+                    keep;
             if (stretch > 1.0f) {
                 p.levelsIn[0] = lo;
                 p.levelsIn[1] = hi;

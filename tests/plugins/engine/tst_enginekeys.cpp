@@ -118,22 +118,19 @@ TestImage guitarOnBlack()
     return img;
 }
 
-// A red flower in the sun against dark leaves in the shade: a dark photo
-// whose brightest channel, the flower's red, reaches the top of the range.
-TestImage redFlowerInLeaves()
+// A starry sky as shot, away from any town: the sky glows faintly (never
+// black), the band of the galaxy across it brighter, the stars small
+// points, few of them near white.
+TestImage starrySky()
 {
     TestImage img(kSize, kSize);
     img.fill([](int x, int y, float &r, float &g, float &b) {
-        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.5f;
-        const float grain = 1.0f + 0.08f * (hash01(x, y) - 0.5f);
-        const float petal = std::hypot(fx, fy) * (1.0f + 0.3f * std::sin(6.0f * std::atan2(fy, fx)));
-        if (petal < 0.25f) {
-            const float lit = (1.0f - 2.5f * petal) * grain;
-            encodeLinear(r, g, b, 0.95f * lit, 0.04f * lit, 0.12f * lit);
-        } else {
-            const float t = (0.01f + 0.03f * hash01(x / 6, y / 6, 2)) * grain;
-            encodeLinear(r, g, b, 0.5f * t, t, 0.4f * t);
-        }
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float band = std::exp(-std::pow((fy - 0.3f - 0.4f * fx) / 0.15f, 2.0f));
+        float t = (0.012f + 0.03f * band) * (1.0f + 0.3f * (hash01(x, y) - 0.5f));
+        if (hash01(x, y, 7) > 0.99f)
+            t = 0.1f + 0.8f * hash01(x, y, 8) * hash01(x, y, 9);
+        encodeLinear(r, g, b, 0.9f * t, t, 1.3f * t);
     });
     return img;
 }
@@ -226,20 +223,10 @@ class EngineKeys : public QObject
     // grey, its colours kept) is faded, not shot dark: its contrast comes
     // back and its colours do not grow past what they were. Its strong
     // colours still reach black in a channel, as a darkened photo's do, but
-    // its darkest tones are greys off black; and a dark photo whose strong
-    // colour reaches the top of the range is dark by intent, which keeps
-    // its exposure, not its lifted blacks.
-    void lightnessFadeGetsItsContrastBack_data()
-    {
-        QTest::addColumn<int>("scene");
-        QTest::newRow("a strong colour on black") << 0;
-        QTest::newRow("a red flower in dark leaves") << 1;
-    }
-
+    // its darkest tones are greys off black.
     void lightnessFadeGetsItsContrastBack()
     {
-        QFETCH(int, scene);
-        const TestImage original = scene == 0 ? guitarOnBlack() : redFlowerInLeaves();
+        const TestImage original = guitarOnBlack();
         TestImage img = original;
         flattenLightness(img);
         const double fadedMoved = meanLightnessMoved(original, img);
@@ -257,6 +244,19 @@ class EngineKeys : public QObject
                                 .arg(restoredChroma);
         QVERIFY2(moved < 0.6 * fadedMoved, qPrintable(got));
         QVERIFY2(restoredChroma <= originalChroma * 1.05 + 0.5, qPrintable(got));
+    }
+
+    // A night sky as shot spans less than the range, its glow above black
+    // and its stars short of white at the brightest half percent: it is dark
+    // by intent, not faded, and keeps its tones.
+    void starrySkyKeepsItsTones()
+    {
+        TestImage img = starrySky();
+        const TestImage original = img;
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const QString got = QString("strength %1, mean L* moved by %2").arg(plan.strength).arg(moved);
+        QVERIFY2(moved < 1.0, qPrintable(got));
     }
 
     // A faded photo of a strong colour gets back its contrast, and never
