@@ -115,11 +115,11 @@ constexpr float kColourShadows = 1.2f;
 // darkest channels off black or greyed its shadows.
 constexpr float kKeptShadowsNone = 0.75f;
 constexpr float kKeptShadowsFull = 0.9f;
-// Smallest channel over the largest of a photo's darkest tones (encoded)
-// up to which they are coloured, and from which they are greys: lifted off
-// black, greys are a fade's, coloured tones a darkened strong colour's.
-constexpr float kLiftedColourFull = 0.6f;
-constexpr float kLiftedGrey = 0.9f;
+// Saturation of a photo's darkest tones up to which they are greys, and
+// from which they are coloured: lifted off black, greys are a fade's,
+// coloured tones a darkened strong colour's.
+constexpr float kLiftedGrey = 0.2f;
+constexpr float kLiftedColourFull = 0.65f;
 
 // The largest channel's brightest tenth of a percent, encoded: at or below
 // the lower level the photo holds no light bright enough to have been
@@ -288,9 +288,10 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // tones are greys lifted off black: a fade in lightness alone lifts them
     // so and keeps its strong colours' smallest channels at black, while
     // darkening leaves the darkest tones black or coloured.
-    const float liftedGrey =
-        need(stats.floorAtLow, kSpanBottomFull, kSpanBottomNone) *
-        need(stats.floorAtLow / std::max(1e-3f, stats.valueAtLow), kLiftedColourFull, kLiftedGrey);
+    const float floorAtLow =
+        linearToSrgb(srgbToLinear(stats.valueAtLow) * std::clamp(1.0f - stats.lowSaturation, 0.0f, 1.0f));
+    const float liftedGrey = need(floorAtLow, kSpanBottomFull, kSpanBottomNone) *
+                             (1.0f - need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull));
     const float darkened = (1.0f - liftedGrey) *
                            (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
                            need(channelGap, kGapPlain, kGapPlainFull) *

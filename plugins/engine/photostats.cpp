@@ -50,7 +50,6 @@ struct Partial {
     std::uint32_t highestHistogram[256] = {};
     double saturation[256] = {};
     double value[256] = {}; // sum of the largest encoded channel, per luma level
-    double floor[256] = {}; // sum of the smallest encoded channel, per luma level
     double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
     long long detailCount = 0;
 };
@@ -83,7 +82,6 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             p.lowestHistogram[std::min(255, static_cast<int>(low * 256.0f))]++;
             p.highestHistogram[std::min(255, static_cast<int>(high * 256.0f))]++;
             p.value[level] += high;
-            p.floor[level] += low;
         }
     }
     // Fine detail: mean absolute difference from the 4-neighbour mean, with
@@ -214,14 +212,12 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     std::uint32_t highestHistogram[256] = {};
     double saturation[256] = {};
     double value[256] = {};
-    double floor[256] = {};
     for (int b = 0; b < bandCount; ++b) {
         const Partial &p = parts[static_cast<size_t>(b)];
         for (int i = 0; i < 256; ++i) {
             s.histogram[i] += p.histogram[i];
             saturation[i] += p.saturation[i];
             value[i] += p.value[i];
-            floor[i] += p.floor[i];
             for (int c = 0; c < 3; ++c)
                 channelHistogram[c][i] += p.channelHistogram[c][i];
             lowestHistogram[i] += p.lowestHistogram[i];
@@ -259,7 +255,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const double total = pixelCount(s.histogram);
     s.valueAtLow = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.0, 0.005));
     s.valueAtHigh = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.995, 1.0));
-    s.floorAtLow = static_cast<float>(meanPerLevel(s.histogram, floor, total, 0.0, 0.005));
+    s.lowSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.0, 0.005));
     s.highlightSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.99, 1.0));
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;
