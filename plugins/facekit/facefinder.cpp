@@ -41,9 +41,9 @@ constexpr double kMaxZoom = 5.0;
 // the frame.
 constexpr double kTurnedSide = 1152;
 // The angles in between, rarer and mostly portraits whose faces fill a
-// quarter of the frame, are searched on the halved copy as it is. A copy
-// whose half would be shorter than this is not halved: it is a small photo
-// itself, which keeps all its pixels.
+// quarter of the frame, are searched at this long side: on the halved copy
+// as it is. A copy whose half would be shorter is not halved: it is a small
+// photo itself, searched at this side or its own, the smaller.
 constexpr long kHalvedSide = 320;
 // The detector finds a face turned up to about 35 degrees either way from the
 // angle it searches (its five filters include two for faces leaning left and
@@ -295,8 +295,12 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
     std::vector<int> searched = quarterTurns;
     if (upright)
         searched.push_back(0);
+    // A small photo's own pixels between the half's size and the copy's are
+    // brought to the half's size: its faces that lean far are as large.
+    const double betweenZoom =
+        std::min(1.0, double(kHalvedSide) / double(std::max(halved.nr(), halved.nc())));
     for (int a : uncoveredAngles(between, searched))
-        canvases.push_back({a, 1.0, 2, &halved, 0, size_t(-1), {}});
+        canvases.push_back({a, betweenZoom, 2, &halved, 0, size_t(-1), {}});
 
     std::vector<StagedImage> images(canvases.size());
     for (size_t i = 0; i < canvases.size(); ++i) {

@@ -154,27 +154,31 @@ class TestSmallFaces : public QObject
         QCOMPARE(facesFound(photo.transformed(QTransform().rotate(degrees))), 1);
     }
 
-    void aLeaningFaceOfALargePhotoIsFoundWhereItIs_data()
+    void aLeaningFaceOfAPhotoIsFoundWhereItIs_data()
     {
         QTest::addColumn<int>("degrees");
-        for (int degrees : {45, -45, 135})
-            QTest::addRow("%d", degrees) << degrees;
+        QTest::addColumn<int>("height"); // of the upright portrait
+        // Turned, 575 rows give a frame larger than the copy, which is then
+        // halved; 363 a small photo, shrunk to the half's size.
+        for (int height : {575, 363})
+            for (int degrees : {45, -45, 135})
+                QTest::addRow("%d, %d rows", degrees, height) << degrees << height;
     }
 
-    // A portrait leaning an eighth of a turn or more, its frame larger than
-    // the copy: the face is found in the search of the angles in between,
-    // which reads the copy halved, and its eyes are placed where the turn
-    // takes those of the upright face.
-    void aLeaningFaceOfALargePhotoIsFoundWhereItIs()
+    // A portrait leaning an eighth of a turn or more: the face is found in
+    // the search of the angles in between, which reads a copy at most 320
+    // pixels long, and its eyes are placed where the turn takes those of the
+    // upright face.
+    void aLeaningFaceOfAPhotoIsFoundWhereItIs()
     {
         QFETCH(int, degrees);
-        const QImage upright = head().scaled(475, 575, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QFETCH(int, height);
+        const QImage upright = head().scaledToHeight(height, Qt::SmoothTransformation);
         const std::vector<SFBFaceRecord> straight = facesIn(upright);
         QCOMPARE(int(straight.size()), 1);
         const QTransform turn =
             QImage::trueMatrix(QTransform().rotate(degrees), upright.width(), upright.height());
         const QImage turned = upright.transformed(turn, Qt::SmoothTransformation);
-        QVERIFY(std::max(turned.width(), turned.height()) > int(lumetta::px::kFaceSearchSide));
         const std::vector<SFBFaceRecord> found = facesIn(turned);
         QCOMPARE(int(found.size()), 1);
         const QPointF want = turn.map(eyesMiddle(straight[0]));
