@@ -14,10 +14,15 @@
 namespace lumetta::px
 {
 
-// The longer side of the reduced copy.
-constexpr std::uint32_t kFaceSearchSide = 320;
+// The longer side of the reduced copy. A group photo's faces, a twentieth of
+// the long side, keep 32 of its pixels: enough eyes and mouth for the
+// detector once the copy is enlarged to its window, where 16 pixels of a
+// 320-pixel copy enlarged as far are a blur. The copy's cost is reading the
+// photo, the same at any side; the search decides which of its scales read
+// the copy at this size.
+constexpr std::uint32_t kFaceSearchSide = 640;
 
-// The reduced copy's size: the longer side 320, the other in proportion
+// The reduced copy's size: the longer side 640, the other in proportion
 // (truncated), both made even. False when the photo is no larger than that
 // (it is searched at its own size) or a side would be 63 pixels or less.
 inline bool faceSearchCopySize(int width, int height, int *copyWidth, int *copyHeight)

@@ -1,5 +1,6 @@
 #include "annotatedbench.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -174,17 +175,23 @@ Remade withFacesOfATwentieth(const QImage &photo, const AnnotatedPhoto &marked)
     return out;
 }
 
-// The photo stored turned by a quarter, clockwise.
-Remade turnedAQuarter(const QImage &photo, const AnnotatedPhoto &marked)
+// The photo stored turned clockwise by some degrees, its marked boxes turned with it.
+Remade turnedBy(const QImage &photo, const AnnotatedPhoto &marked, int degrees)
 {
-    Remade out{photo.transformed(QTransform().rotate(90)), marked};
+    const QTransform turn = QImage::trueMatrix(QTransform().rotate(degrees), photo.width(), photo.height());
+    Remade out{photo.transformed(turn), marked};
     for (AnnotatedFace &f : out.marked.faces) {
-        // (x, y) goes to (h - 1 - y, x).
-        const QRect b = f.box;
-        f.box = QRect(photo.height() - b.y() - b.height(), b.x(), b.height(), b.width());
+        f.box = turn.mapRect(QRectF(f.box)).toRect();
         f.parts.clear();
     }
     return out;
+}
+
+// Tuning (0) or held out (1), by a hash of the file name: the made-over
+// photos' figures are given for each half.
+int halfOf(const QString &fileName)
+{
+    return QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Md5).at(0) & 1;
 }
 
 // Each marked face takes the found face that overlaps it most, once.
@@ -241,7 +248,7 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
     SFBEngine *engine = nullptr;
     if (SFB_Create(&engine) != SFB_OK)
         return 1;
-    Tally t;
+    Tally t, upright[2];
     for (const QString &file : input.annotationFiles) {
         const std::vector<AnnotatedPhoto> photos = readAnnotatedPhotos(file);
         if (photos.empty()) {
@@ -258,6 +265,7 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
             ++t.photos;
             const int before = t.found;
             score(engine, marked, found, t);
+            score(engine, marked, found, upright[halfOf(QFileInfo(marked.file).fileName())]);
             std::printf("  %-28s %2d marked, %2d matched, %2d found, %6.1f ms (processor %6.1f ms)\n",
                         qPrintable(marked.file), int(marked.faces.size()), t.found - before, int(found.count),
                         t.detectMs.back(), t.detectCpuMs.back());
@@ -274,20 +282,31 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                     qPrintable(QFileInfo(path).fileName()), int(found.count), t.detectMs.back(),
                     t.detectCpuMs.back());
     }
-    // The same photos made over: faces of a twentieth of the long side, and turned.
-    Tally small, turned;
+    // The same photos made over: faces of a twentieth of the long side, and
+    // stored turned by each quarter; each half of the photos on its own.
+    const int turns[] = {90, 180, 270};
+    Tally small[2], turned[3][2];
     for (const QString &file : input.annotationFiles) {
         const QString folder = QFileInfo(file).absolutePath() + '/';
         for (const AnnotatedPhoto &marked : readAnnotatedPhotos(file)) {
             const QImage photo(folder + marked.file);
             if (photo.isNull() || marked.faces.empty())
                 continue;
-            for (auto [made, tally] : {std::make_pair(withFacesOfATwentieth(photo, marked), &small),
-                                       std::make_pair(turnedAQuarter(photo, marked), &turned)}) {
+            const int half = halfOf(QFileInfo(marked.file).fileName());
+            std::vector<std::pair<Remade, Tally *>> made = {
+                {withFacesOfATwentieth(photo, marked), &small[half]}};
+            for (int i = 0; i < 3; ++i)
+                made.emplace_back(turnedBy(photo, marked, turns[i]), &turned[i][half]);
+            for (auto &[remade, tally] : made) {
                 OwnedImage image;
                 Found found;
-                detectIn(engine, made.photo, 1, image, found, *tally);
-                score(engine, made.marked, found, *tally);
+                detectIn(engine, remade.photo, 1, image, found, *tally);
+                const int before = tally->found;
+                score(engine, remade.marked, found, *tally);
+                if (std::getenv("LUMETTA_BENCH_VERBOSE"))
+                    std::printf("  %s made over, %d x %d: %d of %d matched, %d found\n",
+                                qPrintable(marked.file), remade.photo.width(), remade.photo.height(),
+                                tally->found - before, int(remade.marked.faces.size()), int(found.count));
             }
         }
     }
@@ -317,11 +336,20 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                 sorted.empty() ? 0.0 : sorted.back());
     std::printf("  detection per photo, processor time of all threads: mean %.1f ms\n", mean(t.detectCpuMs));
     std::printf("  analysis (landmarks, class) per photo with faces: mean %.1f ms\n", mean(t.analyseMs));
-    std::printf("the marked photos on a canvas whose long side is 20 faces wide: %d of %d found, %d false "
-                "positives, detection mean %.1f ms\n",
-                small.found, small.marked, small.falseHits, mean(small.detectMs));
-    std::printf("the marked photos stored turned by a quarter: %d of %d found, %d false positives, detection "
-                "mean %.1f ms\n",
-                turned.found, turned.marked, turned.falseHits, mean(turned.detectMs));
+    const auto byHalf = [](const char *what, const Tally *h) {
+        std::vector<double> wall = h[0].detectMs, cpu = h[0].detectCpuMs;
+        wall.insert(wall.end(), h[1].detectMs.begin(), h[1].detectMs.end());
+        cpu.insert(cpu.end(), h[1].detectCpuMs.begin(), h[1].detectCpuMs.end());
+        std::printf("%s: tuning half %d of %d, held-out half %d of %d found, %d false positives", what,
+                    h[0].found, h[0].marked, h[1].found, h[1].marked, h[0].falseHits + h[1].falseHits);
+        if (!wall.empty())
+            std::printf(", detection mean %.1f ms (processor %.1f ms)", mean(wall), mean(cpu));
+        std::printf("\n");
+    };
+    byHalf("the marked photos as they are", upright);
+    byHalf("the marked photos on a canvas whose long side is 20 faces wide", small);
+    for (int i = 0; i < 3; ++i)
+        byHalf(qPrintable(QStringLiteral("the marked photos stored turned by %1 degrees").arg(turns[i])),
+               turned[i]);
     return 0;
 }

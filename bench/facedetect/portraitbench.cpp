@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/facesearchcopy.h"
 #include "faceengine/core/sfbdetect.h"
 #include "faceengine/core/sfbengineops.h"
 #include "faceengine/image/bfbregion.h"
@@ -71,9 +72,9 @@ int runPortraitBench(int repeats)
         return 1;
     }
 
-    // The kit's detection alone, on the engine's 320-pixel copy.
+    // The kit's detection alone, on the engine's copy.
     SFBImage reduced{};
-    BFB_ScaleImageMax(a, &photo.image, 320, &reduced);
+    BFB_ScaleImageMax(a, &photo.image, lumetta::px::kFaceSearchSide, &reduced);
     FKDetectorSettings settings{};
     settings.size = sizeof settings;
     settings.flags = 0x822;

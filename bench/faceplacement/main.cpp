@@ -34,6 +34,8 @@
 // the lip features coloured as teeth are (and their surroundings enlarged);
 // LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text] measures only
 // the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
+// PORTRAITS=file:side[,...] only saves crops of each eye feature and the teeth
+// on the first face of each photo scaled to `side` (see portraitshots.h).
 // Each crop shows before, after and where the change fell against the zone; red-eye
 // crops show each corrected and each painted pupil before and after.
 // Last, a real red-eye photo (see measureRealRedEye).
@@ -43,7 +45,9 @@
 #include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/annotatedfaces.h"
 #include "bench/faceplacement/benchcrops.h"
+#include "bench/faceplacement/benchretouch.h"
 #include "bench/faceplacement/facezones.h"
+#include "bench/faceplacement/portraitshots.h"
 #include "bench/faceplacement/retouchmeasures.h"
 #include "faceengine/kit/fkkit.h"
 #include "model/params/vekparams.h"
@@ -79,42 +83,12 @@ double msSince(Clock::time_point t)
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// The photo retouched as the apply pipeline does it: each region of the face
-// list (or of face `only`) copied out, retouched, copied back.
-QImage retouched(const QImage &photo, const VEKParams &params, FaceEngineState &state, int only, double *ms)
-{
-    QImage out = photo.copy();
-    const auto start = Clock::now();
-    for (const FaceRegion &where :
-         FaceRetouching::faceRegions(state, out.width(), out.height(), FaceConfiguration::allSkin(params))) {
-        if (only >= 0 && where.face != only)
-            continue;
-        QImage region = out.copy(where.area);
-        PlatformImage view = rgbViewOf(region);
-        if (!FaceRetouching::retouchFaceRegion(params, view, where, false, state))
-            std::fprintf(stderr, "  retouching failed on a region\n");
-        QPainter(&out).drawImage(where.area.topLeft(), region);
-    }
-    if (ms)
-        *ms = msSince(start);
-    return out;
-}
-
 struct Feature {
     const char *name;
     FaceZones::Zone zone;
     std::function<void(VEKParams &)> set;
     bool lips = false;
 };
-
-// Only the group switches; every feature off.
-VEKParams noFeature()
-{
-    VEKParams p = defaultParams();
-    p.bGroupFace = p.bGroupEyes = p.bGroupSkin = p.bGroupMakeup = true;
-    p.fbSmoothOn = false;
-    return p;
-}
 
 // The slider level the features are measured at: 100, or LEVEL in the environment.
 int sliderLevel()
@@ -536,6 +510,18 @@ int main(int argc, char **argv)
         return 1;
     }
     FK_SetKitFolder(LUMETTA_PLUGIN_DIR);
+    // PORTRAITS=file:side[,file:side] saves crops of each eye feature and the
+    // teeth of each photo's first face into the crops folder, and stops there.
+    const QStringList shots = qEnvironmentVariable("PORTRAITS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &shot : shots) {
+        const QString file = shot.section(QLatin1Char(':'), 0, 0);
+        const int side = shot.section(QLatin1Char(':'), 1, 1).toInt();
+        const QString name = QStringLiteral("%1-%2").arg(QFileInfo(file).completeBaseName()).arg(side);
+        std::printf("%s: %s\n", qPrintable(name),
+                    savePortraitShots(file, side, crops, name) ? "crops saved" : "no photo or no face");
+    }
+    if (!shots.isEmpty())
+        return 0;
     QVector<Scene> portraits, groups;
     for (const AnnotatedPhoto &photo : photos)
         scenesOf(photo, scale, 1600, portraits, groups);

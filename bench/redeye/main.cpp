@@ -1,7 +1,7 @@
 // bench_redeye: where automatic red-eye changes real photos, through the
 // platform's own path (the engine's faces and eye boxes, the red-eye library's
 // detection on the preview and its correction of the full photo).
-//   bench_redeye [--crops FOLDER] [--paint R,G,B] PHOTO|FOLDER ...
+//   bench_redeye [--crops FOLDER] [--paint R,G,B|flash] PHOTO|FOLDER ...
 // For each photo it prints the faces the application found, the eyes (of the
 // faces marked by hand or found by the kit in the photo at its own size) and
 // which of them are red, and the pixels red-eye changed: inside pupil zones,
@@ -10,11 +10,12 @@
 // every red pupil's red gone. Photos are split into two halves by a hash of
 // their file name: tuning (A) and held out (B), each summed on its own.
 // With --paint every eye of the faces (whose opening is 4 pixels high or more)
-// first gets a flash pupil of that colour painted in its iris (the middle of
-// the darkest third of the opening), a third of the opening's height in
-// radius with a soft edge, as a camera draws it: the
-// eyes are then red, and each should be cleared (a tenth of the red of its
-// painted disc left at most).
+// first gets a flash pupil drawn in its iris as a camera records it
+// (flashpupil.h: brightest in the middle, a soft rim, a catchlight, some eyes
+// looking aside, some pupils partly under the upper lid), of the given R,G,B
+// or, with `--paint flash`, of the reds a flash gives in turns. The eyes are
+// then red, and each should be cleared (a tenth of the red of its painted
+// disc left at most); a painted eye's pupil zone is its iris.
 // SHOW_REGIONS=1 in the environment prints each region the library found.
 // With --crops each eye that is red or changed, and the surroundings of each
 // region found, are saved enlarged (4x or more), before beside after.
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -45,8 +47,10 @@
 #include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/annotatedfaces.h"
 #include "bench/redeye/eyezones.h"
+#include "bench/redeye/flashpupil.h"
 #include "bench/redeye/truthfaces.h"
 #include "platform/apply/enginecontext.h"
+#include "platform/apply/redeyeeyes.h"
 #include "platform/facade/vekplatformwin.h"
 #include "plugins/redeye/redeyeapi.h"
 
@@ -64,7 +68,7 @@ struct PlatformDeleter {
 struct Totals {
     int photos = 0, eyes = 0, redEyes = 0, redEyesCleared = 0;
     long pupil = 0, opening = 0, outside = 0, notRed = 0;
-    double analysisMs = 0;
+    double analysisMs = 0, redEyeMs = 0;
 };
 
 // Held out (B) or tuning (A), by an FNV-1a hash of the file name.
@@ -78,73 +82,16 @@ bool heldOut(const QString &path)
 
 struct Paint {
     bool on = false;
-    int r = 0, g = 0, b = 0;
+    bool mixed = false; // the reds a flash gives, in turns
+    FlashRed red{0, 0, 0, "given"};
 };
 
-// A flash pupil in each eye of the faces: a disc a third of the opening's
-// height in radius about its middle, blended into what lies beneath over a
-// pixel and a half at its rim.
-struct Painted {
-    bool done = false;
-    QPointF centre;
-    double radius = 0;
-};
-
-// Returns, eye by eye (two a face), the pupil it got, if any.
-QVector<Painted> paintPupils(QImage &photo, const QVector<FacePoints> &faces, const Paint &paint)
-{
-    QVector<Painted> painted;
-    for (const FacePoints &f : faces)
-        for (int first : {36, 42}) {
-            QPolygonF opening;
-            for (int i = 0; i < 6; ++i)
-                opening << f[first + i] + QPointF(0.5, 0.5);
-            const QRectF box = opening.boundingRect();
-            painted << Painted{};
-            if (box.height() < 4)
-                continue;
-            // The iris: the darkest third of the opening's pixels, about their middle.
-            std::vector<std::pair<int, QPoint>> dark;
-            for (int y = int(box.top()); y <= int(box.bottom()); ++y)
-                for (int x = int(box.left()); x <= int(box.right()); ++x)
-                    if (photo.rect().contains(x, y) &&
-                        opening.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill)) {
-                        const uchar *p = photo.constScanLine(y) + 3 * x;
-                        dark.push_back({299 * p[0] + 587 * p[1] + 114 * p[2], QPoint(x, y)});
-                    }
-            if (dark.empty())
-                continue;
-            painted.back().done = true;
-            std::sort(dark.begin(), dark.end(),
-                      [](const auto &a, const auto &b) { return a.first < b.first; });
-            QPointF c;
-            const size_t third = std::max<size_t>(1, dark.size() / 3);
-            for (size_t i = 0; i < third; ++i)
-                c += QPointF(dark[i].second) + QPointF(0.5, 0.5);
-            c /= double(third);
-            const double radius = box.height() / 3;
-            painted.back().centre = c;
-            painted.back().radius = radius;
-            for (int y = int(c.y() - radius - 2); y <= int(c.y() + radius + 2); ++y)
-                for (int x = int(c.x() - radius - 2); x <= int(c.x() + radius + 2); ++x) {
-                    if (!photo.rect().contains(x, y))
-                        continue;
-                    const double d = std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y());
-                    const double t = std::clamp((radius + 0.75 - d) / 1.5, 0.0, 1.0);
-                    uchar *p = photo.scanLine(y) + 3 * x;
-                    const int to[3] = {paint.r, paint.g, paint.b};
-                    for (int k = 0; k < 3; ++k)
-                        p[k] = uchar(std::lround(p[k] + t * (to[k] - p[k])));
-                }
-        }
-    return painted;
-}
-
-// A painted pupil's red: 25 levels above green and blue and 1.2 times them.
-bool paintedRed(const uchar *p)
+// A painted pupil's red: 25 levels above green and blue, and above the
+// eye's own iris (a reddish brown one is no red pupil), and 1.2 times them.
+bool paintedRed(const uchar *p, int irisLead)
 {
     const int m = std::max(p[1], p[2]);
-    return p[0] >= m + 25 && p[0] >= 1.2 * m;
+    return p[0] >= m + 25 + std::max(0, irisLead) && p[0] >= 1.2 * m;
 }
 
 bool changedAt(const QImage &a, const QImage &b, int x, int y)
@@ -165,6 +112,14 @@ void saveEye(const QString &folder, const QString &name, const QImage &before, c
     p.drawImage(big.width() + 4, 0, after.copy(r).scaled(big));
     p.end();
     sheet.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The process's processor time so far, in milliseconds (every thread's).
+double processorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 QImage previewOf(const QImage &full)
@@ -194,12 +149,10 @@ int main(int argc, char **argv)
             QDir().mkpath(crops);
         } else if (args[0] == QLatin1String("--paint")) {
             const QStringList rgb = args[1].split(',');
-            paint.on = rgb.size() == 3;
-            if (paint.on) {
-                paint.r = rgb[0].toInt();
-                paint.g = rgb[1].toInt();
-                paint.b = rgb[2].toInt();
-            }
+            paint.mixed = args[1] == QLatin1String("flash");
+            paint.on = paint.mixed || rgb.size() == 3;
+            if (rgb.size() == 3)
+                paint.red = FlashRed{rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt(), "given"};
         }
         args = args.mid(2);
     }
@@ -214,14 +167,16 @@ int main(int argc, char **argv)
         }
     }
     if (photos.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B] PHOTO|FOLDER ...\n");
+        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B|flash] PHOTO|FOLDER ...\n");
         return 1;
     }
     std::unique_ptr<VEKPlatformWin, PlatformDeleter> platform(
         static_cast<VEKPlatformWin *>(VEKPlatformCreate("Lumetta", LUMETTA_PLUGIN_DIR, "/tmp", "", 0, 0)));
     QLibrary library(QStringLiteral(LUMETTA_PLUGIN_DIR "/redeye"));
     auto correct = reinterpret_cast<ReCorrectRegionsFn>(library.resolve("ReCorrectRegions"));
-    if (!platform || !correct) {
+    auto detect = reinterpret_cast<ReDetectAutoExFn>(library.resolve("ReDetectAutoEx"));
+    auto emptyList = reinterpret_cast<ReListEmptyFn>(library.resolve("ReListEmpty"));
+    if (!platform || !correct || !detect || !emptyList) {
         std::fprintf(stderr, "bench_redeye: the plug-ins of %s could not be loaded\n", LUMETTA_PLUGIN_DIR);
         return 1;
     }
@@ -243,9 +198,11 @@ int main(int argc, char **argv)
             continue;
         }
         const QVector<FacePoints> faces = truthFaces(full, markedFaces);
-        QVector<Painted> painted;
+        QVector<FlashPupil> painted;
+        const QImage unpainted = paint.on ? full.copy() : QImage();
         if (paint.on)
-            painted = paintPupils(full, faces, paint);
+            painted =
+                paintFlashPupils(full, faces, QFileInfo(path).fileName(), paint.mixed ? nullptr : &paint.red);
         QImage preview = previewOf(full);
         EngineContext context(platform.get());
         EngineContext::Steps steps;
@@ -255,6 +212,30 @@ int main(int argc, char **argv)
         context.runAnalysis(rgbViewOf(full), rgbViewOf(preview), -1, {}, false, nullptr, steps, false,
                             nullptr, 0, {});
         const double analysisMs = clock.nsecsElapsed() / 1e6;
+        // Red-eye's own cost in processor time: its search in each eye
+        // opening of the faces found, twice as the analysis runs it (for the
+        // full photo's measure and the preview's), and its correction.
+        double redEyeMs = 0;
+        {
+            RedEyeImageDesc searched = {};
+            searched.size = sizeof searched;
+            searched.width = searched.referenceWidth = full.width();
+            searched.height = searched.referenceHeight = full.height();
+            searched.format = RE_FORMAT_RGB24;
+            searched.stride = int32_t(full.bytesPerLine());
+            searched.pixels = full.bits();
+            const double cpu = processorMs();
+            const RedEyeEyes eyes(context.engineFaces(), full.width(), full.height());
+            for (int pass = 0; pass < 2; ++pass)
+                for (const ReEyeOpening &opening : eyes.openings()) {
+                    ReListHead found;
+                    ReListInit(&found);
+                    detect(&searched, nullptr, const_cast<ReEyeOpening *>(&opening), nullptr, nullptr,
+                           0x7000000 | RE_DETECT_IN_EYE, &found);
+                    emptyList(&found);
+                }
+            redEyeMs = processorMs() - cpu;
+        }
         QImage fixed = full.copy();
         RedEyeImageDesc desc = {};
         desc.size = sizeof desc;
@@ -272,7 +253,9 @@ int main(int argc, char **argv)
                                 r->centreY, r->radius, r->eyeFloor - 1, r->referenceWidth,
                                 r->referenceHeight);
                 }
+            const double cpu = processorMs();
             correct(&desc, regions, 0, 0, 0);
+            redEyeMs += processorMs() - cpu;
             int n = 0;
             for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty(); e = e->next, ++n) {
                 const auto *r = reinterpret_cast<const ReRegion *>(e);
@@ -292,20 +275,40 @@ int main(int argc, char **argv)
         for (int y = 0; y < full.height(); ++y)
             for (int x = 0; x < full.width(); ++x) {
                 const int eye = zones.eyeAt(x, y);
-                const EyeZones::Place place = zones.placeOf(x, y);
+                EyeZones::Place place = zones.placeOf(x, y);
+                // A painted eye's pupil zone is its painted iris, wherever the gaze put it.
+                if (eye >= 0 && eye < painted.size() && painted[eye].done)
+                    place =
+                        QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <= painted[eye].iris
+                            ? EyeZones::Pupil
+                            : EyeZones::Opening;
                 const uchar *was = full.constScanLine(y) + 3 * x, *is = fixed.constScanLine(y) + 3 * x;
+                // Red the painting put there (the lids' and the skin's own red
+                // beside a painted pupil is not the pupil's): wherever the
+                // landmarks' outline runs, it is the pupil.
+                bool redPainted = false;
+                if (paint.on) {
+                    const uchar *own = unpainted.constScanLine(y) + 3 * x;
+                    redPainted =
+                        eye >= 0 && eye < painted.size() && paintedRed(was, painted[eye].irisLead) &&
+                        std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) + std::abs(was[2] - own[2]) >=
+                            24;
+                    if (redPainted)
+                        place = EyeZones::Pupil;
+                }
                 if (!paint.on && eye >= 0 && place == EyeZones::Pupil && zones.eyes()[eye].red) {
                     const int skin = zones.eyes()[eye].skinLead;
                     redBefore[eye] += EyeZones::redAgainst(was, skin);
                     redAfter[eye] += EyeZones::redAgainst(is, skin);
                 }
-                // A painted pupil's red counts within its disc and the pixel of its soft rim.
-                for (int k = 0; k < painted.size(); ++k)
-                    if (painted[k].done && QLineF(painted[k].centre, QPointF(x + 0.5, y + 0.5)).length() <=
-                                               painted[k].radius + 1) {
-                        redBefore[k] += paintedRed(was);
-                        redAfter[k] += paintedRed(is);
-                    }
+                // A painted pupil's red counts within its disc and the pixel of
+                // its soft rim, where the opening shows it.
+                if (eye >= 0 && eye < painted.size() && painted[eye].done &&
+                    QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <=
+                        painted[eye].radius + 1) {
+                    redBefore[eye] += redPainted;
+                    redAfter[eye] += redPainted && paintedRed(is, painted[eye].irisLead);
+                }
                 if (!changedAt(full, fixed, x, y))
                     continue;
                 ++counts[place];
@@ -321,6 +324,10 @@ int main(int argc, char **argv)
                 ++red;
                 // Cleared: at most a tenth of its red left.
                 cleared += redAfter[k] * 10 <= redBefore[k];
+                if (redAfter[k] * 10 > redBefore[k] && k < painted.size())
+                    std::printf("  eye %d at %.0f,%.0f (%s, radius %.1f) keeps %d of %d red pixels\n", k,
+                                painted[k].centre.x(), painted[k].centre.y(), qPrintable(painted[k].kind),
+                                painted[k].radius, redAfter[k], redBefore[k]);
             }
             if (!crops.isEmpty() && (e.red || touched[k]))
                 saveEye(crops,
@@ -332,11 +339,11 @@ int main(int argc, char **argv)
         }
         std::printf(
             "%c %-34s %5dx%-5d faces %2d (app %2d)  eyes %2d red %2d cleared %2d | changed: pupils %5ld, "
-            "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms\n",
+            "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms, red-eye %5.1f ms CPU\n",
             heldOut(path) ? 'B' : 'A', qPrintable(QFileInfo(path).fileName()), full.width(), full.height(),
             int(zones.eyes().size() / 2), context.engineFaceCount(), int(zones.eyes().size()), red, cleared,
-            counts[EyeZones::Pupil], counts[EyeZones::Opening], counts[EyeZones::Outside], notRed,
-            analysisMs);
+            counts[EyeZones::Pupil], counts[EyeZones::Opening], counts[EyeZones::Outside], notRed, analysisMs,
+            redEyeMs);
         ++t.photos;
         t.eyes += zones.eyes().size();
         t.redEyes += red;
@@ -346,14 +353,16 @@ int main(int argc, char **argv)
         t.outside += counts[EyeZones::Outside];
         t.notRed += notRed;
         t.analysisMs += analysisMs;
+        t.redEyeMs += redEyeMs;
     }
     for (int h = 0; h < 2; ++h) {
         const Totals &t = halves[h];
         std::printf("%s: %d photos, %d eyes, %d red, %d cleared; changed in pupils %ld, in openings outside "
                     "pupils %ld, outside openings %ld (target 0), on eyes not red %ld (target 0); analysis "
-                    "mean %.1f ms\n",
+                    "mean %.1f ms, red-eye mean %.1f ms CPU\n",
                     h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
-                    t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0);
+                    t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0,
+                    t.photos ? t.redEyeMs / t.photos : 0.0);
     }
     return 0;
 }

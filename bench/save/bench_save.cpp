@@ -415,15 +415,29 @@ int compareFiles(const QString &first, const QString &second)
     return 0;
 }
 
+// Processor ms of every thread of the children ended so far: beside the
+// wall-clock time, what a busy machine does not swing.
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+// The processor ms of the last process, or pipe of processes, timed.
+double g_lastCpuMs = 0;
+
 // The wall-clock ms of one child process run to its end, -1 when it failed.
 double timeProcess(const QString &program, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double cpuStart = childrenCpuMs();
     const auto start = Clock::now();
     child.start(program, arguments);
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
+    g_lastCpuMs = childrenCpuMs() - cpuStart;
     return msSince(start);
 }
 
@@ -434,12 +448,14 @@ double timeDjpegCjpeg(const QString &photo, const QString &out)
     decode.setStandardOutputProcess(&encode);
     decode.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     encode.setStandardOutputFile(out);
+    const double cpuStart = childrenCpuMs();
     const auto start = Clock::now();
     decode.start(QStringLiteral("djpeg"), {photo});
     encode.start(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("92")});
     const bool ok = decode.waitForFinished(-1) && encode.waitForFinished(-1) &&
                     decode.exitStatus() == QProcess::NormalExit && decode.exitCode() == 0 &&
                     encode.exitStatus() == QProcess::NormalExit && encode.exitCode() == 0;
+    g_lastCpuMs = childrenCpuMs() - cpuStart;
     return ok ? msSince(start) : -1;
 }
 
@@ -485,12 +501,16 @@ int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
         plugins + QStringList{QStringLiteral("--save-once"), photo, ourOut, QStringLiteral("0")};
     if (timeProcess(self, flowArgs) < 0 || timeProcess(self, saveArgs) < 0)
         return 1;
-    std::vector<double> a, b, c;
+    std::vector<double> a, b, c, aCpu, bCpu, cCpu;
     for (int i = 0; i < rounds; ++i) {
         a.push_back(timeDjpegCjpeg(photo, bareOut));
+        aCpu.push_back(g_lastCpuMs);
         b.push_back(timeProcess(self, flowArgs));
+        bCpu.push_back(g_lastCpuMs);
         a.push_back(timeDjpegCjpeg(photo, bareOut));
+        aCpu.push_back(g_lastCpuMs);
         c.push_back(timeProcess(self, saveArgs));
+        cCpu.push_back(g_lastCpuMs);
         if (a.back() < 0 || b.back() < 0 || c.back() < 0)
             return 1;
     }
@@ -503,6 +523,10 @@ int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
                 median(b), median(b) / median(a));
     std::printf("C' saveImage alone, the whole process:           %7.0f  C'/A' %5.2f  (target <= 2)\n",
                 median(c), median(c) / median(a));
+    std::printf("processor time of all threads, medians: A' %.0f ms, B' %.0f ms (B'/A' %.2f), C' %.0f ms "
+                "(C'/A' %.2f)\n",
+                median(aCpu), median(bCpu), median(bCpu) / median(aCpu), median(cCpu),
+                median(cCpu) / median(aCpu));
     std::printf("load average at the start: %s, at the end: %s\n", qPrintable(load),
                 qPrintable(loadAverage()));
     return 0;

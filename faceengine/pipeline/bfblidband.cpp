@@ -137,6 +137,10 @@ bool lidAt(const BFBPoint *contour, int32_t n, int32_t first, int32_t last, doub
     return false;
 }
 
+// The make-up's edge toward the eye rises over this share of the eye's width
+// from the rim, and this many pixels at least.
+constexpr double kSoftEdge = 0.04, kSoftestEdge = 1.5;
+
 // Past the iris's edge a lid found this much farther from the middle still
 // counts; beyond, the lid found is not trusted.
 constexpr double kMostOpenAbove = 1.0 / 6, kMostOpenBelow = 0.1;
@@ -220,6 +224,20 @@ class LidGeometry
         }
     }
 
+    // The eye's width in pixels.
+    double width() const { return m_width; }
+
+    // Lashes are short at the inner corner: 0..1, nothing a little beyond
+    // the corner, whole a fifth of the eye's width out from it.
+    double innerFade(double x, double y) const
+    {
+        if (m_n < 4 || m_width <= 0)
+            return 1;
+        const double along = ((x - m_x[m_inner]) * -m_ax + (y - m_y[m_inner]) * -m_ay) / (m_width * m_width);
+        const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
+        return in * in * (3 - 2 * in);
+    }
+
     // The distance from the outline in shares of the eye's width, negative
     // inside it; 0 without a usable outline.
     double beyond(double x, double y) const
@@ -274,9 +292,7 @@ class LidGeometry
         const double drop = std::clamp(1 - beyond / (m_line.edge * m_width), 0.0, 1.0);
         const double fall =
             m_line.tail * (1 - t) * (1 - t) + (1 - m_line.tail) * drop * drop * (3 - 2 * drop);
-        const double along = ((x - m_x[m_inner]) * -m_ax + (y - m_y[m_inner]) * -m_ay) / (m_width * m_width);
-        const double in = std::clamp((along - kInnerStart) / (kInnerFull - kInnerStart), 0.0, 1.0);
-        *lash = int32_t(std::lround(peak * fall * in * in * (3 - 2 * in)));
+        *lash = int32_t(std::lround(peak * fall * innerFade(x, y)));
     }
 
   private:
@@ -317,7 +333,7 @@ class LidSkin
     // lids over and under it: what of it shows is never made up.
     LidSkin(const SFBImage &img, const LidGeometry &geometry, const BFBRect &box, const uint8_t *saved,
             const BFBEyeRecord *iris)
-        : m_iris(iris)
+        : m_iris(iris), m_box(box), m_saved(saved)
     {
         if (!m_yuv.bind(&img))
             return;
@@ -369,7 +385,113 @@ class LidSkin
         return skin + ((256 - skin) * near >> 8);
     }
 
+    // Moves each lid point of the eye's outline of n points (the outer corner
+    // first, the inner at n / 2) out to the lid's rim the photo shows, when the
+    // point lies inside the opening: along the outline's normal, the first
+    // pixel whose colour is nearer the lid's skin than the opening's own
+    // (read halfway to the other lid, iris or white), searched a few pixels
+    // out. On a slit or a blurred eye the landmarks often lie a pixel or two
+    // inside the opening, and the lash line drawn from them crossed the iris
+    // and the white.
+    void openToRim(BFBPoint *contour, int32_t n) const
+    {
+        if (!m_known || n < 6)
+            return;
+        const int32_t inner = n / 2;
+        const double width =
+            std::hypot(double(contour[inner].x - contour[0].x), double(contour[inner].y - contour[0].y));
+        const double most = std::max(kLeastRimSearch, kRimSearch * width);
+        double moves[kMostOutline] = {};
+        double nx[kMostOutline] = {}, ny[kMostOutline] = {};
+        for (int32_t i = 1; i < n; ++i)
+            if (i != inner)
+                moves[i] = rimOffset(contour, n, i, most, &nx[i], &ny[i]);
+        // Each point takes the middle of its own and its neighbours' moves, so
+        // a lash or a catchlight read at one point does not kink the lid.
+        for (int32_t i = 1; i < n; ++i) {
+            if (i == inner)
+                continue;
+            double m[3] = {moves[i - 1], moves[i], moves[(i + 1) % n]};
+            std::sort(m, m + 3);
+            contour[i].x += int32_t(std::lround(m[1] * nx[i]));
+            contour[i].y += int32_t(std::lround(m[1] * ny[i]));
+        }
+    }
+
   private:
+    // How far out of point i the lid's rim lies (0 to `most` pixels), and the
+    // outline's outward normal there.
+    double rimOffset(const BFBPoint *contour, int32_t n, int32_t i, double most, double *nx, double *ny) const
+    {
+        const int32_t inner = n / 2;
+        const BFBPoint p = contour[i], a = contour[i - 1], b = contour[(i + 1) % n];
+        double other = 0;
+        if (!(i < inner ? lidAt(contour, n, inner, 0, p.x, &other)
+                        : lidAt(contour, n, 0, inner, p.x, &other)))
+            return 0;
+        const double height = std::abs(other - p.y);
+        if (height < kLeastOpening)
+            return 0;
+        double tx = b.x - a.x, ty = b.y - a.y;
+        const double len = std::hypot(tx, ty);
+        if (len <= 0)
+            return 0;
+        tx /= len, ty /= len;
+        *nx = ty, *ny = -tx;
+        // Outward: away from the opening's middle at this column.
+        const double middle = 0.5 * (other + p.y);
+        if (*ny * (p.y - middle) < 0)
+            *nx = -*nx, *ny = -*ny;
+        // The opening's colour: the middle quarter of its height at this column.
+        double oy = 0, ou = 0, ov = 0;
+        int count = 0;
+        for (int32_t y = int32_t(std::lround(middle - height / 8));
+             y <= int32_t(std::lround(middle + height / 8)); ++y)
+            for (int32_t x = p.x - 1; x <= p.x + 1; ++x) {
+                int Y = 0, u = 0, v = 0;
+                if (!sample(x, y, &Y, &u, &v))
+                    continue;
+                oy += Y, ou += u, ov += v;
+                ++count;
+            }
+        if (count == 0)
+            return 0;
+        oy /= count, ou /= count, ov /= count;
+        if (distance2(oy, ou, ov, m_y, m_u, m_v) < kLeastContrast * kLeastContrast)
+            return 0;
+        for (double t = 0; t <= most; t += 1) {
+            int Y = 0, u = 0, v = 0;
+            if (!sample(int32_t(std::lround(p.x + t * *nx)), int32_t(std::lround(p.y + t * *ny)), &Y, &u, &v))
+                return t;
+            // The upper lashes are as dark as an iris: over the eye only
+            // what is lighter than the lid's skin tells the opening.
+            if ((i < inner && Y <= m_y) ||
+                distance2(Y, u, v, m_y, m_u, m_v) <= distance2(Y, u, v, oy, ou, ov))
+                return t;
+        }
+        return most;
+    }
+
+    // The pixel's luma before the make-up and its chroma about 0; false off the image.
+    bool sample(int32_t x, int32_t y, int *Y, int *u, int *v) const
+    {
+        const SFBImage *img = m_yuv.image;
+        if (x < 0 || y < 0 || x >= img->width || y >= img->height)
+            return false;
+        m_yuv.read(x, y, *Y, *u, *v);
+        if (m_saved && x >= m_box.x && y >= m_box.y && x < m_box.x + m_box.width &&
+            y < m_box.y + m_box.height)
+            *Y = m_saved[int64_t(y - m_box.y) * m_box.width + (x - m_box.x)];
+        *u -= 128, *v -= 128;
+        return true;
+    }
+
+    // Chroma weighs twice luma: the white and a shaded lid may share a luma.
+    static double distance2(double y0, double u0, double v0, double y1, double u1, double v1)
+    {
+        return (y0 - y1) * (y0 - y1) + 2 * ((u0 - u1) * (u0 - u1) + (v0 - v1) * (v0 - v1));
+    }
+
     static double smooth(double t)
     {
         t = std::clamp(t, 0.0, 1.0);
@@ -395,8 +517,14 @@ class LidSkin
     static constexpr double kGreyest = 0.3, kGreyFade = 0.3;
     // Skin nearer grey than this (in chroma levels) tells nothing by its chroma.
     static constexpr double kLeastSaturation = 4;
+    // The rim is searched this share of the eye's width out from the outline,
+    // and this many pixels at least; on an opening lower than this many pixels,
+    // or whose colour lies this close to the lid's, it is not searched.
+    static constexpr double kRimSearch = 0.08, kLeastRimSearch = 2, kLeastOpening = 3, kLeastContrast = 24;
     BFBYuvAccess m_yuv;
     const BFBEyeRecord *m_iris = nullptr;
+    BFBRect m_box;
+    const uint8_t *m_saved = nullptr;
     bool m_known = false;
     double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };
@@ -487,8 +615,24 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     }
     if (!bounded)
         return code;
+    // Past the middle of the slider, as the strokes thicken into a line, the
+    // make-up's edge toward the opening grows soft (a liner's whole line
+    // reaching as far past that edge as it did past the rim) and the strokes
+    // fade in from the inner corner as the line does (squeezed into the corner
+    // they left scattered dark dots); in the middle they are painted as drawn.
+    const double grown = past / 127.0;
+    const double eyeWidth =
+        std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+    const double soft = std::max(kSoftEdge, kSoftestEdge / std::max(1.0, eyeWidth));
+    scaled.edge += grown * soft;
+    // The band and the line are laid along the outline; what they may touch
+    // ends at the rim the photo shows.
     const LidGeometry geometry(contour, n, scaled);
     const LidSkin skin(img, geometry, box, saved, iris);
+    BFBPoint rim[kMostOutline];
+    std::copy(contour, contour + n, rim);
+    skin.openToRim(rim, n);
+    const LidGeometry opening(rim, n, scaled);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -507,8 +651,13 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                         p = uint8_t(b);
                         continue;
                     }
-                    const int32_t onSkin =
-                        skin.share(box.x + x, box.y + y, b, geometry.beyond(box.x + x, box.y + y));
+                    // Outside the rim, on what looks like the lid's skin; the
+                    // make-up's edge toward the opening rises over a few
+                    // pixels, where a hard outline stepped at one.
+                    const double d = opening.beyond(box.x + x, box.y + y);
+                    const int32_t rise = int32_t((1 - grown * (1 - std::clamp(d / soft, 0.0, 1.0))) * 256);
+                    keep = int32_t(keep * (1 - grown * (1 - geometry.innerFade(box.x + x, box.y + y))));
+                    const int32_t onSkin = d <= 0 ? 0 : skin.share(box.x + x, box.y + y, b, d) * rise >> 8;
                     keep = keep * onSkin >> 8;
                     lash = lash * onSkin >> 8;
                     const int32_t drawn = (int32_t(p) - b) * keep, darkened = (int32_t(lashTone) - b) * lash;
@@ -533,13 +682,14 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
-    const LidGeometry geometry(contour, n, none);
     BFBRect within = full;
     within.width = std::min(within.width, img.width - within.x);
     within.height = std::min(within.height, img.height - within.y);
     if (within.width <= 0 || within.height <= 0)
         return;
-    const LidSkin skin(img, geometry, within, nullptr, iris);
+    const LidSkin skin(img, LidGeometry(contour, n, none), within, nullptr, iris);
+    skin.openToRim(contour, n);
+    const LidGeometry geometry(contour, n, none);
     BFBYuvAccess yuv;
     if (!yuv.bind(&img))
         return;

@@ -41,7 +41,11 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // `found`, when given, holds the face's two eyes as its analysis found them in
 // the image (irises and the lids over and under them, an upright face): where
 // the lids found stand farther from the iris than the landmarks' contour, the
-// contour is opened out to them, so the line sits on the real rim.
+// contour is opened out to them, so the line sits on the real rim. Each lid
+// point still inside the opening the photo shows (its colour nearer the
+// opening's than the lid's skin) is then moved out to the rim, a few pixels at
+// most. What the make-up may touch (outside the contour, on what looks like
+// the lid's skin) is feathered outward, so its edge toward the eye is soft.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
                              const BFBLashLine &line, const BFBEyeRecord *found = nullptr);

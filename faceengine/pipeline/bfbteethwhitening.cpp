@@ -1,10 +1,13 @@
 // Teeth whitening: per face the mouth is cut upright along the eye line at the
 // mouth search factor, the open part of the mouth found between the lips
-// traced for the face, and that mark turned back, softened by four box blurs,
-// stretched to 0..255 and used as the weight with which the mouth's Y, Cb and
-// Cr move toward three whitening curves blended by the level.
+// traced for the face, and that mark turned back, joined by the teeth between
+// the landmarks' inner lips and grown into the lighter-than-lips pixels next
+// to them, softened by four box blurs, stretched to 0..255 and used as the
+// weight with which the mouth's Y, Cb and Cr move toward three whitening curves
+// blended by the level (the luma's even across the teeth).
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +117,9 @@ struct Canvas {
     }
 };
 
+// Even lifts: whole from this share of the teeth's typical luma, none under this one.
+constexpr double kWholeLift = 0.55, kDarkestLifted = 0.3;
+
 inline uint8_t toward(int32_t v, const uint8_t lut[256], int32_t m)
 {
     return uint8_t(std::clamp(v + (((lut[v] - v) * m) >> 8), 0, 255));
@@ -212,10 +218,53 @@ void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
         }
 }
 
-// The marked canvas softened by four box blurs of radius R, held to `held`,
-// and the curves applied through it.
-SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &t)
+// The teeth's typical luma: the median over the marked cells' middles in the
+// image; -1 without a marked cell.
+int32_t typicalTeethLuma(const SFBImage *image, const Canvas &canvas, const SFBImage &held)
 {
+    BFBYuvAccess yuv;
+    if (!yuv.bind(image))
+        return -1;
+    const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
+    std::vector<uint8_t> lumas;
+    for (int32_t j = 0; j < ch; ++j)
+        for (int32_t i = 0; i < cw; ++i)
+            if (held.planes[0].data[int64_t(j) * cw + i] == 2) {
+                int Y = 0, cb = 0, cr = 0;
+                yuv.read(std::min(image->width - 1, (canvas.ox + i) * b + b / 2),
+                         std::min(image->height - 1, (canvas.oy + j) * b + b / 2), Y, cb, cr);
+                lumas.push_back(uint8_t(Y));
+            }
+    if (lumas.empty())
+        return -1;
+    std::nth_element(lumas.begin(), lumas.begin() + ptrdiff_t(lumas.size() / 2), lumas.end());
+    return lumas[lumas.size() / 2];
+}
+
+} // namespace
+
+void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
+{
+    if (typical <= 0 || typical > 255)
+        return;
+    const int32_t lift = lut[typical] - typical;
+    for (int32_t v = 0; v < typical; ++v) {
+        const double t =
+            std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
+        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
+    }
+}
+
+namespace
+{
+
+// The marked canvas softened by four box blurs of radius R, held to `held`,
+// and the curves applied through it; every tooth's luma lifted as the typical
+// tooth's is (BFB_EvenTeethLift).
+SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves)
+{
+    Tables t = curves;
+    BFB_EvenTeethLift(t.y, typicalTeethLuma(&core->image, canvas, held));
     SFBResult r = SFB_OK;
     for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
         r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
@@ -313,9 +362,45 @@ class LandmarkTeeth
         return marked;
     }
 
+    // Grows the teeth marked on the canvas into the cells next to them, inside
+    // the inner lips, lighter than the lips whatever their red: a side tooth
+    // in warm light or softened into the lips carries their red, failed the
+    // tooth test and was left dull beside white front teeth. The dark gap,
+    // the gums and the lips themselves are no lighter than the lips.
+    void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
+    {
+        const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
+        std::vector<int32_t> queue;
+        for (int32_t j = 0; j < ch; ++j)
+            for (int32_t i = 0; i < cw; ++i)
+                if (held.planes[0].data[int64_t(j) * cw + i] == 2)
+                    queue.push_back(j * cw + i);
+        for (size_t k = 0; k < queue.size(); ++k) {
+            const int32_t i0 = queue[k] % cw, j0 = queue[k] / cw;
+            for (const auto &d : {std::pair<int, int>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int32_t i = i0 + d.first, j = j0 + d.second;
+                if (i < 0 || j < 0 || i >= cw || j >= ch || held.planes[0].data[int64_t(j) * cw + i] == 2)
+                    continue;
+                if (!lighterThanLips(std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                                     std::min(Hs - 1, (canvas.oy + j) * b + b / 2)))
+                    continue;
+                markAt(canvas, held, i, j);
+                queue.push_back(j * cw + i);
+            }
+        }
+    }
+
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the outer lips' box in the image
 
   private:
+    bool lighterThanLips(int32_t x, int32_t y) const
+    {
+        if (x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y))
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return 10 * Y > 11 * m_lipLuma;
+    }
     static constexpr int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
     static constexpr int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
     bool inside(const int *ring, int n, double x, double y) const
@@ -370,7 +455,12 @@ SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &
     if (r == SFB_OK) {
         std::memset(canvas.image.planes[0].data, 0, size_t(cw) * size_t(ch));
         std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
-        r = teeth.mark(canvas, held, Ws, Hs) ? softenAndApply(core, canvas, held, R, t) : SFB_NOTHING_TO_DO;
+        if (teeth.mark(canvas, held, Ws, Hs)) {
+            teeth.grow(canvas, held, Ws, Hs);
+            r = softenAndApply(core, canvas, held, R, t);
+        } else {
+            r = SFB_NOTHING_TO_DO;
+        }
     }
     BFB_FreeImage(al, &canvas.image);
     BFB_FreeImage(al, &held);
@@ -467,8 +557,10 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
         // side teeth: the landmarks' teeth join it, so every visible tooth is
         // whitened alike.
         LandmarkTeeth teeth;
-        if (teeth.learn(image, e.face.landmarks, e.face.landmarkCount))
+        if (teeth.learn(image, e.face.landmarks, e.face.landmarkCount)) {
             teeth.mark(canvas, held, Ws, Hs);
+            teeth.grow(canvas, held, Ws, Hs);
+        }
     }
     al->ops->free(al, turned);
     if (r == SFB_OK)

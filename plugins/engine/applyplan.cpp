@@ -115,6 +115,11 @@ constexpr float kColourShadows = 1.2f;
 // darkest channels off black or greyed its shadows.
 constexpr float kKeptShadowsNone = 0.75f;
 constexpr float kKeptShadowsFull = 0.9f;
+// Saturation of a photo's darkest tones up to which they are greys, and
+// from which they are coloured: lifted off black, greys are a fade's,
+// coloured tones a darkened strong colour's.
+constexpr float kLiftedGrey = 0.2f;
+constexpr float kLiftedColourFull = 0.65f;
 
 // The largest channel's brightest tenth of a percent, encoded: at or below
 // the lower level the photo holds no light bright enough to have been
@@ -279,7 +284,16 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // colours has a narrow luma as shot; darkened, it looks flat by its luma
     // alone, and judged as stretched it would keep its exposure.
     const float channelGap = std::log2(kBrightEnd / std::max(1e-4f, srgbToLinear(stats.channelHigh)));
-    const float darkened = (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
+    // Its channels reaching black is no sign of darkening where its darkest
+    // tones are greys lifted off black: a fade in lightness alone lifts them
+    // so and keeps its strong colours' smallest channels at black, while
+    // darkening leaves the darkest tones black or coloured.
+    const float floorAtLow =
+        linearToSrgb(srgbToLinear(stats.valueAtLow) * std::clamp(1.0f - stats.lowSaturation, 0.0f, 1.0f));
+    const float liftedGrey = need(floorAtLow, kSpanBottomFull, kSpanBottomNone) *
+                             (1.0f - need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull));
+    const float darkened = (1.0f - liftedGrey) *
+                           (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
                            need(channelGap, kGapPlain, kGapPlainFull) *
                            need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
     // Nor is a photo whose channels have far more room to stretch at the

@@ -66,6 +66,13 @@ struct ProfileStats {
     // leaf in the sun) has a narrow luma as shot while these reach out.
     float valueAtLow;
     float valueAtHigh;
+    // Mean saturation (as above) of the darkest half percent of the pixels:
+    // with valueAtLow, whether a photo's darkest tones still reach black in
+    // some channel. Darkening leaves them black or coloured; a fade, in
+    // colour or in lightness alone, lifts them to a grey off black. Unlike
+    // channelLow, a bright, saturated colour whose smallest channel is black
+    // does not count.
+    float lowSaturation;
     // Shares of the pixels (neither dark nor clipped) whose colour lies
     // within a hair of grey, and within the same of the photo's mean colour
     // (ln R/G, ln B/G of greyWorld): a photo that holds greys of its own

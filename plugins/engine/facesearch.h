@@ -2,8 +2,8 @@
 #define LUMETTA_PLUGINS_ENGINE_FACESEARCH_H
 
 // The analysis's face search: the face kit's detector (the library beside this
-// one) run on the 320-pixel grey copy of the photo that the face step searches
-// too, and the brightness of the faces it finds, which face-aware exposure
+// one) run on the reduced grey copy of the photo that the face step searches
+// too (base/facesearchcopy.h), and the brightness of the faces it finds, which face-aware exposure
 // steers by.
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace lumetta::engine
 {
 
 // The grey copy the faces are searched on, width x height: the one the face
-// step hands the kit for the same pixels (reduced to 320 pixels, or the photo
+// step hands the kit for the same pixels (reduced to 640 pixels, or the photo
 // as it is when it is no larger), so that the kit's memory of recent searches
 // answers whichever of the two searches of one analysis comes second.
 std::vector<uint8_t> faceSearchGrey(const px::PixelView &view, int &width, int &height);

@@ -255,6 +255,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const double total = pixelCount(s.histogram);
     s.valueAtLow = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.0, 0.005));
     s.valueAtHigh = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.995, 1.0));
+    s.lowSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.0, 0.005));
     s.highlightSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.99, 1.0));
     s.localContrast =
         t.detailCount > 0 ? static_cast<float>(t.detail / static_cast<double>(t.detailCount)) : 0.0f;

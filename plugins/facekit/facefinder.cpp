@@ -18,20 +18,33 @@ namespace
 {
 
 constexpr double kPi = 3.14159265358979323846;
-// The detector's window is 80 pixels, a quarter of the engine's 320-pixel
+// The detector's window is 80 pixels, an eighth of the engine's 640-pixel
 // copy: the faces of a group photo, a tenth of the frame wide or less, need
-// the copy enlarged. Upright, where nearly all faces are, the copy is searched
-// at this long side, which finds faces down to about a seventeenth of the
-// frame (18 pixels of the copy, whose averaged pixels still hold their eyes);
-// smaller faces hold too few of the copy's pixels for any enlargement to help.
-constexpr double kScanSide = 1400;
+// the copy enlarged. Upright, where nearly all faces are, the copy is
+// searched at this long side, which finds the faces of a group photo whose
+// median face is a twentieth of the frame, and faces a tenth smaller still
+// (30 pixels of the copy and up, whose averaged pixels still hold their
+// eyes). Only the pyramid's five largest levels (faces up to an eighth of the
+// frame) are made from the copy itself; the levels below come from the copy
+// halved by averaging (320 pixels) enlarged to kHalfScanSide, the pyramid's
+// second level, whose levels from the fifth on find the larger faces, with
+// 38 pixels of the half and more.
+constexpr double kScanSide = 1680;
+constexpr size_t kSharpLevels = 5;
+constexpr double kHalfScanSide = kScanSide * 5 / 6;
+constexpr size_t kHalfFirstLevel = kSharpLevels - 1;
 // Beyond this enlargement a small photo's copy only gets blurrier.
 constexpr double kMaxZoom = 5.0;
 // A photo turned by a quarter (stored sideways or upside down) holds the
-// same faces as an upright one: its quarter turns are searched in a copy
-// enlarged to find faces down to about a tenth of the frame; the angles in
-// between, rarer and mostly portraits, in the copy itself.
-constexpr double kTurnedZoom = 2.5;
+// same faces as an upright one: its quarter turns are searched on the whole
+// copy at this long side, which finds faces down to about a fourteenth of
+// the frame.
+constexpr double kTurnedSide = 1152;
+// The angles in between, rarer and mostly portraits whose faces fill a
+// quarter of the frame, are searched at this long side: on the halved copy
+// as it is. A copy whose half would be shorter is not halved: it is a small
+// photo itself, searched at this side or its own, the smaller.
+constexpr long kHalvedSide = 320;
 // The detector finds a face turned up to about 35 degrees either way from the
 // angle it searches (its five filters include two for faces leaning left and
 // right): an angle asked for within this reach of one already searched adds
@@ -40,12 +53,17 @@ constexpr int kRollReach = 20;
 // Hits below this margin over the detector's own threshold are mostly
 // patterned fabric and badges; real faces in the copy score well above it.
 constexpr double kMinConfidence = 0.25;
+// A hit this far over the threshold settles which way up the photo is: the
+// stages after its own are dropped. A face turned the wrong way scores
+// below it where it scores at all (upside down, a third or so), a face the
+// right way up nearly always above.
+constexpr double kSureConfidence = 0.6;
 
-// The enlargement that brings the copy's long side to the scan side, never a
+// The enlargement that brings the copy's long side to this side, never a
 // reduction and never more than the limit.
-double scanZoom(const GreyImage &grey)
+double zoomTo(const GreyImage &grey, double side)
 {
-    return std::clamp(kScanSide / double(std::max(grey.nr(), grey.nc())), 1.0, kMaxZoom);
+    return std::clamp(side / double(std::max(grey.nr(), grey.nc())), 1.0, kMaxZoom);
 }
 
 FKPoint toPoint(const dlib::dpoint &p)
@@ -67,6 +85,9 @@ struct Canvas {
     int degrees = 0;
     double zoom = 1.0;
     int stage = 0;
+    const GreyImage *source = nullptr; // the photo's copy, or that copy halved
+    size_t firstLevel = 0;             // the levels of its pyramid searched,
+    size_t levels = size_t(-1);        // the largest first
     dlib::point_transform_affine back; // identity
 };
 
@@ -223,6 +244,24 @@ std::vector<int> uncoveredAngles(const std::vector<int> &between, std::vector<in
     return kept;
 }
 
+// The stage whose finds count: the first with a sure hit, else the first
+// with any (-1 when none has one). A face upside down may score a weak hit
+// upright, which must not stand for the photo's faces that the stage turned
+// the right way finds.
+int answeringStage(const std::vector<Canvas> &canvases, const std::vector<StagedHits> &results)
+{
+    int firstSure = -1, firstAny = -1;
+    for (size_t i = 0; i < canvases.size(); ++i)
+        for (const dlib::rect_detection &hit : results[i].hits) {
+            const int stage = canvases[i].stage;
+            if (firstAny < 0 || stage < firstAny)
+                firstAny = stage;
+            if (hit.detection_confidence >= kSureConfidence && (firstSure < 0 || stage < firstSure))
+                firstSure = stage;
+        }
+    return firstSure >= 0 ? firstSure : firstAny;
+}
+
 // Upright first; faces of one photo nearly always share its orientation,
 // so the other quarter turns count only when it found none, and the angles in
 // between only when no quarter turn found any. All are searched at once: the
@@ -230,10 +269,21 @@ std::vector<int> uncoveredAngles(const std::vector<int> &between, std::vector<in
 // dropped as soon as a face is found before them (stagedSearch).
 std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector<int> &angles)
 {
+    GreyImage half;
+    const bool halve = std::max(grey.nr(), grey.nc()) >= 2 * kHalvedSide;
+    if (halve)
+        halvedGrey(grey, half);
+    const GreyImage &halved = halve ? half : grey;
+
     std::vector<Canvas> canvases;
     const bool upright = std::find(angles.begin(), angles.end(), 0) != angles.end();
-    if (upright)
-        canvases.push_back({0, scanZoom(grey), 0, {}});
+    if (upright) {
+        // The pyramid's largest levels from the copy, and where it is
+        // halved, the rest from the half.
+        canvases.push_back({0, zoomTo(grey, kScanSide), 0, &grey, 0, halve ? kSharpLevels : size_t(-1), {}});
+        if (halve)
+            canvases.push_back({0, zoomTo(half, kHalfScanSide), 0, &half, kHalfFirstLevel, size_t(-1), {}});
+    }
     std::vector<int> quarterTurns, between;
     for (int a : angles)
         if (a % 90 != 0)
@@ -241,36 +291,46 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
         else if (a % 360 != 0)
             quarterTurns.push_back(a);
     for (int a : quarterTurns)
-        canvases.push_back({a, kTurnedZoom, 1, {}});
+        canvases.push_back({a, zoomTo(grey, kTurnedSide), 1, &grey, 0, size_t(-1), {}});
     std::vector<int> searched = quarterTurns;
     if (upright)
         searched.push_back(0);
+    // A small photo's own pixels between the half's size and the copy's are
+    // brought to the half's size: its faces that lean far are as large.
+    const double betweenZoom =
+        std::min(1.0, double(kHalvedSide) / double(std::max(halved.nr(), halved.nc())));
     for (int a : uncoveredAngles(between, searched))
-        canvases.push_back({a, 1.0, 2, {}});
+        canvases.push_back({a, betweenZoom, 2, &halved, 0, size_t(-1), {}});
 
     std::vector<StagedImage> images(canvases.size());
     for (size_t i = 0; i < canvases.size(); ++i) {
         Canvas &canvas = canvases[i];
         StagedImage &image = images[i];
         image.stage = canvas.stage;
-        image.source = &grey;
-        image.rows = enlargedRows(grey, canvas);
-        image.cols = enlargedCols(grey, canvas);
-        canvas.back = shrinkBack(grey, canvas);
+        image.source = canvas.source;
+        image.rows = enlargedRows(*canvas.source, canvas);
+        image.cols = enlargedCols(*canvas.source, canvas);
+        canvas.back = shrinkBack(*canvas.source, canvas);
+        if (canvas.source != &grey) // the half's pixel (x, y) is centred on (2x + 0.5, 2y + 0.5)
+            canvas.back =
+                dlib::point_transform_affine(2 * dlib::identity_matrix<double>(2), dlib::dpoint(0.5, 0.5)) *
+                canvas.back;
         if (canvas.degrees % 360 != 0)
             image.turn = [&canvas](const GreyImage &enlarged, GreyImage &out) {
                 turnCanvas(enlarged, canvas, out);
             };
-        image.sideBound = canvasSideBound(grey, canvas);
+        image.sideBound = canvasSideBound(*canvas.source, canvas);
+        image.firstLevel = canvas.firstLevel;
+        image.levels = canvas.levels;
     }
-    const std::vector<StagedHits> results = stagedSearch(images, kMinConfidence, searchKernels());
+    const std::vector<StagedHits> results =
+        stagedSearch(images, kMinConfidence, kSureConfidence, searchKernels());
 
-    // The finds of the first stage that has any, in the order of its angles.
+    const int answering = answeringStage(canvases, results);
     std::vector<FoundFace> found;
-    for (int stage = 0; stage <= 2 && found.empty(); ++stage)
-        for (size_t i = 0; i < canvases.size(); ++i)
-            if (canvases[i].stage == stage)
-                placeHits(results[i].made, canvases[i], results[i].hits, found);
+    for (size_t i = 0; i < canvases.size(); ++i)
+        if (canvases[i].stage == answering)
+            placeHits(results[i].made, canvases[i], results[i].hits, found);
     return mergeRepeats(std::move(found));
 }
 

@@ -93,4 +93,16 @@ bool greyFromKitImage(const FKImage &image, GreyImage &out)
     return true;
 }
 
+void halvedGrey(const GreyImage &whole, GreyImage &half)
+{
+    half.set_size(whole.nr() / 2, whole.nc() / 2);
+    for (long y = 0; y < half.nr(); ++y) {
+        const unsigned char *top = &whole[2 * y][0], *bottom = &whole[2 * y + 1][0];
+        unsigned char *out = &half[y][0];
+        for (long x = 0; x < half.nc(); ++x)
+            out[x] =
+                (unsigned char)((top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) / 4);
+    }
+}
+
 } // namespace facekit

@@ -17,4 +17,9 @@ bool greyFromDetectorImage(const FKDetectorImage &image, GreyImage &out);
 // A grey kit image (format 0x40000001); false when it is not one.
 bool greyFromKitImage(const FKImage &image, GreyImage &out);
 
+// The image at half its size, each pixel the rounded mean of the two by two
+// it covers (an odd last row or column is left out): pixel (x, y) of the half
+// is centred on (2x + 0.5, 2y + 0.5) of the whole.
+void halvedGrey(const GreyImage &whole, GreyImage &half);
+
 } // namespace facekit

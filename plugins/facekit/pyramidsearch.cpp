@@ -113,7 +113,7 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 {
     StagedImage one;
     one.image = &image;
-    return stagedSearch({one}, minConfidence, kernels)[0].hits;
+    return stagedSearch({one}, minConfidence, minConfidence, kernels)[0].hits;
 }
 
 namespace
@@ -185,9 +185,9 @@ class ImageTasks
     {
     }
 
-    // The tasks that make the image and search it; a hit of any of its
+    // The tasks that make the image and search it; a sure hit of any of its
     // filters drops the stages after the image's, up to lastStage.
-    void add(int lastStage, double minConfidence)
+    void add(int lastStage, double minConfidence, double sureConfidence)
     {
         // Where the image's size is known now, every level's is, and large
         // levels are made and measured in bands; a turned image's size is
@@ -198,14 +198,16 @@ class ImageTasks
         if (known) {
             long rows = m_staged.image ? m_staged.image->nr() : m_staged.rows;
             long cols = m_staged.image ? m_staged.image->nc() : m_staged.cols;
-            const size_t levels = levelCount(rows, cols, m_d);
+            const size_t levels = std::min<size_t>(levelCount(rows, cols, m_d), m_staged.levels);
             sizes.emplace_back(rows, cols);
             for (size_t l = 1; l < levels; ++l) {
                 shrunkSize(rows, cols, &rows, &cols);
                 sizes.emplace_back(rows, cols);
             }
         }
-        const size_t most = known ? sizes.size() : levelCount(m_staged.sideBound, m_staged.sideBound, m_d);
+        const size_t most = known ? sizes.size()
+                                  : std::min<size_t>(levelCount(m_staged.sideBound, m_staged.sideBound, m_d),
+                                                     m_staged.levels);
         const size_t filters = m_d.filters.size();
         m_search.scaled.resize(most > 1 ? most - 1 : 0);
         m_search.features.resize(most);
@@ -217,9 +219,11 @@ class ImageTasks
         for (size_t l = 0; l < most; ++l) {
             if (l > 0)
                 levelMade = shrink(l, levelMade, known);
+            if (l < m_staged.firstLevel)
+                continue; // made only for the levels below it
             const size_t measured = measure(l, levelMade, known ? &sizes[l] : nullptr);
             for (size_t w = 0; w < filters; ++w)
-                filterTask(l, w, measured, lastStage, minConfidence);
+                filterTask(l, w, measured, lastStage, minConfidence, sureConfidence);
         }
     }
 
@@ -251,7 +255,8 @@ class ImageTasks
                     dlib::assign_image(m_result.made, *m_staged.source);
                 m_search.enlarged.clear();
                 m_search.image = m_staged.image ? m_staged.image : &m_result.made;
-                m_search.levels = levelCount(m_search.image->nr(), m_search.image->nc(), m_d);
+                m_search.levels = std::min<size_t>(
+                    levelCount(m_search.image->nr(), m_search.image->nc(), m_d), m_staged.levels);
                 m_result.searched = true;
             },
             parts);
@@ -319,11 +324,12 @@ class ImageTasks
             rank, m_staged.stage, [] {}, parts);
     }
 
-    void filterTask(size_t l, size_t w, size_t measured, int lastStage, double minConfidence)
+    void filterTask(size_t l, size_t w, size_t measured, int lastStage, double minConfidence,
+                    double sureConfidence)
     {
         const int stage = m_staged.stage;
         m_graph.add(m_rank + (l == 0 ? kLargestFilters : kFilters), stage,
-                    [this, l, w, stage, lastStage, minConfidence] {
+                    [this, l, w, stage, lastStage, minConfidence, sureConfidence] {
                         if (l >= m_search.levels)
                             return;
                         const size_t filters = m_d.filters.size();
@@ -331,15 +337,17 @@ class ImageTasks
                         m_kernels.filter(m_search.features[l], m_d.window, m_d.filters[w], hits,
                                          m_d.thresholds[w] + minConfidence);
                         const dlib::pyramid_down<6> pyr;
+                        bool sure = false;
                         for (const auto &hit : hits) {
                             dlib::rect_detection one;
                             one.detection_confidence = hit.first - m_d.thresholds[w];
                             one.weight_index = w;
                             one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(l));
                             m_search.perFilter[l * filters + w].push_back(one);
+                            sure = sure || one.detection_confidence >= sureConfidence;
                         }
-                        // A hit here makes every later stage's answers unused.
-                        if (!hits.empty())
+                        // A sure hit here makes every later stage's answers unused.
+                        if (sure)
                             for (int later = stage + 1; later <= lastStage; ++later)
                                 m_graph.drop(later);
                     },
@@ -358,7 +366,7 @@ class ImageTasks
 } // namespace
 
 std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, double minConfidence,
-                                     const SearchKernels &kernels)
+                                     double sureConfidence, const SearchKernels &kernels)
 {
     const Detector *found = detector();
     if (!found)
@@ -375,7 +383,7 @@ std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, dou
     tasks.reserve(images.size());
     for (size_t i = 0; i < images.size(); ++i) {
         tasks.emplace_back(graph, d, kernels, images[i], searches[i], results[i]);
-        tasks.back().add(lastStage, minConfidence);
+        tasks.back().add(lastStage, minConfidence, sureConfidence);
     }
     graph.run(lumetta::px::defaultThreadCount());
 

@@ -36,7 +36,10 @@ std::vector<dlib::rect_detection> pyramidSearch(const GreyImage &image, double m
 // One image of a staged search: the image itself, or a source enlarged (as
 // dlib::resize_image does, bilinearly) to rows x cols and then, where `turn`
 // is set, turned by it; the enlarging and turning are done by the search's
-// threads. A turned image's longest side is at most sideBound.
+// threads. A turned image's longest side is at most sideBound. Only the
+// levels from firstLevel up to (not including) `levels` of its pyramid, the
+// largest first, are searched: another image of the stage may search the
+// others from a sharper source.
 struct StagedImage {
     int stage = 0;
     const GreyImage *image = nullptr;
@@ -44,6 +47,8 @@ struct StagedImage {
     long rows = 0, cols = 0;
     std::function<void(const GreyImage &enlarged, GreyImage &turned)> turn;
     long sideBound = 0;
+    size_t firstLevel = 0;
+    size_t levels = size_t(-1);
 };
 struct StagedHits {
     bool searched = false; // false where the image's stage was dropped
@@ -52,14 +57,15 @@ struct StagedHits {
 };
 
 // Searches the images at once, stage 0 first where the threads allow, as
-// pyramidSearch does each: once an image has a hit, the images of later
-// stages are no longer searched, as their answers would not be used (a photo's
-// turned copies are searched only when no face stands upright). So the images
-// of the earliest stage with a hit, and of every stage before it, are searched
-// whole, with pyramidSearch's answers. Throws as pyramidSearch does, and what
-// a `make` throws.
+// pyramidSearch does each: once an image has a hit at least sureConfidence
+// above the threshold, the images of later stages are no longer searched, as
+// their answers would not be used (a photo's turned copies are searched only
+// when no face stands upright; a weaker hit may be a face upside down). So
+// the images of the earliest stage with a sure hit, and of every stage before
+// it, are searched whole, with pyramidSearch's answers. Throws as
+// pyramidSearch does, and what a `make` throws.
 std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, double minConfidence,
-                                     const SearchKernels &kernels);
+                                     double sureConfidence, const SearchKernels &kernels);
 
 // Reads the detector, chooses the search's kernels and starts the threads the
 // search runs on, ahead of the first search; false when the detector cannot be read.

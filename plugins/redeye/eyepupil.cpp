@@ -22,9 +22,13 @@ constexpr float kLeastLead = 25.0f;
 // Red this many times green and blue: a pink pupil at 1.3 times is a pupil.
 constexpr float kPupilRatio = 1.3f;
 constexpr float kEdgeRatio = 1.15f;
+// The least red level, of 255, a pupil the flash lit shows on average.
+constexpr float kLitRed = 70.0f;
 
 struct Cell {
-    float lead = 0, ratio = 0, luma = 0;
+    // lead: red over green and blue in a pupil's hue (0 in others); raw: the
+    // same whatever the hue, as ruddy skin and lids have it.
+    float lead = 0, raw = 0, ratio = 0, luma = 0, red = 0;
     bool inside = false, grey = false;
 };
 
@@ -32,18 +36,41 @@ struct Blob {
     int area = 0;
     double sx = 0, sy = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    // Counts the cell (x, y) in: its area, its middle, its bounds.
+    void take(int x, int y)
+    {
+        if (area == 0) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+        }
+        ++area;
+        sx += x;
+        sy += y;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
 };
 
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
-// to its left and to its right, mostly iris or white: darker than the skin
-// around the eye, or without colour, or as red as the pupil's soft edge.
-// Above and below it the lids may cover the iris.
+// to its left and to its right, mostly iris (darker than irisLuma, or as red
+// as the pupil's soft edge) or, on one side at most, the white (a red spot on
+// the white has white on both sides, no iris); and whether, past that soft
+// edge, each side is either far darker than the pupil (at most shadeLuma for
+// half of it: a dark iris, however reddish its brown) or, for its less red
+// quarter, no redder than sideLead in plain red lead. A flash's red stops at
+// its iris, while a lid's crease is as red and as light beside its reddest
+// spot as in it; a catchlight's spill or the soft edge may cover the rest.
+// Above and below, the lids may cover the iris.
 bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
-                  float radius, float skinLuma, float edgeLead)
+                  float radius, float irisLuma, float edgeLead, float sideLead, float shadeLuma)
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
-    int count[4] = {}, iris[4] = {};
+    int count[4] = {}, iris[4] = {}, open[4] = {};
+    std::vector<float> beyond[2], shade[2];
     for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
         for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
              ++x) {
@@ -56,11 +83,28 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
             if (x < x0 || y < y0 || x > x1 || y > y1)
                 continue;
             const Cell &c = cells[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0)];
-            iris[quarter] += c.luma < 0.85f * skinLuma || c.grey || c.lead >= edgeLead;
+            const bool dark = c.luma < irisLuma || c.lead >= edgeLead;
+            iris[quarter] += dark;
+            open[quarter] += dark || c.grey;
+            if (quarter < 2 && d >= radius + 1.5f) {
+                beyond[quarter].push_back(c.raw);
+                shade[quarter].push_back(c.luma);
+            }
         }
-    for (int q = 0; q < 2; ++q)
-        if (count[q] == 0 || 2 * iris[q] < count[q])
+    if (2 * iris[0] < count[0] && 2 * iris[1] < count[1])
+        return false;
+    for (int q = 0; q < 2; ++q) {
+        if (count[q] == 0 || 2 * open[q] < count[q])
             return false;
+        if (!beyond[q].empty()) {
+            const auto low = beyond[q].begin() + static_cast<std::ptrdiff_t>(beyond[q].size() / 4);
+            std::nth_element(beyond[q].begin(), low, beyond[q].end());
+            const auto middle = shade[q].begin() + static_cast<std::ptrdiff_t>(shade[q].size() / 2);
+            std::nth_element(shade[q].begin(), middle, shade[q].end());
+            if (*low > sideLead && *middle > shadeLuma)
+                return false;
+        }
+    }
     return true;
 }
 
@@ -134,9 +178,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         return dx * dx + dy * dy;
     };
 
-    // The eye's own red: the lead a quarter of its opening stays under, the
-    // white's and the iris's (a red pupil, the pink inner corner and any lid
-    // the landmarks let in are the redder part of an opening).
+    // The eye's own red in a pupil's hue: what a quarter of its opening stays
+    // under (a red pupil, the pink inner corner and any lid the landmarks let
+    // in are the redder part of an opening). Ruddy skin and lids, whose green
+    // stands above their blue, have none, so a pink pupil in a ruddy face is
+    // judged against its eye, not against the skin's plain red.
     std::vector<Cell> cells(static_cast<size_t>(bw) * static_cast<size_t>(bh));
     std::vector<float> leads, skin, skinLeads;
     for (int y = y0; y <= y1; ++y)
@@ -146,6 +192,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             float r, g, bl;
             readRgb(v, x, y, r, g, bl);
             c.luma = 0.299f * r + 0.587f * g + 0.114f * bl;
+            c.red = r;
             c.grey = std::max({r, g, bl}) - std::min({r, g, bl}) < 0.12f * std::max({r, g, bl, 1.0f});
             if (!c.inside) {
                 skin.push_back(c.luma);
@@ -153,11 +200,12 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 continue;
             }
             c.lead = pupilHueLead(r, g, bl);
+            c.raw = r - std::max(g, bl);
             c.ratio = r / std::max({g, bl, 1.0f});
             const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
             const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
             if (dx * dx + dy * dy <= 1.0f)
-                leads.push_back(r - std::max(g, bl));
+                leads.push_back(c.lead);
         }
     if (leads.size() < 4 || skin.size() < 4)
         return false;
@@ -175,63 +223,112 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const float eyeLead = std::max(0.0f, *quarter);
     const float pupilLead = std::max(kLeastLead, eyeLead + kAboveEye);
     floorLead = std::max(0.5f * kLeastLead, eyeLead + 0.5f * kAboveEye);
-    // Where the iris is: the middle of the opening's dark and pupil-red
-    // pixels (its inner part: lashes darken its rim).
-    double irisX = 0, irisY = 0, irisCount = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const Cell &c = cells[at(x, y)];
-            if (c.inside && ellipse(static_cast<float>(x), static_cast<float>(y), 0.8f) <= 1.0f &&
-                (c.luma < 0.85f * skinLuma || c.lead >= pupilLead)) {
-                irisX += x;
-                irisY += y;
-                ++irisCount;
-            }
-        }
     auto isPupil = [&](const Cell &c) { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; };
 
-    // Blobs of pupil red (4-neighbourhood).
+    // Blobs of pupil red (4-neighbourhood): each cell reached from `seed`
+    // through cells that canJoin(index) admits gets the label id.
     std::vector<int> label(cells.size(), 0);
     std::vector<Blob> blobs;
     std::vector<int> stack;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            if (!isPupil(cells[at(x, y)]) || label[at(x, y)])
-                continue;
-            Blob blob{0, 0, 0, x, y, x, y};
-            const int id = static_cast<int>(blobs.size()) + 1;
-            label[at(x, y)] = id;
-            stack.assign(1, static_cast<int>(at(x, y)));
-            while (!stack.empty()) {
-                const int i = stack.back();
-                stack.pop_back();
-                const int cx = x0 + i % bw, cy = y0 + i / bw;
-                ++blob.area;
-                blob.sx += cx;
-                blob.sy += cy;
-                blob.x0 = std::min(blob.x0, cx);
-                blob.x1 = std::max(blob.x1, cx);
-                blob.y0 = std::min(blob.y0, cy);
-                blob.y1 = std::max(blob.y1, cy);
-                const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
-                for (const auto &n : next) {
-                    if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
-                        continue;
-                    const size_t j = at(n[0], n[1]);
-                    if (!label[j] && isPupil(cells[j])) {
-                        label[j] = id;
-                        stack.push_back(static_cast<int>(j));
-                    }
+    auto flood = [&](size_t seed, int id, const auto &canJoin) {
+        Blob blob;
+        label[seed] = id;
+        stack.assign(1, static_cast<int>(seed));
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            const int cx = x0 + i % bw, cy = y0 + i / bw;
+            blob.take(cx, cy);
+            const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+            for (const auto &n : next) {
+                if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
+                    continue;
+                const size_t j = at(n[0], n[1]);
+                if (label[j] != id && canJoin(j)) {
+                    label[j] = id;
+                    stack.push_back(static_cast<int>(j));
                 }
             }
-            blobs.push_back(blob);
         }
+        return blob;
+    };
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (!label[i] && isPupil(cells[i]))
+            blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1,
+                                  [&](size_t j) { return !label[j] && isPupil(cells[j]); }));
 
     // An iris is about two fifths of the opening's width across; a pupil is
     // no wider than its iris.
     const float irisRadius = 0.45f * eye.halfWidth + 0.5f * eye.slack + 1.0f;
+    // A pupil partly under a reddish lid or lash line joins it in one long
+    // blob. Such a blob is parted where it is thin: its cells whose four
+    // neighbours all belong to it, each part then taking back its own rim.
+    const size_t found = blobs.size();
+    for (size_t k = 0; k < found; ++k) {
+        const Blob bl = blobs[k];
+        const int id = static_cast<int>(k) + 1;
+        const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
+        // Only a blob stretched along the opening, as a lid's line runs.
+        if (w < 2 * h || (w <= 2.0f * irisRadius && bl.area * 5 >= 2 * w * h))
+            continue;
+        std::vector<std::uint8_t> inner(cells.size(), 0);
+        for (int y = bl.y0 + 1; y < bl.y1; ++y)
+            for (int x = bl.x0 + 1; x < bl.x1; ++x)
+                inner[at(x, y)] = label[at(x, y)] == id && label[at(x - 1, y)] == id &&
+                                  label[at(x + 1, y)] == id && label[at(x, y - 1)] == id &&
+                                  label[at(x, y + 1)] == id;
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (label[i] == id)
+                label[i] = -id;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!inner[i] || label[i] != -id)
+                continue;
+            const int part = static_cast<int>(blobs.size()) + 1;
+            Blob core = flood(i, part, [&](size_t j) { return inner[j] && label[j] == -id; });
+            // Its rim: the parted blob's cells beside the core.
+            for (int y = core.y0 - 1; y <= core.y1 + 1; ++y)
+                for (int x = core.x0 - 1; x <= core.x1 + 1; ++x) {
+                    if (x < x0 || y < y0 || x > x1 || y > y1 || label[at(x, y)] != -id)
+                        continue;
+                    const bool beside = (x > x0 && label[at(x - 1, y)] == part && inner[at(x - 1, y)]) ||
+                                        (x < x1 && label[at(x + 1, y)] == part && inner[at(x + 1, y)]) ||
+                                        (y > y0 && label[at(x, y - 1)] == part && inner[at(x, y - 1)]) ||
+                                        (y < y1 && label[at(x, y + 1)] == part && inner[at(x, y + 1)]);
+                    if (!beside)
+                        continue;
+                    label[at(x, y)] = part;
+                    core.take(x, y);
+                }
+            blobs.push_back(core);
+        }
+    }
+
+    // The red of the eye around a candidate (its white, its iris, the pink
+    // corner): what three quarters of the opening beyond the candidate's
+    // rim stay under. The correction changes only what is redder than that
+    // by a margin, so neither a pinkish white nor the corner goes grey.
+    std::vector<float> around;
+    auto floorAround = [&](float cx, float cy, float radius) {
+        around.clear();
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
+                const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
+                if (dx * dx + dy * dy <= 1.0f &&
+                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > radius + 2.0f)
+                    around.push_back(cells[at(x, y)].lead);
+            }
+        float high = 0;
+        if (!around.empty()) {
+            const auto q = around.begin() + static_cast<std::ptrdiff_t>(3 * around.size() / 4);
+            std::nth_element(around.begin(), q, around.end());
+            high = *q;
+        }
+        return std::max(floorLead, high + 0.5f * kAboveEye);
+    };
+
     int best = -1;
-    float bestRadius = 0;
+    float bestRadius = 0, bestFloor = floorLead;
     for (size_t k = 0; k < blobs.size(); ++k) {
         const Blob &bl = blobs[k];
         const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
@@ -240,20 +337,21 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
         const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
         const float aspect = static_cast<float>(w) / static_cast<float>(h);
-        // Round, no larger than an iris, and where an iris can be: red at the
-        // opening's rim (a lid, a lash's edge) or in its corners (the pink
-        // inner corner) is no pupil.
-        const float across = (cx - eye.centreX) / (0.6f * a), down = (cy - eye.centreY) / (0.8f * b);
-        if (bl.area < 3 || radius > irisRadius || fill < 0.5f || aspect < 0.5f || aspect > 2.0f ||
+        // Round, no larger than an iris, and where an iris can be, which a
+        // sideways gaze and the landmarks' error take well off the opening's
+        // middle: red at the opening's rim (a lid, a lash's edge) or in its
+        // corners (the pink inner corner) is no pupil.
+        const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
+        if (bl.area < 3 || radius > irisRadius || fill < 0.4f || aspect < 0.4f || aspect > 2.5f ||
             across * across + down * down > 1.0f)
             continue;
-        // What rings a pupil (its iris) is not pupil red, and is far less red
-        // than the pupil: a flash's red stops at the iris, while a patch of
-        // red skin (a lid the landmarks let in) fades into more of the same.
-        // And a pupil is redder than the skin around the eye, however a red
-        // light colours that skin.
+        // What rings a pupil (its iris) is not pupil red, and its plain red
+        // lead is well under the pupil's: a flash's red stops at the iris,
+        // while a patch of red skin (a lid the landmarks let in) fades into
+        // more of the same. And a pupil is redder than the skin around the
+        // eye, however a red light colours that skin.
         int ring = 0, ringRed = 0;
-        double ringLead = 0, blobLead = 0;
+        double ringLead = 0, blobLead = 0, blobLuma = 0, blobRed = 0;
         const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
         for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer));
              ++y)
@@ -261,8 +359,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                  x <= static_cast<int>(std::ceil(cx + outer)); ++x) {
                 if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
                     continue;
-                if (label[at(x, y)] == static_cast<int>(k) + 1)
+                if (label[at(x, y)] == static_cast<int>(k) + 1) {
                     blobLead += cells[at(x, y)].lead;
+                    blobLuma += cells[at(x, y)].luma;
+                    blobRed += cells[at(x, y)].red;
+                }
                 const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
                 if (d < inner || d > outer)
                     continue;
@@ -271,39 +372,51 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 ringLead += cells[at(x, y)].lead;
             }
         blobLead /= bl.area;
+        blobLuma /= bl.area;
+        blobRed /= bl.area;
         ringLead /= std::max(ring, 1);
-        if (ring == 0 || ringRed * 4 > ring ||
-            blobLead - ringLead < std::max(20.0, 0.5 * (blobLead - eyeLead)) ||
+        if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye ||
             blobLead < skinLead + kAboveEye)
             continue;
-        // A pupil is the middle of its iris, not a red spot at its rim.
-        if (irisCount <= 0 || std::hypot(cx - static_cast<float>(irisX / irisCount),
-                                         cy - static_cast<float>(irisY / irisCount)) > 0.5f * irisRadius)
+        // A pupil sits inside its iris, wherever the gaze turned it: just
+        // beyond its edge, to each side, lies iris (darker than the skin),
+        // the pupil's own soft edge or on one side the white, never skin.
+        const float blobFloor = floorAround(cx, cy, radius);
+        // And it stands well above the red of the eye around it (the white,
+        // the iris, the pink corner), not just above a fixed level, and is
+        // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
+        if (blobLead < blobFloor + kAboveEye || blobRed < kLitRed)
             continue;
-        // A pupil sits in the middle of its iris: just beyond its edge, to
-        // each side, lies iris (darker than the skin), the white or the
-        // pupil's own soft edge, never skin.
-        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, skinLuma, floorLead))
+        // The iris is darker than the skin around the eye, or, in a face in
+        // shadow, than the pupil the flash lit.
+        const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
+        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
+                          0.7f * static_cast<float>(blobLead), 0.6f * static_cast<float>(blobLuma)))
             continue;
         // A pupil's red is bounded by its iris: grown through what is at
         // least halfway as red, it stays within an iris of its middle and
         // inside the opening. Red that runs on (a lid's crease, the skin at
         // the inner corner) is skin, however round the part that showed.
         if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
-                         0.5f * (floorLead + pupilLead)))
+                         std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
+                                  0.5f * static_cast<float>(blobLead))))
             continue;
         if (best < 0 || blobs[k].area > blobs[static_cast<size_t>(best)].area) {
             best = static_cast<int>(k);
             bestRadius = radius;
+            bestFloor = blobFloor;
         }
     }
     if (best < 0)
         return false;
+    floorLead = bestFloor;
 
     // The whole pupil: the blob grown through its duller soft edge and the
-    // darker red beside a catchlight, within an iris's reach of its middle.
+    // darker red beside a catchlight, as far as a soft edge reaches (a
+    // reddish lash line beside a raised pupil is as red as that edge).
     const Blob &bl = blobs[static_cast<size_t>(best)];
     const float bx = static_cast<float>(bl.sx / bl.area), by = static_cast<float>(bl.sy / bl.area);
+    const float edgeReach = std::min(irisRadius, bestRadius + std::max(2.0f, 0.4f * bestRadius));
     std::vector<std::uint8_t> grown(cells.size(), 0);
     stack.clear();
     for (size_t i = 0; i < cells.size(); ++i)
@@ -322,7 +435,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             const size_t j = at(n[0], n[1]);
             const Cell &c = cells[j];
             if (grown[j] || !c.inside || c.lead < floorLead || c.ratio < kEdgeRatio ||
-                std::hypot(static_cast<float>(n[0]) - bx, static_cast<float>(n[1]) - by) > irisRadius)
+                std::hypot(static_cast<float>(n[0]) - bx, static_cast<float>(n[1]) - by) > edgeReach)
                 continue;
             grown[j] = 1;
             stack.push_back(static_cast<int>(j));
@@ -331,7 +444,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const FilledPupil whole = fillRows(x0, y0, x1, y1, [&](int x, int y) { return grown[at(x, y)] != 0; });
     pupil.centreX = whole.centreX;
     pupil.centreY = whole.centreY;
-    pupil.radius = std::min(irisRadius, std::max(bestRadius, whole.radius));
+    // Its size by its area: a thin run of lid red taken in at its rim would
+    // stretch its bounds, not its area.
+    pupil.radius =
+        std::min(edgeReach, std::max(bestRadius, static_cast<float>(std::sqrt(whole.area / 3.14159265))));
     pupil.x0 = whole.x0;
     pupil.y0 = whole.y0;
     pupil.x1 = whole.x1;

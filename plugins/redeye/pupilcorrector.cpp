@@ -1,6 +1,7 @@
 #include "plugins/redeye/pupilcorrector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -159,32 +160,190 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
     }
 }
 
+// What lies around a pupil, as two colours: the median of the darker half
+// of the ring beyond its soft edge (its iris, the lashes) and of the lighter
+// half (the white, a lid). Each pixel is red, green and blue. False when the
+// ring holds too few pixels to tell.
+bool surroundColours(std::vector<std::array<float, 3>> &ring, float (&dark)[3], float (&light)[3])
+{
+    if (ring.size() < 4)
+        return false;
+    auto luma = [](const std::array<float, 3> &c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; };
+    std::sort(ring.begin(), ring.end(), [&](const auto &a, const auto &b) { return luma(a) < luma(b); });
+    const size_t half = ring.size() / 2;
+    std::vector<float> lower, upper;
+    for (size_t k = 0; k < 3; ++k) {
+        lower.clear();
+        upper.clear();
+        for (size_t i = 0; i < ring.size(); ++i)
+            (i < half ? lower : upper).push_back(ring[i][k]);
+        std::nth_element(lower.begin(), lower.begin() + static_cast<std::ptrdiff_t>(lower.size() / 2),
+                         lower.end());
+        std::nth_element(upper.begin(), upper.begin() + static_cast<std::ptrdiff_t>(upper.size() / 2),
+                         upper.end());
+        dark[k] = lower[lower.size() / 2];
+        light[k] = upper[upper.size() / 2];
+    }
+    return true;
+}
+
+// How much of `pupil`'s colour a pixel c holds as a blend of it and
+// `surround` (0 to 1), or a negative number when c is no such blend: skin, a
+// lid or a brown iris beside the pupil stray far from the line between the
+// two (their green stands above their blue), a soft rim does not. `most` caps
+// how far it may stray: a reddish lid lies near enough the long line from a
+// red pupil to the white for a tenth of its length.
+float pupilShare(const float (&c)[3], const float (&pupil)[3], const float (&surround)[3], float most)
+{
+    float span = 0, share = 0;
+    for (int k = 0; k < 3; ++k) {
+        span += (pupil[k] - surround[k]) * (pupil[k] - surround[k]);
+        share += (c[k] - surround[k]) * (pupil[k] - surround[k]);
+    }
+    if (span < 400.0f)
+        return -1.0f;
+    share /= span;
+    float stray = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float off = c[k] - surround[k] - share * (pupil[k] - surround[k]);
+        stray += off * off;
+    }
+    if (share <= 0.1f || share > 1.1f || std::sqrt(stray) > std::min(0.1f * std::sqrt(span) + 4.0f, most))
+        return -1.0f;
+    return std::min(share, 1.0f);
+}
+
+// The pupil's share of a pixel c that may blend it with two surrounds at
+// once (the iris and a lid or the white, as the darker and lighter halves of
+// the ring around it give them), by least squares: a lid's brown, which a
+// blend of a pink pupil with the dark iris alone would explain, is mostly
+// lid. Falls back to the one surround the blend leaves when the other's
+// share comes out negative; a negative number when c is no such blend.
+float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float (&first)[3],
+                      const float (&second)[3], float most)
+{
+    float u[3], v[3], t[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = pupil[k] - second[k];
+        v[k] = first[k] - second[k];
+        t[k] = c[k] - second[k];
+    }
+    auto dot = [](const float(&p)[3], const float(&q)[3]) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+    const float uu = dot(u, u), vv = dot(v, v), uv = dot(u, v), det = uu * vv - uv * uv;
+    if (vv < 100.0f || det <= 1e-3f * uu * vv)
+        return std::max(pupilShare(c, pupil, first, most), pupilShare(c, pupil, second, most));
+    const float a = (dot(u, t) * vv - dot(v, t) * uv) / det, b = (dot(v, t) * uu - dot(u, t) * uv) / det;
+    if (b < 0.0f)
+        return pupilShare(c, pupil, second, most);
+    if (a + b > 1.0f)
+        return pupilShare(c, pupil, first, most);
+    float stray = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float off = t[k] - a * u[k] - b * v[k];
+        stray += off * off;
+    }
+    if (a <= 0.1f || std::sqrt(stray) > most)
+        return -1.0f;
+    return std::min(a, 1.0f);
+}
+
+constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
+
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
     // The pupil's soft edge, its red blended with the iris, reaches a pixel
     // or two beyond its radius: fully corrected for a pixel, then less.
     const float full = radius + 1.0f, outer = radius + std::max(2.0f, 0.4f * radius);
     int x0, y0, x1, y1;
-    if (!discBox(v, cx, cy, outer, x0, y0, x1, y1))
+    if (!discBox(v, cx, cy, outer + 1.5f, x0, y0, x1, y1))
         return;
     const int ri = v.redIndex(), bi = v.blueIndex();
-    for (int y = y0; y <= y1; ++y) {
-        Sample *row = reinterpret_cast<Sample *>(v.row(y));
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<Sample *>(v.row(y)) +
+               static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+    };
+    auto isRed = [&](float r, float g, float b) {
+        // A red near black shows no red: a lash's or a lid margin's darkest
+        // pixels stay as they are.
+        return r >= 32.0f && pupilHueLead(r, g, b) > floor && r >= 1.15f * std::max(g, b);
+    };
+    // The pupil's own red (the mean of its red core) and what surrounds it
+    // (the ring just past its soft edge that is not pupil red): a pixel of
+    // the soft rim is a blend of the two, whose red a hue test alone misses
+    // once the iris's green and blue outweigh it.
+    float pupil[3] = {}, dark[3] = {}, light[3] = {};
+    int core = 0;
+    std::vector<std::array<float, 3>> ring;
+    // The catchlight: near-white pixels within the disc, and the pixels
+    // beside them, where the rim blends with white too.
+    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    std::vector<std::uint8_t> nearGlint(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
+    // The pupil's red and the pixels next to it: a soft rim lies there,
+    // a lid's brown further off only looks like a blend of pupil and iris.
+    std::vector<std::uint8_t> nearRed(nearGlint.size(), 0);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            const Sample *p = at(x, y);
+            const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
+            const bool red = isRed(c[0], c[1], c[2]);
+            if (d <= radius && std::min({c[0], c[1], c[2]}) >= 200.0f)
+                nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
+                          static_cast<size_t>(x - x0)] = 1;
+            if (d < outer && red)
+                nearRed[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] =
+                    1;
+            if (d <= radius && red) {
+                for (int k = 0; k < 3; ++k)
+                    pupil[k] += c[k];
+                ++core;
+            } else if (d > outer && d <= outer + 1.5f && !red) {
+                ring.push_back({c[0], c[1], c[2]});
+            }
+        }
+    dilate(nearGlint, bw, bh, 2);
+    dilate(nearRed, bw, bh, 1);
+    const bool blends = core > 0 && surroundColours(ring, dark, light);
+    float grey = 0;
+    if (blends) {
+        for (float &c : pupil)
+            c /= static_cast<float>(core);
+        grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
+    }
+    for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
             if (d >= outer)
                 continue;
-            Sample *p = row + static_cast<size_t>(x) * static_cast<size_t>(v.channels);
-            const float r = p[ri] / scale, g = p[1] / scale, b = p[bi] / scale;
-            const float lead = pupilHueLead(r, g, b);
-            if (lead <= floor || r < 1.15f * std::max(g, b))
-                continue;
             const float edge = d <= full ? 1.0f : (outer - d) / (outer - full);
-            towardGrey(p, ri, bi, scale, edge * std::min(1.0f, (lead - floor) / 15.0f));
+            Sample *p = at(x, y);
+            const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
+            if (isRed(c[0], c[1], c[2])) {
+                towardGrey(p, ri, bi, scale,
+                           edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2]) - floor) / 8.0f));
+                continue;
+            }
+            // Beside the catchlight, its white blends in too.
+            const bool glint = nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
+                                         static_cast<size_t>(x - x0)];
+            const bool rim =
+                nearRed[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)];
+            const float share = !blends || !rim ? 0.0f
+                                : glint         ? pupilShareAmong(c, pupil, dark, kWhite, 1e9f)
+                                                : pupilShareAmong(c, pupil, dark, light, 14.0f);
+            if (share <= 0.0f)
+                continue;
+            // The pupil's share turns from its red to its dark grey; the
+            // surround's share stays as it was.
+            const float w = edge * share;
+            const int index[3] = {ri, 1, bi};
+            for (int k = 0; k < 3; ++k)
+                p[index[k]] =
+                    static_cast<Sample>(std::clamp((c[k] - w * (pupil[k] - grey)) * scale + 0.5f, 0.0f, top));
         }
-    }
 }
 
 } // namespace

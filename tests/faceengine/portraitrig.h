@@ -31,7 +31,13 @@ struct PortraitRig {
     Rig rig;
     BFBFace face{};
     explicit PortraitRig(const SyntheticPortrait &p, SFBPixelFormat format = SFB_FORMAT_YCBCR420_PLANAR)
-        : rig(p.rgb(), p.width(), p.height(), format)
+        : PortraitRig(p, p.rgb(), format)
+    {
+    }
+    // The portrait's face over `rgb`, the portrait's pixels changed.
+    PortraitRig(const SyntheticPortrait &p, const std::vector<uint8_t> &rgb,
+                SFBPixelFormat format = SFB_FORMAT_YCBCR420_PLANAR)
+        : rig(rgb, p.width(), p.height(), format)
     {
         SFBFaceRecord r = p.faces()[0];
         BFB_FaceFromRecord(&r, p.width(), p.height(), &face);

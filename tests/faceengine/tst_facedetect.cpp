@@ -55,7 +55,7 @@ void TestFaceDetect::boxesScaleBackToThePhoto()
     ScriptedKit kit;
     kit.faces = {ScriptedKit::face(10, 20, 30, 41)};
     Engine e;
-    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 1280, 960);
+    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 2560, 1920);
     SFBFaceRecord *faces = nullptr;
     int32_t count = 0;
     QCOMPARE(e.detect(img.image, &faces, &count), SFB_OK);
@@ -79,7 +79,7 @@ void TestFaceDetect::detectorGetsSettingsAnglesAndTheReducedCopy()
     ScriptedKit kit;
     Engine e;
     QCOMPARE(SFB_SetRotationAngle(e.engine, 30), SFB_OK);
-    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 1000, 500);
+    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 2000, 1000);
     img.at(0, 0, 0) = 7;
     SFBFaceRecord *faces = nullptr;
     int32_t count = 0;
@@ -91,8 +91,8 @@ void TestFaceDetect::detectorGetsSettingsAnglesAndTheReducedCopy()
     QCOMPARE(kit.seenSettings.valueB, 100u);
     QCOMPARE(kit.seenAngles, (std::vector<int16_t>{0, 90, -90, 30, -30, 60, -60, 45, -45, 135, -135, 180}));
     QCOMPARE(kit.seenImage.size, 96u);
-    QCOMPARE(kit.seenImage.width, 320);
-    QCOMPARE(kit.seenImage.height, 160);
+    QCOMPARE(kit.seenImage.width, 640);
+    QCOMPARE(kit.seenImage.height, 320);
     QCOMPARE(kit.seenImage.format, 9u); // planar 4:2:0
     QCOMPARE(kit.seenImage.angle, 30);
     QCOMPARE(kit.seenImage.stride, kit.seenImage.planes[0].stride);
@@ -234,7 +234,7 @@ void TestFaceDetect::mouthIsEstimatedFromTheEyesWhenTheDetectorGivesNone()
     std::memcpy(f.mouth, none, sizeof none);
     kit.faces = {f};
     Engine e;
-    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 640, 480); // reduced to 320 x 240: s = 2048
+    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 1280, 960); // reduced to 640 x 480: s = 2048
     SFBFaceRecord *faces = nullptr;
     int32_t count = 0;
     QCOMPARE(e.detect(img.image, &faces, &count), SFB_OK);
@@ -289,9 +289,9 @@ void TestFaceDetect::drawnFaceComesBackAtItsPoints()
     OwnedImage img;
     OwnedImage::fromPhoto(canvas, img);
 
-    // The detector reports the drawn face as it sees it in the 320 x 240 copy.
+    // The detector reports the drawn face as it sees it in the 640 x 480 copy.
     ScriptedKit kit;
-    auto reduced = [](int v) { return v / 3; };
+    auto reduced = [](int v) { return v * 2 / 3; };
     FKDetectedFace f{};
     f.x = reduced(drawn.box.x());
     f.y = reduced(drawn.box.y());

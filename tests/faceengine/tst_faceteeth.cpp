@@ -46,6 +46,16 @@ double fromMouthLine(const SyntheticMouth &m, QPointF q)
     return std::abs((q.x() - m.leftX) * dy - (q.y() - m.leftY) * dx) / std::hypot(dx, dy);
 }
 
+// The face of the rig takes the portrait's inner lips (60..67 of the 68 points)
+// in the engine's slots: 62..64 the upper ones and 65..67 the lower ones, each
+// from the image-left corner. Without a lip trace the teeth are found between them.
+void giveInnerLips(PortraitRig &r, const SyntheticPortrait &p)
+{
+    const int inner[6][2] = {{62, 61}, {63, 62}, {64, 63}, {65, 67}, {66, 66}, {67, 65}};
+    for (const auto &k : inner)
+        r.rig.landmarks[0][size_t(k[0])] = p.points(0)[size_t(k[1])];
+}
+
 // CIE L* and b* of an engine pixel (full-range YCbCr), for the photographer's view.
 void labOf(int Y, int Cb, int Cr, double &L, double &bStar)
 {
@@ -697,6 +707,92 @@ class FaceTeethTest : public QObject
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 
+    // A tooth in shadow or in warm light (one of six columns across the
+    // teeth darkened to `dim` of its light, its green and blue taken down to
+    // `warm` of the red's share) is whitened as much as the others: its L*
+    // lift within a fifth of theirs, where the curve lifted a shaded tooth by
+    // half as much or more, and a tooth as red as the lips was left out. The
+    // dark gap of the open mouth is not lightened.
+    void aToothInShadowIsLiftedAsTheLitOnes_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("dim");
+        QTest::addColumn<double>("warm");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("a side tooth at 0.6") << 1 << 0.6 << 1.0 << true;
+        QTest::newRow("a front tooth at 0.75") << 3 << 0.75 << 1.0 << true;
+        QTest::newRow("the last tooth at 0.6") << 5 << 0.6 << 1.0 << true;
+        QTest::newRow("a side tooth in warm light") << 0 << 1.0 << 0.7 << true;
+        QTest::newRow("a side tooth in warm light, untraced") << 0 << 1.0 << 0.5 << false;
+        QTest::newRow("the last tooth in warm shade, untraced") << 5 << 0.85 << 0.55 << false;
+        QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false;
+    }
+    void aToothInShadowIsLiftedAsTheLitOnes()
+    {
+        QFETCH(int, column);
+        QFETCH(double, dim);
+        QFETCH(double, warm);
+        QFETCH(bool, traced);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        int x0 = w, x1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (teeth[size_t(y * w + x)])
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+        QVERIFY(x1 - x0 >= 30);
+        auto columnOf = [&](int x) { return std::clamp((x - x0) * 6 / (x1 - x0 + 1), 0, 5); };
+        std::vector<uint8_t> rgb = p.rgb();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (teeth[size_t(y * w + x)] && columnOf(x) == column)
+                    for (int c = 0; c < 3; ++c)
+                        rgb[size_t(y * w + x) * 3 + size_t(c)] = uint8_t(
+                            std::lround(rgb[size_t(y * w + x) * 3 + size_t(c)] * dim * (c ? warm : 1)));
+        PortraitRig r(p, rgb);
+        BFBFaceEntry e = r.rig.entries[0];
+        if (traced)
+            QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
+        else
+            giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        // Each column's mean L* lift over its teeth.
+        double lift[6] = {}, gap = 0;
+        int n[6] = {}, gaps = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                double L0, b0, L1, b1;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+                if (teeth[i]) {
+                    lift[columnOf(x)] += L1 - L0;
+                    ++n[columnOf(x)];
+                } else if (p.masks().opening[i] && before[i * 3] < 60) {
+                    gap += L1 - L0;
+                    ++gaps;
+                }
+            }
+        double lit = 0;
+        int litColumns = 0;
+        for (int c = 0; c < 6; ++c) {
+            QVERIFY(n[c] > 20);
+            lift[c] /= n[c];
+            if (c != column)
+                lit += lift[c], ++litColumns;
+        }
+        lit /= litColumns;
+        qInfo("the shaded tooth's L* lift %+.1f, the lit teeth's %+.1f; the dark gap's %+.1f over %d pixels",
+              lift[column], lit, gaps ? gap / gaps : 0.0, gaps);
+        QVERIFY(lit >= 5);
+        QVERIFY(std::abs(lift[column] - lit) <= 0.2 * lit);
+        QVERIFY(gaps > 20);
+        QVERIFY(gap / gaps <= 0.25 * lit);
+    }
+
     // A mouth whose lip trace found no gap (the trace's search misses many
     // open mouths) is whitened from the landmarks' inner lips: the teeth
     // between them get lighter and less yellow, nothing outside the opening
@@ -705,12 +801,7 @@ class FaceTeethTest : public QObject
     {
         const SyntheticPortrait p = portrait(0, true);
         PortraitRig r(p);
-        std::vector<BFBPoint> &L = r.rig.landmarks[0];
-        // The inner lips of the 68 points (60..67) in the engine's slots: 62..64
-        // the upper ones and 65..67 the lower ones, each from the image-left corner.
-        const int inner[6][2] = {{62, 61}, {63, 62}, {64, 63}, {65, 67}, {66, 66}, {67, 65}};
-        for (const auto &k : inner)
-            L[size_t(k[0])] = p.points(0)[size_t(k[1])];
+        giveInnerLips(r, p);
         const int w = p.width(), h = p.height();
         const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
         r.rig.core()->teethLevel = 128;

@@ -28,7 +28,14 @@ constexpr int kW = 320, kH = 220, kCy = 100, kHalf = 40, kSkin = 170;
 constexpr int kUpperLid = kCy - kHalf / 2, kLowerLid = kCy + kHalf / 3;
 const int kCentres[2] = {100, 220};
 
-std::vector<BFBPoint> eyeLandmarks()
+// The lids' heights of a drawn eye: the usual open eye, or a slit (an eye
+// narrowed by a smile, 11 pixels from lid to lid).
+struct Lids {
+    int upper = kUpperLid, lower = kLowerLid;
+};
+constexpr Lids kOpen{}, kSlit{kCy - 6, kCy + 5};
+
+std::vector<BFBPoint> eyeLandmarks(const Lids &lids = kOpen)
 {
     std::vector<BFBPoint> L(250, BFBPoint{0, 0});
     for (int e = 0; e < 2; ++e) {
@@ -40,10 +47,10 @@ std::vector<BFBPoint> eyeLandmarks()
                   lo2 = e == 0 ? 13 : 22;
         L[size_t(left)] = {cx - kHalf, kCy};
         L[size_t(right)] = {cx + kHalf, kCy};
-        L[size_t(up1)] = {cx - kHalf / 3, kUpperLid};
-        L[size_t(up2)] = {cx + kHalf / 3, kUpperLid};
-        L[size_t(lo1)] = {cx - kHalf / 3, kLowerLid};
-        L[size_t(lo2)] = {cx + kHalf / 3, kLowerLid};
+        L[size_t(up1)] = {cx - kHalf / 3, lids.upper};
+        L[size_t(up2)] = {cx + kHalf / 3, lids.upper};
+        L[size_t(lo1)] = {cx - kHalf / 3, lids.lower};
+        L[size_t(lo2)] = {cx + kHalf / 3, lids.lower};
     }
     return L;
 }
@@ -58,9 +65,31 @@ QPolygonF opening(const std::vector<BFBPoint> &L, int eye)
     return poly;
 }
 
+// The photo softened by `passes` box blurs of radius 1 across and down, as an
+// enlarged small photo or a soft lens gives it.
+void soften(QImage &img, int passes)
+{
+    for (int pass = 0; pass < passes; ++pass)
+        for (int across = 0; across < 2; ++across) {
+            const QImage from = img.copy();
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        int sum = 0;
+                        for (int d = -1; d <= 1; ++d) {
+                            const int u = std::clamp(across ? x + d : x, 0, kW - 1),
+                                      v = std::clamp(across ? y : y + d, 0, kH - 1);
+                            sum += from.constScanLine(v)[3 * u + c];
+                        }
+                        img.scanLine(y)[3 * x + c] = uchar((sum + 1) / 3);
+                    }
+        }
+}
+
 // With `iris`, each opening holds a white (luma about 220) round a brown iris
 // and a dark pupil, as a real eye does; otherwise it is flat at `inside`.
-std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false)
+// Softened by `blur` passes (see soften).
+std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
@@ -84,6 +113,7 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
         p.setClipping(false);
     }
     p.end();
+    soften(img, blur);
     std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
     for (int y = 0; y < kH; ++y)
         std::memcpy(rgb.data() + size_t(y) * kW * 3, img.constScanLine(y), size_t(kW) * 3);
@@ -98,23 +128,31 @@ struct Made {
     int dY(int x, int y) const { return after[size_t(y * kW + x)] - before[size_t(y * kW + x)]; }
 };
 
-// With `shrink`, the landmarks' lids lie that many pixels inside the drawn
-// openings, as on a small or blurred eye the landmarks often do, and the
-// face's analysis holds the irises and lids it found.
-Made apply(Feature feature, int level, int inside = 40, bool iris = false, int shrink = 0)
+// How the drawn eyes look and where the landmarks put them: the lids, the
+// photo's softening (see soften), and how many pixels inside the drawn
+// openings the landmarks' lids lie, as on a small or blurred eye they often
+// do; with `analysed` the face's analysis holds the irises and lids it found.
+struct Scene {
+    Lids lids;
+    int blur = 0, shrink = 0;
+    bool analysed = false;
+};
+
+Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene)
 {
-    const std::vector<BFBPoint> L = eyeLandmarks();
-    Rig rig(eyesPhoto(L, inside, iris), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
+    const int shrink = scene.shrink;
+    const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
+    Rig rig(eyesPhoto(L, inside, iris, scene.blur), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
-    if (shrink) {
+    if (scene.analysed) {
         // The analysis found the drawn irises and the lids over and under them
         // (relative to the face box).
         d.eyesFound = 1;
         d.leftEye = ::iris(kCentres[0] - 20, kCy - 2 - 20, 15);
         d.rightEye = ::iris(kCentres[1] - 20, kCy - 2 - 20, 15);
         for (BFBEyeRecord *e : {&d.leftEye, &d.rightEye}) {
-            e->upperLimit = kUpperLid - 20;
-            e->lowerLimit = kLowerLid - 20;
+            e->upperLimit = scene.lids.upper - 20;
+            e->lowerLimit = scene.lids.lower - 20;
         }
     }
     std::vector<BFBPoint> given = L;
@@ -152,16 +190,26 @@ Made apply(Feature feature, int level, int inside = 40, bool iris = false, int s
     return m;
 }
 
+// The usual open eye; with `shrink` the landmarks lie inside the openings and
+// the analysis found the irises and lids.
+Made apply(Feature feature, int level, int inside = 40, bool iris = false, int shrink = 0)
+{
+    Scene scene;
+    scene.shrink = shrink;
+    scene.analysed = shrink != 0;
+    return apply(feature, level, inside, iris, scene);
+}
+
 // The mean darkening over the columns of the lids' middle (the third of the
-// eye round its centre) in rows `from` to `to` pixels over the upper lid.
-double darkeningAbove(const Made &m, int from, int to)
+// eye round its centre) in rows `from` to `to` pixels over the upper lid at `lid`.
+double darkeningAbove(const Made &m, int from, int to, int lid = kUpperLid)
 {
     double sum = 0;
     int n = 0;
     for (int cx : kCentres)
         for (int x = cx - kHalf / 3; x <= cx + kHalf / 3; ++x)
             for (int d = from; d <= to; ++d) {
-                sum -= m.dY(x, kUpperLid - d);
+                sum -= m.dY(x, lid - d);
                 ++n;
             }
     return sum / n;
@@ -179,7 +227,7 @@ class LidBandTest : public QObject
     void mascaraDarkensTheLashLineAndThinsOutward()
     {
         const Made m = apply(Mascara, 255);
-        const double rim = darkeningAbove(m, 1, 5), middle = darkeningAbove(m, 16, 22),
+        const double rim = darkeningAbove(m, 3, 7), middle = darkeningAbove(m, 16, 22),
                      outer = darkeningAbove(m, 28, 34);
         qInfo("darkening on the rim %.1f, a fifth of the eye out %.1f, two fifths out %.1f", rim, middle,
               outer);
@@ -240,6 +288,101 @@ class LidBandTest : public QObject
             QVERIFY(lid >= 40);
     }
 
+    // On a slit of an eye and on a soft photo the landmarks often lie a pixel
+    // or two inside the opening, and the face's analysis may have found no
+    // iris: the lash line still starts on the lid's rim the photo shows, so
+    // the core of the opening (shrunk a quarter toward its centre: iris and
+    // white) keeps every pixel at the top of the slider, while the line over
+    // the lid shows.
+    void theCoreOfASlitOrSoftEyeKeepsItsPixels_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("upper");
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("blur");
+        const struct {
+            const char *name;
+            Lids lids;
+            int blur;
+        } eyes[] = {{"slit", kSlit, 0}, {"soft open eye", kOpen, 3}, {"soft slit", kSlit, 3}};
+        for (const auto &eye : eyes) {
+            QTest::addRow("mascara, %s", eye.name)
+                << int(Mascara) << eye.lids.upper << eye.lids.lower << eye.blur;
+            QTest::addRow("eyeliner, %s", eye.name)
+                << int(Eyeliner) << eye.lids.upper << eye.lids.lower << eye.blur;
+        }
+    }
+    void theCoreOfASlitOrSoftEyeKeepsItsPixels()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, upper);
+        QFETCH(int, lower);
+        QFETCH(int, blur);
+        Scene scene;
+        scene.lids = {upper, lower};
+        scene.blur = blur;
+        scene.shrink = 2;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
+        int changed = 0, core = 0;
+        for (int eye = 0; eye < 2; ++eye) {
+            const QPolygonF drawn = ::opening(L, eye);
+            QPointF centre;
+            for (const QPointF &q : drawn)
+                centre += q / drawn.size();
+            QPolygonF shrunk;
+            for (const QPointF &q : drawn)
+                shrunk << centre + 0.75 * (q - centre);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                        ++core;
+                        changed += std::abs(m.dY(x, y)) >= 3;
+                    }
+        }
+        const double lid = darkeningAbove(m, 2, 8, upper);
+        qInfo("%d of the cores' %d pixels changed; darkening over the lid %.1f", changed, core, lid);
+        QVERIFY(core > 400);
+        QCOMPARE(changed, 0);
+        QVERIFY(lid >= 30);
+    }
+
+    // The make-up's edge toward the eye is soft: over the lids' middle, from
+    // the opening outward, no row darkens more than half the line's darkest
+    // past the row before, where a hard outline stepped from nothing to all
+    // of it in one pixel. Nor does a pixel stand out as a dark dot, darker by
+    // more than a quarter of the darkest than each of its four neighbours
+    // (strokes squeezed into the inner corner once left such dots).
+    void theEdgeTowardTheEyeIsSoft_data() { lashesAndLinerStayOffTheCheek_data(); }
+    void theEdgeTowardTheEyeIsSoft()
+    {
+        QFETCH(int, feature);
+        const Made m = apply(Feature(feature), 255, 0, true);
+        int darkest = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                darkest = std::max(darkest, -m.dY(x, y));
+        int step = 0, dots = 0;
+        for (int cx : kCentres)
+            for (int x = cx - kHalf / 3; x <= cx + kHalf / 3; ++x)
+                for (int d = 0; d < 8; ++d) {
+                    // Upward from the upper lid's row, downward from the lower's.
+                    step = std::max(step, std::abs(m.dY(x, kUpperLid - d - 1) - m.dY(x, kUpperLid - d)));
+                    step = std::max(step, std::abs(m.dY(x, kLowerLid + d + 1) - m.dY(x, kLowerLid + d)));
+                }
+        for (int y = 1; y + 1 < kH; ++y)
+            for (int x = 1; x + 1 < kW; ++x) {
+                const int here = -m.dY(x, y);
+                dots += 4 * (here -
+                             std::max({-m.dY(x - 1, y), -m.dY(x + 1, y), -m.dY(x, y - 1), -m.dY(x, y + 1)})) >
+                        darkest;
+            }
+        qInfo("darkest %d, largest step from the opening out %d, %d dark dots", darkest, step, dots);
+        QVERIFY(darkest >= 60);
+        QVERIFY(2 * step <= darkest);
+        QCOMPARE(dots, 0);
+    }
+
     // Under the eye only the lower lashes grow: nothing changes farther than a
     // quarter of the eye's width under the lower lid, where a landmark placed a
     // little low put lashes and liner on the cheek.
@@ -292,7 +435,7 @@ class LidBandTest : public QObject
     {
         QFETCH(int, feature);
         const Made m = apply(Feature(feature), 255, kSkin - 20);
-        const double rim = darkeningAbove(m, 1, 4);
+        const double rim = darkeningAbove(m, 2, 5);
         qInfo("darkening on the rim %.1f", rim);
         QVERIFY(rim >= 40);
     }

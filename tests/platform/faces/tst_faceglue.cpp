@@ -260,11 +260,11 @@ void TestFaceGlue::reducedCopyIsTheEnginesReduction_data()
     QTest::addColumn<int>("reducedHeight");
     QTest::addColumn<bool>("sixteen");
     QTest::addColumn<int>("channels");
-    QTest::newRow("landscape, odd sides") << 1001 << 667 << 320 << 214 << false << 3;
-    QTest::newRow("portrait") << 481 << 1203 << 128 << 320 << false << 3;
-    QTest::newRow("16 bits") << 777 << 555 << 320 << 228 << true << 3;
-    QTest::newRow("four channels") << 640 << 641 << 320 << 320 << false << 4;
-    QTest::newRow("barely larger") << 322 << 321 << 320 << 320 << false << 3;
+    QTest::newRow("landscape, odd sides") << 2001 << 1333 << 640 << 426 << false << 3;
+    QTest::newRow("portrait") << 961 << 2403 << 256 << 640 << false << 3;
+    QTest::newRow("16 bits") << 1553 << 1109 << 640 << 458 << true << 3;
+    QTest::newRow("four channels") << 1280 << 1281 << 640 << 640 << false << 4;
+    QTest::newRow("barely larger") << 642 << 641 << 640 << 640 << false << 3;
 }
 
 void TestFaceGlue::reducedCopyIsTheEnginesReduction()

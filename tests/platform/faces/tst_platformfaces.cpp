@@ -602,8 +602,9 @@ void TestPlatformFaces::builtInEngineFindsTheSameFacesWithoutTheWholeFaceImage_d
     QTest::newRow("astronaut") << "astronaut.png" << 1 << 1 << 1;
     QTest::newRow("astronaut, three times the size") << "astronaut.png" << 3 << 1 << 1;
     QTest::newRow("two astronauts of one size") << "astronaut.png" << 1 << 2 << 2;
-    QTest::newRow("coffee") << "coffee.png" << 1 << 1 << 0;
-    QTest::newRow("rocket") << "rocket.jpg" << 1 << 1 << 0;
+    // Larger than the search's copy, so that the copy is made from the view.
+    QTest::newRow("coffee, twice the size") << "coffee.png" << 2 << 1 << 0;
+    QTest::newRow("rocket, twice the size") << "rocket.jpg" << 2 << 1 << 0;
 }
 
 void TestPlatformFaces::builtInEngineFindsTheSameFacesWithoutTheWholeFaceImage()

@@ -1,8 +1,8 @@
 // Faces the face step finds with the real face kit in the photo's reduced
 // copy: the small faces of a group photo, which the copy keeps only when its
 // pixels are the mean of the photo's (a copy that picks one pixel a step
-// hands the detector grain instead of eyes), and a mid-size face of a photo
-// stored sideways or upside down.
+// hands the detector grain instead of eyes), a mid-size face of a photo
+// stored sideways or upside down, and a face leaning an eighth of a turn.
 
 #include <QImage>
 #include <QPainter>
@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base/facesearchcopy.h"
 #include "faceengine/kit/fkkit.h"
@@ -43,8 +45,9 @@ void addGrain(QImage &image, int amount)
     }
 }
 
-// Faces the face step finds in the photo (reduced to the search's copy when larger).
-int facesFound(QImage image)
+// The faces the face step finds in the photo (reduced to the search's copy
+// when larger), at the photo's size; empty when the analysis fails.
+std::vector<SFBFaceRecord> facesIn(QImage image)
 {
     image = image.convertToFormat(QImage::Format_RGB888);
     PlatformImage view;
@@ -57,9 +60,19 @@ int facesFound(QImage image)
     FaceEngineState state;
     state.create = &SFB_Create;
     state.faceRetouchingEnabled = true;
-    if (!FaceRetouching::runFaceAnalysis(view, false, state))
-        return -1;
-    return state.faceCount;
+    if (!FaceRetouching::runFaceAnalysis(view, false, state) || !state.faces)
+        return {};
+    return std::vector<SFBFaceRecord>(state.faces, state.faces + state.faceCount);
+}
+
+int facesFound(const QImage &image)
+{
+    return int(facesIn(image).size());
+}
+
+QPointF eyesMiddle(const SFBFaceRecord &f)
+{
+    return QPointF(f.leftEyeX + f.rightEyeX, f.leftEyeY + f.rightEyeY) / 2;
 }
 
 } // namespace
@@ -77,12 +90,22 @@ class TestSmallFaces : public QObject
         QVERIFY(!head().isNull());
     }
 
-    // Nine heads a row, two rows, with a high-sensitivity photo's grain: each
-    // face about a sixteenth of the long side, 21 pixels of the copy.
+    void smallFacesOfAGroupAreFoundInTheAveragedCopy_data()
+    {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("rows");
+        // Each face about 110 pixels of a head 190 wide.
+        QTest::newRow("faces a sixteenth of the long side") << 9 << 2;
+        QTest::newRow("faces a twentieth of the long side") << 12 << 3;
+    }
+
+    // Rows of heads with a high-sensitivity photo's grain: each face 32
+    // pixels of the copy or fewer, 21 at a sixteenth of the long side.
     void smallFacesOfAGroupAreFoundInTheAveragedCopy()
     {
+        QFETCH(int, cols);
+        QFETCH(int, rows);
         const QImage one = head();
-        const int cols = 9, rows = 2;
         QImage group(one.width() * cols, one.height() * rows, QImage::Format_RGB888);
         QPainter painter(&group);
         for (int r = 0; r < rows; ++r)
@@ -92,34 +115,79 @@ class TestSmallFaces : public QObject
         addGrain(group, 40);
         const int found = facesFound(group);
         // The same photo reduced to the copy's size by picking one pixel a
-        // step: grain where the eyes should be, and few faces found.
+        // step: grain where the eyes should be, and half as many faces found
+        // or fewer.
         int w = 0, h = 0;
         QVERIFY(lumetta::px::faceSearchCopySize(group.width(), group.height(), &w, &h));
         const int picked = facesFound(group.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         qInfo("%d of %d faces found in the averaged copy, %d in the picked one", found, cols * rows, picked);
-        QVERIFY(4 * found >= 3 * cols * rows);
-        QVERIFY(2 * picked < cols * rows);
+        QVERIFY(found <= cols * rows);
+        QVERIFY(10 * found >= 9 * cols * rows);
+        QVERIFY(2 * picked <= found);
     }
 
     void aMidSizeFaceOfAPhotoStoredTurnedIsFound_data()
     {
         QTest::addColumn<int>("degrees");
-        QTest::newRow("turned left") << 90;
-        QTest::newRow("turned right") << 270;
-        QTest::newRow("upside down") << 180;
+        QTest::addColumn<int>("longSide");
+        // The face is about 110 pixels wide: a ninth and a fourteenth of the long side.
+        for (int longSide : {1000, 1540})
+            for (const auto &[name, degrees] :
+                 {std::make_pair("turned left", 90), std::make_pair("turned right", 270),
+                  std::make_pair("upside down", 180)})
+                QTest::addRow("%s, face 1/%d of the frame", name, (longSide + 55) / 110)
+                    << degrees << longSide;
     }
 
-    // One head on a wall, its face a ninth of the long side, stored turned.
+    // One head on a wall, stored turned.
     void aMidSizeFaceOfAPhotoStoredTurnedIsFound()
     {
         QFETCH(int, degrees);
-        QImage photo(1000, 700, QImage::Format_RGB888);
+        QFETCH(int, longSide);
+        QImage photo(longSide, longSide * 7 / 10, QImage::Format_RGB888);
         photo.fill(QColor(178, 168, 150));
         QPainter painter(&photo);
-        painter.drawImage(420, 240, head());
+        const QImage one = head();
+        painter.drawImage((photo.width() - one.width()) / 2, (photo.height() - one.height()) / 2, one);
         painter.end();
         QCOMPARE(facesFound(photo), 1);
         QCOMPARE(facesFound(photo.transformed(QTransform().rotate(degrees))), 1);
+    }
+
+    void aLeaningFaceOfAPhotoIsFoundWhereItIs_data()
+    {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<int>("height"); // of the upright portrait
+        // Turned, 575 rows give a frame larger than the copy, which is then
+        // halved; 363 a small photo, shrunk to the half's size.
+        for (int height : {575, 363})
+            for (int degrees : {45, -45, 135})
+                QTest::addRow("%d, %d rows", degrees, height) << degrees << height;
+    }
+
+    // A portrait leaning an eighth of a turn or more: the face is found in
+    // the search of the angles in between, which reads a copy at most 320
+    // pixels long, and its eyes are placed where the turn takes those of the
+    // upright face.
+    void aLeaningFaceOfAPhotoIsFoundWhereItIs()
+    {
+        QFETCH(int, degrees);
+        QFETCH(int, height);
+        const QImage upright = head().scaledToHeight(height, Qt::SmoothTransformation);
+        const std::vector<SFBFaceRecord> straight = facesIn(upright);
+        QCOMPARE(int(straight.size()), 1);
+        const QTransform turn =
+            QImage::trueMatrix(QTransform().rotate(degrees), upright.width(), upright.height());
+        const QImage turned = upright.transformed(turn, Qt::SmoothTransformation);
+        const std::vector<SFBFaceRecord> found = facesIn(turned);
+        QCOMPARE(int(found.size()), 1);
+        const QPointF want = turn.map(eyesMiddle(straight[0]));
+        const double eyeDistance = QLineF(QPointF(straight[0].leftEyeX, straight[0].leftEyeY),
+                                          QPointF(straight[0].rightEyeX, straight[0].rightEyeY))
+                                       .length();
+        const double off = QLineF(eyesMiddle(found[0]), want).length();
+        qInfo("eyes' middle %.1f pixels from where the turn takes them, eye distance %.1f", off, eyeDistance);
+        QVERIFY(off < 0.15 * eyeDistance);
     }
 };
 

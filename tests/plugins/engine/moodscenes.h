@@ -45,6 +45,29 @@ inline void flatten(TestImage &img)
     });
 }
 
+// Every sample's L* pulled toward the photo's mean L* by keep (0.5: halfway),
+// its a* and b* kept: lightness contrast lost while the colours stay.
+inline void flattenLightness(TestImage &img, float keep = 0.5f)
+{
+    double sum = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            sum += engine::linearRgbToLab(engine::srgbToLinear(img.get(x, y, 0)),
+                                          engine::srgbToLinear(img.get(x, y, 1)),
+                                          engine::srgbToLinear(img.get(x, y, 2)))
+                       .L;
+    const float mean = static_cast<float>(sum / (static_cast<double>(img.width) * img.height));
+    img.fill([&img, mean, keep](int x, int y, float &r, float &g, float &b) {
+        engine::Lab c = engine::linearRgbToLab(engine::srgbToLinear(img.get(x, y, 0)),
+                                               engine::srgbToLinear(img.get(x, y, 1)),
+                                               engine::srgbToLinear(img.get(x, y, 2)));
+        c.L = mean + keep * (c.L - mean);
+        float lr, lg, lb;
+        engine::labToLinearRgb(c, lr, lg, lb);
+        encodeLinear(r, g, b, lr, lg, lb);
+    });
+}
+
 inline engine::Lab labAt(const TestImage &img, int x, int y)
 {
     return engine::linearRgbToLab(engine::srgbToLinear(img.get(x, y, 0)),

@@ -99,6 +99,42 @@ TestImage magentaBlanket()
     return img;
 }
 
+// A yellow guitar on a near-black ground: a strong colour whose smallest
+// channel is black in the light as in the shade.
+TestImage guitarOnBlack()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.55f;
+        const float grain = 1.0f + 0.06f * (hash01(x, y) - 0.5f);
+        if (std::hypot(fx / 0.3f, fy / 0.35f) < 1.0f) {
+            const float lit = 0.2f + 1.1f * (0.5f - fx) * (0.5f - fy); // lit from the top left
+            encodeLinear(r, g, b, 0.85f * lit * grain, 0.6f * lit * grain, 0.02f * lit * grain);
+        } else {
+            const float t = 0.004f * grain;
+            encodeLinear(r, g, b, t * 1.1f, t, t * 0.9f);
+        }
+    });
+    return img;
+}
+
+// A starry sky as shot, away from any town: the sky glows faintly (never
+// black), the band of the galaxy across it brighter, the stars small
+// points, few of them near white.
+TestImage starrySky()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float band = std::exp(-std::pow((fy - 0.3f - 0.4f * fx) / 0.15f, 2.0f));
+        float t = (0.012f + 0.03f * band) * (1.0f + 0.3f * (hash01(x, y) - 0.5f));
+        if (hash01(x, y, 7) > 0.99f)
+            t = 0.1f + 0.8f * hash01(x, y, 8) * hash01(x, y, 9);
+        encodeLinear(r, g, b, 0.9f * t, t, 1.3f * t);
+    });
+    return img;
+}
+
 double chroma(const Lab &c)
 {
     return std::hypot(c.a, c.b);
@@ -181,6 +217,46 @@ class EngineKeys : public QObject
         QVERIFY2(after.L - before.L > 0.5f * (wanted.L - before.L), qPrintable(got));
         QVERIFY2(after.L < wanted.L + 5.0f, qPrintable(got));
         QVERIFY2(flankAfter.L >= flankBefore.L - 1.0f, qPrintable(got));
+    }
+
+    // A photo that lost only its lightness contrast (its blacks lifted to
+    // grey, its colours kept) is faded, not shot dark: its contrast comes
+    // back and its colours do not grow past what they were. Its strong
+    // colours still reach black in a channel, as a darkened photo's do, but
+    // its darkest tones are greys off black.
+    void lightnessFadeGetsItsContrastBack()
+    {
+        const TestImage original = guitarOnBlack();
+        TestImage img = original;
+        flattenLightness(img);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        const double fadedChroma = meanChroma(img), originalChroma = meanChroma(original);
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const double restoredChroma = meanChroma(img);
+        const QString got = QString("strength %1; L* off by %2 faded, %3 restored; chroma %4, faded %5, "
+                                    "restored %6")
+                                .arg(plan.strength)
+                                .arg(fadedMoved)
+                                .arg(moved)
+                                .arg(originalChroma)
+                                .arg(fadedChroma)
+                                .arg(restoredChroma);
+        QVERIFY2(moved < 0.6 * fadedMoved, qPrintable(got));
+        QVERIFY2(restoredChroma <= originalChroma * 1.05 + 0.5, qPrintable(got));
+    }
+
+    // A night sky as shot spans less than the range, its glow above black
+    // and its stars short of white at the brightest half percent: it is dark
+    // by intent, not faded, and keeps its tones.
+    void starrySkyKeepsItsTones()
+    {
+        TestImage img = starrySky();
+        const TestImage original = img;
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const QString got = QString("strength %1, mean L* moved by %2").arg(plan.strength).arg(moved);
+        QVERIFY2(moved < 1.0, qPrintable(got));
     }
 
     // A faded photo of a strong colour gets back its contrast, and never

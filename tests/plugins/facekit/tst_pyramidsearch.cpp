@@ -132,21 +132,28 @@ class TestPyramidSearch : public QObject
             QVERIFY(got[i - 1].detection_confidence >= got[i].detection_confidence);
     }
 
-    // Images searched at once in stages: the earliest stage with a face, and
-    // those before it, answer as each searched alone; later stages are dropped.
+    // Images searched at once in stages: the earliest stage with a sure face,
+    // and those before it, answer as each searched alone; later stages are dropped.
     void stagesAnswerAsSearchesOfTheirOwn_data()
     {
         QTest::addColumn<QStringList>("photos"); // one per stage, in order
-        QTest::addColumn<int>("answering");      // the earliest stage with a face; later ones are dropped
-        QTest::newRow("a face upright") << QStringList{"astronaut.png", "coffee.png", "astronaut.png"} << 0;
+        QTest::addColumn<double>("sure");        // the margin a hit needs to settle the search
+        QTest::addColumn<int>("answering"); // the earliest stage with a sure face; later ones are dropped
+        QTest::newRow("a face upright")
+            << QStringList{"astronaut.png", "coffee.png", "astronaut.png"} << 0.25 << 0;
         QTest::newRow("a face in the second stage")
-            << QStringList{"coffee.png", "astronaut.png", "astronaut.png"} << 1;
-        QTest::newRow("no face anywhere") << QStringList{"coffee.png", "chelsea.png", "coffee.png"} << 3;
+            << QStringList{"coffee.png", "astronaut.png", "astronaut.png"} << 0.25 << 1;
+        QTest::newRow("no face anywhere")
+            << QStringList{"coffee.png", "chelsea.png", "coffee.png"} << 0.25 << 3;
+        // The astronaut scores above 0.25 and far below 100: its hits settle nothing.
+        QTest::newRow("faces not sure enough")
+            << QStringList{"astronaut.png", "coffee.png", "astronaut.png"} << 100.0 << 3;
     }
 
     void stagesAnswerAsSearchesOfTheirOwn()
     {
         QFETCH(QStringList, photos);
+        QFETCH(double, sure);
         QFETCH(int, answering);
         std::vector<GreyImage> greys;
         for (const QString &name : photos)
@@ -176,7 +183,7 @@ class TestPyramidSearch : public QObject
             images.push_back(turned);
         }
         const std::vector<facekit::StagedHits> staged =
-            facekit::stagedSearch(images, 0.25, facekit::searchKernels());
+            facekit::stagedSearch(images, 0.25, sure, facekit::searchKernels());
         QCOMPARE(staged.size(), images.size());
         for (size_t i = 0; i < images.size(); ++i) {
             const int stage = images[i].stage;
@@ -190,7 +197,7 @@ class TestPyramidSearch : public QObject
                 QVERIFY(dlib::equal(dlib::mat(staged[i].made), dlib::mat(alone[i])));
             QCOMPARE(staged[i].hits.size(), want.size());
             if (i % 3 == 0) // the photo as it is: the face upright
-                QCOMPARE(staged[i].hits.empty(), stage < answering);
+                QCOMPARE(staged[i].hits.empty(), photos[stage] != QLatin1String("astronaut.png"));
             for (size_t h = 0; h < want.size(); ++h) {
                 QCOMPARE(staged[i].hits[h].rect, want[h].rect);
                 QVERIFY(staged[i].hits[h].detection_confidence == want[h].detection_confidence);

@@ -2,8 +2,9 @@
 // own colours through the library's exported functions, as the analysis runs
 // them. A face with reddish-brown lids and lashes and dark pupils keeps every
 // pixel; flash pupils of every red a flash gives (pink-red at 1.3 times its
-// green and blue included) lose their red, and the lids, the iris around
-// them, the whites and the skin keep theirs.
+// green and blue included) lose their red, soft rim and all, wherever the
+// gaze or the upper lid puts them, and the lids, the iris around them, the
+// whites and the skin keep theirs.
 
 #include <QtTest>
 
@@ -26,6 +27,7 @@ constexpr Rgb kSkin{222, 171, 140};
 constexpr Rgb kWhite{235, 232, 228};
 constexpr Rgb kLid{146, 70, 58};      // a reddish-brown lid in a flash photo
 constexpr Rgb kLash{92, 36, 32};      // lashes and the lid's crease, a dark red-brown
+constexpr Rgb kDarkLash{42, 32, 30};  // lashes of most faces, a dark brown
 constexpr Rgb kCorner{205, 118, 120}; // the pink inner corner
 constexpr Rgb kDarkIris{70, 52, 40};
 constexpr Rgb kDarkPupil{22, 16, 16};
@@ -40,14 +42,17 @@ bool inEllipse(float dx, float dy, float a, float b)
 // Where a pixel lies on the drawn face.
 enum class Part { Skin, Lid, Lash, Corner, White, Iris, Pupil };
 
-Part partAt(int x, int y, float pupilRadius)
+// The iris (and the pupil in it) turned (gazeX, gazeY) pixels from the
+// opening's middle, as the eyes look aside or up.
+Part partAt(int x, int y, float pupilRadius, float gazeX = 0, float gazeY = 0)
 {
     for (int ex : kEyeX) {
         const float dx = float(x - ex), dy = float(y - kEyeY);
         if (inEllipse(dx, dy, kHalfWidth, kHalfHeight)) {
-            if (std::hypot(dx, dy) <= pupilRadius)
+            const float ix = dx - gazeX, iy = dy - gazeY;
+            if (std::hypot(ix, iy) <= pupilRadius)
                 return Part::Pupil;
-            if (std::hypot(dx, dy) <= kIris)
+            if (std::hypot(ix, iy) <= kIris)
                 return Part::Iris;
             // The inner corner, toward the nose.
             if ((ex == kEyeX[0] ? dx : -dx) > kHalfWidth - 6)
@@ -65,17 +70,18 @@ Part partAt(int x, int y, float pupilRadius)
     return Part::Skin;
 }
 
-TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius)
+TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX = 0, float gazeY = 0,
+               const Rgb &lash = kLash)
 {
     TestImage img(210, 120);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
         Rgb c = kSkin;
-        switch (partAt(x, y, pupilRadius)) {
+        switch (partAt(x, y, pupilRadius, gazeX, gazeY)) {
         case Part::Lid:
             c = kLid;
             break;
         case Part::Lash:
-            c = kLash;
+            c = lash;
             break;
         case Part::Corner:
             c = kCorner;
@@ -97,6 +103,41 @@ TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius)
         b = c.b / 255;
     });
     return img;
+}
+
+// A flash pupil as a camera records it, drawn over the iris of `img` (whose
+// gaze is gazeX, gazeY): brightest in the middle, its rim blended into the
+// iris over a pixel and a half, a white catchlight off its middle, and only
+// where the opening shows it (the upper lid covers a raised pupil).
+void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, float gazeY)
+{
+    for (int ex : kEyeX) {
+        const float cx = float(ex) + 0.5f + gazeX, cy = float(kEyeY) + 0.5f + gazeY;
+        const float gx = cx - 0.35f * radius, gy = cy - 0.3f * radius;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (!inEllipse(float(x - ex), float(y - kEyeY), kHalfWidth, kHalfHeight))
+                    continue;
+                // Coverage of the disc and of the catchlight, by 4 x 4 samples
+                // blurred by the lens.
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                const float cover = std::clamp((radius - d) / 1.5f + 0.5f, 0.0f, 1.0f);
+                const float glint =
+                    std::clamp((1.2f - std::hypot(x + 0.5f - gx, y + 0.5f - gy)) / 0.8f + 0.5f, 0.0f, 1.0f);
+                if (cover <= 0)
+                    continue;
+                const float light = std::clamp(1.08f - 0.3f * (d / radius) * (d / radius), 0.7f, 1.08f);
+                const float flash[3] = {red.r * light, red.g * light, red.b * light};
+                float c[3];
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = 255 * img.get(x, y, k);
+                    c[k] += cover * (flash[k] - c[k]);
+                    c[k] += cover * glint * (250 - c[k]);
+                }
+                img.set(x, y, std::min(c[0], 255.0f) / 255, std::min(c[1], 255.0f) / 255,
+                        std::min(c[2], 255.0f) / 255);
+            }
+    }
 }
 
 RedEyeImageDesc describe(TestImage &img)
@@ -216,15 +257,94 @@ class TestRedEyeInEye : public QObject
         }
     }
 
-    // A red spot at the rim of the opening (a lid's red showing where the
-    // landmarks fall short, a blood vessel in the corner) is no pupil.
+    // Flash pupils as a camera records them (a soft rim, a catchlight, the
+    // red fading toward the rim), off the opening's middle where the eyes
+    // look aside, partly under the upper lid where they look up: both are
+    // found, every pixel the flash reddened loses its red down to the
+    // iris's own, and nothing else changes (the lids and lashes over a
+    // raised pupil, the iris, the whites, the skin). Over a raised pupil the
+    // lashes are dark, as most are: a red-brown lash line as red as a pink
+    // pupil joins it, and the pupil is then left alone.
+    void flashPupilsLoseAllTheirRed_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("gazeX");
+        QTest::addColumn<float>("gazeY");
+        QTest::addColumn<Rgb>("lashes");
+        QTest::newRow("pink-red at 1.3 times, soft rim") << Rgb{200, 148, 152} << 0.0f << 0.0f << kLash;
+        QTest::newRow("orange-red, soft rim") << Rgb{230, 110, 25} << 0.0f << 0.0f << kLash;
+        QTest::newRow("deep red, looking aside") << Rgb{200, 40, 45} << 9.0f << 0.0f << kLash;
+        QTest::newRow("pink-red at 1.5 times, looking the other way")
+            << Rgb{225, 145, 150} << -9.0f << 1.0f << kLash;
+        QTest::newRow("deep red, under the upper lid") << Rgb{200, 40, 45} << 0.0f << -6.0f << kDarkLash;
+        QTest::newRow("pink-red at 1.3 times, aside and under the lid")
+            << Rgb{200, 148, 152} << 7.0f << -5.0f << kDarkLash;
+    }
+
+    void flashPupilsLoseAllTheirRed()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, gazeX);
+        QFETCH(float, gazeY);
+        QFETCH(Rgb, lashes);
+        const float radius = 5;
+        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        for (float offset : {0.0f, 3.0f}) {
+            // The same face with the iris where the gaze put it and no red.
+            const TestImage plain = face(kDarkIris, kDarkIris, 0, gazeX, gazeY, lashes);
+            TestImage img = plain;
+            drawFlashPupils(img, red, radius, gazeX, gazeY);
+            const TestImage before = img;
+            auto flashedAt = [&](int x, int y) {
+                float d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d += std::fabs(before.get(x, y, c) - plain.get(x, y, c));
+                return 255 * d > 6;
+            };
+            QCOMPARE(correctInEyes(img, offset), 2);
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) {
+                    const QString at = QStringLiteral("%1,%2 (offset %3) was %4,%5,%6 is %7,%8,%9")
+                                           .arg(x)
+                                           .arg(y)
+                                           .arg(offset)
+                                           .arg(255 * before.get(x, y, 0))
+                                           .arg(255 * before.get(x, y, 1))
+                                           .arg(255 * before.get(x, y, 2))
+                                           .arg(255 * img.get(x, y, 0))
+                                           .arg(255 * img.get(x, y, 1))
+                                           .arg(255 * img.get(x, y, 2));
+                    if (flashedAt(x, y)) {
+                        QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
+                    } else {
+                        for (int c = 0; c < 3; ++c)
+                            QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                    }
+                }
+        }
+    }
+
+    // Red that is no pupil: a red spot at the rim of the opening (a lid's red
+    // showing where the landmarks fall short, a blood vessel in the corner),
+    // and a stretch of the upper lid's margin, a red too dark to be any lit
+    // pupil's, over the top of a dark iris.
+    void redAtTheRimOfTheOpeningIsLeftAlone_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<QRect>("patch"); // about each eye's middle
+        QTest::newRow("red spot at the rim") << Rgb{200, 40, 45} << QRect(16, -2, 5, 5);
+        QTest::newRow("dark red lid margin over the iris") << Rgb{48, 8, 7} << QRect(-2, -8, 4, 2);
+    }
+
     void redAtTheRimOfTheOpeningIsLeftAlone()
     {
+        QFETCH(Rgb, red);
+        QFETCH(QRect, patch);
         TestImage img = face(kDarkPupil, kDarkIris, 4);
         for (int ex : kEyeX)
-            for (int y = kEyeY - 2; y <= kEyeY + 2; ++y)
-                for (int x = ex + 16; x <= ex + 20; ++x)
-                    img.set(x, y, 200 / 255.0f, 40 / 255.0f, 45 / 255.0f);
+            for (int y = kEyeY + patch.top(); y <= kEyeY + patch.bottom(); ++y)
+                for (int x = ex + patch.left(); x <= ex + patch.right(); ++x)
+                    img.set(x, y, red.r / 255, red.g / 255, red.b / 255);
         const TestImage before = img;
         QCOMPARE(correctInEyes(img), 0);
         QVERIFY(img.bytes == before.bytes);

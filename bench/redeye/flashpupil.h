@@ -1,0 +1,39 @@
+#pragma once
+
+// A flash pupil drawn into a real eye as a camera records it, for photos
+// without red eyes of their own: the retina's red brightest in the middle and
+// falling off toward the rim, the rim soft (the lens's blur and the pixel
+// grid), a white catchlight off the middle, the pupil where the iris is (or
+// the iris moved aside with it, as a sideways gaze does) and cut off where
+// the upper lid covers it. Each eye gets its own colour, size, gaze and lid
+// cover from a hash of the photo's name and the eye's number, so a run is
+// repeatable.
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include "bench/redeye/truthfaces.h"
+
+struct FlashPupil {
+    bool done = false;
+    QPointF centre;    // of the pupil's disc (part of it may lie under the lid)
+    double radius = 0; // of the pupil
+    double iris = 0;   // radius of the iris about the same centre
+    int irisLead = 0;  // how far the iris's red stands above its green and blue
+    QString kind;      // the red's name, for the report
+};
+
+// A flash's red: its middle's colour, and its name.
+struct FlashRed {
+    int r, g, b;
+    const char *name;
+};
+
+// Paints a pupil into each eye (36..41 and 42..47) of the faces whose opening
+// is 4 pixels high or more, and returns, eye by eye (two a face), what it
+// drew. With `only` set every pupil gets that red; otherwise the reds a flash
+// gives take turns (pink-red at 1.3 and 1.5 times, orange-red, deep red).
+QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &faces,
+                                     const QString &photoName, const FlashRed *only);
