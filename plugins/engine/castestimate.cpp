@@ -64,6 +64,11 @@ constexpr float kPlausibleReading = 18.0f;
 // Cosine from which a reading starts to confirm the cast (fully at kAgree).
 constexpr float kConfirmFrom = 0.8f;
 
+// Share of the photo (the neutral cluster's weighted support) below which
+// its near-neutral surfaces are too few to be any: a garden or a field of
+// flowers has none at all.
+constexpr float kFewestNeutral = 0.001f;
+
 // The blackest pixels read for a shift: one in this many.
 constexpr size_t kShadowShare = 50;
 // Mean L* of the blackest pixels up to which they are taken for black, and
@@ -615,6 +620,18 @@ CastEstimate fillByWitnesses(const CastEstimate &cast, const CastEstimate &readi
     out.support = kConfirmedSupport * agree;
     castToLogChroma(out.a, out.b, out.u, out.v);
     filled = true;
+    return out;
+}
+
+CastEstimate restOnNeutralSurfaces(const CastEstimate &cast, const CastEstimate &cluster)
+{
+    const float trust = ramp(cluster.support, 0.0f, kFewestNeutral);
+    if (trust >= 1.0f)
+        return cast;
+    CastEstimate out = cast;
+    out.a *= trust;
+    out.b *= trust;
+    castToLogChroma(out.a, out.b, out.u, out.v);
     return out;
 }
 

@@ -164,6 +164,14 @@ CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &gre
 CastEstimate fillByWitnesses(const CastEstimate &cast, const CastEstimate &reading,
                              std::initializer_list<CastEstimate> witnesses, bool &filled);
 
+// The cast as far as the photo holds near-neutral surfaces to show it. Every
+// reading above confirms a cast along a colour the scene gives all of them
+// alike (the grey edges, the white patch and the glossy highlights of a
+// garden all see its greens), so a photo without any near-neutral surface
+// (a garden, a field of flowers) says nothing of its light: its cast fades
+// out and its colour is left. cluster is the neutral cluster's estimate.
+CastEstimate restOnNeutralSurfaces(const CastEstimate &cast, const CastEstimate &cluster);
+
 // ln(R/G), ln(B/G) of a mid grey showing the a*b* cast.
 void castToLogChroma(float a, float b, float &u, float &v);
 

@@ -276,8 +276,10 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const CastEstimate greyPixels = estimateGreyPixels(image);
     const CastEstimate confirmed = confirmByGreyPixels(together, greyPixels, greyEdge, whitePatch, filled);
     bool filledSpecular = false;
-    const CastEstimate cast = fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge,
-                                                  whitePatch, greyPixels, filledSpecular);
+    const CastEstimate cast =
+        restOnNeutralSurfaces(fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge,
+                                                  whitePatch, greyPixels, filledSpecular),
+                              cluster);
     // A cast that only the later readings found has no gain share yet (with
     // no cast judged or voted, the fit had no direction): it is fitted along
     // the cast found.

@@ -1,0 +1,194 @@
+// Tint removal on drawn scenes: a scene whose colour is its own (a garden's
+// greens) under neutral light keeps it, while a scene of neutral surfaces
+// under a light's cast is brought back to neutral; and a cast read in a photo
+// with no near-neutral surface to rest on is none.
+
+#include <QtTest>
+
+#include <cmath>
+
+#include "plugins/engine/castestimate.h"
+#include "tests/plugins/engine/castreading.h"
+#include "tests/plugins/engine/moodscenes.h"
+
+using namespace lumetta::engine;
+using namespace lumetta::test;
+
+namespace
+{
+
+constexpr int kSize = 96;
+
+// A garden in daylight: leaves of many greens, light and shaded, with a few
+// red and yellow flowers; nothing in it is grey.
+TestImage garden()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float leaf = 0.04f + 0.30f * hash01(x / 3, y / 3, 1) + 0.05f * hash01(x, y, 2);
+        const float hue = hash01(x / 5, y / 5, 3);
+        float lr = leaf * (0.25f + 0.35f * hue), lg = leaf, lb = leaf * (0.08f + 0.12f * hue);
+        if (hash01(x / 6, y / 6, 4) > 0.9f) { // a flower
+            const bool red = hash01(x / 6, y / 6, 5) > 0.5f;
+            lr = 0.55f;
+            lg = red ? 0.06f : 0.45f;
+            lb = 0.04f;
+        }
+        encodeLinear(r, g, b, lr, lg, lb);
+    });
+    return img;
+}
+
+// Neutral surfaces under a light with the given channel gains (grey kept at
+// its luminance): a pale wall above, grey cards of several lightness and
+// dark shadows below, with a red, a blue and a green object among them.
+TestImage neutralScene(const float (&gain)[3])
+{
+    TestImage img(kSize, kSize);
+    img.fill([&gain](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        float lr, lg, lb;
+        const int object = (x / 24 + y / 24) % 5;
+        if (fy < 0.3f) { // the wall
+            lr = lg = lb = 0.55f + 0.08f * hash01(x, y);
+        } else if (object == 1 && fy > 0.5f) { // coloured things
+            const int kind = (x / 24) % 3;
+            lr = kind == 0 ? 0.40f : 0.05f;
+            lg = kind == 2 ? 0.30f : 0.06f;
+            lb = kind == 1 ? 0.40f : 0.05f;
+        } else { // grey cards and shadows
+            const float card = 0.02f + 0.4f * hash01(x / 12, y / 12, 7) + 0.02f * hash01(x, y, 8);
+            lr = lg = lb = card;
+        }
+        encodeLinear(r, g, b, lr * gain[0], lg * gain[1], lb * gain[2]);
+    });
+    return img;
+}
+
+// Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
+// warm or cool, grey kept at its luminance.
+void errorGains(bool warm, float (&gain)[3])
+{
+    const float t = warm ? 0.23f : -0.23f;
+    const float r = std::exp(t), b = std::exp(-1.2f * t), y = luminance(r, 1.0f, b);
+    gain[0] = r / y;
+    gain[1] = 1.0f / y;
+    gain[2] = b / y;
+}
+
+// The default correction with tint removal on.
+void correctWithTintRemoval(TestImage &img)
+{
+    ProfileStats stats;
+    measurePhoto(downsampleLinear(kernelView(img), 1, 1), stats);
+    VEKApplyBlock block = defaultApplyBlock();
+    block.tintRemoval = 1;
+    block.tintScale = 1.0f;
+    const ApplyPlan plan = planApply(block, stats, 1.0f);
+    applyPlanToImage(kernelView(img), plan, buildFields(kernelView(img), plan, 1), 1);
+}
+
+// Mean a*b* distance between two images of the same scene.
+double meanColourShift(const TestImage &x, const TestImage &y)
+{
+    double sum = 0;
+    for (int j = 0; j < x.height; ++j)
+        for (int i = 0; i < x.width; ++i) {
+            const Lab p = labAt(x, i, j), q = labAt(y, i, j);
+            sum += std::hypot(p.a - q.a, p.b - q.b);
+        }
+    return sum / (static_cast<double>(x.width) * x.height);
+}
+
+// Mean a*b* of the grey cards' pixels (left of the coloured things, below
+// the wall) and of the wall.
+Lab meanOfGreys(const TestImage &img)
+{
+    double a = 0, b = 0;
+    int n = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool coloured = (x / 24 + y / 24) % 5 == 1 && y > kSize / 2;
+            const Lab c = labAt(img, x, y);
+            if (coloured || c.L < 15.0f)
+                continue;
+            a += c.a;
+            b += c.b;
+            ++n;
+        }
+    return {0.0f, static_cast<float>(a / n), static_cast<float>(b / n)};
+}
+
+} // namespace
+
+class EngineTint : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    // A garden is corrected with tint removal on as with it off: no neutral
+    // surface in it shows a cast, so none is taken out and its greens are not
+    // turned toward grey.
+    void gardenKeepsItsGreens()
+    {
+        const TestImage original = garden();
+        TestImage byDefault = original, withTint = original;
+        correctByDefault(byDefault);
+        correctWithTintRemoval(withTint);
+        const double shift = meanColourShift(byDefault, withTint);
+        QVERIFY2(shift < 1.5, qPrintable(QString("tint removal moves a*b* by %1 on average").arg(shift)));
+    }
+
+    // Whatever the readings agree on, a cast stands only as far as the photo
+    // holds near-neutral surfaces (the neutral cluster's support): with none
+    // it is the colour of the scene the readings all share.
+    void castNeedsNeutralSurfaces_data()
+    {
+        QTest::addColumn<float>("support"); // of the neutral cluster
+        QTest::addColumn<float>("kept");    // share of the cast that stands
+        QTest::newRow("no neutral surface") << 0.0f << 0.0f;
+        QTest::newRow("a trace of one") << 0.0005f << 0.5f;
+        QTest::newRow("a small grey card") << 0.01f << 1.0f;
+        QTest::newRow("a grey wall") << 0.4f << 1.0f;
+    }
+
+    void castNeedsNeutralSurfaces()
+    {
+        QFETCH(float, support);
+        QFETCH(float, kept);
+        const CastEstimate cast = castReading(-6.0f, 9.0f, 0.6f);
+        const CastEstimate out = restOnNeutralSurfaces(cast, castReading(-4.0f, 14.0f, support));
+        QVERIFY2(std::fabs(out.a - kept * cast.a) < 0.05f && std::fabs(out.b - kept * cast.b) < 0.05f,
+                 qPrintable(QString("cast %1, %2 -> %3, %4").arg(cast.a).arg(cast.b).arg(out.a).arg(out.b)));
+        QVERIFY(logChromaFollows(out));
+    }
+
+    // Neutral surfaces under a light's error either way, of about 10 a*b*:
+    // tint removal brings the greys most of the way back to neutral.
+    void castOnNeutralSurfacesIsRemoved_data()
+    {
+        QTest::addColumn<bool>("warm");
+        QTest::newRow("warm light") << true;
+        QTest::newRow("cool light") << false;
+    }
+
+    void castOnNeutralSurfacesIsRemoved()
+    {
+        QFETCH(bool, warm);
+        float gain[3];
+        errorGains(warm, gain);
+        TestImage img = neutralScene(gain);
+        const Lab before = meanOfGreys(img);
+        QVERIFY2(std::hypot(before.a, before.b) > 7.0f, "the drawn error shows on the greys");
+        correctWithTintRemoval(img);
+        const Lab after = meanOfGreys(img);
+        QVERIFY2(std::hypot(after.a, after.b) < 3.0f, qPrintable(QString("greys' a*b* %1, %2 -> %3, %4")
+                                                                     .arg(before.a)
+                                                                     .arg(before.b)
+                                                                     .arg(after.a)
+                                                                     .arg(after.b)));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineTint)
+#include "tst_enginetint.moc"
