@@ -308,11 +308,19 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     dilate(nearRed, bw, bh, 1);
     const bool blends = core > 0 && surroundColours(ring, dark, light);
     float grey = 0;
-    if (blends) {
+    if (core > 0)
         for (float &c : pupil)
             c /= static_cast<float>(core);
+    // The pupil's red as strong as its core's, or half as strong where the
+    // flash lights it less toward its rim.
+    const float coreLuma = 0.299f * pupil[0] + 0.587f * pupil[1] + 0.114f * pupil[2];
+    const float coreLead = pupilHueLead(pupil[0], pupil[1], pupil[2]);
+    auto asStrong = [&](const float(&c)[3]) {
+        return core > 0 && 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2] >= 0.5f * coreLuma &&
+               pupilHueLead(c[0], c[1], c[2]) >= 0.5f * coreLead;
+    };
+    if (blends)
         grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
-    }
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -321,7 +329,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             const float edge = d <= full ? 1.0f : (outer - d) / (outer - full);
             Sample *p = at(x, y);
             const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
-            if (isRed(c[0], c[1], c[2])) {
+            // A red at least half the pupil's own in both lightness and lead
+            // turns grey by its lead; a weaker red changes only as far as it
+            // blends the pupil's colour with the iris's (below). A lid's or a
+            // lash's margin touching a pupil raised under the lid is such a
+            // weaker red: it stands above the eye's own, but is no blend.
+            if (asStrong(c) && isRed(c[0], c[1], c[2])) {
                 towardGrey(p, ri, bi, scale,
                            edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2]) - floor) / 8.0f));
                 continue;

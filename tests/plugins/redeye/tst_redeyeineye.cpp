@@ -273,7 +273,9 @@ class TestRedEyeInEye : public QObject
     // iris's own, and nothing else changes (the lids and lashes over a
     // raised pupil, the iris, the whites, the skin). Over a raised pupil the
     // lashes are dark, as most are: a red-brown lash line as red as a pink
-    // pupil joins it, and the pupil is then left alone.
+    // pupil joins it, and the pupil is then left alone. A deep red pupil
+    // stands well clear of a red-brown lid margin, and the margin it touches
+    // keeps every pixel.
     void flashPupilsLoseAllTheirRed_data()
     {
         QTest::addColumn<Rgb>("red");
@@ -288,6 +290,7 @@ class TestRedEyeInEye : public QObject
         QTest::newRow("deep red, under the upper lid") << Rgb{200, 40, 45} << 0.0f << -6.0f << kDarkLash;
         QTest::newRow("pink-red at 1.3 times, aside and under the lid")
             << Rgb{200, 148, 152} << 7.0f << -5.0f << kDarkLash;
+        QTest::newRow("deep red, under a reddish lid") << Rgb{200, 40, 45} << 0.0f << -6.0f << kLash;
     }
 
     void flashPupilsLoseAllTheirRed()
