@@ -239,6 +239,10 @@ int runLumetta(int &argc, char **argv, const StartupHooks &hooks)
     delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Executor::waitForAll();
+    // A task that ended just now may have let go of the last hold on a
+    // platform (a look thumbnail's copy), which it hands to this thread to
+    // delete; deleting it here ends its analysis thread like any other.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Analyses and renders on the platforms' own threads (of photos a window
     // let go without unloading them) end before the libraries and statics
     // they use go. One that does not end in time must never reach those: the

@@ -156,7 +156,7 @@ class TestStartup : public QObject
             FixtureWriter::writeDng(raw, 64, 48, FixtureWriter::solid(120, 100, 80), "Lumetta", "Test Body"));
         const ProbeRun run =
             runProbe(QStringLiteral(PROBE_PATH), {}, {{QStringLiteral("LUMETTA_PROBE_DEVELOP"), raw}});
-        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         QVERIFY2(run.output.contains(QLatin1String("EDITOR a.dng; the window waits\n")),
                  qPrintable(run.output));
         QCOMPARE(run.output.count(QLatin1String("EDITOR ")), 1);
