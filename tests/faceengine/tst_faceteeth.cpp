@@ -109,6 +109,47 @@ template <typename Planes> std::vector<int> ycbcrOf(Planes &img, int w, int h)
     return out;
 }
 
+// What whitening did: the teeth's mean L* and b* change and each tooth pixel's
+// L* lift, how many chroma samples crossed grey or moved off it, and the
+// largest change of any channel away from the opening (outside `near`).
+struct TeethChange {
+    double dL = 0, dB = 0;
+    int pastGrey = 0, worst = 0;
+    std::vector<double> lifts;
+};
+
+template <typename Planes>
+TeethChange teethChangeOf(Planes &img, int w, int h, const std::vector<int> &before,
+                          const std::vector<uint8_t> &teeth, const std::vector<uint8_t> &near)
+{
+    TeethChange out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y * w + x);
+            const int Y = img.luma(x, y), Cb = img.cb(x, y), Cr = img.cr(x, y);
+            if (teeth[i]) {
+                double L0, b0, L1, b1;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+                labOf(Y, Cb, Cr, L1, b1);
+                out.dL += L1 - L0;
+                out.dB += b1 - b0;
+                out.lifts.push_back(L1 - L0);
+                for (int c = 1; c <= 2; ++c) {
+                    const int was = before[i * 3 + size_t(c)] - 128, now = (c == 1 ? Cb : Cr) - 128;
+                    out.pastGrey += (was >= 0 ? now < 0 || now > was : now > 0 || now < was);
+                }
+            } else if (!near[i]) {
+                out.worst = std::max({out.worst, std::abs(Y - before[i * 3]),
+                                      std::abs(Cb - before[i * 3 + 1]), std::abs(Cr - before[i * 3 + 2])});
+            }
+        }
+    if (!out.lifts.empty()) {
+        out.dL /= double(out.lifts.size());
+        out.dB /= double(out.lifts.size());
+    }
+    return out;
+}
+
 } // namespace
 
 class FaceTeethTest : public QObject
@@ -665,44 +706,23 @@ class FaceTeethTest : public QObject
         QVERIFY(r.rig.img.guardsIntact());
         const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 3 * scale);
         const std::vector<uint8_t> &teeth = p.masks().teeth;
-        double dL = 0, dB = 0;
-        int n = 0, worst = 0, pastGrey = 0;
-        std::vector<double> lifts;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                const int Y = r.rig.img.luma(x, y), Cb = r.rig.img.cb(x, y), Cr = r.rig.img.cr(x, y);
-                if (teeth[i]) {
-                    double L0, b0, L1, b1;
-                    labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-                    labOf(Y, Cb, Cr, L1, b1);
-                    dL += L1 - L0;
-                    dB += b1 - b0;
-                    ++n;
-                    lifts.push_back(L1 - L0);
-                    // Whitening takes colour out: no chroma crosses grey or moves off it.
-                    for (int c = 1; c <= 2; ++c) {
-                        const int was = before[i * 3 + size_t(c)] - 128, now = (c == 1 ? Cb : Cr) - 128;
-                        pastGrey += (was >= 0 ? now < 0 || now > was : now > 0 || now < was);
-                    }
-                } else if (!near[i]) {
-                    worst = std::max({worst, std::abs(Y - before[i * 3]), std::abs(Cb - before[i * 3 + 1]),
-                                      std::abs(Cr - before[i * 3 + 2])});
-                }
-            }
+        TeethChange change = teethChangeOf(r.rig.img, w, h, before, teeth, near);
+        // Whitening takes colour out: no chroma crosses grey or moves off it.
         // Every tooth alike: the tenth of the teeth lifted least (the ends of
         // the row, the opening's rim) gets at least half the typical lift.
+        std::vector<double> &lifts = change.lifts;
+        QVERIFY(!lifts.empty());
         std::sort(lifts.begin(), lifts.end());
         const double low = lifts[lifts.size() / 10], typical = lifts[lifts.size() / 2];
         qInfo(
             "teeth L* %+.1f (a tenth under %+.1f, half under %+.1f), b* %+.1f; %d chroma samples past grey; "
             "elsewhere at most %d",
-            dL / n, low, typical, dB / n, pastGrey, worst);
-        QVERIFY(dL / n >= 5);
+            change.dL, low, typical, change.dB, change.pastGrey, change.worst);
+        QVERIFY(change.dL >= 5);
         QVERIFY(low >= 0.5 * typical);
-        QCOMPARE(pastGrey, 0);
-        QVERIFY(dB / n <= -3);
-        QVERIFY(worst <= 1);
+        QCOMPARE(change.pastGrey, 0);
+        QVERIFY(change.dB <= -3);
+        QVERIFY(change.worst <= 1);
         r.releaseTrace();
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
@@ -809,28 +829,12 @@ class FaceTeethTest : public QObject
         QVERIFY(r.rig.img.guardsIntact());
         const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 3);
         const std::vector<uint8_t> &teeth = p.masks().teeth;
-        double dL = 0, dB = 0;
-        int n = 0, worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                const int Y = r.rig.img.luma(x, y), Cb = r.rig.img.cb(x, y), Cr = r.rig.img.cr(x, y);
-                if (teeth[i]) {
-                    double L0, b0, L1, b1;
-                    labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-                    labOf(Y, Cb, Cr, L1, b1);
-                    dL += L1 - L0;
-                    dB += b1 - b0;
-                    ++n;
-                } else if (!near[i]) {
-                    worst = std::max({worst, std::abs(Y - before[i * 3]), std::abs(Cb - before[i * 3 + 1]),
-                                      std::abs(Cr - before[i * 3 + 2])});
-                }
-            }
-        qInfo("teeth L* %+.1f, b* %+.1f; elsewhere at most %d", dL / n, dB / n, worst);
-        QVERIFY(dL / n >= 5);
-        QVERIFY(dB / n <= -2);
-        QVERIFY(worst <= 1);
+        const TeethChange change = teethChangeOf(r.rig.img, w, h, before, teeth, near);
+        QVERIFY(!change.lifts.empty());
+        qInfo("teeth L* %+.1f, b* %+.1f; elsewhere at most %d", change.dL, change.dB, change.worst);
+        QVERIFY(change.dL >= 5);
+        QVERIFY(change.dB <= -2);
+        QVERIFY(change.worst <= 1);
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 
