@@ -17,7 +17,8 @@
 // Per half of the photos (tuning and held out, split by a hash of the file
 // name): on the group photos each eye feature at 50 and 100 on each found face,
 // the share of its eye openings' cores (the annotated opening shrunk a quarter
-// toward its centre: iris and white) changed (target <= 2 %); on the portraits
+// toward its centre: iris and white) changed (target <= 2 %) and how clearly the
+// make-up shows (the mean L* darkening just outside the opening); on the portraits
 // with an open mouth teeth whitening at its default 50, the L* lift of six
 // columns of the teeth from corner to corner (the least against the most) and
 // its a*b* cast; Full Body toning's moved non-skin pixels off the faces.
@@ -417,10 +418,12 @@ void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int 
             VEKParams params = noFeature();
             RetouchMeasures::kEyeFeatures[f].set(params, RetouchMeasures::kEyeLevels[l]);
             const QImage after = retouched(scene.image, params, state, found, nullptr);
+            const RetouchMeasures::LidBand band = RetouchMeasures::lidBandDarkening(
+                scene.image, after, RetouchMeasures::annotatedOpenings(points));
             const double share = halves[scene.half].addEyeCore(
-                kind, f, l, RetouchMeasures::eyeCoreChange(scene.image, after, points));
-            std::printf(" %s %d %.1f%%", RetouchMeasures::kEyeFeatures[f].name,
-                        RetouchMeasures::kEyeLevels[l], share);
+                kind, f, l, RetouchMeasures::eyeCoreChange(scene.image, after, points), band);
+            std::printf(" %s %d %.1f%% (L* %.1f)", RetouchMeasures::kEyeFeatures[f].name,
+                        RetouchMeasures::kEyeLevels[l], share, band.mean());
             if (l == 1) {
                 const QRectF eyes = QPolygonF(points.mid(17, 31)).boundingRect();
                 saveCrop(
@@ -517,7 +520,8 @@ int main(int argc, char **argv)
         const QString file = shot.section(QLatin1Char(':'), 0, 0);
         const int side = shot.section(QLatin1Char(':'), 1, 1).toInt();
         const QString name = QStringLiteral("%1-%2").arg(QFileInfo(file).completeBaseName()).arg(side);
-        std::printf("%s: %s\n", qPrintable(name),
+        std::printf("%s:\n", qPrintable(name));
+        std::printf("  %s\n",
                     savePortraitShots(file, side, crops, name) ? "crops saved" : "no photo or no face");
     }
     if (!shots.isEmpty())

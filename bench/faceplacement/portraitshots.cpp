@@ -3,11 +3,13 @@
 #include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/benchcrops.h"
 #include "bench/faceplacement/benchretouch.h"
+#include "bench/faceplacement/retouchmeasures.h"
 #include "platform/faces/faceretouching.h"
 
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace
@@ -60,6 +62,16 @@ bool savePortraitShots(const QString &path, int side, const QString &folder, con
         shot.set(params);
         const QImage after = retouched(photo, params, state, 0, nullptr);
         const QRect area = (shot.onEyes ? eyes : mouth).intersected(photo.rect());
+        if (shot.onEyes) {
+            // How clearly it shows round the kit's eye outlines.
+            QVector<QPolygonF> openings(2);
+            for (int i : {15, 16, 17, 12, 13, 14})
+                openings[0] << QPointF(A[i].x, A[i].y);
+            for (int i : {21, 20, 19, 18, 23, 22})
+                openings[1] << QPointF(A[i].x, A[i].y);
+            std::printf("  %s: lid band darkened by L* %.1f\n", shot.feature,
+                        RetouchMeasures::lidBandDarkening(photo, after, openings).mean());
+        }
         // Enlarged to about 800 pixels across, at most four times.
         const int k = std::clamp(800 / std::max(1, area.width()), 1, 4);
         saveCrop(folder, QStringLiteral("%1-%2").arg(name, QLatin1String(shot.feature)),

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QLineF>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 int RetouchMeasures::halfOf(const QString &fileName)
@@ -33,6 +35,49 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
                 const uchar *p = before.constScanLine(y) + 3 * x, *q = after.constScanLine(y) + 3 * x;
                 out.changed +=
                     std::abs(p[0] - q[0]) >= 3 || std::abs(p[1] - q[1]) >= 3 || std::abs(p[2] - q[2]) >= 3;
+            }
+    }
+    return out;
+}
+
+QVector<QPolygonF> RetouchMeasures::annotatedOpenings(const QVector<QPointF> &points)
+{
+    return {QPolygonF(points.mid(36, 6)), QPolygonF(points.mid(42, 6))};
+}
+
+RetouchMeasures::LidBand RetouchMeasures::lidBandDarkening(const QImage &before, const QImage &after,
+                                                           const QVector<QPolygonF> &openings)
+{
+    LidBand out;
+    for (const QPolygonF &eye : openings) {
+        if (eye.size() < 4)
+            continue;
+        const double width = QLineF(eye[0], eye[eye.size() / 2]).length(), reach = width / 8;
+        const QRect box = eye.boundingRect()
+                              .adjusted(-reach, -reach, reach, reach)
+                              .toAlignedRect()
+                              .intersected(before.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QPointF p(x, y);
+                if (eye.containsPoint(p, Qt::OddEvenFill))
+                    continue;
+                double nearest = 1e30;
+                for (int i = 0, j = int(eye.size()) - 1; i < eye.size(); j = i++) {
+                    const QPointF a = eye[j], e = eye[i] - eye[j];
+                    const double len2 = QPointF::dotProduct(e, e);
+                    const double t =
+                        len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, e) / len2, 0.0, 1.0) : 0.0;
+                    const QPointF d = p - a - t * e;
+                    nearest = std::min(nearest, std::hypot(d.x(), d.y()));
+                }
+                if (nearest > reach)
+                    continue;
+                double l0[3], l1[3];
+                labOf(before.constScanLine(y) + 3 * x, l0);
+                labOf(after.constScanLine(y) + 3 * x, l1);
+                out.darkening += l0[0] - l1[0];
+                ++out.pixels;
             }
     }
     return out;
@@ -66,10 +111,10 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
                     const long pixels = t.corePixels[kind][f][l], changed = t.coreChanged[kind][f][l];
                     std::printf(
                         "  %-12s %-9s at %3d: %.2f%% of %ld eye-core pixels changed (worst face %.1f%%; "
-                        "target <= 2 %%)\n",
+                        "target <= 2 %%), lid band darkened by L* %.1f\n",
                         kinds[kind], kEyeFeatures[f].name, kEyeLevels[l],
                         pixels ? 100.0 * double(changed) / double(pixels) : 0.0, pixels,
-                        t.worstCore[kind][f][l]);
+                        t.worstCore[kind][f][l], t.band[kind][f][l].mean());
                 }
         if (t.teethFaces)
             std::printf(
@@ -83,8 +128,11 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
     }
 }
 
-double RetouchMeasures::HalfTotals::addEyeCore(int kind, int feature, int level, const EyeCore &core)
+double RetouchMeasures::HalfTotals::addEyeCore(int kind, int feature, int level, const EyeCore &core,
+                                               const LidBand &lid)
 {
+    band[kind][feature][level].pixels += lid.pixels;
+    band[kind][feature][level].darkening += lid.darkening;
     corePixels[kind][feature][level] += core.pixels;
     coreChanged[kind][feature][level] += core.changed;
     const double share = core.pixels ? 100.0 * double(core.changed) / double(core.pixels) : 0.0;

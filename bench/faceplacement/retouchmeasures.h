@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
 #include <QVector>
 
@@ -26,6 +27,19 @@ struct EyeCore {
     long pixels = 0, changed = 0;
 };
 EyeCore eyeCoreChange(const QImage &before, const QImage &after, const QVector<QPointF> &points);
+
+// How clearly eye make-up shows: the mean L* darkening of the lid band, the
+// pixels outside each eye's opening within an eighth of the eye's width of it
+// (the corners' distance), where the lash line and the liner lie. A make-up
+// kept off the opening by staying far from it shows little here.
+struct LidBand {
+    long pixels = 0;
+    double darkening = 0; // summed over the pixels
+    double mean() const { return pixels ? darkening / double(pixels) : 0.0; }
+};
+LidBand lidBandDarkening(const QImage &before, const QImage &after, const QVector<QPolygonF> &openings);
+// The two annotated eye openings of a face's 68 points.
+QVector<QPolygonF> annotatedOpenings(const QVector<QPointF> &points);
 
 // Teeth whitening across the mouth's opening (its 68 points; `toothLike`
 // tells a tooth's pixel of the photo before): the opening split into six
@@ -59,12 +73,13 @@ struct HalfTotals {
     // By kind of scene (0 group photos, 1 portraits), feature and level.
     long corePixels[2][3][2] = {}, coreChanged[2][3][2] = {};
     double worstCore[2][3][2] = {};
+    LidBand band[2][3][2];
     int teethFaces = 0;
     double teethLift = 0, teethEvenness = 1e9, teethCast = 1e9; // cast: the lowest b* after
     long nonSkin = 0, toningMoved = 0;
 
     // Adds one face's eye cores; the share changed, in per cent.
-    double addEyeCore(int kind, int feature, int level, const EyeCore &core);
+    double addEyeCore(int kind, int feature, int level, const EyeCore &core, const LidBand &lid);
 };
 void printHalves(const HalfTotals halves[2]);
 
