@@ -8,6 +8,7 @@
 #include "faceengine/analysis/bfbliphelpers.h"
 #include "faceengine/image/bfbmeshrender.h"
 #include "faceengine/image/bfbyuvaccess.h"
+#include "faceengine/pipeline/bfbedgewidth.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfbmakeupcommon.h"
 
@@ -145,6 +146,42 @@ constexpr double kSoftEdge = 0.04, kSoftestEdge = 1.5;
 // counts; beyond, the lid found is not trusted.
 constexpr double kMostOpenAbove = 1.0 / 6, kMostOpenBelow = 0.1;
 
+// On a soft photo the lower lid is found no closer than the photo's edges
+// are wide: its rim is a faint change (the upper one, the lash line, the
+// strongest edge of the eye, holds the landmarks), and on small faces
+// enlarged the landmarks' lower lid was seen up to a tenth of the eye's
+// width inside the opening, with nothing in the photo to tell. Past a sharp
+// edge's width (this many pixels) the make-up under the eye keeps this share
+// of the difference off the rim; on a sharp photo it stays on the rim.
+constexpr double kSharpEdge = 1.5, kBlurMargin = 0.5;
+
+// How far (in eye widths) the make-up under the eye keeps off the rim of the
+// eye whose outline of n points is given: see kBlurMargin. The eye's box
+// (grown by a tenth of its width) is read from `luma` (rows `stride` apart)
+// where it lies inside `within`.
+double blurMargin(const BFBPoint *contour, int32_t n, const uint8_t *luma, int32_t stride,
+                  const BFBRect &within)
+{
+    if (n < 4 || !luma)
+        return 0;
+    const double width =
+        std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+    int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
+    for (int32_t i = 0; i < n; ++i) {
+        x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
+        y0 = std::min(y0, contour[i].y), y1 = std::max(y1, contour[i].y);
+    }
+    const int32_t grow = int32_t(width / 10) + 1;
+    x0 = std::max(within.x, x0 - grow), y0 = std::max(within.y, y0 - grow);
+    x1 = std::min(within.x + within.width - 1, x1 + grow);
+    y1 = std::min(within.y + within.height - 1, y1 + grow);
+    if (width <= 0 || x1 - x0 < 2 || y1 - y0 < 2)
+        return 0;
+    const double edge = BFB_EdgeWidth(luma + int64_t(y0 - within.y) * stride + (x0 - within.x), stride,
+                                      x1 - x0 + 1, y1 - y0 + 1);
+    return kBlurMargin * std::max(0.0, edge - kSharpEdge) / width;
+}
+
 } // namespace
 
 bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2])
@@ -227,6 +264,19 @@ class LidGeometry
     // The eye's width in pixels.
     double width() const { return m_width; }
 
+    // Under the eye the band and the line are laid this many pixels out from the outline.
+    void layOutBelow(double pixels) { m_offsetBelow = std::max(0.0, pixels); }
+
+    // How far (x, y) counts as over the eye, 0..1: whole on the upper lid's
+    // side of the corners' line, nothing a tenth of the eye's width under it.
+    double upShare(double x, double y) const
+    {
+        if (m_n < 4 || m_width <= 0)
+            return 1;
+        const double side = m_lidSide * ((x - m_x[0]) * m_ay - (y - m_y[0]) * m_ax) / m_width;
+        return std::clamp(1 + side / (kReachTurn * m_width), 0.0, 1.0);
+    }
+
     // Lashes are short at the inner corner: 0..1, nothing a little beyond
     // the corner, whole a fifth of the eye's width out from it.
     double innerFade(double x, double y) const
@@ -261,8 +311,7 @@ class LidGeometry
         double nearest2 = 0;
         measure(x, y, &inside, &nearest2);
         // Which side of the corners' line, toward the upper lid.
-        const double side = m_lidSide * ((x - m_x[0]) * m_ay - (y - m_y[0]) * m_ax) / m_width;
-        const double up = std::clamp(1 + side / (kReachTurn * m_width), 0.0, 1.0);
+        const double up = upShare(x, y);
         auto mix = [up, this](double below, double above) {
             return m_width * (below + up * (above - below));
         };
@@ -276,11 +325,11 @@ class LidGeometry
             return;
         }
         const double farthest = std::max(end, reach);
-        if (nearest2 >= farthest * farthest) {
+        const double nearest = std::max(0.0, std::sqrt(nearest2) - (1 - up) * m_offsetBelow);
+        if (nearest >= farthest) {
             *keep = 0;
             return;
         }
-        const double nearest = std::sqrt(nearest2);
         *keep = fade(nearest, whole, end);
         const double peak = up * m_line.peakAbove + (1 - up) * m_line.peakBelow;
         if (peak <= 0 || nearest >= reach)
@@ -315,7 +364,7 @@ class LidGeometry
     int m_n = 0, m_inner = 0;
     double m_x[kMostOutline], m_y[kMostOutline];
     double m_ex[kMostOutline], m_ey[kMostOutline], m_invLength[kMostOutline], m_slope[kMostOutline];
-    double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1;
+    double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1, m_offsetBelow = 0;
 };
 
 // The lid's own skin round an eye, from the ring a little way out from the
@@ -608,6 +657,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                 saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
         }
     }
+    const double margin = bounded ? blurMargin(contour, n, saved, box.width, box) : 0;
     SFBResult code = SFB_OK;
     for (const BFBMakeupTemplate *r : records) {
         const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
@@ -627,12 +677,16 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     scaled.edge += grown * soft;
     // The band and the line are laid along the outline; what they may touch
     // ends at the rim the photo shows.
-    const LidGeometry geometry(contour, n, scaled);
+    LidGeometry geometry(contour, n, scaled);
     const LidSkin skin(img, geometry, box, saved, iris);
     BFBPoint rim[kMostOutline];
     std::copy(contour, contour + n, rim);
     skin.openToRim(rim, n);
     const LidGeometry opening(rim, n, scaled);
+    // On a soft photo the line under the eye keeps off the rim by the margin,
+    // whole beyond it.
+    const double below = grown * margin;
+    geometry.layOutBelow(below * eyeWidth);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -654,7 +708,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                     // Outside the rim, on what looks like the lid's skin; the
                     // make-up's edge toward the opening rises over a few
                     // pixels, where a hard outline stepped at one.
-                    const double d = opening.beyond(box.x + x, box.y + y);
+                    const double d = opening.beyond(box.x + x, box.y + y) -
+                                     (1 - geometry.upShare(box.x + x, box.y + y)) * below;
                     const int32_t rise = int32_t((1 - grown * (1 - std::clamp(d / soft, 0.0, 1.0))) * 256);
                     keep = int32_t(keep * (1 - grown * (1 - geometry.innerFade(box.x + x, box.y + y))));
                     const int32_t onSkin = d <= 0 ? 0 : skin.share(box.x + x, box.y + y, b, d) * rise >> 8;

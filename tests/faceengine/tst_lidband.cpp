@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "faceengine/pipeline/bfbedgewidth.h"
 #include "faceengine/pipeline/bfblidband.h"
 #include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "steprig.h"
@@ -88,8 +89,11 @@ void soften(QImage &img, int passes)
 
 // With `iris`, each opening holds a white (luma about 220) round a brown iris
 // and a dark pupil, as a real eye does; otherwise it is flat at `inside`.
-// Softened by `blur` passes (see soften).
-std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0)
+// Softened by `blur` passes (see soften), then, with `enlarged`, reduced that
+// many times and enlarged back, as a small face enlarged to portrait size is.
+// `white`: the white's colour (in shade, near the lid's skin).
+std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
+                               int enlarged = 1, QColor white = QColor(225, 222, 215))
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
@@ -98,7 +102,7 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
     p.setPen(Qt::NoPen);
     for (int eye = 0; eye < 2; ++eye) {
         const QPolygonF poly = opening(L, eye);
-        p.setBrush(iris ? QColor(225, 222, 215) : QColor(inside, inside, inside));
+        p.setBrush(iris ? white : QColor(inside, inside, inside));
         p.drawPolygon(poly);
         if (!iris)
             continue;
@@ -106,14 +110,20 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
         clip.addPolygon(poly);
         p.setClipPath(clip);
         const QPointF centre(kCentres[eye], kCy - 2);
-        p.setBrush(QColor(110, 75, 45));
+        // In shade the iris is dull too.
+        const bool shaded = white != QColor(225, 222, 215);
+        p.setBrush(shaded ? QColor(150, 118, 100) : QColor(110, 75, 45));
         p.drawEllipse(centre, 15, 15);
-        p.setBrush(QColor(20, 15, 15));
+        p.setBrush(shaded ? QColor(100, 80, 75) : QColor(20, 15, 15));
         p.drawEllipse(centre, 6, 6);
         p.setClipping(false);
     }
     p.end();
     soften(img, blur);
+    if (enlarged > 1)
+        img = img.scaled(kW / enlarged, kH / enlarged, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .scaled(kW, kH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_RGB888);
     std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
     for (int y = 0; y < kH; ++y)
         std::memcpy(rgb.data() + size_t(y) * kW * 3, img.constScanLine(y), size_t(kW) * 3);
@@ -136,13 +146,19 @@ struct Scene {
     Lids lids;
     int blur = 0, shrink = 0;
     bool analysed = false;
+    // The photo enlarged this many times from a smaller one, and the
+    // landmarks' lower lids this many pixels over the drawn ones.
+    int enlarged = 1, lowerLift = 0;
+    bool shadedWhite = false; // the white in shade, nearly the lid's colour
 };
 
 Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene)
 {
     const int shrink = scene.shrink;
     const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
-    Rig rig(eyesPhoto(L, inside, iris, scene.blur), kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
+    Rig rig(eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
+                      scene.shadedWhite ? QColor(200, 158, 140) : QColor(225, 222, 215)),
+            kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
         // The analysis found the drawn irises and the lids over and under them
@@ -159,7 +175,7 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
     for (int i : {16, 17, 19, 20})
         given[size_t(i)].y += shrink;
     for (int i : {13, 14, 22, 23})
-        given[size_t(i)].y -= shrink;
+        given[size_t(i)].y -= shrink + scene.lowerLift;
     std::copy(given.begin(), given.end(), rig.landmarks.back().begin());
     Made m;
     for (int y = 0; y < kH; ++y)
@@ -290,26 +306,32 @@ class LidBandTest : public QObject
 
     // On a slit of an eye and on a soft photo the landmarks often lie a pixel
     // or two inside the opening, and the face's analysis may have found no
-    // iris: the lash line still starts on the lid's rim the photo shows, so
-    // the core of the opening (shrunk a quarter toward its centre: iris and
-    // white) keeps every pixel at the top of the slider, while the line over
-    // the lid shows.
+    // iris; on a small face enlarged to portrait size the landmarks' lower lid
+    // may sit a tenth of the eye's width inside it, where the photo shows no
+    // rim clear enough to find: the lash line still keeps off the opening, so
+    // its core (shrunk a quarter toward its centre: iris and white) keeps
+    // every pixel at the top of the slider, while the line over the lid shows.
     void theCoreOfASlitOrSoftEyeKeepsItsPixels_data()
     {
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("upper");
         QTest::addColumn<int>("lower");
         QTest::addColumn<int>("blur");
+        QTest::addColumn<int>("enlarged");
+        QTest::addColumn<int>("lowerLift");
         const struct {
             const char *name;
             Lids lids;
-            int blur;
-        } eyes[] = {{"slit", kSlit, 0}, {"soft open eye", kOpen, 3}, {"soft slit", kSlit, 3}};
+            int blur, enlarged, lowerLift;
+        } eyes[] = {{"slit", kSlit, 0, 1, 0},
+                    {"soft open eye", kOpen, 3, 1, 0},
+                    {"soft slit", kSlit, 3, 1, 0},
+                    {"open eye enlarged 10 times, lower lid a tenth of its width high", kOpen, 0, 10, 6}};
         for (const auto &eye : eyes) {
-            QTest::addRow("mascara, %s", eye.name)
-                << int(Mascara) << eye.lids.upper << eye.lids.lower << eye.blur;
-            QTest::addRow("eyeliner, %s", eye.name)
-                << int(Eyeliner) << eye.lids.upper << eye.lids.lower << eye.blur;
+            QTest::addRow("mascara, %s", eye.name) << int(Mascara) << eye.lids.upper << eye.lids.lower
+                                                   << eye.blur << eye.enlarged << eye.lowerLift;
+            QTest::addRow("eyeliner, %s", eye.name) << int(Eyeliner) << eye.lids.upper << eye.lids.lower
+                                                    << eye.blur << eye.enlarged << eye.lowerLift;
         }
     }
     void theCoreOfASlitOrSoftEyeKeepsItsPixels()
@@ -318,10 +340,15 @@ class LidBandTest : public QObject
         QFETCH(int, upper);
         QFETCH(int, lower);
         QFETCH(int, blur);
+        QFETCH(int, enlarged);
+        QFETCH(int, lowerLift);
         Scene scene;
         scene.lids = {upper, lower};
         scene.blur = blur;
         scene.shrink = 2;
+        scene.enlarged = enlarged;
+        scene.lowerLift = lowerLift;
+        scene.shadedWhite = lowerLift != 0;
         const Made m = apply(Feature(feature), 255, 0, true, scene);
         const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
         int changed = 0, core = 0;
@@ -341,10 +368,46 @@ class LidBandTest : public QObject
                     }
         }
         const double lid = darkeningAbove(m, 2, 8, upper);
-        qInfo("%d of the cores' %d pixels changed; darkening over the lid %.1f", changed, core, lid);
+        // Under the eye the line shows within a sixth of its width under the lid.
+        const double under = darkeningAbove(m, -2 * kHalf / 6, -1, lower);
+        qInfo("%d of the cores' %d pixels changed; darkening over the lid %.1f, under it %.1f", changed, core,
+              lid, under);
         QVERIFY(core > 400);
         QCOMPARE(changed, 0);
         QVERIFY(lid >= 30);
+        QVERIFY(under >= 5);
+    }
+
+    // How soft a photo is, the width its edges change over: a step from dark
+    // to light spread over `ramp` pixels measures `ramp` (a sharp step 1), a
+    // patch without contrast 0. The make-up keeps off a soft eye's lower rim
+    // by it.
+    void theEdgeWidthIsTheRampsWidth_data()
+    {
+        QTest::addColumn<int>("ramp");
+        QTest::addColumn<int>("contrast");
+        QTest::newRow("flat") << 1 << 0;
+        for (int ramp : {1, 3, 6, 12})
+            QTest::addRow("step over %d pixels", ramp) << ramp << 120;
+        QTest::newRow("faint step over 6 pixels") << 6 << 12;
+    }
+    void theEdgeWidthIsTheRampsWidth()
+    {
+        QFETCH(int, ramp);
+        QFETCH(int, contrast);
+        constexpr int w = 60, h = 12;
+        std::vector<uint8_t> patch(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double t = std::clamp(double(x - w / 2 + 1) / ramp, 0.0, 1.0);
+                patch[size_t(y * w + x)] = uint8_t(std::lround(60 + contrast * t));
+            }
+        const double width = BFB_EdgeWidth(patch.data(), w, w, h);
+        qInfo("edge width %.2f", width);
+        if (contrast == 0)
+            QCOMPARE(width, 0.0);
+        else
+            QVERIFY(std::abs(width - ramp) <= 0.25 * ramp + 0.5);
     }
 
     // The make-up's edge toward the eye is soft: over the lids' middle, from
