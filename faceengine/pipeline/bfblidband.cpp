@@ -765,17 +765,4 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
             row[x] = uint8_t((row[x] * skin.share(px, py, Y, geometry.beyond(px, py)) + 128) >> 8);
         }
     }
-    // A colour sample is shared by two by two pixels and takes the shadow's
-    // weight at its first: on a small eye the block over the rim coloured the
-    // white and the iris beside it. The first pixel of a block takes the
-    // least weight of the four.
-    if (k != 1 || img.format == SFB_FORMAT_YCBCR444_PLANAR)
-        return;
-    uint8_t *m = mask.planes[0].data;
-    const int32_t stride = mask.planes[0].stride;
-    for (int32_t y = box.y & ~1; y < box.y + box.height && y + 1 < mask.height; y += 2)
-        for (int32_t x = box.x & ~1; x < box.x + box.width && x + 1 < mask.width; x += 2) {
-            uint8_t *first = m + int64_t(y) * stride + x;
-            *first = std::min({first[0], first[1], first[stride], first[stride + 1]});
-        }
 }
