@@ -391,7 +391,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // holds less of it. A lid or skin beside a pupil raised under the
             // lid may pass for a blend, but the lid beyond it passes for the
             // same one.
-            if (!glint && d > radius - 1.0f) {
+            if (d > radius - 1.0f) {
                 const int ox =
                     std::clamp(x + static_cast<int>(std::lround((static_cast<float>(x) - cx) / d)), x0, x1);
                 const int oy =
@@ -399,7 +399,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 const auto &o = was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
                                     static_cast<size_t>(ox - x0)];
                 const float beyond[3] = {o[0], o[1], o[2]};
-                if (std::max(0.0f, pupilShareAmong(beyond, pupil, dark, light, 14.0f)) > share - 0.15f)
+                if (std::max(0.0f, glint
+                                       ? pupilShareAmong(beyond, pupil, dark, kWhite, 1e9f)
+                                       : pupilShareAmong(beyond, pupil, dark, light, 14.0f)) > share - 0.15f)
                     continue;
             }
             // The pupil's share turns from its red to its dark grey; the

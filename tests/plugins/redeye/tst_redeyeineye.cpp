@@ -351,6 +351,52 @@ class TestRedEyeInEye : public QObject
         }
     }
 
+    // A lid margin whose colour a blend of the pupil's red with the iris or
+    // the white would give, touching a pupil raised under it: the flash
+    // pupil loses its red, and the lid keeps every pixel, beside the pupil's
+    // soft rim and beside its catchlight alike (a soft rim fades outward,
+    // while the lid beyond the margin is the same colour). A rim pixel as
+    // red as the lid may keep its red: it looks like the lid.
+    void aLidThatLooksLikeAPupilsRimKeepsItsColour_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("gazeY");
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<Rgb>("lid");
+        QTest::newRow("pink-red at 1.3 times, under a brownish pink lid")
+            << Rgb{200, 148, 152} << -5.0f << 5.0f << Rgb{109, 81, 74};
+        QTest::newRow("pink-red at 1.3 times, its catchlight under a pale pink lid")
+            << Rgb{200, 148, 152} << -6.0f << 4.0f << Rgb{170, 130, 118};
+    }
+
+    void aLidThatLooksLikeAPupilsRimKeepsItsColour()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, gazeY);
+        QFETCH(float, radius);
+        QFETCH(Rgb, lid);
+        const TestImage plain = face(kDarkIris, kDarkIris, 0, 0, gazeY, lid);
+        TestImage img = plain;
+        drawFlashPupils(img, red, radius, 0, gazeY);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = QStringLiteral("%1,%2").arg(x).arg(y);
+                bool flashed = false;
+                for (int c = 0; c < 3; ++c)
+                    flashed = flashed || before.get(x, y, c) != plain.get(x, y, c);
+                if (!flashed) {
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                } else if (partAt(x, y, radius - 1.5f, 0, gazeY) == Part::Pupil) {
+                    // The pupil's own red, inside its soft rim.
+                    QVERIFY2(redLead(img, x, y) <= redLead(plain, x, y) + 6,
+                             qPrintable(at + " keeps its red"));
+                }
+            }
+    }
+
     // Red that is no pupil: a red spot at the rim of the opening (a lid's red
     // showing where the landmarks fall short, a blood vessel in the corner),
     // and a stretch of the upper lid's margin, a red too dark to be any lit
