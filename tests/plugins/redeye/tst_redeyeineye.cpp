@@ -397,6 +397,41 @@ class TestRedEyeInEye : public QObject
             }
     }
 
+    // A pink patch in the opening beside the iris (the inner corner's pink
+    // as the gaze turns, a lid margin the landmarks let in), larger than the
+    // pupil and less red: the pupil is the one corrected, and the patch keeps
+    // its colour.
+    void thePupilNotAPinkPatchBesideItIsCorrected_data()
+    {
+        QTest::addColumn<Rgb>("pink");
+        QTest::addColumn<QRect>("patch"); // about each eye's middle
+        QTest::newRow("pink at 1.4 times") << Rgb{205, 140, 145} << QRect(4, 2, 7, 4);
+        QTest::newRow("pale pink at 1.4 times") << Rgb{215, 150, 155} << QRect(4, 2, 7, 4);
+    }
+
+    void thePupilNotAPinkPatchBesideItIsCorrected()
+    {
+        QFETCH(Rgb, pink);
+        QFETCH(QRect, patch);
+        const float radius = 3;
+        TestImage img = face(kDarkIris, kDarkIris, 0, 0, -3, kDarkLash);
+        for (int ex : kEyeX)
+            for (int y = kEyeY + patch.top(); y <= kEyeY + patch.bottom(); ++y)
+                for (int x = ex + patch.left(); x <= ex + patch.right(); ++x)
+                    img.set(x, y, pink.r / 255, pink.g / 255, pink.b / 255);
+        drawFlashPupils(img, {200, 40, 45}, radius, 0, -3);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int ex : kEyeX) {
+            QVERIFY2(redLead(img, ex, kEyeY - 3) < 10, "the pupil keeps its red");
+            for (int y = kEyeY + patch.top(); y <= kEyeY + patch.bottom(); ++y)
+                for (int x = ex + patch.left(); x <= ex + patch.right(); ++x)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c),
+                                 qPrintable(QStringLiteral("%1,%2 changed").arg(x).arg(y)));
+        }
+    }
+
     // Red that is no pupil: a red spot at the rim of the opening (a lid's red
     // showing where the landmarks fall short, a blood vessel in the corner),
     // and a stretch of the upper lid's margin, a red too dark to be any lit
