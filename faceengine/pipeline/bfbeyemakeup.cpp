@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/rowbands.h"
 #include "faceengine/analysis/bfbeyerings.h"
@@ -202,6 +203,7 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
     shadowPoints(core, P);
     BFBEyeRecord found[2];
     const bool analysed = BFB_FoundEyes(core, e, found);
+    std::vector<BFBColourByte> opening;
     const int32_t MW = mask.width, MH = mask.height, stride = mask.planes[0].stride;
     for (int pass = 0; pass < 6 && r == SFB_OK; ++pass) {
         const BFBMakeupTemplate &rec = records[pass];
@@ -222,7 +224,7 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
         if (r != SFB_OK)
             break;
         keepWingOffTheTemple(mask, box, P, pass >= 3);
-        BFB_KeepOffTheOpening(core, F, analysed ? found : nullptr, mask, box, k);
+        BFB_KeepOffTheOpening(core, F, analysed ? found : nullptr, mask, box, k, &opening);
         BFBRect full{(box.x * k) & ~1, (box.y * k) & ~1, (box.width * k) & ~1, (box.height * k) & ~1};
         full.width = std::min(full.width, W - full.x) & ~1;
         full.height = std::min(full.height, H - full.y) & ~1;
@@ -231,6 +233,9 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
         const int layer = pass % 3;
         r = BFB_PutPatch(&core->image, &full, tables[3 * layer], tables[3 * layer + 1], tables[3 * layer + 2],
                          mask.planes[0].data, stride);
+        // The opening keeps its colour (see BFB_KeepOffTheOpening).
+        for (const BFBColourByte &c : opening)
+            *c.at = c.value;
     }
     a->ops->free(a, P);
     BFB_FreeImage(a, &mask);

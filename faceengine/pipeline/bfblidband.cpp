@@ -727,8 +727,10 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
 }
 
 void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord *found, SFBImage &mask,
-                           const BFBRect &box, int32_t k)
+                           const BFBRect &box, int32_t k, std::vector<BFBColourByte> *opening)
 {
+    if (opening)
+        opening->clear();
     const SFBImage &img = core->image;
     const BFBRect full{box.x * k, box.y * k, box.width * k, box.height * k};
     BFBPoint contour[kMostOutline];
@@ -765,4 +767,13 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
             row[x] = uint8_t((row[x] * skin.share(px, py, Y, geometry.beyond(px, py)) + 128) >> 8);
         }
     }
+    if (!opening || (yuv.hShift == 0 && yuv.vShift == 0))
+        return;
+    for (int32_t y = within.y; y < within.y + within.height; ++y)
+        for (int32_t x = within.x; x < within.x + within.width; ++x)
+            if (geometry.beyond(x, y) < 0) {
+                uint8_t *cb = yuv.cbRow(y) + yuv.cbByte(x), *cr = yuv.crRow(y) + yuv.crByte(x);
+                opening->push_back({cb, *cb});
+                opening->push_back({cr, *cr});
+            }
 }

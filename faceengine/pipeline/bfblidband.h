@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "faceengine/core/bfbcore.h"
 #include "faceengine/image/bfbtemplate.h"
@@ -77,9 +78,20 @@ void BFB_LidBandWeights(const BFBPoint *contour, int32_t n, const BFBLashLine &l
 // the width beyond that. The wing's tip stays off the temple.
 int32_t BFB_ShadowWingWeight(BFBPoint outer, BFBPoint inner, BFBPoint lid, double x, double y);
 
+// One colour byte of the image (a Cb or Cr sample) and its value.
+struct BFBColourByte {
+    uint8_t *at;
+    uint8_t value;
+};
+
 // Eyeshadow's mask (of the image reduced by k, the layer drawn within `box` of
 // it) kept off the eye's opening and off what does not look like the lid's
 // skin (the white, the iris): the eye is the one of the landmarks L nearest
 // the box, opened out to the lids `found` (or null) as the lash line is.
+// `opening`, when given, gets the colour bytes of the pixels inside the
+// opening as they are, to be put back once the layer is laid: a colour
+// sample is shared by neighbouring pixels and takes the mask's weight at
+// one of them, so the block over the rim took the lid's and coloured the
+// white and the iris beside it.
 void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord *found, SFBImage &mask,
-                           const BFBRect &box, int32_t k);
+                           const BFBRect &box, int32_t k, std::vector<BFBColourByte> *opening = nullptr);

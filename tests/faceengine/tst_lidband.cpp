@@ -132,9 +132,11 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
 
 enum Feature { Mascara, Eyeliner, Eyeshadow };
 
-// The eye pair with `feature` applied at `level`: the luma before and after.
+// The eye pair with `feature` applied at `level`: the luma before and after,
+// and the pixels whose colour (either chroma sample) moved by 3 or more.
 struct Made {
     std::vector<int> before, after;
+    std::vector<bool> recoloured;
     int dY(int x, int y) const { return after[size_t(y * kW + x)] - before[size_t(y * kW + x)]; }
 };
 
@@ -178,9 +180,13 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
         given[size_t(i)].y -= shrink + scene.lowerLift;
     std::copy(given.begin(), given.end(), rig.landmarks.back().begin());
     Made m;
+    std::vector<int> cb, cr;
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+        for (int x = 0; x < kW; ++x) {
             m.before.push_back(rig.img.luma(x, y));
+            cb.push_back(rig.img.cb(x, y));
+            cr.push_back(rig.img.cr(x, y));
+        }
     BFBCore *c = rig.core();
     SFBResult r = SFB_NOTHING_TO_DO;
     if (feature == Mascara) {
@@ -195,14 +201,18 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
         c->eyeshadowLevel = level;
         c->eyeshadowStyle = 1;
         for (auto &colour : c->eyeshadowColours)
-            colour[0] = 60, colour[1] = 110, colour[2] = 150;
+            colour[0] = 90, colour[1] = 150, colour[2] = 115; // a cool shadow, off the skin's colour
         r = BFB_Eyeshadow(c);
     }
     if (r != SFB_OK)
         qWarning("the step answered %d", int(r));
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+        for (int x = 0; x < kW; ++x) {
             m.after.push_back(rig.img.luma(x, y));
+            const size_t i = size_t(y * kW + x);
+            m.recoloured.push_back(std::abs(rig.img.cb(x, y) - cb[i]) >= 3 ||
+                                   std::abs(rig.img.cr(x, y) - cr[i]) >= 3);
+        }
     return m;
 }
 
@@ -302,6 +312,46 @@ class LidBandTest : public QObject
         QCOMPARE(changed, 0);
         if (level == 255 && feature != Eyeshadow)
             QVERIFY(lid >= 40);
+    }
+
+    // A colour sample of the photo covers two by two pixels: eyeshadow's
+    // colour stays off the opening to its rim, where the block over the rim
+    // once took the shadow's weight of its pixel on the lid and coloured the
+    // white and the iris beside it.
+    void eyeshadowKeepsTheOpeningsColour_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("shrink");
+        for (int level : {127, 255})
+            for (int shrink : {0, 1}) {
+                QTest::addRow("at %d%s", level, shrink ? ", landmarks a pixel inside the opening" : "")
+                    << level << shrink;
+            }
+    }
+    void eyeshadowKeepsTheOpeningsColour()
+    {
+        QFETCH(int, level);
+        QFETCH(int, shrink);
+        const Made m = apply(Eyeshadow, level, 0, true, shrink);
+        const std::vector<BFBPoint> L = eyeLandmarks();
+        int recoloured = 0, opening = 0, lid = 0;
+        for (int eye = 0; eye < 2; ++eye) {
+            const QPolygonF poly = ::opening(L, eye);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    if (poly.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                        ++opening;
+                        recoloured += m.recoloured[size_t(y * kW + x)];
+                    } else if (y < kUpperLid && x > kCentres[eye] - kHalf / 3 &&
+                               x < kCentres[eye] + kHalf / 3) {
+                        lid += m.recoloured[size_t(y * kW + x)];
+                    }
+                }
+        }
+        qInfo("%d of the openings' %d pixels recoloured, %d over the lids' middle", recoloured, opening, lid);
+        QVERIFY(opening > 2000);
+        QVERIFY(lid > 200);
+        QCOMPARE(recoloured, 0);
     }
 
     // On a slit of an eye and on a soft photo the landmarks often lie a pixel
