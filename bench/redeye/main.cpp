@@ -16,6 +16,10 @@
 // or, with `--paint flash`, of the reds a flash gives in turns. The eyes are
 // then red, and each should be cleared (a tenth of the red of its painted
 // disc left at most); a painted eye's pupil zone is its iris.
+// With --strips WIDTH every face with two painted eyes (--paint is implied,
+// `flash` unless given) is also cropped to an eyes-only strip enlarged to
+// WIDTH pixels at least (eyestrip.h), in which no face is found: each strip's
+// two pupils should be cleared and nothing beyond their irises change.
 // SHOW_REGIONS=1 in the environment prints each region the library found.
 // With --crops each eye that is red or changed, and the surroundings of each
 // region found, are saved enlarged (4x or more), before beside after.
@@ -46,6 +50,7 @@
 
 #include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/annotatedfaces.h"
+#include "bench/redeye/eyestrip.h"
 #include "bench/redeye/eyezones.h"
 #include "bench/redeye/flashpupil.h"
 #include "bench/redeye/truthfaces.h"
@@ -63,6 +68,12 @@ struct PlatformDeleter {
         if (p)
             p->destroy();
     }
+};
+
+struct StripTotals {
+    int strips = 0, withFace = 0, pupils = 0, cleared = 0;
+    long inIris = 0, outside = 0;
+    double redEyeMs = 0;
 };
 
 struct Totals {
@@ -131,6 +142,90 @@ QImage previewOf(const QImage &full)
         .convertToFormat(QImage::Format_RGB888);
 }
 
+// The photo corrected with the analysis's regions for its size (SHOW_REGIONS=1
+// prints each); the correction's processor time is added to cpuMs.
+QImage correctedBy(const QImage &image, const EngineContext &context, ReCorrectRegionsFn correct,
+                   double &cpuMs)
+{
+    QImage fixed = image.copy();
+    if (!context.redEyeListsValid())
+        return fixed;
+    RedEyeImageDesc desc = {};
+    desc.size = sizeof desc;
+    desc.width = fixed.width();
+    desc.height = fixed.height();
+    desc.format = RE_FORMAT_RGB24;
+    desc.stride = int32_t(fixed.bytesPerLine());
+    desc.pixels = fixed.bits();
+    const ReListHead *regions = context.redEyeRegions(fixed.width());
+    if (qEnvironmentVariableIsSet("SHOW_REGIONS"))
+        for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
+            const auto *r = reinterpret_cast<const ReRegion *>(e);
+            std::printf("  region at %d,%d radius %d (eye's own red %d) in %dx%d\n", r->centreX, r->centreY,
+                        r->radius, r->eyeFloor - 1, r->referenceWidth, r->referenceHeight);
+        }
+    const double cpu = processorMs();
+    correct(&desc, regions, 0, 0, 0);
+    cpuMs += processorMs() - cpu;
+    return fixed;
+}
+
+// Analyses an eyes-only strip as the application does and corrects it with
+// the full list; counts the painted pupils cleared (a tenth of their red
+// left at most) and the pixels changed within their irises and beyond.
+void runStrip(VEKPlatformWin *platform, ReCorrectRegionsFn correct, const EyeStrip &strip,
+              const QString &name, const QString &crops, StripTotals &t)
+{
+    QImage image = strip.image.copy();
+    QImage preview = previewOf(image);
+    EngineContext context(platform);
+    EngineContext::Steps steps;
+    steps.engine = steps.redEye = true;
+    const double cpu = processorMs();
+    context.runAnalysis(rgbViewOf(image), rgbViewOf(preview), -1, {}, false, nullptr, steps, false, nullptr,
+                        0, {});
+    double ms = processorMs() - cpu;
+    const QImage fixed = correctedBy(image, context, correct, ms);
+    int before[2] = {}, after[2] = {};
+    long inIris = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF at(x + 0.5, y + 0.5);
+            int eye = -1;
+            for (int k = 0; k < 2; ++k) {
+                const double d = QLineF(strip.pupils[k].centre, at).length();
+                if (d <= strip.pupils[k].iris + 1)
+                    eye = k;
+                if (d <= strip.pupils[k].radius + 1) {
+                    before[k] += paintedRed(image.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    after[k] += paintedRed(fixed.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                }
+            }
+            if (changedAt(image, fixed, x, y))
+                ++(eye >= 0 ? inIris : outside);
+        }
+    // A pupil the bench judges red (a pink one in a reddish iris may not be).
+    int red = 0, cleared = 0;
+    for (int k = 0; k < 2; ++k) {
+        red += before[k] >= 5;
+        cleared += before[k] >= 5 && after[k] * 10 <= before[k];
+    }
+    std::printf("  strip %-24s %4dx%-4d faces %d  pupils %-14s %-14s red %d cleared %d | changed: in irises "
+                "%5ld, outside %4ld | analysis and red-eye %.1f ms CPU\n",
+                qPrintable(name), image.width(), image.height(), context.engineFaceCount(),
+                qPrintable(strip.pupils[0].kind), qPrintable(strip.pupils[1].kind), red, cleared, inIris,
+                outside, ms);
+    if (!crops.isEmpty())
+        saveEye(crops, name, image, fixed, image.rect());
+    ++t.strips;
+    t.withFace += context.engineFaceCount() > 0;
+    t.pupils += red;
+    t.cleared += cleared;
+    t.inIris += inIris;
+    t.outside += outside;
+    t.redEyeMs += ms;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,10 +238,15 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString crops;
     Paint paint;
+    int stripWidth = 0;
     while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
         if (args[0] == QLatin1String("--crops")) {
             crops = args[1];
             QDir().mkpath(crops);
+        } else if (args[0] == QLatin1String("--strips")) {
+            stripWidth = args[1].toInt();
+            if (!paint.on)
+                paint.on = paint.mixed = true;
         } else if (args[0] == QLatin1String("--paint")) {
             const QStringList rgb = args[1].split(',');
             paint.mixed = args[1] == QLatin1String("flash");
@@ -167,7 +267,8 @@ int main(int argc, char **argv)
         }
     }
     if (photos.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B|flash] PHOTO|FOLDER ...\n");
+        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B|flash] [--strips WIDTH] "
+                             "PHOTO|FOLDER ...\n");
         return 1;
     }
     std::unique_ptr<VEKPlatformWin, PlatformDeleter> platform(
@@ -183,6 +284,7 @@ int main(int argc, char **argv)
 
     std::map<QString, QVector<AnnotatedPhoto>> marked; // by folder
     Totals halves[2];
+    StripTotals stripHalves[2];
     for (const QString &path : photos) {
         const QString folder = QFileInfo(path).absolutePath();
         if (!marked.count(folder))
@@ -203,6 +305,14 @@ int main(int argc, char **argv)
         if (paint.on)
             painted =
                 paintFlashPupils(full, faces, QFileInfo(path).fileName(), paint.mixed ? nullptr : &paint.red);
+        for (int k = 0; stripWidth > 0 && k + 1 < painted.size(); k += 2)
+            if (painted[k].done && painted[k + 1].done) {
+                const EyeStrip strip = eyeStrip(full, faces[k / 2], painted[k], painted[k + 1], stripWidth);
+                if (!strip.image.isNull())
+                    runStrip(platform.get(), correct, strip,
+                             QStringLiteral("%1-strip%2").arg(QFileInfo(path).baseName()).arg(k / 2), crops,
+                             stripHalves[heldOut(path) ? 1 : 0]);
+            }
         QImage preview = previewOf(full);
         EngineContext context(platform.get());
         EngineContext::Steps steps;
@@ -213,8 +323,9 @@ int main(int argc, char **argv)
                             nullptr, 0, {});
         const double analysisMs = clock.nsecsElapsed() / 1e6;
         // Red-eye's own cost in processor time: its search in each eye
-        // opening of the faces found, twice as the analysis runs it (for the
-        // full photo's measure and the preview's), and its correction.
+        // opening of the faces found (without a face, of the whole photo),
+        // twice as the analysis runs it (for the full photo's measure and the
+        // preview's), and its correction.
         double redEyeMs = 0;
         {
             RedEyeImageDesc searched = {};
@@ -226,6 +337,13 @@ int main(int argc, char **argv)
             searched.pixels = full.bits();
             const double cpu = processorMs();
             const RedEyeEyes eyes(context.engineFaces(), full.width(), full.height());
+            // Without a face, the search of the whole photo instead.
+            for (int pass = 0; pass < 2 && eyes.empty(); ++pass) {
+                ReListHead found;
+                ReListInit(&found);
+                detect(&searched, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found);
+                emptyList(&found);
+            }
             for (int pass = 0; pass < 2; ++pass)
                 for (const ReEyeOpening &opening : eyes.openings()) {
                     ReListHead found;
@@ -236,26 +354,9 @@ int main(int argc, char **argv)
                 }
             redEyeMs = processorMs() - cpu;
         }
-        QImage fixed = full.copy();
-        RedEyeImageDesc desc = {};
-        desc.size = sizeof desc;
-        desc.width = fixed.width();
-        desc.height = fixed.height();
-        desc.format = RE_FORMAT_RGB24;
-        desc.stride = int32_t(fixed.bytesPerLine());
-        desc.pixels = fixed.bits();
+        const QImage fixed = correctedBy(full, context, correct, redEyeMs);
         if (context.redEyeListsValid()) {
             const ReListHead *regions = context.redEyeRegions(fixed.width());
-            if (qEnvironmentVariableIsSet("SHOW_REGIONS"))
-                for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
-                    const auto *r = reinterpret_cast<const ReRegion *>(e);
-                    std::printf("  region at %d,%d radius %d (eye's own red %d) in %dx%d\n", r->centreX,
-                                r->centreY, r->radius, r->eyeFloor - 1, r->referenceWidth,
-                                r->referenceHeight);
-                }
-            const double cpu = processorMs();
-            correct(&desc, regions, 0, 0, 0);
-            redEyeMs += processorMs() - cpu;
             int n = 0;
             for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty(); e = e->next, ++n) {
                 const auto *r = reinterpret_cast<const ReRegion *>(e);
@@ -363,6 +464,14 @@ int main(int argc, char **argv)
                     h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
                     t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0,
                     t.photos ? t.redEyeMs / t.photos : 0.0);
+    }
+    for (int h = 0; h < 2 && stripWidth > 0; ++h) {
+        const StripTotals &t = stripHalves[h];
+        std::printf(
+            "eyes-only strips, %s: %d strips (%d with a face found), %d red pupils, %d cleared; changed in "
+            "irises %ld, beyond them %ld (target 0); analysis and red-eye mean %.1f ms CPU\n",
+            h ? "held out (B)" : "tuning (A)", t.strips, t.withFace, t.pupils, t.cleared, t.inIris, t.outside,
+            t.strips ? t.redEyeMs / t.strips : 0.0);
     }
     return 0;
 }

@@ -274,15 +274,6 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     m_redEyeListsValid = true;
     m_redEyePreviewWidth = preview.width;
 
-    // Pupils are searched for only in the openings of the eyes of the faces
-    // found: without a face there is nothing to correct. Each opening is
-    // searched in the full photo (only the eyes are read, so its size costs
-    // nothing), once for each list's measure.
-    const RedEyeEyes eyes(m_engineFaces, full.width, full.height);
-    if (eyes.empty()) {
-        m_redEyeDetected = true;
-        return;
-    }
     RedEyeImageDesc fullRecord = {};
     fullRecord.size = sizeof fullRecord;
     fullRecord.width = full.width;
@@ -292,8 +283,29 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     fullRecord.pixels = full.channels[0];
     RedEyeImageDesc searched = fullRecord;
     const RedEyeSettings settings = {16, 0, &fullRecord};
+    const RedEyeEyes eyes(m_engineFaces, full.width, full.height);
     // The library reads 16-bit four-channel pixels in R, G, B order.
     const bool swapFull = bgr && LibraryFormats::swapRedBlue16(full);
+    if (eyes.empty()) {
+        // Without a face (a close-up of the eyes, a face the search missed)
+        // the library searches the whole photo and reports only pupils with
+        // their other eye beside them and an eye's white and skin around.
+        // It reads the full photo, once for each list's measure.
+        int32_t result = RE_OK;
+        for (ReListHead *list : {&m_redEyeRegionsFull, &m_redEyeRegionsPreview}) {
+            const bool small = list == &m_redEyeRegionsPreview;
+            searched.referenceWidth = small ? preview.width : full.width;
+            searched.referenceHeight = small ? preview.height : full.height;
+            result = detect(&searched, &settings, nullptr, nullptr, nullptr, 0x7000000, list);
+        }
+        if (swapFull)
+            LibraryFormats::swapRedBlue16(full);
+        m_redEyeDetected = result == RE_OK;
+        return;
+    }
+    // A face's pupils are searched for in the openings of its eyes. Each
+    // opening is searched in the full photo (only the eyes are read, so its
+    // size costs nothing), once for each list's measure.
     auto detectInEyes = [&](int referenceWidth, int referenceHeight, ReListHead *kept) {
         searched.referenceWidth = referenceWidth;
         searched.referenceHeight = referenceHeight;

@@ -18,6 +18,7 @@ struct Pupil {
     float radius = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // bounding box, inclusive
     int score = 0;                      // 0..100
+    float floorLead = 0; // the red lead of the eye around it, which its correction never goes below
 };
 
 struct FinderOptions {
