@@ -18,11 +18,14 @@
 // disc left at most); a painted eye's pupil zone is its iris.
 // With --strips WIDTH every face with two painted eyes (--paint is implied,
 // `flash` unless given) is also cropped to an eyes-only strip enlarged to
-// WIDTH pixels at least (eyestrip.h), in which no face is found: each strip's
-// two pupils should be cleared and nothing beyond their irises change.
+// WIDTH pixels at least (eyestrip.h), in which no face is found, once for
+// each red a flash gives (both eyes of a face the same red; only the given
+// one with --paint R,G,B): each strip's two pupils should be cleared and
+// nothing beyond their irises change.
 // SHOW_REGIONS=1 in the environment prints each region the library found.
 // With --crops each eye that is red or changed, and the surroundings of each
-// region found, are saved enlarged (4x or more), before beside after.
+// region found, are saved enlarged (4x or more), before beside after, and a
+// photo without a face that was changed is saved corrected at its own size.
 // Photos come from Debian packages fetched at bench time:
 // bench/redeye/fetch_portraits.sh FOLDER fetches them all into FOLDER/pool.
 
@@ -305,14 +308,26 @@ int main(int argc, char **argv)
         if (paint.on)
             painted =
                 paintFlashPupils(full, faces, QFileInfo(path).fileName(), paint.mixed ? nullptr : &paint.red);
-        for (int k = 0; stripWidth > 0 && k + 1 < painted.size(); k += 2)
-            if (painted[k].done && painted[k + 1].done) {
-                const EyeStrip strip = eyeStrip(full, faces[k / 2], painted[k], painted[k + 1], stripWidth);
-                if (!strip.image.isNull())
-                    runStrip(platform.get(), correct, strip,
-                             QStringLiteral("%1-strip%2").arg(QFileInfo(path).baseName()).arg(k / 2), crops,
-                             stripHalves[heldOut(path) ? 1 : 0]);
-            }
+        // Both eyes of a face under one flash show one red: each red in turn
+        // (or the one given) is painted into every face for its strips.
+        const QVector<FlashRed> stripReds = stripWidth <= 0 ? QVector<FlashRed>()
+                                            : paint.mixed   ? flashReds()
+                                                            : QVector<FlashRed>{paint.red};
+        for (const FlashRed &red : stripReds) {
+            QImage photo = unpainted.copy();
+            const QVector<FlashPupil> pair = paintFlashPupils(photo, faces, QFileInfo(path).fileName(), &red);
+            for (int k = 0; k + 1 < pair.size(); k += 2)
+                if (pair[k].done && pair[k + 1].done) {
+                    const EyeStrip strip = eyeStrip(photo, faces[k / 2], pair[k], pair[k + 1], stripWidth);
+                    if (!strip.image.isNull())
+                        runStrip(platform.get(), correct, strip,
+                                 QStringLiteral("%1-strip%2-%3")
+                                     .arg(QFileInfo(path).baseName())
+                                     .arg(k / 2)
+                                     .arg(QString::fromLatin1(red.name).section(' ', 0, 0)),
+                                 crops, stripHalves[heldOut(path) ? 1 : 0]);
+                }
+        }
         QImage preview = previewOf(full);
         EngineContext context(platform.get());
         EngineContext::Steps steps;
@@ -357,6 +372,10 @@ int main(int argc, char **argv)
         const QImage fixed = correctedBy(full, context, correct, redEyeMs);
         if (context.redEyeListsValid()) {
             const ReListHead *regions = context.redEyeRegions(fixed.width());
+            // A photo without a face keeps its corrected whole beside the crops.
+            if (!crops.isEmpty() && context.engineFaceCount() == 0 && regions->next != regions)
+                fixed.save(
+                    QDir(crops).filePath(QFileInfo(path).baseName() + QStringLiteral("-corrected.png")));
             int n = 0;
             for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty(); e = e->next, ++n) {
                 const auto *r = reinterpret_cast<const ReRegion *>(e);

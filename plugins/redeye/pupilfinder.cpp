@@ -382,7 +382,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     }
 
     // A flash lights both eyes: two candidates alike in size and red, side
-    // by side, 5 to 30 radii apart, as far as eyes are for their pupils.
+    // by side, 8 to 30 radii apart, as far as eyes are for their pupils.
     // The eyes are a tenth of the photo's longer side apart at least: the
     // face search finds a face that large unless little more than its eyes
     // shows, and smaller red pairs are far more often flowers or lights.
@@ -390,8 +390,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     auto partners = [&](const Candidate &a, const Candidate &b) {
         const float dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
         const float r = 0.5f * (a.radius + b.radius);
-        return d >= leastDistance && a.radius < 2.2f * b.radius && b.radius < 2.2f * a.radius &&
-               d >= 5.0f * r && d <= 30.0f * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
+        return d >= leastDistance && a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius &&
+               d >= 8.0f * r && d <= 30.0f * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
                std::min(a.lead, b.lead) >= 0.3f * std::max(a.lead, b.lead);
     };
     // A pupil is an eye's when an eye's white and the skin around it show
@@ -402,6 +402,9 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
             !findPupilInEye(v, openingAround(c, distance), p, floorLead) ||
             std::hypot(p.centreX - c.cx, p.centreY - c.cy) > c.radius + 1.0f)
             return false;
+        // The pupil is the candidate's disc: grown further, it took in a
+        // reddish lid or the skin at the eye's corner.
+        p.radius = std::min(p.radius, c.radius + 1.0f);
         p.floorLead = floorLead;
         return true;
     };
@@ -428,22 +431,20 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 ++partnerCount[i];
                 ++partnerCount[j];
             }
-    // Each pupil found in its eye is kept when its partner's surroundings
-    // are an eye's too (a paler pupil in the other eye may fail the search
-    // in its opening and stay as it is).
-    std::vector<bool> kept(found.size(), false);
+    // Both pupils of a pair are kept when each is found in its eye.
+    std::vector<bool> used(found.size(), false);
     for (size_t i = 0; i < found.size(); ++i)
-        for (size_t j = 0; j < found.size(); ++j) {
-            if (i == j || kept[i] || partnerCount[i] > 2 || partnerCount[j] > 2 ||
-                !partners(found[i], found[j]))
+        for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
+            if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]))
                 continue;
             const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                         d = std::hypot(dx, dy);
-            Pupil p;
-            if (!eyeAround(v, found[j], dx / d, dy / d, d) || !confirm(found[i], dx / d, dy / d, d, p))
+            Pupil p, q;
+            if (!confirm(found[i], dx / d, dy / d, d, p) || !confirm(found[j], dx / d, dy / d, d, q))
                 continue;
-            kept[i] = true;
+            used[i] = used[j] = true;
             pupils.push_back(p);
+            pupils.push_back(q);
         }
     return pupils;
 }
