@@ -338,9 +338,9 @@ int main(int argc, char **argv)
                             nullptr, 0, {});
         const double analysisMs = clock.nsecsElapsed() / 1e6;
         // Red-eye's own cost in processor time: its search in each eye
-        // opening of the faces found (without a face, of the whole photo),
-        // twice as the analysis runs it (for the full photo's measure and the
-        // preview's), and its correction.
+        // opening of the faces found, twice as the analysis runs it (for the
+        // full photo's measure and the preview's), or without a face its
+        // search of the whole photo, and its correction.
         double redEyeMs = 0;
         {
             RedEyeImageDesc searched = {};
@@ -352,8 +352,8 @@ int main(int argc, char **argv)
             searched.pixels = full.bits();
             const double cpu = processorMs();
             const RedEyeEyes eyes(context.engineFaces(), full.width(), full.height());
-            // Without a face, the search of the whole photo instead.
-            for (int pass = 0; pass < 2 && eyes.empty(); ++pass) {
+            // Without a face, the search of the whole photo instead, once.
+            if (eyes.empty()) {
                 ReListHead found;
                 ReListInit(&found);
                 detect(&searched, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found);

@@ -95,11 +95,16 @@ constexpr float kPupilRatio = 1.3f;
 constexpr float kAboveRing = 20.0f;
 constexpr float kLitRed = 70.0f;
 
+bool isPupilRed(float r, float g, float b)
+{
+    return r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead;
+}
+
 bool pupilRedAt(const px::PixelView &v, int x, int y)
 {
     float r, g, b;
     readRgb(v, x, y, r, g, b);
-    return r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead;
+    return isPupilRed(r, g, b);
 }
 
 float lumaOf(float r, float g, float b)
@@ -121,6 +126,31 @@ int rootOf(std::vector<int> &parent, int i)
     return i;
 }
 
+// The runs of pupil red along row y. Most pixels of a photo have red less
+// than 25 levels above green and blue, which the row's own samples tell
+// before anything is converted.
+template <typename Sample> void rowRuns(const px::PixelView &v, int y, std::vector<Run> &out)
+{
+    const Sample *p = reinterpret_cast<const Sample *>(v.row(y));
+    const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
+    const unsigned least = sizeof(Sample) == 1 ? 25u : 25u * 257u;
+    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    int start = -1;
+    for (int x = 0; x <= v.width; ++x, p += step) {
+        bool red = false;
+        if (x < v.width) {
+            const unsigned r = p[ri], most = std::max<unsigned>(p[1], p[bi]);
+            red = r >= most + least && isPupilRed(r / scale, p[1] / scale, p[bi] / scale);
+        }
+        if (red && start < 0) {
+            start = x;
+        } else if (!red && start >= 0) {
+            out.push_back({y, start, x});
+            start = -1;
+        }
+    }
+}
+
 // The runs of pupil red of the view, row by row (the rows split over
 // threads), and their blobs: runs of neighbouring rows that overlap belong
 // to one, whose root run `parent` leads to. Only the runs are kept, so a
@@ -130,16 +160,10 @@ void pupilRedRuns(const px::PixelView &v, std::vector<Run> &runs, std::vector<in
     std::vector<std::vector<Run>> rows(static_cast<size_t>(v.height));
     px::forEachRowBand(static_cast<size_t>(v.height), [&](size_t begin, size_t end) {
         for (size_t y = begin; y < end; ++y) {
-            int start = -1;
-            for (int x = 0; x <= v.width; ++x) {
-                const bool red = x < v.width && pupilRedAt(v, x, static_cast<int>(y));
-                if (red && start < 0) {
-                    start = x;
-                } else if (!red && start >= 0) {
-                    rows[y].push_back({static_cast<int>(y), start, x});
-                    start = -1;
-                }
-            }
+            if (v.sixteenBit)
+                rowRuns<std::uint16_t>(v, static_cast<int>(y), rows[y]);
+            else
+                rowRuns<std::uint8_t>(v, static_cast<int>(y), rows[y]);
         }
     });
     std::vector<size_t> first(static_cast<size_t>(v.height) + 1, 0);
@@ -174,11 +198,11 @@ struct Candidate {
     float ringLuma = 0;
 };
 
-// Judges the blob made of `members` (runs) as a pupil: round, lit, no larger
-// than maxRadius, and ringed by what is not pupil red and far less red (an
+// Judges the blob made of `members` (runs) as a pupil: round, lit, of a
+// radius from minRadius to maxRadius, and ringed by what is not pupil red and far less red (an
 // iris; a red that fades into more red is a petal, a lip or skin).
 bool asCandidate(const px::PixelView &v, const std::vector<Run> &runs, const std::vector<int> &members,
-                 float maxRadius, Candidate &c)
+                 float minRadius, float maxRadius, Candidate &c)
 {
     int x0 = v.width, x1 = -1, y0 = v.height, y1 = -1, area = 0;
     for (int i : members) {
@@ -190,7 +214,8 @@ bool asCandidate(const px::PixelView &v, const std::vector<Run> &runs, const std
         area += r.x1 - r.x0;
     }
     const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-    if (area < 5 || bw > 2 * bh || bh > 2 * bw || 0.5f * static_cast<float>(std::max(bw, bh)) > maxRadius)
+    const float half = 0.5f * static_cast<float>(std::max(bw, bh));
+    if (area < 5 || bw > 2 * bh || bh > 2 * bw || half > maxRadius || 1.2f * half < minRadius)
         return false;
     // Each row filled from its first red to its last.
     std::vector<std::pair<int, int>> span(static_cast<size_t>(bh), {x1 + 1, x0 - 1});
@@ -369,12 +394,17 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         blobs[static_cast<size_t>(blob)].push_back(static_cast<int>(i));
     }
     // A close-up of the eyes makes its pupils large: up to a tenth of the
-    // photo's longer side.
-    const float maxRadius = 0.1f * static_cast<float>(std::max(v.width, v.height));
+    // photo's longer side. Eyes a tenth of it apart at least (below) have
+    // pupils no smaller than a 30th of that distance, the smaller of two
+    // alike a little less; smaller blobs (most of a field of red flowers)
+    // are not looked at.
+    const float longer = static_cast<float>(std::max(v.width, v.height));
+    const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
+    const float minRadius = o.pairs ? leastDistance / (30.0f * 1.45f) : 0.0f;
     std::vector<Candidate> found;
     for (const std::vector<int> &members : blobs) {
         Candidate c;
-        if (!asCandidate(v, runs, members, maxRadius, c))
+        if (!asCandidate(v, runs, members, minRadius, maxRadius, c))
             continue;
         // A pink pupil, a weaker flash's, has red under 1.8 times its green and blue.
         if (c.ratio < 1.8f ? o.pink : o.red)
@@ -386,7 +416,6 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // The eyes are a tenth of the photo's longer side apart at least: the
     // face search finds a face that large unless little more than its eyes
     // shows, and smaller red pairs are far more often flowers or lights.
-    const float leastDistance = 0.1f * static_cast<float>(std::max(v.width, v.height));
     auto partners = [&](const Candidate &a, const Candidate &b) {
         const float dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
         const float r = 0.5f * (a.radius + b.radius);
