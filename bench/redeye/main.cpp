@@ -74,7 +74,7 @@ struct PlatformDeleter {
 };
 
 struct StripTotals {
-    int strips = 0, withFace = 0, pupils = 0, cleared = 0;
+    int strips = 0, withFace = 0, pupils = 0, found = 0, cleared = 0;
     long inIris = 0, outside = 0;
     double redEyeMs = 0;
 };
@@ -189,7 +189,7 @@ void runStrip(VEKPlatformWin *platform, ReCorrectRegionsFn correct, const EyeStr
                         0, {});
     double ms = processorMs() - cpu;
     const QImage fixed = correctedBy(image, context, correct, ms);
-    int before[2] = {}, after[2] = {};
+    int before[2] = {}, after[2] = {}, touched[2] = {};
     long inIris = 0, outside = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -200,29 +200,35 @@ void runStrip(VEKPlatformWin *platform, ReCorrectRegionsFn correct, const EyeStr
                 if (d <= strip.pupils[k].iris + 1)
                     eye = k;
                 if (d <= strip.pupils[k].radius + 1) {
-                    before[k] += paintedRed(image.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    const bool red = paintedRed(image.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    before[k] += red;
                     after[k] += paintedRed(fixed.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    touched[k] += red && changedAt(image, fixed, x, y);
                 }
             }
             if (changedAt(image, fixed, x, y))
                 ++(eye >= 0 ? inIris : outside);
         }
     // A pupil the bench judges red (a pink one in a reddish iris may not be).
-    int red = 0, cleared = 0;
+    // Found: half its red changed at least; cleared: a tenth of it left at most.
+    int red = 0, found = 0, cleared = 0;
     for (int k = 0; k < 2; ++k) {
         red += before[k] >= 5;
+        found += before[k] >= 5 && touched[k] * 2 >= before[k];
         cleared += before[k] >= 5 && after[k] * 10 <= before[k];
     }
-    std::printf("  strip %-24s %4dx%-4d faces %d  pupils %-14s %-14s red %d cleared %d | changed: in irises "
-                "%5ld, outside %4ld | analysis and red-eye %.1f ms CPU\n",
-                qPrintable(name), image.width(), image.height(), context.engineFaceCount(),
-                qPrintable(strip.pupils[0].kind), qPrintable(strip.pupils[1].kind), red, cleared, inIris,
-                outside, ms);
+    std::printf(
+        "  strip %-24s %4dx%-4d faces %d  pupils %-14s %-14s red %d found %d cleared %d | changed: in irises "
+        "%5ld, outside %4ld | analysis and red-eye %.1f ms CPU\n",
+        qPrintable(name), image.width(), image.height(), context.engineFaceCount(),
+        qPrintable(strip.pupils[0].kind), qPrintable(strip.pupils[1].kind), red, found, cleared, inIris,
+        outside, ms);
     if (!crops.isEmpty())
         saveEye(crops, name, image, fixed, image.rect());
     ++t.strips;
     t.withFace += context.engineFaceCount() > 0;
     t.pupils += red;
+    t.found += found;
     t.cleared += cleared;
     t.inIris += inIris;
     t.outside += outside;
@@ -486,11 +492,11 @@ int main(int argc, char **argv)
     }
     for (int h = 0; h < 2 && stripWidth > 0; ++h) {
         const StripTotals &t = stripHalves[h];
-        std::printf(
-            "eyes-only strips, %s: %d strips (%d with a face found), %d red pupils, %d cleared; changed in "
-            "irises %ld, beyond them %ld (target 0); analysis and red-eye mean %.1f ms CPU\n",
-            h ? "held out (B)" : "tuning (A)", t.strips, t.withFace, t.pupils, t.cleared, t.inIris, t.outside,
-            t.strips ? t.redEyeMs / t.strips : 0.0);
+        std::printf("eyes-only strips, %s: %d strips (%d with a face found), %d red pupils, %d found, %d "
+                    "cleared; changed in "
+                    "irises %ld, beyond them %ld (target 0); analysis and red-eye mean %.1f ms CPU\n",
+                    h ? "held out (B)" : "tuning (A)", t.strips, t.withFace, t.pupils, t.found, t.cleared,
+                    t.inIris, t.outside, t.strips ? t.redEyeMs / t.strips : 0.0);
     }
     return 0;
 }

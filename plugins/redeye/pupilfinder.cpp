@@ -395,12 +395,12 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     }
     // A close-up of the eyes makes its pupils large: up to a tenth of the
     // photo's longer side. Eyes a tenth of it apart at least (below) have
-    // pupils no smaller than a 30th of that distance, the smaller of two
+    // pupils no smaller than a 36th of that distance, the smaller of two
     // alike a little less; smaller blobs (most of a field of red flowers)
     // are not looked at.
     const float longer = static_cast<float>(std::max(v.width, v.height));
     const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
-    const float minRadius = o.pairs ? leastDistance / (30.0f * 1.45f) : 0.0f;
+    const float minRadius = o.pairs ? leastDistance / (36.0f * 1.45f) : 0.0f;
     std::vector<Candidate> found;
     for (const std::vector<int> &members : blobs) {
         Candidate c;
@@ -412,7 +412,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     }
 
     // A flash lights both eyes: two candidates alike in size and red, side
-    // by side, 8 to 30 radii apart, as far as eyes are for their pupils.
+    // by side, 8 to 36 radii apart, as far as eyes are for their pupils.
     // The eyes are a tenth of the photo's longer side apart at least: the
     // face search finds a face that large unless little more than its eyes
     // shows, and smaller red pairs are far more often flowers or lights.
@@ -420,7 +420,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         const float dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
         const float r = 0.5f * (a.radius + b.radius);
         return d >= leastDistance && a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius &&
-               d >= 8.0f * r && d <= 30.0f * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
+               d >= 8.0f * r && d <= 36.0f * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
                std::min(a.lead, b.lead) >= 0.3f * std::max(a.lead, b.lead);
     };
     // A pupil is an eye's when an eye's white and the skin around it show
