@@ -22,7 +22,12 @@
 // each red a flash gives (both eyes of a face the same red; only the given
 // one with --paint R,G,B): each strip's two pupils should be cleared and
 // nothing beyond their irises change.
-// SHOW_REGIONS=1 in the environment prints each region the library found.
+// SHOW_REGIONS=1 in the environment prints each region the library found;
+// SHOW_PIXELS=1 each pixel changed outside the openings and each painted
+// pixel left red, with its colour before the painting, before red-eye and
+// after. Pixels changed outside the openings are also summed by the eye
+// beside them, and those the painting itself changed (the outline crosses
+// them, so part of them is the painted pupil or iris) are counted apart.
 // With --crops each eye that is red or changed, and the surroundings of each
 // region found, are saved enlarged (4x or more), before beside after, and a
 // photo without a face that was changed is saved corrected at its own size.
@@ -81,7 +86,7 @@ struct StripTotals {
 
 struct Totals {
     int photos = 0, eyes = 0, redEyes = 0, redEyesCleared = 0;
-    long pupil = 0, opening = 0, outside = 0, notRed = 0;
+    long pupil = 0, opening = 0, outside = 0, outsidePainted = 0, notRed = 0;
     double analysisMs = 0, redEyeMs = 0;
 };
 
@@ -134,6 +139,15 @@ double processorMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One pixel's colours for SHOW_PIXELS: before any painting, before red-eye
+// and after it.
+void showPixel(const char *what, int eye, int x, int y, const QImage &own, const uchar *was, const uchar *is)
+{
+    const uchar *o = own.constScanLine(y) + 3 * x;
+    std::printf("   %s (eye %d) at %d,%d: own %d,%d,%d was %d,%d,%d is %d,%d,%d\n", what, eye, x, y, o[0],
+                o[1], o[2], was[0], was[1], was[2], is[0], is[1], is[2]);
 }
 
 QImage previewOf(const QImage &full)
@@ -291,6 +305,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const bool showPixels = qEnvironmentVariableIsSet("SHOW_PIXELS");
     std::map<QString, QVector<AnnotatedPhoto>> marked; // by folder
     Totals halves[2];
     StripTotals stripHalves[2];
@@ -395,9 +410,11 @@ int main(int argc, char **argv)
         for (int k = 0; k < painted.size(); ++k)
             zones.setRed(k, painted[k].done);
         Totals &t = halves[heldOut(path) ? 1 : 0];
-        long counts[3] = {}, notRed = 0;
+        long counts[3] = {}, notRed = 0, outsidePainted = 0;
         QVector<int> redBefore(zones.eyes().size()), redAfter(zones.eyes().size());
         QVector<bool> touched(zones.eyes().size());
+        // Pixels changed outside every opening, by the eye whose surroundings hold them.
+        QVector<int> outsideNear(zones.eyes().size());
         for (int y = 0; y < full.height(); ++y)
             for (int x = 0; x < full.width(); ++x) {
                 const int eye = zones.eyeAt(x, y);
@@ -434,10 +451,28 @@ int main(int argc, char **argv)
                         painted[eye].radius + 1) {
                     redBefore[eye] += redPainted;
                     redAfter[eye] += redPainted && paintedRed(is, painted[eye].irisLead);
+                    if (redPainted && paintedRed(is, painted[eye].irisLead) && showPixels)
+                        showPixel("red left in eye", eye, x, y, unpainted, was, is);
                 }
                 if (!changedAt(full, fixed, x, y))
                     continue;
                 ++counts[place];
+                if (place == EyeZones::Outside) {
+                    // A pixel the painting changed though its middle lies
+                    // outside the outline: the outline crosses it, and part
+                    // of it is the painted pupil or iris.
+                    const uchar *own = paint.on ? unpainted.constScanLine(y) + 3 * x : was;
+                    outsidePainted +=
+                        std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) + std::abs(was[2] - own[2]) >=
+                        24;
+                    if (showPixels)
+                        showPixel("changed outside", eye, x, y, paint.on ? unpainted : full, was, is);
+                    for (int k = 0; k < zones.eyes().size(); ++k)
+                        if (zones.eyes()[k].bounds.contains(x, y)) {
+                            ++outsideNear[k];
+                            break;
+                        }
+                }
                 if (eye >= 0) {
                     touched[eye] = true;
                     notRed += !zones.eyes()[eye].red;
@@ -455,7 +490,10 @@ int main(int argc, char **argv)
                                 painted[k].centre.x(), painted[k].centre.y(), qPrintable(painted[k].kind),
                                 painted[k].radius, redAfter[k], redBefore[k]);
             }
-            if (!crops.isEmpty() && (e.red || touched[k]))
+            if (outsideNear[k] > 0)
+                std::printf("  eye %d at %.0f,%.0f: %d pixels changed outside its opening\n", k, e.centre.x(),
+                            e.centre.y(), outsideNear[k]);
+            if (!crops.isEmpty() && (e.red || touched[k] || outsideNear[k]))
                 saveEye(crops,
                         QStringLiteral("%1-eye%2%3")
                             .arg(QFileInfo(path).baseName())
@@ -477,6 +515,7 @@ int main(int argc, char **argv)
         t.pupil += counts[EyeZones::Pupil];
         t.opening += counts[EyeZones::Opening];
         t.outside += counts[EyeZones::Outside];
+        t.outsidePainted += outsidePainted;
         t.notRed += notRed;
         t.analysisMs += analysisMs;
         t.redEyeMs += redEyeMs;
@@ -484,11 +523,11 @@ int main(int argc, char **argv)
     for (int h = 0; h < 2; ++h) {
         const Totals &t = halves[h];
         std::printf("%s: %d photos, %d eyes, %d red, %d cleared; changed in pupils %ld, in openings outside "
-                    "pupils %ld, outside openings %ld (target 0), on eyes not red %ld (target 0); analysis "
-                    "mean %.1f ms, red-eye mean %.1f ms CPU\n",
+                    "pupils %ld, outside openings %ld (target 0; %ld of them painted across the outline), on "
+                    "eyes not red %ld (target 0); analysis mean %.1f ms, red-eye mean %.1f ms CPU\n",
                     h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
-                    t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0,
-                    t.photos ? t.redEyeMs / t.photos : 0.0);
+                    t.opening, t.outside, t.outsidePainted, t.notRed,
+                    t.photos ? t.analysisMs / t.photos : 0.0, t.photos ? t.redEyeMs / t.photos : 0.0);
     }
     for (int h = 0; h < 2 && stripWidth > 0; ++h) {
         const StripTotals &t = stripHalves[h];
