@@ -521,31 +521,39 @@ class EngineAnalysis : public QObject
         QCOMPARE(regionCount(context, 1600), 2);
         LibrarySteps steps(platform->libraries(), context);
         steps.setAnalysed(true);
-        TestImage corrected = full;
-        QVERIFY(steps.correctRedEye(lumetta::test::kernelView(corrected)));
-        const float aspect = 1600.0f / 1200.0f;
-        int changed = 0;
-        for (int y = 0; y < full.height; ++y)
-            for (int x = 0; x < full.width; ++x) {
-                if (full.get(x, y, 0) == corrected.get(x, y, 0) &&
-                    full.get(x, y, 1) == corrected.get(x, y, 1) &&
-                    full.get(x, y, 2) == corrected.get(x, y, 2))
-                    continue;
-                ++changed;
-                const float fx = (x + 0.5f) / full.width, fy = (y + 0.5f) / full.height;
-                const float d =
-                    std::min(std::hypot(fx - lumetta::test::kEyeX[0], (fy - lumetta::test::kEyeY) / aspect),
-                             std::hypot(fx - lumetta::test::kEyeX[1], (fy - lumetta::test::kEyeY) / aspect));
-                if (d > 0.018f)
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2) changed beyond the irises").arg(x).arg(y)));
+        // Each image with its own list: the preview's regions are the full
+        // photo's carried to its measure.
+        for (const TestImage *image : {&full, &preview}) {
+            TestImage corrected = *image;
+            QVERIFY(steps.correctRedEye(lumetta::test::kernelView(corrected)));
+            const float aspect = float(image->width) / float(image->height);
+            int changed = 0;
+            for (int y = 0; y < image->height; ++y)
+                for (int x = 0; x < image->width; ++x) {
+                    if (image->get(x, y, 0) == corrected.get(x, y, 0) &&
+                        image->get(x, y, 1) == corrected.get(x, y, 1) &&
+                        image->get(x, y, 2) == corrected.get(x, y, 2))
+                        continue;
+                    ++changed;
+                    const float fx = (x + 0.5f) / image->width, fy = (y + 0.5f) / image->height;
+                    const float d = std::min(
+                        std::hypot(fx - lumetta::test::kEyeX[0], (fy - lumetta::test::kEyeY) / aspect),
+                        std::hypot(fx - lumetta::test::kEyeX[1], (fy - lumetta::test::kEyeY) / aspect));
+                    if (d > 0.018f)
+                        QFAIL(qPrintable(QStringLiteral("%1 wide: (%2, %3) changed beyond the irises")
+                                             .arg(image->width)
+                                             .arg(x)
+                                             .arg(y)));
+                }
+            QVERIFY(changed > 0);
+            for (float ex : lumetta::test::kEyeX) {
+                const int cx = int(ex * image->width), cy = int(lumetta::test::kEyeY * image->height);
+                const float r = corrected.get(cx, cy, 0), g = corrected.get(cx, cy, 1),
+                            b = corrected.get(cx, cy, 2);
+                QVERIFY2(
+                    std::max({r, g, b}) < 0.3f && std::max({r, g, b}) - std::min({r, g, b}) < 0.05f,
+                    qPrintable(QStringLiteral("%1 wide: %2 %3 %4").arg(image->width).arg(r).arg(g).arg(b)));
             }
-        QVERIFY(changed > 0);
-        for (float ex : lumetta::test::kEyeX) {
-            const int cx = int(ex * full.width), cy = int(lumetta::test::kEyeY * full.height);
-            const float r = corrected.get(cx, cy, 0), g = corrected.get(cx, cy, 1),
-                        b = corrected.get(cx, cy, 2);
-            QVERIFY2(std::max({r, g, b}) < 0.3f && std::max({r, g, b}) - std::min({r, g, b}) < 0.05f,
-                     qPrintable(QStringLiteral("%1 %2 %3").arg(r).arg(g).arg(b)));
         }
     }
 
