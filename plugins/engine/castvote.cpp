@@ -18,9 +18,8 @@ constexpr size_t kEndSamples = 20000;
 constexpr size_t kEndShare = 20;
 // A channel level from which a pixel may be clipped (its colour lost).
 constexpr float kClipped = 0.97f;
-// Chroma (a*b*) below which a reading points nowhere, and above which it is
-// a scene's colour more than any light's.
-constexpr float kVoteNone = 1.5f;
+// Chroma (a*b*) above which a reading is a scene's colour more than any
+// light's.
 constexpr float kVoteMost = 18.0f;
 // How much more than the votes' median shows along it a cast may keep: the
 // readings scatter about the light's cast, and most under-read it.
@@ -88,18 +87,18 @@ CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const Cast
     if (mc <= 0.0f)
         return cast;
     std::vector<float> as{cast.a}, bs{cast.b};
-    auto vote = [&](float a, float b) {
-        const float m = std::hypot(a, b);
-        if (m >= kVoteNone && m <= kVoteMost) {
+    // A reading near grey votes for no cast; one missing has no vote.
+    auto vote = [&](bool taken, float a, float b) {
+        if (taken && std::hypot(a, b) <= kVoteMost) {
             as.push_back(a);
             bs.push_back(b);
         }
     };
-    vote(greyPixels.a, greyPixels.b);
-    vote(ends.whites.a, ends.whites.b);
+    vote(greyPixels.support > 0.0f, greyPixels.a, greyPixels.b);
+    vote(ends.whites.support > 0.0f, ends.whites.a, ends.whites.b);
     if (gainShare < kBlacksSeeAShift) {
-        vote(shadows.a, shadows.b);
-        vote(ends.blacks.a, ends.blacks.b);
+        vote(shadows.a != 0.0f || shadows.b != 0.0f, shadows.a, shadows.b);
+        vote(ends.blacks.support > 0.0f, ends.blacks.a, ends.blacks.b);
     }
     if (as.size() < 3)
         return cast; // too few witnesses to overrule it

@@ -30,8 +30,8 @@ ToneEnds estimateToneEnds(const LinearImage &image);
 // cast itself, the grey pixels, the ends' whites and, where the cast acts
 // mostly as a shift of every tone (gainShare below a half), the blacks at
 // two depths, the blackest fiftieth and twentieth (a shift shows in them at
-// full size, a gain barely). A reading too small to point anywhere, or
-// larger than any light's, has no vote. With two votes besides the cast's,
+// full size, a gain barely). A reading near grey votes for no cast; one
+// missing, or larger than any light's, has no vote. With two votes besides the cast's,
 // the median of all, in a* and in b* apart, is what most of them show, and
 // the cast is kept up to a little more than that along it (none where the
 // median points away). Only ever less of the same cast: the vote holds a

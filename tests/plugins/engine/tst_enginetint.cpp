@@ -215,6 +215,8 @@ class EngineTint : public QObject
         QTest::newRow("a gain, which the blacks cannot see") << 0.8f << 6.0f << 7.0f << 2.0f << 0.875f;
         QTest::newRow("a gain the others show in part") << 0.8f << 4.0f << 3.0f << 10.0f << 0.5f;
         QTest::newRow("the others point away") << 0.2f << -6.0f << -5.0f << -4.0f << 0.0f;
+        QTest::newRow("near-neutral readings") << 0.2f << 0.5f << 0.8f << 0.3f << 0.0625f;
+        // A grey reading of 0 here is a missing one.
         QTest::newRow("one witness only") << 0.8f << 0.0f << 3.0f << 10.0f << 1.0f;
         QTest::newRow("no light is that coloured") << 0.2f << 2.0f << -30.0f << -25.0f << 1.0f;
     }
@@ -232,8 +234,8 @@ class EngineTint : public QObject
         ToneEnds ends;
         ends.blacks = castReading(0.0f, blacks, 0.05f);
         ends.whites = castReading(0.0f, whites, 0.05f);
-        const CastEstimate out =
-            confirmByVote(cast, gainShare, castReading(0.0f, grey, 0.01f), shadows, ends);
+        const CastEstimate greyPixels = castReading(0.0f, grey, grey != 0.0f ? 0.01f : 0.0f);
+        const CastEstimate out = confirmByVote(cast, gainShare, greyPixels, shadows, ends);
         QVERIFY2(std::fabs(out.a) < 1e-4f && std::fabs(out.b - kept * cast.b) < 1e-3f,
                  qPrintable(QString("cast 0, 10 -> %1, %2").arg(out.a).arg(out.b)));
         QCOMPARE(out.support, cast.support);
