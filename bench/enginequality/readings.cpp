@@ -140,7 +140,7 @@ double median(std::vector<double> v)
 
 // Mean shift from neutral over a*b* (scaled to a mid grey, or as they
 // stand), as the engine's cluster seeks it; support: weight within reach.
-Reading meanShift(const LinearImage &im, bool scaled, double &support, double minL = 0)
+Reading meanShift(const LinearImage &im, bool scaled, double &support, double minL = 0, double maxL = 101)
 {
     std::vector<double> va, vb, vw;
     size_t n = 0;
@@ -149,7 +149,7 @@ Reading meanShift(const LinearImage &im, bool scaled, double &support, double mi
         if (y < 0.01f || clipped(im, i))
             continue;
         const Lab lab = linearRgbToLab(im.r[i], im.g[i], im.b[i]);
-        if (lab.L < minL)
+        if (lab.L < minL || lab.L >= maxL)
             continue;
         const double k = scaled ? 50.0 / std::max(10.0f, lab.L) : 1.0;
         const double a = lab.a * k, b = lab.b * k;
@@ -489,6 +489,21 @@ void printReadings(const std::string &photo, const std::string &kind, const unsi
     put("msflat30", meanShift(im, false, sup, 30));
     std::printf(" msflat30sup=%.3f", sup);
     put("medianall", {median(aa), median(ab)});
+    {
+        // The cluster in the darker and the lighter half of the photo's
+        // tones, split at the median L* of its measurable pixels.
+        std::vector<double> ls;
+        for (size_t i = 0; i < im.r.size(); i += 3)
+            if (luminance(im.r[i], im.g[i], im.b[i]) >= 0.01f && !clipped(im, i))
+                ls.push_back(linearRgbToLab(im.r[i], im.g[i], im.b[i]).L);
+        const double mid = median(ls);
+        put("cldark", meanShift(im, true, sup, 0, mid));
+        std::printf(" cldarksup=%.3f", sup);
+        put("clbright", meanShift(im, true, sup, mid));
+        std::printf(" clbrightsup=%.3f", sup);
+        put("cldarkflat", meanShift(im, false, sup, 0, mid));
+        put("clbrightflat", meanShift(im, false, sup, mid));
+    }
     // The glossy surfaces' reading, its votes' count, mean and median.
     const std::vector<SpecularVote> votes = specularVotes(im);
     const CastEstimate highlights = estimateSpecularLight(im);

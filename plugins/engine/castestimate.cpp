@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugins/engine/colourmath.h"
+#include "plugins/engine/samplelevels.h"
 
 namespace lumetta::engine
 {
@@ -352,30 +353,15 @@ ShadowShift estimateShadowShift(const LinearImage &image)
 {
     ShadowShift out;
     const size_t n = image.r.size();
-    const size_t step = std::max<size_t>(1, n / kCheckSamples);
-    // Luminance histogram of the samples, finer toward black where the
-    // blackest fiftieth sits.
-    constexpr int kBins = 4096;
-    std::vector<unsigned> histogram(kBins, 0);
-    auto bin = [&](float y) {
-        return std::clamp(static_cast<int>(std::sqrt(std::max(0.0f, y)) * kBins), 0, kBins - 1);
-    };
-    size_t count = 0;
-    for (size_t i = 0; i < n; i += step, ++count)
-        histogram[static_cast<size_t>(bin(luminance(image.r[i], image.g[i], image.b[i])))]++;
-    if (count < 64)
+    const SampleLevels levels(image, kCheckSamples);
+    if (levels.count() < 64)
         return out;
-    int threshold = 0;
-    for (size_t below = 0; threshold < kBins - 1; ++threshold) {
-        below += histogram[static_cast<size_t>(threshold)];
-        if (below * kShadowShare >= count)
-            break;
-    }
+    const int threshold = levels.darkest(kShadowShare);
     double sl = 0, sa = 0, sb = 0;
     size_t used = 0;
-    for (size_t i = 0; i < n; i += step) {
+    for (size_t i = 0; i < n; i += levels.step()) {
         const float r = image.r[i], g = image.g[i], b = image.b[i];
-        if (bin(luminance(r, g, b)) > threshold)
+        if (SampleLevels::bin(luminance(r, g, b)) > threshold)
             continue;
         const Lab lab = linearRgbToLab(r, g, b);
         sl += lab.L;

@@ -7,6 +7,7 @@
 
 #include "base/rowbands.h"
 #include "plugins/engine/castestimate.h"
+#include "plugins/engine/castvote.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/greypixels.h"
 #include "plugins/engine/specularlight.h"
@@ -276,16 +277,17 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const CastEstimate greyPixels = estimateGreyPixels(image);
     const CastEstimate confirmed = confirmByGreyPixels(together, greyPixels, greyEdge, whitePatch, filled);
     bool filledSpecular = false;
-    const CastEstimate cast =
+    const CastEstimate rested =
         restOnNeutralSurfaces(fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge,
                                                   whitePatch, greyPixels, filledSpecular),
                               cluster);
     // A cast that only the later readings found has no gain share yet (with
     // no cast judged or voted, the fit had no direction): it is fitted along
     // the cast found.
-    const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(cast.a, cast.b) > 0.0f;
+    const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(rested.a, rested.b) > 0.0f;
     if (filled || filledSpecular || foundLater)
-        gainShare = castGainShare(image, cluster, cast);
+        gainShare = castGainShare(image, cluster, rested);
+    const CastEstimate cast = confirmByVote(rested, gainShare, greyPixels, shadows, estimateToneEnds(image));
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

@@ -1,13 +1,15 @@
 // Tint removal on drawn scenes: a scene whose colour is its own (a garden's
-// greens) under neutral light keeps it, while a scene of neutral surfaces
-// under a light's cast is brought back to neutral; and a cast read in a photo
-// with no near-neutral surface to rest on is none.
+// greens, a sunset's glow) under neutral light keeps it, while a scene of
+// neutral surfaces under a light's cast is brought back to neutral; a cast
+// read in a photo with no near-neutral surface to rest on is none, and a
+// cast stands only as far as most readings of the light show it.
 
 #include <QtTest>
 
 #include <cmath>
 
 #include "plugins/engine/castestimate.h"
+#include "plugins/engine/castvote.h"
 #include "tests/plugins/engine/castreading.h"
 #include "tests/plugins/engine/moodscenes.h"
 
@@ -33,6 +35,47 @@ TestImage garden()
             lr = 0.55f;
             lg = red ? 0.06f : 0.45f;
             lb = 0.04f;
+        }
+        encodeLinear(r, g, b, lr, lg, lb);
+    });
+    return img;
+}
+
+// A sunset over the sea, shot as the eye saw it: a blue sky with pale
+// clouds and the sun's disc near white, the sea below glowing orange in
+// ripples, a dim shore. Its warmth is the glow's: the sun and the clouds are
+// close to white, and the shore shows only a little of it.
+TestImage sunset()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        float lr, lg, lb;
+        if (fy < 0.45f) { // the sky, paler toward the horizon
+            const float t = fy / 0.45f;
+            lr = 0.14f + 0.1f * t;
+            lg = 0.2f + 0.08f * t;
+            lb = 0.38f - 0.04f * t;
+            if (hash01(x / 8, y / 4, 3) > 0.75f) { // a cloud
+                lr = 0.85f;
+                lg = 0.82f;
+                lb = 0.78f;
+            }
+            if (std::hypot(fx - 0.6f, fy - 0.4f) < 0.05f) { // the sun
+                lr = 0.93f;
+                lg = 0.91f;
+                lb = 0.86f;
+            }
+        } else if (fy < 0.75f) { // the sea: the glow in ripples
+            const float glow = 0.25f + 0.35f * hash01(x / 2, y, 2);
+            lr = glow;
+            lg = glow * 0.62f;
+            lb = glow * 0.38f;
+        } else { // the shore, dim in the last light
+            const float t = 0.03f + 0.03f * hash01(x / 2, y / 2, 5);
+            lr = t * 1.2f;
+            lg = t;
+            lb = t * 0.85f;
         }
         encodeLinear(r, g, b, lr, lg, lb);
     });
@@ -100,6 +143,16 @@ double meanColourShift(const TestImage &x, const TestImage &y)
     return sum / (static_cast<double>(x.width) * x.height);
 }
 
+// How far tint removal moves a scene's colours from where the default
+// correction leaves them.
+double tintRemovalShift(const TestImage &original)
+{
+    TestImage byDefault = original, withTint = original;
+    correctByDefault(byDefault);
+    correctWithTintRemoval(withTint);
+    return meanColourShift(byDefault, withTint);
+}
+
 // Mean a*b* of the grey cards' pixels (left of the coloured things, below
 // the wall) and of the wall.
 Lab meanOfGreys(const TestImage &img)
@@ -131,12 +184,62 @@ class EngineTint : public QObject
     // turned toward grey.
     void gardenKeepsItsGreens()
     {
-        const TestImage original = garden();
-        TestImage byDefault = original, withTint = original;
-        correctByDefault(byDefault);
-        correctWithTintRemoval(withTint);
-        const double shift = meanColourShift(byDefault, withTint);
+        const double shift = tintRemovalShift(garden());
         QVERIFY2(shift < 1.5, qPrintable(QString("tint removal moves a*b* by %1 on average").arg(shift)));
+    }
+
+    // A sunset's glow is the photographer's, not a cast: the glow's edges
+    // read warm, but the sun and the clouds, the shore's blacks and the grey
+    // pixels hardly do, and tint removal keeps most of it. (Taking the grey
+    // edges' reading as the light's moved it by 7.4 on average.)
+    void sunsetKeepsItsGlow()
+    {
+        const double shift = tintRemovalShift(sunset());
+        QVERIFY2(shift < 5.0, qPrintable(QString("tint removal moves a*b* by %1 on average").arg(shift)));
+    }
+
+    // A cast stands only as far as most of the readings show it: the median
+    // of the cast and its witnesses (the grey pixels, the whites and, for a
+    // cast acting as a shift, the blacks at two depths), with a little
+    // slack; never more of it, and the cast as it stands with fewer than two
+    // witnesses. The cast reads 10 along b*; each witness reads along b*.
+    void castNeedsTheReadingsVote_data()
+    {
+        QTest::addColumn<float>("gainShare");
+        QTest::addColumn<float>("grey");
+        QTest::addColumn<float>("whites");
+        QTest::addColumn<float>("blacks");
+        QTest::addColumn<float>("kept"); // share of the cast that stands
+        QTest::newRow("every reading shows it") << 0.2f << 9.0f << 11.0f << 10.0f << 1.0f;
+        QTest::newRow("a shift the others show in part") << 0.2f << 4.0f << 3.0f << 2.0f << 0.375f;
+        QTest::newRow("a gain, which the blacks cannot see") << 0.8f << 6.0f << 7.0f << 2.0f << 0.875f;
+        QTest::newRow("a gain the others show in part") << 0.8f << 4.0f << 3.0f << 10.0f << 0.5f;
+        QTest::newRow("the others point away") << 0.2f << -6.0f << -5.0f << -4.0f << 0.0f;
+        QTest::newRow("near-neutral readings") << 0.2f << 0.5f << 0.8f << 0.3f << 0.0625f;
+        // A grey reading of 0 here is a missing one.
+        QTest::newRow("one witness only") << 0.8f << 0.0f << 3.0f << 10.0f << 1.0f;
+        QTest::newRow("no light is that coloured") << 0.2f << 2.0f << -30.0f << -25.0f << 1.0f;
+    }
+
+    void castNeedsTheReadingsVote()
+    {
+        QFETCH(float, gainShare);
+        QFETCH(float, grey);
+        QFETCH(float, whites);
+        QFETCH(float, blacks);
+        QFETCH(float, kept);
+        const CastEstimate cast = castReading(0.0f, 10.0f, 0.6f);
+        ShadowShift shadows;
+        shadows.b = blacks;
+        ToneEnds ends;
+        ends.blacks = castReading(0.0f, blacks, 0.05f);
+        ends.whites = castReading(0.0f, whites, 0.05f);
+        const CastEstimate greyPixels = castReading(0.0f, grey, grey != 0.0f ? 0.01f : 0.0f);
+        const CastEstimate out = confirmByVote(cast, gainShare, greyPixels, shadows, ends);
+        QVERIFY2(std::fabs(out.a) < 1e-4f && std::fabs(out.b - kept * cast.b) < 1e-3f,
+                 qPrintable(QString("cast 0, 10 -> %1, %2").arg(out.a).arg(out.b)));
+        QCOMPARE(out.support, cast.support);
+        QVERIFY(logChromaFollows(out));
     }
 
     // Whatever the readings agree on, a cast stands only as far as the photo

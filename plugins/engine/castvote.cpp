@@ -1,0 +1,110 @@
+#include "plugins/engine/castvote.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "plugins/engine/colourmath.h"
+#include "plugins/engine/samplelevels.h"
+
+namespace lumetta::engine
+{
+
+namespace
+{
+// Samples of the photo the ends are read from.
+constexpr size_t kEndSamples = 20000;
+// The share of the pixels at either end: one in this many.
+constexpr size_t kEndShare = 20;
+// A channel level from which a pixel may be clipped (its colour lost).
+constexpr float kClipped = 0.97f;
+// Chroma (a*b*) above which a reading is a scene's colour more than any
+// light's.
+constexpr float kVoteMost = 18.0f;
+// How much more than the votes' median shows along it a cast may keep: the
+// readings scatter about the light's cast, and most under-read it.
+constexpr float kVoteSlack = 1.25f;
+// Gain share of a cast below which it acts mostly as a shift of every tone,
+// which the blacks show at full size; a gain of the light barely moves them,
+// so of a cast acting mostly as a gain they are no witness.
+constexpr float kBlacksSeeAShift = 0.5f;
+
+CastEstimate fromLab(double a, double b, float support)
+{
+    CastEstimate e;
+    e.a = static_cast<float>(a);
+    e.b = static_cast<float>(b);
+    e.support = support;
+    castToLogChroma(e.a, e.b, e.u, e.v);
+    return e;
+}
+
+float median(std::vector<float> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return 0.5f * (v[(n - 1) / 2] + v[n / 2]);
+}
+} // namespace
+
+ToneEnds estimateToneEnds(const LinearImage &image)
+{
+    ToneEnds out;
+    const size_t n = image.r.size();
+    const SampleLevels levels(image, kEndSamples);
+    if (levels.count() < 64)
+        return out;
+    const int low = levels.darkest(kEndShare), high = levels.brightest(kEndShare);
+    double ba = 0, bb = 0, wa = 0, wb = 0;
+    size_t blacks = 0, whites = 0;
+    for (size_t i = 0; i < n; i += levels.step()) {
+        const float r = image.r[i], g = image.g[i], b = image.b[i];
+        const int k = SampleLevels::bin(luminance(r, g, b));
+        if (k <= low) {
+            const Lab lab = linearRgbToLab(r, g, b);
+            ba += lab.a;
+            bb += lab.b;
+            ++blacks;
+        } else if (k >= high && std::max(r, std::max(g, b)) <= kClipped) {
+            const Lab lab = linearRgbToLab(r, g, b);
+            wa += lab.a;
+            wb += lab.b;
+            ++whites;
+        }
+    }
+    const float share = 1.0f / kEndShare;
+    if (blacks > 0)
+        out.blacks = fromLab(ba / static_cast<double>(blacks), bb / static_cast<double>(blacks), share);
+    if (whites > 0)
+        out.whites = fromLab(wa / static_cast<double>(whites), wb / static_cast<double>(whites), share);
+    return out;
+}
+
+CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const CastEstimate &greyPixels,
+                           const ShadowShift &shadows, const ToneEnds &ends)
+{
+    const float mc = std::hypot(cast.a, cast.b);
+    if (mc <= 0.0f)
+        return cast;
+    std::vector<float> as{cast.a}, bs{cast.b};
+    // A reading near grey votes for no cast; one missing has no vote.
+    auto vote = [&](bool taken, float a, float b) {
+        if (taken && std::hypot(a, b) <= kVoteMost) {
+            as.push_back(a);
+            bs.push_back(b);
+        }
+    };
+    vote(greyPixels.support > 0.0f, greyPixels.a, greyPixels.b);
+    vote(ends.whites.support > 0.0f, ends.whites.a, ends.whites.b);
+    if (gainShare < kBlacksSeeAShift) {
+        vote(shadows.a != 0.0f || shadows.b != 0.0f, shadows.a, shadows.b);
+        vote(ends.blacks.support > 0.0f, ends.blacks.a, ends.blacks.b);
+    }
+    if (as.size() < 3)
+        return cast; // too few witnesses to overrule it
+    const float shown = kVoteSlack * (median(as) * cast.a + median(bs) * cast.b) / mc;
+    const float k = std::clamp(shown / mc, 0.0f, 1.0f);
+    return fromLab(cast.a * k, cast.b * k, cast.support);
+}
+
+} // namespace lumetta::engine

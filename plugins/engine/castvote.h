@@ -1,0 +1,44 @@
+#ifndef LUMETTA_PLUGINS_ENGINE_CASTVOTE_H
+#define LUMETTA_PLUGINS_ENGINE_CASTVOTE_H
+
+// The last check of a photo's cast: a vote of readings that fail in unlike
+// ways. A cast of the light, or a shift added to every tone, moves every one
+// of them alike; a scene's own colour moves only some (a sunset's glow the
+// grey edges and the lit tones, a warm room's wood its pale surfaces, a
+// dark blue dress the blacks). A cast stands only as far as most of the
+// readings show it.
+
+#include "plugins/engine/castestimate.h"
+#include "plugins/engine/linearimage.h"
+
+namespace lumetta::engine
+{
+
+// The photo's tones at either end as readings of the light: the mean a*b*
+// (as they stand, not scaled to a mid grey) of the darkest twentieth of the
+// pixels, and of the unclipped pixels among the brightest twentieth. A
+// shift added to every tone shows at full size in both; a gain of the light
+// shows at its full size in the whites.
+struct ToneEnds {
+    CastEstimate blacks;
+    CastEstimate whites;
+};
+
+ToneEnds estimateToneEnds(const LinearImage &image);
+
+// The cast as far as the readings confirm it. Each votes with its a*b*: the
+// cast itself, the grey pixels, the ends' whites and, where the cast acts
+// mostly as a shift of every tone (gainShare below a half), the blacks at
+// two depths, the blackest fiftieth and twentieth (a shift shows in them at
+// full size, a gain barely). A reading near grey votes for no cast; one
+// missing, or larger than any light's, has no vote. With two votes besides the cast's,
+// the median of all, in a* and in b* apart, is what most of them show, and
+// the cast is kept up to a little more than that along it (none where the
+// median points away). Only ever less of the same cast: the vote holds a
+// cast back, it never finds one.
+CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const CastEstimate &greyPixels,
+                           const ShadowShift &shadows, const ToneEnds &ends);
+
+} // namespace lumetta::engine
+
+#endif
