@@ -107,6 +107,16 @@ constexpr float kNoBlacks = 0.06f;
 // scene was shot.
 constexpr float kGreyShadows = 1.0f;
 constexpr float kColourShadows = 1.2f;
+// How far the darkest half percent of a photo's luma lies below its darkest
+// twentieth (as a share of its range) up to which it is just the end of its
+// tones, and from which it is a few dark details apart from them; and the
+// encoded level of those details up to which they are as dark as such
+// things are in any photo shot right or dark, and from which a fade has
+// lifted them off black.
+constexpr float kDetailBelowNone = 0.2f;
+constexpr float kDetailBelowFull = 0.35f;
+constexpr float kDetailDarkMost = 0.15f;
+constexpr float kDetailLifted = 0.25f;
 // The same ratio below which the shadows of a photo whose channels still
 // reach black, and stop well short of white, look greyed, and from which
 // they look darkened with the rest, their colour kept: a photo of strong
@@ -277,7 +287,16 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float stretch = block.contrastOn && block.contrastMode == 0
                               ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast)
                               : 1.0f;
-    const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
+    // Or its darkest details show the fade: most scenes hold a few small
+    // dark things (tyres, the shade under a car) well below the rest of
+    // their tones. Darkening takes them nearer black; a fade lifts them far
+    // off it with everything else. A photo with no such details (a bright
+    // snow field) shows neither.
+    const float detailBelow = (stats.p05 - stats.pLow) / std::max(0.01f, stats.pHigh - stats.pLow);
+    const float liftedDetail = need(detailBelow, kDetailBelowNone, kDetailBelowFull) *
+                               need(stats.pLow, kDetailDarkMost, kDetailLifted);
+    const float greyShadows =
+        std::max(liftedDetail, 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows));
     // Unless the photo was darkened: its channels still reach black, the
     // brightest of them stop a whole stop or more short of a well-exposed
     // bright end, and its shadows keep their colour. A photo of strong
@@ -320,7 +339,10 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
                        need(std::log(((kWhiteEnd - mean) / std::max(0.01f, top - mean)) /
                                      std::max(1.0f, (mean - kBlackEnd) / std::max(0.01f, mean - bottom))),
                             kSkewNone, kSkewFull);
-    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened) * (1.0f - skew);
+    // Dark details lifted off black say that the black end lost contrast,
+    // whatever room the white end has.
+    const float judgedStretch =
+        1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened) * (1.0f - skew * (1.0f - liftedDetail));
     const float brightEncoded =
         std::min(1.0f, stats.meanEncoded + judgedStretch * (stats.pHigh - stats.meanEncoded));
     const float bright = std::max(1e-4f, srgbToLinear(brightEncoded));

@@ -1,7 +1,8 @@
 // The default correction reads a photo's key: a dusk scene under a neutral
 // light with white snow keeps its exposure and its light's colour, a bright
-// snow scene shot dark is lifted to where its snow belongs, and a faded photo
-// of a strong colour gets back its contrast and no more chroma than it had.
+// snow scene shot dark is lifted to where its snow belongs, a faded street is
+// not, and a faded photo of a strong colour gets back its contrast and no
+// more chroma than it had.
 
 #include <QtTest>
 
@@ -135,6 +136,44 @@ TestImage starrySky()
     return img;
 }
 
+// A street on an overcast day: a warm grey road fills the frame under a pale
+// sky, a yellow barrier across it; a parked car's tyres and the brown shade
+// under it are its only dark details. brightness scales linear light.
+TestImage overcastStreet(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float grain = 1.0f + 0.08f * (hash01(x, y) - 0.5f);
+        float lr, lg, lb;
+        if (fy < 0.2f) { // the sky
+            lr = 0.42f;
+            lg = 0.44f;
+            lb = 0.47f;
+        } else if (fy > 0.45f && fy < 0.6f && fx > 0.15f && fx < 0.8f && std::fmod(fx * 10.0f, 1.0f) < 0.7f) {
+            lr = 0.55f; // the barrier's yellow boards
+            lg = 0.42f;
+            lb = 0.03f;
+        } else if (fy > 0.3f && fy < 0.38f && fx > 0.05f && fx < 0.4f) { // the car: its tyres, its body
+            const float t = (fx < 0.1f || fx > 0.35f) ? 0.012f : 0.03f;
+            lr = t * 1.1f;
+            lg = t;
+            lb = t * 0.85f;
+        } else if (fy > 0.38f && fy < 0.45f && fx > 0.05f && fx < 0.4f) { // the shade under it
+            lr = 0.09f;
+            lg = 0.06f;
+            lb = 0.035f;
+        } else { // the road
+            const float t = 0.16f + 0.06f * fy;
+            lr = t;
+            lg = t * 0.93f;
+            lb = t * 0.8f;
+        }
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
 double chroma(const Lab &c)
 {
     return std::hypot(c.a, c.b);
@@ -257,6 +296,47 @@ class EngineKeys : public QObject
         const double moved = meanLightnessMoved(original, img);
         const QString got = QString("strength %1, mean L* moved by %2").arg(plan.strength).arg(moved);
         QVERIFY2(moved < 1.0, qPrintable(got));
+    }
+
+    // An ordinary scene faded has no blacks or whites left and may read like
+    // a bright scene shot dark, its shadows still more coloured than its grey
+    // road; but its darkest details (tyres, the shade under a car) now lie
+    // far off black, lifted with the rest, where darkening would have left
+    // them near black. It gets its contrast back and keeps its exposure;
+    // the same street shot dark is still lifted.
+    void fadedStreetKeepsItsExposure_data()
+    {
+        QTest::addColumn<bool>("lightnessOnly");
+        QTest::newRow("colour and lightness faded") << false;
+        QTest::newRow("lightness faded") << true;
+    }
+
+    void fadedStreetKeepsItsExposure()
+    {
+        QFETCH(bool, lightnessOnly);
+        const TestImage original = overcastStreet(1.0f);
+        TestImage img = original;
+        if (lightnessOnly)
+            flattenLightness(img);
+        else
+            flatten(img);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const float meanBefore = meanLab(original, 0, kSize).L, meanAfter = meanLab(img, 0, kSize).L;
+        const QString got = QString("strength %1, mean L* %2 -> %3, L* off by %4 faded, %5 restored")
+                                .arg(plan.strength)
+                                .arg(meanBefore)
+                                .arg(meanAfter)
+                                .arg(fadedMoved)
+                                .arg(moved);
+        QVERIFY2(plan.strength <= 5, qPrintable(got));
+        QVERIFY2(std::fabs(meanAfter - meanBefore) < 3.0f, qPrintable(got));
+        QVERIFY2(moved < 0.6 * fadedMoved, qPrintable(got));
+
+        TestImage dark = overcastStreet(0.35f);
+        const ApplyPlan darkPlan = correctByDefault(dark);
+        QVERIFY2(darkPlan.strength >= 30, qPrintable(QString::number(darkPlan.strength)));
     }
 
     // A faded photo of a strong colour gets back its contrast, and never
