@@ -94,14 +94,6 @@ constexpr float kGapPlainFull = 1.3f;
 // end short, a misty scene's darkest tones still above black).
 constexpr float kDarkenedStretch = 1.12f;
 constexpr float kFadedStretch = 1.35f;
-// Log of how many times further the channels can be stretched about the
-// mean at the white end than at the black end, up to which a flat photo may
-// have faded toward its mean, and from which its missing white is exposure.
-constexpr float kSkewNone = 0.25f;
-constexpr float kSkewFull = 0.7f;
-// Encoded level of the smallest channel's darkest half percent from which a
-// photo holds no blacks (a high key), and from twice which surely.
-constexpr float kNoBlacks = 0.06f;
 // Saturation of the shadows over the mid tones' below which they look
 // pulled toward grey (faded), and from which they look as coloured as the
 // scene was shot.
@@ -315,34 +307,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
                            (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
                            need(channelGap, kGapPlain, kGapPlainFull) *
                            need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
-    // Nor is a photo whose channels have far more room to stretch at the
-    // white end than at the black: a fade toward the mean pulls a photo's
-    // ends in alike, so the room its white end has beyond its black end's
-    // is exposure it lacks (a bright, high-key scene shot dark: snow, haze,
-    // a white wall), and stretched about its mean it would stay dark. A
-    // high key is a white one: where the brightest tones are coloured, a
-    // strong colour's narrow luma tells as much room at the white end, and
-    // it holds no blacks: a photo whose channels reach black lost no
-    // contrast at its dark end. And only where the shadows show that they
-    // kept their colour: faded, they went grey; a photo without colour (its
-    // channels no further than its luma) shows neither, and a grey, misty
-    // scene faded is as likely as a white one darkened.
-    const float mean = stats.meanEncoded;
-    const float top = std::max(stats.channelHigh, stats.pHigh),
-                bottom = std::min(stats.channelLow, stats.pLow);
-    const float reach =
-        ((stats.pLow - bottom) + (top - stats.pHigh)) / std::max(0.01f, stats.pHigh - stats.pLow);
-    const float skew = (1.0f - need(stats.highlightSaturation, kWhiteTop, kColourTop)) *
-                       need(bottom, kNoBlacks, 2.0f * kNoBlacks) *
-                       need(reach, kChromaReachNone, kChromaReachFull) *
-                       need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull) *
-                       need(std::log(((kWhiteEnd - mean) / std::max(0.01f, top - mean)) /
-                                     std::max(1.0f, (mean - kBlackEnd) / std::max(0.01f, mean - bottom))),
-                            kSkewNone, kSkewFull);
-    // Dark details lifted off black say that the black end lost contrast,
-    // whatever room the white end has.
-    const float judgedStretch =
-        1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened) * (1.0f - skew * (1.0f - liftedDetail));
+    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened);
     const float brightEncoded =
         std::min(1.0f, stats.meanEncoded + judgedStretch * (stats.pHigh - stats.meanEncoded));
     const float bright = std::max(1e-4f, srgbToLinear(brightEncoded));
