@@ -68,7 +68,7 @@ struct BFBCore {
     int32_t noAnalysisImage;
     int32_t ownsAnalysisImage;
     uint32_t analysisWidth, analysisHeight; // the work size: longer side at most 1024, even
-    SFBImage small;                         // reduced copy, longer side at most 320
+    SFBImage small;                         // reduced copy, longer side at most kFaceSearchSide
     int32_t ownsSmall;
     SFBImage image; // the caller's image, borrowed
     int32_t width, height;

@@ -17,11 +17,11 @@ SFBResult BFB_CopyImage(SFBAllocator *allocator, const SFBImage *source, int32_t
 // sides rounded up to even). -4 for an invalid source or limit 0; -3.
 SFBResult BFB_ScaleImageMax(SFBAllocator *allocator, const SFBImage *source, uint32_t limit,
                             SFBImage *destination);
-// The copy the face detector searches: longer side at most 320, made as
-// BFB_ScaleImageMax makes it, but the luma of a planar or NV12 image the mean
-// of the source pixels under each pixel (a box filter), as the platform's own
-// search copy is made (base/facesearchcopy.h): a picked copy loses a small
-// face's eyes and mouth to aliasing.
+// The copy the face detector searches: longer side at most kFaceSearchSide,
+// made as BFB_ScaleImageMax makes it, but the luma of a planar or NV12 image
+// the mean of the source pixels under each pixel (a box filter), as the
+// platform's own search copy is made (base/facesearchcopy.h): a picked copy
+// loses a small face's eyes and mouth to aliasing.
 SFBResult BFB_FaceSearchCopy(SFBAllocator *allocator, const SFBImage *source, SFBImage *destination);
 
 // The reduced RGB copy of the whole-image passes, run on a worker thread.

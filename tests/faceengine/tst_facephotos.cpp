@@ -147,7 +147,7 @@ void TestFacePhotos::astronautHasOneFaceAtItsEyes()
 }
 
 // A group photo's faces are a tenth of the frame wide or less: in the
-// engine's 320-pixel copy each is smaller than the detector's window. Twelve
+// engine's reduced search copy each is smaller than the detector's window. Twelve
 // astronaut heads, each face about 0.08 of the frame's width, every one found
 // where it was put and boxed at its size.
 void TestFacePhotos::everyFaceOfAGroupIsFound()
