@@ -101,12 +101,18 @@ constexpr float kGreyShadows = 1.0f;
 constexpr float kColourShadows = 1.2f;
 // How far the darkest half percent of a photo's luma lies below its darkest
 // twentieth (as a share of its range) up to which it is just the end of its
-// tones, and from which it is a few dark details apart from them; and the
+// tones, and from which it is a few dark details apart from them; the
 // encoded level of those details up to which they are as dark as such
 // things are in any photo shot right or dark, and from which a fade has
 // lifted them off black.
 constexpr float kDetailBelowNone = 0.2f;
 constexpr float kDetailBelowFull = 0.35f;
+// ... and how many stops darker than that twentieth they are, up to which
+// they are only the end of a narrow range of tones (the darker lines of a
+// pale wood grain) and from which they are dark things, still most of a
+// stop darker after a fade has halved their contrast.
+constexpr float kDetailDarkerNone = 0.5f;
+constexpr float kDetailDarkerFull = 0.7f;
 constexpr float kDetailDarkMost = 0.15f;
 constexpr float kDetailLifted = 0.25f;
 // The same ratio below which the shadows of a photo whose channels still
@@ -285,7 +291,9 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // off it with everything else. A photo with no such details (a bright
     // snow field) shows neither.
     const float detailBelow = (stats.p05 - stats.pLow) / std::max(0.01f, stats.pHigh - stats.pLow);
+    const float detailDarker = std::log2(srgbToLinear(stats.p05) / std::max(1e-4f, srgbToLinear(stats.pLow)));
     const float liftedDetail = need(detailBelow, kDetailBelowNone, kDetailBelowFull) *
+                               need(detailDarker, kDetailDarkerNone, kDetailDarkerFull) *
                                need(stats.pLow, kDetailDarkMost, kDetailLifted);
     const float greyShadows =
         std::max(liftedDetail, 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows));
@@ -326,8 +334,15 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     gap = std::max(gap, (1.0f - faded) * headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
     // A dark photo whose brightest light reaches the top of the range (a sky
     // at dusk, a sunset, lights at night, the last light on snow) was
-    // exposed for that light: its darkness is the mood, not a fault.
-    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
+    // exposed for that light: its darkness is the mood, not a fault. Its
+    // light is judged as its contrast will give it back wherever it may
+    // have faded, its darkest tones greys lifted off black among them (a
+    // dusk faded in lightness keeps its forest green, its shadows more
+    // coloured than its snow), unless it shows that it was darkened: a mood
+    // kept loses nothing, a faded dusk lifted by a stop and a half is lost.
+    const float intentStretch =
+        1.0f + (stretch - 1.0f) * std::max(greyShadows, liftedGrey) * (1.0f - darkened);
+    gap *= 1.0f - deliberateDarkness(stats, intentStretch);
     // Face-aware: the faces the search found steer, even small ones, and
     // even in a photo dark by intent: a face in the dark is what the photo
     // was taken of. A face may be lifted a little into the highlights'

@@ -20,11 +20,12 @@ constexpr int kSize = 96;
 
 // A snowy mountain at dusk under a neutral, dim sky: only the tip of the
 // peak still catches the last light, near white; its slopes in the shade are
-// grey, the valley below is dark forest. brightness scales linear light.
-TestImage duskOverSnow(float brightness)
+// grey, the valley below is dark forest (of the colour forestRed and
+// forestBlue give against its green). brightness scales linear light.
+TestImage duskOverSnow(float brightness, float forestRed = 0.9f, float forestBlue = 0.95f)
 {
     TestImage img(kSize, kSize);
-    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+    img.fill([brightness, forestRed, forestBlue](int x, int y, float &r, float &g, float &b) {
         const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
         const float ridge = 0.2f + 0.9f * std::fabs(fx - 0.5f); // the peak's outline
         const float grain = 1.0f + 0.04f * (hash01(x, y) - 0.5f);
@@ -43,9 +44,9 @@ TestImage duskOverSnow(float brightness)
             lb = t * 1.06f;
         } else { // the forest in the valley
             const float t = (0.006f + 0.008f * hash01(x, y, 3));
-            lr = t * 0.9f;
+            lr = t * forestRed;
             lg = t;
-            lb = t * 0.95f;
+            lb = t * forestBlue;
         }
         encodeLinear(r, g, b, lr * brightness, lg * brightness, lb * brightness);
     });
@@ -82,6 +83,27 @@ TestImage bearOnSnow(float brightness)
             lb = t;
         }
         encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
+// Pale planed wood filling the frame: a light, warm grain with a few thin
+// darker lines; nothing in it near black or white. brightness scales linear
+// light.
+TestImage paleWood(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float ring = std::sin(fx * 40.0f + 3.0f * std::sin(fy * 6.0f));
+        float t = (0.55f + 0.08f * ring) * (1.0f + 0.05f * (hash01(x, y) - 0.5f)) * brightness;
+        float green = 0.9f, blue = 0.62f;
+        if (ring > 0.995f) { // a darker line of the grain
+            t *= 0.6f;
+            green = 0.8f;
+            blue = 0.45f;
+        }
+        encodeLinear(r, g, b, t, green * t, blue * t);
     });
     return img;
 }
@@ -199,7 +221,12 @@ double meanLightnessMoved(const TestImage &a, const TestImage &b)
     return sum / (static_cast<double>(a.width) * a.height);
 }
 
+// Draws a scene at a brightness (linear light scaled).
+using Scene = TestImage (*)(float);
+
 } // namespace
+
+Q_DECLARE_METATYPE(Scene)
 
 class EngineKeys : public QObject
 {
@@ -235,27 +262,38 @@ class EngineKeys : public QObject
 
     // A bright scene shot 1.5 EV dark has no true blacks or whites and reads
     // like a faded one, but it is lifted: most of the lightness it lost comes
-    // back, the snow returns near where it was, and the bear's shaded flank
-    // is not pushed toward black.
-    void snowShotDarkIsLifted()
+    // back, the scene returns near where it was, and a shaded part (the
+    // bear's flank) is not pushed toward black. The darker lines of a pale
+    // wood grain are no dark details lifted by a fade: only a fraction of a
+    // stop below the rest, they end its narrow range of tones.
+    void brightSceneShotDarkIsLifted_data()
     {
-        const TestImage right = bearOnSnow(1.0f);
-        TestImage img = bearOnSnow(0.35f);
+        QTest::addColumn<Scene>("scene");
+        QTest::newRow("polar bear on snow") << &bearOnSnow;
+        QTest::newRow("pale wood grain") << &paleWood;
+    }
+
+    void brightSceneShotDarkIsLifted()
+    {
+        QFETCH(Scene, scene);
+        const TestImage right = scene(1.0f);
+        TestImage img = scene(0.35f);
         const Lab before = meanLab(img, 0, kSize), wanted = meanLab(right, 0, kSize);
-        const Lab flankBefore = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
+        const Lab shadeBefore = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
         const ApplyPlan plan = correctByDefault(img);
         const Lab after = meanLab(img, 0, kSize);
-        const Lab flankAfter = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
-        const QString got = QString("strength %1, mean L* %2 -> %3 (shot right %4), flank L* %5 -> %6")
-                                .arg(plan.strength)
-                                .arg(before.L)
-                                .arg(after.L)
-                                .arg(wanted.L)
-                                .arg(flankBefore.L)
-                                .arg(flankAfter.L);
+        const Lab shadeAfter = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
+        const QString got =
+            QString("strength %1, mean L* %2 -> %3 (shot right %4), shade (the bear's flank) L* %5 -> %6")
+                .arg(plan.strength)
+                .arg(before.L)
+                .arg(after.L)
+                .arg(wanted.L)
+                .arg(shadeBefore.L)
+                .arg(shadeAfter.L);
         QVERIFY2(after.L - before.L > 0.5f * (wanted.L - before.L), qPrintable(got));
         QVERIFY2(after.L < wanted.L + 5.0f, qPrintable(got));
-        QVERIFY2(flankAfter.L >= flankBefore.L - 1.0f, qPrintable(got));
+        QVERIFY2(shadeAfter.L >= shadeBefore.L - 1.0f, qPrintable(got));
     }
 
     // A photo that lost only its lightness contrast (its blacks lifted to
@@ -283,6 +321,44 @@ class EngineKeys : public QObject
                                 .arg(restoredChroma);
         QVERIFY2(moved < 0.6 * fadedMoved, qPrintable(got));
         QVERIFY2(restoredChroma <= originalChroma * 1.05 + 0.5, qPrintable(got));
+    }
+
+    // A dusk faded keeps its exposure and gets its contrast back, also where
+    // its forest stays green through a fade of lightness alone, its
+    // shadows then more coloured than its snow: its darkest tones lifted to
+    // greys off black say that it faded, and its light is judged as its
+    // contrast will give it back, at the top of the range.
+    void fadedDuskKeepsItsExposure_data()
+    {
+        QTest::addColumn<float>("forestRed");
+        QTest::addColumn<float>("forestBlue");
+        QTest::addColumn<bool>("lightnessOnly");
+        QTest::newRow("dark forest, colour and lightness faded") << 0.9f << 0.95f << false;
+        QTest::newRow("dark forest, lightness faded") << 0.9f << 0.95f << true;
+        QTest::newRow("green forest, colour and lightness faded") << 0.5f << 0.4f << false;
+        QTest::newRow("green forest, lightness faded") << 0.5f << 0.4f << true;
+    }
+
+    void fadedDuskKeepsItsExposure()
+    {
+        QFETCH(float, forestRed);
+        QFETCH(float, forestBlue);
+        QFETCH(bool, lightnessOnly);
+        const TestImage original = duskOverSnow(1.0f, forestRed, forestBlue);
+        TestImage img = original;
+        if (lightnessOnly)
+            flattenLightness(img);
+        else
+            flatten(img);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const QString got = QString("strength %1, L* off by %2 faded, %3 restored")
+                                .arg(plan.strength)
+                                .arg(fadedMoved)
+                                .arg(moved);
+        QVERIFY2(plan.strength <= 5, qPrintable(got));
+        QVERIFY2(moved < 0.5 * fadedMoved, qPrintable(got));
     }
 
     // A night sky as shot spans less than the range, its glow above black
