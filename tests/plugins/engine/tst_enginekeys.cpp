@@ -221,6 +221,16 @@ double meanLightnessMoved(const TestImage &a, const TestImage &b)
     return sum / (static_cast<double>(a.width) * a.height);
 }
 
+// Halves a photo's contrast: in lightness alone (its a* and b* kept) or in
+// colour and lightness alike.
+void fade(TestImage &img, bool lightnessOnly)
+{
+    if (lightnessOnly)
+        flattenLightness(img);
+    else
+        flatten(img);
+}
+
 // Draws a scene at a brightness (linear light scaled).
 using Scene = TestImage (*)(float);
 
@@ -346,10 +356,7 @@ class EngineKeys : public QObject
         QFETCH(bool, lightnessOnly);
         const TestImage original = duskOverSnow(1.0f, forestRed, forestBlue);
         TestImage img = original;
-        if (lightnessOnly)
-            flattenLightness(img);
-        else
-            flatten(img);
+        fade(img, lightnessOnly);
         const double fadedMoved = meanLightnessMoved(original, img);
         const ApplyPlan plan = correctByDefault(img);
         const double moved = meanLightnessMoved(original, img);
@@ -392,10 +399,7 @@ class EngineKeys : public QObject
         QFETCH(bool, lightnessOnly);
         const TestImage original = overcastStreet(1.0f);
         TestImage img = original;
-        if (lightnessOnly)
-            flattenLightness(img);
-        else
-            flatten(img);
+        fade(img, lightnessOnly);
         const double fadedMoved = meanLightnessMoved(original, img);
         const ApplyPlan plan = correctByDefault(img);
         const double moved = meanLightnessMoved(original, img);
