@@ -334,15 +334,8 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     gap = std::max(gap, (1.0f - faded) * headroomLift * need(headroomGap, kGapPlain, kGapPlainFull));
     // A dark photo whose brightest light reaches the top of the range (a sky
     // at dusk, a sunset, lights at night, the last light on snow) was
-    // exposed for that light: its darkness is the mood, not a fault. Its
-    // light is judged as its contrast will give it back wherever it may
-    // have faded, its darkest tones greys lifted off black among them (a
-    // dusk faded in lightness keeps its forest green, its shadows more
-    // coloured than its snow), unless it shows that it was darkened: a mood
-    // kept loses nothing, a faded dusk lifted by a stop and a half is lost.
-    const float intentStretch =
-        1.0f + (stretch - 1.0f) * std::max(greyShadows, liftedGrey) * (1.0f - darkened);
-    gap *= 1.0f - deliberateDarkness(stats, intentStretch);
+    // exposed for that light: its darkness is the mood, not a fault.
+    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
     // Face-aware: the faces the search found steer, even small ones, and
     // even in a photo dark by intent: a face in the dark is what the photo
     // was taken of. A face may be lifted a little into the highlights'

@@ -20,12 +20,11 @@ constexpr int kSize = 96;
 
 // A snowy mountain at dusk under a neutral, dim sky: only the tip of the
 // peak still catches the last light, near white; its slopes in the shade are
-// grey, the valley below is dark forest (of the colour forestRed and
-// forestBlue give against its green). brightness scales linear light.
-TestImage duskOverSnow(float brightness, float forestRed = 0.9f, float forestBlue = 0.95f)
+// grey, the valley below is dark forest. brightness scales linear light.
+TestImage duskOverSnow(float brightness)
 {
     TestImage img(kSize, kSize);
-    img.fill([brightness, forestRed, forestBlue](int x, int y, float &r, float &g, float &b) {
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
         const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
         const float ridge = 0.2f + 0.9f * std::fabs(fx - 0.5f); // the peak's outline
         const float grain = 1.0f + 0.04f * (hash01(x, y) - 0.5f);
@@ -44,9 +43,9 @@ TestImage duskOverSnow(float brightness, float forestRed = 0.9f, float forestBlu
             lb = t * 1.06f;
         } else { // the forest in the valley
             const float t = (0.006f + 0.008f * hash01(x, y, 3));
-            lr = t * forestRed;
+            lr = t * 0.9f;
             lg = t;
-            lb = t * forestBlue;
+            lb = t * 0.95f;
         }
         encodeLinear(r, g, b, lr * brightness, lg * brightness, lb * brightness);
     });
@@ -333,28 +332,19 @@ class EngineKeys : public QObject
         QVERIFY2(restoredChroma <= originalChroma * 1.05 + 0.5, qPrintable(got));
     }
 
-    // A dusk faded keeps its exposure and gets its contrast back, also where
-    // its forest stays green through a fade of lightness alone, its
-    // shadows then more coloured than its snow: its darkest tones lifted to
-    // greys off black say that it faded, and its light is judged as its
-    // contrast will give it back, at the top of the range.
+    // A dusk faded keeps its exposure and gets its contrast back: its light
+    // is judged as its contrast will give it back, at the top of the range.
     void fadedDuskKeepsItsExposure_data()
     {
-        QTest::addColumn<float>("forestRed");
-        QTest::addColumn<float>("forestBlue");
         QTest::addColumn<bool>("lightnessOnly");
-        QTest::newRow("dark forest, colour and lightness faded") << 0.9f << 0.95f << false;
-        QTest::newRow("dark forest, lightness faded") << 0.9f << 0.95f << true;
-        QTest::newRow("green forest, colour and lightness faded") << 0.5f << 0.4f << false;
-        QTest::newRow("green forest, lightness faded") << 0.5f << 0.4f << true;
+        QTest::newRow("colour and lightness faded") << false;
+        QTest::newRow("lightness faded") << true;
     }
 
     void fadedDuskKeepsItsExposure()
     {
-        QFETCH(float, forestRed);
-        QFETCH(float, forestBlue);
         QFETCH(bool, lightnessOnly);
-        const TestImage original = duskOverSnow(1.0f, forestRed, forestBlue);
+        const TestImage original = duskOverSnow(1.0f);
         TestImage img = original;
         fade(img, lightnessOnly);
         const double fadedMoved = meanLightnessMoved(original, img);
