@@ -101,18 +101,18 @@ constexpr float kGreyShadows = 1.0f;
 constexpr float kColourShadows = 1.2f;
 // How far the darkest half percent of a photo's luma lies below its darkest
 // twentieth (as a share of its range) up to which it is just the end of its
-// tones, and from which it is a few dark details apart from them; the
-// encoded level of those details up to which they are as dark as such
-// things are in any photo shot right or dark, and from which a fade has
-// lifted them off black.
+// tones, and from which it is a few dark details apart from them.
 constexpr float kDetailBelowNone = 0.2f;
 constexpr float kDetailBelowFull = 0.35f;
-// ... and how many stops darker than that twentieth they are, up to which
+// How many stops darker than that twentieth those details are, up to which
 // they are only the end of a narrow range of tones (the darker lines of a
 // pale wood grain) and from which they are dark things, still most of a
 // stop darker after a fade has halved their contrast.
 constexpr float kDetailDarkerNone = 0.5f;
 constexpr float kDetailDarkerFull = 0.7f;
+// Encoded level of those details up to which they are as dark as such
+// things are in any photo shot right or dark, and from which a fade has
+// lifted them off black.
 constexpr float kDetailDarkMost = 0.15f;
 constexpr float kDetailLifted = 0.25f;
 // The same ratio below which the shadows of a photo whose channels still
