@@ -59,6 +59,11 @@ void blend(uchar *p, const double to[3], double a)
 
 } // namespace
 
+QVector<FlashRed> flashReds()
+{
+    return QVector<FlashRed>(std::begin(kReds), std::end(kReds));
+}
+
 QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &faces,
                                      const QString &photoName, const FlashRed *only)
 {

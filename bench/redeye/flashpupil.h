@@ -31,6 +31,9 @@ struct FlashRed {
     const char *name;
 };
 
+// The reds a flash gives a pupil, from the faintest a person still calls red.
+QVector<FlashRed> flashReds();
+
 // Paints a pupil into each eye (36..41 and 42..47) of the faces whose opening
 // is 4 pixels high or more, and returns, eye by eye (two a face), what it
 // drew. With `only` set every pupil gets that red; otherwise the reds a flash

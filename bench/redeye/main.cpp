@@ -16,9 +16,21 @@
 // or, with `--paint flash`, of the reds a flash gives in turns. The eyes are
 // then red, and each should be cleared (a tenth of the red of its painted
 // disc left at most); a painted eye's pupil zone is its iris.
-// SHOW_REGIONS=1 in the environment prints each region the library found.
+// With --strips WIDTH every face with two painted eyes (--paint is implied,
+// `flash` unless given) is also cropped to an eyes-only strip enlarged to
+// WIDTH pixels at least (eyestrip.h), in which no face is found, once for
+// each red a flash gives (both eyes of a face the same red; only the given
+// one with --paint R,G,B): each strip's two pupils should be cleared and
+// nothing beyond their irises change.
+// SHOW_REGIONS=1 in the environment prints each region the library found;
+// SHOW_PIXELS=1 each pixel changed outside the openings and each painted
+// pixel left red, with its colour before the painting, before red-eye and
+// after. Pixels changed outside the openings are also summed by the eye
+// beside them, and those the painting itself changed (the outline crosses
+// them, so part of them is the painted pupil or iris) are counted apart.
 // With --crops each eye that is red or changed, and the surroundings of each
-// region found, are saved enlarged (4x or more), before beside after.
+// region found, are saved enlarged (4x or more), before beside after, and a
+// photo without a face that was changed is saved corrected at its own size.
 // Photos come from Debian packages fetched at bench time:
 // bench/redeye/fetch_portraits.sh FOLDER fetches them all into FOLDER/pool.
 
@@ -46,6 +58,7 @@
 
 #include "bench/faceapply/rgbview.h"
 #include "bench/faceplacement/annotatedfaces.h"
+#include "bench/redeye/eyestrip.h"
 #include "bench/redeye/eyezones.h"
 #include "bench/redeye/flashpupil.h"
 #include "bench/redeye/truthfaces.h"
@@ -65,9 +78,15 @@ struct PlatformDeleter {
     }
 };
 
+struct StripTotals {
+    int strips = 0, withFace = 0, pupils = 0, found = 0, cleared = 0;
+    long inIris = 0, outside = 0;
+    double redEyeMs = 0;
+};
+
 struct Totals {
     int photos = 0, eyes = 0, redEyes = 0, redEyesCleared = 0;
-    long pupil = 0, opening = 0, outside = 0, notRed = 0;
+    long pupil = 0, opening = 0, outside = 0, outsidePainted = 0, notRed = 0;
     double analysisMs = 0, redEyeMs = 0;
 };
 
@@ -122,6 +141,15 @@ double processorMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// One pixel's colours for SHOW_PIXELS: before any painting, before red-eye
+// and after it.
+void showPixel(const char *what, int eye, int x, int y, const QImage &own, const uchar *was, const uchar *is)
+{
+    const uchar *o = own.constScanLine(y) + 3 * x;
+    std::printf("   %s (eye %d) at %d,%d: own %d,%d,%d was %d,%d,%d is %d,%d,%d\n", what, eye, x, y, o[0],
+                o[1], o[2], was[0], was[1], was[2], is[0], is[1], is[2]);
+}
+
 QImage previewOf(const QImage &full)
 {
     const int longer = std::max(full.width(), full.height());
@@ -129,6 +157,96 @@ QImage previewOf(const QImage &full)
         return full.copy();
     return full.scaled(full.size() * 1200 / longer, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB888);
+}
+
+// The photo corrected with the analysis's regions for its size (SHOW_REGIONS=1
+// prints each); the correction's processor time is added to cpuMs.
+QImage correctedBy(const QImage &image, const EngineContext &context, ReCorrectRegionsFn correct,
+                   double &cpuMs)
+{
+    QImage fixed = image.copy();
+    if (!context.redEyeListsValid())
+        return fixed;
+    RedEyeImageDesc desc = {};
+    desc.size = sizeof desc;
+    desc.width = fixed.width();
+    desc.height = fixed.height();
+    desc.format = RE_FORMAT_RGB24;
+    desc.stride = int32_t(fixed.bytesPerLine());
+    desc.pixels = fixed.bits();
+    const ReListHead *regions = context.redEyeRegions(fixed.width());
+    if (qEnvironmentVariableIsSet("SHOW_REGIONS"))
+        for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
+            const auto *r = reinterpret_cast<const ReRegion *>(e);
+            std::printf("  region at %d,%d radius %d (eye's own red %d) in %dx%d\n", r->centreX, r->centreY,
+                        r->radius, r->eyeFloor - 1, r->referenceWidth, r->referenceHeight);
+        }
+    const double cpu = processorMs();
+    correct(&desc, regions, 0, 0, 0);
+    cpuMs += processorMs() - cpu;
+    return fixed;
+}
+
+// Analyses an eyes-only strip as the application does and corrects it with
+// the full list; counts the painted pupils cleared (a tenth of their red
+// left at most) and the pixels changed within their irises and beyond.
+void runStrip(VEKPlatformWin *platform, ReCorrectRegionsFn correct, const EyeStrip &strip,
+              const QString &name, const QString &crops, StripTotals &t)
+{
+    QImage image = strip.image.copy();
+    QImage preview = previewOf(image);
+    EngineContext context(platform);
+    EngineContext::Steps steps;
+    steps.engine = steps.redEye = true;
+    const double cpu = processorMs();
+    context.runAnalysis(rgbViewOf(image), rgbViewOf(preview), -1, {}, false, nullptr, steps, false, nullptr,
+                        0, {});
+    double ms = processorMs() - cpu;
+    const QImage fixed = correctedBy(image, context, correct, ms);
+    int before[2] = {}, after[2] = {}, touched[2] = {};
+    long inIris = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF at(x + 0.5, y + 0.5);
+            int eye = -1;
+            for (int k = 0; k < 2; ++k) {
+                const double d = QLineF(strip.pupils[k].centre, at).length();
+                if (d <= strip.pupils[k].iris + 1)
+                    eye = k;
+                if (d <= strip.pupils[k].radius + 1) {
+                    const bool red = paintedRed(image.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    before[k] += red;
+                    after[k] += paintedRed(fixed.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    touched[k] += red && changedAt(image, fixed, x, y);
+                }
+            }
+            if (changedAt(image, fixed, x, y))
+                ++(eye >= 0 ? inIris : outside);
+        }
+    // A pupil the bench judges red (a pink one in a reddish iris may not be).
+    // Found: half its red changed at least; cleared: a tenth of it left at most.
+    int red = 0, found = 0, cleared = 0;
+    for (int k = 0; k < 2; ++k) {
+        red += before[k] >= 5;
+        found += before[k] >= 5 && touched[k] * 2 >= before[k];
+        cleared += before[k] >= 5 && after[k] * 10 <= before[k];
+    }
+    std::printf(
+        "  strip %-24s %4dx%-4d faces %d  pupils %-14s %-14s red %d found %d cleared %d | changed: in irises "
+        "%5ld, outside %4ld | analysis and red-eye %.1f ms CPU\n",
+        qPrintable(name), image.width(), image.height(), context.engineFaceCount(),
+        qPrintable(strip.pupils[0].kind), qPrintable(strip.pupils[1].kind), red, found, cleared, inIris,
+        outside, ms);
+    if (!crops.isEmpty())
+        saveEye(crops, name, image, fixed, image.rect());
+    ++t.strips;
+    t.withFace += context.engineFaceCount() > 0;
+    t.pupils += red;
+    t.found += found;
+    t.cleared += cleared;
+    t.inIris += inIris;
+    t.outside += outside;
+    t.redEyeMs += ms;
 }
 
 } // namespace
@@ -143,10 +261,15 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString crops;
     Paint paint;
+    int stripWidth = 0;
     while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
         if (args[0] == QLatin1String("--crops")) {
             crops = args[1];
             QDir().mkpath(crops);
+        } else if (args[0] == QLatin1String("--strips")) {
+            stripWidth = args[1].toInt();
+            if (!paint.on)
+                paint.on = paint.mixed = true;
         } else if (args[0] == QLatin1String("--paint")) {
             const QStringList rgb = args[1].split(',');
             paint.mixed = args[1] == QLatin1String("flash");
@@ -167,7 +290,8 @@ int main(int argc, char **argv)
         }
     }
     if (photos.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B|flash] PHOTO|FOLDER ...\n");
+        std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B|flash] [--strips WIDTH] "
+                             "PHOTO|FOLDER ...\n");
         return 1;
     }
     std::unique_ptr<VEKPlatformWin, PlatformDeleter> platform(
@@ -181,8 +305,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const bool showPixels = qEnvironmentVariableIsSet("SHOW_PIXELS");
     std::map<QString, QVector<AnnotatedPhoto>> marked; // by folder
     Totals halves[2];
+    StripTotals stripHalves[2];
     for (const QString &path : photos) {
         const QString folder = QFileInfo(path).absolutePath();
         if (!marked.count(folder))
@@ -203,6 +329,26 @@ int main(int argc, char **argv)
         if (paint.on)
             painted =
                 paintFlashPupils(full, faces, QFileInfo(path).fileName(), paint.mixed ? nullptr : &paint.red);
+        // Both eyes of a face under one flash show one red: each red in turn
+        // (or the one given) is painted into every face for its strips.
+        const QVector<FlashRed> stripReds = stripWidth <= 0 ? QVector<FlashRed>()
+                                            : paint.mixed   ? flashReds()
+                                                            : QVector<FlashRed>{paint.red};
+        for (const FlashRed &red : stripReds) {
+            QImage photo = unpainted.copy();
+            const QVector<FlashPupil> pair = paintFlashPupils(photo, faces, QFileInfo(path).fileName(), &red);
+            for (int k = 0; k + 1 < pair.size(); k += 2)
+                if (pair[k].done && pair[k + 1].done) {
+                    const EyeStrip strip = eyeStrip(photo, faces[k / 2], pair[k], pair[k + 1], stripWidth);
+                    if (!strip.image.isNull())
+                        runStrip(platform.get(), correct, strip,
+                                 QStringLiteral("%1-strip%2-%3")
+                                     .arg(QFileInfo(path).baseName())
+                                     .arg(k / 2)
+                                     .arg(QString::fromLatin1(red.name).section(' ', 0, 0)),
+                                 crops, stripHalves[heldOut(path) ? 1 : 0]);
+                }
+        }
         QImage preview = previewOf(full);
         EngineContext context(platform.get());
         EngineContext::Steps steps;
@@ -214,7 +360,8 @@ int main(int argc, char **argv)
         const double analysisMs = clock.nsecsElapsed() / 1e6;
         // Red-eye's own cost in processor time: its search in each eye
         // opening of the faces found, twice as the analysis runs it (for the
-        // full photo's measure and the preview's), and its correction.
+        // full photo's measure and the preview's), or without a face its
+        // search of the whole photo, and its correction.
         double redEyeMs = 0;
         {
             RedEyeImageDesc searched = {};
@@ -226,6 +373,13 @@ int main(int argc, char **argv)
             searched.pixels = full.bits();
             const double cpu = processorMs();
             const RedEyeEyes eyes(context.engineFaces(), full.width(), full.height());
+            // Without a face, the search of the whole photo instead, once.
+            if (eyes.empty()) {
+                ReListHead found;
+                ReListInit(&found);
+                detect(&searched, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found);
+                emptyList(&found);
+            }
             for (int pass = 0; pass < 2; ++pass)
                 for (const ReEyeOpening &opening : eyes.openings()) {
                     ReListHead found;
@@ -236,26 +390,13 @@ int main(int argc, char **argv)
                 }
             redEyeMs = processorMs() - cpu;
         }
-        QImage fixed = full.copy();
-        RedEyeImageDesc desc = {};
-        desc.size = sizeof desc;
-        desc.width = fixed.width();
-        desc.height = fixed.height();
-        desc.format = RE_FORMAT_RGB24;
-        desc.stride = int32_t(fixed.bytesPerLine());
-        desc.pixels = fixed.bits();
+        const QImage fixed = correctedBy(full, context, correct, redEyeMs);
         if (context.redEyeListsValid()) {
             const ReListHead *regions = context.redEyeRegions(fixed.width());
-            if (qEnvironmentVariableIsSet("SHOW_REGIONS"))
-                for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
-                    const auto *r = reinterpret_cast<const ReRegion *>(e);
-                    std::printf("  region at %d,%d radius %d (eye's own red %d) in %dx%d\n", r->centreX,
-                                r->centreY, r->radius, r->eyeFloor - 1, r->referenceWidth,
-                                r->referenceHeight);
-                }
-            const double cpu = processorMs();
-            correct(&desc, regions, 0, 0, 0);
-            redEyeMs += processorMs() - cpu;
+            // A photo without a face keeps its corrected whole beside the crops.
+            if (!crops.isEmpty() && context.engineFaceCount() == 0 && regions->next != regions)
+                fixed.save(
+                    QDir(crops).filePath(QFileInfo(path).baseName() + QStringLiteral("-corrected.png")));
             int n = 0;
             for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty(); e = e->next, ++n) {
                 const auto *r = reinterpret_cast<const ReRegion *>(e);
@@ -269,9 +410,11 @@ int main(int argc, char **argv)
         for (int k = 0; k < painted.size(); ++k)
             zones.setRed(k, painted[k].done);
         Totals &t = halves[heldOut(path) ? 1 : 0];
-        long counts[3] = {}, notRed = 0;
+        long counts[3] = {}, notRed = 0, outsidePainted = 0;
         QVector<int> redBefore(zones.eyes().size()), redAfter(zones.eyes().size());
         QVector<bool> touched(zones.eyes().size());
+        // Pixels changed outside every opening, by the eye whose surroundings hold them.
+        QVector<int> outsideNear(zones.eyes().size());
         for (int y = 0; y < full.height(); ++y)
             for (int x = 0; x < full.width(); ++x) {
                 const int eye = zones.eyeAt(x, y);
@@ -308,10 +451,28 @@ int main(int argc, char **argv)
                         painted[eye].radius + 1) {
                     redBefore[eye] += redPainted;
                     redAfter[eye] += redPainted && paintedRed(is, painted[eye].irisLead);
+                    if (redPainted && paintedRed(is, painted[eye].irisLead) && showPixels)
+                        showPixel("red left in eye", eye, x, y, unpainted, was, is);
                 }
                 if (!changedAt(full, fixed, x, y))
                     continue;
                 ++counts[place];
+                if (place == EyeZones::Outside) {
+                    // A pixel the painting changed though its middle lies
+                    // outside the outline: the outline crosses it, and part
+                    // of it is the painted pupil or iris.
+                    const uchar *own = paint.on ? unpainted.constScanLine(y) + 3 * x : was;
+                    outsidePainted +=
+                        std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) + std::abs(was[2] - own[2]) >=
+                        24;
+                    if (showPixels)
+                        showPixel("changed outside", eye, x, y, paint.on ? unpainted : full, was, is);
+                    for (int k = 0; k < zones.eyes().size(); ++k)
+                        if (zones.eyes()[k].bounds.contains(x, y)) {
+                            ++outsideNear[k];
+                            break;
+                        }
+                }
                 if (eye >= 0) {
                     touched[eye] = true;
                     notRed += !zones.eyes()[eye].red;
@@ -329,7 +490,10 @@ int main(int argc, char **argv)
                                 painted[k].centre.x(), painted[k].centre.y(), qPrintable(painted[k].kind),
                                 painted[k].radius, redAfter[k], redBefore[k]);
             }
-            if (!crops.isEmpty() && (e.red || touched[k]))
+            if (outsideNear[k] > 0)
+                std::printf("  eye %d at %.0f,%.0f: %d pixels changed outside its opening\n", k, e.centre.x(),
+                            e.centre.y(), outsideNear[k]);
+            if (!crops.isEmpty() && (e.red || touched[k] || outsideNear[k]))
                 saveEye(crops,
                         QStringLiteral("%1-eye%2%3")
                             .arg(QFileInfo(path).baseName())
@@ -351,6 +515,7 @@ int main(int argc, char **argv)
         t.pupil += counts[EyeZones::Pupil];
         t.opening += counts[EyeZones::Opening];
         t.outside += counts[EyeZones::Outside];
+        t.outsidePainted += outsidePainted;
         t.notRed += notRed;
         t.analysisMs += analysisMs;
         t.redEyeMs += redEyeMs;
@@ -358,11 +523,19 @@ int main(int argc, char **argv)
     for (int h = 0; h < 2; ++h) {
         const Totals &t = halves[h];
         std::printf("%s: %d photos, %d eyes, %d red, %d cleared; changed in pupils %ld, in openings outside "
-                    "pupils %ld, outside openings %ld (target 0), on eyes not red %ld (target 0); analysis "
-                    "mean %.1f ms, red-eye mean %.1f ms CPU\n",
+                    "pupils %ld, outside openings %ld (target 0; %ld of them painted across the outline), on "
+                    "eyes not red %ld (target 0); analysis mean %.1f ms, red-eye mean %.1f ms CPU\n",
                     h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
-                    t.opening, t.outside, t.notRed, t.photos ? t.analysisMs / t.photos : 0.0,
-                    t.photos ? t.redEyeMs / t.photos : 0.0);
+                    t.opening, t.outside, t.outsidePainted, t.notRed,
+                    t.photos ? t.analysisMs / t.photos : 0.0, t.photos ? t.redEyeMs / t.photos : 0.0);
+    }
+    for (int h = 0; h < 2 && stripWidth > 0; ++h) {
+        const StripTotals &t = stripHalves[h];
+        std::printf("eyes-only strips, %s: %d strips (%d with a face found), %d red pupils, %d found, %d "
+                    "cleared; changed in "
+                    "irises %ld, beyond them %ld (target 0); analysis and red-eye mean %.1f ms CPU\n",
+                    h ? "held out (B)" : "tuning (A)", t.strips, t.withFace, t.pupils, t.found, t.cleared,
+                    t.inIris, t.outside, t.strips ? t.redEyeMs / t.strips : 0.0);
     }
     return 0;
 }

@@ -10,10 +10,30 @@
 #include "platform/facade/vekplatformwin.h"
 #include "platform/faces/faceretouching.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
+
+// A region measured in one image size carried to another: its box by its
+// pixel edges, its centre by pixel middles, its radius by the mean scale.
+ReRegion inMeasure(const ReRegion &r, int width, int height)
+{
+    const double sx = r.referenceWidth > 0 ? double(width) / r.referenceWidth : 1.0;
+    const double sy = r.referenceHeight > 0 ? double(height) / r.referenceHeight : 1.0;
+    ReRegion out = r;
+    out.x = int32_t(std::floor(r.x * sx));
+    out.y = int32_t(std::floor(r.y * sy));
+    out.width = std::max(1, int32_t(std::ceil((double(r.x) + r.width) * sx)) - out.x);
+    out.height = std::max(1, int32_t(std::ceil((double(r.y) + r.height) * sy)) - out.y);
+    out.centreX = int32_t(std::lround((r.centreX + 0.5) * sx - 0.5));
+    out.centreY = int32_t(std::lround((r.centreY + 0.5) * sy - 0.5));
+    out.radius = std::max(1, int32_t(std::lround(r.radius * 0.5 * (sx + sy))));
+    out.referenceWidth = width;
+    out.referenceHeight = height;
+    return out;
+}
 
 template <typename Fn> Fn bound(const VEKPlatformWin *platform, EngineLibraries::Export e)
 {
@@ -274,15 +294,6 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     m_redEyeListsValid = true;
     m_redEyePreviewWidth = preview.width;
 
-    // Pupils are searched for only in the openings of the eyes of the faces
-    // found: without a face there is nothing to correct. Each opening is
-    // searched in the full photo (only the eyes are read, so its size costs
-    // nothing), once for each list's measure.
-    const RedEyeEyes eyes(m_engineFaces, full.width, full.height);
-    if (eyes.empty()) {
-        m_redEyeDetected = true;
-        return;
-    }
     RedEyeImageDesc fullRecord = {};
     fullRecord.size = sizeof fullRecord;
     fullRecord.width = full.width;
@@ -292,8 +303,32 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     fullRecord.pixels = full.channels[0];
     RedEyeImageDesc searched = fullRecord;
     const RedEyeSettings settings = {16, 0, &fullRecord};
+    const RedEyeEyes eyes(m_engineFaces, full.width, full.height);
     // The library reads 16-bit four-channel pixels in R, G, B order.
     const bool swapFull = bgr && LibraryFormats::swapRedBlue16(full);
+    if (eyes.empty()) {
+        // Without a face (a close-up of the eyes, a face the search missed)
+        // the library searches the whole photo and reports only pupils with
+        // their other eye beside them and an eye's white and skin around.
+        // It reads the full photo once; the preview's list gets the same
+        // regions carried to the preview's measure.
+        searched.referenceWidth = full.width;
+        searched.referenceHeight = full.height;
+        int32_t result =
+            detect(&searched, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsFull);
+        for (const ReRegion *r = next(&m_redEyeRegionsFull, nullptr); r && result == RE_OK;
+             r = next(&m_redEyeRegionsFull, r)) {
+            const ReRegion small = inMeasure(*r, preview.width, preview.height);
+            result = insert(&m_redEyeRegionsPreview, &small);
+        }
+        if (swapFull)
+            LibraryFormats::swapRedBlue16(full);
+        m_redEyeDetected = result == RE_OK;
+        return;
+    }
+    // A face's pupils are searched for in the openings of its eyes. Each
+    // opening is searched in the full photo (only the eyes are read, so its
+    // size costs nothing), once for each list's measure.
     auto detectInEyes = [&](int referenceWidth, int referenceHeight, ReListHead *kept) {
         searched.referenceWidth = referenceWidth;
         searched.referenceHeight = referenceHeight;

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-// Where a red pupil may be corrected: inside the openings of the eyes of the
-// faces the engine found. A flash-red pupil sits inside an eye; the lids,
-// lashes and skin around it, and every other small red blob (fur, coffee
-// beans, a lip corner), are left alone, and a photo without a face has no
-// place at all.
+// Where a red pupil of a face found may be corrected: inside the openings
+// of the eyes of the faces the engine found. A flash-red pupil sits inside an
+// eye; the lids, lashes and skin around it, and every other small red blob
+// (fur, coffee beans, a lip corner), are left alone. A photo without a face
+// has no opening, and the analysis searches it whole instead.
 class RedEyeEyes
 {
   public:

@@ -29,6 +29,9 @@ struct Cell {
     // lead: red over green and blue in a pupil's hue (0 in others); raw: the
     // same whatever the hue, as ruddy skin and lids have it.
     float lead = 0, raw = 0, ratio = 0, luma = 0, red = 0;
+    // sat: how far the pixel's colour is from a grey, as a share of its
+    // brightest channel; grey: little enough colour for the eye's white.
+    float sat = 0;
     bool inside = false, grey = false;
 };
 
@@ -69,7 +72,9 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
-    int count[4] = {}, iris[4] = {}, open[4] = {};
+    // The iris is judged nearest the pupil (within two pixels of its edge):
+    // a pupil dilated in the dark leaves only a thin ring of it.
+    int count[4] = {}, near[4] = {}, iris[4] = {}, open[4] = {};
     std::vector<float> beyond[2], shade[2];
     for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
         for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
@@ -80,18 +85,19 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
                 continue;
             const int quarter = std::fabs(dx) >= std::fabs(dy) ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3);
             ++count[quarter];
+            near[quarter] += d <= radius + 2.0f;
             if (x < x0 || y < y0 || x > x1 || y > y1)
                 continue;
             const Cell &c = cells[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0)];
             const bool dark = c.luma < irisLuma || c.lead >= edgeLead;
-            iris[quarter] += dark;
+            iris[quarter] += dark && d <= radius + 2.0f;
             open[quarter] += dark || c.grey;
             if (quarter < 2 && d >= radius + 1.5f) {
                 beyond[quarter].push_back(c.raw);
                 shade[quarter].push_back(c.luma);
             }
         }
-    if (2 * iris[0] < count[0] && 2 * iris[1] < count[1])
+    if (2 * iris[0] < near[0] && 2 * iris[1] < near[1])
         return false;
     for (int q = 0; q < 2; ++q) {
         if (count[q] == 0 || 2 * open[q] < count[q])
@@ -184,7 +190,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // stands above their blue, have none, so a pink pupil in a ruddy face is
     // judged against its eye, not against the skin's plain red.
     std::vector<Cell> cells(static_cast<size_t>(bw) * static_cast<size_t>(bh));
-    std::vector<float> leads, skin, skinLeads;
+    std::vector<float> leads, skin, skinLeads, skinSats;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             Cell &c = cells[at(x, y)];
@@ -193,9 +199,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             readRgb(v, x, y, r, g, bl);
             c.luma = 0.299f * r + 0.587f * g + 0.114f * bl;
             c.red = r;
-            c.grey = std::max({r, g, bl}) - std::min({r, g, bl}) < 0.12f * std::max({r, g, bl, 1.0f});
+            c.sat = (std::max({r, g, bl}) - std::min({r, g, bl})) / std::max({r, g, bl, 1.0f});
             if (!c.inside) {
                 skin.push_back(c.luma);
+                skinSats.push_back(c.sat);
                 skinLeads.push_back(pupilHueLead(r, g, bl));
                 continue;
             }
@@ -213,6 +220,14 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const auto middle = skin.begin() + static_cast<std::ptrdiff_t>(skin.size() / 2);
     std::nth_element(skin.begin(), middle, skin.end());
     const float skinLuma = *middle;
+    // The white of an eye is seldom a pure grey: in shadow or under a warm
+    // light it takes some of the light's colour, but it stays well less
+    // coloured than the skin around it (half as much).
+    const auto satMiddle = skinSats.begin() + static_cast<std::ptrdiff_t>(skinSats.size() / 2);
+    std::nth_element(skinSats.begin(), satMiddle, skinSats.end());
+    const float whiteSat = std::max(0.12f, 0.5f * *satMiddle);
+    for (Cell &c : cells)
+        c.grey = c.sat < whiteSat;
     // The skin's own red in a pupil's hue: none for most skin, whose green
     // stands above its blue, but much under a red light.
     const auto skinMiddle = skinLeads.begin() + static_cast<std::ptrdiff_t>(skinLeads.size() / 2);
@@ -330,7 +345,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     };
 
     int best = -1;
-    float bestRadius = 0, bestFloor = floorLead;
+    float bestRadius = 0, bestFloor = floorLead, bestLead = 0;
     for (size_t k = 0; k < blobs.size(); ++k) {
         const Blob &bl = blobs[k];
         const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
@@ -406,8 +421,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                          std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
                                   0.5f * static_cast<float>(blobLead))))
             continue;
-        if (best < 0 || blobs[k].area > blobs[static_cast<size_t>(best)].area) {
+        // Of several candidates the reddest is the pupil: the flash lights
+        // it more than any pinkish lid margin or corner that also passed.
+        if (best < 0 || blobLead > bestLead) {
             best = static_cast<int>(k);
+            bestLead = static_cast<float>(blobLead);
             bestRadius = radius;
             bestFloor = blobFloor;
         }

@@ -160,23 +160,28 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
     }
 }
 
-// What lies around a pupil, as two colours: the median of the darker half
-// of the ring beyond its soft edge (its iris, the lashes) and of the lighter
-// half (the white, a lid). Each pixel is red, green and blue. False when the
-// ring holds too few pixels to tell.
+// What lies around a pupil, as two colours: the median of the darkest
+// quarter of the pixels around it (its iris, the lashes: a blend with the
+// pupil's red is lighter than the iris itself) and of the lighter half (the
+// white, a lid). Each pixel is red, green and blue. False when the ring
+// holds too few pixels to tell.
 bool surroundColours(std::vector<std::array<float, 3>> &ring, float (&dark)[3], float (&light)[3])
 {
     if (ring.size() < 4)
         return false;
     auto luma = [](const std::array<float, 3> &c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; };
     std::sort(ring.begin(), ring.end(), [&](const auto &a, const auto &b) { return luma(a) < luma(b); });
-    const size_t half = ring.size() / 2;
+    const size_t quarter = std::max<size_t>(1, ring.size() / 4), half = ring.size() / 2;
     std::vector<float> lower, upper;
     for (size_t k = 0; k < 3; ++k) {
         lower.clear();
         upper.clear();
-        for (size_t i = 0; i < ring.size(); ++i)
-            (i < half ? lower : upper).push_back(ring[i][k]);
+        for (size_t i = 0; i < ring.size(); ++i) {
+            if (i < quarter)
+                lower.push_back(ring[i][k]);
+            if (i >= half)
+                upper.push_back(ring[i][k]);
+        }
         std::nth_element(lower.begin(), lower.begin() + static_cast<std::ptrdiff_t>(lower.size() / 2),
                          lower.end());
         std::nth_element(upper.begin(), upper.begin() + static_cast<std::ptrdiff_t>(upper.size() / 2),
@@ -249,6 +254,19 @@ float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float 
 
 constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 
+// Whether c, taken for a blend holding `share` of the pupil's colour, is as
+// much redder than the surrounds as that share of the pupil's red would make
+// it: the blend's least squares also answer for lightness, and a lid's brown
+// beside a pale pink pupil fits them without being any redder than the lid.
+bool redderThanSurround(const float (&c)[3], const float (&pupil)[3], const float (&first)[3],
+                        const float (&second)[3], float share)
+{
+    auto lead = [](const float(&q)[3]) { return q[0] - std::max(q[1], q[2]); };
+    const float least = std::min(lead(first), lead(second));
+    return lead(pupil) - std::max(lead(first), lead(second)) >= 10.0f &&
+           lead(c) - least >= 0.5f * share * (lead(pupil) - least);
+}
+
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor)
 {
@@ -305,7 +323,26 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             }
         }
     dilate(nearGlint, bw, bh, 2);
+    // What the soft rim blends the pupil with lies just past it: the pixels
+    // two and three steps from its red. A dilated pupil leaves only a thin
+    // iris, and a ring at a fixed distance would find the white or the lids
+    // beyond it instead.
+    std::vector<std::uint8_t> band = nearRed;
+    dilate(band, bw, bh, 3);
     dilate(nearRed, bw, bh, 1);
+    std::vector<std::array<float, 3>> beside;
+    std::vector<std::array<float, 3>> was(nearRed.size());
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const size_t i =
+                static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
+            const Sample *p = at(x, y);
+            was[i] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
+            if (band[i] && !isRed(was[i][0], was[i][1], was[i][2]))
+                beside.push_back(was[i]);
+        }
+    if (beside.size() >= 4)
+        ring.swap(beside);
     const bool blends = core > 0 && surroundColours(ring, dark, light);
     float grey = 0;
     if (core > 0)
@@ -339,16 +376,34 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                            edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2]) - floor) / 8.0f));
                 continue;
             }
-            // Beside the catchlight, its white blends in too.
-            const bool glint = nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
-                                         static_cast<size_t>(x - x0)];
-            const bool rim =
-                nearRed[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)];
-            const float share = !blends || !rim ? 0.0f
-                                : glint         ? pupilShareAmong(c, pupil, dark, kWhite, 1e9f)
-                                                : pupilShareAmong(c, pupil, dark, light, 14.0f);
-            if (share <= 0.0f)
+            // Beside the catchlight, its white blends in too; the catchlight
+            // lies in the pupil, so a lid or lash beyond the pupil's disc is
+            // no blend with it.
+            const size_t i =
+                static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
+            const bool glint = nearGlint[i] && d <= radius + 0.5f;
+            const float share = !blends || !nearRed[i] ? 0.0f
+                                : glint                ? pupilShareAmong(c, pupil, dark, kWhite, 1e9f)
+                                                       : pupilShareAmong(c, pupil, dark, light, 14.0f);
+            if (share <= 0.0f || !redderThanSurround(c, pupil, dark, glint ? kWhite : light, share))
                 continue;
+            // A soft rim fades outward: the next pixel away from the pupil
+            // holds less of it. A lid or skin beside a pupil raised under the
+            // lid may pass for a blend, but the lid beyond it passes for the
+            // same one.
+            if (d > radius - 1.0f) {
+                const int ox =
+                    std::clamp(x + static_cast<int>(std::lround((static_cast<float>(x) - cx) / d)), x0, x1);
+                const int oy =
+                    std::clamp(y + static_cast<int>(std::lround((static_cast<float>(y) - cy) / d)), y0, y1);
+                const auto &o = was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
+                                    static_cast<size_t>(ox - x0)];
+                const float beyond[3] = {o[0], o[1], o[2]};
+                if (std::max(0.0f, glint
+                                       ? pupilShareAmong(beyond, pupil, dark, kWhite, 1e9f)
+                                       : pupilShareAmong(beyond, pupil, dark, light, 14.0f)) > share - 0.15f)
+                    continue;
+            }
             // The pupil's share turns from its red to its dark grey; the
             // surround's share stays as it was.
             const float w = edge * share;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/exportguard.h"
+#include "base/rowbands.h"
+#include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/filledpupil.h"
 #include "plugins/redeye/pixelrgb.h"
 
@@ -62,19 +64,6 @@ Kinds kindsOf(float r, float g, float b)
     return k;
 }
 
-bool isPupilRed(float r, float g, float b, const FinderOptions &o)
-{
-    // A pixel belongs to a pupil's blob where it is at least half of a kind.
-    const Kinds k = kindsOf(r, g, b);
-    return (o.red && std::max({k.deep, k.orange, k.crimson}) >= 0.5f) || (o.pink && k.pink >= 0.5f);
-}
-
-struct Blob {
-    int area = 0;
-    double sx = 0, sy = 0;
-    int x0, y0, x1, y1;
-};
-
 // The hue of a pupil's edge, 0..1: the pupil's own, or the orange of an
 // orange-red pupil blended with a dark iris (still nearly without blue);
 // never a warm brown iris's.
@@ -96,53 +85,278 @@ float redLeadInRimHue(float r, float g, float b, float minRatio, float ratioWidt
            rimHue(r, g, b);
 }
 
-// Moves a pupil's centre and radius, first those of the blob of its clearest
-// red (label id), to the whole pupil: the blob grown through its soft edge
-// and the darker red around a catchlight, each row filled across so that a
-// catchlight's hole counts as pupil. The growth stays within the radius of
-// the blob, so a red lid or skin beyond the eye is never taken in.
-void wholePupil(const px::PixelView &v, const std::vector<int> &label, int id, const Blob &b, float &cx,
-                float &cy, float &radius)
+// A pixel of a pupil's red as the search of a whole photo takes it: of a
+// pupil's hue, 25 levels and 1.3 times above green and blue (a pink-red
+// pupil is that, skin and a brown iris are of another hue), as the search in
+// an eye takes it.
+constexpr float kLeastLead = 25.0f;
+constexpr float kPupilRatio = 1.3f;
+// A pupil's red stands this far above that of the iris ringing it, and is lit.
+constexpr float kAboveRing = 20.0f;
+constexpr float kLitRed = 70.0f;
+
+bool isPupilRed(float r, float g, float b)
 {
-    const int w = v.width, h = v.height;
-    const int reach = std::max(2, static_cast<int>(std::ceil(radius)));
-    const int x0 = std::max(0, b.x0 - reach), x1 = std::min(w - 1, b.x1 + reach);
-    const int y0 = std::max(0, b.y0 - reach), y1 = std::min(h - 1, b.y1 + reach);
-    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-    std::vector<std::uint8_t> grown(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
-    auto cell = [&](int x, int y) {
-        return static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
-    };
-    std::vector<std::pair<int, int>> stack;
-    for (int y = b.y0; y <= b.y1; ++y)
-        for (int x = b.x0; x <= b.x1; ++x)
-            if (label[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] == id) {
-                grown[cell(x, y)] = 1;
-                stack.emplace_back(x, y);
-            }
-    while (!stack.empty()) {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
-        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto &n : next) {
-            if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1 || grown[cell(n[0], n[1])])
-                continue;
-            float r, g, bl;
-            readRgb(v, n[0], n[1], r, g, bl);
-            if (pupilEdgeRedness(r, g, bl) > 0.25f) {
-                grown[cell(n[0], n[1])] = 1;
-                stack.emplace_back(n[0], n[1]);
-            }
-        }
-    }
-    const FilledPupil whole = fillRows(x0, y0, x1, y1, [&](int x, int y) { return grown[cell(x, y)] != 0; });
-    if (whole.area <= b.area)
-        return;
-    cx = whole.centreX;
-    cy = whole.centreY;
-    radius = std::max(radius, whole.radius);
+    return r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead;
 }
 
+bool pupilRedAt(const px::PixelView &v, int x, int y)
+{
+    float r, g, b;
+    readRgb(v, x, y, r, g, b);
+    return isPupilRed(r, g, b);
+}
+
+float lumaOf(float r, float g, float b)
+{
+    return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+
+// A run of pupil red along row y: columns x0 .. x1 - 1.
+struct Run {
+    int y, x0, x1;
+};
+
+int rootOf(std::vector<int> &parent, int i)
+{
+    while (parent[static_cast<size_t>(i)] != i) {
+        parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+        i = parent[static_cast<size_t>(i)];
+    }
+    return i;
+}
+
+// The runs of pupil red along row y. Most pixels of a photo have red less
+// than 25 levels above green and blue, which the row's own samples tell
+// before anything is converted.
+template <typename Sample> void rowRuns(const px::PixelView &v, int y, std::vector<Run> &out)
+{
+    const Sample *p = reinterpret_cast<const Sample *>(v.row(y));
+    const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
+    const unsigned least = sizeof(Sample) == 1 ? 25u : 25u * 257u;
+    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    int start = -1;
+    for (int x = 0; x <= v.width; ++x, p += step) {
+        bool red = false;
+        if (x < v.width) {
+            const unsigned r = p[ri], most = std::max<unsigned>(p[1], p[bi]);
+            red = r >= most + least && isPupilRed(r / scale, p[1] / scale, p[bi] / scale);
+        }
+        if (red && start < 0) {
+            start = x;
+        } else if (!red && start >= 0) {
+            out.push_back({y, start, x});
+            start = -1;
+        }
+    }
+}
+
+// The runs of pupil red of the view, row by row (the rows split over
+// threads), and their blobs: runs of neighbouring rows that overlap belong
+// to one, whose root run `parent` leads to. Only the runs are kept, so a
+// large photo costs no mask or label per pixel.
+void pupilRedRuns(const px::PixelView &v, std::vector<Run> &runs, std::vector<int> &parent)
+{
+    std::vector<std::vector<Run>> rows(static_cast<size_t>(v.height));
+    px::forEachRowBand(static_cast<size_t>(v.height), [&](size_t begin, size_t end) {
+        for (size_t y = begin; y < end; ++y) {
+            if (v.sixteenBit)
+                rowRuns<std::uint16_t>(v, static_cast<int>(y), rows[y]);
+            else
+                rowRuns<std::uint8_t>(v, static_cast<int>(y), rows[y]);
+        }
+    });
+    std::vector<size_t> first(static_cast<size_t>(v.height) + 1, 0);
+    for (size_t y = 0; y < rows.size(); ++y) {
+        first[y] = runs.size();
+        runs.insert(runs.end(), rows[y].begin(), rows[y].end());
+    }
+    first[rows.size()] = runs.size();
+    parent.resize(runs.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = static_cast<int>(i);
+    for (size_t y = 1; y < rows.size(); ++y) {
+        size_t a = first[y - 1], b = first[y];
+        while (a < first[y] && b < first[y + 1]) {
+            if (runs[a].x0 < runs[b].x1 && runs[b].x0 < runs[a].x1)
+                parent[static_cast<size_t>(rootOf(parent, static_cast<int>(a)))] =
+                    rootOf(parent, static_cast<int>(b));
+            if (runs[a].x1 < runs[b].x1)
+                ++a;
+            else
+                ++b;
+        }
+    }
+}
+
+// A round blob of pupil red that may be a pupil: its disc (rows filled
+// across, so a catchlight counts), its mean red, lead and lightness, and the
+// lightness of the ring around it (an iris, if it is a pupil).
+struct Candidate {
+    float cx = 0, cy = 0, radius = 0;
+    float lead = 0, ratio = 0, luma = 0;
+    float ringLuma = 0;
+};
+
+// Judges the blob made of `members` (runs) as a pupil: round, lit, of a
+// radius from minRadius to maxRadius, and ringed by what is not pupil red and far less red (an
+// iris; a red that fades into more red is a petal, a lip or skin).
+bool asCandidate(const px::PixelView &v, const std::vector<Run> &runs, const std::vector<int> &members,
+                 float minRadius, float maxRadius, Candidate &c)
+{
+    int x0 = v.width, x1 = -1, y0 = v.height, y1 = -1, area = 0;
+    for (int i : members) {
+        const Run &r = runs[static_cast<size_t>(i)];
+        x0 = std::min(x0, r.x0);
+        x1 = std::max(x1, r.x1 - 1);
+        y0 = std::min(y0, r.y);
+        y1 = std::max(y1, r.y);
+        area += r.x1 - r.x0;
+    }
+    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    const float half = 0.5f * static_cast<float>(std::max(bw, bh));
+    if (area < 5 || bw > 2 * bh || bh > 2 * bw || half > maxRadius || 1.2f * half < minRadius)
+        return false;
+    // Each row filled from its first red to its last.
+    std::vector<std::pair<int, int>> span(static_cast<size_t>(bh), {x1 + 1, x0 - 1});
+    for (int i : members) {
+        const Run &r = runs[static_cast<size_t>(i)];
+        auto &s = span[static_cast<size_t>(r.y - y0)];
+        s = {std::min(s.first, r.x0), std::max(s.second, r.x1 - 1)};
+    }
+    const FilledPupil disc = fillRows(x0, y0, x1, y1, [&](int x, int y) {
+        const auto &s = span[static_cast<size_t>(y - y0)];
+        return x >= s.first && x <= s.second;
+    });
+    if (disc.area < 0.5 * bw * bh || area < 0.5 * disc.area || disc.radius > maxRadius)
+        return false;
+    double lead = 0, ratio = 0, red = 0, luma = 0;
+    for (int i : members) {
+        const Run &run = runs[static_cast<size_t>(i)];
+        for (int x = run.x0; x < run.x1; ++x) {
+            float r, g, b;
+            readRgb(v, x, run.y, r, g, b);
+            lead += pupilHueLead(r, g, b);
+            ratio += r / std::max({g, b, 1.0f});
+            red += r;
+            luma += lumaOf(r, g, b);
+        }
+    }
+    c.cx = disc.centreX;
+    c.cy = disc.centreY;
+    c.radius = disc.radius;
+    c.lead = static_cast<float>(lead / area);
+    c.ratio = static_cast<float>(ratio / area);
+    c.luma = static_cast<float>(luma / area);
+    if (red / area < kLitRed)
+        return false;
+    // The ring from half a pixel past its rim to a third of its radius
+    // further: the iris, even where it is narrow, and at most a little of
+    // the white beyond.
+    const float inner = c.radius + 0.5f, outer = 1.35f * c.radius + 1.5f;
+    int ring = 0, inside = 0, ringRed = 0;
+    double ringLead = 0;
+    std::vector<float> lumas;
+    for (int y = static_cast<int>(std::floor(c.cy - outer)); y <= static_cast<int>(std::ceil(c.cy + outer));
+         ++y)
+        for (int x = static_cast<int>(std::floor(c.cx - outer));
+             x <= static_cast<int>(std::ceil(c.cx + outer)); ++x) {
+            const float d = std::hypot(static_cast<float>(x) - c.cx, static_cast<float>(y) - c.cy);
+            if (d < inner || d > outer)
+                continue;
+            ++ring;
+            if (x < 0 || y < 0 || x >= v.width || y >= v.height)
+                continue;
+            ++inside;
+            float r, g, b;
+            readRgb(v, x, y, r, g, b);
+            ringRed += pupilRedAt(v, x, y);
+            ringLead += pupilHueLead(r, g, b);
+            lumas.push_back(lumaOf(r, g, b));
+        }
+    // A blob cut by the photo's edge shows too little of its ring to tell.
+    if (inside < 8 || inside * 10 < ring * 9 || ringRed * 4 > inside ||
+        ringLead / inside > c.lead - kAboveRing)
+        return false;
+    // The iris's lightness: its darker half, where the white may show.
+    const auto quarter = lumas.begin() + static_cast<std::ptrdiff_t>(lumas.size() / 4);
+    std::nth_element(lumas.begin(), quarter, lumas.end());
+    c.ringLuma = *quarter;
+    return true;
+}
+
+// Whether what lies around a candidate pupil is an eye's, (ux, uy) pointing
+// along the line of the eyes and `distance` the eyes' distance: along that
+// line, on at least one side, the white of the eye (lighter than the iris
+// ring by 25 levels, nearly without colour, for three samples or more within
+// a third of that distance); across it, above or below, a fifth of that
+// distance away, warm skin or lid (red above blue and at least green). A red
+// light on dark, a berry among leaves or a red dot on skin has neither.
+bool eyeAround(const px::PixelView &v, const Candidate &c, float ux, float uy, float distance)
+{
+    auto sample = [&](float x, float y, float &r, float &g, float &b) {
+        const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+        if (px < 0 || py < 0 || px >= v.width || py >= v.height)
+            return false;
+        readRgb(v, px, py, r, g, b);
+        return true;
+    };
+    const float vx = -uy, vy = ux;
+    int white = 0;
+    for (const float side : {-1.0f, 1.0f}) {
+        int found = 0;
+        for (float t = c.radius + 1.0f; t <= std::max(c.radius + 4.0f, distance / 3.0f); t += 1.0f)
+            for (const float off : {-1.0f, 0.0f, 1.0f}) {
+                float r, g, b;
+                if (!sample(c.cx + side * ux * t + off * vx, c.cy + side * uy * t + off * vy, r, g, b))
+                    continue;
+                const float most = std::max({r, g, b}), least = std::min({r, g, b});
+                const float luma = lumaOf(r, g, b);
+                found += luma >= c.ringLuma + 25.0f && luma >= 90.0f && most - least <= 0.25f * most + 8.0f;
+            }
+        white = std::max(white, found);
+    }
+    if (white < 3)
+        return false;
+    for (const float side : {-1.0f, 1.0f}) {
+        std::vector<float> reds, greens, blues;
+        for (float t = 0.18f * distance; t <= 0.25f * distance; t += 1.0f)
+            for (const float along : {-1.0f, 0.0f, 1.0f}) {
+                float r, g, b;
+                if (!sample(c.cx + side * vx * t + along * ux, c.cy + side * vy * t + along * uy, r, g, b))
+                    continue;
+                reds.push_back(r);
+                greens.push_back(g);
+                blues.push_back(b);
+            }
+        if (reds.empty())
+            continue;
+        auto median = [](std::vector<float> &values) {
+            const auto m = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+            std::nth_element(values.begin(), m, values.end());
+            return *m;
+        };
+        const float r = median(reds), g = median(greens), b = median(blues);
+        if (r >= g && r >= b + 8.0f &&
+            !(r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead))
+            return true;
+    }
+    return false;
+}
+
+// The eye's opening a pupil found without a face is judged in, by the eyes'
+// distance (an eye is near half that wide and a fifth of it high) and at
+// least a little larger than an iris about the pupil.
+EyeOpening openingAround(const Candidate &c, float distance)
+{
+    EyeOpening e;
+    e.centreX = c.cx;
+    e.centreY = c.cy;
+    e.halfWidth = std::max(0.22f * distance, 2.5f * c.radius + 2.0f);
+    e.halfHeight = std::max(0.09f * distance, 1.2f * c.radius + 1.0f);
+    e.slack = 0.05f * distance + 1.0f;
+    return e;
+}
 } // namespace
 
 float pupilRedness(float r, float g, float b)
@@ -166,117 +380,101 @@ float pupilEdgeRedness(float r, float g, float b)
 std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
 {
     px::kernelFaultPoint();
-    const int w = v.width, h = v.height;
-    std::vector<std::uint8_t> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float r, g, b;
-            readRgb(v, x, y, r, g, b);
-            mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-                isPupilRed(r, g, b, o) ? 1 : 0;
+    std::vector<Run> runs;
+    std::vector<int> parent;
+    pupilRedRuns(v, runs, parent);
+    std::vector<int> blobOf(runs.size(), -1);
+    std::vector<std::vector<int>> blobs;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        int &blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
+        if (blob < 0) {
+            blob = static_cast<int>(blobs.size());
+            blobs.emplace_back();
         }
-
-    // Connected blobs (4-neighbourhood), labelled by a stack-based fill.
-    std::vector<int> label(mask.size(), 0);
-    std::vector<Blob> blobs;
-    std::vector<int> stack;
-    for (size_t start = 0; start < mask.size(); ++start) {
-        if (!mask[start] || label[start])
+        blobs[static_cast<size_t>(blob)].push_back(static_cast<int>(i));
+    }
+    // A close-up of the eyes makes its pupils large: up to a tenth of the
+    // photo's longer side. Eyes a tenth of it apart at least (below) have
+    // pupils no smaller than a 36th of that distance, the smaller of two
+    // alike a little less; smaller blobs (most of a field of red flowers)
+    // are not looked at.
+    const float longer = static_cast<float>(std::max(v.width, v.height));
+    const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
+    const float minRadius = o.pairs ? leastDistance / (36.0f * 1.45f) : 0.0f;
+    std::vector<Candidate> found;
+    for (const std::vector<int> &members : blobs) {
+        Candidate c;
+        if (!asCandidate(v, runs, members, minRadius, maxRadius, c))
             continue;
-        Blob blob;
-        blob.x0 = blob.x1 = static_cast<int>(start % static_cast<size_t>(w));
-        blob.y0 = blob.y1 = static_cast<int>(start / static_cast<size_t>(w));
-        const int id = static_cast<int>(blobs.size()) + 1;
-        label[start] = id;
-        stack.assign(1, static_cast<int>(start));
-        while (!stack.empty()) {
-            const int i = stack.back();
-            stack.pop_back();
-            const int x = i % w, y = i / w;
-            ++blob.area;
-            blob.sx += x;
-            blob.sy += y;
-            blob.x0 = std::min(blob.x0, x);
-            blob.x1 = std::max(blob.x1, x);
-            blob.y0 = std::min(blob.y0, y);
-            blob.y1 = std::max(blob.y1, y);
-            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto &n : next) {
-                if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h)
-                    continue;
-                const size_t j =
-                    static_cast<size_t>(n[1]) * static_cast<size_t>(w) + static_cast<size_t>(n[0]);
-                if (mask[j] && !label[j]) {
-                    label[j] = id;
-                    stack.push_back(static_cast<int>(j));
-                }
-            }
-        }
-        blobs.push_back(blob);
+        // A pink pupil, a weaker flash's, has red under 1.8 times its green and blue.
+        if (c.ratio < 1.8f ? o.pink : o.red)
+            found.push_back(c);
     }
 
-    const float maxRadius = 0.04f * static_cast<float>(std::max(w, h));
+    // A flash lights both eyes: two candidates alike in size and red, side
+    // by side, 8 to 36 radii apart, as far as eyes are for their pupils.
+    // The eyes are a tenth of the photo's longer side apart at least: the
+    // face search finds a face that large unless little more than its eyes
+    // shows, and smaller red pairs are far more often flowers or lights.
+    auto partners = [&](const Candidate &a, const Candidate &b) {
+        const float dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
+        const float r = 0.5f * (a.radius + b.radius);
+        return d >= leastDistance && a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius &&
+               d >= 8.0f * r && d <= 36.0f * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
+               std::min(a.lead, b.lead) >= 0.3f * std::max(a.lead, b.lead);
+    };
+    // A pupil is an eye's when an eye's white and the skin around it show
+    // (eyeAround) and the search in that eye's opening finds it there.
+    auto confirm = [&](const Candidate &c, float ux, float uy, float distance, Pupil &p) {
+        float floorLead = 0;
+        if (!eyeAround(v, c, ux, uy, distance) ||
+            !findPupilInEye(v, openingAround(c, distance), p, floorLead) ||
+            std::hypot(p.centreX - c.cx, p.centreY - c.cy) > c.radius + 1.0f)
+            return false;
+        // The pupil is the candidate's disc: grown further, it took in a
+        // reddish lid or the skin at the eye's corner.
+        p.radius = std::min(p.radius, c.radius + 1.0f);
+        p.floorLead = floorLead;
+        return true;
+    };
     std::vector<Pupil> pupils;
-    for (size_t index = 0; index < blobs.size(); ++index) {
-        const Blob &b = blobs[index];
-        const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
-        const float radius = std::sqrt(static_cast<float>(b.area) / 3.14159265f);
-        if (b.area < 5 || radius > maxRadius)
-            continue;
-        const float aspect = static_cast<float>(bw) / static_cast<float>(bh);
-        const float fill = static_cast<float>(b.area) / static_cast<float>(bw * bh);
-        if (aspect < 0.5f || aspect > 2.0f || fill < 0.55f)
-            continue;
-        float cx = static_cast<float>(b.sx / b.area), cy = static_cast<float>(b.sy / b.area);
-        // The ring around a pupil is not red.
-        int ring = 0, ringRed = 0;
-        const float inner = 1.6f * radius + 1.0f, outer = 2.6f * radius + 2.0f;
-        for (int y = static_cast<int>(cy - outer); y <= static_cast<int>(cy + outer); ++y) {
-            for (int x = static_cast<int>(cx - outer); x <= static_cast<int>(cx + outer); ++x) {
-                const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
-                if (d < inner || d > outer)
-                    continue;
-                ++ring;
-                if (x < 0 || y < 0 || x >= w || y >= h)
-                    continue;
-                ringRed += mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    if (!o.pairs) {
+        // Each alone, its eyes taken as level and 18 radii apart.
+        for (const Candidate &c : found) {
+            Pupil p;
+            if (confirm(c, 1.0f, 0.0f, 18.0f * c.radius, p))
+                pupils.push_back(p);
+        }
+        return pupils;
+    }
+    // Red things in a cluster (berries, lights) have partners of their own
+    // red on every side; a pupil has its other eye, and at most a neighbour's.
+    auto alike = [](const Candidate &a, const Candidate &b) {
+        return std::min(a.lead, b.lead) >= 0.7f * std::max(a.lead, b.lead) &&
+               std::min(a.ratio, b.ratio) >= 0.8f * std::max(a.ratio, b.ratio);
+    };
+    std::vector<int> partnerCount(found.size(), 0);
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = i + 1; j < found.size(); ++j)
+            if (partners(found[i], found[j]) && alike(found[i], found[j])) {
+                ++partnerCount[i];
+                ++partnerCount[j];
             }
-        }
-        const float ringShare = ring > 0 ? static_cast<float>(ringRed) / static_cast<float>(ring) : 1.0f;
-        if (ringShare > 0.2f)
-            continue;
-        Pupil p;
-        p.radius = std::max(radius, 0.5f * static_cast<float>(std::max(bw, bh)));
-        wholePupil(v, label, static_cast<int>(index) + 1, b, cx, cy, p.radius);
-        p.centreX = cx;
-        p.centreY = cy;
-        p.x0 = b.x0;
-        p.y0 = b.y0;
-        p.x1 = b.x1;
-        p.y1 = b.y1;
-        p.score = static_cast<int>(40.0f + 30.0f * std::min(1.0f, fill / 0.785f) +
-                                   20.0f * (1.0f - ringShare / 0.2f));
-        pupils.push_back(p);
-    }
-
-    // Pupils come in pairs at eye distance, side by side.
-    for (Pupil &p : pupils) {
-        bool partner = false;
-        for (const Pupil &q : pupils) {
-            if (&p == &q)
+    // Both pupils of a pair are kept when each is found in its eye.
+    std::vector<bool> used(found.size(), false);
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
+            if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]))
                 continue;
-            const float ratio = p.radius / q.radius;
-            const float dx = std::fabs(q.centreX - p.centreX), dy = std::fabs(q.centreY - p.centreY);
-            const float d = std::hypot(dx, dy), r = std::max(p.radius, q.radius);
-            if (ratio > 0.5f && ratio < 2.0f && d > 3.0f * r && d < 20.0f * r && dy < 0.6f * dx)
-                partner = true;
+            const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
+                        d = std::hypot(dx, dy);
+            Pupil p, q;
+            if (!confirm(found[i], dx / d, dy / d, d, p) || !confirm(found[j], dx / d, dy / d, d, q))
+                continue;
+            used[i] = used[j] = true;
+            pupils.push_back(p);
+            pupils.push_back(q);
         }
-        if (o.pairs)
-            p.score += partner ? 10 : -10;
-        p.score = std::clamp(p.score, 0, 100);
-    }
-    pupils.erase(std::remove_if(pupils.begin(), pupils.end(), [](const Pupil &p) { return p.score < 50; }),
-                 pupils.end());
     return pupils;
 }
 

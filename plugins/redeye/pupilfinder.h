@@ -1,10 +1,13 @@
 #ifndef LUMETTA_PLUGINS_REDEYE_PUPILFINDER_H
 #define LUMETTA_PLUGINS_REDEYE_PUPILFINDER_H
 
-// Finds red-eye pupils: connected blobs of strongly red pixels that are round,
-// compact, small against the photo and ringed by colours that are not red
-// (iris, white of the eye, skin). A large red area fails on size, shape or
-// ring; a pupil with a partner at eye distance scores higher.
+// Finds red-eye pupils in a whole image, with no face or eye given: round
+// blobs of a pupil's red ringed by a far less red iris, in pairs side by side
+// at an eye distance, each with an eye's white beside it and skin above or
+// below, and each confirmed by the search in the eye opening the pair's
+// distance gives (eyepupil.h). Red things that are no pupils (berries,
+// lights, flowers, red dots on skin) lack the iris, the white or the skin,
+// or come in clusters.
 
 #include <vector>
 
@@ -18,12 +21,13 @@ struct Pupil {
     float radius = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // bounding box, inclusive
     int score = 0;                      // 0..100
+    float floorLead = 0;                // the eye's own red lead, which its correction keeps
 };
 
 struct FinderOptions {
-    bool red = true;   // deep red pupils
-    bool pink = true;  // lighter, pinkish pupils
-    bool pairs = true; // favour pupils with a partner
+    bool red = true;   // deep red pupils (red 1.8 times green and blue or more)
+    bool pink = true;  // lighter, pinkish pupils (under 1.8 times)
+    bool pairs = true; // only pupils with a partner; without, each judged alone, its eyes taken as level
 };
 
 // How much a pixel has the colour of a flash-red pupil, 0..1: a pure red

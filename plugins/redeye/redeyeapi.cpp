@@ -94,13 +94,15 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings
         const float sx = static_cast<float>(refW) / static_cast<float>(view.width);
         const float sy = static_cast<float>(refH) / static_cast<float>(view.height);
         std::vector<lumetta::redeye::Pupil> pupils;
-        float floorLead = 0;
         if (inEye) {
+            float floorLead = 0;
             const lumetta::redeye::EyeOpening eye{opening->centreX, opening->centreY, opening->halfWidth,
                                                   opening->halfHeight, opening->slack};
             lumetta::redeye::Pupil p;
-            if (lumetta::redeye::findPupilInEye(view, eye, p, floorLead))
+            if (lumetta::redeye::findPupilInEye(view, eye, p, floorLead)) {
+                p.floorLead = floorLead;
                 pupils.push_back(p);
+            }
         } else {
             pupils = lumetta::redeye::findPupils(view, o);
         }
@@ -117,7 +119,8 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings
             node->centreY = static_cast<int32_t>(std::lround((p.centreY + 0.5f) * sy - 0.5f));
             node->radius = std::max(1, static_cast<int32_t>(std::lround(p.radius * 0.5f * (sx + sy))));
             node->score = p.score;
-            node->eyeFloor = inEye ? 1 + static_cast<int32_t>(std::lround(floorLead)) : 0;
+            // Every pupil found is judged against its eye's own red, which its correction keeps.
+            node->eyeFloor = p.floorLead > 0.0f ? 1 + static_cast<int32_t>(std::lround(p.floorLead)) : 0;
             node->referenceWidth = refW;
             node->referenceHeight = refH;
             append(regions, node);

@@ -4,8 +4,9 @@
 /*
  * C interface of the red-eye library (plug-in base name "redeye").
  *
- * ReDetectAutoEx finds round, strongly red, compact pupils and appends one
- * region per pupil to a caller's list, in the coordinate space the image
+ * ReDetectAutoEx finds red pupils (in one eye's opening, or in the whole
+ * image: round red blobs ringed by an iris, in pairs, with an eye's white and
+ * skin around) and appends one region per pupil to a caller's list, in the coordinate space the image
  * record asks for (its reference size; 0 x 0 means the image's own pixels).
  * ReCorrectRegions darkens and desaturates the red pixels inside the regions,
  * with soft edges. The list is a circular doubly linked list whose head is the
@@ -51,7 +52,7 @@ enum {
 enum {
     RE_DETECT_RED = 0x1000000,   /* deep red pupils */
     RE_DETECT_PINK = 0x2000000,  /* lighter, pinkish pupils (weaker flash reflections) */
-    RE_DETECT_PAIRS = 0x4000000, /* favour pupils that have a partner at eye distance */
+    RE_DETECT_PAIRS = 0x4000000, /* without an eye given: only pupils that have a partner at eye distance */
     RE_DETECT_IN_EYE = 0x8000000 /* search one eye's opening (a ReEyeOpening as the first reserved
                                     argument), judging its red against the eye's own colours */
 };

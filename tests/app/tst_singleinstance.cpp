@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -33,7 +34,36 @@ class TestSingleInstance : public QObject
         m_env.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
-    void init() { m_identity = "probe-" + QUuid::createUuid().toString(QUuid::Id128); }
+    // Each row's probes get an identity of their own, and its block's key
+    // file is made now and checked. The block's system key comes from that
+    // file's inode, and a block left by a killed process outlives its file, so
+    // a new file can land on an old block: the row would read its counts.
+    void init()
+    {
+        ProbeTempDir inProbes(m_dir.filePath("tmp"));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            m_identity = "probe-" + QUuid::createUuid().toString(QUuid::Id128);
+            QSharedMemory block(blockName());
+            QFile keyFile(block.nativeKey());
+            QVERIFY(keyFile.open(QIODevice::WriteOnly));
+            keyFile.close();
+            if (!block.attach())
+                return;     // the file stays, so the probes' block takes this checked key
+            block.detach(); // releases a leftover nobody holds, with its file
+        }
+        QFAIL("every fresh probe identity met an existing shared block");
+    }
+
+    // Rows end probes by killing them, which leaves their block behind with
+    // nobody attached; the last one to let go releases it, as a probe that
+    // ends normally does.
+    void cleanup()
+    {
+        ProbeTempDir inProbes(m_dir.filePath("tmp"));
+        QSharedMemory block(blockName());
+        if (block.attach())
+            block.detach();
+    }
 
     void secondStartHandsOverItsFiles_data()
     {
@@ -170,13 +200,7 @@ class TestSingleInstance : public QObject
         QCOMPARE(waitForLine(*primary), QString("PRIMARY"));
 
         // A client of our own, speaking the wire format by hand.
-        InstanceIdentity identity = InstanceIdentity::current();
-        identity.applicationName = "instanceprobe";
-        identity.organisationName = m_identity;
-        identity.organisationDomain.clear();
-        identity.applicationVersion.clear();
-        identity.executablePath = QFileInfo(PROBE_PATH).canonicalFilePath();
-        const QByteArray name = instanceName(identity, InstancePerUser).toLatin1();
+        const QByteArray name = blockName().toLatin1();
         QLocalSocket client;
         client.connectToServer(QDir(runtimeDir()).filePath(QString::fromLatin1(name)));
         QVERIFY(client.waitForConnected(5000));
@@ -202,6 +226,41 @@ class TestSingleInstance : public QObject
 
   private:
     QString runtimeDir() const { return m_dir.filePath("run"); }
+
+    // The name the probes of this row share their block and server under.
+    QString blockName() const
+    {
+        InstanceIdentity identity = InstanceIdentity::current();
+        identity.applicationName = "instanceprobe";
+        identity.organisationName = m_identity;
+        identity.organisationDomain.clear();
+        identity.applicationVersion.clear();
+        identity.executablePath = QFileInfo(PROBE_PATH).canonicalFilePath();
+        return instanceName(identity, InstancePerUser);
+    }
+
+    // The probes' temporary folder, where the shared block's key file lives,
+    // taken as this process's own while it is in scope.
+    class ProbeTempDir
+    {
+      public:
+        explicit ProbeTempDir(const QString &dir)
+            : m_wasSet(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR"))
+        {
+            qputenv("TMPDIR", dir.toUtf8());
+        }
+        ~ProbeTempDir()
+        {
+            if (m_wasSet)
+                qputenv("TMPDIR", m_saved);
+            else
+                qunsetenv("TMPDIR");
+        }
+
+      private:
+        bool m_wasSet;
+        QByteArray m_saved;
+    };
 
     std::unique_ptr<QProcess> start(const QStringList &args, bool exclusive = false,
                                     const QString &onMessage = QString())

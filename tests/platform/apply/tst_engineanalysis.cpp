@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -391,14 +392,15 @@ class EngineAnalysis : public QObject
     {
         QTest::addColumn<bool>("face");
         QTest::newRow("red-eyed astronaut") << true;
-        QTest::newRow("no face") << false;
+        QTest::newRow("no face found") << false;
     }
 
     void aPreviewGivenByItsSizeIsEnough()
     {
-        // Red-eye detection reads the full photo's eyes only; of the preview
-        // it needs the size, to give the regions in its measure too: a preview
-        // handed over without pixels gives the same findings.
+        // Red-eye detection reads the full photo (its eyes, or without a face
+        // the whole of it); of the preview it needs the size, to give the
+        // regions in its measure too: a preview handed over without pixels
+        // gives the same findings.
         QFETCH(bool, face);
         PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
         QVERIFY(platform);
@@ -418,7 +420,8 @@ class EngineAnalysis : public QObject
         QCOMPARE(sized.redEyePreviewWidth(), 512);
         QCOMPARE(regionCount(sized, 512), regionCount(given, 512));
         QCOMPARE(regionCount(sized, 1024), regionCount(given, 1024));
-        QCOMPARE(regionCount(sized, 512), face ? 2 : 0);
+        // The drawn portrait's eyes are found by the search of the whole photo.
+        QCOMPARE(regionCount(sized, 512), 2);
     }
 
     void findingsAreNotTakenFromAnotherAnalysis_data()
@@ -498,10 +501,13 @@ class EngineAnalysis : public QObject
         }
     }
 
-    void redPupilsWithoutAFaceAreLeftAlone()
+    void redPupilsWithoutAFaceFoundAreCorrectedWithinTheirIrises()
     {
-        // The drawn portrait's red pupils sit in a face no detector finds: with
-        // no face there is no eye, and so nothing to correct.
+        // The drawn portrait's face is none the detector finds, but its eyes
+        // show (a white, an iris and a red pupil, two of them at eye
+        // distance): the whole photo is searched, both lists get both
+        // pupils, and their correction turns them dark and changes nothing
+        // beyond their irises, the red card least of all.
         PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
         QVERIFY(platform);
         TestImage full = lumetta::test::portraitImage(1600, 1200, 4);
@@ -511,8 +517,44 @@ class EngineAnalysis : public QObject
                                     true, nullptr, 0, {}));
         QVERIFY(context.engineFaces().empty());
         QVERIFY(context.redEyeDetected());
-        QCOMPARE(regionCount(context, 400), 0);
-        QCOMPARE(regionCount(context, 1600), 0);
+        QCOMPARE(regionCount(context, 400), 2);
+        QCOMPARE(regionCount(context, 1600), 2);
+        LibrarySteps steps(platform->libraries(), context);
+        steps.setAnalysed(true);
+        // Each image with its own list: the preview's regions are the full
+        // photo's carried to its measure.
+        for (const TestImage *image : {&full, &preview}) {
+            TestImage corrected = *image;
+            QVERIFY(steps.correctRedEye(lumetta::test::kernelView(corrected)));
+            const float aspect = float(image->width) / float(image->height);
+            int changed = 0;
+            for (int y = 0; y < image->height; ++y)
+                for (int x = 0; x < image->width; ++x) {
+                    if (image->get(x, y, 0) == corrected.get(x, y, 0) &&
+                        image->get(x, y, 1) == corrected.get(x, y, 1) &&
+                        image->get(x, y, 2) == corrected.get(x, y, 2))
+                        continue;
+                    ++changed;
+                    const float fx = (x + 0.5f) / image->width, fy = (y + 0.5f) / image->height;
+                    const float d = std::min(
+                        std::hypot(fx - lumetta::test::kEyeX[0], (fy - lumetta::test::kEyeY) / aspect),
+                        std::hypot(fx - lumetta::test::kEyeX[1], (fy - lumetta::test::kEyeY) / aspect));
+                    if (d > 0.018f)
+                        QFAIL(qPrintable(QStringLiteral("%1 wide: (%2, %3) changed beyond the irises")
+                                             .arg(image->width)
+                                             .arg(x)
+                                             .arg(y)));
+                }
+            QVERIFY(changed > 0);
+            for (float ex : lumetta::test::kEyeX) {
+                const int cx = int(ex * image->width), cy = int(lumetta::test::kEyeY * image->height);
+                const float r = corrected.get(cx, cy, 0), g = corrected.get(cx, cy, 1),
+                            b = corrected.get(cx, cy, 2);
+                QVERIFY2(
+                    std::max({r, g, b}) < 0.3f && std::max({r, g, b}) - std::min({r, g, b}) < 0.05f,
+                    qPrintable(QStringLiteral("%1 wide: %2 %3 %4").arg(image->width).arg(r).arg(g).arg(b)));
+            }
+        }
     }
 
     void sixteenBitPixelsAreHandedOverInTheLibrariesOrder()

@@ -41,7 +41,7 @@ inline void portrait(float fx, float fy, float aspect, float &r, float &g, float
             r = g = b = 0.92f;
         }
         const float d = std::hypot(fx - ex, (fy - kEyeY) / aspect);
-        if (d < 0.014f) {
+        if (d < 0.018f) {
             r = 0.35f;
             g = 0.22f;
             b = 0.12f;

@@ -42,9 +42,9 @@ bool inEllipse(float dx, float dy, float a, float b)
 // Where a pixel lies on the drawn face.
 enum class Part { Skin, Lid, Lash, Corner, White, Iris, Pupil };
 
-// The iris (and the pupil in it) turned (gazeX, gazeY) pixels from the
-// opening's middle, as the eyes look aside or up.
-Part partAt(int x, int y, float pupilRadius, float gazeX = 0, float gazeY = 0)
+// The iris (of irisRadius, and the pupil in it) turned (gazeX, gazeY) pixels
+// from the opening's middle, as the eyes look aside or up.
+Part partAt(int x, int y, float pupilRadius, float gazeX = 0, float gazeY = 0, float irisRadius = kIris)
 {
     for (int ex : kEyeX) {
         const float dx = float(x - ex), dy = float(y - kEyeY);
@@ -52,7 +52,7 @@ Part partAt(int x, int y, float pupilRadius, float gazeX = 0, float gazeY = 0)
             const float ix = dx - gazeX, iy = dy - gazeY;
             if (std::hypot(ix, iy) <= pupilRadius)
                 return Part::Pupil;
-            if (std::hypot(ix, iy) <= kIris)
+            if (std::hypot(ix, iy) <= irisRadius)
                 return Part::Iris;
             // The inner corner, toward the nose.
             if ((ex == kEyeX[0] ? dx : -dx) > kHalfWidth - 6)
@@ -71,12 +71,12 @@ Part partAt(int x, int y, float pupilRadius, float gazeX = 0, float gazeY = 0)
 }
 
 TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX = 0, float gazeY = 0,
-               const Rgb &lash = kLash, const Rgb &white = kWhite)
+               const Rgb &lash = kLash, const Rgb &white = kWhite, float irisRadius = kIris)
 {
     TestImage img(210, 120);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
         Rgb c = kSkin;
-        switch (partAt(x, y, pupilRadius, gazeX, gazeY)) {
+        switch (partAt(x, y, pupilRadius, gazeX, gazeY, irisRadius)) {
         case Part::Lid:
             c = kLid;
             break;
@@ -282,15 +282,27 @@ class TestRedEyeInEye : public QObject
         QTest::addColumn<float>("gazeX");
         QTest::addColumn<float>("gazeY");
         QTest::addColumn<Rgb>("lashes");
-        QTest::newRow("pink-red at 1.3 times, soft rim") << Rgb{200, 148, 152} << 0.0f << 0.0f << kLash;
-        QTest::newRow("orange-red, soft rim") << Rgb{230, 110, 25} << 0.0f << 0.0f << kLash;
-        QTest::newRow("deep red, looking aside") << Rgb{200, 40, 45} << 9.0f << 0.0f << kLash;
-        QTest::newRow("pink-red at 1.5 times, looking the other way")
-            << Rgb{225, 145, 150} << -9.0f << 1.0f << kLash;
-        QTest::newRow("deep red, under the upper lid") << Rgb{200, 40, 45} << 0.0f << -6.0f << kDarkLash;
-        QTest::newRow("pink-red at 1.3 times, aside and under the lid")
-            << Rgb{200, 148, 152} << 7.0f << -5.0f << kDarkLash;
-        QTest::newRow("deep red, under a reddish lid") << Rgb{200, 40, 45} << 0.0f << -6.0f << kLash;
+        QTest::addColumn<float>("pupilRadius");
+        QTest::addColumn<float>("irisRadius");
+        QTest::addColumn<Rgb>("white");
+        auto row = [](const char *name, const Rgb &red, float gazeX, float gazeY, const Rgb &lashes,
+                      float pupilRadius = 5, float irisRadius = kIris, const Rgb &white = kWhite) {
+            QTest::newRow(name) << red << gazeX << gazeY << lashes << pupilRadius << irisRadius << white;
+        };
+        row("pink-red at 1.3 times, soft rim", {200, 148, 152}, 0, 0, kLash);
+        row("orange-red, soft rim", {230, 110, 25}, 0, 0, kLash);
+        row("deep red, looking aside", {200, 40, 45}, 9, 0, kLash);
+        row("pink-red at 1.5 times, looking the other way", {225, 145, 150}, -9, 1, kLash);
+        row("deep red, under the upper lid", {200, 40, 45}, 0, -6, kDarkLash);
+        row("pink-red at 1.3 times, aside and under the lid", {200, 148, 152}, 7, -5, kDarkLash);
+        row("deep red, under a reddish lid", {200, 40, 45}, 0, -6, kLash);
+        // A pupil dilated in the dark leaves a thin ring of iris: its soft
+        // rim blends with that iris, not with the white beyond it.
+        row("deep red, dilated in a thin iris", {200, 40, 45}, 0, 0, kDarkLash, 5, 7);
+        // In warm light the whites are cream rather than grey; looking
+        // aside, the pupil has white on one side of its thin iris.
+        row("pink-red at 1.5 times, aside, whites in warm light", {225, 145, 150}, 8, 0, kDarkLash, 5, 6.5f,
+            {220, 200, 186});
     }
 
     void flashPupilsLoseAllTheirRed()
@@ -299,11 +311,14 @@ class TestRedEyeInEye : public QObject
         QFETCH(float, gazeX);
         QFETCH(float, gazeY);
         QFETCH(Rgb, lashes);
-        const float radius = 5;
+        QFETCH(float, pupilRadius);
+        QFETCH(float, irisRadius);
+        QFETCH(Rgb, white);
+        const float radius = pupilRadius;
         const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
         for (float offset : {0.0f, 3.0f}) {
             // The same face with the iris where the gaze put it and no red.
-            const TestImage plain = face(kDarkIris, kDarkIris, 0, gazeX, gazeY, lashes);
+            const TestImage plain = face(kDarkIris, kDarkIris, 0, gazeX, gazeY, lashes, white, irisRadius);
             TestImage img = plain;
             drawFlashPupils(img, red, radius, gazeX, gazeY);
             const TestImage before = img;
@@ -333,6 +348,87 @@ class TestRedEyeInEye : public QObject
                             QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
                     }
                 }
+        }
+    }
+
+    // A lid margin whose colour a blend of the pupil's red with the iris or
+    // the white would give, touching a pupil raised under it: the flash
+    // pupil loses its red, and the lid keeps every pixel, beside the pupil's
+    // soft rim and beside its catchlight alike (a soft rim fades outward,
+    // while the lid beyond the margin is the same colour). A rim pixel as
+    // red as the lid may keep its red: it looks like the lid.
+    void aLidThatLooksLikeAPupilsRimKeepsItsColour_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("gazeY");
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<Rgb>("lid");
+        QTest::newRow("pink-red at 1.3 times, under a brownish pink lid")
+            << Rgb{200, 148, 152} << -5.0f << 5.0f << Rgb{109, 81, 74};
+        QTest::newRow("pink-red at 1.3 times, its catchlight under a pale pink lid")
+            << Rgb{200, 148, 152} << -6.0f << 4.0f << Rgb{170, 130, 118};
+    }
+
+    void aLidThatLooksLikeAPupilsRimKeepsItsColour()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, gazeY);
+        QFETCH(float, radius);
+        QFETCH(Rgb, lid);
+        const TestImage plain = face(kDarkIris, kDarkIris, 0, 0, gazeY, lid);
+        TestImage img = plain;
+        drawFlashPupils(img, red, radius, 0, gazeY);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = QStringLiteral("%1,%2").arg(x).arg(y);
+                bool flashed = false;
+                for (int c = 0; c < 3; ++c)
+                    flashed = flashed || before.get(x, y, c) != plain.get(x, y, c);
+                if (!flashed) {
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                } else if (partAt(x, y, radius - 1.5f, 0, gazeY) == Part::Pupil) {
+                    // The pupil's own red, inside its soft rim.
+                    QVERIFY2(redLead(img, x, y) <= redLead(plain, x, y) + 6,
+                             qPrintable(at + " keeps its red"));
+                }
+            }
+    }
+
+    // A pink patch in the opening beside the iris (the inner corner's pink
+    // as the gaze turns, a lid margin the landmarks let in), larger than the
+    // pupil and less red: the pupil is the one corrected, and the patch keeps
+    // its colour.
+    void thePupilNotAPinkPatchBesideItIsCorrected_data()
+    {
+        QTest::addColumn<Rgb>("pink");
+        QTest::addColumn<QRect>("patch"); // about each eye's middle
+        QTest::newRow("pink at 1.4 times") << Rgb{205, 140, 145} << QRect(4, 2, 7, 4);
+        QTest::newRow("pale pink at 1.4 times") << Rgb{215, 150, 155} << QRect(4, 2, 7, 4);
+    }
+
+    void thePupilNotAPinkPatchBesideItIsCorrected()
+    {
+        QFETCH(Rgb, pink);
+        QFETCH(QRect, patch);
+        const float radius = 3;
+        TestImage img = face(kDarkIris, kDarkIris, 0, 0, -3, kDarkLash);
+        for (int ex : kEyeX)
+            for (int y = kEyeY + patch.top(); y <= kEyeY + patch.bottom(); ++y)
+                for (int x = ex + patch.left(); x <= ex + patch.right(); ++x)
+                    img.set(x, y, pink.r / 255, pink.g / 255, pink.b / 255);
+        drawFlashPupils(img, {200, 40, 45}, radius, 0, -3);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int ex : kEyeX) {
+            QVERIFY2(redLead(img, ex, kEyeY - 3) < 10, "the pupil keeps its red");
+            for (int y = kEyeY + patch.top(); y <= kEyeY + patch.bottom(); ++y)
+                for (int x = ex + patch.left(); x <= ex + patch.right(); ++x)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c),
+                                 qPrintable(QStringLiteral("%1,%2 changed").arg(x).arg(y)));
         }
     }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// An eyes-only crop of a face, as a close-up of the eyes is framed (both eyes
+// with their lids and some skin, no nose or mouth, so no face is found in
+// it), enlarged to a given width at least, with the flash pupils painted into
+// those eyes carried into its pixels.
+
+#include <QImage>
+#include <QVector>
+
+#include "bench/redeye/flashpupil.h"
+#include "bench/redeye/truthfaces.h"
+
+struct EyeStrip {
+    QImage image;               // RGB888
+    QVector<FlashPupil> pupils; // the face's two painted pupils, in the strip's pixels
+};
+
+// The strip of face f (landmarks 36..47) whose painted pupils are `first` and
+// `second`; an empty image when the strip would leave the photo.
+EyeStrip eyeStrip(const QImage &photo, const FacePoints &f, const FlashPupil &first, const FlashPupil &second,
+                  int width);

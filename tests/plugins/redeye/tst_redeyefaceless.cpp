@@ -1,0 +1,232 @@
+// Red-eye in a photo where no face is found, through the library's exported
+// functions as the analysis calls them then (the whole photo searched, no
+// eye given): in a close-up of two eyes, flash pupils (pink-red at 1.3 times
+// green and blue, deep red, each with a catchlight) turn dark and nothing
+// beyond them changes; red round things that are no pupils (berries among
+// leaves, lights on dark, red dots on skin) keep every pixel.
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "plugins/redeye/redeyeapi.h"
+#include "tests/plugins/testimage.h"
+
+using lumetta::test::TestImage;
+
+namespace
+{
+
+struct Rgb {
+    float r, g, b; // levels of 255
+};
+
+constexpr Rgb kSkin{222, 171, 140};
+constexpr Rgb kWhite{235, 232, 228};
+constexpr Rgb kLash{60, 42, 36};
+constexpr Rgb kPinkRed{202, 150, 154}; // red 1.3 times green and blue
+constexpr Rgb kDeepRed{196, 42, 40};
+constexpr int kEyeX[2] = {90, 230}, kEyeY = 70;
+constexpr float kHalfWidth = 34, kHalfHeight = 15, kIris = 13, kPupil = 7;
+
+bool inEllipse(float dx, float dy, float a, float b)
+{
+    return (dx / a) * (dx / a) + (dy / b) * (dy / b) <= 1.0f;
+}
+
+// How much of a disc of `radius` about (cx, cy) covers pixel (x, y), its rim
+// soft over a pixel and a half as a lens draws it.
+float cover(int x, int y, float cx, float cy, float radius)
+{
+    return std::clamp((radius - std::hypot(x + 0.5f - cx, y + 0.5f - cy)) / 1.5f + 0.5f, 0.0f, 1.0f);
+}
+
+void blend(float (&c)[3], const Rgb &to, float a)
+{
+    c[0] += a * (to.r - c[0]);
+    c[1] += a * (to.g - c[1]);
+    c[2] += a * (to.b - c[2]);
+}
+
+// A close-up of two eyes, 320 x 140, as a photo cropped to them shows them
+// (no nose, no mouth, so no face is found): skin, each eye's white with its
+// upper lash line, an iris and in it a flash pupil of the given red,
+// brightest in the middle, with a white catchlight off its middle.
+TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2])
+{
+    TestImage img(320, 140);
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
+        float c[3] = {kSkin.r, kSkin.g, kSkin.b};
+        for (int k = 0; k < 2; ++k) {
+            const float dx = float(x - kEyeX[k]), dy = float(y - kEyeY);
+            if (dy < 0 && inEllipse(dx, dy, kHalfWidth + 2, kHalfHeight + 2) &&
+                !inEllipse(dx, dy, kHalfWidth, kHalfHeight))
+                blend(c, kLash, 1.0f);
+            if (!inEllipse(dx, dy, kHalfWidth, kHalfHeight))
+                continue;
+            blend(c, kWhite, 1.0f);
+            const float cx = kEyeX[k] + 0.5f, cy = kEyeY + 0.5f;
+            blend(c, iris[k], cover(x, y, cx, cy, kIris));
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / kPupil;
+            const float light = std::clamp(1.08f - 0.3f * d * d, 0.7f, 1.08f);
+            const Rgb lit{std::min(255.0f, pupil[k].r * light), pupil[k].g * light, pupil[k].b * light};
+            blend(c, lit, cover(x, y, cx, cy, kPupil));
+            blend(c, {250, 248, 245}, cover(x, y, cx - 2.5f, cy - 2.0f, 1.2f));
+        }
+        r = c[0] / 255;
+        g = c[1] / 255;
+        b = c[2] / 255;
+    });
+    return img;
+}
+
+RedEyeImageDesc describe(TestImage &img)
+{
+    RedEyeImageDesc d = {};
+    d.size = sizeof d;
+    d.width = img.width;
+    d.height = img.height;
+    d.format = RE_FORMAT_BGR24;
+    d.stride = int32_t(img.stride);
+    d.pixels = img.data();
+    return d;
+}
+
+// The whole photo searched as the analysis does without a face, and every
+// region found corrected. Returns the regions found.
+int correctWithoutFaces(TestImage &img)
+{
+    const RedEyeImageDesc d = describe(img);
+    ReListHead found;
+    ReListInit(&found);
+    if (ReDetectAutoEx(&d, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found) != RE_OK)
+        return -1;
+    int n = 0;
+    for (const ReRegion *r = ReListNext(&found, nullptr); r; r = ReListNext(&found, r))
+        ++n;
+    ReCorrectRegions(&d, &found, 0, 0, 0);
+    ReListEmpty(&found);
+    return n;
+}
+
+float redLead(const TestImage &img, int x, int y)
+{
+    return 255 * (img.get(x, y, 0) - std::max(img.get(x, y, 1), img.get(x, y, 2)));
+}
+
+// Round red things on a 320 x 140 ground, drawn by `paint` over `ground`.
+TestImage scene(const Rgb &ground, const std::function<void(int, int, float (&)[3])> &paint)
+{
+    TestImage img(320, 140);
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
+        float c[3] = {ground.r, ground.g, ground.b};
+        paint(x, y, c);
+        r = std::clamp(c[0], 0.0f, 255.0f) / 255;
+        g = std::clamp(c[1], 0.0f, 255.0f) / 255;
+        b = std::clamp(c[2], 0.0f, 255.0f) / 255;
+    });
+    return img;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Rgb)
+Q_DECLARE_METATYPE(TestImage)
+
+class TestRedEyeFaceless : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void flashPupilsOfAnEyesCloseUpTurnDark_data()
+    {
+        QTest::addColumn<Rgb>("left");
+        QTest::addColumn<Rgb>("right");
+        QTest::addColumn<Rgb>("iris");
+        const Rgb brown{70, 52, 40}, greyBlue{118, 126, 132};
+        QTest::newRow("pink-red and deep red, brown irises") << kPinkRed << kDeepRed << brown;
+        QTest::newRow("pink-red and deep red, grey-blue irises") << kPinkRed << kDeepRed << greyBlue;
+        QTest::newRow("both pink-red, grey-blue irises") << kPinkRed << kPinkRed << greyBlue;
+        QTest::newRow("both deep red, brown irises") << kDeepRed << kDeepRed << brown;
+    }
+
+    void flashPupilsOfAnEyesCloseUpTurnDark()
+    {
+        QFETCH(Rgb, left);
+        QFETCH(Rgb, right);
+        QFETCH(Rgb, iris);
+        TestImage img = eyesCloseUp({left, right}, {iris, iris});
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                float d = 1e9f;
+                for (int ex : kEyeX)
+                    d = std::min(d, std::hypot(x + 0.5f - (ex + 0.5f), y + 0.5f - (kEyeY + 0.5f)));
+                const QString at = QStringLiteral("%1,%2").arg(x).arg(y);
+                if (d <= kPupil - 1) {
+                    // The pupil keeps no red, its catchlight aside.
+                    const float lead = redLead(img, x, y);
+                    QVERIFY2(lead < 20 || redLead(before, x, y) < 20,
+                             qPrintable(at + QStringLiteral(" keeps a red lead of %1").arg(lead)));
+                } else if (d > kPupil + 3) {
+                    // The iris beyond the pupil's soft edge, the whites, the
+                    // lashes and the skin keep every value.
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                }
+            }
+        // Dark: the middle of each pupil below a third of full scale.
+        for (int ex : kEyeX)
+            QVERIFY2(img.get(ex + 2, kEyeY + 2, 0) < 0.35f,
+                     qPrintable(QString::number(img.get(ex + 2, kEyeY + 2, 0))));
+    }
+
+    void redRoundThingsThatAreNoPupilsKeepEveryPixel_data()
+    {
+        QTest::addColumn<TestImage>("image");
+        const Rgb berry{200, 30, 40}, light{235, 25, 20}, spot{190, 45, 55};
+        // Berries in twos and threes among green leaves, with a pale sky between.
+        QTest::newRow("berries on leaves") << scene({62, 104, 48}, [&](int x, int y, float(&c)[3]) {
+            if (y < 30)
+                blend(c, {225, 228, 230}, 1.0f);
+            for (const auto &[bx, by] : {std::pair{60, 70}, std::pair{76, 74}, std::pair{68, 88},
+                                         std::pair{180, 66}, std::pair{250, 72}, std::pair{262, 90}})
+                blend(c, berry, cover(x, y, bx, by, 6));
+        });
+        // Two round tail lights on a dark car, a white number plate between them.
+        QTest::newRow("red lights on dark") << scene({24, 24, 30}, [&](int x, int y, float(&c)[3]) {
+            if (x > 130 && x < 190 && y > 80 && y < 100)
+                blend(c, {230, 230, 225}, 1.0f);
+            for (int lx : {80, 240})
+                blend(c, light, cover(x, y, lx + 0.5f, 70.5f, 9));
+        });
+        // Two red dots on skin at eye distance, and a pink one.
+        QTest::newRow("red dots on skin") << scene(kSkin, [&](int x, int y, float(&c)[3]) {
+            blend(c, spot, cover(x, y, 100.5f, 60.5f, 5));
+            blend(c, spot, cover(x, y, 215.5f, 64.5f, 5));
+            blend(c, kPinkRed, cover(x, y, 160.5f, 110.5f, 6));
+        });
+        // The same dots each ringed by a dark ring, on a pale ground: not an
+        // eye without the skin of a face around it.
+        QTest::newRow("ringed red dots on grey") << scene({200, 200, 200}, [&](int x, int y, float(&c)[3]) {
+            for (int dx : {90, 230}) {
+                blend(c, {40, 40, 40}, cover(x, y, dx + 0.5f, 70.5f, 12));
+                blend(c, kDeepRed, cover(x, y, dx + 0.5f, 70.5f, 6));
+            }
+        });
+    }
+
+    void redRoundThingsThatAreNoPupilsKeepEveryPixel()
+    {
+        QFETCH(TestImage, image);
+        const TestImage before = image;
+        QCOMPARE(correctWithoutFaces(image), 0);
+        QVERIFY(image.bytes == before.bytes);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRedEyeFaceless)
+#include "tst_redeyefaceless.moc"
