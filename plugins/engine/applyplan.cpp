@@ -94,19 +94,27 @@ constexpr float kGapPlainFull = 1.3f;
 // end short, a misty scene's darkest tones still above black).
 constexpr float kDarkenedStretch = 1.12f;
 constexpr float kFadedStretch = 1.35f;
-// Log of how many times further the channels can be stretched about the
-// mean at the white end than at the black end, up to which a flat photo may
-// have faded toward its mean, and from which its missing white is exposure.
-constexpr float kSkewNone = 0.25f;
-constexpr float kSkewFull = 0.7f;
-// Encoded level of the smallest channel's darkest half percent from which a
-// photo holds no blacks (a high key), and from twice which surely.
-constexpr float kNoBlacks = 0.06f;
 // Saturation of the shadows over the mid tones' below which they look
 // pulled toward grey (faded), and from which they look as coloured as the
 // scene was shot.
 constexpr float kGreyShadows = 1.0f;
 constexpr float kColourShadows = 1.2f;
+// How far the darkest half percent of a photo's luma lies below its darkest
+// twentieth (as a share of its range) up to which it is just the end of its
+// tones, and from which it is a few dark details apart from them.
+constexpr float kDetailBelowNone = 0.2f;
+constexpr float kDetailBelowFull = 0.35f;
+// How many stops darker than that twentieth those details are, up to which
+// they are only the end of a narrow range of tones (the darker lines of a
+// pale wood grain) and from which they are dark things, still most of a
+// stop darker after a fade has halved their contrast.
+constexpr float kDetailDarkerNone = 0.5f;
+constexpr float kDetailDarkerFull = 0.7f;
+// Encoded level of those details up to which they are as dark as such
+// things are in any photo shot right or dark, and from which a fade has
+// lifted them off black.
+constexpr float kDetailDarkMost = 0.15f;
+constexpr float kDetailLifted = 0.25f;
 // The same ratio below which the shadows of a photo whose channels still
 // reach black, and stop well short of white, look greyed, and from which
 // they look darkened with the rest, their colour kept: a photo of strong
@@ -277,7 +285,18 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     const float stretch = block.contrastOn && block.contrastMode == 0
                               ? levelsStretch(stats.pLow, stats.pHigh, stats.meanEncoded, block.contrast)
                               : 1.0f;
-    const float greyShadows = 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows);
+    // Or its darkest details show the fade: most scenes hold a few small
+    // dark things (tyres, the shade under a car) well below the rest of
+    // their tones. Darkening takes them nearer black; a fade lifts them far
+    // off it with everything else. A photo with no such details (a bright
+    // snow field) shows neither.
+    const float detailBelow = (stats.p05 - stats.pLow) / std::max(0.01f, stats.pHigh - stats.pLow);
+    const float detailDarker = std::log2(srgbToLinear(stats.p05) / std::max(1e-4f, srgbToLinear(stats.pLow)));
+    const float liftedDetail = need(detailBelow, kDetailBelowNone, kDetailBelowFull) *
+                               need(detailDarker, kDetailDarkerNone, kDetailDarkerFull) *
+                               need(stats.pLow, kDetailDarkMost, kDetailLifted);
+    const float greyShadows =
+        std::max(liftedDetail, 1.0f - need(stats.shadowSaturation, kGreyShadows, kColourShadows));
     // Unless the photo was darkened: its channels still reach black, the
     // brightest of them stop a whole stop or more short of a well-exposed
     // bright end, and its shadows keep their colour. A photo of strong
@@ -296,31 +315,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
                            (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
                            need(channelGap, kGapPlain, kGapPlainFull) *
                            need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
-    // Nor is a photo whose channels have far more room to stretch at the
-    // white end than at the black: a fade toward the mean pulls a photo's
-    // ends in alike, so the room its white end has beyond its black end's
-    // is exposure it lacks (a bright, high-key scene shot dark: snow, haze,
-    // a white wall), and stretched about its mean it would stay dark. A
-    // high key is a white one: where the brightest tones are coloured, a
-    // strong colour's narrow luma tells as much room at the white end, and
-    // it holds no blacks: a photo whose channels reach black lost no
-    // contrast at its dark end. And only where the shadows show that they
-    // kept their colour: faded, they went grey; a photo without colour (its
-    // channels no further than its luma) shows neither, and a grey, misty
-    // scene faded is as likely as a white one darkened.
-    const float mean = stats.meanEncoded;
-    const float top = std::max(stats.channelHigh, stats.pHigh),
-                bottom = std::min(stats.channelLow, stats.pLow);
-    const float reach =
-        ((stats.pLow - bottom) + (top - stats.pHigh)) / std::max(0.01f, stats.pHigh - stats.pLow);
-    const float skew = (1.0f - need(stats.highlightSaturation, kWhiteTop, kColourTop)) *
-                       need(bottom, kNoBlacks, 2.0f * kNoBlacks) *
-                       need(reach, kChromaReachNone, kChromaReachFull) *
-                       need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull) *
-                       need(std::log(((kWhiteEnd - mean) / std::max(0.01f, top - mean)) /
-                                     std::max(1.0f, (mean - kBlackEnd) / std::max(0.01f, mean - bottom))),
-                            kSkewNone, kSkewFull);
-    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened) * (1.0f - skew);
+    const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened);
     const float brightEncoded =
         std::min(1.0f, stats.meanEncoded + judgedStretch * (stats.pHigh - stats.meanEncoded));
     const float bright = std::max(1e-4f, srgbToLinear(brightEncoded));

@@ -1,7 +1,8 @@
 // The default correction reads a photo's key: a dusk scene under a neutral
 // light with white snow keeps its exposure and its light's colour, a bright
-// snow scene shot dark is lifted to where its snow belongs, and a faded photo
-// of a strong colour gets back its contrast and no more chroma than it had.
+// snow scene shot dark is lifted to where its snow belongs, a faded street is
+// not, and a faded photo of a strong colour gets back its contrast and no
+// more chroma than it had.
 
 #include <QtTest>
 
@@ -85,6 +86,27 @@ TestImage bearOnSnow(float brightness)
     return img;
 }
 
+// Pale planed wood filling the frame: a light, warm grain with a few thin
+// darker lines; nothing in it near black or white. brightness scales linear
+// light.
+TestImage paleWood(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float ring = std::sin(fx * 40.0f + 3.0f * std::sin(fy * 6.0f));
+        float t = (0.55f + 0.08f * ring) * (1.0f + 0.05f * (hash01(x, y) - 0.5f)) * brightness;
+        float green = 0.9f, blue = 0.62f;
+        if (ring > 0.995f) { // a darker line of the grain
+            t *= 0.6f;
+            green = 0.8f;
+            blue = 0.45f;
+        }
+        encodeLinear(r, g, b, t, green * t, blue * t);
+    });
+    return img;
+}
+
 // A folded blanket of a strong magenta filling the frame, from deep folds to
 // lit ridges.
 TestImage magentaBlanket()
@@ -135,6 +157,44 @@ TestImage starrySky()
     return img;
 }
 
+// A street on an overcast day: a warm grey road fills the frame under a pale
+// sky, a yellow barrier across it; a parked car's tyres and the brown shade
+// under it are its only dark details. brightness scales linear light.
+TestImage overcastStreet(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float grain = 1.0f + 0.08f * (hash01(x, y) - 0.5f);
+        float lr, lg, lb;
+        if (fy < 0.2f) { // the sky
+            lr = 0.42f;
+            lg = 0.44f;
+            lb = 0.47f;
+        } else if (fy > 0.45f && fy < 0.6f && fx > 0.15f && fx < 0.8f && std::fmod(fx * 10.0f, 1.0f) < 0.7f) {
+            lr = 0.55f; // the barrier's yellow boards
+            lg = 0.42f;
+            lb = 0.03f;
+        } else if (fy > 0.3f && fy < 0.38f && fx > 0.05f && fx < 0.4f) { // the car: its tyres, its body
+            const float t = (fx < 0.1f || fx > 0.35f) ? 0.012f : 0.03f;
+            lr = t * 1.1f;
+            lg = t;
+            lb = t * 0.85f;
+        } else if (fy > 0.38f && fy < 0.45f && fx > 0.05f && fx < 0.4f) { // the shade under it
+            lr = 0.09f;
+            lg = 0.06f;
+            lb = 0.035f;
+        } else { // the road
+            const float t = 0.16f + 0.06f * fy;
+            lr = t;
+            lg = t * 0.93f;
+            lb = t * 0.8f;
+        }
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
 double chroma(const Lab &c)
 {
     return std::hypot(c.a, c.b);
@@ -160,7 +220,22 @@ double meanLightnessMoved(const TestImage &a, const TestImage &b)
     return sum / (static_cast<double>(a.width) * a.height);
 }
 
+// Halves a photo's contrast: in lightness alone (its a* and b* kept) or in
+// colour and lightness alike.
+void fade(TestImage &img, bool lightnessOnly)
+{
+    if (lightnessOnly)
+        flattenLightness(img);
+    else
+        flatten(img);
+}
+
+// Draws a scene at a brightness (linear light scaled).
+using Scene = TestImage (*)(float);
+
 } // namespace
+
+Q_DECLARE_METATYPE(Scene)
 
 class EngineKeys : public QObject
 {
@@ -196,27 +271,38 @@ class EngineKeys : public QObject
 
     // A bright scene shot 1.5 EV dark has no true blacks or whites and reads
     // like a faded one, but it is lifted: most of the lightness it lost comes
-    // back, the snow returns near where it was, and the bear's shaded flank
-    // is not pushed toward black.
-    void snowShotDarkIsLifted()
+    // back, the scene returns near where it was, and a shaded part (the
+    // bear's flank) is not pushed toward black. The darker lines of a pale
+    // wood grain are no dark details lifted by a fade: only a fraction of a
+    // stop below the rest, they end its narrow range of tones.
+    void brightSceneShotDarkIsLifted_data()
     {
-        const TestImage right = bearOnSnow(1.0f);
-        TestImage img = bearOnSnow(0.35f);
+        QTest::addColumn<Scene>("scene");
+        QTest::newRow("polar bear on snow") << &bearOnSnow;
+        QTest::newRow("pale wood grain") << &paleWood;
+    }
+
+    void brightSceneShotDarkIsLifted()
+    {
+        QFETCH(Scene, scene);
+        const TestImage right = scene(1.0f);
+        TestImage img = scene(0.35f);
         const Lab before = meanLab(img, 0, kSize), wanted = meanLab(right, 0, kSize);
-        const Lab flankBefore = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
+        const Lab shadeBefore = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
         const ApplyPlan plan = correctByDefault(img);
         const Lab after = meanLab(img, 0, kSize);
-        const Lab flankAfter = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
-        const QString got = QString("strength %1, mean L* %2 -> %3 (shot right %4), flank L* %5 -> %6")
-                                .arg(plan.strength)
-                                .arg(before.L)
-                                .arg(after.L)
-                                .arg(wanted.L)
-                                .arg(flankBefore.L)
-                                .arg(flankAfter.L);
+        const Lab shadeAfter = labAt(img, kSize / 2, static_cast<int>(kSize * 0.68f));
+        const QString got =
+            QString("strength %1, mean L* %2 -> %3 (shot right %4), shade (the bear's flank) L* %5 -> %6")
+                .arg(plan.strength)
+                .arg(before.L)
+                .arg(after.L)
+                .arg(wanted.L)
+                .arg(shadeBefore.L)
+                .arg(shadeAfter.L);
         QVERIFY2(after.L - before.L > 0.5f * (wanted.L - before.L), qPrintable(got));
         QVERIFY2(after.L < wanted.L + 5.0f, qPrintable(got));
-        QVERIFY2(flankAfter.L >= flankBefore.L - 1.0f, qPrintable(got));
+        QVERIFY2(shadeAfter.L >= shadeBefore.L - 1.0f, qPrintable(got));
     }
 
     // A photo that lost only its lightness contrast (its blacks lifted to
@@ -246,6 +332,32 @@ class EngineKeys : public QObject
         QVERIFY2(restoredChroma <= originalChroma * 1.05 + 0.5, qPrintable(got));
     }
 
+    // A dusk faded keeps its exposure and gets its contrast back: its light
+    // is judged as its contrast will give it back, at the top of the range.
+    void fadedDuskKeepsItsExposure_data()
+    {
+        QTest::addColumn<bool>("lightnessOnly");
+        QTest::newRow("colour and lightness faded") << false;
+        QTest::newRow("lightness faded") << true;
+    }
+
+    void fadedDuskKeepsItsExposure()
+    {
+        QFETCH(bool, lightnessOnly);
+        const TestImage original = duskOverSnow(1.0f);
+        TestImage img = original;
+        fade(img, lightnessOnly);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const QString got = QString("strength %1, L* off by %2 faded, %3 restored")
+                                .arg(plan.strength)
+                                .arg(fadedMoved)
+                                .arg(moved);
+        QVERIFY2(plan.strength <= 5, qPrintable(got));
+        QVERIFY2(moved < 0.5 * fadedMoved, qPrintable(got));
+    }
+
     // A night sky as shot spans less than the range, its glow above black
     // and its stars short of white at the brightest half percent: it is dark
     // by intent, not faded, and keeps its tones.
@@ -257,6 +369,44 @@ class EngineKeys : public QObject
         const double moved = meanLightnessMoved(original, img);
         const QString got = QString("strength %1, mean L* moved by %2").arg(plan.strength).arg(moved);
         QVERIFY2(moved < 1.0, qPrintable(got));
+    }
+
+    // An ordinary scene faded has no blacks or whites left and may read like
+    // a bright scene shot dark, its shadows still more coloured than its grey
+    // road; but its darkest details (tyres, the shade under a car) now lie
+    // far off black, lifted with the rest, where darkening would have left
+    // them near black. It gets its contrast back and keeps its exposure;
+    // the same street shot dark is still lifted.
+    void fadedStreetKeepsItsExposure_data()
+    {
+        QTest::addColumn<bool>("lightnessOnly");
+        QTest::newRow("colour and lightness faded") << false;
+        QTest::newRow("lightness faded") << true;
+    }
+
+    void fadedStreetKeepsItsExposure()
+    {
+        QFETCH(bool, lightnessOnly);
+        const TestImage original = overcastStreet(1.0f);
+        TestImage img = original;
+        fade(img, lightnessOnly);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        const ApplyPlan plan = correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        const float meanBefore = meanLab(original, 0, kSize).L, meanAfter = meanLab(img, 0, kSize).L;
+        const QString got = QString("strength %1, mean L* %2 -> %3, L* off by %4 faded, %5 restored")
+                                .arg(plan.strength)
+                                .arg(meanBefore)
+                                .arg(meanAfter)
+                                .arg(fadedMoved)
+                                .arg(moved);
+        QVERIFY2(plan.strength <= 5, qPrintable(got));
+        QVERIFY2(std::fabs(meanAfter - meanBefore) < 3.0f, qPrintable(got));
+        QVERIFY2(moved < 0.6 * fadedMoved, qPrintable(got));
+
+        TestImage dark = overcastStreet(0.35f);
+        const ApplyPlan darkPlan = correctByDefault(dark);
+        QVERIFY2(darkPlan.strength >= 30, qPrintable(QString::number(darkPlan.strength)));
     }
 
     // A faded photo of a strong colour gets back its contrast, and never
