@@ -151,7 +151,7 @@ bool staysWithin(const std::vector<Cell> &cells, const std::vector<int> &label, 
 
 } // namespace
 
-float pupilHueLead(float r, float g, float b)
+float pupilHueLead(float r, float g, float b, float litOrange)
 {
     const float lead = r - std::max(g, b);
     if (lead <= 0.0f)
@@ -159,8 +159,17 @@ float pupilHueLead(float r, float g, float b)
     // Skin, lids, their creases and a brown iris have green above blue (a
     // tenth of red's lead over green or more); a flash's red has next to none.
     const bool red = 10.0f * (g - b) < r - g;
-    const bool orange = r >= 150.0f && 7.0f * b < r;
-    return red || orange ? lead : 0.0f;
+    return red || (r >= litOrange && orangeHue(r, g, b)) ? lead : 0.0f;
+}
+
+bool orangeHue(float r, float g, float b)
+{
+    // A flash's orange red (about 235, 105, 30) has green well above blue,
+    // but far less blue than skin: a small pupil's edge, blurred half and
+    // half with a dark iris, keeps its blue under a third of its red, while
+    // skin and lids, even in warm light, have more. An amber iris is
+    // yellower: its green stands more than halfway from blue to red.
+    return 3.0f * b < r && 20.0f * (g - b) < 9.0f * (r - b);
 }
 
 bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil, float &floorLead)

@@ -24,10 +24,19 @@ struct EyeOpening {
     float slack = 0;
 };
 
+// The least red of an orange flash pupil's pixel, wherever its red is judged
+// without the pupil it belongs to: a dimmer orange is a brown iris's or lid's.
+constexpr float kLitOrange = 150.0f;
+
 // How far red stands above green and blue, in levels, in the hues a flash
-// lights a pupil (green's lead over blue under a tenth of red's over green, or
-// blue under a seventh of a bright red); 0 in any other hue.
-float pupilHueLead(float r, float g, float b);
+// lights a pupil (green's lead over blue under a tenth of red's over green,
+// or an orange red of at least litOrange with blue under a third of it);
+// 0 in any other hue.
+float pupilHueLead(float r, float g, float b, float litOrange = kLitOrange);
+
+// Whether (r, g, b) is in the orange hue of a flash's red rather than the
+// pure or pink one.
+bool orangeHue(float r, float g, float b);
 
 // The red pupil of the eye, if it has one. floorLead is the red lead of the
 // eye's own white and iris plus a margin: the correction changes only pixels

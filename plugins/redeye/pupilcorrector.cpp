@@ -283,10 +283,35 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         return reinterpret_cast<Sample *>(v.row(y)) +
                static_cast<size_t>(x) * static_cast<size_t>(v.channels);
     };
+    // An orange pupil's red fades toward its rim, blended with the iris,
+    // below the least red an orange is judged a pupil's by alone: beside a
+    // pupil whose own red is orange, half of that red still is the pupil's.
+    float litOrange = kLitOrange;
+    {
+        float sum[3] = {};
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const Sample *p = at(x, y);
+                const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
+                if (std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > radius ||
+                    pupilHueLead(c[0], c[1], c[2]) <= floor)
+                    continue;
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += c[k];
+                ++n;
+            }
+        n = std::max(n, 1);
+        // Only an orange pupil: a pure or pink red's rim keeps its hue as
+        // it dims, and a brown iris beside it is no blend of it.
+        const float r = sum[0] / n, g = sum[1] / n, b = sum[2] / n;
+        if (orangeHue(r, g, b) && !(10.0f * (g - b) < r - g))
+            litOrange = std::min(kLitOrange, 0.5f * r);
+    }
     auto isRed = [&](float r, float g, float b) {
         // A red near black shows no red: a lash's or a lid margin's darkest
         // pixels stay as they are.
-        return r >= 32.0f && pupilHueLead(r, g, b) > floor && r >= 1.15f * std::max(g, b);
+        return r >= 32.0f && pupilHueLead(r, g, b, litOrange) > floor && r >= 1.15f * std::max(g, b);
     };
     // The pupil's own red (the mean of its red core) and what surrounds it
     // (the ring just past its soft edge that is not pupil red): a pixel of
@@ -351,10 +376,10 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // The pupil's red as strong as its core's, or half as strong where the
     // flash lights it less toward its rim.
     const float coreLuma = 0.299f * pupil[0] + 0.587f * pupil[1] + 0.114f * pupil[2];
-    const float coreLead = pupilHueLead(pupil[0], pupil[1], pupil[2]);
+    const float coreLead = pupilHueLead(pupil[0], pupil[1], pupil[2], litOrange);
     auto asStrong = [&](const float(&c)[3]) {
         return core > 0 && 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2] >= 0.5f * coreLuma &&
-               pupilHueLead(c[0], c[1], c[2]) >= 0.5f * coreLead;
+               pupilHueLead(c[0], c[1], c[2], litOrange) >= 0.5f * coreLead;
     };
     if (blends)
         grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
@@ -373,7 +398,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // weaker red: it stands above the eye's own, but is no blend.
             if (asStrong(c) && isRed(c[0], c[1], c[2])) {
                 towardGrey(p, ri, bi, scale,
-                           edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2]) - floor) / 8.0f));
+                           edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f));
                 continue;
             }
             // Beside the catchlight, its white blends in too; the catchlight

@@ -28,6 +28,7 @@ constexpr Rgb kWhite{235, 232, 228};
 constexpr Rgb kLash{60, 42, 36};
 constexpr Rgb kPinkRed{202, 150, 154}; // red 1.3 times green and blue
 constexpr Rgb kDeepRed{196, 42, 40};
+constexpr Rgb kOrangeRed{235, 105, 30};
 constexpr int kEyeX[2] = {90, 230}, kEyeY = 70;
 constexpr float kHalfWidth = 34, kHalfHeight = 15, kIris = 13, kPupil = 7;
 
@@ -37,10 +38,10 @@ bool inEllipse(float dx, float dy, float a, float b)
 }
 
 // How much of a disc of `radius` about (cx, cy) covers pixel (x, y), its rim
-// soft over a pixel and a half as a lens draws it.
-float cover(int x, int y, float cx, float cy, float radius)
+// soft over a pixel and a half as a lens draws it, or over `soft` pixels.
+float cover(int x, int y, float cx, float cy, float radius, float soft = 1.5f)
 {
-    return std::clamp((radius - std::hypot(x + 0.5f - cx, y + 0.5f - cy)) / 1.5f + 0.5f, 0.0f, 1.0f);
+    return std::clamp((radius - std::hypot(x + 0.5f - cx, y + 0.5f - cy)) / soft + 0.5f, 0.0f, 1.0f);
 }
 
 void blend(float (&c)[3], const Rgb &to, float a)
@@ -53,8 +54,9 @@ void blend(float (&c)[3], const Rgb &to, float a)
 // A close-up of two eyes, 320 x 140, as a photo cropped to them shows them
 // (no nose, no mouth, so no face is found): skin, each eye's white with its
 // upper lash line, an iris and in it a flash pupil of the given red,
-// brightest in the middle, with a white catchlight off its middle.
-TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2])
+// brightest in the middle, with a white catchlight off its middle; the
+// pupil's rim blurred into the iris over `soft` pixels.
+TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 1.5f)
 {
     TestImage img(320, 140);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -72,7 +74,7 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2])
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / kPupil;
             const float light = std::clamp(1.08f - 0.3f * d * d, 0.7f, 1.08f);
             const Rgb lit{std::min(255.0f, pupil[k].r * light), pupil[k].g * light, pupil[k].b * light};
-            blend(c, lit, cover(x, y, cx, cy, kPupil));
+            blend(c, lit, cover(x, y, cx, cy, kPupil, soft));
             blend(c, {250, 248, 245}, cover(x, y, cx - 2.5f, cy - 2.0f, 1.2f));
         }
         r = c[0] / 255;
@@ -145,11 +147,18 @@ class TestRedEyeFaceless : public QObject
         QTest::addColumn<Rgb>("left");
         QTest::addColumn<Rgb>("right");
         QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<float>("soft");
         const Rgb brown{70, 52, 40}, greyBlue{118, 126, 132};
-        QTest::newRow("pink-red and deep red, brown irises") << kPinkRed << kDeepRed << brown;
-        QTest::newRow("pink-red and deep red, grey-blue irises") << kPinkRed << kDeepRed << greyBlue;
-        QTest::newRow("both pink-red, grey-blue irises") << kPinkRed << kPinkRed << greyBlue;
-        QTest::newRow("both deep red, brown irises") << kDeepRed << kDeepRed << brown;
+        QTest::newRow("pink-red and deep red, brown irises") << kPinkRed << kDeepRed << brown << 1.5f;
+        QTest::newRow("pink-red and deep red, grey-blue irises") << kPinkRed << kDeepRed << greyBlue << 1.5f;
+        QTest::newRow("both pink-red, grey-blue irises") << kPinkRed << kPinkRed << greyBlue << 1.5f;
+        QTest::newRow("both deep red, brown irises") << kDeepRed << kDeepRed << brown << 1.5f;
+        QTest::newRow("both orange-red, brown irises") << kOrangeRed << kOrangeRed << brown << 1.5f;
+        // Blurred into the iris, as an enlarged photo shows them: an orange
+        // pupil then has more blue than a seventh of its red through most of
+        // its disc, and a rim fading below the red a bright orange has.
+        QTest::newRow("both orange-red, blurred, brown irises") << kOrangeRed << kOrangeRed << brown << 3.0f;
+        QTest::newRow("both deep red, blurred, brown irises") << kDeepRed << kDeepRed << brown << 3.5f;
     }
 
     void flashPupilsOfAnEyesCloseUpTurnDark()
@@ -157,7 +166,8 @@ class TestRedEyeFaceless : public QObject
         QFETCH(Rgb, left);
         QFETCH(Rgb, right);
         QFETCH(Rgb, iris);
-        TestImage img = eyesCloseUp({left, right}, {iris, iris});
+        QFETCH(float, soft);
+        TestImage img = eyesCloseUp({left, right}, {iris, iris}, soft);
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
         for (int y = 0; y < img.height; ++y)

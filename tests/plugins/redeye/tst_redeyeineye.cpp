@@ -109,9 +109,11 @@ TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX
 
 // A flash pupil as a camera records it, drawn over the iris of `img` (whose
 // gaze is gazeX, gazeY): brightest in the middle, its rim blended into the
-// iris over a pixel and a half, a white catchlight off its middle, and only
+// iris over `soft` pixels (a pixel and a half through a sharp lens, more
+// where the photo was enlarged), a white catchlight off its middle, and only
 // where the opening shows it (the upper lid covers a raised pupil).
-void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, float gazeY)
+void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, float gazeY,
+                     float soft = 1.5f)
 {
     for (int ex : kEyeX) {
         const float cx = float(ex) + 0.5f + gazeX, cy = float(kEyeY) + 0.5f + gazeY;
@@ -123,7 +125,7 @@ void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, 
                 // Coverage of the disc and of the catchlight, by 4 x 4 samples
                 // blurred by the lens.
                 const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-                const float cover = std::clamp((radius - d) / 1.5f + 0.5f, 0.0f, 1.0f);
+                const float cover = std::clamp((radius - d) / soft + 0.5f, 0.0f, 1.0f);
                 const float glint =
                     std::clamp((1.2f - std::hypot(x + 0.5f - gx, y + 0.5f - gy)) / 0.8f + 0.5f, 0.0f, 1.0f);
                 if (cover <= 0)
@@ -348,6 +350,52 @@ class TestRedEyeInEye : public QObject
                             QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
                     }
                 }
+        }
+    }
+
+    // Pupils blurred into a dark iris, as a small pupil or an enlarged photo
+    // shows them, are found and lose their red whatever the flash's red: an
+    // orange one has, through most of its disc, more blue than a seventh of
+    // its red, and a rim fading below the red a bright orange has. The iris
+    // beyond the blur, the whites, the lids and the skin keep every pixel.
+    void blurredPupilsLoseTheirRed_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("gazeX");
+        QTest::addColumn<float>("soft");
+        QTest::newRow("orange-red") << Rgb{235, 105, 30} << 0.0f << 3.0f;
+        QTest::newRow("orange-red, looking aside") << Rgb{235, 105, 30} << 7.0f << 3.0f;
+        QTest::newRow("orange-red, less blurred") << Rgb{235, 105, 30} << 0.0f << 2.0f;
+        QTest::newRow("deep red") << Rgb{200, 40, 45} << 0.0f << 3.0f;
+        QTest::newRow("pink-red at 1.5 times") << Rgb{225, 145, 150} << 0.0f << 3.0f;
+    }
+
+    void blurredPupilsLoseTheirRed()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, gazeX);
+        QFETCH(float, soft);
+        const float radius = 5;
+        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        for (float offset : {0.0f, 3.0f}) {
+            const TestImage plain = face(kDarkIris, kDarkIris, 0, gazeX, 0, kDarkLash);
+            TestImage img = plain;
+            drawFlashPupils(img, red, radius, gazeX, 0, soft);
+            const TestImage before = img;
+            QCOMPARE(correctInEyes(img, offset), 2);
+            for (int ex : kEyeX)
+                for (int y = kEyeY - 12; y <= kEyeY + 12; ++y)
+                    for (int x = ex - 30; x <= ex + 30; ++x) {
+                        const float d = std::hypot(x + 0.5f - (ex + 0.5f + gazeX), y + 0.5f - (kEyeY + 0.5f));
+                        const QString at = QStringLiteral("%1,%2 (offset %3)").arg(x).arg(y).arg(offset);
+                        // The disc itself, its catchlight aside.
+                        if (d <= radius - 0.5f && redLead(before, x, y) > irisLead + 6)
+                            QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
+                        if (d > radius + soft + 2.5f)
+                            for (int c = 0; c < 3; ++c)
+                                QVERIFY2(img.get(x, y, c) == before.get(x, y, c),
+                                         qPrintable(at + " changed"));
+                    }
         }
     }
 
