@@ -8,9 +8,11 @@
 
 #include "plugins/redeye/pupilcorrector.h"
 #include "plugins/redeye/pupilfinder.h"
+#include "tests/plugins/redeye/redeyecalls.h"
 #include "tests/plugins/testimage.h"
 
 using lumetta::test::kernelView;
+using lumetta::test::redLead;
 using lumetta::test::TestImage;
 
 namespace
@@ -67,12 +69,6 @@ TestImage face(const Rgb &iris, float pupilRadius, PupilAt pupilAt, bool soft = 
 TestImage face(const Rgb &iris, const Rgb &pupil)
 {
     return face(iris, float(kPupil), [&](float) { return pupil; });
-}
-
-// How far red stands above green and blue, in levels.
-float redLead(const TestImage &img, int x, int y)
-{
-    return 255 * (img.get(x, y, 0) - std::max(img.get(x, y, 1), img.get(x, y, 2)));
 }
 
 // Every pupil the finder reports, corrected.

@@ -12,8 +12,12 @@
 #include <functional>
 
 #include "plugins/redeye/redeyeapi.h"
+#include "tests/plugins/redeye/redeyecalls.h"
 #include "tests/plugins/testimage.h"
 
+using lumetta::test::correctEveryRegion;
+using lumetta::test::describe;
+using lumetta::test::redLead;
 using lumetta::test::TestImage;
 
 namespace
@@ -84,18 +88,6 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 
     return img;
 }
 
-RedEyeImageDesc describe(TestImage &img)
-{
-    RedEyeImageDesc d = {};
-    d.size = sizeof d;
-    d.width = img.width;
-    d.height = img.height;
-    d.format = RE_FORMAT_BGR24;
-    d.stride = int32_t(img.stride);
-    d.pixels = img.data();
-    return d;
-}
-
 // The whole photo searched as the analysis does without a face, and every
 // region found corrected. Returns the regions found.
 int correctWithoutFaces(TestImage &img)
@@ -105,17 +97,7 @@ int correctWithoutFaces(TestImage &img)
     ReListInit(&found);
     if (ReDetectAutoEx(&d, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found) != RE_OK)
         return -1;
-    int n = 0;
-    for (const ReRegion *r = ReListNext(&found, nullptr); r; r = ReListNext(&found, r))
-        ++n;
-    ReCorrectRegions(&d, &found, 0, 0, 0);
-    ReListEmpty(&found);
-    return n;
-}
-
-float redLead(const TestImage &img, int x, int y)
-{
-    return 255 * (img.get(x, y, 0) - std::max(img.get(x, y, 1), img.get(x, y, 2)));
+    return correctEveryRegion(d, &found);
 }
 
 // Round red things on a 320 x 140 ground, drawn by `paint` over `ground`.

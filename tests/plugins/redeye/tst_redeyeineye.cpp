@@ -12,8 +12,12 @@
 #include <cmath>
 
 #include "plugins/redeye/redeyeapi.h"
+#include "tests/plugins/redeye/redeyecalls.h"
 #include "tests/plugins/testimage.h"
 
+using lumetta::test::correctEveryRegion;
+using lumetta::test::describe;
+using lumetta::test::redLead;
 using lumetta::test::TestImage;
 
 namespace
@@ -144,18 +148,6 @@ void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, 
     }
 }
 
-RedEyeImageDesc describe(TestImage &img)
-{
-    RedEyeImageDesc d = {};
-    d.size = sizeof d;
-    d.width = img.width;
-    d.height = img.height;
-    d.format = RE_FORMAT_BGR24;
-    d.stride = int32_t(img.stride);
-    d.pixels = img.data();
-    return d;
-}
-
 // Each eye searched in its opening, placed `offset` pixels off as landmarks
 // may be, and every pupil found corrected. Returns the pupils found.
 int correctInEyes(TestImage &img, float offset = 0, float slack = 3)
@@ -174,17 +166,7 @@ int correctInEyes(TestImage &img, float offset = 0, float slack = 3)
         if (ReDetectAutoEx(&d, nullptr, &o, nullptr, nullptr, 0x7000000 | RE_DETECT_IN_EYE, &found) != RE_OK)
             return -1;
     }
-    int n = 0;
-    for (const ReRegion *r = ReListNext(&found, nullptr); r; r = ReListNext(&found, r))
-        ++n;
-    ReCorrectRegions(&d, &found, 0, 0, 0);
-    ReListEmpty(&found);
-    return n;
-}
-
-float redLead(const TestImage &img, int x, int y)
-{
-    return 255 * (img.get(x, y, 0) - std::max(img.get(x, y, 1), img.get(x, y, 2)));
+    return correctEveryRegion(d, &found);
 }
 
 } // namespace
