@@ -22,7 +22,8 @@
 // with an open mouth teeth whitening at its default 50, the L* lift of six
 // columns of the teeth from corner to corner (the least against the most) and
 // its a*b* cast; Full Body toning's moved non-skin pixels off the faces.
-// Automatic red-eye (pupils found in the eyes, corrected as the library does):
+// Automatic red-eye (pupils found in each annotated eye's opening, corrected as the
+// platform corrects a found face's eyes):
 // pixels changed on photos without red eyes (target 0); and on the same photos
 // with flash-red pupils painted into every annotated eye, the pupils found and
 // the share of their red pixels that keep their red (slits of eyes hold no round
@@ -56,6 +57,7 @@
 #include "platform/faces/faceconfiguration.h"
 #include "platform/faces/faceenginestate.h"
 #include "platform/faces/faceretouching.h"
+#include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/pupilcorrector.h"
 #include "plugins/redeye/pupilfinder.h"
 
@@ -199,40 +201,43 @@ int redLead(const QImage &img, int x, int y)
     return p[0] - std::max(p[1], p[2]);
 }
 
-// Red pupils searched for in the whole photo and corrected where they lie in an eye
-// (each eye's contour box grown by half on every side, as the platform searches);
-// the box around each corrected pupil. SHOW_MOVED prints samples across each from `original`.
+// Red pupils searched for in each annotated eye's opening and corrected as the
+// platform does with the eyes of a face it found (the landmarks' opening, a
+// tenth of its half width and a pixel of slack); the box around each corrected
+// pupil. SHOW_MOVED prints samples across each from `original`.
 QVector<QRect> correctRedEyes(QImage &img, const QVector<QVector<QPointF>> &faces, const QImage &original)
 {
     // Packed 8-bit R, G, B.
     const lumetta::px::PixelView v{img.bits(), img.width(), img.height(), img.bytesPerLine(), 3, false, true};
-    QVector<QRectF> eyeBoxes;
+    QVector<QRect> corrected;
     for (const QVector<QPointF> &p : faces)
         for (int first : {36, 42}) {
             const QRectF b = QPolygonF(p.mid(first, 6)).boundingRect();
-            eyeBoxes << b.adjusted(-b.width() / 2, -b.height() / 2, b.width() / 2, b.height() / 2);
-        }
-    QVector<QRect> corrected;
-    for (const lumetta::redeye::Pupil &pupil : lumetta::redeye::findPupils(v, {})) {
-        bool inEye = false;
-        for (const QRectF &b : eyeBoxes)
-            inEye = inEye || b.contains(pupil.centreX, pupil.centreY);
-        if (!inEye)
-            continue;
-        lumetta::redeye::correctPupil(v, pupil.centreX, pupil.centreY, pupil.radius);
-        const int reach = int(std::ceil(4.0f * pupil.radius)) + 8;
-        corrected << QRect(int(pupil.centreX) - reach, int(pupil.centreY) - reach, 2 * reach + 1,
-                           2 * reach + 1);
-        if (qEnvironmentVariableIsSet("SHOW_MOVED")) {
-            std::printf("    pupil at %.0f,%.0f radius %.1f:", pupil.centreX, pupil.centreY, pupil.radius);
-            for (int dx = -8; dx <= 8; dx += 2) {
-                const int x = std::clamp(int(pupil.centreX) + dx, 0, original.width() - 1);
-                const uchar *q = original.constScanLine(int(pupil.centreY)) + 3 * x;
-                std::printf(" (%d %d %d)", q[0], q[1], q[2]);
+            lumetta::redeye::EyeOpening eye;
+            eye.centreX = float(b.center().x());
+            eye.centreY = float(b.center().y());
+            eye.halfWidth = float(b.width() / 2);
+            eye.halfHeight = float(b.height() / 2);
+            eye.slack = 0.1f * eye.halfWidth + 1.0f;
+            lumetta::redeye::Pupil pupil;
+            float floorLead = 0;
+            if (!lumetta::redeye::findPupilInEye(v, eye, pupil, floorLead))
+                continue;
+            lumetta::redeye::correctPupilInEye(v, pupil.centreX, pupil.centreY, pupil.radius, floorLead);
+            const int reach = int(std::ceil(4.0f * pupil.radius)) + 8;
+            corrected << QRect(int(pupil.centreX) - reach, int(pupil.centreY) - reach, 2 * reach + 1,
+                               2 * reach + 1);
+            if (qEnvironmentVariableIsSet("SHOW_MOVED")) {
+                std::printf("    pupil at %.0f,%.0f radius %.1f:", pupil.centreX, pupil.centreY,
+                            pupil.radius);
+                for (int dx = -8; dx <= 8; dx += 2) {
+                    const int x = std::clamp(int(pupil.centreX) + dx, 0, original.width() - 1);
+                    const uchar *q = original.constScanLine(int(pupil.centreY)) + 3 * x;
+                    std::printf(" (%d %d %d)", q[0], q[1], q[2]);
+                }
+                std::printf("\n");
             }
-            std::printf("\n");
         }
-    }
     return corrected;
 }
 
