@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/facesearchcopy.h"
 #include "faceengine/core/sfbengineops.h"
 #include "plugins/facekit/landmarkslots.h"
 #include "tests/faceengine/annotatedfaces.h"
@@ -151,16 +152,16 @@ struct Remade {
     AnnotatedPhoto marked;
 };
 
-// The photo on a canvas of its mean colour whose long side is twenty times
+// The photo on a canvas of its mean colour whose long side is `faces` times
 // its median marked face: a group photo's small faces.
-Remade withFacesOfATwentieth(const QImage &photo, const AnnotatedPhoto &marked)
+Remade withSmallFaces(const QImage &photo, const AnnotatedPhoto &marked, int faces)
 {
     std::vector<int> widths;
     for (const AnnotatedFace &f : marked.faces)
         widths.push_back(f.box.width());
     std::sort(widths.begin(), widths.end());
     const int longer = std::max(photo.width(), photo.height());
-    const int side = std::max(longer, 20 * widths[widths.size() / 2]);
+    const int side = std::max(longer, faces * widths[widths.size() / 2]);
     const double k = double(side) / longer;
     const QSize size(int(std::lround(photo.width() * k)), int(std::lround(photo.height() * k)));
     const QPoint at((size.width() - photo.width()) / 2, (size.height() - photo.height()) / 2);
@@ -194,8 +195,20 @@ int halfOf(const QString &fileName)
     return QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Md5).at(0) & 1;
 }
 
-// Each marked face takes the found face that overlaps it most, once.
-void score(SFBEngine *engine, const AnnotatedPhoto &marked, const Found &found, Tally &t)
+// The side of a marked face in the copy the faces are searched on: whether a
+// face missed was below the detector's window there.
+double copySide(const QSize &photo, const QRect &box)
+{
+    const int longer = std::max(photo.width(), photo.height());
+    return longer > int(lumetta::px::kFaceSearchSide)
+               ? box.width() * double(lumetta::px::kFaceSearchSide) / longer
+               : box.width();
+}
+
+// Each marked face takes the found face that overlaps it most, once; with
+// LUMETTA_BENCH_VERBOSE set and sayMissed, the faces missed are named.
+void score(SFBEngine *engine, const AnnotatedPhoto &marked, const QSize &photo, const Found &found, Tally &t,
+           bool sayMissed = true)
 {
     std::vector<bool> taken(size_t(std::max(found.count, 0)), false);
     for (const AnnotatedFace &truth : marked.faces) {
@@ -211,8 +224,12 @@ void score(SFBEngine *engine, const AnnotatedPhoto &marked, const Found &found, 
                 bestIou = iou;
             }
         }
-        if (best < 0)
+        if (best < 0) {
+            if (sayMissed && std::getenv("LUMETTA_BENCH_VERBOSE"))
+                std::printf("    missed face at %d %d width %d (%.1f pixels of the search's copy)\n",
+                            truth.box.x(), truth.box.y(), truth.box.width(), copySide(photo, truth.box));
             continue;
+        }
         taken[size_t(best)] = true;
         ++t.found;
         t.iouSum += bestIou;
@@ -264,8 +281,9 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                 continue;
             ++t.photos;
             const int before = t.found;
-            score(engine, marked, found, t);
-            score(engine, marked, found, upright[halfOf(QFileInfo(marked.file).fileName())]);
+            const QSize size(image.image.width, image.image.height);
+            score(engine, marked, size, found, t);
+            score(engine, marked, size, found, upright[halfOf(QFileInfo(marked.file).fileName())], false);
             std::printf("  %-28s %2d marked, %2d matched, %2d found, %6.1f ms (processor %6.1f ms)\n",
                         qPrintable(marked.file), int(marked.faces.size()), t.found - before, int(found.count),
                         t.detectMs.back(), t.detectCpuMs.back());
@@ -283,9 +301,11 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                     t.detectCpuMs.back());
     }
     // The same photos made over: faces of a twentieth of the long side, and
-    // stored turned by each quarter; each half of the photos on its own.
+    // of a twenty-fourth, a little below the detector's window in the search's
+    // copy (where the tuning half misses faces too), and stored turned by each
+    // quarter; each half of the photos on its own.
     const int turns[] = {90, 180, 270};
-    Tally small[2], turned[3][2];
+    Tally small[2], smaller[2], turned[3][2];
     for (const QString &file : input.annotationFiles) {
         const QString folder = QFileInfo(file).absolutePath() + '/';
         for (const AnnotatedPhoto &marked : readAnnotatedPhotos(file)) {
@@ -294,7 +314,8 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                 continue;
             const int half = halfOf(QFileInfo(marked.file).fileName());
             std::vector<std::pair<Remade, Tally *>> made = {
-                {withFacesOfATwentieth(photo, marked), &small[half]}};
+                {withSmallFaces(photo, marked, 20), &small[half]},
+                {withSmallFaces(photo, marked, 24), &smaller[half]}};
             for (int i = 0; i < 3; ++i)
                 made.emplace_back(turnedBy(photo, marked, turns[i]), &turned[i][half]);
             for (auto &[remade, tally] : made) {
@@ -302,7 +323,7 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                 Found found;
                 detectIn(engine, remade.photo, 1, image, found, *tally);
                 const int before = tally->found;
-                score(engine, remade.marked, found, *tally);
+                score(engine, remade.marked, remade.photo.size(), found, *tally);
                 if (std::getenv("LUMETTA_BENCH_VERBOSE"))
                     std::printf("  %s made over, %d x %d: %d of %d matched, %d found\n",
                                 qPrintable(marked.file), remade.photo.width(), remade.photo.height(),
@@ -348,6 +369,7 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
     };
     byHalf("the marked photos as they are", upright);
     byHalf("the marked photos on a canvas whose long side is 20 faces wide", small);
+    byHalf("the marked photos on a canvas whose long side is 24 faces wide", smaller);
     for (int i = 0; i < 3; ++i)
         byHalf(qPrintable(QStringLiteral("the marked photos stored turned by %1 degrees").arg(turns[i])),
                turned[i]);

@@ -6,7 +6,8 @@
 // over the eye distance (all points and the mouth's), the class each found
 // face gets, and the wall time of the detection per photo (all cores). Then
 // the same photos made over: on a canvas whose long side is twenty times their
-// median face (a group photo's small faces), and stored turned by a quarter.
+// median face (a group photo's small faces) and twenty-four times, and stored
+// turned by a quarter.
 
 #include <QString>
 #include <QStringList>
