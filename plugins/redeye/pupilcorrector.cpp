@@ -352,6 +352,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // two and three steps from its red. A dilated pupil leaves only a thin
     // iris, and a ring at a fixed distance would find the white or the lids
     // beyond it instead.
+    const std::vector<std::uint8_t> redAt = nearRed;
     std::vector<std::uint8_t> band = nearRed;
     dilate(band, bw, bh, 3);
     dilate(nearRed, bw, bh, 1);
@@ -373,6 +374,64 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     if (core > 0)
         for (float &c : pupil)
             c /= static_cast<float>(core);
+    // A pupil's catchlight, blurred across a pixel or two, may never reach
+    // white: it shows as the pupil's red lifted toward white in every
+    // channel, too pale for the pupil's hue, and ringed by the pupil's red.
+    // Skin or a lid at a deep red pupil's rim is lighter than the pupil in
+    // every channel too, but has the pupil's red on one side only. Such a
+    // pixel is part pupil however red the pupil beyond it, so it need not
+    // fade outward.
+    std::vector<std::uint8_t> lifted(nearGlint.size(), 0);
+    if (core > 0) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const size_t i =
+                    static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
+                bool toWhite =
+                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= radius + 0.5f;
+                for (int k = 0; k < 3; ++k)
+                    toWhite = toWhite && was[i][k] - pupil[k] >= 0.15f * (255.0f - pupil[k]) - 4.0f;
+                lifted[i] = toWhite;
+            }
+        // Each patch of such pixels is kept when most of what borders it is
+        // the pupil's red.
+        std::vector<std::uint8_t> seen(lifted.size(), 0), border(lifted.size(), 0);
+        std::vector<int> patch, stack;
+        for (size_t s = 0; s < lifted.size(); ++s) {
+            if (!lifted[s] || seen[s])
+                continue;
+            patch.clear();
+            stack.assign(1, static_cast<int>(s));
+            seen[s] = 1;
+            int edges = 0, redEdges = 0;
+            while (!stack.empty()) {
+                const int i = stack.back(), x = i % bw, y = i / bw;
+                stack.pop_back();
+                patch.push_back(i);
+                const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                for (const auto &n : next) {
+                    if (n[0] < 0 || n[1] < 0 || n[0] >= bw || n[1] >= bh) {
+                        ++edges;
+                        continue;
+                    }
+                    const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + n[0];
+                    if (lifted[j]) {
+                        if (!seen[j]) {
+                            seen[j] = 1;
+                            stack.push_back(static_cast<int>(j));
+                        }
+                    } else if (!border[j]) {
+                        border[j] = 1;
+                        ++edges;
+                        redEdges += redAt[j];
+                    }
+                }
+            }
+            const bool ringed = 4 * redEdges >= 3 * edges;
+            for (const int i : patch)
+                lifted[static_cast<size_t>(i)] = ringed;
+        }
+    }
     // The pupil's red as strong as its core's, or half as strong where the
     // flash lights it less toward its rim.
     const float coreLuma = 0.299f * pupil[0] + 0.587f * pupil[1] + 0.114f * pupil[2];
@@ -406,7 +465,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // no blend with it.
             const size_t i =
                 static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
-            const bool glint = nearGlint[i] && d <= radius + 0.5f;
+            const bool glint = (nearGlint[i] && d <= radius + 0.5f) || lifted[i];
             const float share = !blends || !nearRed[i] ? 0.0f
                                 : glint                ? pupilShareAmong(c, pupil, dark, kWhite, 1e9f)
                                                        : pupilShareAmong(c, pupil, dark, light, 14.0f);
@@ -416,7 +475,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // holds less of it. A lid or skin beside a pupil raised under the
             // lid may pass for a blend, but the lid beyond it passes for the
             // same one.
-            if (d > radius - 1.0f) {
+            if (d > radius - 1.0f && !lifted[i]) {
                 const int ox =
                     std::clamp(x + static_cast<int>(std::lround((static_cast<float>(x) - cx) / d)), x0, x1);
                 const int oy =

@@ -115,9 +115,10 @@ TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX
 // gaze is gazeX, gazeY): brightest in the middle, its rim blended into the
 // iris over `soft` pixels (a pixel and a half through a sharp lens, more
 // where the photo was enlarged), a white catchlight off its middle, and only
-// where the opening shows it (the upper lid covers a raised pupil).
+// where the opening shows it (the upper lid covers a raised pupil). A small
+// pupil's catchlight, smaller than a pixel (glintRadius), never shows white.
 void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, float gazeY,
-                     float soft = 1.5f)
+                     float soft = 1.5f, float glintRadius = 1.2f)
 {
     for (int ex : kEyeX) {
         const float cx = float(ex) + 0.5f + gazeX, cy = float(kEyeY) + 0.5f + gazeY;
@@ -130,8 +131,8 @@ void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, 
                 // blurred by the lens.
                 const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
                 const float cover = std::clamp((radius - d) / soft + 0.5f, 0.0f, 1.0f);
-                const float glint =
-                    std::clamp((1.2f - std::hypot(x + 0.5f - gx, y + 0.5f - gy)) / 0.8f + 0.5f, 0.0f, 1.0f);
+                const float glint = std::clamp(
+                    (glintRadius - std::hypot(x + 0.5f - gx, y + 0.5f - gy)) / 0.8f + 0.5f, 0.0f, 1.0f);
                 if (cover <= 0)
                     continue;
                 const float light = std::clamp(1.08f - 0.3f * (d / radius) * (d / radius), 0.7f, 1.08f);
@@ -167,6 +168,22 @@ int correctInEyes(TestImage &img, float offset = 0, float slack = 3)
             return -1;
     }
     return correctEveryRegion(d, &found);
+}
+
+// A pixel for a failure's message: where it is, with the opening's offset,
+// and its colour before and after the correction.
+QString describePixel(const TestImage &before, const TestImage &after, int x, int y, float offset)
+{
+    return QStringLiteral("%1,%2 (offset %3) was %4,%5,%6 is %7,%8,%9")
+        .arg(x)
+        .arg(y)
+        .arg(offset)
+        .arg(255 * before.get(x, y, 0))
+        .arg(255 * before.get(x, y, 1))
+        .arg(255 * before.get(x, y, 2))
+        .arg(255 * after.get(x, y, 0))
+        .arg(255 * after.get(x, y, 1))
+        .arg(255 * after.get(x, y, 2));
 }
 
 } // namespace
@@ -315,16 +332,7 @@ class TestRedEyeInEye : public QObject
             QCOMPARE(correctInEyes(img, offset), 2);
             for (int y = 0; y < img.height; ++y)
                 for (int x = 0; x < img.width; ++x) {
-                    const QString at = QStringLiteral("%1,%2 (offset %3) was %4,%5,%6 is %7,%8,%9")
-                                           .arg(x)
-                                           .arg(y)
-                                           .arg(offset)
-                                           .arg(255 * before.get(x, y, 0))
-                                           .arg(255 * before.get(x, y, 1))
-                                           .arg(255 * before.get(x, y, 2))
-                                           .arg(255 * img.get(x, y, 0))
-                                           .arg(255 * img.get(x, y, 1))
-                                           .arg(255 * img.get(x, y, 2));
+                    const QString at = describePixel(before, img, x, y, offset);
                     if (flashedAt(x, y)) {
                         QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
                     } else {
@@ -332,6 +340,45 @@ class TestRedEyeInEye : public QObject
                             QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
                     }
                 }
+        }
+    }
+
+    // A small pupil's catchlight, smaller than a pixel, lifts the pupil's red
+    // toward white without showing white: those pixels are pupil too and
+    // lose their red with the rest of its disc, and nothing beyond the iris
+    // changes.
+    void smallPupilsLoseTheRedAroundTheirCatchlight_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("pupilRadius");
+        QTest::newRow("orange-red") << Rgb{235, 105, 30} << 3.5f;
+        QTest::newRow("orange-red, smaller") << Rgb{235, 105, 30} << 2.5f;
+        QTest::newRow("deep red") << Rgb{196, 42, 40} << 3.5f;
+        QTest::newRow("deep red, smaller") << Rgb{196, 42, 40} << 2.5f;
+    }
+
+    void smallPupilsLoseTheRedAroundTheirCatchlight()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, pupilRadius);
+        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        for (float offset : {0.0f, 3.0f}) {
+            TestImage img = face(kDarkIris, kDarkIris, 0, 0, 0, kDarkLash);
+            drawFlashPupils(img, red, pupilRadius, 0, 0, 1.5f, 0.4f);
+            const TestImage before = img;
+            QCOMPARE(correctInEyes(img, offset), 2);
+            for (int ex : kEyeX)
+                for (int y = kEyeY - 12; y <= kEyeY + 12; ++y)
+                    for (int x = ex - 30; x <= ex + 30; ++x) {
+                        const float d = std::hypot(x - float(ex), y - float(kEyeY));
+                        const QString at = describePixel(before, img, x, y, offset);
+                        if (d <= pupilRadius - 0.5f)
+                            QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
+                        else if (d > kIris + 1)
+                            for (int c = 0; c < 3; ++c)
+                                QVERIFY2(img.get(x, y, c) == before.get(x, y, c),
+                                         qPrintable(at + " changed"));
+                    }
         }
     }
 
