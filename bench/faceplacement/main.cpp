@@ -33,7 +33,8 @@
 // face kit's: where the retouching lands when the landmarks are right.
 // SHOW_MOVED=1 in the environment prints a sample of the moved non-skin pixels
 // and each pupil the red-eye pass corrects, SHOW_TEETH=1 each changed pixel of
-// the lip features coloured as teeth are (and their surroundings enlarged);
+// the lip features coloured as teeth are (and their surroundings enlarged), SHOW_CORE=1 each
+// changed pixel of an eye opening's core, where it lies in the opening and its colour before and after;
 // LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text] measures only
 // the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
 // PORTRAITS=file:side[,...] only saves crops of each eye feature and the teeth

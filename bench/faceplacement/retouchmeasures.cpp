@@ -19,7 +19,12 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
                                                         const QVector<QPointF> &points)
 {
     EyeCore out;
+    const bool show = qEnvironmentVariableIsSet("SHOW_CORE");
     for (int first : {36, 42}) {
+        // Where in the annotated opening's box a changed pixel lies (0..1
+        // across from its first point's side, down from its top) tells a lid
+        // line crossing the rim from a corner or the whole outline misplaced.
+        const QRectF opening = QPolygonF(points.mid(first, 6)).boundingRect();
         QPointF centre;
         for (int i = 0; i < 6; ++i)
             centre += points[first + i] / 6;
@@ -33,8 +38,16 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
                     continue;
                 ++out.pixels;
                 const uchar *p = before.constScanLine(y) + 3 * x, *q = after.constScanLine(y) + 3 * x;
-                out.changed +=
+                const bool changed =
                     std::abs(p[0] - q[0]) >= 3 || std::abs(p[1] - q[1]) >= 3 || std::abs(p[2] - q[2]) >= 3;
+                out.changed += changed;
+                if (changed && show)
+                    std::printf(
+                        "\n    core pixel %d,%d of eye %d (%.2f across, %.2f down its %.0fx%.0f opening): "
+                        "RGB %d,%d,%d -> %d,%d,%d",
+                        x, y, first == 36 ? 0 : 1, (x - opening.left()) / opening.width(),
+                        (y - opening.top()) / opening.height(), opening.width(), opening.height(), p[0], p[1],
+                        p[2], q[0], q[1], q[2]);
             }
     }
     return out;

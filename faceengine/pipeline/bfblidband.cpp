@@ -155,11 +155,18 @@ constexpr double kMostOpenAbove = 1.0 / 6, kMostOpenBelow = 0.1;
 // of the difference off the rim; on a sharp photo it stays on the rim.
 constexpr double kSharpEdge = 1.5, kBlurMargin = 0.5;
 
-// How far (in eye widths) the make-up under the eye keeps off the rim of the
-// eye whose outline of n points is given: see kBlurMargin. The eye's box
-// (grown by a tenth of its width) is read from `luma` (rows `stride` apart)
-// where it lies inside `within`.
-double blurMargin(const BFBPoint *contour, int32_t n, const uint8_t *luma, int32_t stride,
+// On a small eye (narrower than the first width, fading out by the second) the
+// opening is a few pixels high and the rim search above too short to find its
+// rim, while a soft photo leaves its landmarks a pixel or two off all round:
+// there the line over and under the eye keeps off the outline by as many
+// pixels as the photo's edges are wider than a sharp one's, this many at most.
+// A sharp small eye keeps its line on the rim, and a larger one's rim is found.
+constexpr double kSmallEye = 24, kLargerEye = 36, kMostSmallEyeMargin = 2;
+
+// How many pixels wider than a sharp edge's the edges round the eye whose
+// outline of n points is given are. The eye's box (grown by a tenth of its
+// width) is read from `luma` (rows `stride` apart) where it lies inside `within`.
+double blurSpread(const BFBPoint *contour, int32_t n, const uint8_t *luma, int32_t stride,
                   const BFBRect &within)
 {
     if (n < 4 || !luma)
@@ -179,7 +186,20 @@ double blurMargin(const BFBPoint *contour, int32_t n, const uint8_t *luma, int32
         return 0;
     const double edge = BFB_EdgeWidth(luma + int64_t(y0 - within.y) * stride + (x0 - within.x), stride,
                                       x1 - x0 + 1, y1 - y0 + 1);
-    return kBlurMargin * std::max(0.0, edge - kSharpEdge) / width;
+    return std::max(0.0, edge - kSharpEdge);
+}
+
+// How far (in eye widths) the make-up keeps off the outline of an eye `width`
+// pixels wide whose edges are `spread` pixels wider than sharp ones: under the
+// eye (see kBlurMargin) and over it (see kSmallEye).
+void blurMargins(double width, double spread, double *below, double *above)
+{
+    *below = *above = 0;
+    if (width <= 0)
+        return;
+    const double small = std::clamp((kLargerEye - width) / (kLargerEye - kSmallEye), 0.0, 1.0);
+    *above = small * std::min(kMostSmallEyeMargin, spread) / width;
+    *below = std::max(kBlurMargin * spread / width, *above);
 }
 
 } // namespace
@@ -264,8 +284,22 @@ class LidGeometry
     // The eye's width in pixels.
     double width() const { return m_width; }
 
-    // Under the eye the band and the line are laid this many pixels out from the outline.
-    void layOutBelow(double pixels) { m_offsetBelow = std::max(0.0, pixels); }
+    // Over and under the eye the band and the line are laid this many pixels
+    // out from the outline (blended as the band turns past the corners).
+    void layOut(double below, double above)
+    {
+        m_offsetBelow = std::max(0.0, below);
+        m_offsetAbove = std::max(0.0, above);
+    }
+
+    // How far out from the outline the band starts at (x, y), in eye widths.
+    double offset(double x, double y) const
+    {
+        if (m_width <= 0)
+            return 0;
+        const double up = upShare(x, y);
+        return ((1 - up) * m_offsetBelow + up * m_offsetAbove) / m_width;
+    }
 
     // How far (x, y) counts as over the eye, 0..1: whole on the upper lid's
     // side of the corners' line, nothing a tenth of the eye's width under it.
@@ -325,7 +359,8 @@ class LidGeometry
             return;
         }
         const double farthest = std::max(end, reach);
-        const double nearest = std::max(0.0, std::sqrt(nearest2) - (1 - up) * m_offsetBelow);
+        const double nearest =
+            std::max(0.0, std::sqrt(nearest2) - (1 - up) * m_offsetBelow - up * m_offsetAbove);
         if (nearest >= farthest) {
             *keep = 0;
             return;
@@ -364,7 +399,7 @@ class LidGeometry
     int m_n = 0, m_inner = 0;
     double m_x[kMostOutline], m_y[kMostOutline];
     double m_ex[kMostOutline], m_ey[kMostOutline], m_invLength[kMostOutline], m_slope[kMostOutline];
-    double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1, m_offsetBelow = 0;
+    double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1, m_offsetBelow = 0, m_offsetAbove = 0;
 };
 
 // The lid's own skin round an eye, from the ring a little way out from the
@@ -657,7 +692,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                 saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
         }
     }
-    const double margin = bounded ? blurMargin(contour, n, saved, box.width, box) : 0;
+    const double spread = bounded ? blurSpread(contour, n, saved, box.width, box) : 0;
     SFBResult code = SFB_OK;
     for (const BFBMakeupTemplate *r : records) {
         const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
@@ -683,10 +718,11 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     std::copy(contour, contour + n, rim);
     skin.openToRim(rim, n);
     const LidGeometry opening(rim, n, scaled);
-    // On a soft photo the line under the eye keeps off the rim by the margin,
-    // whole beyond it.
-    const double below = grown * margin;
-    geometry.layOutBelow(below * eyeWidth);
+    // On a soft photo the line under the eye, and over a small one, keeps off
+    // the rim by the margins, whole beyond them.
+    double below = 0, above = 0;
+    blurMargins(eyeWidth, spread, &below, &above);
+    geometry.layOut(grown * below * eyeWidth, grown * above * eyeWidth);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -708,8 +744,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                     // Outside the rim, on what looks like the lid's skin; the
                     // make-up's edge toward the opening rises over a few
                     // pixels, where a hard outline stepped at one.
-                    const double d = opening.beyond(box.x + x, box.y + y) -
-                                     (1 - geometry.upShare(box.x + x, box.y + y)) * below;
+                    const double d =
+                        opening.beyond(box.x + x, box.y + y) - geometry.offset(box.x + x, box.y + y);
                     const int32_t rise = int32_t((1 - grown * (1 - std::clamp(d / soft, 0.0, 1.0))) * 256);
                     keep = int32_t(keep * (1 - grown * (1 - geometry.innerFade(box.x + x, box.y + y))));
                     const int32_t onSkin = d <= 0 ? 0 : skin.share(box.x + x, box.y + y, b, d) * rise >> 8;

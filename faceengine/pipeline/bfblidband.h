@@ -47,6 +47,8 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // opening's than the lid's skin) is then moved out to the rim, a few pixels at
 // most. What the make-up may touch (outside the contour, on what looks like
 // the lid's skin) is feathered outward, so its edge toward the eye is soft.
+// On a soft photo the line keeps off the contour under the eye, and all round
+// a small eye, by about as much as the photo's edges are wider than sharp ones.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
                              const BFBLashLine &line, const BFBEyeRecord *found = nullptr);

@@ -66,6 +66,18 @@ QPolygonF opening(const std::vector<BFBPoint> &L, int eye)
     return poly;
 }
 
+// The core of an opening: shrunk a quarter toward its centre, iris and white.
+QPolygonF coreOf(const QPolygonF &opening)
+{
+    QPointF centre;
+    for (const QPointF &q : opening)
+        centre += q / opening.size();
+    QPolygonF shrunk;
+    for (const QPointF &q : opening)
+        shrunk << centre + 0.75 * (q - centre);
+    return shrunk;
+}
+
 // The photo softened by `passes` box blurs of radius 1 across and down, as an
 // enlarged small photo or a soft lens gives it.
 void soften(QImage &img, int passes)
@@ -154,6 +166,29 @@ struct Scene {
     bool shadedWhite = false; // the white in shade, nearly the lid's colour
 };
 
+// Runs `feature` at `level` on the rig's faces.
+void paint(BFBCore *c, Feature feature, int level)
+{
+    SFBResult r = SFB_NOTHING_TO_DO;
+    if (feature == Mascara) {
+        c->mascaraLevel = level;
+        c->mascaraOptions[0] = c->mascaraOptions[1] = 1;
+        r = BFB_Mascara(c);
+    } else if (feature == Eyeliner) {
+        c->eyelinerLevel = level;
+        c->eyelinerOption = 1;
+        r = BFB_Eyeliner(c);
+    } else {
+        c->eyeshadowLevel = level;
+        c->eyeshadowStyle = 1;
+        for (auto &colour : c->eyeshadowColours)
+            colour[0] = 90, colour[1] = 150, colour[2] = 115; // a cool shadow, off the skin's colour
+        r = BFB_Eyeshadow(c);
+    }
+    if (r != SFB_OK)
+        qWarning("the step answered %d", int(r));
+}
+
 Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene)
 {
     const int shrink = scene.shrink;
@@ -187,25 +222,7 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
             cb.push_back(rig.img.cb(x, y));
             cr.push_back(rig.img.cr(x, y));
         }
-    BFBCore *c = rig.core();
-    SFBResult r = SFB_NOTHING_TO_DO;
-    if (feature == Mascara) {
-        c->mascaraLevel = level;
-        c->mascaraOptions[0] = c->mascaraOptions[1] = 1;
-        r = BFB_Mascara(c);
-    } else if (feature == Eyeliner) {
-        c->eyelinerLevel = level;
-        c->eyelinerOption = 1;
-        r = BFB_Eyeliner(c);
-    } else {
-        c->eyeshadowLevel = level;
-        c->eyeshadowStyle = 1;
-        for (auto &colour : c->eyeshadowColours)
-            colour[0] = 90, colour[1] = 150, colour[2] = 115; // a cool shadow, off the skin's colour
-        r = BFB_Eyeshadow(c);
-    }
-    if (r != SFB_OK)
-        qWarning("the step answered %d", int(r));
+    paint(rig.core(), feature, level);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             m.after.push_back(rig.img.luma(x, y));
@@ -239,6 +256,122 @@ double darkeningAbove(const Made &m, int from, int to, int lid = kUpperLid)
                 ++n;
             }
     return sum / n;
+}
+
+// A small face as a group photo shows it, enlarged three times: two eyes 18
+// pixels wide (corners at kSmallY), their openings 6 pixels high, a white
+// round a brown iris (with `shaded` both dull, the white near the lid's
+// colour). Drawn sharp, then with `enlarged` reduced three times and enlarged
+// back. Its landmarks lie `lift` pixels over the drawn eyes
+// (under them when negative) and their lids `shrink` pixels inside the
+// openings, as a soft small eye's often do. The luma before and after
+// `feature` at `level`.
+constexpr int kSmallW = 120, kSmallH = 72, kSmallY = 36, kSmallHalf = 9, kSmallLid = 3;
+const int kSmallCentres[2] = {42, 78};
+
+std::vector<BFBPoint> smallEyeLandmarks(int lift, int shrink)
+{
+    std::vector<BFBPoint> L(250, BFBPoint{0, 0});
+    for (int e = 0; e < 2; ++e) {
+        const int cx = kSmallCentres[e], y = kSmallY - lift;
+        const int outer = e == 0 ? 15 : 21, inner = e == 0 ? 12 : 18;
+        const int up[2] = {e == 0 ? 16 : 20, e == 0 ? 17 : 19}, low[2] = {e == 0 ? 14 : 22, e == 0 ? 13 : 23};
+        const int side = e == 0 ? -1 : 1; // the outer corner's side
+        L[size_t(outer)] = {cx + side * kSmallHalf, y};
+        L[size_t(inner)] = {cx - side * kSmallHalf, y};
+        for (int k = 0; k < 2; ++k) {
+            const int x = cx + (k == 0 ? side : -side) * kSmallHalf / 3;
+            L[size_t(up[k])] = {x, y - kSmallLid + shrink};
+            L[size_t(low[k])] = {x, y + kSmallLid - shrink};
+        }
+    }
+    return L;
+}
+
+QPolygonF smallOpening(int eye)
+{
+    const std::vector<BFBPoint> L = smallEyeLandmarks(0, 0);
+    QPolygonF poly;
+    for (int i :
+         eye == 0 ? std::vector<int>{15, 16, 17, 12, 13, 14} : std::vector<int>{21, 20, 19, 18, 23, 22})
+        poly << QPointF(L[size_t(i)].x, L[size_t(i)].y);
+    return poly;
+}
+
+Made applySmall(Feature feature, int level, bool enlarged, int lift, int shrink, bool shaded = false)
+{
+    QImage img(kSmallW, kSmallH, QImage::Format_RGB888);
+    img.fill(QColor(205, 160, 140));
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int eye = 0; eye < 2; ++eye) {
+            const QPolygonF poly = smallOpening(eye);
+            p.setBrush(shaded ? QColor(200, 158, 140) : QColor(225, 222, 215));
+            p.drawPolygon(poly);
+            QPainterPath clip;
+            clip.addPolygon(poly);
+            p.setClipPath(clip);
+            p.setBrush(shaded ? QColor(150, 118, 100) : QColor(110, 75, 45));
+            p.drawEllipse(QPointF(kSmallCentres[eye], kSmallY), 4, 4);
+            p.setClipping(false);
+        }
+    }
+    if (enlarged)
+        img = img.scaled(kSmallW / 3, kSmallH / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .scaled(kSmallW, kSmallH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_RGB888);
+    std::vector<uint8_t> rgb(size_t(kSmallW) * kSmallH * 3);
+    for (int y = 0; y < kSmallH; ++y)
+        std::memcpy(rgb.data() + size_t(y) * kSmallW * 3, img.constScanLine(y), size_t(kSmallW) * 3);
+    Rig rig(rgb, kSmallW, kSmallH, SFB_FORMAT_YCBCR420_PLANAR);
+    rig.addFace({10, 10, 100, 60}, {28, 28, 28, 16}, {64, 28, 28, 16});
+    const std::vector<BFBPoint> L = smallEyeLandmarks(lift, shrink);
+    std::copy(L.begin(), L.end(), rig.landmarks.back().begin());
+    Made m;
+    for (int y = 0; y < kSmallH; ++y)
+        for (int x = 0; x < kSmallW; ++x)
+            m.before.push_back(rig.img.luma(x, y));
+    paint(rig.core(), feature, level);
+    for (int y = 0; y < kSmallH; ++y)
+        for (int x = 0; x < kSmallW; ++x)
+            m.after.push_back(rig.img.luma(x, y));
+    return m;
+}
+
+// Of the small eyes: the pixels of the openings' cores (shrunk a quarter
+// toward their centres) that changed by 3 or more, of how many; and the mean
+// darkening of the `rows` rows over the drawn upper lids' middle third.
+struct SmallEyeChange {
+    int changed = 0, core = 0;
+    double lid = 0;
+};
+
+SmallEyeChange smallEyeChange(const Made &m, int rows)
+{
+    SmallEyeChange out;
+    const auto dY = [&m](int x, int y) {
+        return m.after[size_t(y * kSmallW + x)] - m.before[size_t(y * kSmallW + x)];
+    };
+    int lidPixels = 0;
+    for (int eye = 0; eye < 2; ++eye) {
+        const QPolygonF shrunk = coreOf(smallOpening(eye));
+        for (int y = 0; y < kSmallH; ++y)
+            for (int x = 0; x < kSmallW; ++x)
+                if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                    ++out.core;
+                    out.changed += std::abs(dY(x, y)) >= 3;
+                }
+        const int cx = kSmallCentres[eye];
+        for (int x = cx - kSmallHalf / 3; x <= cx + kSmallHalf / 3; ++x)
+            for (int y = kSmallY - kSmallLid - rows; y <= kSmallY - kSmallLid - 1; ++y) {
+                out.lid -= dY(x, y);
+                ++lidPixels;
+            }
+    }
+    out.lid /= lidPixels;
+    return out;
 }
 
 } // namespace
@@ -403,13 +536,7 @@ class LidBandTest : public QObject
         const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
         int changed = 0, core = 0;
         for (int eye = 0; eye < 2; ++eye) {
-            const QPolygonF drawn = ::opening(L, eye);
-            QPointF centre;
-            for (const QPointF &q : drawn)
-                centre += q / drawn.size();
-            QPolygonF shrunk;
-            for (const QPointF &q : drawn)
-                shrunk << centre + 0.75 * (q - centre);
+            const QPolygonF shrunk = coreOf(::opening(L, eye));
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x)
                     if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
@@ -426,6 +553,56 @@ class LidBandTest : public QObject
         QCOMPARE(changed, 0);
         QVERIFY(lid >= 30);
         QVERIFY(under >= 5);
+    }
+
+    // A small eye enlarged from a group photo is a few pixels high, and its
+    // landmarks often lie a pixel or two over it, the lower lid then inside
+    // the opening, too little for a rim to be found between them: the lash
+    // line keeps off its outline by the photo's blur, so the iris and the
+    // white keep every pixel at the top of the slider while the line over the
+    // lid (within five rows of it) still shows.
+    void aSmallSoftEyeKeepsItsCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lift");
+        QTest::addColumn<int>("shrink");
+        QTest::addColumn<bool>("shaded");
+        QTest::newRow("eyeliner, landmarks two pixels over the eye") << int(Eyeliner) << 2 << 0 << false;
+        QTest::newRow("mascara, landmarks two pixels over the eye, lids a pixel inside, white in shade")
+            << int(Mascara) << 2 << 1 << true;
+        QTest::newRow("mascara, landmarks a pixel over the eye") << int(Mascara) << 1 << 0 << false;
+        QTest::newRow("eyeliner, landmarks a pixel over the eye, lids a pixel inside, white in shade")
+            << int(Eyeliner) << 1 << 1 << true;
+    }
+    void aSmallSoftEyeKeepsItsCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lift);
+        QFETCH(int, shrink);
+        QFETCH(bool, shaded);
+        const SmallEyeChange c =
+            smallEyeChange(applySmall(Feature(feature), 255, true, lift, shrink, shaded), 5);
+        qInfo("%d of the cores' %d pixels changed; darkening over the lid %.1f", c.changed, c.core, c.lid);
+        QVERIFY(c.core > 50);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.lid >= 20);
+    }
+
+    // On a sharp small eye the landmarks sit on the rim: the line stays on
+    // it, dark within two rows over the lid.
+    void aSmallSharpEyeKeepsItsLineOnTheRim_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::newRow("mascara") << int(Mascara);
+        QTest::newRow("eyeliner") << int(Eyeliner);
+    }
+    void aSmallSharpEyeKeepsItsLineOnTheRim()
+    {
+        QFETCH(int, feature);
+        const SmallEyeChange c = smallEyeChange(applySmall(Feature(feature), 255, false, 0, 0), 2);
+        qInfo("%d of the cores' %d pixels changed; darkening over the lid %.1f", c.changed, c.core, c.lid);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.lid >= 40);
     }
 
     // How soft a photo is, the width its edges change over: a step from dark
