@@ -3,7 +3,7 @@
 
 // What the red-eye tests that drive the library through its exported calls
 // share: the image record of a test image, the correction of every region a
-// search found, and how red a pixel still is.
+// search found, how red a pixel still is, and the colours of a drawn face.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +13,15 @@
 
 namespace lumetta::test
 {
+
+// A drawn colour, in levels of 255.
+struct Rgb {
+    float r, g, b;
+};
+
+// The skin and the eye's white every drawn face shares.
+constexpr Rgb kSkin{222, 171, 140};
+constexpr Rgb kWhite{235, 232, 228};
 
 // The library's record of a test image (BGR, 8 bits a channel).
 inline RedEyeImageDesc describe(TestImage &img)

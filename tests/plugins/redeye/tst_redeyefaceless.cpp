@@ -17,18 +17,15 @@
 
 using lumetta::test::correctEveryRegion;
 using lumetta::test::describe;
+using lumetta::test::kSkin;
+using lumetta::test::kWhite;
 using lumetta::test::redLead;
+using lumetta::test::Rgb;
 using lumetta::test::TestImage;
 
 namespace
 {
 
-struct Rgb {
-    float r, g, b; // levels of 255
-};
-
-constexpr Rgb kSkin{222, 171, 140};
-constexpr Rgb kWhite{235, 232, 228};
 constexpr Rgb kLash{60, 42, 36};
 constexpr Rgb kPinkRed{202, 150, 154}; // red 1.3 times green and blue
 constexpr Rgb kDeepRed{196, 42, 40};

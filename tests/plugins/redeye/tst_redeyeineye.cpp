@@ -17,18 +17,15 @@
 
 using lumetta::test::correctEveryRegion;
 using lumetta::test::describe;
+using lumetta::test::kSkin;
+using lumetta::test::kWhite;
 using lumetta::test::redLead;
+using lumetta::test::Rgb;
 using lumetta::test::TestImage;
 
 namespace
 {
 
-struct Rgb {
-    float r, g, b; // levels of 255
-};
-
-constexpr Rgb kSkin{222, 171, 140};
-constexpr Rgb kWhite{235, 232, 228};
 constexpr Rgb kLid{146, 70, 58};      // a reddish-brown lid in a flash photo
 constexpr Rgb kLash{92, 36, 32};      // lashes and the lid's crease, a dark red-brown
 constexpr Rgb kDarkLash{42, 32, 30};  // lashes of most faces, a dark brown
