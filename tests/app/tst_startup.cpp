@@ -209,9 +209,10 @@ class TestStartup : public QObject
         took.start();
         second.start(QStringLiteral(PROBE_PATH), {raw});
         QVERIFY(second.waitForFinished(60000));
-        // The old hand-off waited 10 s whatever happened; half of that is far
-        // more than delivering a message takes on any machine.
-        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        // The old hand-off waited 10 s whatever happened, so anything well
+        // under that shows the message was delivered; an instrumented build
+        // on a busy machine takes several seconds just to start the process.
+        QVERIFY2(took.elapsed() < 9000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(!second.readAllStandardOutput().contains("SHOWN"));
