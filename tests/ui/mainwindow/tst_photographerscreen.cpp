@@ -266,9 +266,10 @@ class TestPhotographerScreen : public QObject
                                           {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                            QString::number(at.x()), QString::number(at.y()),
                                            QStringLiteral("click"), QStringLiteral("5")}) == 0);
-                QTest::qWait(150);
-                QVERIFY2(bar->value() > position || position == bar->maximum(),
-                         qPrintable(combo->objectName()));
+                // The X server's turn arrives when it arrives: a busy machine
+                // may take longer than a person would notice.
+                QTRY_VERIFY2_WITH_TIMEOUT(bar->value() > position || position == bar->maximum(),
+                                          qPrintable(combo->objectName()), 5000);
             } else {
                 const QPointF local(combo->rect().center());
                 QWheelEvent wheel(local, QPointF(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
