@@ -58,6 +58,27 @@ constexpr double kMinConfidence = 0.25;
 // below it where it scores at all (upside down, a third or so), a face the
 // right way up nearly always above.
 constexpr double kSureConfidence = 0.6;
+// A lone sure hit settles it only when its face is at least this share of
+// the searched image's long side, as a portrait's is: a single smaller one
+// may be one face of an upside-down group scoring upright, and the turned
+// stages are searched for the rest of them (as on a photo without faces).
+// Two sure hits of different faces settle it at any size.
+constexpr double kSettlingShare = 0.1;
+// A face a little smaller than the detector's window at the sharp copy's
+// largest level (a face of about 22 to 28 pixels of the copy) scores below
+// the threshold there, down to about this margin; such a near miss is looked
+// at again closer (closerLook). On about a third of photos without faces
+// a window or two of that level score this high; their closer looks add
+// about two percent to the search's processor time over such photos.
+constexpr double kNearConfidence = -0.7;
+// The closer look enlarges its crop by two pyramid steps more than the
+// copy, and searches three levels: faces from the window's size at the copy's
+// zoom down to about 0.7 of it.
+constexpr double kCloserZoom = 1.44;
+constexpr size_t kCloserLevels = 3;
+// The crop around a near miss, in the window's sides: room for the face
+// off the window's middle and for the landmarks round it.
+constexpr double kCloserCrop = 3.0;
 
 // The enlargement that brings the copy's long side to this side, never a
 // reduction and never more than the limit.
@@ -204,6 +225,14 @@ void placeHits(const GreyImage &scan, const Canvas &canvas, const std::vector<dl
     }
 }
 
+// True when a face found is one of the faces already kept: its middle within half a face of theirs.
+bool foundBefore(const FoundFace &f, const std::vector<FoundFace> &kept)
+{
+    return std::any_of(kept.begin(), kept.end(), [&](const FoundFace &k) {
+        return std::hypot(f.centreX - k.centreX, f.centreY - k.centreY) < 0.5 * std::max(f.side, k.side);
+    });
+}
+
 // One face may be hit at two neighbouring angles: the more confident hit stays.
 std::vector<FoundFace> mergeRepeats(std::vector<FoundFace> faces)
 {
@@ -211,10 +240,7 @@ std::vector<FoundFace> mergeRepeats(std::vector<FoundFace> faces)
               [](const FoundFace &a, const FoundFace &b) { return a.confidence > b.confidence; });
     std::vector<FoundFace> kept;
     for (const FoundFace &f : faces) {
-        const bool repeat = std::any_of(kept.begin(), kept.end(), [&](const FoundFace &k) {
-            return std::hypot(f.centreX - k.centreX, f.centreY - k.centreY) < 0.5 * std::max(f.side, k.side);
-        });
-        if (!repeat)
+        if (!foundBefore(f, kept))
             kept.push_back(f);
     }
     return kept;
@@ -244,22 +270,94 @@ std::vector<int> uncoveredAngles(const std::vector<int> &between, std::vector<in
     return kept;
 }
 
-// The stage whose finds count: the first with a sure hit, else the first
-// with any (-1 when none has one). A face upside down may score a weak hit
-// upright, which must not stand for the photo's faces that the stage turned
-// the right way finds.
+// The stage whose finds count: the first whose sure hits settle the photo's
+// way up, else the one with the most sure hits (the earlier of equals), else
+// the first with any (-1 when none has one). A face upside down may score a
+// weak hit upright, or now and then a lone sure one, which must not stand
+// for the photo's faces that the stage turned the right way finds.
 int answeringStage(const std::vector<Canvas> &canvases, const std::vector<StagedHits> &results)
 {
-    int firstSure = -1, firstAny = -1;
-    for (size_t i = 0; i < canvases.size(); ++i)
+    int firstSettled = -1, firstAny = -1;
+    std::vector<int> sure;
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        const int stage = canvases[i].stage;
+        if (results[i].settled && (firstSettled < 0 || stage < firstSettled))
+            firstSettled = stage;
+        if (sure.size() <= size_t(stage))
+            sure.resize(size_t(stage) + 1, 0);
         for (const dlib::rect_detection &hit : results[i].hits) {
-            const int stage = canvases[i].stage;
             if (firstAny < 0 || stage < firstAny)
                 firstAny = stage;
-            if (hit.detection_confidence >= kSureConfidence && (firstSure < 0 || stage < firstSure))
-                firstSure = stage;
+            sure[size_t(stage)] += hit.detection_confidence >= kSureConfidence;
         }
-    return firstSure >= 0 ? firstSure : firstAny;
+    }
+    if (firstSettled >= 0)
+        return firstSettled;
+    const auto most = std::max_element(sure.begin(), sure.end());
+    return most != sure.end() && *most > 0 ? int(most - sure.begin()) : firstAny;
+}
+
+// Faces a little smaller than the detector's window at the sharp upright
+// copy's largest level: each near miss there is cut out of the copy with
+// some room, enlarged further and searched again; a hit that passes the
+// usual threshold and lies where the near miss did is a face. Only faces
+// not found already are added.
+void closerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<dlib::rect_detection> &near,
+                std::vector<FoundFace> &found)
+{
+    const dlib::matrix<double, 2, 2> &m = sharp.back.get_m();
+    const double toCopy = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
+    struct Look {
+        GreyImage crop;
+        Canvas canvas;
+        dlib::dpoint centre; // the near miss's, in the copy's pixels
+        double side = 0;
+    };
+    std::vector<Look> looks;
+    looks.reserve(near.size()); // the staged images point at the crops
+    std::vector<StagedImage> images;
+    for (const dlib::rect_detection &miss : near) {
+        const dlib::dpoint centre =
+            sharp.back(dlib::dpoint(dlib::center(miss.rect)) + dlib::dpoint(0.5, 0.5));
+        const double side = double(std::max(miss.rect.width(), miss.rect.height())) * toCopy;
+        const long half = std::lround(side * kCloserCrop / 2);
+        const long x0 = std::max(0L, std::lround(centre.x()) - half),
+                   y0 = std::max(0L, std::lround(centre.y()) - half),
+                   x1 = std::min(grey.nc(), std::lround(centre.x()) + half),
+                   y1 = std::min(grey.nr(), std::lround(centre.y()) + half);
+        if (x1 - x0 < 2 || y1 - y0 < 2)
+            continue;
+        looks.emplace_back();
+        Look &look = looks.back();
+        look.centre = centre;
+        look.side = side;
+        look.crop.set_size(y1 - y0, x1 - x0);
+        for (long y = y0; y < y1; ++y)
+            std::copy(&grey[y][x0], &grey[y][x0] + (x1 - x0), &look.crop[y - y0][0]);
+        look.canvas.zoom = sharp.zoom * kCloserZoom;
+        look.canvas.source = &look.crop;
+        look.canvas.back = dlib::point_transform_affine(dlib::identity_matrix<double>(2),
+                                                        dlib::dpoint(double(x0), double(y0))) *
+                           shrinkBack(look.crop, look.canvas);
+        StagedImage image;
+        image.source = &look.crop;
+        image.rows = enlargedRows(look.crop, look.canvas);
+        image.cols = enlargedCols(look.crop, look.canvas);
+        image.levels = kCloserLevels;
+        images.push_back(image);
+    }
+    const std::vector<StagedHits> results =
+        stagedSearch(images, kMinConfidence, kMinConfidence, searchKernels());
+    for (size_t i = 0; i < looks.size(); ++i) {
+        std::vector<FoundFace> closer;
+        placeHits(results[i].made, looks[i].canvas, results[i].hits, closer);
+        for (const FoundFace &f : closer) {
+            const bool there = std::hypot(f.centreX - looks[i].centre.x(), f.centreY - looks[i].centre.y()) <
+                               0.5 * looks[i].side;
+            if (there && !foundBefore(f, found))
+                found.push_back(f);
+        }
+    }
 }
 
 // Upright first; faces of one photo nearly always share its orientation,
@@ -322,7 +420,11 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
         image.sideBound = canvasSideBound(*canvas.source, canvas);
         image.firstLevel = canvas.firstLevel;
         image.levels = canvas.levels;
+        image.settlingSide = std::lround(kSettlingShare * double(std::max(image.rows, image.cols)));
     }
+    // The sharp upright copy (the first canvas when upright) keeps its near misses.
+    if (upright)
+        images[0].nearConfidence = kNearConfidence;
     const std::vector<StagedHits> results =
         stagedSearch(images, kMinConfidence, kSureConfidence, searchKernels());
 
@@ -331,7 +433,11 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
     for (size_t i = 0; i < canvases.size(); ++i)
         if (canvases[i].stage == answering)
             placeHits(results[i].made, canvases[i], results[i].hits, found);
-    return mergeRepeats(std::move(found));
+    found = mergeRepeats(std::move(found));
+    // Near misses upright count where the photo stands upright or showed no face.
+    if (upright && answering <= 0 && !results[0].near.empty())
+        closerLook(grey, canvases[0], results[0].near, found);
+    return found;
 }
 
 } // namespace

@@ -128,8 +128,27 @@ struct ImageSearch {
     std::vector<GreyImage> scaled;    // levels 1 up
     std::vector<LevelFeatures> features;
     std::vector<std::vector<dlib::rect_detection>> perFilter; // level by level, in dlib's order
+    std::mutex sureLock;                                      // guards sure and settled
+    std::vector<dlib::rectangle> sure;                        // the sure hits' boxes found so far
+    bool settled = false;
 
     const GreyImage &level(size_t l) const { return l == 0 ? *image : scaled[l - 1]; }
+
+    // Counts a sure hit; true when it settles the photo's way up: large, or
+    // beside another sure hit that is not the same face.
+    bool settles(const dlib::rectangle &box, long settlingSide)
+    {
+        std::lock_guard<std::mutex> hold(sureLock);
+        const long side = std::max(long(box.width()), long(box.height()));
+        const dlib::dpoint centre = dlib::center(box);
+        const bool another = std::any_of(sure.begin(), sure.end(), [&](const dlib::rectangle &s) {
+            const long larger = std::max({side, long(s.width()), long(s.height())});
+            return (dlib::center(s) - centre).length() >= 0.5 * double(larger);
+        });
+        sure.push_back(box);
+        settled = settled || side >= settlingSide || another;
+        return settled;
+    }
 };
 
 // The detector's suppression over one image's hits: most confident first, a
@@ -334,20 +353,24 @@ class ImageTasks
                             return;
                         const size_t filters = m_d.filters.size();
                         FilterHits hits;
+                        const double least = l == m_staged.firstLevel
+                                                 ? std::min(minConfidence, m_staged.nearConfidence)
+                                                 : minConfidence;
                         m_kernels.filter(m_search.features[l], m_d.window, m_d.filters[w], hits,
-                                         m_d.thresholds[w] + minConfidence);
+                                         m_d.thresholds[w] + least);
                         const dlib::pyramid_down<6> pyr;
-                        bool sure = false;
+                        bool settled = false;
                         for (const auto &hit : hits) {
                             dlib::rect_detection one;
                             one.detection_confidence = hit.first - m_d.thresholds[w];
                             one.weight_index = w;
                             one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(l));
                             m_search.perFilter[l * filters + w].push_back(one);
-                            sure = sure || one.detection_confidence >= sureConfidence;
+                            if (one.detection_confidence >= sureConfidence)
+                                settled = m_search.settles(one.rect, m_staged.settlingSide) || settled;
                         }
-                        // A sure hit here makes every later stage's answers unused.
-                        if (sure)
+                        // A settling hit here makes every later stage's answers unused.
+                        if (settled)
                             for (int later = stage + 1; later <= lastStage; ++later)
                                 m_graph.drop(later);
                     },
@@ -392,7 +415,10 @@ std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, dou
             results[i] = StagedHits();
             continue;
         }
-        results[i].hits = suppressOverlaps(searches[i], d);
+        // Near misses score below every hit, so they suppress none of them.
+        for (const dlib::rect_detection &hit : suppressOverlaps(searches[i], d))
+            (hit.detection_confidence >= minConfidence ? results[i].hits : results[i].near).push_back(hit);
+        results[i].settled = searches[i].settled;
     }
     return results;
 }

@@ -9,6 +9,7 @@
 // suppression of overlapping hits across levels and filters.
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,20 +50,31 @@ struct StagedImage {
     long sideBound = 0;
     size_t firstLevel = 0;
     size_t levels = size_t(-1);
+    // Windows of the largest level searched that score at least this over
+    // the threshold, yet less than the search's minimum, are kept as near
+    // misses: a face a little smaller than the window there scores so.
+    double nearConfidence = std::numeric_limits<double>::infinity();
+    // A sure hit settles which way up the photo is when its box is at least
+    // this side, or when the image holds a second sure hit of another face:
+    // a lone small face may be an upside-down face scoring upright.
+    long settlingSide = 0;
 };
 struct StagedHits {
     bool searched = false; // false where the image's stage was dropped
+    bool settled = false;  // a sure hit of the image settled the photo's way up
     GreyImage made;        // the image enlarged (and turned) from the source
     std::vector<dlib::rect_detection> hits;
+    std::vector<dlib::rect_detection> near; // near misses overlapping no hit, most confident first
 };
 
 // Searches the images at once, stage 0 first where the threads allow, as
-// pyramidSearch does each: once an image has a hit at least sureConfidence
-// above the threshold, the images of later stages are no longer searched, as
-// their answers would not be used (a photo's turned copies are searched only
-// when no face stands upright; a weaker hit may be a face upside down). So
-// the images of the earliest stage with a sure hit, and of every stage before
-// it, are searched whole, with pyramidSearch's answers. Throws as
+// pyramidSearch does each: once an image has a sure hit (at least
+// sureConfidence above the threshold) that settles the photo's way up (see
+// settlingSide), the images of later stages are no longer searched, as their
+// answers would not be used (a photo's turned copies are searched only when
+// no face stands upright; a weaker or lone small hit may be a face upside
+// down). So the images of the earliest stage that settles, and of every
+// stage before it, are searched whole, with pyramidSearch's answers. Throws as
 // pyramidSearch does, and what a `make` throws.
 std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, double minConfidence,
                                      double sureConfidence, const SearchKernels &kernels);

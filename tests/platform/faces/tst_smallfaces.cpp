@@ -97,6 +97,9 @@ class TestSmallFaces : public QObject
         // Each face about 110 pixels of a head 190 wide.
         QTest::newRow("faces a sixteenth of the long side") << 9 << 2;
         QTest::newRow("faces a twentieth of the long side") << 12 << 3;
+        // 26 pixels of the copy: a little smaller than the detector's window
+        // at the copy's largest enlargement.
+        QTest::newRow("faces a twenty-fourth of the long side") << 14 << 3;
     }
 
     // Rows of heads with a high-sensitivity photo's grain: each face 32
@@ -152,6 +155,29 @@ class TestSmallFaces : public QObject
         painter.end();
         QCOMPARE(facesFound(photo), 1);
         QCOMPARE(facesFound(photo.transformed(QTransform().rotate(degrees))), 1);
+    }
+
+    // An upside-down group of heads a thirteenth of the frame each, beside
+    // one small head that stands upright: the upright one does not stand for
+    // the photo's way up, and the group is found upside down.
+    void anUpsideDownGroupIsFoundPastOneUprightHead()
+    {
+        const QImage one = head();
+        const QImage turned = one.transformed(QTransform().rotate(180));
+        QImage photo(1400, 700, QImage::Format_RGB888);
+        photo.fill(QColor(178, 168, 150));
+        QPainter painter(&photo);
+        const int gap = (photo.width() - 5 * one.width()) / 6;
+        for (int i = 0; i < 5; ++i)
+            painter.drawImage(gap + i * (one.width() + gap), (photo.height() - one.height()) / 2,
+                              i == 2 ? one : turned);
+        painter.end();
+        const std::vector<SFBFaceRecord> found = facesIn(photo);
+        QCOMPARE(int(found.size()), 4);
+        // Each found where an upside-down head is: none in the middle one.
+        for (const SFBFaceRecord &f : found)
+            QVERIFY2(std::abs(f.x + f.width / 2 - photo.width() / 2) > one.width(),
+                     qPrintable(QStringLiteral("a face at %1").arg(f.x)));
     }
 
     void aLeaningFaceOfAPhotoIsFoundWhereItIs_data()
