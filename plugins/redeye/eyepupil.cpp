@@ -433,7 +433,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // its red is more than twice the skin's plain red, and a margin, it
         // is no lid or skin, and its red stopping at its edge is enough.
         const bool fillsIris =
-            radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + kAboveEye;
+            radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
         if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
                           0.7f * static_cast<float>(blobLead), 0.6f * static_cast<float>(blobLuma),
                           fillsIris))
