@@ -60,15 +60,17 @@ struct Blob {
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
 // to its left and to its right, mostly iris (darker than irisLuma, or as red
 // as the pupil's soft edge) or, on one side at most, the white (a red spot on
-// the white has white on both sides, no iris); and whether, past that soft
-// edge, each side is either far darker than the pupil (at most shadeLuma for
+// the white has white on both sides, no iris), unless the pupil fills its
+// iris (fillsIris: the white and the lids lie right beside it); and whether,
+// past that soft edge, each side is either far darker than the pupil (at most shadeLuma for
 // half of it: a dark iris, however reddish its brown) or, for its less red
 // quarter, no redder than sideLead in plain red lead. A flash's red stops at
 // its iris, while a lid's crease is as red and as light beside its reddest
 // spot as in it; a catchlight's spill or the soft edge may cover the rest.
 // Above and below, the lids may cover the iris.
 bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
-                  float radius, float irisLuma, float edgeLead, float sideLead, float shadeLuma)
+                  float radius, float irisLuma, float edgeLead, float sideLead, float shadeLuma,
+                  bool fillsIris)
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
@@ -97,10 +99,10 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
                 shade[quarter].push_back(c.luma);
             }
         }
-    if (2 * iris[0] < near[0] && 2 * iris[1] < near[1])
+    if (!fillsIris && 2 * iris[0] < near[0] && 2 * iris[1] < near[1])
         return false;
     for (int q = 0; q < 2; ++q) {
-        if (count[q] == 0 || 2 * open[q] < count[q])
+        if (count[q] == 0 || (!fillsIris && 2 * open[q] < count[q]))
             return false;
         if (!beyond[q].empty()) {
             const auto low = beyond[q].begin() + static_cast<std::ptrdiff_t>(beyond[q].size() / 4);
@@ -199,7 +201,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // stands above their blue, have none, so a pink pupil in a ruddy face is
     // judged against its eye, not against the skin's plain red.
     std::vector<Cell> cells(static_cast<size_t>(bw) * static_cast<size_t>(bh));
-    std::vector<float> leads, skin, skinLeads, skinSats;
+    std::vector<float> leads, skin, skinLeads, skinSats, skinRaws;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             Cell &c = cells[at(x, y)];
@@ -213,6 +215,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 skin.push_back(c.luma);
                 skinSats.push_back(c.sat);
                 skinLeads.push_back(pupilHueLead(r, g, bl));
+                skinRaws.push_back(r - std::max(g, bl));
                 continue;
             }
             c.lead = pupilHueLead(r, g, bl);
@@ -242,6 +245,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const auto skinMiddle = skinLeads.begin() + static_cast<std::ptrdiff_t>(skinLeads.size() / 2);
     std::nth_element(skinLeads.begin(), skinMiddle, skinLeads.end());
     const float skinLead = *skinMiddle;
+    // And its plain red, whatever the hue: a lid or a blush is about as red
+    // as the skin around the eye, never twice as red.
+    const auto rawMiddle = skinRaws.begin() + static_cast<std::ptrdiff_t>(skinRaws.size() / 2);
+    std::nth_element(skinRaws.begin(), rawMiddle, skinRaws.end());
+    const float skinRaw = *rawMiddle;
     const auto quarter = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 4);
     std::nth_element(leads.begin(), quarter, leads.end());
     const float eyeLead = std::max(0.0f, *quarter);
@@ -283,7 +291,8 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
 
     // An iris is about two fifths of the opening's width across; a pupil is
     // no wider than its iris.
-    const float irisRadius = 0.45f * eye.halfWidth + 0.5f * eye.slack + 1.0f;
+    const float irisOwn = 0.45f * eye.halfWidth;
+    const float irisRadius = irisOwn + 0.5f * eye.slack + 1.0f;
     // A pupil partly under a reddish lid or lash line joins it in one long
     // blob. Such a blob is parted where it is thin: its cells whose four
     // neighbours all belong to it, each part then taking back its own rim.
@@ -419,8 +428,15 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // The iris is darker than the skin around the eye, or, in a face in
         // shadow, than the pupil the flash lit.
         const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
+        // A pupil dilated to fill its iris (at least half as wide as an iris
+        // proper) has no iris beside it, only the white and the lids. Where
+        // its red is more than twice the skin's plain red, and a margin, it
+        // is no lid or skin, and its red stopping at its edge is enough.
+        const bool fillsIris =
+            radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
         if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
-                          0.7f * static_cast<float>(blobLead), 0.6f * static_cast<float>(blobLuma)))
+                          0.7f * static_cast<float>(blobLead), 0.6f * static_cast<float>(blobLuma),
+                          fillsIris))
             continue;
         // A pupil's red is bounded by its iris: grown through what is at
         // least halfway as red, it stays within an iris of its middle and

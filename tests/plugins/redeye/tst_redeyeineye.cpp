@@ -297,6 +297,9 @@ class TestRedEyeInEye : public QObject
         // A pupil dilated in the dark leaves a thin ring of iris: its soft
         // rim blends with that iris, not with the white beyond it.
         row("deep red, dilated in a thin iris", {200, 40, 45}, 0, 0, kDarkLash, 5, 7);
+        // Dilated further, the pupil fills its whole iris: the white and
+        // the lids lie right beside its red, with no iris between.
+        row("deep red, filling its iris", {200, 40, 45}, 0, 0, kDarkLash, 8, 8);
         // In warm light the whites are cream rather than grey; looking
         // aside, the pupil has white on one side of its thin iris.
         row("pink-red at 1.5 times, aside, whites in warm light", {225, 145, 150}, 8, 0, kDarkLash, 5, 6.5f,
