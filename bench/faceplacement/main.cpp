@@ -35,8 +35,9 @@
 // and each pupil the red-eye pass corrects, SHOW_TEETH=1 each changed pixel of
 // the lip features coloured as teeth are (and their surroundings enlarged), SHOW_CORE=1 each
 // changed pixel of an eye opening's core, where it lies in the opening and its colour before and after;
-// LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text] measures only
-// the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
+// EYE_SHIFT=n moves each portrait's eye outlines n pixels down (up when negative), as a
+// misplaced outline lies; LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text]
+// measures only the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
 // PORTRAITS=file:side[,...] only saves crops of each eye feature and the teeth
 // on the first face of each photo scaled to `side` (see portraitshots.h).
 // Each crop shows before, after and where the change fell against the zone; red-eye
@@ -75,6 +76,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -380,6 +382,22 @@ void useAnnotatedLandmarks(SFBFaceRecord &f, const QVector<QPointF> &p)
     }
 }
 
+// Moves the face's eye outlines (their contours and lid curves) `dy` pixels
+// down, as a kit outline misplaced on a soft photo lies: where the eye
+// make-up lands when the landmarks are off.
+void shiftEyeOutlines(SFBFaceRecord &f, int dy)
+{
+    if (dy == 0)
+        return;
+    for (const auto &range : {std::pair<int, int>{12, 23}, {100, 111}, {150, 161}})
+        for (int slot = range.first; slot <= range.second; ++slot) {
+            if (f.analysis)
+                f.analysis[slot].y += dy;
+            if (f.landmarks && uint32_t(slot) < f.landmarkCount)
+                f.landmarks[slot].y += dy;
+        }
+}
+
 // The faces of a scene found and analysed as a photo's opening does; faces the
 // detector misses placed by their eyes when `placeMissed`, as a user adds them.
 double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
@@ -576,6 +594,7 @@ int main(int argc, char **argv)
         ++found;
         if (annotatedLandmarks)
             useAnnotatedLandmarks(state.faces[i], scene.faces[scene.portraitOf]);
+        shiftEyeOutlines(state.faces[i], qEnvironmentVariableIntValue("EYE_SHIFT"));
         const FaceZones &z = zones[scene.portraitOf];
         const QImage &image = scene.image;
         const LipColour lips(image, z);

@@ -366,7 +366,11 @@ class LandmarkTeeth
     // the inner lips, lighter than the lips whatever their red: a side tooth
     // in warm light or softened into the lips carries their red, failed the
     // tooth test and was left dull beside white front teeth. The dark gap,
-    // the gums and the lips themselves are no lighter than the lips.
+    // the gums and the lips themselves are no lighter than the lips. A tooth
+    // in the shade of a mouth's corner may be darker than the lips and was
+    // left dull: it is grown into too where it holds under half the lips' red
+    // for its luma (light and shade scale both, so the lips in shade keep
+    // theirs) and has at least half their luma (the mouth's dark gap has less).
     void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
     {
         const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
@@ -399,7 +403,9 @@ class LandmarkTeeth
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
-        return 10 * Y > 11 * m_lipLuma;
+        if (10 * Y > 11 * m_lipLuma)
+            return true;
+        return m_lipRed > 128 && 2 * Y >= m_lipLuma && 2 * (cr - 128) * m_lipLuma <= (m_lipRed - 128) * Y;
     }
     static constexpr int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
     static constexpr int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};

@@ -746,6 +746,8 @@ class FaceTeethTest : public QObject
         QTest::newRow("a side tooth in warm light, untraced") << 0 << 1.0 << 0.5 << false;
         QTest::newRow("the last tooth in warm shade, untraced") << 5 << 0.85 << 0.55 << false;
         QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false;
+        QTest::newRow("a side tooth at 0.5, darker than the lips, untraced") << 1 << 0.5 << 1.0 << false;
+        QTest::newRow("the last tooth at 0.5, darker than the lips, untraced") << 5 << 0.5 << 1.0 << false;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
