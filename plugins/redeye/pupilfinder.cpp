@@ -421,24 +421,31 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     const float longer = static_cast<float>(std::max(v.width, v.height));
     const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
     const float minRadius = o.pairs ? leastDistance / (36.0f * 1.45f) : 0.0f;
-    // The blobs, in the order of their first runs; only those whose bounds
-    // may hold a pupil get their runs listed (a warm photo has tens of
+    // The blobs, numbered in the order of their first runs; only those whose
+    // bounds may hold a pupil get their runs listed (a warm photo has tens of
     // thousands of specks).
-    std::vector<RunBounds> bounds(runs.size());
-    for (size_t i = 0; i < runs.size(); ++i)
-        bounds[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))].take(runs[i]);
     std::vector<int> blobOf(runs.size(), -1);
+    std::vector<RunBounds> bounds;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        int &blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
+        if (blob < 0) {
+            blob = static_cast<int>(bounds.size());
+            bounds.emplace_back();
+        }
+        bounds[static_cast<size_t>(blob)].take(runs[i]);
+    }
+    std::vector<int> listed(bounds.size(), -1);
     std::vector<std::vector<int>> blobs;
     for (size_t i = 0; i < runs.size(); ++i) {
-        const size_t root = static_cast<size_t>(rootOf(parent, static_cast<int>(i)));
-        if (!bounds[root].mayBeRound(minRadius, maxRadius))
+        const int blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
+        if (!bounds[static_cast<size_t>(blob)].mayBeRound(minRadius, maxRadius))
             continue;
-        int &blob = blobOf[root];
-        if (blob < 0) {
-            blob = static_cast<int>(blobs.size());
+        int &at = listed[static_cast<size_t>(blob)];
+        if (at < 0) {
+            at = static_cast<int>(blobs.size());
             blobs.emplace_back();
         }
-        blobs[static_cast<size_t>(blob)].push_back(static_cast<int>(i));
+        blobs[static_cast<size_t>(at)].push_back(static_cast<int>(i));
     }
     std::vector<Candidate> found;
     for (const std::vector<int> &members : blobs) {
