@@ -2,7 +2,7 @@
 // needs to decode and re-encode the same file in the same process.
 //
 //   bench_save [--photo PATH] [--rounds N]
-//   bench_save --whole [--without-face-kit] [--photo PATH] [--rounds N]
+//   bench_save [--plugins FOLDER] --whole [--without-face-kit] [--photo PATH] [--rounds N]
 //
 // Without a photo the bench makes one from tests/data at 6, 12, 24 and 48
 // megapixels, each with an embedded Adobe RGB profile (a source that is not
@@ -30,7 +30,7 @@
 // platform (plug-ins and all), opens, waits for the analysis, corrects the
 // preview, saves and exits, C' = a fresh process that creates the platform and
 // runs saveImage alone. The photo is the given one, else the real test photo
-// enlarged to 24 MP. Targets on 8 cores: B' within 3.5 times A', C' within 2
+// enlarged to 24 MP. Targets on 8 cores: B' within 2.2 times A', C' within 2
 // times A'. `--without-face-kit` (with --whole) runs B' and C' over a plug-in
 // folder without the face kit (every other entry linked in), to tell what
 // the kit costs from what the rest of the save does.
@@ -469,14 +469,16 @@ int flowOnce(const QString &photo, const QString &out)
 int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
 {
     QTemporaryDir dir;
-    QStringList plugins;
+    // The children use this process's plug-in folder (a copy of an older
+    // build, given --plugins, is timed with its own plug-ins).
+    QStringList plugins{QStringLiteral("--plugins"), g_plugins};
     if (withoutFaceKit) {
         const QString folder = dir.filePath(QStringLiteral("nokit"));
         QDir().mkpath(folder);
         for (const QFileInfo &entry : QDir(g_plugins).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
             if (!entry.fileName().contains(QLatin1String("facekit")))
                 QFile::link(entry.absoluteFilePath(), folder + '/' + entry.fileName());
-        plugins << QStringLiteral("--plugins") << folder;
+        plugins = QStringList{QStringLiteral("--plugins"), folder};
     }
     QString photo = given;
     if (photo.isEmpty()) {
@@ -519,7 +521,7 @@ int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
                 QThread::idealThreadCount(), rounds, qPrintable(QFileInfo(photo).fileName()),
                 withoutFaceKit ? "; plug-ins without the face kit" : "");
     std::printf("A' djpeg | cjpeg -quality 92:                    %7.0f\n", median(a));
-    std::printf("B' open + correct + save, the whole process:     %7.0f  B'/A' %5.2f  (target <= 3.5)\n",
+    std::printf("B' open + correct + save, the whole process:     %7.0f  B'/A' %5.2f  (target <= 2.2)\n",
                 median(b), median(b) / median(a));
     std::printf("C' saveImage alone, the whole process:           %7.0f  C'/A' %5.2f  (target <= 2)\n",
                 median(c), median(c) / median(a));

@@ -32,7 +32,9 @@ struct Cell {
     // sat: how far the pixel's colour is from a grey, as a share of its
     // brightest channel; grey: little enough colour for the eye's white.
     float sat = 0;
-    bool inside = false, grey = false;
+    // inside: within the searched ellipse (the opening and its slack);
+    // opening: within the opening itself.
+    bool inside = false, grey = false, opening = false;
 };
 
 struct Blob {
@@ -153,25 +155,27 @@ bool staysWithin(const std::vector<Cell> &cells, const std::vector<int> &label, 
 
 } // namespace
 
-float pupilHueLead(float r, float g, float b, float litOrange)
+float quantileWithout(const std::vector<float> &all, const std::vector<float> &taken, size_t num, size_t den)
 {
-    const float lead = r - std::max(g, b);
-    if (lead <= 0.0f)
+    const size_t left = all.size() - taken.size();
+    if (left == 0)
         return 0.0f;
-    // Skin, lids, their creases and a brown iris have green above blue (a
-    // tenth of red's lead over green or more); a flash's red has next to none.
-    const bool red = 10.0f * (g - b) < r - g;
-    return red || (r >= litOrange && orangeHue(r, g, b)) ? lead : 0.0f;
-}
-
-bool orangeHue(float r, float g, float b)
-{
-    // A flash's orange red (about 235, 105, 30) has green well above blue,
-    // but far less blue than skin: a small pupil's edge, blurred half and
-    // half with a dark iris, keeps its blue under a third of its red, while
-    // skin and lids, even in warm light, have more. An amber iris is
-    // yellower: its green stands more than halfway from blue to red.
-    return 3.0f * b < r && 20.0f * (g - b) < 9.0f * (r - b);
+    const size_t wanted = num * left / den;
+    // How many of what is left are at or below `value`.
+    auto atOrBelow = [&](float value) {
+        return static_cast<size_t>(std::upper_bound(all.begin(), all.end(), value) - all.begin()) -
+               static_cast<size_t>(std::upper_bound(taken.begin(), taken.end(), value) - taken.begin());
+    };
+    // The first of `all` with more than `wanted` of what is left at or below it.
+    size_t low = 0, high = all.size() - 1;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (atOrBelow(all[middle]) > wanted)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return all[low];
 }
 
 bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil, float &floorLead)
@@ -211,6 +215,9 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             c.luma = 0.299f * r + 0.587f * g + 0.114f * bl;
             c.red = r;
             c.sat = (std::max({r, g, bl}) - std::min({r, g, bl})) / std::max({r, g, bl, 1.0f});
+            const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
+            const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
+            c.opening = dx * dx + dy * dy <= 1.0f;
             if (!c.inside) {
                 skin.push_back(c.luma);
                 skinSats.push_back(c.sat);
@@ -221,9 +228,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             c.lead = pupilHueLead(r, g, bl);
             c.raw = r - std::max(g, bl);
             c.ratio = r / std::max({g, bl, 1.0f});
-            const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
-            const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
-            if (dx * dx + dy * dy <= 1.0f)
+            if (c.opening)
                 leads.push_back(c.lead);
         }
     if (leads.size() < 4 || skin.size() < 4)
@@ -340,26 +345,35 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // corner): what three quarters of the opening beyond the candidate's
     // rim stay under. The correction changes only what is redder than that
     // by a margin, so neither a pinkish white nor the corner goes grey.
-    std::vector<float> around;
+    // The opening's leads are put in order once, for the first candidate
+    // that gets this far: each candidate's value is then found among them
+    // with its own disc left out, instead of the opening being ordered again
+    // for each of the many candidates a large one holds.
+    std::vector<float> openingLeads, discLeads;
+    bool ordered = false;
     float aroundHigh = 0;
     auto floorAround = [&](float cx, float cy, float radius) {
-        around.clear();
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const float dx = (static_cast<float>(x) - eye.centreX) / eye.halfWidth;
-                const float dy = (static_cast<float>(y) - eye.centreY) / std::max(eye.halfHeight, 1.0f);
-                if (dx * dx + dy * dy <= 1.0f &&
-                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > radius + 2.0f)
-                    around.push_back(cells[at(x, y)].lead);
-            }
-        float high = 0;
-        if (!around.empty()) {
-            const auto q = around.begin() + static_cast<std::ptrdiff_t>(3 * around.size() / 4);
-            std::nth_element(around.begin(), q, around.end());
-            high = *q;
+        if (!ordered) {
+            for (const Cell &c : cells)
+                if (c.opening)
+                    openingLeads.push_back(c.lead);
+            std::sort(openingLeads.begin(), openingLeads.end());
+            ordered = true;
         }
-        aroundHigh = high;
-        return std::max(floorLead, high + 0.5f * kAboveEye);
+        discLeads.clear();
+        const float reach = radius + 2.0f;
+        const int dx0 = std::max(x0, static_cast<int>(std::floor(cx - reach)) - 1);
+        const int dx1 = std::min(x1, static_cast<int>(std::ceil(cx + reach)) + 1);
+        const int dy0 = std::max(y0, static_cast<int>(std::floor(cy - reach)) - 1);
+        const int dy1 = std::min(y1, static_cast<int>(std::ceil(cy + reach)) + 1);
+        for (int y = dy0; y <= dy1; ++y)
+            for (int x = dx0; x <= dx1; ++x)
+                if (cells[at(x, y)].opening &&
+                    !(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > reach))
+                    discLeads.push_back(cells[at(x, y)].lead);
+        std::sort(discLeads.begin(), discLeads.end());
+        aroundHigh = quantileWithout(openingLeads, discLeads, 3, 4);
+        return std::max(floorLead, aroundHigh + 0.5f * kAboveEye);
     };
 
     int best = -1;

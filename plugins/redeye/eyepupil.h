@@ -9,6 +9,10 @@
 // eye itself. Only a round blob well inside the opening and no larger than an
 // iris counts, and the pupil it gives never reaches past the iris.
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "base/pixelview.h"
 #include "plugins/redeye/pupilfinder.h"
 
@@ -28,15 +32,39 @@ struct EyeOpening {
 // without the pupil it belongs to: a dimmer orange is a brown iris's or lid's.
 constexpr float kLitOrange = 150.0f;
 
+// Whether (r, g, b) is in the orange hue of a flash's red rather than the
+// pure or pink one. (Here and below inline: the search of a whole photo asks
+// it of every warm pixel.)
+inline bool orangeHue(float r, float g, float b)
+{
+    // A flash's orange red (about 235, 105, 30) has green well above blue,
+    // but far less blue than skin: a small pupil's edge, blurred half and
+    // half with a dark iris, keeps its blue under a third of its red, while
+    // skin and lids, even in warm light, have more. An amber iris is
+    // yellower: its green stands more than halfway from blue to red.
+    return 3.0f * b < r && 20.0f * (g - b) < 9.0f * (r - b);
+}
+
 // How far red stands above green and blue, in levels, in the hues a flash
 // lights a pupil (green's lead over blue under a tenth of red's over green,
 // or an orange red of at least litOrange with blue under a third of it);
 // 0 in any other hue.
-float pupilHueLead(float r, float g, float b, float litOrange = kLitOrange);
+inline float pupilHueLead(float r, float g, float b, float litOrange = kLitOrange)
+{
+    const float lead = r - std::max(g, b);
+    if (lead <= 0.0f)
+        return 0.0f;
+    // Skin, lids, their creases and a brown iris have green above blue (a
+    // tenth of red's lead over green or more); a flash's red has next to none.
+    const bool red = 10.0f * (g - b) < r - g;
+    return red || (r >= litOrange && orangeHue(r, g, b)) ? lead : 0.0f;
+}
 
-// Whether (r, g, b) is in the orange hue of a flash's red rather than the
-// pure or pink one.
-bool orangeHue(float r, float g, float b);
+// The value `num`/`den` of the way up (by index, rounded down) among `all`
+// with `taken` left out, both in ascending order and `taken` a part of
+// `all`: what ordering the rest would put there, found without ordering it
+// (an eye's red around each of its candidate pupils). 0 when nothing is left.
+float quantileWithout(const std::vector<float> &all, const std::vector<float> &taken, size_t num, size_t den);
 
 // The red pupil of the eye, if it has one. floorLead is the red lead of the
 // eye's own white and iris plus a margin: the correction changes only pixels

@@ -152,30 +152,39 @@ template <typename Sample> void rowRuns(const px::PixelView &v, int y, std::vect
 }
 
 // The runs of pupil red of the view, row by row (the rows split over
-// threads), and their blobs: runs of neighbouring rows that overlap belong
-// to one, whose root run `parent` leads to. Only the runs are kept, so a
-// large photo costs no mask or label per pixel.
+// threads, each band of rows keeping its runs in one list), and their blobs:
+// runs of neighbouring rows that overlap belong to one, whose root run
+// `parent` leads to. Only the runs are kept, so a large photo costs no mask
+// or label per pixel.
 void pupilRedRuns(const px::PixelView &v, std::vector<Run> &runs, std::vector<int> &parent)
 {
-    std::vector<std::vector<Run>> rows(static_cast<size_t>(v.height));
-    px::forEachRowBand(static_cast<size_t>(v.height), [&](size_t begin, size_t end) {
-        for (size_t y = begin; y < end; ++y) {
+    const int maxBands = px::defaultThreadCount();
+    std::vector<std::vector<Run>> bands(static_cast<size_t>(maxBands));
+    px::runRowBands(v.height, maxBands, 64, [&](int band, int begin, int end) {
+        std::vector<Run> &out = bands[static_cast<size_t>(band)];
+        for (int y = begin; y < end; ++y) {
             if (v.sixteenBit)
-                rowRuns<std::uint16_t>(v, static_cast<int>(y), rows[y]);
+                rowRuns<std::uint16_t>(v, y, out);
             else
-                rowRuns<std::uint8_t>(v, static_cast<int>(y), rows[y]);
+                rowRuns<std::uint8_t>(v, y, out);
         }
     });
-    std::vector<size_t> first(static_cast<size_t>(v.height) + 1, 0);
-    for (size_t y = 0; y < rows.size(); ++y) {
-        first[y] = runs.size();
-        runs.insert(runs.end(), rows[y].begin(), rows[y].end());
-    }
-    first[rows.size()] = runs.size();
+    size_t total = 0;
+    for (const std::vector<Run> &band : bands)
+        total += band.size();
+    runs.reserve(runs.size() + total);
+    for (const std::vector<Run> &band : bands)
+        runs.insert(runs.end(), band.begin(), band.end());
+    // The bands follow one another down the view: runs[first[y]] is row y's first run.
+    std::vector<size_t> first(static_cast<size_t>(v.height) + 1, runs.size());
+    for (size_t i = runs.size(); i-- > 0;)
+        first[static_cast<size_t>(runs[i].y)] = i;
+    for (size_t y = static_cast<size_t>(v.height); y-- > 0;)
+        first[y] = std::min(first[y], first[y + 1]);
     parent.resize(runs.size());
     for (size_t i = 0; i < parent.size(); ++i)
         parent[i] = static_cast<int>(i);
-    for (size_t y = 1; y < rows.size(); ++y) {
+    for (size_t y = 1; y < static_cast<size_t>(v.height); ++y) {
         size_t a = first[y - 1], b = first[y];
         while (a < first[y] && b < first[y + 1]) {
             if (runs[a].x0 < runs[b].x1 && runs[b].x0 < runs[a].x1)
@@ -188,6 +197,33 @@ void pupilRedRuns(const px::PixelView &v, std::vector<Run> &runs, std::vector<in
         }
     }
 }
+
+// The bounds of a blob's runs and their area.
+struct RunBounds {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1, area = 0;
+
+    void take(const Run &r)
+    {
+        if (area == 0) {
+            x0 = r.x0;
+            x1 = r.x1 - 1;
+            y0 = y1 = r.y;
+        }
+        x0 = std::min(x0, r.x0);
+        x1 = std::max(x1, r.x1 - 1);
+        y0 = std::min(y0, r.y);
+        y1 = std::max(y1, r.y);
+        area += r.x1 - r.x0;
+    }
+    // Whether the bounds may hold a round blob of a radius from minRadius to
+    // maxRadius: a few pixels at least, neither side over twice the other.
+    bool mayBeRound(float minRadius, float maxRadius) const
+    {
+        const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        const float half = 0.5f * static_cast<float>(std::max(bw, bh));
+        return !(area < 5 || bw > 2 * bh || bh > 2 * bw || half > maxRadius || 1.2f * half < minRadius);
+    }
+};
 
 // A round blob of pupil red that may be a pupil: its disc (rows filled
 // across, so a catchlight counts), its mean red, lead and lightness, and the
@@ -204,19 +240,13 @@ struct Candidate {
 bool asCandidate(const px::PixelView &v, const std::vector<Run> &runs, const std::vector<int> &members,
                  float minRadius, float maxRadius, Candidate &c)
 {
-    int x0 = v.width, x1 = -1, y0 = v.height, y1 = -1, area = 0;
-    for (int i : members) {
-        const Run &r = runs[static_cast<size_t>(i)];
-        x0 = std::min(x0, r.x0);
-        x1 = std::max(x1, r.x1 - 1);
-        y0 = std::min(y0, r.y);
-        y1 = std::max(y1, r.y);
-        area += r.x1 - r.x0;
-    }
-    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-    const float half = 0.5f * static_cast<float>(std::max(bw, bh));
-    if (area < 5 || bw > 2 * bh || bh > 2 * bw || half > maxRadius || 1.2f * half < minRadius)
+    RunBounds bounds;
+    for (int i : members)
+        bounds.take(runs[static_cast<size_t>(i)]);
+    if (!bounds.mayBeRound(minRadius, maxRadius))
         return false;
+    const int x0 = bounds.x0, x1 = bounds.x1, y0 = bounds.y0, y1 = bounds.y1, area = bounds.area;
+    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
     // Each row filled from its first red to its last.
     std::vector<std::pair<int, int>> span(static_cast<size_t>(bh), {x1 + 1, x0 - 1});
     for (int i : members) {
@@ -383,16 +413,6 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     std::vector<Run> runs;
     std::vector<int> parent;
     pupilRedRuns(v, runs, parent);
-    std::vector<int> blobOf(runs.size(), -1);
-    std::vector<std::vector<int>> blobs;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        int &blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
-        if (blob < 0) {
-            blob = static_cast<int>(blobs.size());
-            blobs.emplace_back();
-        }
-        blobs[static_cast<size_t>(blob)].push_back(static_cast<int>(i));
-    }
     // A close-up of the eyes makes its pupils large: up to a tenth of the
     // photo's longer side. Eyes a tenth of it apart at least (below) have
     // pupils no smaller than a 36th of that distance, the smaller of two
@@ -401,6 +421,32 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     const float longer = static_cast<float>(std::max(v.width, v.height));
     const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
     const float minRadius = o.pairs ? leastDistance / (36.0f * 1.45f) : 0.0f;
+    // The blobs, numbered in the order of their first runs; only those whose
+    // bounds may hold a pupil get their runs listed (a warm photo has tens of
+    // thousands of specks).
+    std::vector<int> blobOf(runs.size(), -1);
+    std::vector<RunBounds> bounds;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        int &blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
+        if (blob < 0) {
+            blob = static_cast<int>(bounds.size());
+            bounds.emplace_back();
+        }
+        bounds[static_cast<size_t>(blob)].take(runs[i]);
+    }
+    std::vector<int> listed(bounds.size(), -1);
+    std::vector<std::vector<int>> blobs;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
+        if (!bounds[static_cast<size_t>(blob)].mayBeRound(minRadius, maxRadius))
+            continue;
+        int &at = listed[static_cast<size_t>(blob)];
+        if (at < 0) {
+            at = static_cast<int>(blobs.size());
+            blobs.emplace_back();
+        }
+        blobs[static_cast<size_t>(at)].push_back(static_cast<int>(i));
+    }
     std::vector<Candidate> found;
     for (const std::vector<int> &members : blobs) {
         Candidate c;

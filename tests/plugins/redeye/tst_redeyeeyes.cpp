@@ -1,11 +1,17 @@
 // The red-eye kernels on eyes that are not red: an automatic pass over a face
 // must leave its skin, its whites and irises of every other colour as they are,
-// and correct a red pupil without darkening what lies around it.
+// and correct a red pupil without darkening what lies around it. The eye's
+// red around each candidate pupil is what ordering the rest of the opening
+// puts three quarters of the way up.
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
+#include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/pupilcorrector.h"
 #include "plugins/redeye/pupilfinder.h"
 #include "tests/plugins/redeye/redeyecalls.h"
@@ -82,6 +88,7 @@ void correctFound(TestImage &img)
 } // namespace
 
 Q_DECLARE_METATYPE(Rgb)
+Q_DECLARE_METATYPE(std::vector<float>)
 
 class TestRedEyeEyes : public QObject
 {
@@ -207,6 +214,50 @@ class TestRedEyeEyes : public QObject
                 for (int c = 0; c < 3; ++c)
                     QCOMPARE(img.get(ex + dx, kEyeY, c), before.get(ex + dx, kEyeY, c));
         }
+    }
+
+    // Reds of an opening, many repeated (a flat white, a flat iris), and the
+    // ones a candidate's disc takes out of them.
+    void theRedAroundACandidateIsThatOfTheRestOfItsOpening_data()
+    {
+        QTest::addColumn<std::vector<float>>("all");
+        QTest::addColumn<std::vector<float>>("taken");
+        QTest::newRow("nothing taken")
+            << std::vector<float>{0, 0, 0, 5, 7, 9, 30, 30, 41} << std::vector<float>{};
+        QTest::newRow("repeats taken below the quarter")
+            << std::vector<float>{0, 0, 0, 0, 3, 8, 8, 8, 20, 25} << std::vector<float>{0, 0, 3};
+        QTest::newRow("repeats taken at the quarter")
+            << std::vector<float>{0, 2, 8, 8, 8, 8, 8, 9, 12, 12} << std::vector<float>{8, 8, 8};
+        QTest::newRow("the top taken")
+            << std::vector<float>{1, 1, 2, 6, 6, 7, 40, 45} << std::vector<float>{40, 45};
+        QTest::newRow("all but one taken") << std::vector<float>{1, 2, 3} << std::vector<float>{1, 3};
+        QTest::newRow("everything taken") << std::vector<float>{4, 4} << std::vector<float>{4, 4};
+        // A large opening: whole levels, so most values repeat, and a disc
+        // taken out of it at random, as often as not.
+        std::mt19937 random(76);
+        for (int round = 0; round < 12; ++round) {
+            std::vector<float> all, taken;
+            const int count = 50 + 90 * round;
+            for (int i = 0; i < count; ++i) {
+                all.push_back(float(random() % 45));
+                if (random() % (round % 3 + 2) == 0)
+                    taken.push_back(all.back());
+            }
+            std::sort(all.begin(), all.end());
+            std::sort(taken.begin(), taken.end());
+            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(round))) << all << taken;
+        }
+    }
+
+    void theRedAroundACandidateIsThatOfTheRestOfItsOpening()
+    {
+        QFETCH(std::vector<float>, all);
+        QFETCH(std::vector<float>, taken);
+        std::vector<float> rest;
+        std::set_difference(all.begin(), all.end(), taken.begin(), taken.end(), std::back_inserter(rest));
+        QCOMPARE(rest.size(), all.size() - taken.size());
+        const float expected = rest.empty() ? 0.0f : rest[3 * rest.size() / 4];
+        QCOMPARE(lumetta::redeye::quantileWithout(all, taken, 3, 4), expected);
     }
 };
 
