@@ -243,20 +243,28 @@ struct RowScratch {
 };
 
 // Unsharp mask of the input's luma detail added to the row's result; the
-// detail follows the brightness change of each pixel.
+// detail follows the brightness change of each pixel. An edge already crisp
+// needs no sharpening: what the mask would add to it is a halo (on a circuit
+// board or a lattice of twigs, the halos are most of what the correction
+// changes, and they ride on every other correction of the photo). The push
+// therefore grows with the detail only while the detail is faint, and levels
+// off beside a crisp edge.
 LUMETTA_ROW_LOOP void sharpenRow(float *__restrict er, float *__restrict eg, float *__restrict eb,
                                  const float *__restrict hp, const float *__restrict hc,
                                  const float *__restrict hn, const float *__restrict l, int w, float gain)
 {
     // Below this, fine luma differences are noise and are not sharpened.
     const float coring = 1.5f / 255.0f;
+    // Detail (encoded luma against its blur) at which the push is half what
+    // the plain mask gives; it never exceeds the gain times this.
+    const float haloKnee = 0.03f;
     for (int x = 0; x < w; ++x) {
         const float blur = (hp[x] + 2.0f * hc[x] + hn[x]) * (1.0f / 16.0f);
         float d = l[x] - blur;
         d -= std::min(std::max(d, -coring), coring);
         const float outLuma = 0.2126f * er[x] + 0.7152f * eg[x] + 0.0722f * eb[x];
         const float ratio = std::min(std::max(outLuma / std::max(l[x], 0.02f), 0.5f), 3.0f);
-        const float add = gain * d * ratio;
+        const float add = gain * d * ratio / (1.0f + std::fabs(d) / haloKnee);
         er[x] += add;
         eg[x] += add;
         eb[x] += add;

@@ -338,7 +338,11 @@ void TestWiredPlatform::savingTheOpenPhotoTakesItsAnalysis()
                                      : a.pixels.row(y)[x];
             moved += std::abs(saved - original.pixels.row(y)[x]);
         }
-    QVERIFY2(moved / double(a.pixels.width() * a.pixels.height() * 3) > 1.0,
+    // A JPEG written again moves its pixels by about a code even untouched; a
+    // TIFF moves them only by the correction, which on a photo shot right
+    // (the astronaut) is small but never nothing.
+    const double least = destination.endsWith(QLatin1String(".tif")) ? 0.3 : 1.0;
+    QVERIFY2(moved / double(a.pixels.width() * a.pixels.height() * 3) > least,
              qPrintable(QString::number(moved)));
 }
 

@@ -452,7 +452,10 @@ class TestPhotographerScreen : public QObject
                                  .arg(ownAfter);
         qInfo().noquote() << seen;
         QVERIFY2(shotAfter > shotBefore * 1.05, qPrintable(seen));
-        QVERIFY2(std::abs(ownAfter - ownBefore) < 0.02 * ownBefore, qPrintable(seen));
+        // The rest of the default correction (levels, sharpening) moves the
+        // channels' means by about 2 % of their ratio; taking the cast away
+        // moves it by three quarters.
+        QVERIFY2(std::abs(ownAfter - ownBefore) < 0.03 * ownBefore, qPrintable(seen));
         closeWindow(window);
     }
 
