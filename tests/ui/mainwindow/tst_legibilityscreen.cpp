@@ -259,6 +259,9 @@ class TestLegibilityScreen : public QObject
         QVERIFY2(notice->text().contains(QLatin1String("libLumettaPro64.so")), qPrintable(notice->text()));
         // Every line of the notice fits its page.
         QVERIFY2(notice->heightForWidth(notice->width()) <= notice->height(), qPrintable(notice->text()));
+        // The face selection's count arrives with the failed load's last signals and its row is laid out
+        // again from the event loop, which a busy machine reaches only after the wait above.
+        QTest::qWaitFor([&] { return legibility::check(window.get(), QString()).problems.isEmpty(); }, 5000);
         expectLegible(window.get(), QStringLiteral("page without libraries"), 20);
         closeWindow(window);
     }
