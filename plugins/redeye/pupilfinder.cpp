@@ -424,7 +424,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // The blobs, numbered in the order of their first runs; only those whose
     // bounds may hold a pupil get their runs listed (a warm photo has tens of
     // thousands of specks).
-    std::vector<int> blobOf(runs.size(), -1);
+    std::vector<int> blobOf(runs.size(), -1), runBlob(runs.size());
     std::vector<RunBounds> bounds;
     for (size_t i = 0; i < runs.size(); ++i) {
         int &blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
@@ -432,12 +432,13 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
             blob = static_cast<int>(bounds.size());
             bounds.emplace_back();
         }
+        runBlob[i] = blob;
         bounds[static_cast<size_t>(blob)].take(runs[i]);
     }
     std::vector<int> listed(bounds.size(), -1);
     std::vector<std::vector<int>> blobs;
     for (size_t i = 0; i < runs.size(); ++i) {
-        const int blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];
+        const int blob = runBlob[i];
         if (!bounds[static_cast<size_t>(blob)].mayBeRound(minRadius, maxRadius))
             continue;
         int &at = listed[static_cast<size_t>(blob)];
