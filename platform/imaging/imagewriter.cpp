@@ -204,10 +204,18 @@ bool ImageWriter::writeJpeg(const WriteRequest &request, const SavedMetadata &me
         feed.width = width = crop.width;
         feed.height = height = crop.height;
         feed.bgr = true;
-        feed.fetch = [&rows](size_t first, size_t count, uint8_t **out) {
-            return rows.fetch(first, count, out);
-        };
-        feed.concurrent = rows.servesSourceRows();
+        // A large photo is encoded in strips on several threads, each strip
+        // converting its own rows; a smaller one in one go, its rows
+        // converted a window ahead of the encoder.
+        feed.concurrent = rows.servesSourceRows() || JpegEncoder::encodesInStrips(width, height);
+        if (feed.concurrent)
+            feed.fetch = [&rows](size_t first, size_t count, uint8_t **out) {
+                return rows.fetchOnThisThread(first, count, out);
+            };
+        else
+            feed.fetch = [&rows](size_t first, size_t count, uint8_t **out) {
+                return rows.fetch(first, count, out);
+            };
         // The thumbnail reads the same rows the encoder does: it is made
         // beside the encoder, which keeps one core busy.
         auto makeThumbnail = [&]() {

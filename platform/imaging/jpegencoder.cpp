@@ -224,6 +224,12 @@ bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, Q
     return true;
 }
 
+bool JpegEncoder::encodesInStrips(size_t width, size_t height)
+{
+    return height >= 2 * kStripRows && width * height >= (size_t(1) << 22) &&
+           lumetta::px::defaultThreadCount() > 1;
+}
+
 bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, ByteChunks *out,
                              QString *error)
 {
@@ -237,8 +243,7 @@ bool JpegEncoder::encodeRows(const Rows &rows, const EncodeSettings &settings, B
                     : QStringLiteral("The image is too large for a JPEG file (at most 65500 pixels a side).");
         return false;
     }
-    if (rows.concurrent && rows.height >= 2 * kStripRows && rows.width * rows.height >= (size_t(1) << 22) &&
-        lumetta::px::defaultThreadCount() > 1)
+    if (rows.concurrent && encodesInStrips(rows.width, rows.height))
         return encodeInStrips(rows, settings, out, error);
     QByteArray whole;
     if (!encodeWhole(rows, settings, &whole, error, false))

@@ -37,6 +37,9 @@ class JpegEncoder
         // bytes more per strip).
         bool concurrent = false;
     };
+    // Whether rows of this size that may be fetched concurrently are encoded
+    // in strips on several threads (else in one go on the caller's thread).
+    static bool encodesInStrips(size_t width, size_t height);
     // A whole JPEG file (with the settings' density and profile) into memory.
     static bool encodeRows(const Rows &rows, const EncodeSettings &settings, QByteArray *out, QString *error);
     // The same bytes, left in the chunks they were encoded in (a large image's

@@ -134,3 +134,44 @@ bool OutputRows::fetch(size_t first, size_t count, uint8_t **rows)
         rows[i] = m_current.bytes.get() + (first - m_current.first + i) * rowBytes;
     return true;
 }
+
+uint8_t *OutputRows::rowsOfThisThread(size_t bytes)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    std::lock_guard<std::mutex> guard(m_threadRowsMutex);
+    auto own = std::find_if(m_threadRows.begin(), m_threadRows.end(),
+                            [me](const std::unique_ptr<ThreadRows> &t) { return t->thread == me; });
+    if (own == m_threadRows.end()) {
+        try {
+            m_threadRows.push_back(std::make_unique<ThreadRows>());
+        } catch (...) {
+            return nullptr; // no exception may reach the encoder's library frames
+        }
+        own = m_threadRows.end() - 1;
+        (*own)->thread = me;
+    }
+    ThreadRows &rows = **own;
+    if (rows.capacity < bytes) {
+        rows.bytes.reset(new (std::nothrow) uint8_t[bytes]);
+        rows.capacity = rows.bytes ? bytes : 0;
+    }
+    return rows.bytes.get();
+}
+
+bool OutputRows::fetchOnThisThread(size_t first, size_t count, uint8_t **rows)
+{
+    if (!m_transform || !m_source || count == 0 || first > m_crop.height || count > m_crop.height - first)
+        return fetch(first, count, rows);
+    const size_t rowBytes = m_crop.width * 3;
+    uint8_t *bytes = rowsOfThisThread(rowBytes * count);
+    if (!bytes)
+        return false;
+    // The caller is already one of several threads: its rows are converted
+    // here, not split over the band pool.
+    cmsDoTransformLineStride(m_transform.get(), m_source->row(m_crop.y + first) + m_crop.x * 3, bytes,
+                             cmsUInt32Number(m_crop.width), cmsUInt32Number(count),
+                             cmsUInt32Number(m_source->stride()), cmsUInt32Number(rowBytes), 0, 0);
+    for (size_t i = 0; i < count; ++i)
+        rows[i] = bytes + i * rowBytes;
+    return true;
+}

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class ImageBuffer;
 
@@ -39,6 +42,11 @@ class OutputRows
     // The photo's own rows are handed out, unconverted: fetch may then be
     // called from several threads at once.
     bool servesSourceRows() const { return m_source && !m_transform; }
+    // The same rows as fetch, for an encoder that works in strips on several
+    // threads: each caller's rows are converted on its own thread into a
+    // block of its own, and stay valid until that thread's next call, so
+    // calls from several threads may run at once (for rows that do not overlap).
+    bool fetchOnThisThread(size_t first, size_t count, uint8_t **rows);
 
   private:
     // Converted rows first .. first + rows - 1 of the rectangle.
@@ -64,4 +72,13 @@ class OutputRows
     Window m_next;
     std::function<void()> m_aheadJob; // converting m_next
     lumetta::px::Beside m_ahead;      // runs it beside the encoder
+    // The blocks of fetchOnThisThread, one for each thread that called it.
+    struct ThreadRows {
+        std::thread::id thread;
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t capacity = 0; // bytes
+    };
+    uint8_t *rowsOfThisThread(size_t bytes);
+    std::mutex m_threadRowsMutex;
+    std::vector<std::unique_ptr<ThreadRows>> m_threadRows;
 };

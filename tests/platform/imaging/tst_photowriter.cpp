@@ -71,6 +71,23 @@ ImageBuffer grainyPhoto(size_t w, size_t h, int fine)
     return image;
 }
 
+// Whether a JPEG file's headers set a restart interval (as a file encoded in
+// strips on several threads has).
+bool hasRestartInterval(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    const auto *b = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    for (size_t at = 2; at + 4 <= size && b[at] == 0xFF && b[at + 1] != 0xDA;
+         at += 2 + (size_t(b[at + 2]) << 8 | b[at + 3]))
+        if (b[at + 1] == 0xDD)
+            return true;
+    return false;
+}
+
 // The encoder's rows straight from `pixels`.
 JpegEncoder::Rows rowsOf(const ImageBuffer &pixels)
 {
@@ -1191,15 +1208,25 @@ void TestPhotoWriter::jpegRowsAreTheWholeImagesPixels_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("adobeSource");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("crop");
+    QTest::addColumn<bool>("inStrips");
     // Taller than the rows converted at a time, so a file is made of several such windows.
-    const QRect whole(0, 0, 301, 700);
-    QTest::newRow("sRGB, whole") << 0 << false << whole;
-    QTest::newRow("sRGB, cropped") << 0 << false << QRect(17, 259, 150, 300);
-    QTest::newRow("Adobe RGB, whole") << 2 << false << whole;
-    QTest::newRow("ProPhoto, cropped") << 1 << false << QRect(3, 1, 297, 600);
-    QTest::newRow("back into an Adobe RGB source") << 3 << true << QRect(100, 0, 201, 700);
-    QTest::newRow("Adobe RGB again, after ProPhoto") << 2 << false << QRect(0, 255, 301, 3);
+    const QSize small(301, 700);
+    const QRect whole(QPoint(0, 0), small);
+    QTest::newRow("sRGB, whole") << 0 << false << small << whole << false;
+    QTest::newRow("sRGB, cropped") << 0 << false << small << QRect(17, 259, 150, 300) << false;
+    QTest::newRow("Adobe RGB, whole") << 2 << false << small << whole << false;
+    QTest::newRow("ProPhoto, cropped") << 1 << false << small << QRect(3, 1, 297, 600) << false;
+    QTest::newRow("back into an Adobe RGB source") << 3 << true << small << QRect(100, 0, 201, 700) << false;
+    QTest::newRow("Adobe RGB again, after ProPhoto") << 2 << false << small << QRect(0, 255, 301, 3) << false;
+    // Large enough to be encoded in strips on several threads, each strip
+    // converting its own rows, as an sRGB save's are encoded.
+    const QSize large(2213, 2100);
+    QTest::newRow("sRGB, large") << 0 << false << large << QRect(QPoint(0, 0), large) << true;
+    QTest::newRow("Adobe RGB, large") << 2 << false << large << QRect(QPoint(0, 0), large) << true;
+    QTest::newRow("back into an Adobe RGB source, large, cropped")
+        << 3 << true << large << QRect(9, 3, 2201, 2051) << true;
 }
 
 void TestPhotoWriter::jpegRowsAreTheWholeImagesPixels()
@@ -1209,8 +1236,10 @@ void TestPhotoWriter::jpegRowsAreTheWholeImagesPixels()
     // encoded the same way, to the last bit, whatever profiles came before.
     QFETCH(int, code);
     QFETCH(bool, adobeSource);
+    QFETCH(QSize, size);
     QFETCH(QRect, crop);
-    const ImageBuffer pixels = gradientPhoto(301, 700);
+    QFETCH(bool, inStrips);
+    const ImageBuffer pixels = gradientPhoto(size_t(size.width()), size_t(size.height()));
     const QString source = adobeSource ? cameraJpeg(QStringLiteral("rows-adobe.jpg"),
                                                     ColorManager::profileBytes(ColorManager::Space::AdobeRgb))
                                        : cameraJpeg(QStringLiteral("rows-plain.jpg"));
@@ -1223,6 +1252,7 @@ void TestPhotoWriter::jpegRowsAreTheWholeImagesPixels()
     const ReadBack back = readBack(out);
     QVERIFY(back.ok);
     QCOMPARE(back.icc.isEmpty(), code == 0);
+    QCOMPARE(hasRestartInterval(out), inStrips);
 
     const ImageBuffer expected =
         convertedRect(pixels, r.crop.x, r.crop.y, r.crop.width, r.crop.height, back.icc);
