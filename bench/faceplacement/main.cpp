@@ -688,6 +688,20 @@ int main(int argc, char **argv)
                         std::hypot(A[18].x - A[21].x, A[18].y - A[21].y),
                         std::hypot(q[36].x() - q[39].x(), q[36].y() - q[39].y()),
                         std::hypot(q[42].x() - q[45].x(), q[42].y() - q[45].y()));
+            // How far each kit outline's middle lies from the annotated opening's,
+            // across and down in eye widths: make-up laid along an outline a
+            // fifth of the eye off lands on the iris and the white.
+            std::printf(" off by");
+            for (int eye = 0; eye < 2; ++eye) {
+                QPointF kit, annotated;
+                for (int k = 0; k < 6; ++k) {
+                    kit += QPointF(A[12 + 6 * eye + k].x, A[12 + 6 * eye + k].y) / 6;
+                    annotated += q[36 + 6 * eye + k] / 6;
+                }
+                const double width = std::max(1.0, QLineF(q[36 + 6 * eye], q[39 + 6 * eye]).length());
+                const QPointF off = (kit - annotated) / width;
+                std::printf(" %+.2f,%+.2f", off.x(), off.y());
+            }
         }
         std::printf(" | lid bands %d px\n", z.area(FaceZones::LidBands));
     }
