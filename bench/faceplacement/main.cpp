@@ -674,6 +674,10 @@ int main(int argc, char **argv)
             }
             std::printf(" | teeth 50: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f (after %+.1f %+.1f)",
                         t.columns, t.least, t.most, t.da, t.db, t.aAfter, t.bAfter);
+            std::printf(" [columns");
+            for (double c : t.lift)
+                std::printf(std::isnan(c) ? " -" : " %.1f", c);
+            std::printf("]");
             saveCrop(crops, scene.name + QStringLiteral("-teeth50"), image, after,
                      QPolygonF(scene.faces[scene.portraitOf].mid(48, 12))
                          .boundingRect()

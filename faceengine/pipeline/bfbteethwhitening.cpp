@@ -247,8 +247,15 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
 {
     if (typical <= 0 || typical > 255)
         return;
-    const int32_t lift = lut[typical] - typical;
-    for (int32_t v = 0; v < typical; ++v) {
+    // The curve lifts mid-tones most: a typical tooth darker than that peak
+    // would hand its smaller lift to the dim side teeth while the bright
+    // front ones took the peak's, so everything under the peak takes it.
+    int32_t top = typical;
+    for (int32_t v = typical; v < 256; ++v)
+        if (lut[v] - v > lut[top] - top)
+            top = v;
+    const int32_t lift = lut[top] - top;
+    for (int32_t v = 0; v < top; ++v) {
         const double t =
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
         lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
