@@ -815,6 +815,10 @@ class FaceTeethTest : public QObject
         QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false;
         QTest::newRow("a side tooth at 0.5, darker than the lips, untraced") << 1 << 0.5 << 1.0 << false;
         QTest::newRow("the last tooth at 0.5, darker than the lips, untraced") << 5 << 0.5 << 1.0 << false;
+        QTest::newRow("a side tooth as light as the lips, with two thirds of their red, untraced")
+            << 1 << 0.7 << 0.625 << false;
+        QTest::newRow("the last tooth as light as the lips, with two thirds of their red, untraced")
+            << 5 << 0.7 << 0.625 << false;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
