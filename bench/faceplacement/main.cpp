@@ -178,11 +178,13 @@ struct LipColour {
         luma = median(lumas);
         red = median(reds);
     }
-    // Teeth as under warm light too: lighter than the lips by a tenth, and less red.
+    // Teeth as under warm light too: less red than the lips by a tenth and,
+    // as a side tooth of a soft photo in shade is, no darker than them by more
+    // than a tenth (the mouth's dark gap is darker).
     bool teethLike(const QImage &image, int x, int y) const
     {
         const uchar *p = image.constScanLine(y) + 3 * x;
-        return lumaOf(p) > 1.1 * luma && redOf(p) < 0.9 * red;
+        return lumaOf(p) > 0.9 * luma && redOf(p) < 0.9 * red;
     }
     bool toothLike(const QImage &image, int x, int y) const
     {
