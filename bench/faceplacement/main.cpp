@@ -178,11 +178,13 @@ struct LipColour {
         luma = median(lumas);
         red = median(reds);
     }
-    // Teeth as under warm light too: lighter than the lips by a tenth, and less red.
+    // Teeth as under warm light too: less red than the lips by a tenth and,
+    // as a side tooth of a soft photo in shade is, no darker than them by more
+    // than a tenth (the mouth's dark gap is darker).
     bool teethLike(const QImage &image, int x, int y) const
     {
         const uchar *p = image.constScanLine(y) + 3 * x;
-        return lumaOf(p) > 1.1 * luma && redOf(p) < 0.9 * red;
+        return lumaOf(p) > 0.9 * luma && redOf(p) < 0.9 * red;
     }
     bool toothLike(const QImage &image, int x, int y) const
     {
@@ -674,6 +676,10 @@ int main(int argc, char **argv)
             }
             std::printf(" | teeth 50: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f (after %+.1f %+.1f)",
                         t.columns, t.least, t.most, t.da, t.db, t.aAfter, t.bAfter);
+            std::printf(" [columns");
+            for (double c : t.lift)
+                std::printf(std::isnan(c) ? " -" : " %.1f", c);
+            std::printf("]");
             saveCrop(crops, scene.name + QStringLiteral("-teeth50"), image, after,
                      QPolygonF(scene.faces[scene.portraitOf].mid(48, 12))
                          .boundingRect()

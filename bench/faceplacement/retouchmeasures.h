@@ -46,6 +46,8 @@ QVector<QPolygonF> annotatedOpenings(const QVector<QPointF> &points);
 // columns from corner to corner, the mean L* lift of the tooth pixels of each
 // column that holds enough of them, and the mean a* and b* change over all.
 struct TeethLift {
+    static constexpr int kColumns = 6;
+    double lift[kColumns] = {}; // each column's mean lift; NaN where too few tooth pixels
     int columns = 0;            // columns measured
     double least = 0, most = 0; // the smallest and largest column's mean lift
     double da = 0, db = 0;
@@ -95,8 +97,9 @@ RetouchMeasures::TeethLift RetouchMeasures::teethLift(const QImage &before, cons
                                                       const QVector<QPointF> &points,
                                                       const ToothLike &toothLike)
 {
-    constexpr int kColumns = 6, kLeast = 20;
+    constexpr int kColumns = TeethLift::kColumns, kLeast = 20;
     TeethLift out;
+    std::fill(out.lift, out.lift + kColumns, std::nan(""));
     const QPolygonF opening(points.mid(60, 8));
     const QRect box = opening.boundingRect().toAlignedRect().intersected(before.rect());
     const double x0 = points[60].x(), x1 = points[64].x();
@@ -132,6 +135,7 @@ RetouchMeasures::TeethLift RetouchMeasures::teethLift(const QImage &before, cons
         if (count[c] < kLeast)
             continue;
         const double mean = lift[c] / double(count[c]);
+        out.lift[c] = mean;
         out.least = std::min(out.least, mean);
         out.most = std::max(out.most, mean);
         ++out.columns;

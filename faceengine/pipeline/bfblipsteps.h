@@ -27,10 +27,12 @@ void BFB_TeethLevelTable(const uint8_t curve[256], int32_t level, uint8_t lut[25
 // (128), never past it nor away from it: whitening takes colour out, it adds none.
 void BFB_TeethChromaTable(const uint8_t curve[256], int32_t level, uint8_t lut[256]);
 // A luma level table made even across the teeth of typical luma `typical`:
-// every level under it takes the typical tooth's lift, fading out toward the
-// dark gaps between teeth (whole from 0.55 of the typical luma, none under 0.3);
-// the levels from it up keep their own. The curve lifts a tooth in shadow by
-// far less than a lit one: the side teeth stayed dull beside white front ones.
+// every level under the most-lifted level from the typical one up (the
+// curve's mid-tone peak, or the typical level itself when brighter) takes
+// that level's lift, fading out toward the dark gaps between teeth (whole from
+// 0.55 of the typical luma, none under 0.3); the levels from it up keep their
+// own. The curve lifts a tooth in shadow by far less than a lit one: the side
+// teeth stayed dull beside white front ones.
 void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical);
 // Teeth made whiter where the mouth is open, per face with a lip trace: 0 a face
 // whitened; 97 level 0, no face or none whitened; -4 a face's geometry outside

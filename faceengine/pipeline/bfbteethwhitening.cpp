@@ -247,8 +247,15 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
 {
     if (typical <= 0 || typical > 255)
         return;
-    const int32_t lift = lut[typical] - typical;
-    for (int32_t v = 0; v < typical; ++v) {
+    // The curve lifts mid-tones most: a typical tooth darker than that peak
+    // would hand its smaller lift to the dim side teeth while the bright
+    // front ones took the peak's, so everything under the peak takes it.
+    int32_t top = typical;
+    for (int32_t v = typical; v < 256; ++v)
+        if (lut[v] - v > lut[top] - top)
+            top = v;
+    const int32_t lift = lut[top] - top;
+    for (int32_t v = 0; v < top; ++v) {
         const double t =
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
         lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
@@ -371,6 +378,9 @@ class LandmarkTeeth
     // left dull: it is grown into too where it holds under half the lips' red
     // for its luma (light and shade scale both, so the lips in shade keep
     // theirs) and has at least half their luma (the mouth's dark gap has less).
+    // A side tooth about as light as the lips in a soft photo is blurred into
+    // them and carries part of their red: it is grown into where it has nine
+    // tenths of their luma and up to three quarters of their red for it.
     void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
     {
         const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
@@ -405,7 +415,12 @@ class LandmarkTeeth
         m_yuv.read(x, y, Y, cb, cr);
         if (10 * Y > 11 * m_lipLuma)
             return true;
-        return m_lipRed > 128 && 2 * Y >= m_lipLuma && 2 * (cr - 128) * m_lipLuma <= (m_lipRed - 128) * Y;
+        if (m_lipRed <= 128)
+            return false;
+        const int64_t red = int64_t(cr - 128) * m_lipLuma, lipRed = int64_t(m_lipRed - 128) * Y;
+        if (10 * Y >= 9 * m_lipLuma && 4 * red <= 3 * lipRed)
+            return true;
+        return 2 * Y >= m_lipLuma && 2 * red <= lipRed;
     }
     static constexpr int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
     static constexpr int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -147,6 +148,72 @@ TeethChange teethChangeOf(Planes &img, int w, int h, const std::vector<int> &bef
         out.dL /= double(out.lifts.size());
         out.dB /= double(out.lifts.size());
     }
+    return out;
+}
+
+// Whitening at level 128 of the synthetic open mouth, its teeth split into six
+// columns from corner to corner, each column's light scaled by `dims` and its
+// green and blue taken down to `warmth` of the red's share: each column's mean
+// L* lift over its teeth, and the dark gap's mean lift (where it is under 60).
+// The face is traced, or given the inner lips without a trace.
+struct ColumnLifts {
+    std::array<double, 6> lift{};
+    double gap = 0;
+    int gaps = 0;
+};
+
+ColumnLifts columnLiftsOf(const std::array<double, 6> &dims, const std::array<double, 6> &warmth, bool traced)
+{
+    ColumnLifts out;
+    const SyntheticPortrait p = portrait(0, true);
+    const int w = p.width(), h = p.height();
+    const std::vector<uint8_t> &teeth = p.masks().teeth;
+    int x0 = w, x1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (teeth[size_t(y * w + x)])
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+    if (x1 - x0 < 30)
+        return out;
+    auto columnOf = [&](int x) { return size_t(std::clamp((x - x0) * 6 / (x1 - x0 + 1), 0, 5)); };
+    std::vector<uint8_t> rgb = p.rgb();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (teeth[size_t(y * w + x)])
+                for (int c = 0; c < 3; ++c) {
+                    uint8_t &v = rgb[size_t(y * w + x) * 3 + size_t(c)];
+                    v = uint8_t(std::lround(v * dims[columnOf(x)] * (c ? warmth[columnOf(x)] : 1)));
+                }
+    PortraitRig r(p, rgb);
+    BFBFaceEntry e = r.rig.entries[0];
+    if (traced) {
+        if (BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()) != SFB_OK)
+            return out;
+    } else {
+        giveInnerLips(r, p);
+    }
+    const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+    r.rig.core()->teethLevel = 128;
+    if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
+        return out;
+    std::array<int, 6> n{};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y * w + x);
+            double L0, b0, L1, b1;
+            labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+            labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+            if (teeth[i]) {
+                out.lift[columnOf(x)] += L1 - L0;
+                ++n[columnOf(x)];
+            } else if (p.masks().opening[i] && before[i * 3] < 60) {
+                out.gap += L1 - L0;
+                ++out.gaps;
+            }
+        }
+    for (size_t c = 0; c < 6; ++c)
+        out.lift[c] = n[c] > 20 ? out.lift[c] / n[c] : 0.0;
+    out.gap = out.gaps ? out.gap / out.gaps : 0.0;
     return out;
 }
 
@@ -748,6 +815,10 @@ class FaceTeethTest : public QObject
         QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false;
         QTest::newRow("a side tooth at 0.5, darker than the lips, untraced") << 1 << 0.5 << 1.0 << false;
         QTest::newRow("the last tooth at 0.5, darker than the lips, untraced") << 5 << 0.5 << 1.0 << false;
+        QTest::newRow("a side tooth as light as the lips, with two thirds of their red, untraced")
+            << 1 << 0.7 << 0.625 << false;
+        QTest::newRow("the last tooth as light as the lips, with two thirds of their red, untraced")
+            << 5 << 0.7 << 0.625 << false;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
@@ -755,64 +826,54 @@ class FaceTeethTest : public QObject
         QFETCH(double, dim);
         QFETCH(double, warm);
         QFETCH(bool, traced);
-        const SyntheticPortrait p = portrait(0, true);
-        const int w = p.width(), h = p.height();
-        const std::vector<uint8_t> &teeth = p.masks().teeth;
-        int x0 = w, x1 = -1;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (teeth[size_t(y * w + x)])
-                    x0 = std::min(x0, x), x1 = std::max(x1, x);
-        QVERIFY(x1 - x0 >= 30);
-        auto columnOf = [&](int x) { return std::clamp((x - x0) * 6 / (x1 - x0 + 1), 0, 5); };
-        std::vector<uint8_t> rgb = p.rgb();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (teeth[size_t(y * w + x)] && columnOf(x) == column)
-                    for (int c = 0; c < 3; ++c)
-                        rgb[size_t(y * w + x) * 3 + size_t(c)] = uint8_t(
-                            std::lround(rgb[size_t(y * w + x) * 3 + size_t(c)] * dim * (c ? warm : 1)));
-        PortraitRig r(p, rgb);
-        BFBFaceEntry e = r.rig.entries[0];
-        if (traced)
-            QCOMPARE(BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()), SFB_OK);
-        else
-            giveInnerLips(r, p);
-        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-        r.rig.core()->teethLevel = 128;
-        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
-        // Each column's mean L* lift over its teeth.
-        double lift[6] = {}, gap = 0;
-        int n[6] = {}, gaps = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                double L0, b0, L1, b1;
-                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
-                if (teeth[i]) {
-                    lift[columnOf(x)] += L1 - L0;
-                    ++n[columnOf(x)];
-                } else if (p.masks().opening[i] && before[i * 3] < 60) {
-                    gap += L1 - L0;
-                    ++gaps;
-                }
-            }
+        std::array<double, 6> dims, warmth;
+        dims.fill(1.0);
+        warmth.fill(1.0);
+        dims[size_t(column)] = dim;
+        warmth[size_t(column)] = warm;
+        const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
         double lit = 0;
-        int litColumns = 0;
-        for (int c = 0; c < 6; ++c) {
-            QVERIFY(n[c] > 20);
-            lift[c] /= n[c];
-            if (c != column)
-                lit += lift[c], ++litColumns;
-        }
-        lit /= litColumns;
+        for (int k = 0; k < 6; ++k)
+            lit += k == column ? 0.0 : c.lift[size_t(k)] / 5;
         qInfo("the shaded tooth's L* lift %+.1f, the lit teeth's %+.1f; the dark gap's %+.1f over %d pixels",
-              lift[column], lit, gaps ? gap / gaps : 0.0, gaps);
+              c.lift[size_t(column)], lit, c.gap, c.gaps);
         QVERIFY(lit >= 5);
-        QVERIFY(std::abs(lift[column] - lit) <= 0.2 * lit);
-        QVERIFY(gaps > 20);
-        QVERIFY(gap / gaps <= 0.25 * lit);
+        QVERIFY(std::abs(c.lift[size_t(column)] - lit) <= 0.2 * lit);
+        QVERIFY(c.gaps > 20);
+        QVERIFY(c.gap <= 0.25 * lit);
+    }
+
+    // A dim mouth (a soft portrait in shade): the lit front teeth near the
+    // middle of the luma range, the side teeth, most of the row, darker. The
+    // curve lifts mid-tones most, so the side teeth, taking the typical
+    // tooth's lift, stayed duller than the front ones and the step to the
+    // canines showed: every tooth's L* lift now within a fifth of the front
+    // teeth's, and the dark gap stays dark.
+    void everyToothOfADimMouthIsLiftedAsTheFrontOnes_data()
+    {
+        QTest::addColumn<double>("front");
+        QTest::addColumn<double>("side");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("front at 0.72, sides at 0.48") << 0.72 << 0.48 << true;
+        QTest::newRow("front at 0.72, sides at 0.48, untraced") << 0.72 << 0.48 << false;
+        QTest::newRow("front at 0.65, sides at 0.55, untraced") << 0.65 << 0.55 << false;
+    }
+    void everyToothOfADimMouthIsLiftedAsTheFrontOnes()
+    {
+        QFETCH(double, front);
+        QFETCH(double, side);
+        QFETCH(bool, traced);
+        const std::array<double, 6> dims = {side, side, front, front, side, side},
+                                    warmth = {1, 1, 1, 1, 1, 1};
+        const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
+        const double lit = (c.lift[2] + c.lift[3]) / 2;
+        qInfo("L* lifts %+.1f %+.1f %+.1f %+.1f %+.1f %+.1f; the dark gap's %+.1f over %d pixels", c.lift[0],
+              c.lift[1], c.lift[2], c.lift[3], c.lift[4], c.lift[5], c.gap, c.gaps);
+        QVERIFY(lit >= 5);
+        for (int k : {0, 1, 4, 5})
+            QVERIFY(std::abs(c.lift[size_t(k)] - lit) <= 0.2 * lit);
+        QVERIFY(c.gaps > 20);
+        QVERIFY(c.gap <= 0.25 * lit);
     }
 
     // A mouth whose lip trace found no gap (the trace's search misses many
