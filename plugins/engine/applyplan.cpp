@@ -216,6 +216,26 @@ float lightShare(const ProfileStats &stats, float &u, float &v)
     return 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
 }
 
+// Encoded level of the smallest channel of the photo's darkest tones (its
+// darkest half percent by luma): how far off black they sit.
+float darkestFloor(const ProfileStats &stats)
+{
+    return linearToSrgb(srgbToLinear(stats.valueAtLow) * std::clamp(1.0f - stats.lowSaturation, 0.0f, 1.0f));
+}
+
+// Encoded level down to which the photo's channels reach. Where its darkest
+// tones are coloured, their own smallest channel tells: a strong colour
+// elsewhere whose smallest channel is at black may be a bright colour that a
+// fade in lightness alone pulled darker than its chroma allows (coloured
+// stars over a night glow that the fade lifted off black). Where they are
+// greys, the smallest channel anywhere: a strong colour at black beside
+// greys off black is a colour shot so (a fruit on a grey table).
+float blackReach(const ProfileStats &stats)
+{
+    return stats.channelLow + (darkestFloor(stats) - stats.channelLow) *
+                                  need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull);
+}
+
 } // namespace
 
 float rangeStretch(float lo, float hi, float mean)
@@ -241,8 +261,8 @@ float deliberateDarkness(const ProfileStats &stats, float stretch)
     // light as bright and as coloured as before the fade. No further than its
     // channels have room for: one whose channels already reach black (a
     // brightly coloured object shot dark) has not faded, and its light is
-    // judged as it stands.
-    stretch = std::min(stretch, rangeStretch(stats.channelLow, stats.channelHigh, stats.meanEncoded));
+    // judged as it stands (see blackReach).
+    stretch = std::min(stretch, rangeStretch(blackReach(stats), stats.channelHigh, stats.meanEncoded));
     const float peak = std::min(1.0f, stats.meanEncoded + stretch * (stats.channelPeak - stats.meanEncoded));
     const float colour = std::min(1.0f, stats.highlightSaturation * stretch);
     const float dark = need(kTargetLogAverage - stats.logAverage, kDarkNone, kDarkFull);
@@ -307,8 +327,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // tones are greys lifted off black: a fade in lightness alone lifts them
     // so and keeps its strong colours' smallest channels at black, while
     // darkening leaves the darkest tones black or coloured.
-    const float floorAtLow =
-        linearToSrgb(srgbToLinear(stats.valueAtLow) * std::clamp(1.0f - stats.lowSaturation, 0.0f, 1.0f));
+    const float floorAtLow = darkestFloor(stats);
     const float liftedGrey = need(floorAtLow, kSpanBottomFull, kSpanBottomNone) *
                              (1.0f - need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull));
     const float darkened = (1.0f - liftedGrey) *
@@ -335,7 +354,12 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
     // A dark photo whose brightest light reaches the top of the range (a sky
     // at dusk, a sunset, lights at night, the last light on snow) was
     // exposed for that light: its darkness is the mood, not a fault.
-    gap *= 1.0f - deliberateDarkness(stats, judgedStretch);
+    // Its light is judged as undoing a fade would give it back even where
+    // the photo reads as darkened: a night sky of strong colours faded in
+    // lightness alone keeps its coloured shadows, and its colours reach
+    // black, as if shot dark. The channels' room keeps a strong colour shot
+    // dark judged as it stands.
+    gap *= 1.0f - deliberateDarkness(stats, 1.0f + (stretch - 1.0f) * greyShadows);
     // Face-aware: the faces the search found steer, even small ones, and
     // even in a photo dark by intent: a face in the dark is what the photo
     // was taken of. A face may be lifted a little into the highlights'

@@ -157,6 +157,77 @@ TestImage starrySky()
     return img;
 }
 
+// A night sky over a violet glow, its stars strongly coloured (orange and
+// magenta), the brightest near the top of the range in their largest
+// channel. brightness scales linear light.
+TestImage colouredStars(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float glow = 0.006f + 0.01f * fy + 0.006f * fx;
+        float lr = glow * 1.1f, lg = glow * 0.25f, lb = glow;
+        if (hash01(x, y, 7) > 0.985f) {
+            const float level = 0.25f + 0.75f * hash01(x, y, 8);
+            const bool orange = hash01(x, y, 9) > 0.5f;
+            lr = (orange ? 1.0f : 0.9f) * level;
+            lg = (orange ? 0.45f : 0.06f) * level;
+            lb = (orange ? 0.08f : 0.45f) * level;
+        }
+        const float grain = 1.0f + 0.1f * (hash01(x, y) - 0.5f);
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
+// An orchard on a sunny day, exposed for its sky: a blue sky over the upper
+// part (its blue channel the brightest light, near the top), dark foliage, a
+// blue truck in the shade and grass below. brightness scales linear light.
+TestImage sunnyOrchard(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
+        const float grain = 1.0f + 0.1f * (hash01(x, y) - 0.5f);
+        float lr, lg, lb;
+        if (fy < 0.3f) { // the sky, deeper upward
+            const float t = 0.95f - 0.4f * fy;
+            lr = 0.28f * t;
+            lg = 0.40f * t;
+            lb = 0.56f * t;
+        } else if (fy < 0.55f) { // the trees
+            const float t = 0.006f + 0.02f * hash01(x, y, 3);
+            lr = t * 0.7f;
+            lg = t;
+            lb = t * 0.5f;
+        } else if (fy > 0.6f && fy < 0.85f && fx > 0.1f && fx < 0.8f) { // the truck
+            const float t = 0.006f + 0.01f * fy;
+            lr = t * 0.5f;
+            lg = t * 0.7f;
+            lb = t * 1.6f;
+        } else { // the grass
+            const float t = 0.02f + 0.015f * hash01(x, y, 4);
+            lr = t * 0.6f;
+            lg = t;
+            lb = t * 0.35f;
+        }
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
+// A white-balance error: red up and blue down by gains that keep a grey's
+// luminance (0.23 moves a mid grey about 10 a*b* toward warm).
+void warmBalance(TestImage &img, float t)
+{
+    const float gainR = std::exp(t), gainB = std::exp(-1.2f * t);
+    const float y = 0.2126f * gainR + 0.7152f + 0.0722f * gainB;
+    img.fill([&img, gainR, gainB, y](int x, int yy, float &r, float &g, float &b) {
+        encodeLinear(r, g, b, srgbToLinear(img.get(x, yy, 0)) * gainR / y,
+                     srgbToLinear(img.get(x, yy, 1)) / y, srgbToLinear(img.get(x, yy, 2)) * gainB / y);
+    });
+}
+
 // A street on an overcast day: a warm grey road fills the frame under a pale
 // sky, a yellow barrier across it; a parked car's tyres and the brown shade
 // under it are its only dark details. brightness scales linear light.
@@ -228,6 +299,12 @@ void fade(TestImage &img, bool lightnessOnly)
         flattenLightness(img);
     else
         flatten(img);
+}
+
+// The exposure strength the default correction chooses for a photo.
+int strengthFor(TestImage img)
+{
+    return correctByDefault(img).strength;
 }
 
 // Draws a scene at a brightness (linear light scaled).
@@ -369,6 +446,53 @@ class EngineKeys : public QObject
         const double moved = meanLightnessMoved(original, img);
         const QString got = QString("strength %1, mean L* moved by %2").arg(plan.strength).arg(moved);
         QVERIFY2(moved < 1.0, qPrintable(got));
+    }
+
+    // A night sky whose coloured stars reach the top of the range is dark by
+    // intent. Faded, in lightness alone or with its colours, its stars fall
+    // short of the top and its strong colours, pulled darker than their
+    // chroma allows, reach black in their smallest channel while its dark
+    // violet glow is lifted off black: it reads as low contrast, not as shot
+    // dark, and is not lifted past what the sky as shot gets. Shot dark, it
+    // is lifted.
+    void fadedNightSkyIsNotLifted_data()
+    {
+        QTest::addColumn<bool>("lightnessOnly");
+        QTest::newRow("colour and lightness faded") << false;
+        QTest::newRow("lightness faded") << true;
+    }
+
+    void fadedNightSkyIsNotLifted()
+    {
+        QFETCH(bool, lightnessOnly);
+        const int asShot = strengthFor(colouredStars(1.0f));
+        TestImage img = colouredStars(1.0f);
+        fade(img, lightnessOnly);
+        const int faded = strengthFor(img);
+        QVERIFY2(faded <= asShot + 3,
+                 qPrintable(QString("strength %1 faded, %2 as shot").arg(faded).arg(asShot)));
+        const int dark = strengthFor(colouredStars(0.35f));
+        QVERIFY2(dark >= 30, qPrintable(QString::number(dark)));
+    }
+
+    // A white balance moves the colour of a photo's light, not how far it
+    // was exposed: a sunny orchard exposed for its blue sky keeps its
+    // exposure, and so must the same photo under a warm balance, whose sky
+    // turns grey and its blue channel falls from the top though its
+    // luminance stays. Shot dark, it is lifted.
+    void warmBalancedOrchardIsNotLifted()
+    {
+        const int asShot = strengthFor(sunnyOrchard(1.0f));
+        QVERIFY2(asShot <= 5, qPrintable(QString::number(asShot)));
+        TestImage img = sunnyOrchard(1.0f);
+        warmBalance(img, 0.23f);
+        const int warm = strengthFor(img);
+        QEXPECT_FAIL("", "the light's level is read on its largest channel, which a white balance moves",
+                     Continue);
+        QVERIFY2(warm <= asShot + 3,
+                 qPrintable(QString("strength %1 warm, %2 as shot").arg(warm).arg(asShot)));
+        const int dark = strengthFor(sunnyOrchard(0.35f));
+        QVERIFY2(dark >= 30, qPrintable(QString::number(dark)));
     }
 
     // An ordinary scene faded has no blacks or whites left and may read like
