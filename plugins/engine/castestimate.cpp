@@ -375,8 +375,13 @@ ShadowShift estimateShadowShift(const LinearImage &image)
     out.a = static_cast<float>(sa) * k;
     out.b = static_cast<float>(sb) * k;
     const float lightness = static_cast<float>(sl) * k;
+    // Blacks far more coloured than any light tints them are a dark thing of
+    // the scene (deep water, a dark dress), not a shift of every tone: taken
+    // down to a light's size, they would still point the cast their way.
+    const float chroma = std::hypot(out.a, out.b);
     out.trust = (1.0f - ramp(lightness, kBlackFull, kBlackNone)) *
-                ramp(std::hypot(out.a, out.b), kBlackChromaNone, kBlackChromaFull);
+                ramp(chroma, kBlackChromaNone, kBlackChromaFull) *
+                (1.0f - ramp(chroma, kPlausibleCast, kPlausibleReading));
     return out;
 }
 

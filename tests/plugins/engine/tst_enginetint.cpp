@@ -108,6 +108,22 @@ TestImage neutralScene(const float (&gain)[3])
     return img;
 }
 
+// The neutral scene under neutral light with a strip of dark water along
+// the bottom, the photo's blackest tones, of linear R, G, B water.
+TestImage sceneOverWater(const float (&water)[3])
+{
+    const float none[3] = {1.0f, 1.0f, 1.0f};
+    TestImage img = neutralScene(none);
+    for (int y = kSize * 85 / 100; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float ripple = 1.0f + 0.2f * hash01(x, y, 9);
+            float r, g, b;
+            encodeLinear(r, g, b, water[0] * ripple, water[1] * ripple, water[2] * ripple);
+            img.set(x, y, r, g, b);
+        }
+    return img;
+}
+
 // Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
 // warm or cool, grey kept at its luminance.
 void errorGains(bool warm, float (&gain)[3])
@@ -240,6 +256,35 @@ class EngineTint : public QObject
                  qPrintable(QString("cast 0, 10 -> %1, %2").arg(out.a).arg(out.b)));
         QCOMPARE(out.support, cast.support);
         QVERIFY(logChromaFollows(out));
+    }
+
+    // The blacks read a shift of every tone only as far as a light could
+    // tint them: blacks tinted like a shift of about 10 a*b* are read, deep
+    // water far bluer than any light makes it (about 29) is a dark thing of
+    // the scene and says nothing. (Taken down to a light's size, such blacks
+    // still overruled the pale surfaces' cast and turned its removal blue.)
+    void blacksFarBeyondALightAreNoShift_data()
+    {
+        QTest::addColumn<float>("r");
+        QTest::addColumn<float>("g");
+        QTest::addColumn<float>("b");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("blacks shifted toward blue") << 0.0015f << 0.003f << 0.011f << true;
+        QTest::newRow("deep blue water") << 0.0005f << 0.002f << 0.03f << false;
+    }
+
+    void blacksFarBeyondALightAreNoShift()
+    {
+        QFETCH(float, r);
+        QFETCH(float, g);
+        QFETCH(float, b);
+        QFETCH(bool, read);
+        const float water[3] = {r, g, b};
+        TestImage scene = sceneOverWater(water);
+        const ShadowShift shadows = estimateShadowShift(downsampleLinear(kernelView(scene), 1, 1));
+        const QString text =
+            QString("blacks' a*b* %1, %2, trust %3").arg(shadows.a).arg(shadows.b).arg(shadows.trust);
+        QVERIFY2(read ? shadows.trust > 0.5f : shadows.trust == 0.0f, qPrintable(text));
     }
 
     // Whatever the readings agree on, a cast stands only as far as the photo
