@@ -64,16 +64,21 @@ constexpr double kSureConfidence = 0.6;
 // stages are searched for the rest of them (as on a photo without faces).
 // Two sure hits of different faces settle it at any size.
 constexpr double kSettlingShare = 0.1;
-// A face a little smaller than the detector's window at the sharp copy's
-// largest level (a face of about 22 to 28 pixels of the copy) scores below
-// the threshold there, down to about this margin; such a near miss is looked
-// at again closer (closerLook). On about a third of photos without faces
-// a window or two of that level score this high; their closer looks add
-// about two percent to the search's processor time over such photos.
+// Each level of the detector's pyramid is this much of the one above.
+constexpr double kPyramidStep = 5.0 / 6.0;
+// A face a little smaller than the detector's window at a level of the sharp
+// copy (at the largest level a face of about 22 to 28 pixels of the copy)
+// scores below the threshold there, down to about this margin; such a near
+// miss is looked at again closer (closerLook). Near misses are kept from the
+// levels that still enlarge the copy, whose faces the copy holds in fewer
+// pixels than the window: enlarging them further from the copy's own pixels
+// shows the detector more of them. On about a third of photos without faces
+// a window or two score this high; their closer looks add a few percent to
+// the search's processor time over such photos.
 constexpr double kNearConfidence = -0.7;
-// The closer look enlarges its crop by two pyramid steps more than the
-// copy, and searches three levels: faces from the window's size at the copy's
-// zoom down to about 0.7 of it.
+// The closer look enlarges its crop by two pyramid steps more than the level
+// of its near miss, and searches three levels: faces from the window's size
+// at that level's zoom down to about 0.7 of it.
 constexpr double kCloserZoom = 1.44;
 constexpr size_t kCloserLevels = 3;
 // The crop around a near miss, in the window's sides: room for the face
@@ -297,12 +302,21 @@ int answeringStage(const std::vector<Canvas> &canvases, const std::vector<Staged
     return most != sure.end() && *most > 0 ? int(most - sure.begin()) : firstAny;
 }
 
-// Faces a little smaller than the detector's window at the sharp upright
-// copy's largest level: each near miss there is cut out of the copy with
-// some room, enlarged further and searched again; a hit that passes the
-// usual threshold and lies where the near miss did is a face. Only faces
-// not found already are added.
-void closerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<dlib::rect_detection> &near,
+// The sharp copy's largest levels that still enlarge the copy (at least the largest).
+size_t enlargingLevels(const Canvas &sharp)
+{
+    size_t levels = 1;
+    for (double zoom = sharp.zoom * kPyramidStep; zoom > 1.0 && levels < sharp.levels; zoom *= kPyramidStep)
+        ++levels;
+    return levels;
+}
+
+// Faces a little smaller than the detector's window at a level of the sharp
+// upright copy: each near miss there is cut out of the copy with some room,
+// enlarged beyond its level's zoom and searched again; a hit that passes the
+// usual threshold and lies where the near miss did is a face. Only faces not
+// found already are added.
+void closerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<LevelHit> &near,
                 std::vector<FoundFace> &found)
 {
     const dlib::matrix<double, 2, 2> &m = sharp.back.get_m();
@@ -316,7 +330,8 @@ void closerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<dl
     std::vector<Look> looks;
     looks.reserve(near.size()); // the staged images point at the crops
     std::vector<StagedImage> images;
-    for (const dlib::rect_detection &miss : near) {
+    for (const LevelHit &nearMiss : near) {
+        const dlib::rect_detection &miss = nearMiss.window;
         const dlib::dpoint centre =
             sharp.back(dlib::dpoint(dlib::center(miss.rect)) + dlib::dpoint(0.5, 0.5));
         const double side = double(std::max(miss.rect.width(), miss.rect.height())) * toCopy;
@@ -334,7 +349,7 @@ void closerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<dl
         look.crop.set_size(y1 - y0, x1 - x0);
         for (long y = y0; y < y1; ++y)
             std::copy(&grey[y][x0], &grey[y][x0] + (x1 - x0), &look.crop[y - y0][0]);
-        look.canvas.zoom = sharp.zoom * kCloserZoom;
+        look.canvas.zoom = sharp.zoom * std::pow(kPyramidStep, double(nearMiss.level)) * kCloserZoom;
         look.canvas.source = &look.crop;
         look.canvas.back = dlib::point_transform_affine(dlib::identity_matrix<double>(2),
                                                         dlib::dpoint(double(x0), double(y0))) *
@@ -423,8 +438,10 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
         image.settlingSide = std::lround(kSettlingShare * double(std::max(image.rows, image.cols)));
     }
     // The sharp upright copy (the first canvas when upright) keeps its near misses.
-    if (upright)
+    if (upright) {
         images[0].nearConfidence = kNearConfidence;
+        images[0].nearLevels = enlargingLevels(canvases[0]);
+    }
     const std::vector<StagedHits> results =
         stagedSearch(images, kMinConfidence, kSureConfidence, searchKernels());
 

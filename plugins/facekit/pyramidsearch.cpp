@@ -153,20 +153,21 @@ struct ImageSearch {
 
 // The detector's suppression over one image's hits: most confident first, a
 // hit overlapping one kept is dropped.
-std::vector<dlib::rect_detection> suppressOverlaps(const ImageSearch &search, const Detector &d)
+std::vector<LevelHit> suppressOverlaps(const ImageSearch &search, const Detector &d)
 {
-    std::vector<dlib::rect_detection> all;
-    for (const auto &hits : search.perFilter)
-        all.insert(all.end(), hits.begin(), hits.end());
-    std::stable_sort(all.begin(), all.end(),
-                     [](const dlib::rect_detection &a, const dlib::rect_detection &b) {
-                         return a.detection_confidence > b.detection_confidence;
-                     });
+    std::vector<LevelHit> all;
+    const size_t filters = d.filters.size();
+    for (size_t i = 0; i < search.perFilter.size(); ++i)
+        for (const dlib::rect_detection &hit : search.perFilter[i])
+            all.push_back({hit, i / filters});
+    std::stable_sort(all.begin(), all.end(), [](const LevelHit &a, const LevelHit &b) {
+        return a.window.detection_confidence > b.window.detection_confidence;
+    });
     const dlib::test_box_overlap overlaps = d.decoded.get_overlap_tester();
-    std::vector<dlib::rect_detection> kept;
-    for (const dlib::rect_detection &hit : all)
+    std::vector<LevelHit> kept;
+    for (const LevelHit &hit : all)
         if (std::none_of(kept.begin(), kept.end(),
-                         [&](const dlib::rect_detection &k) { return overlaps(k.rect, hit.rect); }))
+                         [&](const LevelHit &k) { return overlaps(k.window.rect, hit.window.rect); }))
             kept.push_back(hit);
     return kept;
 }
@@ -353,7 +354,7 @@ class ImageTasks
                             return;
                         const size_t filters = m_d.filters.size();
                         FilterHits hits;
-                        const double least = l == m_staged.firstLevel
+                        const double least = l < m_staged.firstLevel + m_staged.nearLevels
                                                  ? std::min(minConfidence, m_staged.nearConfidence)
                                                  : minConfidence;
                         m_kernels.filter(m_search.features[l], m_d.window, m_d.filters[w], hits,
@@ -416,8 +417,11 @@ std::vector<StagedHits> stagedSearch(const std::vector<StagedImage> &images, dou
             continue;
         }
         // Near misses score below every hit, so they suppress none of them.
-        for (const dlib::rect_detection &hit : suppressOverlaps(searches[i], d))
-            (hit.detection_confidence >= minConfidence ? results[i].hits : results[i].near).push_back(hit);
+        for (const LevelHit &hit : suppressOverlaps(searches[i], d))
+            if (hit.window.detection_confidence >= minConfidence)
+                results[i].hits.push_back(hit.window);
+            else
+                results[i].near.push_back(hit);
         results[i].settled = searches[i].settled;
     }
     return results;

@@ -50,21 +50,28 @@ struct StagedImage {
     long sideBound = 0;
     size_t firstLevel = 0;
     size_t levels = size_t(-1);
-    // Windows of the largest level searched that score at least this over
-    // the threshold, yet less than the search's minimum, are kept as near
-    // misses: a face a little smaller than the window there scores so.
+    // Windows of the nearLevels largest levels searched that score at least
+    // this over the threshold, yet less than the search's minimum, are kept
+    // as near misses: a face a little smaller than the window there scores so.
     double nearConfidence = std::numeric_limits<double>::infinity();
+    size_t nearLevels = 1;
     // A sure hit settles which way up the photo is when its box is at least
     // this side, or when the image holds a second sure hit of another face:
     // a lone small face may be an upside-down face scoring upright.
     long settlingSide = 0;
+};
+// A window the search scored, and the level of the image's pyramid it lies
+// on (the largest 0).
+struct LevelHit {
+    dlib::rect_detection window;
+    size_t level = 0;
 };
 struct StagedHits {
     bool searched = false; // false where the image's stage was dropped
     bool settled = false;  // a sure hit of the image settled the photo's way up
     GreyImage made;        // the image enlarged (and turned) from the source
     std::vector<dlib::rect_detection> hits;
-    std::vector<dlib::rect_detection> near; // near misses overlapping no hit, most confident first
+    std::vector<LevelHit> near; // near misses overlapping no hit, most confident first
 };
 
 // Searches the images at once, stage 0 first where the threads allow, as

@@ -94,20 +94,25 @@ class TestSmallFaces : public QObject
     {
         QTest::addColumn<int>("cols");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("contrast"); // percent of the head's own
         // Each face about 110 pixels of a head 190 wide.
-        QTest::newRow("faces a sixteenth of the long side") << 9 << 2;
-        QTest::newRow("faces a twentieth of the long side") << 12 << 3;
+        QTest::newRow("faces a sixteenth of the long side") << 9 << 2 << 100;
+        QTest::newRow("faces a twentieth of the long side") << 12 << 3 << 100;
         // 26 pixels of the copy: a little smaller than the detector's window
         // at the copy's largest enlargement.
-        QTest::newRow("faces a twenty-fourth of the long side") << 14 << 3;
+        QTest::newRow("faces a twenty-fourth of the long side") << 14 << 3 << 100;
+        // 37 pixels of the copy, through haze: the faces score just under the
+        // threshold at the copy's second and third levels.
+        QTest::newRow("hazy faces a seventeenth of the long side") << 10 << 3 << 50;
     }
 
-    // Rows of heads with a high-sensitivity photo's grain: each face 32
+    // Rows of heads with a high-sensitivity photo's grain: each face 37
     // pixels of the copy or fewer, 21 at a sixteenth of the long side.
     void smallFacesOfAGroupAreFoundInTheAveragedCopy()
     {
         QFETCH(int, cols);
         QFETCH(int, rows);
+        QFETCH(int, contrast);
         const QImage one = head();
         QImage group(one.width() * cols, one.height() * rows, QImage::Format_RGB888);
         QPainter painter(&group);
@@ -115,6 +120,11 @@ class TestSmallFaces : public QObject
             for (int c = 0; c < cols; ++c)
                 painter.drawImage(c * one.width(), r * one.height(), one);
         painter.end();
+        for (int y = 0; y < group.height(); ++y) {
+            uchar *p = group.scanLine(y);
+            for (int x = 0; x < group.width() * 3; ++x)
+                p[x] = uchar(128 + (int(p[x]) - 128) * contrast / 100);
+        }
         addGrain(group, 40);
         const int found = facesFound(group);
         // The same photo reduced to the copy's size by picking one pixel a
