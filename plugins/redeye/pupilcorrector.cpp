@@ -259,10 +259,10 @@ constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 // it: the blend's least squares also answer for lightness, and a lid's brown
 // beside a pale pink pupil fits them without being any redder than the lid.
 bool redderThanSurround(const float (&c)[3], const float (&pupil)[3], const float (&first)[3],
-                        const float (&second)[3], float share)
+                        const float (&second)[3], float share, bool thanBoth = false)
 {
     auto lead = [](const float(&q)[3]) { return q[0] - std::max(q[1], q[2]); };
-    const float least = std::min(lead(first), lead(second));
+    const float least = thanBoth ? std::max(lead(first), lead(second)) : std::min(lead(first), lead(second));
     return lead(pupil) - std::max(lead(first), lead(second)) >= 10.0f &&
            lead(c) - least >= 0.5f * share * (lead(pupil) - least);
 }
@@ -319,6 +319,11 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // once the iris's green and blue outweigh it.
     float pupil[3] = {}, dark[3] = {}, light[3] = {};
     int core = 0;
+    // The pupil's red just inside its rim: the flash lights a pupil less
+    // toward its edge, and the soft rim blends that dimmer red, not the
+    // core's, with the iris.
+    float rimRed[3] = {};
+    int rimCount = 0;
     std::vector<std::array<float, 3>> ring;
     // The catchlight: near-white pixels within the disc, and the pixels
     // beside them, where the rim blends with white too.
@@ -343,19 +348,33 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 for (int k = 0; k < 3; ++k)
                     pupil[k] += c[k];
                 ++core;
+                if (d > radius - 1.5f) {
+                    for (int k = 0; k < 3; ++k)
+                        rimRed[k] += c[k];
+                    ++rimCount;
+                }
             } else if (d > outer && d <= outer + 1.5f && !red) {
                 ring.push_back({c[0], c[1], c[2]});
             }
         }
     dilate(nearGlint, bw, bh, 2);
     // What the soft rim blends the pupil with lies just past it: the pixels
-    // two and three steps from its red. A dilated pupil leaves only a thin
-    // iris, and a ring at a fixed distance would find the white or the lids
-    // beyond it instead.
+    // up to three steps from its red, or, where a large pupil of an
+    // enlarged photo spreads its rim over two fifths of its radius, the
+    // three steps at that rim's outer end (nearer in, the rim's own blends
+    // would pass for the iris). A dilated pupil leaves only a thin iris, and
+    // a ring at a fixed distance would find the white or the lids beyond it
+    // instead. The rim's pixels are those within that reach less two steps.
     const std::vector<std::uint8_t> redAt = nearRed;
-    std::vector<std::uint8_t> band = nearRed;
-    dilate(band, bw, bh, 3);
-    dilate(nearRed, bw, bh, 1);
+    const int soft = std::max(3, static_cast<int>(std::lround(0.4f * radius)));
+    std::vector<std::uint8_t> band = nearRed, within = nearRed;
+    dilate(band, bw, bh, soft);
+    if (soft > 3) {
+        dilate(within, bw, bh, soft - 3);
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i] = band[i] && !within[i];
+    }
+    dilate(nearRed, bw, bh, std::max(1, soft - 2));
     std::vector<std::array<float, 3>> beside;
     std::vector<std::array<float, 3>> was(nearRed.size());
     for (int y = y0; y <= y1; ++y)
@@ -374,6 +393,8 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     if (core > 0)
         for (float &c : pupil)
             c /= static_cast<float>(core);
+    for (int k = 0; k < 3; ++k)
+        rimRed[k] = rimCount > 0 ? rimRed[k] / static_cast<float>(rimCount) : pupil[k];
     // A pupil's catchlight, blurred across a pixel or two, may never reach
     // white: it shows as the pupil's red lifted toward white in every
     // channel, too pale for the pupil's hue, and ringed by the pupil's red.
@@ -466,35 +487,63 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             const size_t i =
                 static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
             const bool glint = (nearGlint[i] && d <= radius + 0.5f) || lifted[i];
-            const float share = !blends || !nearRed[i] ? 0.0f
-                                : glint                ? pupilShareAmong(c, pupil, dark, kWhite, 1e9f)
-                                                       : pupilShareAmong(c, pupil, dark, light, 14.0f);
-            if (share <= 0.0f || !redderThanSurround(c, pupil, dark, glint ? kWhite : light, share))
-                continue;
-            // A soft rim fades outward: the next pixel away from the pupil
-            // holds less of it. A lid or skin beside a pupil raised under the
-            // lid may pass for a blend, but the lid beyond it passes for the
-            // same one.
-            if (d > radius - 1.0f && !lifted[i]) {
-                const int ox =
-                    std::clamp(x + static_cast<int>(std::lround((static_cast<float>(x) - cx) / d)), x0, x1);
-                const int oy =
-                    std::clamp(y + static_cast<int>(std::lround((static_cast<float>(y) - cy) / d)), y0, y1);
-                const auto &o = was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
-                                    static_cast<size_t>(ox - x0)];
-                const float beyond[3] = {o[0], o[1], o[2]};
-                if (std::max(0.0f, glint
-                                       ? pupilShareAmong(beyond, pupil, dark, kWhite, 1e9f)
-                                       : pupilShareAmong(beyond, pupil, dark, light, 14.0f)) > share - 0.15f)
-                    continue;
+            // The share of `red` the pixel holds as a soft rim's blend of it
+            // with the surround, 0 when it is no such blend.
+            auto rimShare = [&](const float(&red)[3], float most, bool thanBoth) {
+                const float share = !blends || !nearRed[i] ? 0.0f
+                                    : glint                ? pupilShareAmong(c, red, dark, kWhite, 1e9f)
+                                                           : pupilShareAmong(c, red, dark, light, most);
+                if (share <= 0.0f ||
+                    !redderThanSurround(c, red, dark, glint ? kWhite : light, share, thanBoth))
+                    return 0.0f;
+                // A soft rim fades outward: the next pixel away from the pupil
+                // holds less of it. A lid or skin beside a pupil raised under the
+                // lid may pass for a blend, but the lid beyond it passes for the
+                // same one.
+                if (d > radius - 1.0f && !lifted[i]) {
+                    const int ox = std::clamp(
+                        x + static_cast<int>(std::lround((static_cast<float>(x) - cx) / d)), x0, x1);
+                    const int oy = std::clamp(
+                        y + static_cast<int>(std::lround((static_cast<float>(y) - cy) / d)), y0, y1);
+                    const auto &o = was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
+                                        static_cast<size_t>(ox - x0)];
+                    const float beyond[3] = {o[0], o[1], o[2]};
+                    if (std::max(0.0f, glint
+                                           ? pupilShareAmong(beyond, red, dark, kWhite, 1e9f)
+                                           : pupilShareAmong(beyond, red, dark, light, most)) > share - 0.15f)
+                        return 0.0f;
+                }
+                return share;
+            };
+            // The core's red first, else the dimmer red just inside the rim.
+            // That red is only the rim's likely one: a pixel counts as its
+            // blend when it lies near the line between them and is redder
+            // than the iris and the lid or white alike (a dark lash or a
+            // brown lid beside the pupil fits a dim red's line loosely).
+            const float *red = pupil;
+            float share = rimShare(pupil, 14.0f, false);
+            if (share <= 0.0f) {
+                // A blend's green over blue lies between its parts': a brown
+                // lid's (green above blue) is none of a pink or red rim's.
+                const float *surround = glint ? kWhite : light;
+                const float lowest =
+                    std::min({rimRed[1] - rimRed[2], dark[1] - dark[2], surround[1] - surround[2]});
+                const float highest =
+                    std::max({rimRed[1] - rimRed[2], dark[1] - dark[2], surround[1] - surround[2]});
+                red = rimRed;
+                share = c[1] - c[2] >= lowest - 2.0f && c[1] - c[2] <= highest + 2.0f
+                            ? rimShare(rimRed, 8.0f, true)
+                            : 0.0f;
             }
+            if (share <= 0.0f)
+                continue;
             // The pupil's share turns from its red to its dark grey; the
             // surround's share stays as it was.
             const float w = edge * share;
             const int index[3] = {ri, 1, bi};
             for (int k = 0; k < 3; ++k)
                 p[index[k]] =
-                    static_cast<Sample>(std::clamp((c[k] - w * (pupil[k] - grey)) * scale + 0.5f, 0.0f, top));
+                    static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
         }
 }
 

@@ -3,7 +3,10 @@
 
 // What the red-eye tests that drive the library through its exported calls
 // share: the image record of a test image, the correction of every region a
-// search found, how red a pixel still is, and the colours of a drawn face.
+// search found, how red a pixel still is, a changed pixel for a failure's
+// message, and the colours of a drawn face.
+
+#include <QString>
 
 #include <algorithm>
 #include <cstdint>
@@ -52,6 +55,21 @@ inline int correctEveryRegion(const RedEyeImageDesc &d, ReListHead *found)
 inline float redLead(const TestImage &img, int x, int y)
 {
     return 255 * (img.get(x, y, 0) - std::max(img.get(x, y, 1), img.get(x, y, 2)));
+}
+
+// A pixel for a failure's message: where it is, and its colour before and
+// after the correction.
+inline QString pixelChange(const TestImage &before, const TestImage &after, int x, int y)
+{
+    return QStringLiteral("%1,%2 was %3,%4,%5 is %6,%7,%8")
+        .arg(x)
+        .arg(y)
+        .arg(255 * before.get(x, y, 0))
+        .arg(255 * before.get(x, y, 1))
+        .arg(255 * before.get(x, y, 2))
+        .arg(255 * after.get(x, y, 0))
+        .arg(255 * after.get(x, y, 1))
+        .arg(255 * after.get(x, y, 2));
 }
 
 } // namespace lumetta::test

@@ -56,8 +56,10 @@ void blend(float (&c)[3], const Rgb &to, float a)
 // (no nose, no mouth, so no face is found): skin, each eye's white with its
 // upper lash line, an iris and in it a flash pupil of the given red,
 // brightest in the middle, with a white catchlight off its middle; the
-// pupil's rim blurred into the iris over `soft` pixels.
-TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 1.5f)
+// pupil's rim blurred into the iris over `soft` pixels. A photo enlarged
+// further shows a larger pupil (pupilRadius) in a thinner ring of iris.
+TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 1.5f,
+                      float pupilRadius = kPupil)
 {
     TestImage img(320, 140);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -72,10 +74,10 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 
             blend(c, kWhite, 1.0f);
             const float cx = kEyeX[k] + 0.5f, cy = kEyeY + 0.5f;
             blend(c, iris[k], cover(x, y, cx, cy, kIris));
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / kPupil;
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / pupilRadius;
             const float light = std::clamp(1.08f - 0.3f * d * d, 0.7f, 1.08f);
             const Rgb lit{std::min(255.0f, pupil[k].r * light), pupil[k].g * light, pupil[k].b * light};
-            blend(c, lit, cover(x, y, cx, cy, kPupil, soft));
+            blend(c, lit, cover(x, y, cx, cy, pupilRadius, soft));
             blend(c, {250, 248, 245}, cover(x, y, cx - 2.5f, cy - 2.0f, 1.2f));
         }
         r = c[0] / 255;
@@ -83,6 +85,15 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 
         b = c[2] / 255;
     });
     return img;
+}
+
+// How far pixel (x, y) lies from the middle of the nearer eye of the close-up.
+float fromNearestEye(int x, int y)
+{
+    float d = 1e9f;
+    for (int ex : kEyeX)
+        d = std::min(d, std::hypot(x + 0.5f - (ex + 0.5f), y + 0.5f - (kEyeY + 0.5f)));
+    return d;
 }
 
 // The whole photo searched as the analysis does without a face, and every
@@ -151,9 +162,7 @@ class TestRedEyeFaceless : public QObject
         QCOMPARE(correctWithoutFaces(img), 2);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
-                float d = 1e9f;
-                for (int ex : kEyeX)
-                    d = std::min(d, std::hypot(x + 0.5f - (ex + 0.5f), y + 0.5f - (kEyeY + 0.5f)));
+                const float d = fromNearestEye(x, y);
                 const QString at = QStringLiteral("%1,%2").arg(x).arg(y);
                 if (d <= kPupil - 1) {
                     // The pupil keeps no red, its catchlight aside.
@@ -171,6 +180,41 @@ class TestRedEyeFaceless : public QObject
         for (int ex : kEyeX)
             QVERIFY2(img.get(ex + 2, kEyeY + 2, 0) < 0.35f,
                      qPrintable(QString::number(img.get(ex + 2, kEyeY + 2, 0))));
+    }
+
+    // A close-up enlarged further: large pupils whose soft rim spreads over
+    // several pixels into a light reddish-brown iris, lighter than the
+    // pupil's red, so that the rim's blends are the darkest pixels beside
+    // it. Every pixel of the iris that stands clearly redder than the iris
+    // itself loses that red, and nothing beyond the iris changes.
+    void largeSoftPupilsLoseTheirRimsRed_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<Rgb>("iris");
+        QTest::newRow("deep red, light brown irises") << kDeepRed << Rgb{140, 85, 70};
+        QTest::newRow("deep red, hazel irises") << kDeepRed << Rgb{150, 110, 80};
+        QTest::newRow("orange-red, light brown irises") << kOrangeRed << Rgb{140, 85, 70};
+    }
+
+    void largeSoftPupilsLoseTheirRimsRed()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(Rgb, iris);
+        const float pupil = 10, soft = 3.5f;
+        TestImage img = eyesCloseUp({red, red}, {iris, iris}, soft, pupil);
+        const TestImage before = img;
+        const float irisLead = iris.r - std::max(iris.g, iris.b);
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float d = fromNearestEye(x, y);
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (d <= kIris && redLead(before, x, y) > irisLead + 25)
+                    QVERIFY2(redLead(img, x, y) <= irisLead + 25, qPrintable(at + " keeps its red"));
+                if (d > kIris + 1)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
     }
 
     void redRoundThingsThatAreNoPupilsKeepEveryPixel_data()

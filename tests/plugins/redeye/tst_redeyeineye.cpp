@@ -167,20 +167,10 @@ int correctInEyes(TestImage &img, float offset = 0, float slack = 3)
     return correctEveryRegion(d, &found);
 }
 
-// A pixel for a failure's message: where it is, with the opening's offset,
-// and its colour before and after the correction.
+// A pixel for a failure's message, with the opening's offset.
 QString describePixel(const TestImage &before, const TestImage &after, int x, int y, float offset)
 {
-    return QStringLiteral("%1,%2 (offset %3) was %4,%5,%6 is %7,%8,%9")
-        .arg(x)
-        .arg(y)
-        .arg(offset)
-        .arg(255 * before.get(x, y, 0))
-        .arg(255 * before.get(x, y, 1))
-        .arg(255 * before.get(x, y, 2))
-        .arg(255 * after.get(x, y, 0))
-        .arg(255 * after.get(x, y, 1))
-        .arg(255 * after.get(x, y, 2));
+    return lumetta::test::pixelChange(before, after, x, y) + QStringLiteral(" (offset %1)").arg(offset);
 }
 
 } // namespace
