@@ -24,6 +24,9 @@ constexpr float kPupilRatio = 1.3f;
 constexpr float kEdgeRatio = 1.15f;
 // The least red level, of 255, a pupil the flash lit shows on average.
 constexpr float kLitRed = 70.0f;
+// A pupil under this radius, in pixels, is more than half soft rim (a pixel
+// and a half wide) and catchlight.
+constexpr float kSmallPupil = 5.0f;
 
 struct Cell {
     // lead: red over green and blue in a pupil's hue (0 in others); raw: the
@@ -151,6 +154,22 @@ bool staysWithin(const std::vector<Cell> &cells, const std::vector<int> &label, 
         }
     }
     return true;
+}
+
+// The red a candidate pupil of `radius` stands by, from its cells' leads
+// (reordered) and their mean: a small pupil's soft rim and catchlight dilute
+// its mean well below the red the flash gave it, so it is judged by its
+// reddest half.
+double coreLead(std::vector<float> &leads, float radius, double mean)
+{
+    if (radius >= kSmallPupil || leads.size() < 2)
+        return mean;
+    const auto half = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2);
+    std::nth_element(leads.begin(), half, leads.end());
+    double sum = 0;
+    for (auto it = half; it != leads.end(); ++it)
+        sum += *it;
+    return sum / static_cast<double>(leads.end() - half);
 }
 
 } // namespace
@@ -378,6 +397,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
 
     int best = -1;
     float bestRadius = 0, bestFloor = floorLead, bestLead = 0;
+    std::vector<float> blobLeads;
     for (size_t k = 0; k < blobs.size(); ++k) {
         const Blob &bl = blobs[k];
         const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
@@ -401,6 +421,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // eye, however a red light colours that skin.
         int ring = 0, ringRed = 0;
         double ringLead = 0, blobLead = 0, blobLuma = 0, blobRed = 0;
+        blobLeads.clear();
         const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
         for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer));
              ++y)
@@ -409,6 +430,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
                     continue;
                 if (label[at(x, y)] == static_cast<int>(k) + 1) {
+                    blobLeads.push_back(cells[at(x, y)].lead);
                     blobLead += cells[at(x, y)].lead;
                     blobLuma += cells[at(x, y)].luma;
                     blobRed += cells[at(x, y)].red;
@@ -420,7 +442,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 ringRed += isPupil(cells[at(x, y)]);
                 ringLead += cells[at(x, y)].lead;
             }
-        blobLead /= bl.area;
+        // The sides beyond the soft edge are judged against the mean, rim
+        // and all: a lid's pink fades into its sides as a pupil's rim does,
+        // and beside its own reddest half it would pass for a pupil.
+        const double meanLead = blobLead / bl.area;
+        blobLead = coreLead(blobLeads, radius, meanLead);
         blobLuma /= bl.area;
         blobRed /= bl.area;
         ringLead /= std::max(ring, 1);
@@ -449,7 +475,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         const bool fillsIris =
             radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
         if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
-                          0.7f * static_cast<float>(blobLead), 0.6f * static_cast<float>(blobLuma),
+                          0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),
                           fillsIris))
             continue;
         // A pupil's red is bounded by its iris: grown through what is at

@@ -72,11 +72,12 @@ Part partAt(int x, int y, float pupilRadius, float gazeX = 0, float gazeY = 0, f
 }
 
 TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX = 0, float gazeY = 0,
-               const Rgb &lash = kLash, const Rgb &white = kWhite, float irisRadius = kIris)
+               const Rgb &lash = kLash, const Rgb &white = kWhite, float irisRadius = kIris,
+               const Rgb &skin = kSkin)
 {
     TestImage img(210, 120);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
-        Rgb c = kSkin;
+        Rgb c = skin;
         switch (partAt(x, y, pupilRadius, gazeX, gazeY, irisRadius)) {
         case Part::Lid:
             c = kLid;
@@ -336,24 +337,30 @@ class TestRedEyeInEye : public QObject
     // A small pupil's catchlight, smaller than a pixel, lifts the pupil's red
     // toward white without showing white: those pixels are pupil too and
     // lose their red with the rest of its disc, and nothing beyond the iris
-    // changes.
+    // changes, whatever light colours the skin.
     void smallPupilsLoseTheRedAroundTheirCatchlight_data()
     {
         QTest::addColumn<Rgb>("red");
         QTest::addColumn<float>("pupilRadius");
-        QTest::newRow("orange-red") << Rgb{235, 105, 30} << 3.5f;
-        QTest::newRow("orange-red, smaller") << Rgb{235, 105, 30} << 2.5f;
-        QTest::newRow("deep red") << Rgb{196, 42, 40} << 3.5f;
-        QTest::newRow("deep red, smaller") << Rgb{196, 42, 40} << 2.5f;
+        QTest::addColumn<Rgb>("skin");
+        QTest::newRow("orange-red") << Rgb{235, 105, 30} << 3.5f << kSkin;
+        QTest::newRow("orange-red, smaller") << Rgb{235, 105, 30} << 2.5f << kSkin;
+        QTest::newRow("deep red") << Rgb{196, 42, 40} << 3.5f << kSkin;
+        QTest::newRow("deep red, smaller") << Rgb{196, 42, 40} << 2.5f << kSkin;
+        // Under a magenta light the skin is nearly as red, in a pupil's hue,
+        // as a small pink pupil's mean, which its rim and catchlight dilute.
+        QTest::newRow("pink-red at 1.5 times, smaller, magenta light")
+            << Rgb{225, 145, 150} << 2.5f << Rgb{192, 140, 148};
     }
 
     void smallPupilsLoseTheRedAroundTheirCatchlight()
     {
         QFETCH(Rgb, red);
         QFETCH(float, pupilRadius);
+        QFETCH(Rgb, skin);
         const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
         for (float offset : {0.0f, 3.0f}) {
-            TestImage img = face(kDarkIris, kDarkIris, 0, 0, 0, kDarkLash);
+            TestImage img = face(kDarkIris, kDarkIris, 0, 0, 0, kDarkLash, kWhite, kIris, skin);
             drawFlashPupils(img, red, pupilRadius, 0, 0, 1.5f, 0.4f);
             const TestImage before = img;
             QCOMPARE(correctInEyes(img, offset), 2);
