@@ -270,5 +270,9 @@ template <class Window> void closeWindow(std::unique_ptr<Window> &window)
         isolateHome(home.path());                                                                            \
         QApplication app(argc, argv);                                                                        \
         T test;                                                                                              \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        const int result = QTest::qExec(&test, argc, argv);                                                  \
+        /* As the application's quit does: an apply the last test left running ends before the */            \
+        /* application's painting globals go, or it paints a mask into torn-down state. */                   \
+        VEKPlatformEndJobs(30000);                                                                           \
+        return result;                                                                                       \
     }
