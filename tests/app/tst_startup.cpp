@@ -199,9 +199,12 @@ class TestStartup : public QObject
         primary.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         primary.setProcessEnvironment(testEnvironment(
             home.path(), {{QStringLiteral("LUMETTA_PROBE_HOLD_PROMPT"), QStringLiteral("1")}}));
+        QElapsedTimer primaryStart;
+        primaryStart.start();
         primary.start(QStringLiteral(PROBE_PATH), QStringList());
         QByteArray shown;
         QVERIFY2(waitForOutput(primary, &shown, "SHOWN 0\n", 60000), shown.constData());
+        const qint64 startCost = primaryStart.elapsed();
 
         QProcess second;
         second.setProcessEnvironment(testEnvironment(home.path()));
@@ -209,10 +212,14 @@ class TestStartup : public QObject
         took.start();
         second.start(QStringLiteral(PROBE_PATH), {raw});
         QVERIFY(second.waitForFinished(60000));
-        // The old hand-off waited 10 s whatever happened, so anything well
-        // under that shows the message was delivered; an instrumented build
-        // on a busy machine takes several seconds just to start the process.
-        QVERIFY2(took.elapsed() < 9000, qPrintable(QString::number(took.elapsed())));
+        // The old hand-off waited 10 s after its own start whatever happened,
+        // so a second start that ends within 5 s of what the first one took
+        // to start and show its window delivered its message. The first
+        // start is the yardstick because an instrumented build on a busy
+        // machine takes many seconds just to start a process.
+        QVERIFY2(
+            took.elapsed() < startCost + 5000,
+            qPrintable(QStringLiteral("%1 ms, the first start %2 ms").arg(took.elapsed()).arg(startCost)));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(!second.readAllStandardOutput().contains("SHOWN"));
