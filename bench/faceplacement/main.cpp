@@ -18,7 +18,9 @@
 // name): on the group photos each eye feature at 50 and 100 on each found face,
 // the share of its eye openings' cores (the annotated opening shrunk a quarter
 // toward its centre: iris and white) changed (target <= 2 %) and how clearly the
-// make-up shows (the mean L* darkening just outside the opening); on the portraits
+// make-up shows (the mean L* darkening just outside the opening), and how much of
+// the change lies on eyes whose kit outline is a tenth of the eye off or more (no
+// keeping off an outline saves an opening the outline misses); on the portraits
 // with an open mouth teeth whitening at its default 50, the L* lift of six
 // columns of the teeth from corner to corner (the least against the most) and
 // its a*b* cast; Full Body toning's moved non-skin pixels off the faces.
@@ -431,14 +433,28 @@ double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
 
 // Each eye feature at 50 and 100 on found face `found` of the scene, the
 // annotated face `face`: the share of its eye openings' cores (iris and white)
-// changed, added to the scene's half as `kind` (0 group photos, 1 portraits),
-// and printed.
+// changed, added to the scene's half as `kind` (0 group photos, 1 portraits)
+// with which of its eyes' kit outlines lie off the openings, and printed with
+// those outlines' offsets.
 void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int face, int kind,
                      RetouchMeasures::HalfTotals *halves, const QString &crops)
 {
     const QVector<QPointF> &points = scene.faces[face];
     std::printf("  face %d eye cores (eyes %.0f/%.0f px wide):", face,
                 QLineF(points[36], points[39]).length(), QLineF(points[42], points[45]).length());
+    // How far each kit outline's middle lies from the annotated opening's,
+    // across and down in eye widths: make-up laid along an outline a fifth of
+    // the eye off lands on the iris and the white.
+    bool off[2] = {false, false};
+    QPointF offsets[2];
+    if (const BFBPoint *A = state.faces[found].analysis)
+        for (int eye = 0; eye < 2; ++eye) {
+            QPointF kit[6];
+            for (int k = 0; k < 6; ++k)
+                kit[k] = QPointF(A[12 + 6 * eye + k].x, A[12 + 6 * eye + k].y);
+            offsets[eye] = RetouchMeasures::outlineOffset(kit, points, eye);
+            off[eye] = std::hypot(offsets[eye].x(), offsets[eye].y()) >= RetouchMeasures::kOffOutline;
+        }
     for (int f = 0; f < 3; ++f)
         for (int l = 0; l < 2; ++l) {
             VEKParams params = noFeature();
@@ -447,7 +463,7 @@ void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int 
             const RetouchMeasures::LidBand band = RetouchMeasures::lidBandDarkening(
                 scene.image, after, RetouchMeasures::annotatedOpenings(points));
             const double share = halves[scene.half].addEyeCore(
-                kind, f, l, RetouchMeasures::eyeCoreChange(scene.image, after, points), band);
+                kind, f, l, RetouchMeasures::eyeCoreChange(scene.image, after, points), band, off);
             std::printf(" %s %d %.1f%% (L* %.1f)", RetouchMeasures::kEyeFeatures[f].name,
                         RetouchMeasures::kEyeLevels[l], share, band.mean());
             if (l == 1) {
@@ -463,7 +479,8 @@ void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int 
                         .toAlignedRect());
             }
         }
-    std::printf("\n");
+    std::printf(" | kit outlines off by %+.2f,%+.2f %+.2f,%+.2f\n", offsets[0].x(), offsets[0].y(),
+                offsets[1].x(), offsets[1].y());
 }
 
 } // namespace
@@ -694,20 +711,6 @@ int main(int argc, char **argv)
                         std::hypot(A[18].x - A[21].x, A[18].y - A[21].y),
                         std::hypot(q[36].x() - q[39].x(), q[36].y() - q[39].y()),
                         std::hypot(q[42].x() - q[45].x(), q[42].y() - q[45].y()));
-            // How far each kit outline's middle lies from the annotated opening's,
-            // across and down in eye widths: make-up laid along an outline a
-            // fifth of the eye off lands on the iris and the white.
-            std::printf(" off by");
-            for (int eye = 0; eye < 2; ++eye) {
-                QPointF kit, annotated;
-                for (int k = 0; k < 6; ++k) {
-                    kit += QPointF(A[12 + 6 * eye + k].x, A[12 + 6 * eye + k].y) / 6;
-                    annotated += q[36 + 6 * eye + k] / 6;
-                }
-                const double width = std::max(1.0, QLineF(q[36 + 6 * eye], q[39 + 6 * eye]).length());
-                const QPointF off = (kit - annotated) / width;
-                std::printf(" %+.2f,%+.2f", off.x(), off.y());
-            }
         }
         std::printf(" | lid bands %d px\n", z.area(FaceZones::LidBands));
     }

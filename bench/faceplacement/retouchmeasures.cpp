@@ -37,10 +37,12 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
                 if (!core.containsPoint(QPointF(x, y), Qt::OddEvenFill))
                     continue;
                 ++out.pixels;
+                ++out.eyePixels[first == 36 ? 0 : 1];
                 const uchar *p = before.constScanLine(y) + 3 * x, *q = after.constScanLine(y) + 3 * x;
                 const bool changed =
                     std::abs(p[0] - q[0]) >= 3 || std::abs(p[1] - q[1]) >= 3 || std::abs(p[2] - q[2]) >= 3;
                 out.changed += changed;
+                out.eyeChanged[first == 36 ? 0 : 1] += changed;
                 if (changed && show)
                     std::printf(
                         "\n    core pixel %d,%d of eye %d (%.2f across, %.2f down its %.0fx%.0f opening): "
@@ -51,6 +53,17 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
             }
     }
     return out;
+}
+
+QPointF RetouchMeasures::outlineOffset(const QPointF kit[6], const QVector<QPointF> &points, int eye)
+{
+    QPointF k, annotated;
+    for (int i = 0; i < 6; ++i) {
+        k += kit[i] / 6;
+        annotated += points[36 + 6 * eye + i] / 6;
+    }
+    const double width = std::max(1.0, QLineF(points[36 + 6 * eye], points[39 + 6 * eye]).length());
+    return (k - annotated) / width;
 }
 
 QVector<QPolygonF> RetouchMeasures::annotatedOpenings(const QVector<QPointF> &points)
@@ -124,10 +137,12 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
                     const long pixels = t.corePixels[kind][f][l], changed = t.coreChanged[kind][f][l];
                     std::printf(
                         "  %-12s %-9s at %3d: %.2f%% of %ld eye-core pixels changed (worst face %.1f%%; "
-                        "target <= 2 %%), lid band darkened by L* %.1f\n",
+                        "target <= 2 %%), lid band darkened by L* %.1f; on eyes whose kit outline lies "
+                        "%.1f eye widths off or more: %ld changed of %ld\n",
                         kinds[kind], kEyeFeatures[f].name, kEyeLevels[l],
                         pixels ? 100.0 * double(changed) / double(pixels) : 0.0, pixels,
-                        t.worstCore[kind][f][l], t.band[kind][f][l].mean());
+                        t.worstCore[kind][f][l], t.band[kind][f][l].mean(), kOffOutline,
+                        t.offCoreChanged[kind][f][l], t.offCorePixels[kind][f][l]);
                 }
         if (t.teethFaces)
             std::printf(
@@ -142,8 +157,13 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
 }
 
 double RetouchMeasures::HalfTotals::addEyeCore(int kind, int feature, int level, const EyeCore &core,
-                                               const LidBand &lid)
+                                               const LidBand &lid, const bool off[2])
 {
+    for (int eye = 0; eye < 2; ++eye)
+        if (off[eye]) {
+            offCorePixels[kind][feature][level] += core.eyePixels[eye];
+            offCoreChanged[kind][feature][level] += core.eyeChanged[eye];
+        }
     band[kind][feature][level].pixels += lid.pixels;
     band[kind][feature][level].darkening += lid.darkening;
     corePixels[kind][feature][level] += core.pixels;

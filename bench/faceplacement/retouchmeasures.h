@@ -25,6 +25,7 @@ int halfOf(const QString &fileName);
 // many of its pixels a retouch changed.
 struct EyeCore {
     long pixels = 0, changed = 0;
+    long eyePixels[2] = {}, eyeChanged[2] = {}; // each eye's (annotated points 36-41, 42-47)
 };
 EyeCore eyeCoreChange(const QImage &before, const QImage &after, const QVector<QPointF> &points);
 
@@ -69,19 +70,31 @@ struct EyeFeature {
 extern const EyeFeature kEyeFeatures[3];
 extern const int kEyeLevels[2];
 
+// How far the middle of the kit's outline of eye `eye` (0: points 36-41, 1:
+// 42-47) lies from the annotated opening's, across and down in the opening's
+// widths; `kit` holds the outline's six points.
+QPointF outlineOffset(const QPointF kit[6], const QVector<QPointF> &points, int eye);
+// An outline this far off (in eye widths) is misplaced: make-up laid along it
+// lands on the iris and the white whatever keeps it outside the outline.
+constexpr double kOffOutline = 0.1;
+
 // Per half of the photos: the eye openings' cores each eye feature changed at
 // each level, teeth whitening's evenness and cast, Full Body toning's moved pixels.
 struct HalfTotals {
     // By kind of scene (0 group photos, 1 portraits), feature and level.
     long corePixels[2][3][2] = {}, coreChanged[2][3][2] = {};
+    // Of those, on eyes whose kit outline lies off the annotated opening (see kOffOutline).
+    long offCorePixels[2][3][2] = {}, offCoreChanged[2][3][2] = {};
     double worstCore[2][3][2] = {};
     LidBand band[2][3][2];
     int teethFaces = 0;
     double teethLift = 0, teethEvenness = 1e9, teethCast = 1e9; // cast: the lowest b* after
     long nonSkin = 0, toningMoved = 0;
 
-    // Adds one face's eye cores; the share changed, in per cent.
-    double addEyeCore(int kind, int feature, int level, const EyeCore &core, const LidBand &lid);
+    // Adds one face's eye cores, `off` telling which eyes' kit outlines lie
+    // off their openings; the share changed, in per cent.
+    double addEyeCore(int kind, int feature, int level, const EyeCore &core, const LidBand &lid,
+                      const bool off[2]);
 };
 void printHalves(const HalfTotals halves[2]);
 
