@@ -352,20 +352,30 @@ class LandmarkTeeth
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);
-    // how many were marked.
-    int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
+    // how many were marked. Learns the teeth's red for their luma from them.
+    int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs)
     {
         const int32_t b = canvas.b;
         int32_t marked = 0;
+        std::vector<int32_t> ratios;
         for (int32_t j = std::max(0, y0 / b - canvas.oy);
              j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
             for (int32_t i = std::max(0, x0 / b - canvas.ox);
-                 i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i)
-                if (at(std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
-                       std::min(Hs - 1, (canvas.oy + j) * b + b / 2))) {
+                 i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i) {
+                const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                              y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+                if (at(x, y)) {
                     markAt(canvas, held, i, j);
                     ++marked;
+                    int Y = 0, cb = 0, cr = 0;
+                    m_yuv.read(x, y, Y, cb, cr);
+                    ratios.push_back(redRatio(Y, cr));
                 }
+            }
+        if (!ratios.empty()) {
+            std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
+            m_teethRatio = std::min<int32_t>(kMostTeethRatio, ratios[ratios.size() / 2]);
+        }
         return marked;
     }
 
@@ -380,7 +390,9 @@ class LandmarkTeeth
     // theirs) and has at least half their luma (the mouth's dark gap has less).
     // A side tooth about as light as the lips in a soft photo is blurred into
     // them and carries part of their red: it is grown into where it has nine
-    // tenths of their luma and up to three quarters of their red for it.
+    // tenths of their luma and up to three quarters of their red for it, or
+    // more where the teeth found carry more (a pink light): up to halfway
+    // from the teeth's red to the lips'.
     void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
     {
         const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
@@ -418,10 +430,26 @@ class LandmarkTeeth
         if (m_lipRed <= 128)
             return false;
         const int64_t red = int64_t(cr - 128) * m_lipLuma, lipRed = int64_t(m_lipRed - 128) * Y;
-        if (10 * Y >= 9 * m_lipLuma && 4 * red <= 3 * lipRed)
+        // As light as the lips, a pixel is a tooth's when its red for its luma
+        // lies nearer the teeth's than the lips' (and at most three quarters
+        // of the lips'): a pink light gives the teeth much of the lips' red,
+        // and the teeth found in it tell how much.
+        const int64_t nearer = std::max<int64_t>(768, (1024 + m_teethRatio) / 2);
+        if (10 * Y >= 9 * m_lipLuma && 1024 * red <= nearer * lipRed)
             return true;
         return 2 * Y >= m_lipLuma && 2 * red <= lipRed;
     }
+    // A pixel's red for its luma against the lips', in 1024ths; 0 when the
+    // lips are no redder than grey.
+    int32_t redRatio(int Y, int cr) const
+    {
+        if (m_lipRed <= 128)
+            return 0;
+        return int32_t(int64_t(cr - 128) * m_lipLuma * 1024 / (int64_t(m_lipRed - 128) * std::max(Y, 1)));
+    }
+    // The teeth's red is held at three quarters of the lips' at most, so a
+    // pixel with seven eighths of the lips' red or more is never taken.
+    static constexpr int32_t kMostTeethRatio = 768;
     static constexpr int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
     static constexpr int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
     bool inside(const int *ring, int n, double x, double y) const
@@ -442,6 +470,9 @@ class LandmarkTeeth
     BFBYuvAccess m_yuv;
     const BFBPoint *m_L = nullptr;
     int m_lipLuma = 0, m_lipRed = 128;
+    // The teeth's red for their luma against the lips' (redRatio): the median
+    // over the pixels the tooth test marked, half the lips' until then.
+    int32_t m_teethRatio = 512;
 };
 
 // The landmarks' mouth when the lip trace found none (a trace needs a lip gap

@@ -799,26 +799,38 @@ class FaceTeethTest : public QObject
     // `warm` of the red's share) is whitened as much as the others: its L*
     // lift within a fifth of theirs, where the curve lifted a shaded tooth by
     // half as much or more, and a tooth as red as the lips was left out. The
-    // dark gap of the open mouth is not lightened.
+    // dark gap of the open mouth is not lightened. The other teeth are at
+    // `light` of their light with `pink` of the red's share: in a pink light
+    // they carry much of the lips' red for their luma, and a side tooth as
+    // light as the lips carrying more of it, still nearer the teeth's red
+    // than the lips', was left out by a fixed share of the lips' red.
     void aToothInShadowIsLiftedAsTheLitOnes_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<double>("dim");
         QTest::addColumn<double>("warm");
         QTest::addColumn<bool>("traced");
-        QTest::newRow("a side tooth at 0.6") << 1 << 0.6 << 1.0 << true;
-        QTest::newRow("a front tooth at 0.75") << 3 << 0.75 << 1.0 << true;
-        QTest::newRow("the last tooth at 0.6") << 5 << 0.6 << 1.0 << true;
-        QTest::newRow("a side tooth in warm light") << 0 << 1.0 << 0.7 << true;
-        QTest::newRow("a side tooth in warm light, untraced") << 0 << 1.0 << 0.5 << false;
-        QTest::newRow("the last tooth in warm shade, untraced") << 5 << 0.85 << 0.55 << false;
-        QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false;
-        QTest::newRow("a side tooth at 0.5, darker than the lips, untraced") << 1 << 0.5 << 1.0 << false;
-        QTest::newRow("the last tooth at 0.5, darker than the lips, untraced") << 5 << 0.5 << 1.0 << false;
+        QTest::addColumn<double>("light");
+        QTest::addColumn<double>("pink");
+        QTest::newRow("a side tooth at 0.6") << 1 << 0.6 << 1.0 << true << 1.0 << 1.0;
+        QTest::newRow("a front tooth at 0.75") << 3 << 0.75 << 1.0 << true << 1.0 << 1.0;
+        QTest::newRow("the last tooth at 0.6") << 5 << 0.6 << 1.0 << true << 1.0 << 1.0;
+        QTest::newRow("a side tooth in warm light") << 0 << 1.0 << 0.7 << true << 1.0 << 1.0;
+        QTest::newRow("a side tooth in warm light, untraced") << 0 << 1.0 << 0.5 << false << 1.0 << 1.0;
+        QTest::newRow("the last tooth in warm shade, untraced") << 5 << 0.85 << 0.55 << false << 1.0 << 1.0;
+        QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false << 1.0 << 1.0;
+        QTest::newRow("a side tooth at 0.5, darker than the lips, untraced")
+            << 1 << 0.5 << 1.0 << false << 1.0 << 1.0;
+        QTest::newRow("the last tooth at 0.5, darker than the lips, untraced")
+            << 5 << 0.5 << 1.0 << false << 1.0 << 1.0;
         QTest::newRow("a side tooth as light as the lips, with two thirds of their red, untraced")
-            << 1 << 0.7 << 0.625 << false;
+            << 1 << 0.7 << 0.625 << false << 1.0 << 1.0;
         QTest::newRow("the last tooth as light as the lips, with two thirds of their red, untraced")
-            << 5 << 0.7 << 0.625 << false;
+            << 5 << 0.7 << 0.625 << false << 1.0 << 1.0;
+        QTest::newRow("a side tooth as light as the lips in a pink-lit mouth, untraced")
+            << 0 << 0.7 << 0.55 << false << 0.8 << 0.6;
+        QTest::newRow("the last tooth as light as the lips in a pink-lit mouth, untraced")
+            << 5 << 0.7 << 0.55 << false << 0.8 << 0.6;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
@@ -826,9 +838,11 @@ class FaceTeethTest : public QObject
         QFETCH(double, dim);
         QFETCH(double, warm);
         QFETCH(bool, traced);
+        QFETCH(double, light);
+        QFETCH(double, pink);
         std::array<double, 6> dims, warmth;
-        dims.fill(1.0);
-        warmth.fill(1.0);
+        dims.fill(light);
+        warmth.fill(pink);
         dims[size_t(column)] = dim;
         warmth[size_t(column)] = warm;
         const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
