@@ -20,6 +20,7 @@
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
+#include "faceengine/pipeline/bfbteethedge.h"
 #include "faceengine/pipeline/bfbteethregion.h"
 #include "faceengine/util/bfbmath.h"
 #include "faceengine/util/bfbtables.h"
@@ -204,7 +205,7 @@ SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
 }
 
 // Marks canvas pixel (X, Y) as teeth: 255 in the canvas, 2 in `held` and at
-// least 1 round it there, where the softened weights may reach.
+// least 1 round it there (the rim round the teeth).
 void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
 {
     const int32_t cw = canvas.image.width, ch = canvas.image.height;
@@ -265,13 +266,86 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
 namespace
 {
 
-// The marked canvas softened by four box blurs of radius R, held to `held`,
-// and the curves applied through it; every tooth's luma lifted as the typical
-// tooth's is (BFB_EvenTeethLift).
+// The weights of every pixel under the canvas: the softened mark (`soft`,
+// twice its normalised blur, held at 255), faded out past the teeth marked
+// over the photo's own edge width (BFB_TeethEdgeWidth): whole on the teeth,
+// none a width beyond their rim. The marked cells blurred twice over that
+// width, doubled and held at 255, give the fade, so a soft mouth's whitened
+// teeth pass into its lips as its teeth do in the photo and a sharp one keeps
+// a crisp rim, where the cells' own rim laid a block with a hard edge over a
+// soft mouth. The curves are put in through those weights.
+SFBResult applyAlongEdges(BFBCore *core, const Canvas &soft, const SFBImage &held, int32_t mostWidth,
+                          const Tables &t)
+{
+    SFBImage *image = &core->image;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(image))
+        return SFB_UNSUPPORTED_FORMAT;
+    const int32_t b = soft.b, x0 = soft.ox * b, y0 = soft.oy * b;
+    const int32_t cw = soft.image.width, ch = soft.image.height;
+    Canvas fine{};
+    fine.b = 1;
+    // The kernels address chroma pairs from an even corner.
+    fine.ox = x0 & ~1;
+    fine.oy = y0 & ~1;
+    const int32_t fw = std::min(image->width - fine.ox, cw * b + (x0 - fine.ox));
+    const int32_t fh = std::min(image->height - fine.oy, ch * b + (y0 - fine.oy));
+    if (fw < 3 || fh < 3)
+        return SFB_NOTHING_TO_DO;
+    SFBAllocator *al = core->allocator;
+    SFBImage fade{};
+    SFBResult r = BFB_AllocGrayImage(al, &fine.image, fw, fh);
+    if (r == SFB_OK)
+        r = BFB_AllocGrayImage(al, &fade, fw, fh);
+    if (r == SFB_OK) {
+        // The marked cells at full size, and the photo's luma under them.
+        std::vector<uint8_t> luma(size_t(fw) * size_t(fh));
+        for (int32_t j = 0; j < fh; ++j) {
+            uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
+            const uint8_t *row = yuv.lumaRow(fine.oy + j);
+            const int32_t dy = fine.oy + j - y0;
+            for (int32_t i = 0; i < fw; ++i) {
+                const int32_t dx = fine.ox + i - x0;
+                luma[size_t(j) * size_t(fw) + size_t(i)] = row[yuv.lumaByte(fine.ox + i)];
+                const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
+                f[i] = in && held.planes[0].data[int64_t(dy / b) * cw + dx / b] == 2 ? 255 : 0;
+            }
+        }
+        const int32_t width = BFB_TeethEdgeWidth(luma.data(), fade.planes[0].data, fw, fh, b, mostWidth);
+        // Two box means of the width's side fade a step over about the width
+        // (a tent twice as wide, steepest in its middle); the cells' own
+        // steps are smoothed at least.
+        const int32_t smaller = std::min(fw, fh);
+        const uint32_t side = uint32_t(std::min(std::max(b + 1, width) | 1, smaller - 1 + (smaller & 1)));
+        for (int pass = 0; pass < 2 && r == SFB_OK && side >= 3; ++pass)
+            r = BFB_BoxBlur(core, &fade, nullptr, side);
+    }
+    if (r == SFB_OK) {
+        for (int32_t j = 0; j < fh; ++j) {
+            uint8_t *m = fine.image.planes[0].data + int64_t(j) * fine.image.planes[0].stride;
+            const uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
+            const int32_t dy = fine.oy + j - y0;
+            for (int32_t i = 0; i < fw; ++i) {
+                const int32_t dx = fine.ox + i - x0;
+                const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
+                m[i] = uint8_t(in ? std::min<int32_t>({soft.weight(dx, dy), 2 * f[i], 255}) : 0);
+            }
+        }
+        r = applyCanvas(image, fine, t);
+    }
+    BFB_FreeImage(al, &fine.image);
+    BFB_FreeImage(al, &fade);
+    return r;
+}
+
+// The marked canvas softened by four box blurs of radius R and the curves
+// applied through it (applyAlongEdges); every tooth's luma lifted as the
+// typical tooth's is (BFB_EvenTeethLift).
 SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves)
 {
     Tables t = curves;
-    BFB_EvenTeethLift(t.y, typicalTeethLuma(&core->image, canvas, held));
+    const int32_t typical = typicalTeethLuma(&core->image, canvas, held);
+    BFB_EvenTeethLift(t.y, typical);
     SFBResult r = SFB_OK;
     for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
         r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
@@ -279,22 +353,19 @@ SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, in
         return r;
     const int32_t cw = canvas.image.width, ch = canvas.image.height;
     uint8_t *g = canvas.image.planes[0].data;
-    const uint8_t *h = held.planes[0].data;
     const int64_t all = int64_t(cw) * ch;
     const int32_t U = *std::max_element(g, g + all);
-    // The softened weights are held to the opening found (grown by one mask
-    // pixel): the blur alone would carry the whitening onto the lips and the
-    // skin around the mouth. The softness stays inside the teeth. On the mark
-    // twice the normalised blur, held at 255, whitens every tooth alike: the
-    // narrow ends of the opening (the canines) and its rim fade only at the
-    // very edge, where the blur alone left them at half or less and the
-    // step from the front teeth showed.
-    // The rim grown round the mark keeps the plain normalised blur: a lip
-    // there is only brushed.
+    // Twice the normalised blur, held at 255, whitens every tooth alike: the
+    // narrow ends of the opening (the canines) fade only at the very edge,
+    // where the blur alone left them at half or less and the step from the
+    // front teeth showed. The fade toward the teeth's rim keeps it off the
+    // lips and the skin round the mouth.
     for (int64_t i = 0; i < all; ++i)
-        g[i] = !h[i] || U <= 0 ? 0 : uint8_t(std::min(255, h[i] * g[i] * 255 / U));
+        g[i] = U <= 0 ? 0 : uint8_t(std::min(255, 2 * g[i] * 255 / U));
     // The kernels need a canvas of at least 2 x 2.
-    return cw >= 2 && ch >= 2 ? applyCanvas(&core->image, canvas, t) : SFB_NOTHING_TO_DO;
+    if (cw < 2 || ch < 2)
+        return SFB_NOTHING_TO_DO;
+    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t);
 }
 
 // The teeth between the landmarks' inner lips (from the outer corners 32 and
