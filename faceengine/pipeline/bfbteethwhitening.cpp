@@ -2,9 +2,10 @@
 // mouth search factor, the open part of the mouth found between the lips
 // traced for the face, and that mark turned back, joined by the teeth between
 // the landmarks' inner lips and grown into the lighter-than-lips pixels next
-// to them, softened by four box blurs, stretched to 0..255 and used as the
-// weight with which the mouth's Y, Cb and Cr move toward three whitening curves
-// blended by the level (the luma's even across the teeth).
+// to them, softened by four box blurs, stretched to 0..255, faded out past the
+// teeth over the photo's own edge width and used as the weight with which the
+// mouth's Y, Cb and Cr move toward three whitening curves blended by the level
+// (the luma's even across the teeth).
 
 #include <algorithm>
 #include <cmath>
