@@ -2,9 +2,10 @@
 // mouth search factor, the open part of the mouth found between the lips
 // traced for the face, and that mark turned back, joined by the teeth between
 // the landmarks' inner lips and grown into the lighter-than-lips pixels next
-// to them, softened by four box blurs, stretched to 0..255 and used as the
-// weight with which the mouth's Y, Cb and Cr move toward three whitening curves
-// blended by the level (the luma's even across the teeth).
+// to them, softened by four box blurs, stretched to 0..255, faded out past the
+// teeth over the photo's own edge width and used as the weight with which the
+// mouth's Y, Cb and Cr move toward three whitening curves blended by the level
+// (the luma's even across the teeth).
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
+#include "faceengine/pipeline/bfbteethedge.h"
 #include "faceengine/pipeline/bfbteethregion.h"
 #include "faceengine/util/bfbmath.h"
 #include "faceengine/util/bfbtables.h"
@@ -204,7 +206,7 @@ SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
 }
 
 // Marks canvas pixel (X, Y) as teeth: 255 in the canvas, 2 in `held` and at
-// least 1 round it there, where the softened weights may reach.
+// least 1 round it there (the rim round the teeth).
 void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
 {
     const int32_t cw = canvas.image.width, ch = canvas.image.height;
@@ -265,13 +267,86 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
 namespace
 {
 
-// The marked canvas softened by four box blurs of radius R, held to `held`,
-// and the curves applied through it; every tooth's luma lifted as the typical
-// tooth's is (BFB_EvenTeethLift).
+// The weights of every pixel under the canvas: the softened mark (`soft`,
+// twice its normalised blur, held at 255), faded out past the teeth marked
+// over the photo's own edge width (BFB_TeethEdgeWidth): whole on the teeth,
+// none a width beyond their rim. The marked cells blurred twice over that
+// width, doubled and held at 255, give the fade, so a soft mouth's whitened
+// teeth pass into its lips as its teeth do in the photo and a sharp one keeps
+// a crisp rim, where the cells' own rim laid a block with a hard edge over a
+// soft mouth. The curves are put in through those weights.
+SFBResult applyAlongEdges(BFBCore *core, const Canvas &soft, const SFBImage &held, int32_t mostWidth,
+                          const Tables &t)
+{
+    SFBImage *image = &core->image;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(image))
+        return SFB_UNSUPPORTED_FORMAT;
+    const int32_t b = soft.b, x0 = soft.ox * b, y0 = soft.oy * b;
+    const int32_t cw = soft.image.width, ch = soft.image.height;
+    Canvas fine{};
+    fine.b = 1;
+    // The kernels address chroma pairs from an even corner.
+    fine.ox = x0 & ~1;
+    fine.oy = y0 & ~1;
+    const int32_t fw = std::min(image->width - fine.ox, cw * b + (x0 - fine.ox));
+    const int32_t fh = std::min(image->height - fine.oy, ch * b + (y0 - fine.oy));
+    if (fw < 3 || fh < 3)
+        return SFB_NOTHING_TO_DO;
+    SFBAllocator *al = core->allocator;
+    SFBImage fade{};
+    SFBResult r = BFB_AllocGrayImage(al, &fine.image, fw, fh);
+    if (r == SFB_OK)
+        r = BFB_AllocGrayImage(al, &fade, fw, fh);
+    if (r == SFB_OK) {
+        // The marked cells at full size, and the photo's luma under them.
+        std::vector<uint8_t> luma(size_t(fw) * size_t(fh));
+        for (int32_t j = 0; j < fh; ++j) {
+            uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
+            const uint8_t *row = yuv.lumaRow(fine.oy + j);
+            const int32_t dy = fine.oy + j - y0;
+            for (int32_t i = 0; i < fw; ++i) {
+                const int32_t dx = fine.ox + i - x0;
+                luma[size_t(j) * size_t(fw) + size_t(i)] = row[yuv.lumaByte(fine.ox + i)];
+                const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
+                f[i] = in && held.planes[0].data[int64_t(dy / b) * cw + dx / b] == 2 ? 255 : 0;
+            }
+        }
+        const int32_t width = BFB_TeethEdgeWidth(luma.data(), fade.planes[0].data, fw, fh, b, mostWidth);
+        // Two box means of the width's side fade a step over about the width
+        // (a tent twice as wide, steepest in its middle); the cells' own
+        // steps are smoothed at least.
+        const int32_t smaller = std::min(fw, fh);
+        const uint32_t side = uint32_t(std::min(std::max(b + 1, width) | 1, smaller - 1 + (smaller & 1)));
+        for (int pass = 0; pass < 2 && r == SFB_OK && side >= 3; ++pass)
+            r = BFB_BoxBlur(core, &fade, nullptr, side);
+    }
+    if (r == SFB_OK) {
+        for (int32_t j = 0; j < fh; ++j) {
+            uint8_t *m = fine.image.planes[0].data + int64_t(j) * fine.image.planes[0].stride;
+            const uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
+            const int32_t dy = fine.oy + j - y0;
+            for (int32_t i = 0; i < fw; ++i) {
+                const int32_t dx = fine.ox + i - x0;
+                const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
+                m[i] = uint8_t(in ? std::min<int32_t>({soft.weight(dx, dy), 2 * f[i], 255}) : 0);
+            }
+        }
+        r = applyCanvas(image, fine, t);
+    }
+    BFB_FreeImage(al, &fine.image);
+    BFB_FreeImage(al, &fade);
+    return r;
+}
+
+// The marked canvas softened by four box blurs of radius R and the curves
+// applied through it (applyAlongEdges); every tooth's luma lifted as the
+// typical tooth's is (BFB_EvenTeethLift).
 SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves)
 {
     Tables t = curves;
-    BFB_EvenTeethLift(t.y, typicalTeethLuma(&core->image, canvas, held));
+    const int32_t typical = typicalTeethLuma(&core->image, canvas, held);
+    BFB_EvenTeethLift(t.y, typical);
     SFBResult r = SFB_OK;
     for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
         r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
@@ -279,22 +354,19 @@ SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, in
         return r;
     const int32_t cw = canvas.image.width, ch = canvas.image.height;
     uint8_t *g = canvas.image.planes[0].data;
-    const uint8_t *h = held.planes[0].data;
     const int64_t all = int64_t(cw) * ch;
     const int32_t U = *std::max_element(g, g + all);
-    // The softened weights are held to the opening found (grown by one mask
-    // pixel): the blur alone would carry the whitening onto the lips and the
-    // skin around the mouth. The softness stays inside the teeth. On the mark
-    // twice the normalised blur, held at 255, whitens every tooth alike: the
-    // narrow ends of the opening (the canines) and its rim fade only at the
-    // very edge, where the blur alone left them at half or less and the
-    // step from the front teeth showed.
-    // The rim grown round the mark keeps the plain normalised blur: a lip
-    // there is only brushed.
+    // Twice the normalised blur, held at 255, whitens every tooth alike: the
+    // narrow ends of the opening (the canines) fade only at the very edge,
+    // where the blur alone left them at half or less and the step from the
+    // front teeth showed. The fade toward the teeth's rim keeps it off the
+    // lips and the skin round the mouth.
     for (int64_t i = 0; i < all; ++i)
-        g[i] = !h[i] || U <= 0 ? 0 : uint8_t(std::min(255, h[i] * g[i] * 255 / U));
+        g[i] = U <= 0 ? 0 : uint8_t(std::min(255, 2 * g[i] * 255 / U));
     // The kernels need a canvas of at least 2 x 2.
-    return cw >= 2 && ch >= 2 ? applyCanvas(&core->image, canvas, t) : SFB_NOTHING_TO_DO;
+    if (cw < 2 || ch < 2)
+        return SFB_NOTHING_TO_DO;
+    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t);
 }
 
 // The teeth between the landmarks' inner lips (from the outer corners 32 and
@@ -352,20 +424,30 @@ class LandmarkTeeth
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);
-    // how many were marked.
-    int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
+    // how many were marked. Learns the teeth's red for their luma from them.
+    int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs)
     {
         const int32_t b = canvas.b;
         int32_t marked = 0;
+        std::vector<int32_t> ratios;
         for (int32_t j = std::max(0, y0 / b - canvas.oy);
              j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
             for (int32_t i = std::max(0, x0 / b - canvas.ox);
-                 i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i)
-                if (at(std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
-                       std::min(Hs - 1, (canvas.oy + j) * b + b / 2))) {
+                 i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i) {
+                const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                              y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+                if (at(x, y)) {
                     markAt(canvas, held, i, j);
                     ++marked;
+                    int Y = 0, cb = 0, cr = 0;
+                    m_yuv.read(x, y, Y, cb, cr);
+                    ratios.push_back(redRatio(Y, cr));
                 }
+            }
+        if (!ratios.empty()) {
+            std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
+            m_teethRatio = std::min<int32_t>(kMostTeethRatio, ratios[ratios.size() / 2]);
+        }
         return marked;
     }
 
@@ -380,7 +462,9 @@ class LandmarkTeeth
     // theirs) and has at least half their luma (the mouth's dark gap has less).
     // A side tooth about as light as the lips in a soft photo is blurred into
     // them and carries part of their red: it is grown into where it has nine
-    // tenths of their luma and up to three quarters of their red for it.
+    // tenths of their luma and up to three quarters of their red for it, or
+    // more where the teeth found carry more (a pink light): up to halfway
+    // from the teeth's red to the lips'.
     void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
     {
         const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
@@ -418,10 +502,26 @@ class LandmarkTeeth
         if (m_lipRed <= 128)
             return false;
         const int64_t red = int64_t(cr - 128) * m_lipLuma, lipRed = int64_t(m_lipRed - 128) * Y;
-        if (10 * Y >= 9 * m_lipLuma && 4 * red <= 3 * lipRed)
+        // As light as the lips, a pixel is a tooth's when its red for its luma
+        // lies nearer the teeth's than the lips' (and at most three quarters
+        // of the lips'): a pink light gives the teeth much of the lips' red,
+        // and the teeth found in it tell how much.
+        const int64_t nearer = std::max<int64_t>(768, (1024 + m_teethRatio) / 2);
+        if (10 * Y >= 9 * m_lipLuma && 1024 * red <= nearer * lipRed)
             return true;
         return 2 * Y >= m_lipLuma && 2 * red <= lipRed;
     }
+    // A pixel's red for its luma against the lips', in 1024ths; 0 when the
+    // lips are no redder than grey.
+    int32_t redRatio(int Y, int cr) const
+    {
+        if (m_lipRed <= 128)
+            return 0;
+        return int32_t(int64_t(cr - 128) * m_lipLuma * 1024 / (int64_t(m_lipRed - 128) * std::max(Y, 1)));
+    }
+    // The teeth's red is held at three quarters of the lips' at most, so a
+    // pixel with seven eighths of the lips' red or more is never taken.
+    static constexpr int32_t kMostTeethRatio = 768;
     static constexpr int kInner[8] = {32, 62, 63, 64, 38, 67, 66, 65};
     static constexpr int kOuter[12] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
     bool inside(const int *ring, int n, double x, double y) const
@@ -442,6 +542,9 @@ class LandmarkTeeth
     BFBYuvAccess m_yuv;
     const BFBPoint *m_L = nullptr;
     int m_lipLuma = 0, m_lipRed = 128;
+    // The teeth's red for their luma against the lips' (redRatio): the median
+    // over the pixels the tooth test marked, half the lips' until then.
+    int32_t m_teethRatio = 512;
 };
 
 // The landmarks' mouth when the lip trace found none (a trace needs a lip gap

@@ -22,6 +22,7 @@
 #include "faceengine/pipeline/bfblipmask.h"
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
+#include "faceengine/pipeline/bfbteethedge.h"
 #include "faceplanes.h"
 #include "portraitrig.h"
 #include "steprig.h"
@@ -147,6 +148,33 @@ TeethChange teethChangeOf(Planes &img, int w, int h, const std::vector<int> &bef
     if (!out.lifts.empty()) {
         out.dL /= double(out.lifts.size());
         out.dB /= double(out.lifts.size());
+    }
+    return out;
+}
+
+// The portrait's pixels softened as a soft photo is: two box means of side
+// 2 * radius + 1, across then down, each channel alone.
+std::vector<uint8_t> softened(const SyntheticPortrait &p, int radius)
+{
+    const int w = p.width(), h = p.height();
+    std::vector<uint8_t> out = p.rgb(), tmp(out.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int across = 0; across < 2; ++across) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        int sum = 0, n = 0;
+                        for (int k = -radius; k <= radius; ++k) {
+                            const int u = across ? x + k : x, v = across ? y : y + k;
+                            if (u < 0 || v < 0 || u >= w || v >= h)
+                                continue;
+                            sum += out[size_t(v * w + u) * 3 + size_t(c)];
+                            ++n;
+                        }
+                        tmp[size_t(y * w + x) * 3 + size_t(c)] = uint8_t((sum + n / 2) / n);
+                    }
+            out.swap(tmp);
+        }
     }
     return out;
 }
@@ -799,26 +827,38 @@ class FaceTeethTest : public QObject
     // `warm` of the red's share) is whitened as much as the others: its L*
     // lift within a fifth of theirs, where the curve lifted a shaded tooth by
     // half as much or more, and a tooth as red as the lips was left out. The
-    // dark gap of the open mouth is not lightened.
+    // dark gap of the open mouth is not lightened. The other teeth are at
+    // `light` of their light with `pink` of the red's share: in a pink light
+    // they carry much of the lips' red for their luma, and a side tooth as
+    // light as the lips carrying more of it, still nearer the teeth's red
+    // than the lips', was left out by a fixed share of the lips' red.
     void aToothInShadowIsLiftedAsTheLitOnes_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<double>("dim");
         QTest::addColumn<double>("warm");
         QTest::addColumn<bool>("traced");
-        QTest::newRow("a side tooth at 0.6") << 1 << 0.6 << 1.0 << true;
-        QTest::newRow("a front tooth at 0.75") << 3 << 0.75 << 1.0 << true;
-        QTest::newRow("the last tooth at 0.6") << 5 << 0.6 << 1.0 << true;
-        QTest::newRow("a side tooth in warm light") << 0 << 1.0 << 0.7 << true;
-        QTest::newRow("a side tooth in warm light, untraced") << 0 << 1.0 << 0.5 << false;
-        QTest::newRow("the last tooth in warm shade, untraced") << 5 << 0.85 << 0.55 << false;
-        QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false;
-        QTest::newRow("a side tooth at 0.5, darker than the lips, untraced") << 1 << 0.5 << 1.0 << false;
-        QTest::newRow("the last tooth at 0.5, darker than the lips, untraced") << 5 << 0.5 << 1.0 << false;
+        QTest::addColumn<double>("light");
+        QTest::addColumn<double>("pink");
+        QTest::newRow("a side tooth at 0.6") << 1 << 0.6 << 1.0 << true << 1.0 << 1.0;
+        QTest::newRow("a front tooth at 0.75") << 3 << 0.75 << 1.0 << true << 1.0 << 1.0;
+        QTest::newRow("the last tooth at 0.6") << 5 << 0.6 << 1.0 << true << 1.0 << 1.0;
+        QTest::newRow("a side tooth in warm light") << 0 << 1.0 << 0.7 << true << 1.0 << 1.0;
+        QTest::newRow("a side tooth in warm light, untraced") << 0 << 1.0 << 0.5 << false << 1.0 << 1.0;
+        QTest::newRow("the last tooth in warm shade, untraced") << 5 << 0.85 << 0.55 << false << 1.0 << 1.0;
+        QTest::newRow("a side tooth at 0.6, untraced") << 1 << 0.6 << 1.0 << false << 1.0 << 1.0;
+        QTest::newRow("a side tooth at 0.5, darker than the lips, untraced")
+            << 1 << 0.5 << 1.0 << false << 1.0 << 1.0;
+        QTest::newRow("the last tooth at 0.5, darker than the lips, untraced")
+            << 5 << 0.5 << 1.0 << false << 1.0 << 1.0;
         QTest::newRow("a side tooth as light as the lips, with two thirds of their red, untraced")
-            << 1 << 0.7 << 0.625 << false;
+            << 1 << 0.7 << 0.625 << false << 1.0 << 1.0;
         QTest::newRow("the last tooth as light as the lips, with two thirds of their red, untraced")
-            << 5 << 0.7 << 0.625 << false;
+            << 5 << 0.7 << 0.625 << false << 1.0 << 1.0;
+        QTest::newRow("a side tooth as light as the lips in a pink-lit mouth, untraced")
+            << 0 << 0.7 << 0.55 << false << 0.8 << 0.6;
+        QTest::newRow("the last tooth as light as the lips in a pink-lit mouth, untraced")
+            << 5 << 0.7 << 0.55 << false << 0.8 << 0.6;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
@@ -826,9 +866,11 @@ class FaceTeethTest : public QObject
         QFETCH(double, dim);
         QFETCH(double, warm);
         QFETCH(bool, traced);
+        QFETCH(double, light);
+        QFETCH(double, pink);
         std::array<double, 6> dims, warmth;
-        dims.fill(1.0);
-        warmth.fill(1.0);
+        dims.fill(light);
+        warmth.fill(pink);
         dims[size_t(column)] = dim;
         warmth[size_t(column)] = warm;
         const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
@@ -874,6 +916,97 @@ class FaceTeethTest : public QObject
             QVERIFY(std::abs(c.lift[size_t(k)] - lit) <= 0.2 * lit);
         QVERIFY(c.gaps > 20);
         QVERIFY(c.gap <= 0.25 * lit);
+    }
+
+    // The width over which a photo passes from its teeth to the lips: a
+    // straight edge between luma 60 and 180, softened over `ramp` pixels
+    // (none: a step), with the teeth marked from its middle on.
+    void edgeWidthIsTheWidthOfThePhotosOwnEdge_data()
+    {
+        QTest::addColumn<int>("ramp");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a step") << 0 << 1;
+        QTest::newRow("softened over 3 pixels") << 3 << 1;
+        QTest::newRow("softened over 8 pixels") << 8 << 8;
+        QTest::newRow("softened over 14 pixels") << 14 << 14;
+        QTest::newRow("softened past the most") << 60 << 24;
+    }
+    void edgeWidthIsTheWidthOfThePhotosOwnEdge()
+    {
+        QFETCH(int, ramp);
+        QFETCH(int, expected);
+        const int w = 80, h = 40;
+        std::vector<uint8_t> luma(size_t(w * h)), teeth(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double t = ramp ? std::clamp((x - 40 + ramp / 2.0) / ramp, 0.0, 1.0) : x >= 40;
+                luma[size_t(y * w + x)] = uint8_t(std::lround(60 + 120 * t));
+                teeth[size_t(y * w + x)] = x >= 40;
+            }
+        const int width = BFB_TeethEdgeWidth(luma.data(), teeth.data(), w, h, 1, 24);
+        QVERIFY2(std::abs(width - expected) <= 1, qPrintable(QString::number(width)));
+        // Without teeth there is no rim to measure.
+        std::fill(teeth.begin(), teeth.end(), uint8_t(0));
+        QCOMPARE(BFB_TeethEdgeWidth(luma.data(), teeth.data(), w, h, 1, 24), 1);
+    }
+
+    // A soft mouth (the portrait softened over about `radius` pixels each way)
+    // whitened at the top of the slider: the lift fades over the photo's own
+    // edge between the teeth and the lips, so no step of the lift between
+    // neighbouring pixels is over a third of the teeth's typical lift, where
+    // the rim of the marked cells cut it by half of it and more at once and
+    // laid a block with a hard edge over the mouth. The lips and the skin
+    // past the softened edge stay as they were.
+    void aSoftMouthsLiftFadesOverItsOwnEdge_data()
+    {
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("softened over 3 pixels") << 3 << 1;
+        QTest::newRow("softened over 4 pixels, half scale") << 4 << 2;
+    }
+    void aSoftMouthsLiftFadesOverItsOwnEdge()
+    {
+        QFETCH(int, radius);
+        QFETCH(int, scale);
+        const SyntheticPortrait p = portrait(0, true, scale);
+        const int w = p.width(), h = p.height();
+        PortraitRig r(p, softened(p, radius * scale));
+        giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 255;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        std::vector<double> lift(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                double L0, b0, L1, b1;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+                lift[i] = L1 - L0;
+            }
+        std::vector<double> teethLifts;
+        for (size_t i = 0; i < lift.size(); ++i)
+            if (p.masks().teeth[i])
+                teethLifts.push_back(lift[i]);
+        QVERIFY(!teethLifts.empty());
+        std::nth_element(teethLifts.begin(), teethLifts.begin() + ptrdiff_t(teethLifts.size() / 2),
+                         teethLifts.end());
+        const double typical = teethLifts[teethLifts.size() / 2];
+        double steepest = 0;
+        for (int y = 0; y + 1 < h; ++y)
+            for (int x = 0; x + 1 < w; ++x) {
+                const double here = lift[size_t(y * w + x)];
+                steepest = std::max({steepest, std::abs(lift[size_t(y * w + x + 1)] - here),
+                                     std::abs(lift[size_t((y + 1) * w + x)] - here)});
+            }
+        const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 6 * radius * scale);
+        const TeethChange change = teethChangeOf(r.rig.img, w, h, before, p.masks().teeth, near);
+        qInfo(
+            "the teeth's typical L* lift %+.1f, the steepest step of the lift %.1f; past the edge at most %d",
+            typical, steepest, change.worst);
+        QVERIFY(typical >= 10);
+        QVERIFY(steepest <= typical / 3);
+        QVERIFY(change.worst <= 1);
     }
 
     // A mouth whose lip trace found no gap (the trace's search misses many

@@ -1,0 +1,64 @@
+#include "faceengine/pipeline/bfbteethedge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace
+{
+// Slopes are read across this many pixels each way: the teeth's grain and
+// noise average out over the span, and a sharp edge reads as that wide.
+constexpr int32_t kSpan = 2;
+} // namespace
+
+int32_t BFB_TeethEdgeWidth(const uint8_t *luma, const uint8_t *teeth, int32_t w, int32_t h, int32_t reach,
+                           int32_t most)
+{
+    if (!luma || !teeth || w <= 2 * kSpan || h <= 2 * kSpan || most <= 1)
+        return 1;
+    // Each pixel's slope across kSpan pixels each way, the larger of across
+    // and down, and which it was.
+    std::vector<int16_t> slope(size_t(w) * size_t(h), 0);
+    for (int32_t y = kSpan; y + kSpan < h; ++y)
+        for (int32_t x = kSpan; x + kSpan < w; ++x) {
+            const uint8_t *p = luma + int64_t(y) * w + x;
+            const int dx = std::abs(int(p[kSpan]) - int(p[-kSpan]));
+            const int dy = std::abs(int(p[kSpan * w]) - int(p[-kSpan * w]));
+            // Down is kept negative.
+            slope[size_t(y) * size_t(w) + size_t(x)] = int16_t(dx >= dy ? dx : -dy);
+        }
+    auto isTooth = [&](int32_t x, int32_t y) { return teeth[int64_t(y) * w + x] != 0; };
+    auto at = [&](int32_t x, int32_t y) {
+        return int(luma[int64_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]);
+    };
+    const int32_t wide = std::max(2 * kSpan, most / 2);
+    std::vector<double> widths;
+    for (int32_t y = 1; y + 1 < h; ++y)
+        for (int32_t x = 1; x + 1 < w; ++x) {
+            if (!isTooth(x, y) ||
+                (isTooth(x - 1, y) && isTooth(x + 1, y) && isTooth(x, y - 1) && isTooth(x, y + 1)))
+                continue;
+            // The steepest slope near the rim pixel, then the whole step
+            // across it in the same direction, `wide` pixels each way.
+            int steepest = 0, sx = x, sy = y;
+            bool down = false;
+            for (int32_t v = std::max(0, y - reach); v <= std::min(h - 1, y + reach); ++v)
+                for (int32_t u = std::max(0, x - reach); u <= std::min(w - 1, x + reach); ++u) {
+                    const int s = slope[size_t(v) * size_t(w) + size_t(u)];
+                    if (std::abs(s) > steepest)
+                        steepest = std::abs(s), sx = u, sy = v, down = s < 0;
+                }
+            if (steepest <= 0)
+                continue;
+            const int step = down ? std::abs(at(sx, sy + wide) - at(sx, sy - wide))
+                                  : std::abs(at(sx + wide, sy) - at(sx - wide, sy));
+            widths.push_back(2.0 * kSpan * std::max(step, steepest) / steepest);
+        }
+    if (widths.empty())
+        return 1;
+    std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
+    // An edge no wider than the span reads as the span: it is sharp.
+    const double width = widths[widths.size() / 2];
+    return width <= 2 * kSpan + 0.5 ? 1 : std::clamp<int32_t>(int32_t(std::lround(width)), 1, most);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// How soft a photo's own edge round its teeth is: teeth whitening fades its
+// lift over that width, so a soft mouth is not given a lift with a hard rim.
+
+#include <cstdint>
+
+// The width in pixels over which the photo passes from its teeth to what
+// surrounds them, the median over the teeth's rim: at each rim pixel the
+// steepest luma slope within `reach` of it, and the whole luma step across
+// that point in the slope's direction (most / 2 pixels each way): a step
+// softened over n pixels rises by step / n a pixel. `luma` and `teeth`
+// (non-zero on the teeth) are w x h, rows w apart. 1 for a sharp edge or
+// without a rim; at most `most`.
+int32_t BFB_TeethEdgeWidth(const uint8_t *luma, const uint8_t *teeth, int32_t w, int32_t h, int32_t reach,
+                           int32_t most);
