@@ -57,9 +57,10 @@ void blend(float (&c)[3], const Rgb &to, float a)
 // upper lash line, an iris and in it a flash pupil of the given red,
 // brightest in the middle, with a white catchlight off its middle; the
 // pupil's rim blurred into the iris over `soft` pixels. A photo enlarged
-// further shows a larger pupil (pupilRadius) in a thinner ring of iris.
+// further shows a larger pupil (pupilRadius) in a thinner ring of iris. A
+// face lit from aside leaves the right eye's white in shadow (rightWhite).
 TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 1.5f,
-                      float pupilRadius = kPupil)
+                      float pupilRadius = kPupil, const Rgb &rightWhite = kWhite)
 {
     TestImage img(320, 140);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -71,7 +72,7 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 
                 blend(c, kLash, 1.0f);
             if (!inEllipse(dx, dy, kHalfWidth, kHalfHeight))
                 continue;
-            blend(c, kWhite, 1.0f);
+            blend(c, k == 1 ? rightWhite : kWhite, 1.0f);
             const float cx = kEyeX[k] + 0.5f, cy = kEyeY + 0.5f;
             blend(c, iris[k], cover(x, y, cx, cy, kIris));
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / pupilRadius;
@@ -138,17 +139,30 @@ class TestRedEyeFaceless : public QObject
         QTest::addColumn<Rgb>("right");
         QTest::addColumn<Rgb>("iris");
         QTest::addColumn<float>("soft");
+        QTest::addColumn<Rgb>("rightWhite");
         const Rgb brown{70, 52, 40}, greyBlue{118, 126, 132};
-        QTest::newRow("pink-red and deep red, brown irises") << kPinkRed << kDeepRed << brown << 1.5f;
-        QTest::newRow("pink-red and deep red, grey-blue irises") << kPinkRed << kDeepRed << greyBlue << 1.5f;
-        QTest::newRow("both pink-red, grey-blue irises") << kPinkRed << kPinkRed << greyBlue << 1.5f;
-        QTest::newRow("both deep red, brown irises") << kDeepRed << kDeepRed << brown << 1.5f;
-        QTest::newRow("both orange-red, brown irises") << kOrangeRed << kOrangeRed << brown << 1.5f;
+        // A white in shadow under warm light: as tinted as the skin, darker.
+        const Rgb shaded{165, 125, 105};
+        QTest::newRow("pink-red and deep red, brown irises")
+            << kPinkRed << kDeepRed << brown << 1.5f << kWhite;
+        QTest::newRow("pink-red and deep red, grey-blue irises")
+            << kPinkRed << kDeepRed << greyBlue << 1.5f << kWhite;
+        QTest::newRow("both pink-red, grey-blue irises")
+            << kPinkRed << kPinkRed << greyBlue << 1.5f << kWhite;
+        QTest::newRow("both deep red, brown irises") << kDeepRed << kDeepRed << brown << 1.5f << kWhite;
+        QTest::newRow("both orange-red, brown irises") << kOrangeRed << kOrangeRed << brown << 1.5f << kWhite;
+        // Only the left eye's white shows as a white.
+        QTest::newRow("both deep red, brown irises, one white in shadow")
+            << kDeepRed << kDeepRed << brown << 1.5f << shaded;
+        QTest::newRow("both pink-red, grey-blue irises, one white in shadow")
+            << kPinkRed << kPinkRed << greyBlue << 1.5f << shaded;
         // Blurred into the iris, as an enlarged photo shows them: an orange
         // pupil then has more blue than a seventh of its red through most of
         // its disc, and a rim fading below the red a bright orange has.
-        QTest::newRow("both orange-red, blurred, brown irises") << kOrangeRed << kOrangeRed << brown << 3.0f;
-        QTest::newRow("both deep red, blurred, brown irises") << kDeepRed << kDeepRed << brown << 3.5f;
+        QTest::newRow("both orange-red, blurred, brown irises")
+            << kOrangeRed << kOrangeRed << brown << 3.0f << kWhite;
+        QTest::newRow("both deep red, blurred, brown irises")
+            << kDeepRed << kDeepRed << brown << 3.5f << kWhite;
     }
 
     void flashPupilsOfAnEyesCloseUpTurnDark()
@@ -157,7 +171,8 @@ class TestRedEyeFaceless : public QObject
         QFETCH(Rgb, right);
         QFETCH(Rgb, iris);
         QFETCH(float, soft);
-        TestImage img = eyesCloseUp({left, right}, {iris, iris}, soft);
+        QFETCH(Rgb, rightWhite);
+        TestImage img = eyesCloseUp({left, right}, {iris, iris}, soft, kPupil, rightWhite);
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
         for (int y = 0; y < img.height; ++y)
