@@ -140,29 +140,37 @@ class TestRedEyeFaceless : public QObject
         QTest::addColumn<Rgb>("iris");
         QTest::addColumn<float>("soft");
         QTest::addColumn<Rgb>("rightWhite");
+        QTest::addColumn<Rgb>("rightIris");
         const Rgb brown{70, 52, 40}, greyBlue{118, 126, 132};
         // A white in shadow under warm light: as tinted as the skin, darker.
         const Rgb shaded{165, 125, 105};
-        QTest::newRow("pink-red and deep red, brown irises")
-            << kPinkRed << kDeepRed << brown << 1.5f << kWhite;
-        QTest::newRow("pink-red and deep red, grey-blue irises")
-            << kPinkRed << kDeepRed << greyBlue << 1.5f << kWhite;
-        QTest::newRow("both pink-red, grey-blue irises")
-            << kPinkRed << kPinkRed << greyBlue << 1.5f << kWhite;
-        QTest::newRow("both deep red, brown irises") << kDeepRed << kDeepRed << brown << 1.5f << kWhite;
-        QTest::newRow("both orange-red, brown irises") << kOrangeRed << kOrangeRed << brown << 1.5f << kWhite;
+        // A dark iris as a compressed photo keeps it: near black, the little
+        // it shows a red (some 25 levels above green and blue).
+        const Rgb nearBlack{27, 2, 1};
+        auto row = [](const char *name, const Rgb &left, const Rgb &right, const Rgb &iris, float soft,
+                      const Rgb &rightWhite = kWhite, const Rgb *rightIris = nullptr) {
+            QTest::newRow(name) << left << right << iris << soft << rightWhite
+                                << (rightIris ? *rightIris : iris);
+        };
+        row("pink-red and deep red, brown irises", kPinkRed, kDeepRed, brown, 1.5f);
+        row("pink-red and deep red, grey-blue irises", kPinkRed, kDeepRed, greyBlue, 1.5f);
+        row("both pink-red, grey-blue irises", kPinkRed, kPinkRed, greyBlue, 1.5f);
+        row("both deep red, brown irises", kDeepRed, kDeepRed, brown, 1.5f);
+        row("both orange-red, brown irises", kOrangeRed, kOrangeRed, brown, 1.5f);
         // Only the left eye's white shows as a white.
-        QTest::newRow("both deep red, brown irises, one white in shadow")
-            << kDeepRed << kDeepRed << brown << 1.5f << shaded;
-        QTest::newRow("both pink-red, grey-blue irises, one white in shadow")
-            << kPinkRed << kPinkRed << greyBlue << 1.5f << shaded;
+        row("both deep red, brown irises, one white in shadow", kDeepRed, kDeepRed, brown, 1.5f, shaded);
+        row("both pink-red, grey-blue irises, one white in shadow", kPinkRed, kPinkRed, greyBlue, 1.5f,
+            shaded);
+        // The near-black iris is no part of its pupil: the two pupils are alike.
+        row("both pink-red, a brown and a near-black iris", kPinkRed, kPinkRed, brown, 1.5f, kWhite,
+            &nearBlack);
+        row("both deep red, a brown and a near-black iris", kDeepRed, kDeepRed, brown, 1.5f, kWhite,
+            &nearBlack);
         // Blurred into the iris, as an enlarged photo shows them: an orange
         // pupil then has more blue than a seventh of its red through most of
         // its disc, and a rim fading below the red a bright orange has.
-        QTest::newRow("both orange-red, blurred, brown irises")
-            << kOrangeRed << kOrangeRed << brown << 3.0f << kWhite;
-        QTest::newRow("both deep red, blurred, brown irises")
-            << kDeepRed << kDeepRed << brown << 3.5f << kWhite;
+        row("both orange-red, blurred, brown irises", kOrangeRed, kOrangeRed, brown, 3.0f);
+        row("both deep red, blurred, brown irises", kDeepRed, kDeepRed, brown, 3.5f);
     }
 
     void flashPupilsOfAnEyesCloseUpTurnDark()
@@ -172,7 +180,8 @@ class TestRedEyeFaceless : public QObject
         QFETCH(Rgb, iris);
         QFETCH(float, soft);
         QFETCH(Rgb, rightWhite);
-        TestImage img = eyesCloseUp({left, right}, {iris, iris}, soft, kPupil, rightWhite);
+        QFETCH(Rgb, rightIris);
+        TestImage img = eyesCloseUp({left, right}, {iris, rightIris}, soft, kPupil, rightWhite);
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
         for (int y = 0; y < img.height; ++y)
