@@ -94,6 +94,10 @@ constexpr float kPupilRatio = 1.3f;
 // A pupil's red stands this far above that of the iris ringing it, and is lit.
 constexpr float kAboveRing = 20.0f;
 constexpr float kLitRed = 70.0f;
+// How many of its radii a pupil lies from the other eye's at most: eyes are
+// some 63 mm apart, and a pupil narrowed to 3 mm across still shows a
+// flash's red (its red blob a little narrower still, its rim soft).
+constexpr float kMostRadiiApart = 45.0f;
 
 bool isPupilRed(float r, float g, float b)
 {
@@ -425,12 +429,12 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     pupilRedRuns(v, runs, parent);
     // A close-up of the eyes makes its pupils large: up to a tenth of the
     // photo's longer side. Eyes a tenth of it apart at least (below) have
-    // pupils no smaller than a 36th of that distance, the smaller of two
-    // alike a little less; smaller blobs (most of a field of red flowers)
-    // are not looked at.
+    // pupils no smaller than kMostRadiiApart's share of that distance, the
+    // smaller of two alike a little less; smaller blobs (most of a field of
+    // red flowers) are not looked at.
     const float longer = static_cast<float>(std::max(v.width, v.height));
     const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
-    const float minRadius = o.pairs ? leastDistance / (36.0f * 1.45f) : 0.0f;
+    const float minRadius = o.pairs ? leastDistance / (kMostRadiiApart * 1.45f) : 0.0f;
     // The blobs, numbered in the order of their first runs; only those whose
     // bounds may hold a pupil get their runs listed (a warm photo has tens of
     // thousands of specks).
@@ -469,15 +473,16 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     }
 
     // A flash lights both eyes: two candidates alike in size and red, side
-    // by side, 8 to 36 radii apart, as far as eyes are for their pupils.
-    // The eyes are a tenth of the photo's longer side apart at least: the
-    // face search finds a face that large unless little more than its eyes
-    // shows, and smaller red pairs are far more often flowers or lights.
+    // by side, 8 to kMostRadiiApart radii apart, as far as eyes are for
+    // their pupils. The eyes are a tenth of the photo's longer side apart
+    // at least: the face search finds a face that large unless little more
+    // than its eyes shows, and smaller red pairs are far more often flowers
+    // or lights.
     auto partners = [&](const Candidate &a, const Candidate &b) {
         const float dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
         const float r = 0.5f * (a.radius + b.radius);
         return d >= leastDistance && a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius &&
-               d >= 8.0f * r && d <= 36.0f * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
+               d >= 8.0f * r && d <= kMostRadiiApart * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
                std::min(a.lead, b.lead) >= 0.3f * std::max(a.lead, b.lead);
     };
     // A pupil is an eye's when the skin around it shows and the search in

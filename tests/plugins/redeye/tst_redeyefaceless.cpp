@@ -241,6 +241,37 @@ class TestRedEyeFaceless : public QObject
             }
     }
 
+    // Pupils narrowed to under a third of their irises, their eyes 40 of
+    // their radii apart: still a flash's red in both eyes of a face, to be
+    // darkened without a pixel of the iris or the white changing.
+    void smallPupilsOfAnEyesCloseUpTurnDark_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::newRow("deep red") << kDeepRed;
+        QTest::newRow("pink-red") << kPinkRed;
+    }
+
+    void smallPupilsOfAnEyesCloseUpTurnDark()
+    {
+        QFETCH(Rgb, red);
+        const Rgb brown{70, 52, 40};
+        const float pupil = 3.5f;
+        TestImage img = eyesCloseUp({red, red}, {brown, brown}, 1.5f, pupil);
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float d = fromNearestEye(x, y);
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (d <= pupil - 1)
+                    QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
+                             qPrintable(at + " keeps its red"));
+                else if (d > pupil + 3)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
     void redRoundThingsThatAreNoPupilsKeepEveryPixel_data()
     {
         QTest::addColumn<TestImage>("image");
