@@ -272,6 +272,41 @@ class TestRedEyeFaceless : public QObject
             }
     }
 
+    // A close-up enlarged from a blurred photo: large pupils whose red fades
+    // into a dark iris over most of the iris's width, every pixel of that
+    // fade redder than the eye. The pupils turn dark, and nothing beyond
+    // their irises changes.
+    void pupilsFadingIntoTheirIrisesTurnDark_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("soft");
+        QTest::newRow("deep red, fading over 6 pixels") << kDeepRed << 6.0f;
+        QTest::newRow("deep red, fading over 8 pixels") << kDeepRed << 8.0f;
+        QTest::newRow("pink-red, fading over 8 pixels") << kPinkRed << 8.0f;
+    }
+
+    void pupilsFadingIntoTheirIrisesTurnDark()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, soft);
+        const Rgb darkGrey{34, 34, 34};
+        const float pupil = 10;
+        TestImage img = eyesCloseUp({red, red}, {darkGrey, darkGrey}, soft, pupil);
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float d = fromNearestEye(x, y);
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (d <= pupil - 2)
+                    QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
+                             qPrintable(at + " keeps its red"));
+                else if (d > kIris + 1)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
     void redRoundThingsThatAreNoPupilsKeepEveryPixel_data()
     {
         QTest::addColumn<TestImage>("image");
