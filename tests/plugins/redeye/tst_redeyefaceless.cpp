@@ -241,67 +241,50 @@ class TestRedEyeFaceless : public QObject
             }
     }
 
-    // Pupils narrowed to under a third of their irises, their eyes 40 of
-    // their radii apart: still a flash's red in both eyes of a face, to be
-    // darkened without a pixel of the iris or the white changing.
-    void smallPupilsOfAnEyesCloseUpTurnDark_data()
+    // Pupils of other sizes, each pair a flash's red: narrowed to under a
+    // third of their irises, their eyes 40 of their radii apart; or large,
+    // enlarged from a blurred photo, their red fading into a dark iris over
+    // most of the iris's width, every pixel of that fade redder than the
+    // eye. The pupils turn dark (within darkWithin of the eyes' middles),
+    // and nothing beyond keptBeyond changes.
+    void pupilsOfOtherSizesTurnDark_data()
     {
         QTest::addColumn<Rgb>("red");
-        QTest::newRow("deep red") << kDeepRed;
-        QTest::newRow("pink-red") << kPinkRed;
-    }
-
-    void smallPupilsOfAnEyesCloseUpTurnDark()
-    {
-        QFETCH(Rgb, red);
-        const Rgb brown{70, 52, 40};
-        const float pupil = 3.5f;
-        TestImage img = eyesCloseUp({red, red}, {brown, brown}, 1.5f, pupil);
-        const TestImage before = img;
-        QCOMPARE(correctWithoutFaces(img), 2);
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x) {
-                const float d = fromNearestEye(x, y);
-                const QString at = lumetta::test::pixelChange(before, img, x, y);
-                if (d <= pupil - 1)
-                    QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
-                             qPrintable(at + " keeps its red"));
-                else if (d > pupil + 3)
-                    for (int c = 0; c < 3; ++c)
-                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
-            }
-    }
-
-    // A close-up enlarged from a blurred photo: large pupils whose red fades
-    // into a dark iris over most of the iris's width, every pixel of that
-    // fade redder than the eye. The pupils turn dark, and nothing beyond
-    // their irises changes.
-    void pupilsFadingIntoTheirIrisesTurnDark_data()
-    {
-        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<Rgb>("iris");
         QTest::addColumn<float>("soft");
-        QTest::newRow("deep red, fading over 6 pixels") << kDeepRed << 6.0f;
-        QTest::newRow("deep red, fading over 8 pixels") << kDeepRed << 8.0f;
-        QTest::newRow("pink-red, fading over 8 pixels") << kPinkRed << 8.0f;
+        QTest::addColumn<float>("pupil");
+        QTest::addColumn<float>("darkWithin");
+        QTest::addColumn<float>("keptBeyond");
+        const Rgb brown{70, 52, 40}, darkGrey{34, 34, 34};
+        QTest::newRow("small, deep red") << kDeepRed << brown << 1.5f << 3.5f << 2.5f << 6.5f;
+        QTest::newRow("small, pink-red") << kPinkRed << brown << 1.5f << 3.5f << 2.5f << 6.5f;
+        QTest::newRow("large, deep red, fading over 6 pixels")
+            << kDeepRed << darkGrey << 6.0f << 10.0f << 8.0f << kIris + 1;
+        QTest::newRow("large, deep red, fading over 8 pixels")
+            << kDeepRed << darkGrey << 8.0f << 10.0f << 8.0f << kIris + 1;
+        QTest::newRow("large, pink-red, fading over 8 pixels")
+            << kPinkRed << darkGrey << 8.0f << 10.0f << 8.0f << kIris + 1;
     }
 
-    void pupilsFadingIntoTheirIrisesTurnDark()
+    void pupilsOfOtherSizesTurnDark()
     {
         QFETCH(Rgb, red);
+        QFETCH(Rgb, iris);
         QFETCH(float, soft);
-        const Rgb darkGrey{34, 34, 34};
-        const float pupil = 10;
-        TestImage img = eyesCloseUp({red, red}, {darkGrey, darkGrey}, soft, pupil);
+        QFETCH(float, pupil);
+        QFETCH(float, darkWithin);
+        QFETCH(float, keptBeyond);
+        TestImage img = eyesCloseUp({red, red}, {iris, iris}, soft, pupil);
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const float d = fromNearestEye(x, y);
                 const QString at = lumetta::test::pixelChange(before, img, x, y);
-                if (d <= pupil - 2)
+                if (d <= darkWithin)
                     QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
                              qPrintable(at + " keeps its red"));
-                else if (d > kIris + 1)
+                else if (d > keptBeyond)
                     for (int c = 0; c < 3; ++c)
                         QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
             }
