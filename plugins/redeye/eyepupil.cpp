@@ -360,6 +360,54 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         }
     }
 
+    // A pupil's red fades into its iris over its soft rim, which a blurred
+    // or enlarged photo spreads over several pixels, all of them redder than
+    // the eye: such a blob is a ring of iris wider than the pupil, and no
+    // iris shows beside it. The pupil is the part of the blob at least half
+    // as red as its reddest half; the rim beyond is taken back when the
+    // pupil found is grown (below). Only when no blob as it is passed for
+    // a pupil, and only a blob refused for lacking an iris beside it (a red
+    // spot merged with a lid's red is refused for what it is): each part
+    // then gets its own label and its turn.
+    std::vector<float> own;
+    std::vector<std::uint8_t> noIrisBeside;
+    auto splitSoftRims = [&](size_t unsplit) {
+        for (size_t k = 0; k < unsplit; ++k) {
+            if (!noIrisBeside[k])
+                continue;
+            const Blob bl = blobs[k];
+            const int id = static_cast<int>(k) + 1;
+            own.clear();
+            for (int y = bl.y0; y <= bl.y1; ++y)
+                for (int x = bl.x0; x <= bl.x1; ++x)
+                    if (label[at(x, y)] == id)
+                        own.push_back(cells[at(x, y)].lead);
+            if (own.size() < 8)
+                continue;
+            const auto middle = own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2);
+            std::nth_element(own.begin(), middle, own.end());
+            double sum = 0;
+            for (auto it = middle; it != own.end(); ++it)
+                sum += *it;
+            const float half = 0.5f * static_cast<float>(sum / static_cast<double>(own.end() - middle));
+            if (*std::min_element(own.begin(), middle + 1) >= half)
+                continue;
+            for (int y = bl.y0; y <= bl.y1; ++y)
+                for (int x = bl.x0; x <= bl.x1; ++x)
+                    if (label[at(x, y)] == id)
+                        label[at(x, y)] = -id;
+            for (int y = bl.y0; y <= bl.y1; ++y)
+                for (int x = bl.x0; x <= bl.x1; ++x) {
+                    const size_t i = at(x, y);
+                    if (label[i] != -id || cells[i].lead < half)
+                        continue;
+                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1, [&](size_t j) {
+                        return label[j] == -id && cells[j].lead >= half;
+                    }));
+                }
+        }
+    };
+
     // The red of the eye around a candidate (its white, its iris, the pink
     // corner): what three quarters of the opening beyond the candidate's
     // rim stay under. The correction changes only what is redder than that
@@ -398,102 +446,115 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     int best = -1;
     float bestRadius = 0, bestFloor = floorLead, bestLead = 0;
     std::vector<float> blobLeads;
-    for (size_t k = 0; k < blobs.size(); ++k) {
-        const Blob &bl = blobs[k];
-        const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
-        const float radius = std::max(std::sqrt(static_cast<float>(bl.area) / 3.14159265f),
-                                      0.5f * static_cast<float>(std::max(w, h)));
-        const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
-        const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
-        const float aspect = static_cast<float>(w) / static_cast<float>(h);
-        // Round, no larger than an iris, and where an iris can be, which a
-        // sideways gaze and the landmarks' error take well off the opening's
-        // middle: red at the opening's rim (a lid, a lash's edge) or in its
-        // corners (the pink inner corner) is no pupil.
-        const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
-        if (bl.area < 3 || radius > irisRadius || fill < 0.4f || aspect < 0.4f || aspect > 2.5f ||
-            across * across + down * down > 1.0f)
-            continue;
-        // What rings a pupil (its iris) is not pupil red, and its plain red
-        // lead is well under the pupil's: a flash's red stops at the iris,
-        // while a patch of red skin (a lid the landmarks let in) fades into
-        // more of the same. And a pupil is redder than the skin around the
-        // eye, however a red light colours that skin.
-        int ring = 0, ringRed = 0;
-        double ringLead = 0, blobLead = 0, blobLuma = 0, blobRed = 0;
-        blobLeads.clear();
-        const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
-        for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer));
-             ++y)
-            for (int x = static_cast<int>(std::floor(cx - outer));
-                 x <= static_cast<int>(std::ceil(cx + outer)); ++x) {
-                if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
-                    continue;
-                if (label[at(x, y)] == static_cast<int>(k) + 1) {
-                    blobLeads.push_back(cells[at(x, y)].lead);
-                    blobLead += cells[at(x, y)].lead;
-                    blobLuma += cells[at(x, y)].luma;
-                    blobRed += cells[at(x, y)].red;
+    auto pick = [&](size_t first) {
+        noIrisBeside.resize(blobs.size(), 0);
+        for (size_t k = first; k < blobs.size(); ++k) {
+            const Blob &bl = blobs[k];
+            const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
+            const float radius = std::max(std::sqrt(static_cast<float>(bl.area) / 3.14159265f),
+                                          0.5f * static_cast<float>(std::max(w, h)));
+            const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
+            const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
+            const float aspect = static_cast<float>(w) / static_cast<float>(h);
+            // Round, no larger than an iris, and where an iris can be, which a
+            // sideways gaze and the landmarks' error take well off the opening's
+            // middle: red at the opening's rim (a lid, a lash's edge) or in its
+            // corners (the pink inner corner) is no pupil.
+            const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
+            if (bl.area < 3 || radius > irisRadius || fill < 0.4f || aspect < 0.4f || aspect > 2.5f ||
+                across * across + down * down > 1.0f)
+                continue;
+            // What rings a pupil (its iris) is not pupil red, and its plain red
+            // lead is well under the pupil's: a flash's red stops at the iris,
+            // while a patch of red skin (a lid the landmarks let in) fades into
+            // more of the same. And a pupil is redder than the skin around the
+            // eye, however a red light colours that skin.
+            int ring = 0, ringRed = 0;
+            double ringLead = 0, blobLead = 0, blobLuma = 0, blobRed = 0;
+            blobLeads.clear();
+            const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
+            for (int y = static_cast<int>(std::floor(cy - outer));
+                 y <= static_cast<int>(std::ceil(cy + outer)); ++y)
+                for (int x = static_cast<int>(std::floor(cx - outer));
+                     x <= static_cast<int>(std::ceil(cx + outer)); ++x) {
+                    if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
+                        continue;
+                    if (label[at(x, y)] == static_cast<int>(k) + 1) {
+                        blobLeads.push_back(cells[at(x, y)].lead);
+                        blobLead += cells[at(x, y)].lead;
+                        blobLuma += cells[at(x, y)].luma;
+                        blobRed += cells[at(x, y)].red;
+                    }
+                    const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+                    if (d < inner || d > outer)
+                        continue;
+                    ++ring;
+                    ringRed += isPupil(cells[at(x, y)]);
+                    ringLead += cells[at(x, y)].lead;
                 }
-                const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
-                if (d < inner || d > outer)
-                    continue;
-                ++ring;
-                ringRed += isPupil(cells[at(x, y)]);
-                ringLead += cells[at(x, y)].lead;
+            // The sides beyond the soft edge are judged against the mean, rim
+            // and all: a lid's pink fades into its sides as a pupil's rim does,
+            // and beside its own reddest half it would pass for a pupil.
+            const double meanLead = blobLead / bl.area;
+            blobLead = coreLead(blobLeads, radius, meanLead);
+            blobLuma /= bl.area;
+            blobRed /= bl.area;
+            ringLead /= std::max(ring, 1);
+            if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye ||
+                blobLead < skinLead + kAboveEye)
+                continue;
+            // A pupil sits inside its iris, wherever the gaze turned it: just
+            // beyond its edge, to each side, lies iris (darker than the skin),
+            // the pupil's own soft edge or on one side the white, never skin.
+            const float blobFloor = floorAround(cx, cy, radius);
+            // And it stands well above the red of the eye around it (the white,
+            // the iris, the pink corner), not just above a fixed level, and is
+            // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
+            // The margin counts from that red itself, not from the correction's
+            // floor above it: where part of the white lies in the face's shadow
+            // it is a dull pink, and a pink pupil stands less far above it.
+            if (blobLead < std::max(floorLead, aroundHigh) + kAboveEye || blobRed < kLitRed)
+                continue;
+            // The iris is darker than the skin around the eye, or, in a face in
+            // shadow, than the pupil the flash lit.
+            const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
+            // A pupil dilated to fill its iris (at least half as wide as an iris
+            // proper) has no iris beside it, only the white and the lids. Where
+            // its red is more than twice the skin's plain red, and a margin, it
+            // is no lid or skin, and its red stopping at its edge is enough.
+            const bool fillsIris =
+                radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
+            if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
+                              0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),
+                              fillsIris)) {
+                noIrisBeside[k] = 1;
+                continue;
             }
-        // The sides beyond the soft edge are judged against the mean, rim
-        // and all: a lid's pink fades into its sides as a pupil's rim does,
-        // and beside its own reddest half it would pass for a pupil.
-        const double meanLead = blobLead / bl.area;
-        blobLead = coreLead(blobLeads, radius, meanLead);
-        blobLuma /= bl.area;
-        blobRed /= bl.area;
-        ringLead /= std::max(ring, 1);
-        if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye ||
-            blobLead < skinLead + kAboveEye)
-            continue;
-        // A pupil sits inside its iris, wherever the gaze turned it: just
-        // beyond its edge, to each side, lies iris (darker than the skin),
-        // the pupil's own soft edge or on one side the white, never skin.
-        const float blobFloor = floorAround(cx, cy, radius);
-        // And it stands well above the red of the eye around it (the white,
-        // the iris, the pink corner), not just above a fixed level, and is
-        // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
-        // The margin counts from that red itself, not from the correction's
-        // floor above it: where part of the white lies in the face's shadow
-        // it is a dull pink, and a pink pupil stands less far above it.
-        if (blobLead < std::max(floorLead, aroundHigh) + kAboveEye || blobRed < kLitRed)
-            continue;
-        // The iris is darker than the skin around the eye, or, in a face in
-        // shadow, than the pupil the flash lit.
-        const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
-        // A pupil dilated to fill its iris (at least half as wide as an iris
-        // proper) has no iris beside it, only the white and the lids. Where
-        // its red is more than twice the skin's plain red, and a margin, it
-        // is no lid or skin, and its red stopping at its edge is enough.
-        const bool fillsIris =
-            radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
-        if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
-                          0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),
-                          fillsIris))
-            continue;
-        // A pupil's red is bounded by its iris: grown through what is at
-        // least halfway as red, it stays within an iris of its middle and
-        // inside the opening. Red that runs on (a lid's crease, the skin at
-        // the inner corner) is skin, however round the part that showed.
-        if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
-                         std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
-                                  0.5f * static_cast<float>(blobLead))))
-            continue;
-        // Of several candidates the reddest is the pupil: the flash lights
-        // it more than any pinkish lid margin or corner that also passed.
-        if (best < 0 || blobLead > bestLead) {
-            best = static_cast<int>(k);
-            bestLead = static_cast<float>(blobLead);
-            bestRadius = radius;
-            bestFloor = blobFloor;
+            // A pupil's red is bounded by its iris: grown through what is at
+            // least halfway as red, it stays within an iris of its middle and
+            // inside the opening. Red that runs on (a lid's crease, the skin at
+            // the inner corner) is skin, however round the part that showed.
+            if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
+                             std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
+                                      0.5f * static_cast<float>(blobLead))))
+                continue;
+            // Of several candidates the reddest is the pupil: the flash lights
+            // it more than any pinkish lid margin or corner that also passed.
+            if (best < 0 || blobLead > bestLead) {
+                best = static_cast<int>(k);
+                bestLead = static_cast<float>(blobLead);
+                bestRadius = radius;
+                bestFloor = blobFloor;
+            }
         }
+    };
+    pick(0);
+    bool softRim = false;
+    if (best < 0) {
+        const size_t unsplit = blobs.size();
+        splitSoftRims(unsplit);
+        pick(unsplit);
+        softRim = best >= 0;
     }
     if (best < 0)
         return false;
@@ -533,9 +594,13 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     pupil.centreX = whole.centreX;
     pupil.centreY = whole.centreY;
     // Its size by its area: a thin run of lid red taken in at its rim would
-    // stretch its bounds, not its area.
+    // stretch its bounds, not its area. A pupil parted from its wide soft
+    // rim keeps its own size: the correction's soft edge takes that rim in,
+    // and a disc grown to the rim's end would reach the lids with its own.
     pupil.radius =
-        std::min(edgeReach, std::max(bestRadius, static_cast<float>(std::sqrt(whole.area / 3.14159265))));
+        softRim ? bestRadius
+                : std::min(edgeReach,
+                           std::max(bestRadius, static_cast<float>(std::sqrt(whole.area / 3.14159265))));
     pupil.x0 = whole.x0;
     pupil.y0 = whole.y0;
     pupil.x1 = whole.x1;

@@ -32,6 +32,12 @@ struct EyeOpening {
 // without the pupil it belongs to: a dimmer orange is a brown iris's or lid's.
 constexpr float kLitOrange = 150.0f;
 
+// The least red level a pixel shows a red at: a pixel nearer black (a dark
+// iris or lash line as a compressed photo keeps it, what little colour it
+// has a red) is no pupil's and no blend of one, however far its red leads in
+// proportion.
+constexpr float kLeastShownRed = 32.0f;
+
 // Whether (r, g, b) is in the orange hue of a flash's red rather than the
 // pure or pink one. (Here and below inline: the search of a whole photo asks
 // it of every warm pixel.)
@@ -48,11 +54,11 @@ inline bool orangeHue(float r, float g, float b)
 // How far red stands above green and blue, in levels, in the hues a flash
 // lights a pupil (green's lead over blue under a tenth of red's over green,
 // or an orange red of at least litOrange with blue under a third of it);
-// 0 in any other hue.
+// 0 in any other hue and near black.
 inline float pupilHueLead(float r, float g, float b, float litOrange = kLitOrange)
 {
     const float lead = r - std::max(g, b);
-    if (lead <= 0.0f)
+    if (lead <= 0.0f || r < kLeastShownRed)
         return 0.0f;
     // Skin, lids, their creases and a brown iris have green above blue (a
     // tenth of red's lead over green or more); a flash's red has next to none.

@@ -311,7 +311,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     auto isRed = [&](float r, float g, float b) {
         // A red near black shows no red: a lash's or a lid margin's darkest
         // pixels stay as they are.
-        return r >= 32.0f && pupilHueLead(r, g, b, litOrange) > floor && r >= 1.15f * std::max(g, b);
+        return r >= kLeastShownRed && pupilHueLead(r, g, b, litOrange) > floor && r >= 1.15f * std::max(g, b);
     };
     // The pupil's own red (the mean of its red core) and what surrounds it
     // (the ring just past its soft edge that is not pupil red): a pixel of

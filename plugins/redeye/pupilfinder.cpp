@@ -94,6 +94,10 @@ constexpr float kPupilRatio = 1.3f;
 // A pupil's red stands this far above that of the iris ringing it, and is lit.
 constexpr float kAboveRing = 20.0f;
 constexpr float kLitRed = 70.0f;
+// How many of its radii a pupil lies from the other eye's at most: eyes are
+// some 63 mm apart, and a pupil narrowed to 3 mm across still shows a
+// flash's red (its red blob a little narrower still, its rim soft).
+constexpr float kMostRadiiApart = 45.0f;
 
 bool isPupilRed(float r, float g, float b)
 {
@@ -315,22 +319,23 @@ bool asCandidate(const px::PixelView &v, const std::vector<Run> &runs, const std
     return true;
 }
 
-// Whether what lies around a candidate pupil is an eye's, (ux, uy) pointing
-// along the line of the eyes and `distance` the eyes' distance: along that
-// line, on at least one side, the white of the eye (lighter than the iris
-// ring by 25 levels, nearly without colour, for three samples or more within
-// a third of that distance); across it, above or below, a fifth of that
-// distance away, warm skin or lid (red above blue and at least green). A red
-// light on dark, a berry among leaves or a red dot on skin has neither.
-bool eyeAround(const px::PixelView &v, const Candidate &c, float ux, float uy, float distance)
+// A pixel of the view, when (x, y) rounds to one.
+bool sampleAt(const px::PixelView &v, float x, float y, float &r, float &g, float &b)
 {
-    auto sample = [&](float x, float y, float &r, float &g, float &b) {
-        const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
-        if (px < 0 || py < 0 || px >= v.width || py >= v.height)
-            return false;
-        readRgb(v, px, py, r, g, b);
-        return true;
-    };
+    const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+    if (px < 0 || py < 0 || px >= v.width || py >= v.height)
+        return false;
+    readRgb(v, px, py, r, g, b);
+    return true;
+}
+
+// Whether an eye's white lies beside a candidate pupil, (ux, uy) pointing
+// along the line of the eyes and `distance` the eyes' distance: along that
+// line, on at least one side, lighter than the iris ring by 25 levels and
+// nearly without colour, for three samples or more within a third of that
+// distance.
+bool whiteBeside(const px::PixelView &v, const Candidate &c, float ux, float uy, float distance)
+{
     const float vx = -uy, vy = ux;
     int white = 0;
     for (const float side : {-1.0f, 1.0f}) {
@@ -338,7 +343,7 @@ bool eyeAround(const px::PixelView &v, const Candidate &c, float ux, float uy, f
         for (float t = c.radius + 1.0f; t <= std::max(c.radius + 4.0f, distance / 3.0f); t += 1.0f)
             for (const float off : {-1.0f, 0.0f, 1.0f}) {
                 float r, g, b;
-                if (!sample(c.cx + side * ux * t + off * vx, c.cy + side * uy * t + off * vy, r, g, b))
+                if (!sampleAt(v, c.cx + side * ux * t + off * vx, c.cy + side * uy * t + off * vy, r, g, b))
                     continue;
                 const float most = std::max({r, g, b}), least = std::min({r, g, b});
                 const float luma = lumaOf(r, g, b);
@@ -346,14 +351,23 @@ bool eyeAround(const px::PixelView &v, const Candidate &c, float ux, float uy, f
             }
         white = std::max(white, found);
     }
-    if (white < 3)
-        return false;
+    return white >= 3;
+}
+
+// Whether warm skin or lid (red above blue and at least green, not a
+// pupil's red) lies across the line of the eyes from a candidate pupil,
+// above or below it, a fifth of the eyes' distance away. A red light on
+// dark or a berry among leaves has none.
+bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, float distance)
+{
+    const float vx = -uy, vy = ux;
     for (const float side : {-1.0f, 1.0f}) {
         std::vector<float> reds, greens, blues;
         for (float t = 0.18f * distance; t <= 0.25f * distance; t += 1.0f)
             for (const float along : {-1.0f, 0.0f, 1.0f}) {
                 float r, g, b;
-                if (!sample(c.cx + side * vx * t + along * ux, c.cy + side * vy * t + along * uy, r, g, b))
+                if (!sampleAt(v, c.cx + side * vx * t + along * ux, c.cy + side * vy * t + along * uy, r, g,
+                              b))
                     continue;
                 reds.push_back(r);
                 greens.push_back(g);
@@ -415,12 +429,12 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     pupilRedRuns(v, runs, parent);
     // A close-up of the eyes makes its pupils large: up to a tenth of the
     // photo's longer side. Eyes a tenth of it apart at least (below) have
-    // pupils no smaller than a 36th of that distance, the smaller of two
-    // alike a little less; smaller blobs (most of a field of red flowers)
-    // are not looked at.
+    // pupils no smaller than kMostRadiiApart's share of that distance, the
+    // smaller of two alike a little less; smaller blobs (most of a field of
+    // red flowers) are not looked at.
     const float longer = static_cast<float>(std::max(v.width, v.height));
     const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
-    const float minRadius = o.pairs ? leastDistance / (36.0f * 1.45f) : 0.0f;
+    const float minRadius = o.pairs ? leastDistance / (kMostRadiiApart * 1.45f) : 0.0f;
     // The blobs, numbered in the order of their first runs; only those whose
     // bounds may hold a pupil get their runs listed (a warm photo has tens of
     // thousands of specks).
@@ -459,22 +473,24 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     }
 
     // A flash lights both eyes: two candidates alike in size and red, side
-    // by side, 8 to 36 radii apart, as far as eyes are for their pupils.
-    // The eyes are a tenth of the photo's longer side apart at least: the
-    // face search finds a face that large unless little more than its eyes
-    // shows, and smaller red pairs are far more often flowers or lights.
+    // by side, 8 to kMostRadiiApart radii apart, as far as eyes are for
+    // their pupils. The eyes are a tenth of the photo's longer side apart
+    // at least: the face search finds a face that large unless little more
+    // than its eyes shows, and smaller red pairs are far more often flowers
+    // or lights.
     auto partners = [&](const Candidate &a, const Candidate &b) {
         const float dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
         const float r = 0.5f * (a.radius + b.radius);
         return d >= leastDistance && a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius &&
-               d >= 8.0f * r && d <= 36.0f * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
+               d >= 8.0f * r && d <= kMostRadiiApart * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
                std::min(a.lead, b.lead) >= 0.3f * std::max(a.lead, b.lead);
     };
-    // A pupil is an eye's when an eye's white and the skin around it show
-    // (eyeAround) and the search in that eye's opening finds it there.
-    auto confirm = [&](const Candidate &c, float ux, float uy, float distance, Pupil &p) {
+    // A pupil is an eye's when the skin around it shows and the search in
+    // that eye's opening finds it there; `white`: an eye's white shows
+    // beside it or, for a pair, beside its partner.
+    auto confirm = [&](const Candidate &c, float ux, float uy, float distance, bool white, Pupil &p) {
         float floorLead = 0;
-        if (!eyeAround(v, c, ux, uy, distance) ||
+        if (!white || !skinAcross(v, c, ux, uy, distance) ||
             !findPupilInEye(v, openingAround(c, distance), p, floorLead) ||
             std::hypot(p.centreX - c.cx, p.centreY - c.cy) > c.radius + 1.0f)
             return false;
@@ -489,7 +505,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         // Each alone, its eyes taken as level and 18 radii apart.
         for (const Candidate &c : found) {
             Pupil p;
-            if (confirm(c, 1.0f, 0.0f, 18.0f * c.radius, p))
+            const float distance = 18.0f * c.radius;
+            if (confirm(c, 1.0f, 0.0f, distance, whiteBeside(v, c, 1.0f, 0.0f, distance), p))
                 pupils.push_back(p);
         }
         return pupils;
@@ -515,8 +532,13 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 continue;
             const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                         d = std::hypot(dx, dy);
+            // One eye's white may lie in shadow, as tinted as the skin, when
+            // the face is lit from aside: the white beside either eye will do.
+            const bool white =
+                whiteBeside(v, found[i], dx / d, dy / d, d) || whiteBeside(v, found[j], dx / d, dy / d, d);
             Pupil p, q;
-            if (!confirm(found[i], dx / d, dy / d, d, p) || !confirm(found[j], dx / d, dy / d, d, q))
+            if (!confirm(found[i], dx / d, dy / d, d, white, p) ||
+                !confirm(found[j], dx / d, dy / d, d, white, q))
                 continue;
             used[i] = used[j] = true;
             pupils.push_back(p);

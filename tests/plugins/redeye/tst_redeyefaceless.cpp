@@ -57,9 +57,10 @@ void blend(float (&c)[3], const Rgb &to, float a)
 // upper lash line, an iris and in it a flash pupil of the given red,
 // brightest in the middle, with a white catchlight off its middle; the
 // pupil's rim blurred into the iris over `soft` pixels. A photo enlarged
-// further shows a larger pupil (pupilRadius) in a thinner ring of iris.
+// further shows a larger pupil (pupilRadius) in a thinner ring of iris. A
+// face lit from aside leaves the right eye's white in shadow (rightWhite).
 TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 1.5f,
-                      float pupilRadius = kPupil)
+                      float pupilRadius = kPupil, const Rgb &rightWhite = kWhite)
 {
     TestImage img(320, 140);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -71,7 +72,7 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 
                 blend(c, kLash, 1.0f);
             if (!inEllipse(dx, dy, kHalfWidth, kHalfHeight))
                 continue;
-            blend(c, kWhite, 1.0f);
+            blend(c, k == 1 ? rightWhite : kWhite, 1.0f);
             const float cx = kEyeX[k] + 0.5f, cy = kEyeY + 0.5f;
             blend(c, iris[k], cover(x, y, cx, cy, kIris));
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / pupilRadius;
@@ -138,17 +139,38 @@ class TestRedEyeFaceless : public QObject
         QTest::addColumn<Rgb>("right");
         QTest::addColumn<Rgb>("iris");
         QTest::addColumn<float>("soft");
+        QTest::addColumn<Rgb>("rightWhite");
+        QTest::addColumn<Rgb>("rightIris");
         const Rgb brown{70, 52, 40}, greyBlue{118, 126, 132};
-        QTest::newRow("pink-red and deep red, brown irises") << kPinkRed << kDeepRed << brown << 1.5f;
-        QTest::newRow("pink-red and deep red, grey-blue irises") << kPinkRed << kDeepRed << greyBlue << 1.5f;
-        QTest::newRow("both pink-red, grey-blue irises") << kPinkRed << kPinkRed << greyBlue << 1.5f;
-        QTest::newRow("both deep red, brown irises") << kDeepRed << kDeepRed << brown << 1.5f;
-        QTest::newRow("both orange-red, brown irises") << kOrangeRed << kOrangeRed << brown << 1.5f;
+        // A white in shadow under warm light: as tinted as the skin, darker.
+        const Rgb shaded{165, 125, 105};
+        // A dark iris as a compressed photo keeps it: near black, the little
+        // it shows a red (some 25 levels above green and blue).
+        const Rgb nearBlack{27, 2, 1};
+        auto row = [](const char *name, const Rgb &left, const Rgb &right, const Rgb &iris, float soft,
+                      const Rgb &rightWhite = kWhite, const Rgb *rightIris = nullptr) {
+            QTest::newRow(name) << left << right << iris << soft << rightWhite
+                                << (rightIris ? *rightIris : iris);
+        };
+        row("pink-red and deep red, brown irises", kPinkRed, kDeepRed, brown, 1.5f);
+        row("pink-red and deep red, grey-blue irises", kPinkRed, kDeepRed, greyBlue, 1.5f);
+        row("both pink-red, grey-blue irises", kPinkRed, kPinkRed, greyBlue, 1.5f);
+        row("both deep red, brown irises", kDeepRed, kDeepRed, brown, 1.5f);
+        row("both orange-red, brown irises", kOrangeRed, kOrangeRed, brown, 1.5f);
+        // Only the left eye's white shows as a white.
+        row("both deep red, brown irises, one white in shadow", kDeepRed, kDeepRed, brown, 1.5f, shaded);
+        row("both pink-red, grey-blue irises, one white in shadow", kPinkRed, kPinkRed, greyBlue, 1.5f,
+            shaded);
+        // The near-black iris is no part of its pupil: the two pupils are alike.
+        row("both pink-red, a brown and a near-black iris", kPinkRed, kPinkRed, brown, 1.5f, kWhite,
+            &nearBlack);
+        row("both deep red, a brown and a near-black iris", kDeepRed, kDeepRed, brown, 1.5f, kWhite,
+            &nearBlack);
         // Blurred into the iris, as an enlarged photo shows them: an orange
         // pupil then has more blue than a seventh of its red through most of
         // its disc, and a rim fading below the red a bright orange has.
-        QTest::newRow("both orange-red, blurred, brown irises") << kOrangeRed << kOrangeRed << brown << 3.0f;
-        QTest::newRow("both deep red, blurred, brown irises") << kDeepRed << kDeepRed << brown << 3.5f;
+        row("both orange-red, blurred, brown irises", kOrangeRed, kOrangeRed, brown, 3.0f);
+        row("both deep red, blurred, brown irises", kDeepRed, kDeepRed, brown, 3.5f);
     }
 
     void flashPupilsOfAnEyesCloseUpTurnDark()
@@ -157,7 +179,9 @@ class TestRedEyeFaceless : public QObject
         QFETCH(Rgb, right);
         QFETCH(Rgb, iris);
         QFETCH(float, soft);
-        TestImage img = eyesCloseUp({left, right}, {iris, iris}, soft);
+        QFETCH(Rgb, rightWhite);
+        QFETCH(Rgb, rightIris);
+        TestImage img = eyesCloseUp({left, right}, {iris, rightIris}, soft, kPupil, rightWhite);
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
         for (int y = 0; y < img.height; ++y)
@@ -212,6 +236,55 @@ class TestRedEyeFaceless : public QObject
                 if (d <= kIris && redLead(before, x, y) > irisLead + 25)
                     QVERIFY2(redLead(img, x, y) <= irisLead + 25, qPrintable(at + " keeps its red"));
                 if (d > kIris + 1)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
+    // Pupils of other sizes, each pair a flash's red: narrowed to under a
+    // third of their irises, their eyes 40 of their radii apart; or large,
+    // enlarged from a blurred photo, their red fading into a dark iris over
+    // most of the iris's width, every pixel of that fade redder than the
+    // eye. The pupils turn dark (within darkWithin of the eyes' middles),
+    // and nothing beyond keptBeyond changes.
+    void pupilsOfOtherSizesTurnDark_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<float>("soft");
+        QTest::addColumn<float>("pupil");
+        QTest::addColumn<float>("darkWithin");
+        QTest::addColumn<float>("keptBeyond");
+        const Rgb brown{70, 52, 40}, darkGrey{34, 34, 34};
+        QTest::newRow("small, deep red") << kDeepRed << brown << 1.5f << 3.5f << 2.5f << 6.5f;
+        QTest::newRow("small, pink-red") << kPinkRed << brown << 1.5f << 3.5f << 2.5f << 6.5f;
+        QTest::newRow("large, deep red, fading over 6 pixels")
+            << kDeepRed << darkGrey << 6.0f << 10.0f << 8.0f << kIris + 1;
+        QTest::newRow("large, deep red, fading over 8 pixels")
+            << kDeepRed << darkGrey << 8.0f << 10.0f << 8.0f << kIris + 1;
+        QTest::newRow("large, pink-red, fading over 8 pixels")
+            << kPinkRed << darkGrey << 8.0f << 10.0f << 8.0f << kIris + 1;
+    }
+
+    void pupilsOfOtherSizesTurnDark()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(Rgb, iris);
+        QFETCH(float, soft);
+        QFETCH(float, pupil);
+        QFETCH(float, darkWithin);
+        QFETCH(float, keptBeyond);
+        TestImage img = eyesCloseUp({red, red}, {iris, iris}, soft, pupil);
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float d = fromNearestEye(x, y);
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (d <= darkWithin)
+                    QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
+                             qPrintable(at + " keeps its red"));
+                else if (d > keptBeyond)
                     for (int c = 0; c < 3; ++c)
                         QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
             }
