@@ -570,6 +570,26 @@ class EngineAnalysis : public QObject
         }
     }
 
+    void theWholePhotoIsSearchedForRedEyesBesideTheEngine()
+    {
+        // This folder's stand-in engine finds no face and ends its analysis
+        // only once red-eye's search of the whole photo has begun (or after
+        // ten seconds): its tint test tells whether it saw the search begin,
+        // so the search did not wait for the engine's faces.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/waiting"));
+        QVERIFY(platform);
+        TestImage img(400, 300);
+        EngineContext::Steps steps;
+        steps.engine = steps.redEye = true;
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), -1, {}, false, nullptr, steps, true, nullptr, 0,
+                                    {}));
+        QCOMPARE(context.engineFaceCount(), 0);
+        QVERIFY(context.abnormalTint(1));
+        QVERIFY(context.redEyeDetected());
+        QCOMPARE(regionCount(context, 400), 0);
+    }
+
     void theWholePhotosFindingsGoWhenAFaceIsFound()
     {
         // The whole photo is searched for red eyes beside the face search; once
