@@ -35,6 +35,19 @@ ReRegion inMeasure(const ReRegion &r, int width, int height)
     return out;
 }
 
+// The red-eye library's record of the full photo, in its own pixels.
+RedEyeImageDesc redEyeRecord(const PlatformImage &full, bool bgr)
+{
+    RedEyeImageDesc record = {};
+    record.size = sizeof record;
+    record.width = full.width;
+    record.height = full.height;
+    record.format = LibraryFormats::redEyeFormatCode(full, bgr);
+    record.stride = full.stride;
+    record.pixels = full.channels[0];
+    return record;
+}
+
 template <typename Fn> Fn bound(const VEKPlatformWin *platform, EngineLibraries::Export e)
 {
     return platform ? reinterpret_cast<Fn>(platform->libraries().function(e)) : nullptr;
@@ -126,26 +139,38 @@ bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &
 
     auto stopped = [this] { return m_stop && m_stop->load(); };
     // The steps that read only the photo's pixels run at once: the engine's
-    // analysis, the noise step's two measurements (one core's work each) and
-    // the face step, whose search for faces is most of a faceless photo's
-    // analysis and would otherwise be added to it. Red-eye detection needs the
-    // engine's faces and follows. The known faces belong to this photo only
-    // when it is the image they were found on.
-    enum Band { EngineBand, FaceBand, FineNoiseBand, CoarseNoiseBand };
-    lumetta::px::runBands(steps.noise ? 4 : 2, [&](int band) {
+    // analysis, the noise step's two measurements (one core's work each), the
+    // face step, whose search for faces is most of a faceless photo's analysis
+    // and would otherwise be added to it, and red-eye's search of the whole
+    // photo, which a photo without faces needs and which would otherwise wait
+    // for the engine's faces, known only when the face search ends. When the
+    // engine finds faces, that search's findings are dropped and the faces'
+    // eyes are searched instead. A 16-bit four-channel photo in B, G, R order
+    // is turned in place for the red-eye library, so its search follows the
+    // others. The known faces belong to this photo only when it is the image
+    // they were found on.
+    const bool redEye = steps.redEye && !noFlash;
+    const bool wholeBeside = redEye && !readsTurnedForRedEye(full, bgr);
+    int32_t wholeResult = RE_OK;
+    bool wholeSearched = false;
+    enum Band { EngineBand, FaceBand, RedEyeBand, FineNoiseBand, CoarseNoiseBand };
+    lumetta::px::runBands(steps.noise ? 5 : 3, [&](int band) {
         if (band == EngineBand && steps.engine)
             runEngine(full, bgr);
         else if (band == FaceBand)
             runFaceStep(full, bgr, sameImage ? faces : nullptr, sameImage ? faceCount : 0);
+        else if (band == RedEyeBand && wholeBeside && !stopped())
+            wholeSearched = searchWholePhoto(full, preview, bgr, &wholeResult);
         else if (band >= FineNoiseBand)
             runNoise(full, bgr, band == FineNoiseBand ? NOISE_MODE_FINE : NOISE_MODE_COARSE);
     });
     if ((steps.engine && !m_profile) || stopped()) {
         resetFaces(steps.face); // a failed analysis keeps no faces
+        emptyRedEyeLists();     // nor red eyes
         return false;
     }
-    if (steps.redEye && !noFlash)
-        runRedEye(full, preview, bgr);
+    if (redEye)
+        runRedEye(full, preview, bgr, wholeSearched ? &wholeResult : nullptr);
     if (stopped())
         return false;
     m_complete = true;
@@ -281,7 +306,52 @@ void EngineContext::runNoise(const PlatformImage &full, bool bgr, int32_t mode)
                coarse ? &m_noiseProfile5 : &m_noiseProfile0) == NOISE_OK;
 }
 
-void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr)
+bool EngineContext::readsTurnedForRedEye(const PlatformImage &full, bool bgr)
+{
+    return bgr && LibraryFormats::isSixteenBit(full) && LibraryFormats::hasFourChannels(full);
+}
+
+void EngineContext::startRedEyeLists(int previewWidth)
+{
+    emptyRedEyeLists();
+    ReListInit(&m_redEyeRegionsFull);
+    ReListInit(&m_redEyeRegionsPreview);
+    m_redEyeListsValid = true;
+    m_redEyePreviewWidth = previewWidth;
+}
+
+bool EngineContext::searchWholePhoto(const PlatformImage &full, const PlatformImage &preview, bool bgr,
+                                     int32_t *result)
+{
+    auto detect = bound<ReDetectAutoExFn>(m_platform, EngineLibraries::ReDetectAutoEx);
+    auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
+    auto insert = bound<ReListInsertFn>(m_platform, EngineLibraries::ReListInsert);
+    if (!detect || !next || !insert || !bound<ReListEmptyFn>(m_platform, EngineLibraries::ReListEmpty))
+        return false;
+    startRedEyeLists(preview.width);
+    RedEyeImageDesc searched = redEyeRecord(full, bgr);
+    const RedEyeImageDesc fullRecord = searched;
+    const RedEyeSettings settings = {16, 0, &fullRecord};
+    // The library reads 16-bit four-channel pixels in R, G, B order.
+    const bool swapFull = readsTurnedForRedEye(full, bgr) && LibraryFormats::swapRedBlue16(full);
+    // Only pupils with their other eye beside them and an eye's white and
+    // skin around are reported. The library reads the full photo once; the
+    // preview's list gets the same regions carried to the preview's measure.
+    searched.referenceWidth = full.width;
+    searched.referenceHeight = full.height;
+    *result = detect(&searched, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsFull);
+    for (const ReRegion *r = next(&m_redEyeRegionsFull, nullptr); r && *result == RE_OK;
+         r = next(&m_redEyeRegionsFull, r)) {
+        const ReRegion small = inMeasure(*r, preview.width, preview.height);
+        *result = insert(&m_redEyeRegionsPreview, &small);
+    }
+    if (swapFull)
+        LibraryFormats::swapRedBlue16(full);
+    return true;
+}
+
+void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr,
+                              const int32_t *wholeSearched)
 {
     auto detect = bound<ReDetectAutoExFn>(m_platform, EngineLibraries::ReDetectAutoEx);
     auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
@@ -289,46 +359,28 @@ void EngineContext::runRedEye(const PlatformImage &full, const PlatformImage &pr
     auto empty = bound<ReListEmptyFn>(m_platform, EngineLibraries::ReListEmpty);
     if (!detect || !next || !insert || !empty)
         return;
-    ReListInit(&m_redEyeRegionsFull);
-    ReListInit(&m_redEyeRegionsPreview);
-    m_redEyeListsValid = true;
-    m_redEyePreviewWidth = preview.width;
-
-    RedEyeImageDesc fullRecord = {};
-    fullRecord.size = sizeof fullRecord;
-    fullRecord.width = full.width;
-    fullRecord.height = full.height;
-    fullRecord.format = LibraryFormats::redEyeFormatCode(full, bgr);
-    fullRecord.stride = full.stride;
-    fullRecord.pixels = full.channels[0];
-    RedEyeImageDesc searched = fullRecord;
-    const RedEyeSettings settings = {16, 0, &fullRecord};
     const RedEyeEyes eyes(m_engineFaces, full.width, full.height);
-    // The library reads 16-bit four-channel pixels in R, G, B order.
-    const bool swapFull = bgr && LibraryFormats::swapRedBlue16(full);
     if (eyes.empty()) {
         // Without a face (a close-up of the eyes, a face the search missed)
-        // the library searches the whole photo and reports only pupils with
-        // their other eye beside them and an eye's white and skin around.
-        // It reads the full photo once; the preview's list gets the same
-        // regions carried to the preview's measure.
-        searched.referenceWidth = full.width;
-        searched.referenceHeight = full.height;
-        int32_t result =
-            detect(&searched, &settings, nullptr, nullptr, nullptr, 0x7000000, &m_redEyeRegionsFull);
-        for (const ReRegion *r = next(&m_redEyeRegionsFull, nullptr); r && result == RE_OK;
-             r = next(&m_redEyeRegionsFull, r)) {
-            const ReRegion small = inMeasure(*r, preview.width, preview.height);
-            result = insert(&m_redEyeRegionsPreview, &small);
-        }
-        if (swapFull)
-            LibraryFormats::swapRedBlue16(full);
+        // the whole photo is searched, unless that was done beside the
+        // other steps.
+        int32_t result = RE_OK;
+        if (wholeSearched)
+            result = *wholeSearched;
+        else if (!searchWholePhoto(full, preview, bgr, &result))
+            return;
         m_redEyeDetected = result == RE_OK;
         return;
     }
-    // A face's pupils are searched for in the openings of its eyes. Each
-    // opening is searched in the full photo (only the eyes are read, so its
-    // size costs nothing), once for each list's measure.
+    // A face's pupils are searched for in the openings of its eyes (whatever
+    // the search of the whole photo found is dropped). Each opening is
+    // searched in the full photo (only the eyes are read, so its size costs
+    // nothing), once for each list's measure.
+    startRedEyeLists(preview.width);
+    RedEyeImageDesc searched = redEyeRecord(full, bgr);
+    const RedEyeImageDesc fullRecord = searched;
+    const RedEyeSettings settings = {16, 0, &fullRecord};
+    const bool swapFull = readsTurnedForRedEye(full, bgr) && LibraryFormats::swapRedBlue16(full);
     auto detectInEyes = [&](int referenceWidth, int referenceHeight, ReListHead *kept) {
         searched.referenceWidth = referenceWidth;
         searched.referenceHeight = referenceHeight;

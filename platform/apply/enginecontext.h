@@ -115,7 +115,16 @@ class EngineContext
     void runEngine(const PlatformImage &full, bool bgr);
     // One measurement (NOISE_MODE_FINE or NOISE_MODE_COARSE); the two may run at once.
     void runNoise(const PlatformImage &full, bool bgr, int32_t mode);
-    void runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr);
+    // Red-eye's search of the photo's eyes, or without faces of the whole
+    // photo, unless that was searched already with the result given.
+    void runRedEye(const PlatformImage &full, const PlatformImage &preview, bool bgr,
+                   const int32_t *wholeSearched);
+    // Red-eye's search of the whole photo into fresh lists; false when the
+    // library is missing a function.
+    bool searchWholePhoto(const PlatformImage &full, const PlatformImage &preview, bool bgr, int32_t *result);
+    void startRedEyeLists(int previewWidth);
+    // The red-eye library needs this photo's red and blue exchanged in place.
+    static bool readsTurnedForRedEye(const PlatformImage &full, bool bgr);
     void resetFaces(bool enabled);
 
     const VEKPlatformWin *m_platform;

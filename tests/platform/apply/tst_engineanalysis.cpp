@@ -124,6 +124,19 @@ bool redEyedAstronaut(const VEKPlatformWin *platform, TestImage &full, TestImage
     return true;
 }
 
+// The drawn portrait (red pupils, a face the detector does not find), 4:3 and
+// `width` wide, with the astronaut, a third as wide, in its top right corner.
+TestImage portraitWithAstronaut(int width)
+{
+    TestImage both = lumetta::test::portraitImage(width, width * 3 / 4);
+    const TestImage inset = astronaut(width / 3, 3, false);
+    const int left = width - inset.width;
+    for (int y = 0; y < inset.height && y < both.height; ++y)
+        for (int x = 0; x < inset.width; ++x)
+            both.set(left + x, y, inset.get(x, y, 0), inset.get(x, y, 1), inset.get(x, y, 2));
+    return both;
+}
+
 int regionCount(EngineContext &context, int width)
 {
     int n = 0;
@@ -555,6 +568,56 @@ class EngineAnalysis : public QObject
                     qPrintable(QStringLiteral("%1 wide: %2 %3 %4").arg(image->width).arg(r).arg(g).arg(b)));
             }
         }
+    }
+
+    void theWholePhotoIsSearchedForRedEyesBesideTheEngine()
+    {
+        // This folder's stand-in engine finds no face and ends its analysis
+        // only once red-eye's search of the whole photo has begun (or after
+        // ten seconds): its tint test tells whether it saw the search begin,
+        // so the search did not wait for the engine's faces.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_STUB_ENGINE_DIR "/waiting"));
+        QVERIFY(platform);
+        TestImage img(400, 300);
+        EngineContext::Steps steps;
+        steps.engine = steps.redEye = true;
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(img), viewOf(img), -1, {}, false, nullptr, steps, true, nullptr, 0,
+                                    {}));
+        QCOMPARE(context.engineFaceCount(), 0);
+        QVERIFY(context.abnormalTint(1));
+        QVERIFY(context.redEyeDetected());
+        QCOMPARE(regionCount(context, 400), 0);
+    }
+
+    void theWholePhotosFindingsGoWhenAFaceIsFound()
+    {
+        // The whole photo is searched for red eyes beside the face search; once
+        // the engine finds a face, only the pupils in its eyes are kept, not the
+        // drawn portrait's red eyes beside her, which that search finds.
+        PlatformPtr platform = createPlatform(QStringLiteral(LUMETTA_PLUGIN_DIR));
+        QVERIFY(platform);
+        TestImage full = portraitWithAstronaut(2048), preview = portraitWithAstronaut(1024);
+        QVERIFY(redEyedAstronaut(platform.get(), full, preview));
+        EngineContext context(platform.get());
+        QVERIFY(context.runAnalysis(viewOf(full), viewOf(preview), -1, {}, false, nullptr, allSteps(), true,
+                                    nullptr, 0, {}));
+        QCOMPARE(context.engineFaces().size(), size_t(1));
+        QVERIFY(context.redEyeDetected());
+        for (const int width : {1024, 2048}) {
+            QCOMPARE(regionCount(context, width), 2);
+            for (const ReListEntry *e = context.redEyeRegions(width)->next; e != context.redEyeRegions(width);
+                 e = e->next) {
+                const ReRegion *r = reinterpret_cast<const ReRegion *>(e);
+                QVERIFY2(r->x >= width - width / 3, qPrintable(QStringLiteral("a region at x %1").arg(r->x)));
+            }
+        }
+        // The portrait alone: its eyes are what the search of the whole photo finds.
+        TestImage alone = lumetta::test::portraitImage(2048, 1536);
+        EngineContext faceless(platform.get());
+        QVERIFY(faceless.runAnalysis(viewOf(alone), viewOf(alone), -1, {}, false, nullptr, allSteps(), true,
+                                     nullptr, 0, {}));
+        QCOMPARE(regionCount(faceless, 2048), 2);
     }
 
     void sixteenBitPixelsAreHandedOverInTheLibrariesOrder()
