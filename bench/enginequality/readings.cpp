@@ -8,6 +8,7 @@
 
 #include "plugins/engine/applyplan.h"
 #include "plugins/engine/castestimate.h"
+#include "plugins/engine/castvote.h"
 #include "plugins/engine/colourmath.h"
 #include "plugins/engine/engineprofile.h"
 #include "plugins/engine/greypixels.h"
@@ -373,8 +374,17 @@ void printChain(const std::string &photo, const std::string &kind, const LinearI
     step("greypx", grey, 0.0f);
     bool filled = false;
     const CastEstimate cast = confirmByGreyPixels(together, grey, greyEdge, patch, filled);
-    const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(cast.a, cast.b) > 0.0f;
-    step("confirmed", cast, filled || foundLater ? castGainShare(im, cluster, cast) : share);
+    bool filledSpecular = false;
+    const CastEstimate rested = restOnNeutralSurfaces(
+        fillBySpecularLight(cast, estimateSpecularLight(im), greyEdge, patch, grey, filledSpecular), cluster);
+    const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(rested.a, rested.b) > 0.0f;
+    if (filled || filledSpecular || foundLater)
+        share = castGainShare(im, cluster, rested);
+    step("confirmed", cast, share);
+    step("rested", rested, share);
+    const ToneEnds ends = estimateToneEnds(im);
+    step("ends.blacks", ends.blacks, 0.0f);
+    step("ends.whites", ends.whites, 0.0f);
     std::printf(" profile=%.2f,%.2f/%.2f/%.2f", s.castA, s.castB, s.castSupport, s.castGainShare);
     VEKApplyBlock block = lumetta::test::defaultApplyBlock();
     block.tintRemoval = 1;

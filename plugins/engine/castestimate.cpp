@@ -70,8 +70,17 @@ constexpr float kConfirmFrom = 0.8f;
 // flowers has none at all.
 constexpr float kFewestNeutral = 0.001f;
 
-// The blackest pixels read for a shift: one in this many.
+// The blackest pixels read for a shift: one in this many; and, to see
+// whether their colour holds a little less deep, one in this many.
 constexpr size_t kShadowShare = 50;
+constexpr size_t kShallowShare = 20;
+// How far (a*b*) the two depths of blacks may part before they read a dark
+// thing of the scene rather than a shift, and from which they say nothing
+// of one: a shift moves every tone alike, so it moves both depths alike,
+// while a dark foliage or a brown wood's own colour changes as the blacks
+// run into it.
+constexpr float kDepthsAgree = 4.0f;
+constexpr float kDepthsDisagree = 8.0f;
 // Mean L* of the blackest pixels up to which they are taken for black, and
 // beyond which they are dark tones of the scene that say nothing of a shift.
 constexpr float kBlackFull = 6.0f;
@@ -356,14 +365,20 @@ ShadowShift estimateShadowShift(const LinearImage &image)
     const SampleLevels levels(image, kCheckSamples);
     if (levels.count() < 64)
         return out;
-    const int threshold = levels.darkest(kShadowShare);
-    double sl = 0, sa = 0, sb = 0;
-    size_t used = 0;
+    const int threshold = levels.darkest(kShadowShare), shallow = levels.darkest(kShallowShare);
+    double sl = 0, sa = 0, sb = 0, wa = 0, wb = 0;
+    size_t used = 0, shallowUsed = 0;
     for (size_t i = 0; i < n; i += levels.step()) {
         const float r = image.r[i], g = image.g[i], b = image.b[i];
-        if (SampleLevels::bin(luminance(r, g, b)) > threshold)
+        const int k = SampleLevels::bin(luminance(r, g, b));
+        if (k > shallow)
             continue;
         const Lab lab = linearRgbToLab(r, g, b);
+        wa += lab.a;
+        wb += lab.b;
+        ++shallowUsed;
+        if (k > threshold)
+            continue;
         sl += lab.L;
         sa += lab.a;
         sb += lab.b;
@@ -375,13 +390,17 @@ ShadowShift estimateShadowShift(const LinearImage &image)
     out.a = static_cast<float>(sa) * k;
     out.b = static_cast<float>(sb) * k;
     const float lightness = static_cast<float>(sl) * k;
+    const float ks = 1.0f / static_cast<float>(shallowUsed);
+    const float parted = std::hypot(static_cast<float>(wa) * ks - out.a, static_cast<float>(wb) * ks - out.b);
     // Blacks far more coloured than any light tints them are a dark thing of
     // the scene (deep water, a dark dress), not a shift of every tone: taken
-    // down to a light's size, they would still point the cast their way.
+    // down to a light's size, they would still point the cast their way. So
+    // are blacks whose colour changes with their depth.
     const float chroma = std::hypot(out.a, out.b);
     out.trust = (1.0f - ramp(lightness, kBlackFull, kBlackNone)) *
                 ramp(chroma, kBlackChromaNone, kBlackChromaFull) *
-                (1.0f - ramp(chroma, kPlausibleCast, kPlausibleReading));
+                (1.0f - ramp(chroma, kPlausibleCast, kPlausibleReading)) *
+                (1.0f - ramp(parted, kDepthsAgree, kDepthsDisagree));
     return out;
 }
 

@@ -124,6 +124,25 @@ TestImage sceneOverWater(const float (&water)[3])
     return img;
 }
 
+// The neutral scene under neutral light with a shade along the bottom, the
+// photo's blackest tones: its deepest rows (about a thirtieth of the photo)
+// of L*a*b* deep, the rest of it of L*a*b* shade.
+TestImage sceneOverShade(const Lab &deep, const Lab &shade)
+{
+    const float none[3] = {1.0f, 1.0f, 1.0f};
+    TestImage img = neutralScene(none);
+    for (int y = kSize * 85 / 100; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            float lr, lg, lb;
+            labToLinearRgb(y >= kSize - 3 ? deep : shade, lr, lg, lb);
+            const float ripple = 1.0f + 0.1f * hash01(x, y, 9);
+            float r, g, b;
+            encodeLinear(r, g, b, lr * ripple, lg * ripple, lb * ripple);
+            img.set(x, y, r, g, b);
+        }
+    return img;
+}
+
 // Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
 // warm or cool, grey kept at its luminance.
 void errorGains(bool warm, float (&gain)[3])
@@ -281,6 +300,36 @@ class EngineTint : public QObject
         QFETCH(bool, read);
         const float water[3] = {r, g, b};
         TestImage scene = sceneOverWater(water);
+        const ShadowShift shadows = estimateShadowShift(downsampleLinear(kernelView(scene), 1, 1));
+        const QString text =
+            QString("blacks' a*b* %1, %2, trust %3").arg(shadows.a).arg(shadows.b).arg(shadows.trust);
+        QVERIFY2(read ? shadows.trust > 0.5f : shadows.trust == 0.0f, qPrintable(text));
+    }
+
+    // A shift of every tone moves the blackest tones and those a little less
+    // deep alike; a dark thing of the scene whose colour changes as the
+    // blacks run into it (dark red stems deep in green foliage) is no shift.
+    // (Read as one, such blacks overruled the pale surfaces' cast and turned
+    // a garden's removal of a cool error warm.)
+    void blacksChangingWithDepthAreNoShift_data()
+    {
+        QTest::addColumn<float>("deepA"); // a*b* of the deepest blacks (L* 3)
+        QTest::addColumn<float>("deepB");
+        QTest::addColumn<float>("shadeA"); // and of the rest of the shade (L* 7)
+        QTest::addColumn<float>("shadeB");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("shifted blacks, alike at both depths") << 2.0f << -9.0f << 2.0f << -9.0f << true;
+        QTest::newRow("red stems deep in green foliage") << 9.0f << -1.0f << -14.0f << 12.0f << false;
+    }
+
+    void blacksChangingWithDepthAreNoShift()
+    {
+        QFETCH(float, deepA);
+        QFETCH(float, deepB);
+        QFETCH(float, shadeA);
+        QFETCH(float, shadeB);
+        QFETCH(bool, read);
+        TestImage scene = sceneOverShade(Lab{3.0f, deepA, deepB}, Lab{7.0f, shadeA, shadeB});
         const ShadowShift shadows = estimateShadowShift(downsampleLinear(kernelView(scene), 1, 1));
         const QString text =
             QString("blacks' a*b* %1, %2, trust %3").arg(shadows.a).arg(shadows.b).arg(shadows.trust);
