@@ -7,8 +7,9 @@
 
 namespace
 {
-// Slopes are read across this many pixels each way: the teeth's grain and
-// noise average out over the span, and a sharp edge reads as that wide.
+// Slopes are read across this many pixels each way to find an edge's
+// steepest point: the teeth's grain and noise average out over the span. An
+// edge no wider than the span reads as sharp.
 constexpr int32_t kSpan = 2;
 } // namespace
 
@@ -33,14 +34,14 @@ int32_t BFB_TeethEdgeWidth(const uint8_t *luma, const uint8_t *teeth, int32_t w,
         return int(luma[int64_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]);
     };
     const int32_t wide = std::max(2 * kSpan, most / 2);
-    std::vector<double> widths;
+    std::vector<int32_t> widths;
     for (int32_t y = 1; y + 1 < h; ++y)
         for (int32_t x = 1; x + 1 < w; ++x) {
             if (!isTooth(x, y) ||
                 (isTooth(x - 1, y) && isTooth(x + 1, y) && isTooth(x, y - 1) && isTooth(x, y + 1)))
                 continue;
-            // The steepest slope near the rim pixel, then the whole step
-            // across it in the same direction, `wide` pixels each way.
+            // The steepest slope near the rim pixel, and the luma across it
+            // in the same direction, `wide` pixels each way.
             int steepest = 0, sx = x, sy = y;
             bool down = false;
             for (int32_t v = std::max(0, y - reach); v <= std::min(h - 1, y + reach); ++v)
@@ -51,14 +52,44 @@ int32_t BFB_TeethEdgeWidth(const uint8_t *luma, const uint8_t *teeth, int32_t w,
                 }
             if (steepest <= 0)
                 continue;
-            const int step = down ? std::abs(at(sx, sy + wide) - at(sx, sy - wide))
-                                  : std::abs(at(sx + wide, sy) - at(sx - wide, sy));
-            widths.push_back(2.0 * kSpan * std::max(step, steepest) / steepest);
+            auto along = [&](int32_t k) { return down ? at(sx, sy + k) : at(sx + k, sy); };
+            // The edge spans the pixels over which the luma still rises by at
+            // least half its largest rise a pixel: the teeth's own shading
+            // and a fainter edge a few pixels on are not taken for its width.
+            const int sign = along(kSpan) >= along(-kSpan) ? 1 : -1;
+            int largest = 0;
+            int32_t from = 0;
+            for (int32_t k = -kSpan; k < kSpan; ++k)
+                if (sign * (along(k + 1) - along(k)) > largest)
+                    largest = sign * (along(k + 1) - along(k)), from = k;
+            if (largest <= 0)
+                continue;
+            auto rises = [&](int32_t k) { return 2 * sign * (along(k + 1) - along(k)) >= largest; };
+            int32_t to = from + 1;
+            while (from > -wide && rises(from - 1))
+                --from;
+            while (to < wide && rises(to))
+                ++to;
+            // Where the luma turns back by half the edge's step within its
+            // own length past either end, the rim lies on a ridge or a
+            // furrow narrower than the edge, not on an edge between the teeth
+            // and what surrounds them: a small mouth's thin strip of teeth
+            // with its dark gap close past it on both sides. The strip's
+            // narrowness cuts its flanks short, and a soft mouth read as
+            // sharp there: such rim pixels tell nothing of the width.
+            const int step = sign * (along(to) - along(from));
+            const int32_t length = std::max(to - from, 2 * kSpan);
+            bool ridge = false;
+            for (int32_t k = 1; k <= length && !ridge; ++k)
+                ridge = 2 * sign * (along(to) - along(to + k)) > step ||
+                        2 * sign * (along(from - k) - along(from)) > step;
+            if (!ridge)
+                widths.push_back(to - from);
         }
     if (widths.empty())
         return 1;
     std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
-    // An edge no wider than the span reads as the span: it is sharp.
-    const double width = widths[widths.size() / 2];
-    return width <= 2 * kSpan + 0.5 ? 1 : std::clamp<int32_t>(int32_t(std::lround(width)), 1, most);
+    // An edge no wider than the span is sharp.
+    const int32_t width = widths[widths.size() / 2];
+    return width <= 2 * kSpan ? 1 : std::clamp<int32_t>(width, 1, most);
 }

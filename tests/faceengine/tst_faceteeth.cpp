@@ -950,6 +950,60 @@ class FaceTeethTest : public QObject
         QCOMPARE(BFB_TeethEdgeWidth(luma.data(), teeth.data(), w, h, 1, 24), 1);
     }
 
+    // A small mouth: lips at luma 110, the dark opening at 40, the teeth at
+    // 150 as a strip four pixels thin across the opening and a block at its
+    // end against the lips, softened by `passes` box means `radius` pixels
+    // each way (none: sharp). Most of the rim lies along the thin strip,
+    // whose flanks the dark gap on both sides cuts short; the width is read
+    // on the block's edges, so a soft mouth is not read as sharp, and is at
+    // most as wide as the softening reaches.
+    void edgeWidthIsReadPastAThinStripOfTeeth_data()
+    {
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        QTest::newRow("sharp") << 0 << 0 << 1 << 1;
+        QTest::newRow("softened three times over 5 pixels") << 3 << 2 << 5 << 13;
+        QTest::newRow("softened three times over 7 pixels") << 3 << 3 << 6 << 19;
+        QTest::newRow("softened four times over 7 pixels") << 4 << 3 << 7 << 24;
+    }
+    void edgeWidthIsReadPastAThinStripOfTeeth()
+    {
+        QFETCH(int, passes);
+        QFETCH(int, radius);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        const int w = 96, h = 48;
+        std::vector<double> luma(size_t(w * h));
+        std::vector<uint8_t> teeth(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool opening = y >= 6 && y < 42 && x >= 6 && x < 76;
+                const bool strip = y >= 22 && y < 26 && x >= 12 && x < 62;
+                const bool block = y >= 14 && y < 34 && x >= 62 && x < 76;
+                luma[size_t(y * w + x)] = strip || block ? 150 : opening ? 40 : 110;
+                teeth[size_t(y * w + x)] = strip || block;
+            }
+        for (int pass = 0; pass < passes; ++pass)
+            for (const int dx : {1, 0}) {
+                const std::vector<double> from = luma;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        double sum = 0;
+                        for (int k = -radius; k <= radius; ++k)
+                            sum += from[size_t(std::clamp(y + k * (1 - dx), 0, h - 1) * w +
+                                               std::clamp(x + k * dx, 0, w - 1))];
+                        luma[size_t(y * w + x)] = sum / (2 * radius + 1);
+                    }
+            }
+        std::vector<uint8_t> bytes(luma.size());
+        std::transform(luma.begin(), luma.end(), bytes.begin(),
+                       [](double v) { return uint8_t(std::lround(v)); });
+        const int width = BFB_TeethEdgeWidth(bytes.data(), teeth.data(), w, h, 1, 24);
+        QVERIFY2(width >= least && width <= most, qPrintable(QString::number(width)));
+    }
+
     // A soft mouth (the portrait softened over about `radius` pixels each way)
     // whitened at the top of the slider: the lift fades over the photo's own
     // edge between the teeth and the lips, so no step of the lift between
