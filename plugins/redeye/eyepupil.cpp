@@ -369,6 +369,22 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // a pupil, and only a blob refused for lacking an iris beside it (a red
     // spot merged with a lid's red is refused for what it is): each part
     // then gets its own label and its turn.
+    // The blob labelled id, bounded by bl, is marked -id and its parts of
+    // at least `least` in lead become candidates of their own.
+    auto partBy = [&](const Blob &bl, int id, float least) {
+        for (int y = bl.y0; y <= bl.y1; ++y)
+            for (int x = bl.x0; x <= bl.x1; ++x)
+                if (label[at(x, y)] == id)
+                    label[at(x, y)] = -id;
+        for (int y = bl.y0; y <= bl.y1; ++y)
+            for (int x = bl.x0; x <= bl.x1; ++x) {
+                const size_t i = at(x, y);
+                if (label[i] == -id && cells[i].lead >= least)
+                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1, [&](size_t j) {
+                        return label[j] == -id && cells[j].lead >= least;
+                    }));
+            }
+    };
     std::vector<float> own;
     std::vector<std::uint8_t> noIrisBeside;
     auto splitSoftRims = [&](size_t unsplit) {
@@ -392,19 +408,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             const float half = 0.5f * static_cast<float>(sum / static_cast<double>(own.end() - middle));
             if (*std::min_element(own.begin(), middle + 1) >= half)
                 continue;
-            for (int y = bl.y0; y <= bl.y1; ++y)
-                for (int x = bl.x0; x <= bl.x1; ++x)
-                    if (label[at(x, y)] == id)
-                        label[at(x, y)] = -id;
-            for (int y = bl.y0; y <= bl.y1; ++y)
-                for (int x = bl.x0; x <= bl.x1; ++x) {
-                    const size_t i = at(x, y);
-                    if (label[i] != -id || cells[i].lead < half)
-                        continue;
-                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1, [&](size_t j) {
-                        return label[j] == -id && cells[j].lead >= half;
-                    }));
-                }
+            partBy(bl, id, half);
         }
     };
 
@@ -566,18 +570,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                                        ry / count - whole.sy / whole.area) > 0.2 * bestRadius))
             return;
         const size_t unsplit = blobs.size();
-        for (int y = whole.y0; y <= whole.y1; ++y)
-            for (int x = whole.x0; x <= whole.x1; ++x)
-                if (label[at(x, y)] == id)
-                    label[at(x, y)] = -id;
-        for (int y = whole.y0; y <= whole.y1; ++y)
-            for (int x = whole.x0; x <= whole.x1; ++x) {
-                const size_t i = at(x, y);
-                if (label[i] == -id && cells[i].lead >= redder)
-                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1, [&](size_t j) {
-                        return label[j] == -id && cells[j].lead >= redder;
-                    }));
-            }
+        partBy(whole, id, redder);
         const float joinedRadius = bestRadius, joinedFloor = bestFloor, joinedLead = bestLead;
         best = -1;
         pick(unsplit);
