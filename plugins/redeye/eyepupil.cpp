@@ -369,6 +369,22 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // a pupil, and only a blob refused for lacking an iris beside it (a red
     // spot merged with a lid's red is refused for what it is): each part
     // then gets its own label and its turn.
+    // The blob labelled id, bounded by bl, is marked -id and its parts of
+    // at least `least` in lead become candidates of their own.
+    auto partBy = [&](const Blob &bl, int id, float least) {
+        for (int y = bl.y0; y <= bl.y1; ++y)
+            for (int x = bl.x0; x <= bl.x1; ++x)
+                if (label[at(x, y)] == id)
+                    label[at(x, y)] = -id;
+        for (int y = bl.y0; y <= bl.y1; ++y)
+            for (int x = bl.x0; x <= bl.x1; ++x) {
+                const size_t i = at(x, y);
+                if (label[i] == -id && cells[i].lead >= least)
+                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1, [&](size_t j) {
+                        return label[j] == -id && cells[j].lead >= least;
+                    }));
+            }
+    };
     std::vector<float> own;
     std::vector<std::uint8_t> noIrisBeside;
     auto splitSoftRims = [&](size_t unsplit) {
@@ -392,19 +408,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             const float half = 0.5f * static_cast<float>(sum / static_cast<double>(own.end() - middle));
             if (*std::min_element(own.begin(), middle + 1) >= half)
                 continue;
-            for (int y = bl.y0; y <= bl.y1; ++y)
-                for (int x = bl.x0; x <= bl.x1; ++x)
-                    if (label[at(x, y)] == id)
-                        label[at(x, y)] = -id;
-            for (int y = bl.y0; y <= bl.y1; ++y)
-                for (int x = bl.x0; x <= bl.x1; ++x) {
-                    const size_t i = at(x, y);
-                    if (label[i] != -id || cells[i].lead < half)
-                        continue;
-                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1, [&](size_t j) {
-                        return label[j] == -id && cells[j].lead >= half;
-                    }));
-                }
+            partBy(bl, id, half);
         }
     };
 
@@ -548,8 +552,52 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             }
         }
     };
+    bool softRim = false, offLid = false;
+    auto partFromLid = [&](int joined) {
+        const int id = joined + 1;
+        const Blob whole = blobs[static_cast<size_t>(joined)];
+        const float redder = skinRaw + kAboveEye;
+        double rx = 0, ry = 0;
+        int count = 0;
+        for (int y = whole.y0; y <= whole.y1; ++y)
+            for (int x = whole.x0; x <= whole.x1; ++x)
+                if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder) {
+                    rx += x;
+                    ry += y;
+                    ++count;
+                }
+        if (count == 0 || !(std::hypot(rx / count - whole.sx / whole.area,
+                                       ry / count - whole.sy / whole.area) > 0.2 * bestRadius))
+            return;
+        const size_t unsplit = blobs.size();
+        partBy(whole, id, redder);
+        const float joinedRadius = bestRadius, joinedFloor = bestFloor, joinedLead = bestLead;
+        best = -1;
+        pick(unsplit);
+        if (best >= 0) {
+            softRim = offLid = true;
+            return;
+        }
+        for (int y = whole.y0; y <= whole.y1; ++y)
+            for (int x = whole.x0; x <= whole.x1; ++x)
+                if (label[at(x, y)] == -id || label[at(x, y)] > static_cast<int>(unsplit))
+                    label[at(x, y)] = id;
+        best = joined;
+        bestRadius = joinedRadius;
+        bestFloor = joinedFloor;
+        bestLead = joinedLead;
+    };
     pick(0);
-    bool softRim = false;
+    // A pupil resting on a lower lid as red as the skin around the eye (a
+    // ruddy face, a photo's wide blur) joins it in one blob, round and ringed
+    // well enough to pass, and the pupil grown from it takes the lid in.
+    // A pupil's own soft rim rings its redder part evenly, while such a lid
+    // lies on one side: where the blob's part standing well above the skin's
+    // plain red lies off the blob's middle by over a fifth of its radius,
+    // that part is the pupil and keeps its own size, as a pupil parted from
+    // its soft rim does. When no such part passes on its own the blob stays.
+    if (best >= 0)
+        partFromLid(best);
     if (best < 0) {
         const size_t unsplit = blobs.size();
         splitSoftRims(unsplit);
@@ -591,8 +639,10 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         }
     }
     const FilledPupil whole = fillRows(x0, y0, x1, y1, [&](int x, int y) { return grown[at(x, y)] != 0; });
-    pupil.centreX = whole.centreX;
-    pupil.centreY = whole.centreY;
+    // A pupil parted from a lid keeps its own middle too: grown, it takes
+    // in the lid's cells near it, on one side.
+    pupil.centreX = offLid ? bx : whole.centreX;
+    pupil.centreY = offLid ? by : whole.centreY;
     // Its size by its area: a thin run of lid red taken in at its rim would
     // stretch its bounds, not its area. A pupil parted from its wide soft
     // rim keeps its own size: the correction's soft edge takes that rim in,

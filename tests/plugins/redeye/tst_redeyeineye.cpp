@@ -334,6 +334,59 @@ class TestRedEyeInEye : public QObject
         }
     }
 
+    // A pupil looking down rests on a lower lid as red as the skin around
+    // the eye (a ruddy face, a blurred and enlarged photo): its red runs
+    // straight into the lid's, with no lash line between. The pupil loses
+    // its red, and nothing the flash did not redden changes beyond the
+    // pupil's soft rim (the lid's pixels touching that rim look like its
+    // blend with the white).
+    void aPupilOnARuddyLowerLidLeavesTheLidAlone_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<Rgb>("lid");
+        QTest::addColumn<float>("soft");
+        QTest::newRow("deep red, soft rim") << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 3.0f;
+        QTest::newRow("deep red, softer rim") << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 4.0f;
+        QTest::newRow("deep red, paler lid") << Rgb{200, 40, 45} << Rgb{184, 118, 112} << 3.0f;
+    }
+
+    void aPupilOnARuddyLowerLidLeavesTheLidAlone()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(Rgb, lid);
+        QFETCH(float, soft);
+        const float radius = 5, gazeY = 4;
+        TestImage plain = face(kDarkIris, kDarkIris, 0, 0, gazeY, kDarkLash, kWhite, 12);
+        for (int ex : kEyeX)
+            for (int y = 0; y < plain.height; ++y)
+                for (int x = 0; x < plain.width; ++x)
+                    if (!inEllipse(float(x - ex), float(y - kEyeY), kHalfWidth, kHalfHeight) &&
+                        inEllipse(float(x - ex), float(y - kEyeY - kHalfHeight - 2), 8, 4))
+                        plain.set(x, y, lid.r / 255, lid.g / 255, lid.b / 255);
+        TestImage img = plain;
+        drawFlashPupils(img, red, radius, 0, gazeY, soft);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img, 0, 10), 2);
+        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = describePixel(before, img, x, y, 0);
+                bool flashed = false;
+                for (int c = 0; c < 3; ++c)
+                    flashed = flashed || before.get(x, y, c) != plain.get(x, y, c);
+                bool beyondRim = true;
+                for (int ex : kEyeX)
+                    beyondRim = beyondRim &&
+                                std::hypot(float(x - ex), float(y - kEyeY) - gazeY) > radius + soft + 1.5f;
+                if (!flashed && beyondRim) {
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                } else if (partAt(x, y, radius - soft, 0, gazeY) == Part::Pupil) {
+                    QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
+                }
+            }
+    }
+
     // A small pupil's catchlight, smaller than a pixel, lifts the pupil's red
     // toward white without showing white: those pixels are pupil too and
     // lose their red with the rest of its disc, and nothing beyond the iris
