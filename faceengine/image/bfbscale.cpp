@@ -21,14 +21,16 @@ uint8_t *row(const SFBImage &image, int plane, int64_t r)
     return image.planes[plane].data + r * image.planes[plane].stride;
 }
 
-// The same-size copy: each row copies the destination's stride of bytes.
+// The same-size copy: each row copies the destination's stride of bytes. A
+// 4:2:0 image of odd height has a last chroma row of its own (for its last
+// pixel row); left out, the copy would keep whatever the fresh block held there.
 void copyRows(const SFBImage &s, SFBImage &d)
 {
     const int planes = SFB_FormatPlaneCount(s.format);
     for (int i = 0; i < planes; ++i) {
         if (!s.planes[i].data || !d.planes[i].data)
             continue;
-        const int32_t rows = i > 0 && SFB_FormatFamily(s.format) == 3 ? s.height >> 1 : s.height;
+        const int32_t rows = i > 0 && SFB_FormatFamily(s.format) == 3 ? (s.height + 1) >> 1 : s.height;
         const size_t bytes = size_t(std::min(d.planes[i].stride, s.planes[i].stride));
         for (int32_t r = 0; r < rows; ++r)
             std::memcpy(row(d, i, r), row(s, i, r), bytes);

@@ -1,10 +1,12 @@
 #pragma once
 // An engine allocator for tests: counts allocate calls, tracks the blocks still
-// held, can refuse the n-th allocate call, and records when it is destroyed.
-// Safe to use from the engine's worker threads.
+// held, can refuse the n-th allocate call, can fill each new block with a byte
+// (so that bytes the engine reads before writing show up), and records when it
+// is destroyed. Safe to use from the engine's worker threads.
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -23,6 +25,8 @@ class CountingAllocator
         calls = 0;
         failCall = n;
     }
+    // Fill every block handed out from now on with `byte`; -1 leaves them as malloc gives them.
+    void fillNewBlocks(int byte) { fill = byte; }
     int allocateCalls() const { return calls; }
     int liveBlocks()
     {
@@ -50,6 +54,8 @@ class CountingAllocator
         if (s->failCall != 0 && n == s->failCall)
             return nullptr;
         void *block = std::malloc(size ? size : 1);
+        if (block && s->fill >= 0)
+            std::memset(block, s->fill, size);
         std::lock_guard<std::mutex> lock(s->mutex);
         s->blocks.insert(block);
         return block;
@@ -74,6 +80,7 @@ class CountingAllocator
     SFBAllocator base; // first member: the engine sees this
     std::atomic<int> calls{0};
     std::atomic<int> failCall{0};
+    std::atomic<int> fill{-1};
     std::atomic<int> destroyed{0};
     std::atomic<int> foreign{0};
     int liveWhenDestroyed = -1;

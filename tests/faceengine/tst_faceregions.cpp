@@ -47,6 +47,8 @@ class TestFaceRegions : public QObject
     void scaleImageMaxSizes_data();
     void scaleImageMaxSizes();
     void wideTargetMakesASameSizeCopy();
+    void sameSizeCopyKeepsEveryPlaneByte_data();
+    void sameSizeCopyKeepsEveryPlaneByte();
     void threeByThreeToTwoByTwoPicks();
     void cropSnapsSubsampledSidesToEven();
     void cropPastTheEdgeAllocatesNothing();
@@ -192,6 +194,45 @@ void TestFaceRegions::wideTargetMakesASameSizeCopy()
     QCOMPARE(BFB_CopyImage(out.alloc.get(), &src.image, 10, 2, &out.image), SFB_OK);
     QCOMPARE(out.image.height, 6);
     QCOMPARE(out.image.planes[0].data[5 * out.image.planes[0].stride + 9], uint8_t(5 * 16 + 9));
+}
+
+void TestFaceRegions::sameSizeCopyKeepsEveryPlaneByte_data()
+{
+    QTest::addColumn<SFBPixelFormat>("format");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::newRow("I420, odd height") << SFB_FORMAT_YCBCR420_PLANAR << 8 << 7;
+    QTest::newRow("I420, odd width and height") << SFB_FORMAT_YCBCR420_PLANAR << 9 << 5;
+    QTest::newRow("NV12, odd height") << SFB_FORMAT_NV12 << 10 << 3;
+    QTest::newRow("I422, odd width") << SFB_FORMAT_YCBCR422_PLANAR << 7 << 4;
+}
+
+// A copy at the source's size (a target at least as wide) holds every sample of
+// every plane, the last chroma row of an odd height included: new blocks are
+// filled with a byte no source sample has, so a sample left out shows.
+void TestFaceRegions::sameSizeCopyKeepsEveryPlaneByte()
+{
+    QFETCH(SFBPixelFormat, format);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    OwnedImage src(format, w, h);
+    BFBPlaneGeometry g{};
+    QVERIFY(BFB_PlaneGeometry(format, w, h, &g));
+    for (int i = 0; i < g.planes; ++i)
+        for (size_t k = 0; k < src.bytes[i].size(); ++k)
+            src.bytes[i][k] = uint8_t(1 + (k + 40 * size_t(i)) % 200);
+    Held out;
+    out.alloc.fillNewBlocks(0xEE);
+    QCOMPARE(BFB_CopyImage(out.alloc.get(), &src.image, w + 2, h, &out.image), SFB_OK);
+    QCOMPARE(out.image.width, w);
+    QCOMPARE(out.image.height, h);
+    for (int i = 0; i < g.planes; ++i) {
+        const size_t rows = i == 0 ? g.rows0 : g.rowsC;
+        QCOMPARE(out.image.planes[i].stride, src.image.planes[i].stride);
+        const std::vector<uint8_t> copied(
+            out.image.planes[i].data, out.image.planes[i].data + rows * size_t(out.image.planes[i].stride));
+        QCOMPARE(copied, src.bytes[i]);
+    }
 }
 
 void TestFaceRegions::threeByThreeToTwoByTwoPicks()

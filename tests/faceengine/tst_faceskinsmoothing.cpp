@@ -247,6 +247,44 @@ class FaceSkinSmoothingTest : public QObject
         QVERIFY(allSkin.first < 0.8 * before);
     }
 
+    // The same photo smoothed twice gives the same pixels whatever the engine's
+    // fresh memory held: a face cut by the bottom of a small image of odd
+    // height (as the platform hands over a face's region) reaches the last
+    // chroma row of the reduced copy the skin mask is read from.
+    void smoothingDependsOnlyOnThePhoto_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("odd height") << 273;
+        QTest::newRow("even height") << 272;
+    }
+    void smoothingDependsOnlyOnThePhoto()
+    {
+        QFETCH(int, height);
+        SyntheticPortrait p(300, height);
+        SyntheticFaceOptions f;
+        f.cx = 150;
+        f.cy = 215;
+        f.faceWidth = 170;
+        p.addFace(f);
+        auto smoothed = [&](int fill) {
+            EnginePlanes img(p.rgb(), p.width(), p.height(), SFB_FORMAT_YCBCR420_PLANAR);
+            CountingAllocator alloc;
+            alloc.fillNewBlocks(fill);
+            SFBEngine *e = nullptr;
+            if (SFB_CreateWithAllocator(alloc.get(), &e) != SFB_OK)
+                return std::vector<uint8_t>();
+            std::vector<SFBFaceRecord> faces = p.faces();
+            const SFBConfiguration c = smoothing(200, 1, 1);
+            const SFBResult r = e->ops->applyConfigurations(e, img.image(), faces.data(), 1, &c);
+            e->ops->destroy(e);
+            return r == SFB_OK ? img.lumaPlane() : std::vector<uint8_t>();
+        };
+        const std::vector<uint8_t> first = smoothed(0x00);
+        QVERIFY(!first.empty());
+        for (const int fill : {0x60, 0x80, 0x98, 0xB0, 0xFF})
+            QCOMPARE(smoothed(fill), first);
+    }
+
     void withoutFacesTheFacelessRunSmoothsSkin()
     {
         // Count 0 with the faceless flag (as the apply entry sets it): all-skin mode
