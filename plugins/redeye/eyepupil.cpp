@@ -156,6 +156,17 @@ bool staysWithin(const std::vector<Cell> &cells, const std::vector<int> &label, 
     return true;
 }
 
+// The mean of the reddest half of `leads` (not empty; reordered).
+double reddestHalfMean(std::vector<float> &leads)
+{
+    const auto half = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2);
+    std::nth_element(leads.begin(), half, leads.end());
+    double sum = 0;
+    for (auto it = half; it != leads.end(); ++it)
+        sum += *it;
+    return sum / static_cast<double>(leads.end() - half);
+}
+
 // The red a candidate pupil of `radius` stands by, from its cells' leads
 // (reordered) and their mean: a small pupil's soft rim and catchlight dilute
 // its mean well below the red the flash gave it, so it is judged by its
@@ -164,12 +175,7 @@ double coreLead(std::vector<float> &leads, float radius, double mean)
 {
     if (radius >= kSmallPupil || leads.size() < 2)
         return mean;
-    const auto half = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2);
-    std::nth_element(leads.begin(), half, leads.end());
-    double sum = 0;
-    for (auto it = half; it != leads.end(); ++it)
-        sum += *it;
-    return sum / static_cast<double>(leads.end() - half);
+    return reddestHalfMean(leads);
 }
 
 } // namespace
@@ -400,13 +406,8 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                         own.push_back(cells[at(x, y)].lead);
             if (own.size() < 8)
                 continue;
-            const auto middle = own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2);
-            std::nth_element(own.begin(), middle, own.end());
-            double sum = 0;
-            for (auto it = middle; it != own.end(); ++it)
-                sum += *it;
-            const float half = 0.5f * static_cast<float>(sum / static_cast<double>(own.end() - middle));
-            if (*std::min_element(own.begin(), middle + 1) >= half)
+            const float half = 0.5f * static_cast<float>(reddestHalfMean(own));
+            if (*std::min_element(own.begin(), own.end()) >= half)
                 continue;
             partBy(bl, id, half);
         }
