@@ -254,6 +254,15 @@ float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float 
 
 constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 
+// How far, in luma levels, a catchlight's brightest pixel stands above what
+// borders it at least: well above a compressed photo's noise.
+constexpr float kGlintStep = 12.0f;
+
+float lumaOf(const std::array<float, 3> &c)
+{
+    return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+}
+
 // Whether c, taken for a blend holding `share` of the pupil's colour, is as
 // much redder than the surrounds as that share of the pupil's red would make
 // it: the blend's least squares also answer for lightness, and a lid's brown
@@ -397,9 +406,11 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         rimRed[k] = rimCount > 0 ? rimRed[k] / static_cast<float>(rimCount) : pupil[k];
     // A pupil's catchlight, blurred across a pixel or two, may never reach
     // white: it shows as the pupil's red lifted toward white in every
-    // channel, too pale for the pupil's hue, and ringed by the pupil's red.
+    // channel, too pale for the pupil's hue, and ringed by the pupil's red
+    // or, at the pupil's edge, a small blob brighter than all around it.
     // Skin or a lid at a deep red pupil's rim is lighter than the pupil in
-    // every channel too, but has the pupil's red on one side only. Such a
+    // every channel too, but has the pupil's red on one side only and goes
+    // on as light beyond the pupil's disc. Such a
     // pixel is part pupil however red the pupil beyond it, so it need not
     // fade outward.
     std::vector<std::uint8_t> lifted(nearGlint.size(), 0);
@@ -415,7 +426,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 lifted[i] = toWhite;
             }
         // Each patch of such pixels is kept when most of what borders it is
-        // the pupil's red.
+        // the pupil's red,
         std::vector<std::uint8_t> seen(lifted.size(), 0), border(lifted.size(), 0);
         std::vector<int> patch, stack;
         for (size_t s = 0; s < lifted.size(); ++s) {
@@ -425,10 +436,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             stack.assign(1, static_cast<int>(s));
             seen[s] = 1;
             int edges = 0, redEdges = 0;
+            float peak = 0, around = 0;
             while (!stack.empty()) {
                 const int i = stack.back(), x = i % bw, y = i / bw;
                 stack.pop_back();
                 patch.push_back(i);
+                peak = std::max(peak, lumaOf(was[static_cast<size_t>(i)]));
                 const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
                 for (const auto &n : next) {
                     if (n[0] < 0 || n[1] < 0 || n[0] >= bw || n[1] >= bh) {
@@ -441,16 +454,25 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                             seen[j] = 1;
                             stack.push_back(static_cast<int>(j));
                         }
-                    } else if (!border[j]) {
-                        border[j] = 1;
-                        ++edges;
-                        redEdges += redAt[j];
+                    } else {
+                        around = std::max(around, lumaOf(was[j]));
+                        if (!border[j]) {
+                            border[j] = 1;
+                            ++edges;
+                            redEdges += redAt[j];
+                        }
                     }
                 }
             }
-            const bool ringed = 4 * redEdges >= 3 * edges;
+            // or when it is a catchlight at the pupil's edge, bordered by the
+            // iris or the lid on one side: a blob no larger than a quarter of
+            // the pupil, touching its red, whose brightest pixel stands a
+            // clear step above all that borders it.
+            const bool kept = 4 * redEdges >= 3 * edges ||
+                              (redEdges > 0 && peak >= around + kGlintStep &&
+                               static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * radius * radius);
             for (const int i : patch)
-                lifted[static_cast<size_t>(i)] = ringed;
+                lifted[static_cast<size_t>(i)] = kept;
         }
     }
     // The pupil's red as strong as its core's, or half as strong where the

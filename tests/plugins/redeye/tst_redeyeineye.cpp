@@ -114,13 +114,15 @@ TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX
 // iris over `soft` pixels (a pixel and a half through a sharp lens, more
 // where the photo was enlarged), a white catchlight off its middle, and only
 // where the opening shows it (the upper lid covers a raised pupil). A small
-// pupil's catchlight, smaller than a pixel (glintRadius), never shows white.
+// pupil's catchlight, smaller than a pixel (glintRadius), never shows white;
+// it lies up and aside of the middle, `glintOff` times a third of the
+// radius each way (further out, it touches the iris).
 void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, float gazeY,
-                     float soft = 1.5f, float glintRadius = 1.2f)
+                     float soft = 1.5f, float glintRadius = 1.2f, float glintOff = 1.0f)
 {
     for (int ex : kEyeX) {
         const float cx = float(ex) + 0.5f + gazeX, cy = float(kEyeY) + 0.5f + gazeY;
-        const float gx = cx - 0.35f * radius, gy = cy - 0.3f * radius;
+        const float gx = cx - 0.35f * glintOff * radius, gy = cy - 0.3f * glintOff * radius;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 if (!inEllipse(float(x - ex), float(y - kEyeY), kHalfWidth, kHalfHeight))
@@ -430,6 +432,53 @@ class TestRedEyeInEye : public QObject
                                          qPrintable(at + " changed"));
                     }
         }
+    }
+
+    // A catchlight at an orange pupil's edge, blurred too much to show white
+    // (an enlarged photo): the pupil's red lifted toward white, bordered by
+    // the iris on one side. It is pupil all the same, a small bright blob
+    // and no stretch of skin or lid, and loses its red with the rest of the
+    // disc; nothing beyond the iris changes.
+    void aCatchlightAtThePupilsEdgeLosesItsRed_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<float>("soft");
+        QTest::addColumn<float>("glintRadius");
+        QTest::addColumn<float>("glintOff");
+        QTest::newRow("sharp, a small catchlight touching the iris")
+            << Rgb{235, 105, 30} << 4.0f << 1.5f << 0.8f << 2.0f;
+        QTest::newRow("sharp, a wide catchlight touching the iris")
+            << Rgb{235, 105, 30} << 4.0f << 1.5f << 1.6f << 2.0f;
+        QTest::newRow("blurred, a small catchlight touching the iris")
+            << Rgb{235, 105, 30} << 4.0f << 3.0f << 0.8f << 2.0f;
+        QTest::newRow("blurred, a catchlight near the edge")
+            << Rgb{235, 105, 30} << 4.0f << 3.0f << 1.2f << 1.6f;
+    }
+
+    void aCatchlightAtThePupilsEdgeLosesItsRed()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, radius);
+        QFETCH(float, soft);
+        QFETCH(float, glintRadius);
+        QFETCH(float, glintOff);
+        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        TestImage img = face(kDarkIris, kDarkIris, 0, 0, 0, kDarkLash);
+        drawFlashPupils(img, red, radius, 0, 0, soft, glintRadius, glintOff);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int ex : kEyeX)
+            for (int y = kEyeY - 12; y <= kEyeY + 12; ++y)
+                for (int x = ex - 30; x <= ex + 30; ++x) {
+                    const float d = std::hypot(x - float(ex), y - float(kEyeY));
+                    const QString at = describePixel(before, img, x, y, 0);
+                    if (d <= radius - 0.5f)
+                        QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
+                    else if (d > kIris + 1)
+                        for (int c = 0; c < 3; ++c)
+                            QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                }
     }
 
     // Pupils blurred into a dark iris, as a small pupil or an enlarged photo
