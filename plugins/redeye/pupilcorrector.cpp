@@ -510,11 +510,14 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
             const bool glint = (nearGlint[i] && d <= radius + 0.5f) || lifted[i];
             // The share of `red` the pixel holds as a soft rim's blend of it
-            // with the surround, 0 when it is no such blend.
+            // with the surround, 0 when it is no such blend. A catchlight
+            // kept as pupil is one wherever it lies: an enlarged photo
+            // spreads it wide, its middle pixels away from any of the
+            // pupil's red.
             auto rimShare = [&](const float(&red)[3], float most, bool thanBoth) {
-                const float share = !blends || !nearRed[i] ? 0.0f
-                                    : glint                ? pupilShareAmong(c, red, dark, kWhite, 1e9f)
-                                                           : pupilShareAmong(c, red, dark, light, most);
+                const float share = !blends || !(nearRed[i] || lifted[i]) ? 0.0f
+                                    : glint ? pupilShareAmong(c, red, dark, kWhite, 1e9f)
+                                            : pupilShareAmong(c, red, dark, light, most);
                 if (share <= 0.0f ||
                     !redderThanSurround(c, red, dark, glint ? kWhite : light, share, thanBoth))
                     return 0.0f;

@@ -116,9 +116,11 @@ TestImage face(const Rgb &pupil, const Rgb &iris, float pupilRadius, float gazeX
 // where the opening shows it (the upper lid covers a raised pupil). A small
 // pupil's catchlight, smaller than a pixel (glintRadius), never shows white;
 // it lies up and aside of the middle, `glintOff` times a third of the
-// radius each way (further out, it touches the iris).
+// radius each way (further out, it touches the iris), its middle lifted
+// `glintLift` of the way to white (less where the photo was enlarged).
 void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, float gazeY,
-                     float soft = 1.5f, float glintRadius = 1.2f, float glintOff = 1.0f)
+                     float soft = 1.5f, float glintRadius = 1.2f, float glintOff = 1.0f,
+                     float glintLift = 1.0f)
 {
     for (int ex : kEyeX) {
         const float cx = float(ex) + 0.5f + gazeX, cy = float(kEyeY) + 0.5f + gazeY;
@@ -141,7 +143,7 @@ void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, 
                 for (int k = 0; k < 3; ++k) {
                     c[k] = 255 * img.get(x, y, k);
                     c[k] += cover * (flash[k] - c[k]);
-                    c[k] += cover * glint * (250 - c[k]);
+                    c[k] += cover * glint * glintLift * (250 - c[k]);
                 }
                 img.set(x, y, std::min(c[0], 255.0f) / 255, std::min(c[1], 255.0f) / 255,
                         std::min(c[2], 255.0f) / 255);
@@ -434,38 +436,50 @@ class TestRedEyeInEye : public QObject
         }
     }
 
-    // A catchlight at an orange pupil's edge, blurred too much to show white
-    // (an enlarged photo): the pupil's red lifted toward white, bordered by
-    // the iris on one side. It is pupil all the same, a small bright blob
-    // and no stretch of skin or lid, and loses its red with the rest of the
-    // disc; nothing beyond the iris changes.
-    void aCatchlightAtThePupilsEdgeLosesItsRed_data()
+    // A catchlight blurred too much to show white (an enlarged photo): the
+    // pupil's red lifted toward white, at an orange pupil's edge, bordered
+    // by the iris on one side, or spread wide, its middle pixels away from
+    // the pupil's red. It is pupil all the same, a small bright blob and no
+    // stretch of skin or lid, and loses its red with the rest of the disc;
+    // nothing beyond the iris changes.
+    void aCatchlightShortOfWhiteLosesItsRed_data()
     {
         QTest::addColumn<Rgb>("red");
         QTest::addColumn<float>("radius");
         QTest::addColumn<float>("soft");
         QTest::addColumn<float>("glintRadius");
         QTest::addColumn<float>("glintOff");
+        QTest::addColumn<float>("glintLift"); // how far toward white its middle is lifted
+        const Rgb orange{235, 105, 30};
         QTest::newRow("sharp, a small catchlight touching the iris")
-            << Rgb{235, 105, 30} << 4.0f << 1.5f << 0.8f << 2.0f;
+            << orange << 4.0f << 1.5f << 0.8f << 2.0f << 1.0f;
         QTest::newRow("sharp, a wide catchlight touching the iris")
-            << Rgb{235, 105, 30} << 4.0f << 1.5f << 1.6f << 2.0f;
+            << orange << 4.0f << 1.5f << 1.6f << 2.0f << 1.0f;
         QTest::newRow("blurred, a small catchlight touching the iris")
-            << Rgb{235, 105, 30} << 4.0f << 3.0f << 0.8f << 2.0f;
+            << orange << 4.0f << 3.0f << 0.8f << 2.0f << 1.0f;
         QTest::newRow("blurred, a catchlight near the edge")
-            << Rgb{235, 105, 30} << 4.0f << 3.0f << 1.2f << 1.6f;
+            << orange << 4.0f << 3.0f << 1.2f << 1.6f << 1.0f;
+        QTest::newRow("a wide catchlight in the middle, lifted halfway")
+            << orange << 6.0f << 2.0f << 2.0f << 0.0f << 0.5f;
+        QTest::newRow("a wide catchlight off the middle, lifted far")
+            << orange << 8.0f << 2.0f << 2.0f << 1.5f << 0.8f;
+        QTest::newRow("blurred, a wide catchlight in the middle")
+            << orange << 8.0f << 3.0f << 2.5f << 0.0f << 0.65f;
+        QTest::newRow("blurred, a wide catchlight off the middle")
+            << orange << 6.0f << 3.0f << 1.6f << 1.0f << 0.65f;
     }
 
-    void aCatchlightAtThePupilsEdgeLosesItsRed()
+    void aCatchlightShortOfWhiteLosesItsRed()
     {
         QFETCH(Rgb, red);
         QFETCH(float, radius);
         QFETCH(float, soft);
         QFETCH(float, glintRadius);
         QFETCH(float, glintOff);
+        QFETCH(float, glintLift);
         const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
         TestImage img = face(kDarkIris, kDarkIris, 0, 0, 0, kDarkLash);
-        drawFlashPupils(img, red, radius, 0, 0, soft, glintRadius, glintOff);
+        drawFlashPupils(img, red, radius, 0, 0, soft, glintRadius, glintOff, glintLift);
         const TestImage before = img;
         QCOMPARE(correctInEyes(img), 2);
         for (int ex : kEyeX)
