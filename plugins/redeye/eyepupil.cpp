@@ -203,22 +203,97 @@ float quantileWithout(const std::vector<float> &all, const std::vector<float> &t
     return all[low];
 }
 
-bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil, float &floorLead)
+namespace
 {
-    px::kernelFaultPoint();
-    const float a = eye.halfWidth + eye.slack, b = eye.halfHeight + eye.slack;
-    // An eye less than eight pixels wide shows no pupil worth correcting.
-    if (!(eye.halfWidth >= 4.0f) || !(eye.halfHeight >= 0.5f) || !std::isfinite(eye.centreX) ||
-        !std::isfinite(eye.centreY) || !(eye.slack >= 0.0f))
-        return false;
-    const int x0 = std::max(0, static_cast<int>(std::floor(eye.centreX - a)));
-    const int x1 = std::min(v.width - 1, static_cast<int>(std::ceil(eye.centreX + a)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(eye.centreY - b)));
-    const int y1 = std::min(v.height - 1, static_cast<int>(std::ceil(eye.centreY + b)));
+
+// The search in one eye's opening: its cells, the blobs of pupil red in them
+// and the candidate judged the pupil so far. The blobs are parted where a
+// pupil may have joined a lid's line, its own soft rim or a lower lid, and
+// each part is judged as a candidate of its own.
+struct EyeSearch {
+    const EyeOpening &eye;
+    // Half the searched ellipse's width and height: the opening and its slack.
+    float a = 0, b = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, bw = 0, bh = 0;
+    std::vector<Cell> cells;
+    // The skin around the opening: its lightness, its red in a pupil's hue
+    // and its plain red.
+    float skinLuma = 0, skinLead = 0, skinRaw = 0;
+    // The least lead of a pupil's cell, and the eye's own red below which
+    // the correction changes nothing.
+    float pupilLead = 0, eyeFloor = 0;
+    // An iris's radius by the opening alone, and with the landmarks' error.
+    float irisOwn = 0, irisRadius = 0;
+    std::vector<int> label, stack;
+    std::vector<Blob> blobs;
+    // Per blob: refused for no iris beside it.
+    std::vector<std::uint8_t> noIrisBeside;
+    // The opening's leads in order, for floorAround.
+    std::vector<float> openingLeads, discLeads, blobLeads, own;
+    bool ordered = false;
+    float aroundHigh = 0;
+    // The pupil so far: its blob, radius, correction floor and red.
+    int best = -1;
+    float bestRadius = 0, bestFloor = 0, bestLead = 0;
+
+    explicit EyeSearch(const EyeOpening &e) : eye(e) {}
+
+    size_t at(int x, int y) const { return static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0); }
+
+    bool isPupil(const Cell &c) const { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; }
+
+    // Blobs of pupil red (4-neighbourhood): each cell reached from `seed`
+    // through cells that canJoin(index) admits gets the label id.
+    template <typename CanJoin> Blob flood(size_t seed, int id, const CanJoin &canJoin)
+    {
+        Blob blob;
+        label[seed] = id;
+        stack.assign(1, static_cast<int>(seed));
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            const int cx = x0 + i % bw, cy = y0 + i / bw;
+            blob.take(cx, cy);
+            const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+            for (const auto &n : next) {
+                if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
+                    continue;
+                const size_t j = at(n[0], n[1]);
+                if (label[j] != id && canJoin(j)) {
+                    label[j] = id;
+                    stack.push_back(static_cast<int>(j));
+                }
+            }
+        }
+        return blob;
+    }
+
+    // Reads the opening and the skin around it into cells; false when too
+    // little of either shows.
+    bool read(const px::PixelView &v);
+    // Labels the blobs of pupil red, each a candidate.
+    void labelBlobs();
+    void partThinBlobs();
+    void partBy(const Blob &bl, int id, float least);
+    void splitSoftRims(size_t unsplit);
+    float floorAround(float cx, float cy, float radius);
+    bool judge(size_t k, float &radius, double &blobLead, float &blobFloor);
+    void pick(size_t first);
+    bool partFromLid(int joined);
+};
+
+bool EyeSearch::read(const px::PixelView &v)
+{
+    a = eye.halfWidth + eye.slack;
+    b = eye.halfHeight + eye.slack;
+    x0 = std::max(0, static_cast<int>(std::floor(eye.centreX - a)));
+    x1 = std::min(v.width - 1, static_cast<int>(std::ceil(eye.centreX + a)));
+    y0 = std::max(0, static_cast<int>(std::floor(eye.centreY - b)));
+    y1 = std::min(v.height - 1, static_cast<int>(std::ceil(eye.centreY + b)));
     if (x1 < x0 || y1 < y0)
         return false;
-    const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-    auto at = [&](int x, int y) { return static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0); };
+    bw = x1 - x0 + 1;
+    bh = y1 - y0 + 1;
     auto ellipse = [&](float x, float y, float scale) {
         const float dx = (x - eye.centreX) / (a * scale), dy = (y - eye.centreY) / (b * scale);
         return dx * dx + dy * dy;
@@ -229,7 +304,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // in are the redder part of an opening). Ruddy skin and lids, whose green
     // stands above their blue, have none, so a pink pupil in a ruddy face is
     // judged against its eye, not against the skin's plain red.
-    std::vector<Cell> cells(static_cast<size_t>(bw) * static_cast<size_t>(bh));
+    cells.assign(static_cast<size_t>(bw) * static_cast<size_t>(bh), Cell());
     std::vector<float> leads, skin, skinLeads, skinSats, skinRaws;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
@@ -261,7 +336,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // The skin and lids around the opening, lit as the eye is.
     const auto middle = skin.begin() + static_cast<std::ptrdiff_t>(skin.size() / 2);
     std::nth_element(skin.begin(), middle, skin.end());
-    const float skinLuma = *middle;
+    skinLuma = *middle;
     // The white of an eye is seldom a pure grey: in shadow or under a warm
     // light it takes some of the light's colour, but it stays well less
     // coloured than the skin around it (half as much).
@@ -274,58 +349,39 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // stands above its blue, but much under a red light.
     const auto skinMiddle = skinLeads.begin() + static_cast<std::ptrdiff_t>(skinLeads.size() / 2);
     std::nth_element(skinLeads.begin(), skinMiddle, skinLeads.end());
-    const float skinLead = *skinMiddle;
+    skinLead = *skinMiddle;
     // And its plain red, whatever the hue: a lid or a blush is about as red
     // as the skin around the eye, never twice as red.
     const auto rawMiddle = skinRaws.begin() + static_cast<std::ptrdiff_t>(skinRaws.size() / 2);
     std::nth_element(skinRaws.begin(), rawMiddle, skinRaws.end());
-    const float skinRaw = *rawMiddle;
+    skinRaw = *rawMiddle;
     const auto quarter = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 4);
     std::nth_element(leads.begin(), quarter, leads.end());
     const float eyeLead = std::max(0.0f, *quarter);
-    const float pupilLead = std::max(kLeastLead, eyeLead + kAboveEye);
-    floorLead = std::max(0.5f * kLeastLead, eyeLead + 0.5f * kAboveEye);
-    auto isPupil = [&](const Cell &c) { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; };
+    pupilLead = std::max(kLeastLead, eyeLead + kAboveEye);
+    eyeFloor = std::max(0.5f * kLeastLead, eyeLead + 0.5f * kAboveEye);
+    bestFloor = eyeFloor;
+    // An iris is about two fifths of the opening's width across; a pupil is
+    // no wider than its iris.
+    irisOwn = 0.45f * eye.halfWidth;
+    irisRadius = irisOwn + 0.5f * eye.slack + 1.0f;
+    return true;
+}
 
-    // Blobs of pupil red (4-neighbourhood): each cell reached from `seed`
-    // through cells that canJoin(index) admits gets the label id.
-    std::vector<int> label(cells.size(), 0);
-    std::vector<Blob> blobs;
-    std::vector<int> stack;
-    auto flood = [&](size_t seed, int id, const auto &canJoin) {
-        Blob blob;
-        label[seed] = id;
-        stack.assign(1, static_cast<int>(seed));
-        while (!stack.empty()) {
-            const int i = stack.back();
-            stack.pop_back();
-            const int cx = x0 + i % bw, cy = y0 + i / bw;
-            blob.take(cx, cy);
-            const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
-            for (const auto &n : next) {
-                if (n[0] < x0 || n[1] < y0 || n[0] > x1 || n[1] > y1)
-                    continue;
-                const size_t j = at(n[0], n[1]);
-                if (label[j] != id && canJoin(j)) {
-                    label[j] = id;
-                    stack.push_back(static_cast<int>(j));
-                }
-            }
-        }
-        return blob;
-    };
+void EyeSearch::labelBlobs()
+{
+    label.assign(cells.size(), 0);
     for (size_t i = 0; i < cells.size(); ++i)
         if (!label[i] && isPupil(cells[i]))
             blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1,
                                   [&](size_t j) { return !label[j] && isPupil(cells[j]); }));
+}
 
-    // An iris is about two fifths of the opening's width across; a pupil is
-    // no wider than its iris.
-    const float irisOwn = 0.45f * eye.halfWidth;
-    const float irisRadius = irisOwn + 0.5f * eye.slack + 1.0f;
-    // A pupil partly under a reddish lid or lash line joins it in one long
-    // blob. Such a blob is parted where it is thin: its cells whose four
-    // neighbours all belong to it, each part then taking back its own rim.
+// A pupil partly under a reddish lid or lash line joins it in one long
+// blob. Such a blob is parted where it is thin: its cells whose four
+// neighbours all belong to it, each part then taking back its own rim.
+void EyeSearch::partThinBlobs()
+{
     const size_t found = blobs.size();
     for (size_t k = 0; k < found; ++k) {
         const Blob bl = blobs[k];
@@ -365,230 +421,257 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
             blobs.push_back(core);
         }
     }
+}
 
-    // A pupil's red fades into its iris over its soft rim, which a blurred
-    // or enlarged photo spreads over several pixels, all of them redder than
-    // the eye: such a blob is a ring of iris wider than the pupil, and no
-    // iris shows beside it. The pupil is the part of the blob at least half
-    // as red as its reddest half; the rim beyond is taken back when the
-    // pupil found is grown (below). Only when no blob as it is passed for
-    // a pupil, and only a blob refused for lacking an iris beside it (a red
-    // spot merged with a lid's red is refused for what it is): each part
-    // then gets its own label and its turn.
-    // The blob labelled id, bounded by bl, is marked -id and its parts of
-    // at least `least` in lead become candidates of their own.
-    auto partBy = [&](const Blob &bl, int id, float least) {
+// A pupil's red fades into its iris over its soft rim, which a blurred
+// or enlarged photo spreads over several pixels, all of them redder than
+// the eye: such a blob is a ring of iris wider than the pupil, and no
+// iris shows beside it. The pupil is the part of the blob at least half
+// as red as its reddest half; the rim beyond is taken back when the
+// pupil found is grown (below). Only when no blob as it is passed for
+// a pupil, and only a blob refused for lacking an iris beside it (a red
+// spot merged with a lid's red is refused for what it is): each part
+// then gets its own label and its turn.
+// The blob labelled id, bounded by bl, is marked -id and its parts of
+// at least `least` in lead become candidates of their own.
+void EyeSearch::partBy(const Blob &bl, int id, float least)
+{
+    for (int y = bl.y0; y <= bl.y1; ++y)
+        for (int x = bl.x0; x <= bl.x1; ++x)
+            if (label[at(x, y)] == id)
+                label[at(x, y)] = -id;
+    for (int y = bl.y0; y <= bl.y1; ++y)
+        for (int x = bl.x0; x <= bl.x1; ++x) {
+            const size_t i = at(x, y);
+            if (label[i] == -id && cells[i].lead >= least)
+                blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1,
+                                      [&](size_t j) { return label[j] == -id && cells[j].lead >= least; }));
+        }
+}
+
+void EyeSearch::splitSoftRims(size_t unsplit)
+{
+    for (size_t k = 0; k < unsplit; ++k) {
+        if (!noIrisBeside[k])
+            continue;
+        const Blob bl = blobs[k];
+        const int id = static_cast<int>(k) + 1;
+        own.clear();
         for (int y = bl.y0; y <= bl.y1; ++y)
             for (int x = bl.x0; x <= bl.x1; ++x)
                 if (label[at(x, y)] == id)
-                    label[at(x, y)] = -id;
-        for (int y = bl.y0; y <= bl.y1; ++y)
-            for (int x = bl.x0; x <= bl.x1; ++x) {
-                const size_t i = at(x, y);
-                if (label[i] == -id && cells[i].lead >= least)
-                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1, [&](size_t j) {
-                        return label[j] == -id && cells[j].lead >= least;
-                    }));
-            }
-    };
-    std::vector<float> own;
-    std::vector<std::uint8_t> noIrisBeside;
-    auto splitSoftRims = [&](size_t unsplit) {
-        for (size_t k = 0; k < unsplit; ++k) {
-            if (!noIrisBeside[k])
-                continue;
-            const Blob bl = blobs[k];
-            const int id = static_cast<int>(k) + 1;
-            own.clear();
-            for (int y = bl.y0; y <= bl.y1; ++y)
-                for (int x = bl.x0; x <= bl.x1; ++x)
-                    if (label[at(x, y)] == id)
-                        own.push_back(cells[at(x, y)].lead);
-            if (own.size() < 8)
-                continue;
-            const float half = 0.5f * static_cast<float>(reddestHalfMean(own));
-            if (*std::min_element(own.begin(), own.end()) >= half)
-                continue;
-            partBy(bl, id, half);
-        }
-    };
+                    own.push_back(cells[at(x, y)].lead);
+        if (own.size() < 8)
+            continue;
+        const float half = 0.5f * static_cast<float>(reddestHalfMean(own));
+        if (*std::min_element(own.begin(), own.end()) >= half)
+            continue;
+        partBy(bl, id, half);
+    }
+}
 
-    // The red of the eye around a candidate (its white, its iris, the pink
-    // corner): what three quarters of the opening beyond the candidate's
-    // rim stay under. The correction changes only what is redder than that
-    // by a margin, so neither a pinkish white nor the corner goes grey.
-    // The opening's leads are put in order once, for the first candidate
-    // that gets this far: each candidate's value is then found among them
-    // with its own disc left out, instead of the opening being ordered again
-    // for each of the many candidates a large one holds.
-    std::vector<float> openingLeads, discLeads;
-    bool ordered = false;
-    float aroundHigh = 0;
-    auto floorAround = [&](float cx, float cy, float radius) {
-        if (!ordered) {
-            for (const Cell &c : cells)
-                if (c.opening)
-                    openingLeads.push_back(c.lead);
-            std::sort(openingLeads.begin(), openingLeads.end());
-            ordered = true;
-        }
-        discLeads.clear();
-        const float reach = radius + 2.0f;
-        const int dx0 = std::max(x0, static_cast<int>(std::floor(cx - reach)) - 1);
-        const int dx1 = std::min(x1, static_cast<int>(std::ceil(cx + reach)) + 1);
-        const int dy0 = std::max(y0, static_cast<int>(std::floor(cy - reach)) - 1);
-        const int dy1 = std::min(y1, static_cast<int>(std::ceil(cy + reach)) + 1);
-        for (int y = dy0; y <= dy1; ++y)
-            for (int x = dx0; x <= dx1; ++x)
-                if (cells[at(x, y)].opening &&
-                    !(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > reach))
-                    discLeads.push_back(cells[at(x, y)].lead);
-        std::sort(discLeads.begin(), discLeads.end());
-        aroundHigh = quantileWithout(openingLeads, discLeads, 3, 4);
-        return std::max(floorLead, aroundHigh + 0.5f * kAboveEye);
-    };
+// The red of the eye around a candidate (its white, its iris, the pink
+// corner): what three quarters of the opening beyond the candidate's
+// rim stay under. The correction changes only what is redder than that
+// by a margin, so neither a pinkish white nor the corner goes grey.
+// The opening's leads are put in order once, for the first candidate
+// that gets this far: each candidate's value is then found among them
+// with its own disc left out, instead of the opening being ordered again
+// for each of the many candidates a large one holds.
+float EyeSearch::floorAround(float cx, float cy, float radius)
+{
+    if (!ordered) {
+        for (const Cell &c : cells)
+            if (c.opening)
+                openingLeads.push_back(c.lead);
+        std::sort(openingLeads.begin(), openingLeads.end());
+        ordered = true;
+    }
+    discLeads.clear();
+    const float reach = radius + 2.0f;
+    const int dx0 = std::max(x0, static_cast<int>(std::floor(cx - reach)) - 1);
+    const int dx1 = std::min(x1, static_cast<int>(std::ceil(cx + reach)) + 1);
+    const int dy0 = std::max(y0, static_cast<int>(std::floor(cy - reach)) - 1);
+    const int dy1 = std::min(y1, static_cast<int>(std::ceil(cy + reach)) + 1);
+    for (int y = dy0; y <= dy1; ++y)
+        for (int x = dx0; x <= dx1; ++x)
+            if (cells[at(x, y)].opening &&
+                !(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > reach))
+                discLeads.push_back(cells[at(x, y)].lead);
+    std::sort(discLeads.begin(), discLeads.end());
+    aroundHigh = quantileWithout(openingLeads, discLeads, 3, 4);
+    return std::max(eyeFloor, aroundHigh + 0.5f * kAboveEye);
+}
 
-    int best = -1;
-    float bestRadius = 0, bestFloor = floorLead, bestLead = 0;
-    std::vector<float> blobLeads;
-    auto pick = [&](size_t first) {
-        noIrisBeside.resize(blobs.size(), 0);
-        for (size_t k = first; k < blobs.size(); ++k) {
-            const Blob &bl = blobs[k];
-            const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
-            const float radius = std::max(std::sqrt(static_cast<float>(bl.area) / 3.14159265f),
-                                          0.5f * static_cast<float>(std::max(w, h)));
-            const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
-            const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
-            const float aspect = static_cast<float>(w) / static_cast<float>(h);
-            // Round, no larger than an iris, and where an iris can be, which a
-            // sideways gaze and the landmarks' error take well off the opening's
-            // middle: red at the opening's rim (a lid, a lash's edge) or in its
-            // corners (the pink inner corner) is no pupil.
-            const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
-            if (bl.area < 3 || radius > irisRadius || fill < 0.4f || aspect < 0.4f || aspect > 2.5f ||
-                across * across + down * down > 1.0f)
+// Judges blob k as a pupil: its radius, the red it stands by and the
+// correction's floor around it when it passes.
+bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloor)
+{
+    const Blob &bl = blobs[k];
+    const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
+    radius = std::max(std::sqrt(static_cast<float>(bl.area) / 3.14159265f),
+                      0.5f * static_cast<float>(std::max(w, h)));
+    const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
+    const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    // Round, no larger than an iris, and where an iris can be, which a
+    // sideways gaze and the landmarks' error take well off the opening's
+    // middle: red at the opening's rim (a lid, a lash's edge) or in its
+    // corners (the pink inner corner) is no pupil.
+    const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
+    if (bl.area < 3 || radius > irisRadius || fill < 0.4f || aspect < 0.4f || aspect > 2.5f ||
+        across * across + down * down > 1.0f)
+        return false;
+    // What rings a pupil (its iris) is not pupil red, and its plain red
+    // lead is well under the pupil's: a flash's red stops at the iris,
+    // while a patch of red skin (a lid the landmarks let in) fades into
+    // more of the same. And a pupil is redder than the skin around the
+    // eye, however a red light colours that skin.
+    int ring = 0, ringRed = 0;
+    double ringLead = 0, blobLuma = 0, blobRed = 0;
+    blobLead = 0;
+    blobLeads.clear();
+    const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
+    for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
+        for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
+             ++x) {
+            if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
                 continue;
-            // What rings a pupil (its iris) is not pupil red, and its plain red
-            // lead is well under the pupil's: a flash's red stops at the iris,
-            // while a patch of red skin (a lid the landmarks let in) fades into
-            // more of the same. And a pupil is redder than the skin around the
-            // eye, however a red light colours that skin.
-            int ring = 0, ringRed = 0;
-            double ringLead = 0, blobLead = 0, blobLuma = 0, blobRed = 0;
-            blobLeads.clear();
-            const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
-            for (int y = static_cast<int>(std::floor(cy - outer));
-                 y <= static_cast<int>(std::ceil(cy + outer)); ++y)
-                for (int x = static_cast<int>(std::floor(cx - outer));
-                     x <= static_cast<int>(std::ceil(cx + outer)); ++x) {
-                    if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
-                        continue;
-                    if (label[at(x, y)] == static_cast<int>(k) + 1) {
-                        blobLeads.push_back(cells[at(x, y)].lead);
-                        blobLead += cells[at(x, y)].lead;
-                        blobLuma += cells[at(x, y)].luma;
-                        blobRed += cells[at(x, y)].red;
-                    }
-                    const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
-                    if (d < inner || d > outer)
-                        continue;
-                    ++ring;
-                    ringRed += isPupil(cells[at(x, y)]);
-                    ringLead += cells[at(x, y)].lead;
-                }
-            // The sides beyond the soft edge are judged against the mean, rim
-            // and all: a lid's pink fades into its sides as a pupil's rim does,
-            // and beside its own reddest half it would pass for a pupil.
-            const double meanLead = blobLead / bl.area;
-            blobLead = coreLead(blobLeads, radius, meanLead);
-            blobLuma /= bl.area;
-            blobRed /= bl.area;
-            ringLead /= std::max(ring, 1);
-            if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye ||
-                blobLead < skinLead + kAboveEye)
-                continue;
-            // A pupil sits inside its iris, wherever the gaze turned it: just
-            // beyond its edge, to each side, lies iris (darker than the skin),
-            // the pupil's own soft edge or on one side the white, never skin.
-            const float blobFloor = floorAround(cx, cy, radius);
-            // And it stands well above the red of the eye around it (the white,
-            // the iris, the pink corner), not just above a fixed level, and is
-            // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
-            // The margin counts from that red itself, not from the correction's
-            // floor above it: where part of the white lies in the face's shadow
-            // it is a dull pink, and a pink pupil stands less far above it.
-            if (blobLead < std::max(floorLead, aroundHigh) + kAboveEye || blobRed < kLitRed)
-                continue;
-            // The iris is darker than the skin around the eye, or, in a face in
-            // shadow, than the pupil the flash lit.
-            const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
-            // A pupil dilated to fill its iris (at least half as wide as an iris
-            // proper) has no iris beside it, only the white and the lids. Where
-            // its red is more than twice the skin's plain red, and a margin, it
-            // is no lid or skin, and its red stopping at its edge is enough.
-            const bool fillsIris =
-                radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
-            if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
-                              0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),
-                              fillsIris)) {
-                noIrisBeside[k] = 1;
-                continue;
+            if (label[at(x, y)] == static_cast<int>(k) + 1) {
+                blobLeads.push_back(cells[at(x, y)].lead);
+                blobLead += cells[at(x, y)].lead;
+                blobLuma += cells[at(x, y)].luma;
+                blobRed += cells[at(x, y)].red;
             }
-            // A pupil's red is bounded by its iris: grown through what is at
-            // least halfway as red, it stays within an iris of its middle and
-            // inside the opening. Red that runs on (a lid's crease, the skin at
-            // the inner corner) is skin, however round the part that showed.
-            if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
-                             std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
-                                      0.5f * static_cast<float>(blobLead))))
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            if (d < inner || d > outer)
                 continue;
-            // Of several candidates the reddest is the pupil: the flash lights
-            // it more than any pinkish lid margin or corner that also passed.
-            if (best < 0 || blobLead > bestLead) {
-                best = static_cast<int>(k);
-                bestLead = static_cast<float>(blobLead);
-                bestRadius = radius;
-                bestFloor = blobFloor;
-            }
+            ++ring;
+            ringRed += isPupil(cells[at(x, y)]);
+            ringLead += cells[at(x, y)].lead;
         }
-    };
+    // The sides beyond the soft edge are judged against the mean, rim
+    // and all: a lid's pink fades into its sides as a pupil's rim does,
+    // and beside its own reddest half it would pass for a pupil.
+    const double meanLead = blobLead / bl.area;
+    blobLead = coreLead(blobLeads, radius, meanLead);
+    blobLuma /= bl.area;
+    blobRed /= bl.area;
+    ringLead /= std::max(ring, 1);
+    if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye || blobLead < skinLead + kAboveEye)
+        return false;
+    // A pupil sits inside its iris, wherever the gaze turned it: just
+    // beyond its edge, to each side, lies iris (darker than the skin),
+    // the pupil's own soft edge or on one side the white, never skin.
+    blobFloor = floorAround(cx, cy, radius);
+    // And it stands well above the red of the eye around it (the white,
+    // the iris, the pink corner), not just above a fixed level, and is
+    // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
+    // The margin counts from that red itself, not from the correction's
+    // floor above it: where part of the white lies in the face's shadow
+    // it is a dull pink, and a pink pupil stands less far above it.
+    if (blobLead < std::max(eyeFloor, aroundHigh) + kAboveEye || blobRed < kLitRed)
+        return false;
+    // The iris is darker than the skin around the eye, or, in a face in
+    // shadow, than the pupil the flash lit.
+    const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
+    // A pupil dilated to fill its iris (at least half as wide as an iris
+    // proper) has no iris beside it, only the white and the lids. Where
+    // its red is more than twice the skin's plain red, and a margin, it
+    // is no lid or skin, and its red stopping at its edge is enough.
+    const bool fillsIris =
+        radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
+    if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
+                      0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma), fillsIris)) {
+        noIrisBeside[k] = 1;
+        return false;
+    }
+    // A pupil's red is bounded by its iris: grown through what is at
+    // least halfway as red, it stays within an iris of its middle and
+    // inside the opening. Red that runs on (a lid's crease, the skin at
+    // the inner corner) is skin, however round the part that showed.
+    if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
+                     std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
+                              0.5f * static_cast<float>(blobLead))))
+        return false;
+    return true;
+}
+
+// Judges the blobs from `first` on: the reddest that passes is the pupil,
+// when it is redder than the pupil so far.
+void EyeSearch::pick(size_t first)
+{
+    noIrisBeside.resize(blobs.size(), 0);
+    for (size_t k = first; k < blobs.size(); ++k) {
+        float radius = 0, blobFloor = 0;
+        double blobLead = 0;
+        if (!judge(k, radius, blobLead, blobFloor))
+            continue;
+        // Of several candidates the reddest is the pupil: the flash lights
+        // it more than any pinkish lid margin or corner that also passed.
+        if (best < 0 || blobLead > bestLead) {
+            best = static_cast<int>(k);
+            bestLead = static_cast<float>(blobLead);
+            bestRadius = radius;
+            bestFloor = blobFloor;
+        }
+    }
+}
+
+// Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
+// true when its part well above the skin's plain red passed on its own and
+// is now the pupil, false when the blob stays as it was.
+bool EyeSearch::partFromLid(int joined)
+{
+    const int id = joined + 1;
+    const Blob whole = blobs[static_cast<size_t>(joined)];
+    const float redder = skinRaw + kAboveEye;
+    double rx = 0, ry = 0;
+    int count = 0;
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder) {
+                rx += x;
+                ry += y;
+                ++count;
+            }
+    if (count == 0 || !(std::hypot(rx / count - whole.sx / whole.area, ry / count - whole.sy / whole.area) >
+                        0.2 * bestRadius))
+        return false;
+    const size_t unsplit = blobs.size();
+    partBy(whole, id, redder);
+    const float joinedRadius = bestRadius, joinedFloor = bestFloor, joinedLead = bestLead;
+    best = -1;
+    pick(unsplit);
+    if (best >= 0)
+        return true;
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == -id || label[at(x, y)] > static_cast<int>(unsplit))
+                label[at(x, y)] = id;
+    best = joined;
+    bestRadius = joinedRadius;
+    bestFloor = joinedFloor;
+    bestLead = joinedLead;
+    return false;
+}
+
+} // namespace
+
+bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil, float &floorLead)
+{
+    px::kernelFaultPoint();
+    // An eye less than eight pixels wide shows no pupil worth correcting.
+    if (!(eye.halfWidth >= 4.0f) || !(eye.halfHeight >= 0.5f) || !std::isfinite(eye.centreX) ||
+        !std::isfinite(eye.centreY) || !(eye.slack >= 0.0f))
+        return false;
+    EyeSearch s(eye);
+    if (!s.read(v))
+        return false;
+    s.labelBlobs();
+    s.partThinBlobs();
     bool softRim = false, offLid = false;
-    auto partFromLid = [&](int joined) {
-        const int id = joined + 1;
-        const Blob whole = blobs[static_cast<size_t>(joined)];
-        const float redder = skinRaw + kAboveEye;
-        double rx = 0, ry = 0;
-        int count = 0;
-        for (int y = whole.y0; y <= whole.y1; ++y)
-            for (int x = whole.x0; x <= whole.x1; ++x)
-                if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder) {
-                    rx += x;
-                    ry += y;
-                    ++count;
-                }
-        if (count == 0 || !(std::hypot(rx / count - whole.sx / whole.area,
-                                       ry / count - whole.sy / whole.area) > 0.2 * bestRadius))
-            return;
-        const size_t unsplit = blobs.size();
-        partBy(whole, id, redder);
-        const float joinedRadius = bestRadius, joinedFloor = bestFloor, joinedLead = bestLead;
-        best = -1;
-        pick(unsplit);
-        if (best >= 0) {
-            softRim = offLid = true;
-            return;
-        }
-        for (int y = whole.y0; y <= whole.y1; ++y)
-            for (int x = whole.x0; x <= whole.x1; ++x)
-                if (label[at(x, y)] == -id || label[at(x, y)] > static_cast<int>(unsplit))
-                    label[at(x, y)] = id;
-        best = joined;
-        bestRadius = joinedRadius;
-        bestFloor = joinedFloor;
-        bestLead = joinedLead;
-    };
-    pick(0);
+    s.pick(0);
     // A pupil resting on a lower lid as red as the skin around the eye (a
     // ruddy face, a photo's wide blur) joins it in one blob, round and ringed
     // well enough to pass, and the pupil grown from it takes the lid in.
@@ -597,18 +680,26 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // plain red lies off the blob's middle by over a fifth of its radius,
     // that part is the pupil and keeps its own size, as a pupil parted from
     // its soft rim does. When no such part passes on its own the blob stays.
-    if (best >= 0)
-        partFromLid(best);
-    if (best < 0) {
-        const size_t unsplit = blobs.size();
-        splitSoftRims(unsplit);
-        pick(unsplit);
-        softRim = best >= 0;
+    if (s.best >= 0)
+        softRim = offLid = s.partFromLid(s.best);
+    if (s.best < 0) {
+        const size_t unsplit = s.blobs.size();
+        s.splitSoftRims(unsplit);
+        s.pick(unsplit);
+        softRim = s.best >= 0;
     }
-    if (best < 0)
+    floorLead = s.eyeFloor;
+    if (s.best < 0)
         return false;
-    floorLead = bestFloor;
+    floorLead = s.bestFloor;
 
+    const std::vector<Cell> &cells = s.cells;
+    const std::vector<int> &label = s.label;
+    const int best = s.best, x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1, bw = s.bw;
+    const float bestRadius = s.bestRadius, irisRadius = s.irisRadius;
+    auto at = [&](int x, int y) { return s.at(x, y); };
+    std::vector<int> &stack = s.stack;
+    const std::vector<Blob> &blobs = s.blobs;
     // The whole pupil: the blob grown through its duller soft edge and the
     // darker red beside a catchlight, as far as a soft edge reaches (a
     // reddish lash line beside a raised pupil is as red as that edge).
