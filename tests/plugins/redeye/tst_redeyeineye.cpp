@@ -394,31 +394,59 @@ class TestRedEyeInEye : public QObject
     // A small pupil's catchlight, smaller than a pixel, lifts the pupil's red
     // toward white without showing white: those pixels are pupil too and
     // lose their red with the rest of its disc, and nothing beyond the iris
-    // changes, whatever light colours the skin.
-    void smallPupilsLoseTheRedAroundTheirCatchlight_data()
+    // changes, whatever light colours the skin. So does a catchlight blurred
+    // short of white (an enlarged photo) at an orange pupil's edge, bordered
+    // by the iris on one side, or spread wide, its middle pixels away from
+    // the pupil's red: a small bright blob, no stretch of skin or lid.
+    void pupilsLoseTheRedAroundTheirCatchlight_data()
     {
         QTest::addColumn<Rgb>("red");
         QTest::addColumn<float>("pupilRadius");
         QTest::addColumn<Rgb>("skin");
-        QTest::newRow("orange-red") << Rgb{235, 105, 30} << 3.5f << kSkin;
-        QTest::newRow("orange-red, smaller") << Rgb{235, 105, 30} << 2.5f << kSkin;
-        QTest::newRow("deep red") << Rgb{196, 42, 40} << 3.5f << kSkin;
-        QTest::newRow("deep red, smaller") << Rgb{196, 42, 40} << 2.5f << kSkin;
+        QTest::addColumn<float>("soft");
+        QTest::addColumn<float>("glintRadius");
+        QTest::addColumn<float>("glintOff");
+        QTest::addColumn<float>("glintLift"); // how far toward white its middle is lifted
+        const Rgb orange{235, 105, 30}, deep{196, 42, 40};
+        QTest::newRow("orange-red") << orange << 3.5f << kSkin << 1.5f << 0.4f << 1.0f << 1.0f;
+        QTest::newRow("orange-red, smaller") << orange << 2.5f << kSkin << 1.5f << 0.4f << 1.0f << 1.0f;
+        QTest::newRow("deep red") << deep << 3.5f << kSkin << 1.5f << 0.4f << 1.0f << 1.0f;
+        QTest::newRow("deep red, smaller") << deep << 2.5f << kSkin << 1.5f << 0.4f << 1.0f << 1.0f;
         // Under a magenta light the skin is nearly as red, in a pupil's hue,
         // as a small pink pupil's mean, which its rim and catchlight dilute.
         QTest::newRow("pink-red at 1.5 times, smaller, magenta light")
-            << Rgb{225, 145, 150} << 2.5f << Rgb{192, 140, 148};
+            << Rgb{225, 145, 150} << 2.5f << Rgb{192, 140, 148} << 1.5f << 0.4f << 1.0f << 1.0f;
+        QTest::newRow("orange-red, a small catchlight touching the iris")
+            << orange << 4.0f << kSkin << 1.5f << 0.8f << 2.0f << 1.0f;
+        QTest::newRow("orange-red, a wide catchlight touching the iris")
+            << orange << 4.0f << kSkin << 1.5f << 1.6f << 2.0f << 1.0f;
+        QTest::newRow("orange-red, blurred, a small catchlight touching the iris")
+            << orange << 4.0f << kSkin << 3.0f << 0.8f << 2.0f << 1.0f;
+        QTest::newRow("orange-red, blurred, a catchlight near the edge")
+            << orange << 4.0f << kSkin << 3.0f << 1.2f << 1.6f << 1.0f;
+        QTest::newRow("orange-red, a wide catchlight in the middle, lifted halfway")
+            << orange << 6.0f << kSkin << 2.0f << 2.0f << 0.0f << 0.5f;
+        QTest::newRow("orange-red, a wide catchlight off the middle, lifted far")
+            << orange << 8.0f << kSkin << 2.0f << 2.0f << 1.5f << 0.8f;
+        QTest::newRow("orange-red, blurred, a wide catchlight in the middle")
+            << orange << 8.0f << kSkin << 3.0f << 2.5f << 0.0f << 0.65f;
+        QTest::newRow("orange-red, blurred, a wide catchlight off the middle")
+            << orange << 6.0f << kSkin << 3.0f << 1.6f << 1.0f << 0.65f;
     }
 
-    void smallPupilsLoseTheRedAroundTheirCatchlight()
+    void pupilsLoseTheRedAroundTheirCatchlight()
     {
         QFETCH(Rgb, red);
         QFETCH(float, pupilRadius);
         QFETCH(Rgb, skin);
+        QFETCH(float, soft);
+        QFETCH(float, glintRadius);
+        QFETCH(float, glintOff);
+        QFETCH(float, glintLift);
         const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
         for (float offset : {0.0f, 3.0f}) {
             TestImage img = face(kDarkIris, kDarkIris, 0, 0, 0, kDarkLash, kWhite, kIris, skin);
-            drawFlashPupils(img, red, pupilRadius, 0, 0, 1.5f, 0.4f);
+            drawFlashPupils(img, red, pupilRadius, 0, 0, soft, glintRadius, glintOff, glintLift);
             const TestImage before = img;
             QCOMPARE(correctInEyes(img, offset), 2);
             for (int ex : kEyeX)
@@ -434,65 +462,6 @@ class TestRedEyeInEye : public QObject
                                          qPrintable(at + " changed"));
                     }
         }
-    }
-
-    // A catchlight blurred too much to show white (an enlarged photo): the
-    // pupil's red lifted toward white, at an orange pupil's edge, bordered
-    // by the iris on one side, or spread wide, its middle pixels away from
-    // the pupil's red. It is pupil all the same, a small bright blob and no
-    // stretch of skin or lid, and loses its red with the rest of the disc;
-    // nothing beyond the iris changes.
-    void aCatchlightShortOfWhiteLosesItsRed_data()
-    {
-        QTest::addColumn<Rgb>("red");
-        QTest::addColumn<float>("radius");
-        QTest::addColumn<float>("soft");
-        QTest::addColumn<float>("glintRadius");
-        QTest::addColumn<float>("glintOff");
-        QTest::addColumn<float>("glintLift"); // how far toward white its middle is lifted
-        const Rgb orange{235, 105, 30};
-        QTest::newRow("sharp, a small catchlight touching the iris")
-            << orange << 4.0f << 1.5f << 0.8f << 2.0f << 1.0f;
-        QTest::newRow("sharp, a wide catchlight touching the iris")
-            << orange << 4.0f << 1.5f << 1.6f << 2.0f << 1.0f;
-        QTest::newRow("blurred, a small catchlight touching the iris")
-            << orange << 4.0f << 3.0f << 0.8f << 2.0f << 1.0f;
-        QTest::newRow("blurred, a catchlight near the edge")
-            << orange << 4.0f << 3.0f << 1.2f << 1.6f << 1.0f;
-        QTest::newRow("a wide catchlight in the middle, lifted halfway")
-            << orange << 6.0f << 2.0f << 2.0f << 0.0f << 0.5f;
-        QTest::newRow("a wide catchlight off the middle, lifted far")
-            << orange << 8.0f << 2.0f << 2.0f << 1.5f << 0.8f;
-        QTest::newRow("blurred, a wide catchlight in the middle")
-            << orange << 8.0f << 3.0f << 2.5f << 0.0f << 0.65f;
-        QTest::newRow("blurred, a wide catchlight off the middle")
-            << orange << 6.0f << 3.0f << 1.6f << 1.0f << 0.65f;
-    }
-
-    void aCatchlightShortOfWhiteLosesItsRed()
-    {
-        QFETCH(Rgb, red);
-        QFETCH(float, radius);
-        QFETCH(float, soft);
-        QFETCH(float, glintRadius);
-        QFETCH(float, glintOff);
-        QFETCH(float, glintLift);
-        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
-        TestImage img = face(kDarkIris, kDarkIris, 0, 0, 0, kDarkLash);
-        drawFlashPupils(img, red, radius, 0, 0, soft, glintRadius, glintOff, glintLift);
-        const TestImage before = img;
-        QCOMPARE(correctInEyes(img), 2);
-        for (int ex : kEyeX)
-            for (int y = kEyeY - 12; y <= kEyeY + 12; ++y)
-                for (int x = ex - 30; x <= ex + 30; ++x) {
-                    const float d = std::hypot(x - float(ex), y - float(kEyeY));
-                    const QString at = describePixel(before, img, x, y, 0);
-                    if (d <= radius - 0.5f)
-                        QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
-                    else if (d > kIris + 1)
-                        for (int c = 0; c < 3; ++c)
-                            QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
-                }
     }
 
     // Pupils blurred into a dark iris, as a small pupil or an enlarged photo
