@@ -135,7 +135,11 @@ struct FKLandmarksInstanceOps {
     void (*destroy)(struct FKLandmarks *instance);
     int (*addFace)(struct FKLandmarks *instance, const struct FKLandmarkFace *face);
     int (*count)(struct FKLandmarks *instance);
-    void *reserved3;
+    /* Optional (null in a module without it): how unsure the module is of
+       each eye of face index, the first eye (on the image's left) and the
+       second, in 1/1024 of the eye's width: how far its placings of the eye's
+       contour scatter about their mean. 97 when no points were found. */
+    int (*eyeSpread)(struct FKLandmarks *instance, int32_t index, int32_t spread[2]);
     void *reserved4;
     int (*run)(struct FKLandmarks *instance, const struct FKImage *grey);
     /* The points of face index (in the order added); 97 when none were found. */

@@ -88,6 +88,12 @@ struct BFBRect {
 // ---- Face record -------------------------------------------------------------
 constexpr int SFB_LANDMARK_COUNT = 250;       // points of the editable landmark array
 constexpr int SFB_ANALYSIS_ENTRY_COUNT = 251; // landmark points plus the classifier entry
+// The analysis block's entry after the face kit's points that says how unsure
+// the kit is of each eye's contour: x for the eye of points 12..17, y for that
+// of 18..23, in 1/1024 of the eye's width (0 not known, as in blocks analysed
+// without it). A share, not a position: it is never moved or rescaled with
+// the points.
+constexpr int SFB_EYE_SPREAD_ENTRY = 68;
 
 // One face, in pixels of the full image. Byte for byte the application's own
 // face record. The two point blocks come from the engine's allocator and are

@@ -479,8 +479,12 @@ void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int 
                         .toAlignedRect());
             }
         }
-    std::printf(" | kit outlines off by %+.2f,%+.2f %+.2f,%+.2f\n", offsets[0].x(), offsets[0].y(),
-                offsets[1].x(), offsets[1].y());
+    // How unsure the kit said it was of each outline, in eye widths.
+    const BFBPoint spread =
+        state.faces[found].analysis ? state.faces[found].analysis[SFB_EYE_SPREAD_ENTRY] : BFBPoint{0, 0};
+    std::printf(" | kit outlines off by %+.2f,%+.2f %+.2f,%+.2f, spread %.3f %.3f (%s)\n", offsets[0].x(),
+                offsets[0].y(), offsets[1].x(), offsets[1].y(), spread.x / 1024.0, spread.y / 1024.0,
+                scene.half == 0 ? "tuning" : "held out");
 }
 
 } // namespace

@@ -46,6 +46,8 @@ bool savePortraitShots(const QString &path, int side, const QString &folder, con
         return false;
     const BFBPoint *A = state.faces[0].analysis;
     const QRect eyes = around(A, 12, 23), mouth = around(A, 32, 43);
+    std::printf("  the kit's doubt about the eyes (spread in eye widths): %.3f %.3f\n",
+                A[SFB_EYE_SPREAD_ENTRY].x / 1024.0, A[SFB_EYE_SPREAD_ENTRY].y / 1024.0);
     const struct {
         const char *feature;
         std::function<void(VEKParams &)> set;

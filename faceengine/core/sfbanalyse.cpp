@@ -152,6 +152,18 @@ SFBResult allocateBlocks(SFBAllocator *a, const SFBImage &image, SFBFaceRecord *
     return SFB_OK;
 }
 
+// How unsure the landmark module is of face i's eyes, for the analysis block's
+// entry; 0, 0 (not known) from a module that does not tell, or for a face
+// given fewer points than the entry's index.
+BFBPoint eyeSpreadOf(FKLandmarks &instance, int32_t i, int32_t points)
+{
+    int32_t spread[2] = {0, 0};
+    if (points > SFB_EYE_SPREAD_ENTRY || !instance.ops->eyeSpread ||
+        instance.ops->eyeSpread(&instance, i, spread) != 0)
+        return {0, 0};
+    return {std::max(spread[0], 0), std::max(spread[1], 0)};
+}
+
 // Step 4: the landmark module; its code before mapping.
 int landmarkStep(SFBAllocator *a, const FKKit &kit, const SFBImage &image, SFBFaceRecord *faces,
                  int32_t count)
@@ -218,6 +230,7 @@ int landmarkStep(SFBAllocator *a, const FKKit &kit, const SFBImage &image, SFBFa
                 f.analysis[k].x = scaled(f.analysis[k].x, back);
                 f.analysis[k].y = scaled(f.analysis[k].y, back);
             }
+            f.analysis[SFB_EYE_SPREAD_ENTRY] = eyeSpreadOf(*instance, i, n);
         }
     }
     instance->ops->destroy(instance);

@@ -205,10 +205,12 @@ void rescale(SFBFaceRecord &r, double f)
     for (int32_t *v : {&r.x, &r.y, &r.width, &r.height, &r.leftEyeX, &r.leftEyeY, &r.rightEyeX, &r.rightEyeY,
                        &r.mouthX, &r.mouthY})
         *v = scaled(*v, f);
-    // The class entry after the last point stays.
+    // The class entry after the last point stays, as does the eyes' spread,
+    // which is no position.
     for (BFBPoint *block : {r.landmarks, r.analysis})
         for (uint32_t i = 0; block && i < r.landmarkCount; ++i)
-            block[i] = {scaled(block[i].x, f), scaled(block[i].y, f)};
+            if (block != r.analysis || i != uint32_t(SFB_EYE_SPREAD_ENTRY))
+                block[i] = {scaled(block[i].x, f), scaled(block[i].y, f)};
 }
 
 } // namespace

@@ -202,6 +202,26 @@ void blurMargins(double width, double spread, double *below, double *above)
     *below = std::max(kBlurMargin * spread / width, *above);
 }
 
+// Where the face kit is unsure of an eye (its placings of the contour scatter:
+// a small, soft, shaded or half-shut eye, on which it lays an average open
+// eye), the contour may lie a fifth of the eye's width or more off the
+// opening: on dlib's marked faces up to four times the scatter. Up to a
+// scatter of this share of the eye's width (the most of any eye whose band,
+// as it lies, kept off the opening) the make-up is laid as it is; past it,
+// it keeps off the contour by this many times the excess, at most the last
+// share: it is laid only on the outer part of its band, where the opening
+// cannot be.
+constexpr double kSureSpread = 0.06, kUnsureGain = 4, kMostUnsureMargin = 0.3;
+
+// How far (in eye widths) the make-up keeps off eye `eye`'s contour (0 its
+// points 12..17, 1 its 18..23) for the kit's doubt about it in L.
+double unsureMargin(const BFBPoint *L, int eye)
+{
+    const BFBPoint spread = L[SFB_EYE_SPREAD_ENTRY];
+    const double share = (eye == 0 ? spread.x : spread.y) / 1024.0;
+    return std::clamp(kUnsureGain * (share - kSureSpread), 0.0, kMostUnsureMargin);
+}
+
 } // namespace
 
 bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2])
@@ -292,13 +312,18 @@ class LidGeometry
         m_offsetAbove = std::max(0.0, above);
     }
 
-    // How far out from the outline the band starts at (x, y), in eye widths.
+    // Within this share of the eye's width from the outline nothing is made
+    // up, the band itself staying where it lies: an outline the kit is
+    // unsure of keeps only the band's outer part.
+    void keepOff(double share) { m_keepOff = std::max(0.0, share); }
+
+    // How far out from the outline the make-up starts at (x, y), in eye widths.
     double offset(double x, double y) const
     {
         if (m_width <= 0)
             return 0;
         const double up = upShare(x, y);
-        return ((1 - up) * m_offsetBelow + up * m_offsetAbove) / m_width;
+        return std::max(((1 - up) * m_offsetBelow + up * m_offsetAbove) / m_width, m_keepOff);
     }
 
     // How far (x, y) counts as over the eye, 0..1: whole on the upper lid's
@@ -400,6 +425,7 @@ class LidGeometry
     double m_x[kMostOutline], m_y[kMostOutline];
     double m_ex[kMostOutline], m_ey[kMostOutline], m_invLength[kMostOutline], m_slope[kMostOutline];
     double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1, m_offsetBelow = 0, m_offsetAbove = 0;
+    double m_keepOff = 0;
 };
 
 // The lid's own skin round an eye, from the ring a little way out from the
@@ -723,6 +749,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     double below = 0, above = 0;
     blurMargins(eyeWidth, spread, &below, &above);
     geometry.layOut(grown * below * eyeWidth, grown * above * eyeWidth);
+    geometry.keepOff(unsureMargin(L, eye));
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -770,7 +797,9 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     const SFBImage &img = core->image;
     const BFBRect full{box.x * k, box.y * k, box.width * k, box.height * k};
     BFBPoint contour[kMostOutline];
-    const int32_t n = outlineOf(L, eyeNearest(L, full), contour);
+    const int eye = eyeNearest(L, full);
+    const int32_t n = outlineOf(L, eye, contour);
+    const double margin = unsureMargin(L, eye);
     const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
@@ -794,20 +823,21 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
             // The mask cell's middle pixel in the image.
             const int32_t px = std::min(x * k + k / 2, img.width - 1),
                           py = std::min(y * k + k / 2, img.height - 1);
-            if (geometry.beyond(px, py) < 0) {
+            const double beyond = geometry.beyond(px, py) - margin;
+            if (beyond < 0) {
                 row[x] = 0;
                 continue;
             }
             int Y = 0, cb = 0, cr = 0;
             yuv.read(px, py, Y, cb, cr);
-            row[x] = uint8_t((row[x] * skin.share(px, py, Y, geometry.beyond(px, py)) + 128) >> 8);
+            row[x] = uint8_t((row[x] * skin.share(px, py, Y, beyond) + 128) >> 8);
         }
     }
     if (!opening || (yuv.hShift == 0 && yuv.vShift == 0))
         return;
     for (int32_t y = within.y; y < within.y + within.height; ++y)
         for (int32_t x = within.x; x < within.x + within.width; ++x)
-            if (geometry.beyond(x, y) < 0) {
+            if (geometry.beyond(x, y) < margin) {
                 uint8_t *cb = yuv.cbRow(y) + yuv.cbByte(x), *cr = yuv.crRow(y) + yuv.crByte(x);
                 opening->push_back({cb, *cb});
                 opening->push_back({cr, *cr});

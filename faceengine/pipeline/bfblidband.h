@@ -49,6 +49,9 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // the lid's skin) is feathered outward, so its edge toward the eye is soft.
 // On a soft photo the line keeps off the contour under the eye, and all round
 // a small eye, by about as much as the photo's edges are wider than sharp ones.
+// Round an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY)
+// nothing is made up within as far of the contour as the opening may lie off
+// it; the band beyond is laid as it lies.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
                              const BFBLashLine &line, const BFBEyeRecord *found = nullptr);
@@ -89,7 +92,8 @@ struct BFBColourByte {
 // Eyeshadow's mask (of the image reduced by k, the layer drawn within `box` of
 // it) kept off the eye's opening and off what does not look like the lid's
 // skin (the white, the iris): the eye is the one of the landmarks L nearest
-// the box, opened out to the lids `found` (or null) as the lash line is.
+// the box, opened out to the lids `found` (or null) as the lash line is, and
+// kept off it as far as the lash line is where the face kit was unsure of it.
 // `opening`, when given, gets the colour bytes of the pixels inside the
 // opening as they are, to be put back once the layer is laid: a colour
 // sample is shared by neighbouring pixels and takes the mask's weight at

@@ -201,7 +201,8 @@ void moveFace(VEK_FACE &f, int dx, int dy)
 // nose stay where the face was analysed. A face retouched at another size or
 // on a region of the image needs the whole block there too: each set point
 // scaled from the analysed image's side to `side` (as the face's box) and
-// moved by (-dx, -dy), the class entry after the points kept.
+// moved by (-dx, -dy), the class entry after the points and the eyes' spread
+// (a share of the eye's width) kept.
 std::vector<BFBPoint> analysisIn(const SFBFaceRecord &r, int side, int analysisSide, int dx, int dy)
 {
     std::vector<BFBPoint> out;
@@ -210,7 +211,7 @@ std::vector<BFBPoint> analysisIn(const SFBFaceRecord &r, int side, int analysisS
     out.assign(r.analysis, r.analysis + r.landmarkCount + 1);
     for (uint32_t k = 0; k < r.landmarkCount; ++k) {
         BFBPoint &p = out[k];
-        if (p.x != 0 || p.y != 0)
+        if ((p.x != 0 || p.y != 0) && k != uint32_t(SFB_EYE_SPREAD_ENTRY))
             p = {int32_t(int64_t(p.x) * side / analysisSide) - dx,
                  int32_t(int64_t(p.y) * side / analysisSide) - dy};
     }

@@ -106,6 +106,7 @@ const FKDetectorOps detectorOps = {detectorDestroy, detectorDetect, detectorNext
 struct Landmarks : FKLandmarks {
     std::vector<FKLandmarkFace> faces;
     std::vector<facekit::SlotPoints> points;
+    std::vector<std::array<int32_t, 2>> eyeSpreads;
     std::vector<bool> found;
 };
 
@@ -139,10 +140,12 @@ int landmarksRun(FKLandmarks *l, const FKImage *grey)
         if (!facekit::greyFromKitImage(*grey, image))
             return FK_UNSUPPORTED_FORMAT;
         self->points.assign(self->faces.size(), facekit::SlotPoints{});
+        self->eyeSpreads.assign(self->faces.size(), {});
         self->found.assign(self->faces.size(), false);
         try {
             for (size_t i = 0; i < self->faces.size(); ++i)
-                self->found[i] = facekit::faceShape(image, self->faces[i], self->points[i]);
+                self->found[i] =
+                    facekit::faceShape(image, self->faces[i], self->points[i], &self->eyeSpreads[i]);
         } catch (const std::runtime_error &) {
             return FK_RUN_FAILED; // the model is missing; logged where it was read
         }
@@ -167,8 +170,25 @@ int landmarksFetch(FKLandmarks *l, int32_t index, const FKPoint **points, int32_
     return FK_OK;
 }
 
-const FKLandmarksInstanceOps landmarksOps = {landmarksDestroy, landmarksAdd, landmarksCount, nullptr,
-                                             nullptr,          landmarksRun, landmarksFetch};
+int landmarksEyeSpread(FKLandmarks *l, int32_t index, int32_t spread[2])
+{
+    if (!l || !spread)
+        return FK_INVALID_ARGUMENT;
+    auto *self = static_cast<Landmarks *>(l);
+    if (index < 0 || size_t(index) >= self->found.size())
+        return FK_INVALID_ARGUMENT;
+    if (!self->found[size_t(index)]) {
+        spread[0] = spread[1] = 0;
+        return FK_NOTHING_FOUND;
+    }
+    spread[0] = self->eyeSpreads[size_t(index)][0];
+    spread[1] = self->eyeSpreads[size_t(index)][1];
+    return FK_OK;
+}
+
+const FKLandmarksInstanceOps landmarksOps = {landmarksDestroy,   landmarksAdd, landmarksCount,
+                                             landmarksEyeSpread, nullptr,      landmarksRun,
+                                             landmarksFetch};
 
 const char *kitVersion()
 {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include <dlib/image_transforms/interpolation.h>
 
@@ -41,28 +41,63 @@ constexpr double kRollStep = 45;
 // instead ran to the edge of its search on these blurred eyes (eyes 0.08).
 constexpr double kBoxNudge = 0.03;
 
-// The mean of `found` and of the shapes placed in `where` moved by the nudge
-// left, right, up and down.
-LandmarkModel::Shape averagedOverNearbyBoxes(const LandmarkModel &model, const GreyImage &image,
-                                             const dlib::drectangle &where, const LandmarkModel::Shape &found)
+// The shapes placed in `where` moved by the nudge left, right, up and down.
+std::array<LandmarkModel::Shape, 4> nearbyPlacings(const LandmarkModel &model, const GreyImage &image,
+                                                   const dlib::drectangle &where)
 {
     const dlib::rectangle box(std::lround(where.left()), std::lround(where.top()), std::lround(where.right()),
                               std::lround(where.bottom()));
     const long j = std::max(1L, long(kBoxNudge * double(box.width())));
     const long nudges[4][2] = {{-j, 0}, {j, 0}, {0, -j}, {0, j}};
+    std::array<LandmarkModel::Shape, 4> shapes;
+    for (size_t k = 0; k < shapes.size(); ++k)
+        shapes[k] = model(image, dlib::translate_rect(box, nudges[k][0], nudges[k][1]));
+    return shapes;
+}
+
+// The mean of `found` and of the nearby placings.
+LandmarkModel::Shape meanShape(const LandmarkModel::Shape &found,
+                               const std::array<LandmarkModel::Shape, 4> &nearby)
+{
     std::array<dlib::dpoint, 68> sum;
     for (size_t i = 0; i < 68; ++i)
         sum[i] = dlib::dpoint(found[i]);
-    for (const auto &n : nudges) {
-        const LandmarkModel::Shape s = model(image, dlib::translate_rect(box, n[0], n[1]));
+    for (const LandmarkModel::Shape &s : nearby)
         for (size_t i = 0; i < 68; ++i)
             sum[i] += dlib::dpoint(s[i]);
-    }
-    const double shapes = double(std::size(nudges) + 1);
+    const double shapes = double(nearby.size() + 1);
     LandmarkModel::Shape mean;
     for (size_t i = 0; i < 68; ++i)
         mean[i] = dlib::point(std::lround(sum[i].x() / shapes), std::lround(sum[i].y() / shapes));
     return mean;
+}
+
+// Where the model cannot see an eye (a small, blurred, shaded or half-shut
+// one) it places an average open eye, and each placing puts it somewhere
+// else: how far the placings' contours of each eye (model points 36..41 and
+// 42..47) lie from their mean, as a root mean square over the six points,
+// in 1/1024 of the eye's width. On dlib's marked faces this grows with how
+// far the eye's contour lies off the marked one.
+std::array<int32_t, 2> eyeSpreads(const std::vector<LandmarkModel::Shape> &placings)
+{
+    std::array<int32_t, 2> out{};
+    if (placings.empty())
+        return out;
+    for (size_t eye = 0; eye < 2; ++eye) {
+        const size_t first = 36 + 6 * eye;
+        dlib::dpoint mean[6];
+        for (const LandmarkModel::Shape &s : placings)
+            for (size_t k = 0; k < 6; ++k)
+                mean[k] += dlib::dpoint(s[first + k]) / double(placings.size());
+        double sum2 = 0;
+        for (const LandmarkModel::Shape &s : placings)
+            for (size_t k = 0; k < 6; ++k)
+                sum2 += (dlib::dpoint(s[first + k]) - mean[k]).length_squared();
+        const double width = (mean[3] - mean[0]).length();
+        const double rms = std::sqrt(sum2 / double(6 * placings.size()));
+        out[eye] = width > 0 ? int32_t(std::lround(std::min(rms / width, 16.0) * 1024)) : 0;
+    }
+    return out;
 }
 } // namespace
 
@@ -85,7 +120,8 @@ double rollFromEyesAndMouth(const FKLandmarkFace &f)
     return roll;
 }
 
-bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &out)
+bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &out,
+               std::array<int32_t, 2> *spreads)
 {
     const LandmarkModel *model = landmarkModel();
     if (!model)
@@ -112,6 +148,7 @@ bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &ou
                                  std::lround((padX + face.width) * zoom) - 1,
                                  std::lround((padY + face.height) * zoom) - 1);
     LandmarkModel::Shape shape = (*model)(upright, framed);
+    std::vector<LandmarkModel::Shape> placings{shape};
     // The detector's boxes come in the steps of its image pyramid, up to a
     // fifth larger than the face they frame, and a face framed loosely gets
     // its inner lips and eyes placed toward the model's average face (a mouth
@@ -122,9 +159,15 @@ bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &ou
     const dlib::rectangle refit(std::lround(typical.left()), std::lround(typical.top()),
                                 std::lround(typical.right()), std::lround(typical.bottom()));
     if (refit.width() * 2 > framed.width() && refit.width() < framed.width() * 2 &&
-        refit.height() * 2 > framed.height() && refit.height() < framed.height() * 2)
+        refit.height() * 2 > framed.height() && refit.height() < framed.height() * 2) {
         shape = (*model)(upright, refit);
-    shape = averagedOverNearbyBoxes(*model, upright, model->typicalBox(shape, framed), shape);
+        placings.push_back(shape);
+    }
+    const auto nearby = nearbyPlacings(*model, upright, model->typicalBox(shape, framed));
+    placings.insert(placings.end(), nearby.begin(), nearby.end());
+    if (spreads)
+        *spreads = eyeSpreads(placings);
+    shape = meanShape(shape, nearby);
 
     const dlib::point_transform_affine back = dlib::inv(dlib::get_mapping_to_chip(chip));
     std::array<FKPoint, 68> points;

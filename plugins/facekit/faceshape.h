@@ -4,6 +4,9 @@
 // on it and placed again in the box its points call for, and the points
 // mapped back to the image.
 
+#include <array>
+#include <cstdint>
+
 #include "plugins/facekit/greyimage.h"
 #include "plugins/facekit/landmarkslots.h"
 
@@ -16,6 +19,9 @@ double rollFromEyesAndMouth(const FKLandmarkFace &face);
 
 // The 62 slot points of the face; false when the box is empty or leaves the
 // image entirely. Throws std::runtime_error when the model is missing.
-bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &out);
+// `spreads`, when given, gets how far the model's placings of the first eye
+// (on the image's left) and the second scatter, in 1/1024 of the eye's width.
+bool faceShape(const GreyImage &grey, const FKLandmarkFace &face, SlotPoints &out,
+               std::array<int32_t, 2> *spreads = nullptr);
 
 } // namespace facekit

@@ -26,8 +26,10 @@ class ScriptedKit
     struct Answer {
         int code = 0;
         std::vector<FKPoint> points;
+        int32_t eyeSpread[2] = {0, 0}; // how unsure the module is of each eye (1/1024 of its width)
     };
     int landmarksCreateCode = 0, addCode = 0, runCode = 0;
+    bool tellsEyeSpread = false; // whether the module has the optional eye spread operation
     std::vector<Answer> answers;
     std::vector<FKLandmarkFace> added;
     FKImage seenLandmarkImage{};
@@ -149,8 +151,10 @@ class ScriptedKit
             return k.landmarksCreateCode;
         static const FKLandmarksInstanceOps ops = {landmarksDestroy, addFace, count, nullptr,
                                                    nullptr,          run,     fetch};
+        static const FKLandmarksInstanceOps withSpread = {landmarksDestroy, addFace, count, eyeSpread,
+                                                          nullptr,          run,     fetch};
         auto *l = new Landmarks;
-        l->ops = &ops;
+        l->ops = k.tellsEyeSpread ? &withSpread : &ops;
         *out = l;
         k.added.clear();
         ++k.landmarksCreated;
@@ -183,6 +187,16 @@ class ScriptedKit
         *points = a.points.data();
         *n = int32_t(a.points.size());
         return a.code;
+    }
+
+    static int eyeSpread(FKLandmarks *, int32_t index, int32_t spread[2])
+    {
+        ScriptedKit &k = *s_current;
+        if (index < 0 || size_t(index) >= k.answers.size())
+            return 97;
+        spread[0] = k.answers[size_t(index)].eyeSpread[0];
+        spread[1] = k.answers[size_t(index)].eyeSpread[1];
+        return k.answers[size_t(index)].code;
     }
 
     static const FKClassifier *classifierEntry()

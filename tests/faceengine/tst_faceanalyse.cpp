@@ -79,6 +79,8 @@ class TestFaceAnalyse : public QObject
     void landmarkCodesMapAndReleaseBlocks_data();
     void landmarkCodesMapAndReleaseBlocks();
     void largePhotosScaleToTheWorkingCopyAndBack();
+    void theKitsDoubtAboutEachEyeIsKeptAsAShare_data();
+    void theKitsDoubtAboutEachEyeIsKeptAsAShare();
     void facesWithoutValidEyesGetNoBlocksButReachTheModules();
     void secondCallReusesTheBlocks();
     void classifierFailuresAreReturned_data();
@@ -188,6 +190,42 @@ void TestFaceAnalyse::largePhotosScaleToTheWorkingCopyAndBack()
     QCOMPARE(faces[0].analysis[0].x, 100);
     QCOMPARE(faces[0].analysis[1].y, 2 * 52);
     QCOMPARE(faces[0].landmarks[15].x, 2 * 65);
+    e.release(faces, 1);
+}
+
+// How unsure the kit is of each eye is a share of the eye's width: it reaches
+// its entry of the analysis block as the kit tells it, not rescaled with the
+// points from the kit's working copy, and stays out of the editable array; a
+// kit that does not tell leaves it 0 (not known), also where a block kept
+// from an earlier analysis held a value.
+void TestFaceAnalyse::theKitsDoubtAboutEachEyeIsKeptAsAShare_data()
+{
+    QTest::addColumn<bool>("tells");
+    QTest::newRow("a kit that tells") << true;
+    QTest::newRow("a kit that does not") << false;
+}
+
+void TestFaceAnalyse::theKitsDoubtAboutEachEyeIsKeptAsAShare()
+{
+    QFETCH(bool, tells);
+    ScriptedKit kit;
+    kit.tellsEyeSpread = tells;
+    kit.answers = {pointsFrom(50)};
+    kit.answers[0].eyeSpread[0] = 150;
+    kit.answers[0].eyeSpread[1] = 40;
+    Engine e;
+    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 2560, 1280);
+    SFBFaceRecord faces[1] = {faceAt(1, 400, 200, 600)};
+    QCOMPARE(e.analyse(img.image, faces, 1), SFB_OK);
+    QCOMPARE(faces[0].analysis[0].x, 100); // the points come back times 2
+    const BFBPoint told = tells ? BFBPoint{150, 40} : BFBPoint{0, 0};
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].x, told.x);
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].y, told.y);
+    QCOMPARE(faces[0].landmarks[SFB_EYE_SPREAD_ENTRY].x, 0);
+    faces[0].analysis[SFB_EYE_SPREAD_ENTRY] = {7, 7};
+    QCOMPARE(e.analyse(img.image, faces, 1), SFB_OK);
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].x, told.x);
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].y, told.y);
     e.release(faces, 1);
 }
 

@@ -273,7 +273,8 @@ class FaceListTest : public QObject
 
     // Read back into a fresh engine: the same reference size gives the faces as
     // saved, twice the size doubles places, sizes and points (not the class
-    // entry, angle, score or count); the analysis replaces the engine's own
+    // entry, the eyes' spread, a share of the eye's width, the angle, score or
+    // count); the analysis replaces the engine's own
     // entries with its arrays; the usage words are ORed in.
     void importRestoresAndRescales_data()
     {
@@ -314,7 +315,7 @@ class FaceListTest : public QObject
         for (int i = 0; i < SFB_LANDMARK_COUNT; ++i) {
             QCOMPARE(f.landmarks[i].x, (10 + i) * factor);
             QCOMPARE(f.landmarks[i].y, (20 + 2 * i) * factor);
-            QCOMPARE(f.analysis[i].y, (20 + 2 * i) * factor);
+            QCOMPARE(f.analysis[i].y, (20 + 2 * i) * (i == SFB_EYE_SPREAD_ENTRY ? 1 : factor));
         }
         QCOMPARE(SFB_GetFaceClassValue(to.e, &f), 7);
         QVERIFY(!faces[1].landmarks && !faces[1].analysis);

@@ -164,6 +164,10 @@ struct Scene {
     // landmarks' lower lids this many pixels over the drawn ones.
     int enlarged = 1, lowerLift = 0;
     bool shadedWhite = false; // the white in shade, nearly the lid's colour
+    // The landmarks' eyes this many pixels over the drawn ones (under them
+    // when negative), and how unsure the face kit said it was of them (its
+    // placings' scatter, in 1/1024 of the eye's width).
+    int lift = 0, unsure = 0;
 };
 
 // Runs `feature` at `level` on the rig's faces.
@@ -213,6 +217,9 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
         given[size_t(i)].y += shrink;
     for (int i : {13, 14, 22, 23})
         given[size_t(i)].y -= shrink + scene.lowerLift;
+    for (int i = 12; i <= 23; ++i)
+        given[size_t(i)].y -= scene.lift;
+    given[SFB_EYE_SPREAD_ENTRY] = {scene.unsure, scene.unsure};
     std::copy(given.begin(), given.end(), rig.landmarks.back().begin());
     Made m;
     std::vector<int> cb, cr;
@@ -553,6 +560,62 @@ class LidBandTest : public QObject
         QCOMPARE(changed, 0);
         QVERIFY(lid >= 30);
         QVERIFY(under >= 5);
+    }
+
+    // Where the face kit is unsure of an eye (a soft, shaded eye enlarged from
+    // a small face), it lays an average open eye a fifth of the eye's width
+    // or more off the opening, with nothing in the photo clear enough to
+    // tell: the make-up keeps off that outline by as much as the kit's doubt
+    // says the opening may lie off it, so the opening's core keeps its
+    // pixels at every level; at the top of the slider the make-up still
+    // shows farther out (in the middle of it little is left: the strokes lie
+    // on the rim).
+    void anEyeTheKitIsUnsureOfKeepsItsCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("lift");
+        const char *names[] = {"mascara", "eyeliner", "eyeshadow"};
+        for (int feature : {Mascara, Eyeliner, Eyeshadow})
+            for (int level : {127, 255})
+                for (int lift : {16, -16})
+                    QTest::addRow("%s at %d, outline %s the eye", names[feature], level,
+                                  lift > 0 ? "over" : "under")
+                        << feature << level << lift;
+    }
+    void anEyeTheKitIsUnsureOfKeepsItsCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, level);
+        QFETCH(int, lift);
+        Scene scene;
+        scene.blur = 3;
+        scene.enlarged = 4;
+        scene.shadedWhite = true;
+        scene.lift = lift;
+        scene.unsure = 123; // 0.12 of the eye's width
+        const Made m = apply(Feature(feature), level, 0, true, scene);
+        const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
+        int changed = 0, core = 0, around = 0;
+        for (int eye = 0; eye < 2; ++eye) {
+            const QPolygonF drawn = ::opening(L, eye), shrunk = coreOf(drawn);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const bool moved = std::abs(m.dY(x, y)) >= 3 ||
+                                       (feature == Eyeshadow && m.recoloured[size_t(y * kW + x)]);
+                    if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                        ++core;
+                        changed += moved;
+                    } else if (!drawn.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                        around += moved;
+                    }
+                }
+        }
+        qInfo("%d of the cores' %d pixels changed; %d pixels round the eyes", changed, core, around);
+        QVERIFY(core > 1000);
+        QCOMPARE(changed, 0);
+        if (level == 255)
+            QVERIFY(around >= 4000);
     }
 
     // A small eye enlarged from a group photo is a few pixels high, and its

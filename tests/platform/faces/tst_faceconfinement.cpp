@@ -184,7 +184,8 @@ class TestFaceConfinement : public QObject
     {
         // Analysed at 100 x 50, retouched at 200 x 100 on the face's region: every
         // landmark the engine reads (the jaw, brows and nose too, not only the
-        // eyes and mouth of the editable copy) is scaled and moved with the box.
+        // eyes and mouth of the editable copy) is scaled and moved with the box;
+        // how unsure the kit was of the eyes, a share of their width, is not.
         SFBFaceRecord box{};
         box.x = 30;
         box.y = 10;
@@ -200,6 +201,7 @@ class TestFaceConfinement : public QObject
         for (size_t k = 0; k < points.size(); ++k)
             points[k] = {int32_t(31 + k % 28), int32_t(12 + k / 3)};
         placeSlots(state.faces[0], points);
+        state.faces[0].analysis[SFB_EYE_SPREAD_ENTRY] = {150, 40};
         const std::vector<FaceRegion> regions = FaceRetouching::faceRegions(state, 200, 100);
         QCOMPARE(int(regions.size()), 1);
         const QRect &a = regions[0].area;
@@ -216,6 +218,8 @@ class TestFaceConfinement : public QObject
                 const QPoint expected(2 * points[k].x - a.x(), 2 * points[k].y - a.y());
                 QCOMPARE(QPoint(call.analyses[0][k].x, call.analyses[0][k].y), expected);
             }
+            const BFBPoint spread = call.analyses[0][SFB_EYE_SPREAD_ENTRY];
+            QCOMPARE(QPoint(spread.x, spread.y), QPoint(150, 40));
         }
         // The face list itself keeps the analysed image's coordinates.
         QCOMPARE(state.faces[0].analysis[0].x, points[0].x);
