@@ -22,6 +22,7 @@
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/pipeline/bfbteethedge.h"
+#include "faceengine/pipeline/bfbteethlight.h"
 #include "faceengine/pipeline/bfbteethregion.h"
 #include "faceengine/util/bfbmath.h"
 #include "faceengine/util/bfbtables.h"
@@ -245,10 +246,12 @@ int32_t typicalTeethLuma(const SFBImage *image, const Canvas &canvas, const SFBI
 
 } // namespace
 
-void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
+void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
 {
     if (typical <= 0 || typical > 255)
         return;
+    // The mouth's light against its face's: under 1 in shade.
+    const double light = faceLight > typical ? double(typical) / faceLight : 1.0;
     // The curve lifts mid-tones most: a typical tooth darker than that peak
     // would hand its smaller lift to the dim side teeth while the bright
     // front ones took the peak's, so everything under the peak takes it.
@@ -256,12 +259,15 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
     for (int32_t v = typical; v < 256; ++v)
         if (lut[v] - v > lut[top] - top)
             top = v;
-    const int32_t lift = lut[top] - top;
+    const double lift = (lut[top] - top) * light;
     for (int32_t v = 0; v < top; ++v) {
         const double t =
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
         lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
     }
+    // The levels from the peak up keep their own lift, in the same shade.
+    for (int32_t v = top; v < 256 && light < 1.0; ++v)
+        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround((lut[v] - v) * light)), 0, 255));
 }
 
 namespace
@@ -342,11 +348,12 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &soft, const SFBImage &hel
 // The marked canvas softened by four box blurs of radius R and the curves
 // applied through it (applyAlongEdges); every tooth's luma lifted as the
 // typical tooth's is (BFB_EvenTeethLift).
-SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves)
+SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves,
+                         int32_t faceLight)
 {
     Tables t = curves;
     const int32_t typical = typicalTeethLuma(&core->image, canvas, held);
-    BFB_EvenTeethLift(t.y, typical);
+    BFB_EvenTeethLift(t.y, typical, faceLight);
     SFBResult r = SFB_OK;
     for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
         r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
@@ -552,7 +559,7 @@ class LandmarkTeeth
 // left as they were): the landmarks' teeth marked on a canvas reduced by b,
 // then softened and applied as the traced mark is. 97 without usable points or
 // without a tooth-coloured pixel.
-SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
+SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t, int32_t faceLight)
 {
     SFBImage *image = &core->image;
     LandmarkTeeth teeth;
@@ -581,7 +588,7 @@ SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &
         std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
         if (teeth.mark(canvas, held, Ws, Hs)) {
             teeth.grow(canvas, held, Ws, Hs);
-            r = softenAndApply(core, canvas, held, R, t);
+            r = softenAndApply(core, canvas, held, R, t, faceLight);
         } else {
             r = SFB_NOTHING_TO_DO;
         }
@@ -603,10 +610,11 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     BFB_MakeCoreFace(&e.face, &f, sx, sy);
     if (!BFB_CheckRect(&f.rect, &f.leftEyeBox, &f.rightEyeBox, Ws, Hs))
         return SFB_INVALID_ARGUMENT;
+    const int32_t faceLight = BFB_FaceLight(image, f.rect);
     const BFBLipTrace *trace = d ? &d->lipTrace : nullptr;
     if (!trace || trace->contourValid != 1 || !trace->limits[0] || !trace->limits[1] || !trace->limits[2] ||
         trace->columnStart >= trace->columnEnd)
-        return whitenByLandmarks(core, e, t);
+        return whitenByLandmarks(core, e, t, faceLight);
     auto empty = [](const BFBRect &r) { return r.width == 0 || r.height == 0; };
     if (!e.active || empty(f.leftEyeBox) || empty(f.rightEyeBox))
         return SFB_INVALID_ARGUMENT;
@@ -688,7 +696,7 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     }
     al->ops->free(al, turned);
     if (r == SFB_OK)
-        r = softenAndApply(core, canvas, held, R, t);
+        r = softenAndApply(core, canvas, held, R, t, faceLight);
     BFB_FreeImage(al, &canvas.image);
     BFB_FreeImage(al, &held);
     return r;

@@ -245,6 +245,39 @@ ColumnLifts columnLiftsOf(const std::array<double, 6> &dims, const std::array<do
     return out;
 }
 
+// The median luma lift (engine levels) over the synthetic open mouth's teeth,
+// each taken down to `dim` of its light with the face lit as before, whitened
+// at `level` from the landmarks' inner lips; the teeth's typical luma before
+// into `typical`. -1 when the step fails.
+double teethLumaLift(double dim, int level, int &typical)
+{
+    const SyntheticPortrait p = portrait(0, true);
+    const int w = p.width(), h = p.height();
+    const std::vector<uint8_t> &teeth = p.masks().teeth;
+    std::vector<uint8_t> rgb = p.rgb();
+    for (size_t i = 0; i < teeth.size(); ++i)
+        if (teeth[i])
+            for (size_t c = 0; c < 3; ++c)
+                rgb[i * 3 + c] = uint8_t(std::lround(rgb[i * 3 + c] * dim));
+    PortraitRig r(p, rgb);
+    giveInnerLips(r, p);
+    const std::vector<uint8_t> before = r.rig.img.lumaPlane();
+    r.rig.core()->teethLevel = level;
+    if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
+        return -1;
+    std::vector<int> lifts, lumas;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (teeth[size_t(y * w + x)]) {
+                lifts.push_back(r.rig.img.luma(x, y) - before[size_t(y * w + x)]);
+                lumas.push_back(before[size_t(y * w + x)]);
+            }
+    std::sort(lifts.begin(), lifts.end());
+    std::sort(lumas.begin(), lumas.end());
+    typical = lumas[lumas.size() / 2];
+    return lifts[lifts.size() / 2];
+}
+
 } // namespace
 
 class FaceTeethTest : public QObject
@@ -916,6 +949,25 @@ class FaceTeethTest : public QObject
             QVERIFY(std::abs(c.lift[size_t(k)] - lit) <= 0.2 * lit);
         QVERIFY(c.gaps > 20);
         QVERIFY(c.gap <= 0.25 * lit);
+    }
+
+    // A mouth in the shade of its face (the teeth at `dim` of their light,
+    // the face lit as before) whitened at the top of the slider: its lift
+    // follows its light, so a dim mouth is not turned into a block brighter
+    // than the face round it, where every mouth under the curve's peak took
+    // the peak's lift whatever its light. A mouth lit as its face is keeps
+    // the curve's own lift; one in shade still gets a clear lift.
+    void aMouthInShadeIsLiftedByItsOwnLight()
+    {
+        int lit = 0, brighter = 0, dimmer = 0;
+        const double full = teethLumaLift(1.0, 255, lit);
+        const double light = teethLumaLift(0.8, 255, brighter), shade = teethLumaLift(0.6, 255, dimmer);
+        qInfo("luma lifts: teeth at %d %+.0f, in shade at %d %+.0f and at %d %+.0f", lit, full, brighter,
+              light, dimmer, shade);
+        QVERIFY(std::abs(full - (BFB_TeethCurveY[lit] - lit)) <= 2);
+        QVERIFY(shade >= 15);
+        // The light's share of the lift: 0.6 against 0.8 of it.
+        QVERIFY(light >= 1.2 * shade);
     }
 
     // The width over which a photo passes from its teeth to the lips: a
