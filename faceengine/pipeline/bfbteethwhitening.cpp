@@ -5,7 +5,8 @@
 // to them, softened by four box blurs, stretched to 0..255, faded out past the
 // teeth over the photo's own edge width and used as the weight with which the
 // mouth's Y, Cb and Cr move toward three whitening curves blended by the level
-// (the luma's even across the teeth).
+// (the luma's even across the teeth and sized to the mouth's light against its
+// face's).
 
 #include <algorithm>
 #include <cmath>
