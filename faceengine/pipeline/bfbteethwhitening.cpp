@@ -2,11 +2,11 @@
 // mouth search factor, the open part of the mouth found between the lips
 // traced for the face, and that mark turned back, joined by the teeth between
 // the landmarks' inner lips and grown into the lighter-than-lips pixels next
-// to them, softened by four box blurs, stretched to 0..255, faded out past the
-// teeth over the photo's own edge width and used as the weight with which the
-// mouth's Y, Cb and Cr move toward three whitening curves blended by the level
-// (the luma's even across the teeth and sized to the mouth's light against its
-// face's).
+// to them and along their row, softened by four box blurs, stretched to
+// 0..255, faded out past the teeth over the photo's own edge width and used as
+// the weight with which the mouth's Y, Cb and Cr move toward three whitening
+// curves blended by the level (the luma's even across the teeth and sized to
+// the mouth's light against its face's).
 
 #include <algorithm>
 #include <cmath>
@@ -438,6 +438,9 @@ class LandmarkTeeth
         const int32_t b = canvas.b;
         int32_t marked = 0;
         std::vector<int32_t> ratios;
+        std::vector<uint8_t> lumas;
+        // Each canvas column's highest and lowest tooth found (image rows).
+        std::vector<std::pair<int32_t, int32_t>> spans(size_t(canvas.image.width), {Hs, -1});
         for (int32_t j = std::max(0, y0 / b - canvas.oy);
              j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
             for (int32_t i = std::max(0, x0 / b - canvas.ox);
@@ -450,12 +453,17 @@ class LandmarkTeeth
                     int Y = 0, cb = 0, cr = 0;
                     m_yuv.read(x, y, Y, cb, cr);
                     ratios.push_back(redRatio(Y, cr));
+                    lumas.push_back(uint8_t(Y));
+                    spans[size_t(i)] = {std::min(spans[size_t(i)].first, y),
+                                        std::max(spans[size_t(i)].second, y)};
                 }
             }
         if (!ratios.empty()) {
             std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
             m_teethRatio = std::min<int32_t>(kMostTeethRatio, ratios[ratios.size() / 2]);
+            m_teethLuma = median(lumas);
         }
+        learnRow(spans, canvas);
         return marked;
     }
 
@@ -472,7 +480,9 @@ class LandmarkTeeth
     // them and carries part of their red: it is grown into where it has nine
     // tenths of their luma and up to three quarters of their red for it, or
     // more where the teeth found carry more (a pink light): up to halfway
-    // from the teeth's red to the lips'.
+    // from the teeth's red to the lips'. A dim side tooth as light and as red
+    // as the lips is grown into where it lies in the row of the teeth found
+    // (inTheRow).
     void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
     {
         const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
@@ -487,8 +497,9 @@ class LandmarkTeeth
                 const int32_t i = i0 + d.first, j = j0 + d.second;
                 if (i < 0 || j < 0 || i >= cw || j >= ch || held.planes[0].data[int64_t(j) * cw + i] == 2)
                     continue;
-                if (!lighterThanLips(std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
-                                     std::min(Hs - 1, (canvas.oy + j) * b + b / 2)))
+                const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                              y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+                if (!lighterThanLips(x, y) && !inTheRow(x, y))
                     continue;
                 markAt(canvas, held, i, j);
                 queue.push_back(j * cw + i);
@@ -499,6 +510,57 @@ class LandmarkTeeth
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the outer lips' box in the image
 
   private:
+    // The row the teeth found lie along, when they span a third of the mouth
+    // or more: the line through the middles of their columns (least squares)
+    // and half their columns' typical height round it. A few teeth glimpsed
+    // in a mouth barely open make no row.
+    void learnRow(const std::vector<std::pair<int32_t, int32_t>> &spans, const Canvas &canvas)
+    {
+        m_row = false;
+        const int32_t b = canvas.b;
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        int32_t left = x1, right = x0;
+        std::vector<int32_t> heights;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].second < spans[i].first)
+                continue;
+            const int32_t x = (canvas.ox + int32_t(i)) * b + b / 2;
+            const double y = (spans[i].first + spans[i].second) / 2.0;
+            n += 1, sx += x, sy += y, sxx += double(x) * x, sxy += x * y;
+            left = std::min(left, x), right = std::max(right, x);
+            heights.push_back(spans[i].second - spans[i].first + b);
+        }
+        const double d = n * sxx - sx * sx;
+        if (n < 3 || d <= 0 || 3 * (right - left) < x1 - x0)
+            return;
+        m_rowSlope = (n * sxy - sx * sy) / d;
+        m_rowAt0 = (sy - m_rowSlope * sx) / n;
+        std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+        m_rowHalf = heights[heights.size() / 2] / 2.0;
+        m_row = true;
+    }
+    // Whether pixel (x, y) continues the row of teeth found: inside the inner
+    // lips, within the row, lighter than the dark gaps between teeth (two
+    // thirds of the teeth's typical luma), nine tenths as light as the lips
+    // at least and at most a little redder than they are for its luma. A dim
+    // side tooth of a soft mouth carries the lips' colour and light, so no
+    // colour rule tells it from them; lying in the row of the teeth between
+    // the inner lips, it is a tooth.
+    bool inTheRow(int32_t x, int32_t y) const
+    {
+        if (!m_row || x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y) ||
+            std::abs(y - (m_rowAt0 + m_rowSlope * x)) > m_rowHalf)
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return 3 * Y >= 2 * m_teethLuma && 10 * Y >= 9 * m_lipLuma && redRatio(Y, cr) <= kMostRowRatio;
+    }
+    // A pixel in the row up to an eighth redder than the lips for its luma is
+    // taken: the blur of a soft photo lends a side tooth their red.
+    static constexpr int32_t kMostRowRatio = 1152;
+    bool m_row = false;
+    double m_rowAt0 = 0, m_rowSlope = 0, m_rowHalf = 0; // the row's middle: y = at0 + slope x
+    int m_teethLuma = 0;                                // the teeth found's median luma
     bool lighterThanLips(int32_t x, int32_t y) const
     {
         if (x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y))

@@ -864,7 +864,9 @@ class FaceTeethTest : public QObject
     // `light` of their light with `pink` of the red's share: in a pink light
     // they carry much of the lips' red for their luma, and a side tooth as
     // light as the lips carrying more of it, still nearer the teeth's red
-    // than the lips', was left out by a fixed share of the lips' red.
+    // than the lips', was left out by a fixed share of the lips' red. In a
+    // dim mouth a side tooth as light and as red as the lips, which no colour
+    // rule tells from them, was left out too: it lies in the row of the teeth.
     void aToothInShadowIsLiftedAsTheLitOnes_data()
     {
         QTest::addColumn<int>("column");
@@ -892,6 +894,10 @@ class FaceTeethTest : public QObject
             << 0 << 0.7 << 0.55 << false << 0.8 << 0.6;
         QTest::newRow("the last tooth as light as the lips in a pink-lit mouth, untraced")
             << 5 << 0.7 << 0.55 << false << 0.8 << 0.6;
+        QTest::newRow("a side tooth as light and as red as the lips in a dim mouth, untraced")
+            << 1 << 0.8 << 0.46 << false << 0.7 << 1.0;
+        QTest::newRow("the last tooth as light and as red as the lips in a dim mouth, untraced")
+            << 5 << 0.8 << 0.46 << false << 0.7 << 1.0;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
