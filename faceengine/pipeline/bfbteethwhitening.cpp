@@ -510,16 +510,16 @@ class LandmarkTeeth
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the outer lips' box in the image
 
   private:
-    // The row the teeth found lie along, when they span a third of the mouth
-    // or more: the line through the middles of their columns (least squares)
-    // and half their columns' typical height round it. A few teeth glimpsed
-    // in a mouth barely open make no row.
+    // The row the teeth found lie along, when their columns cover a third of
+    // the mouth's width or more: the line through the middles of their
+    // columns (least squares) and half their columns' typical height round
+    // it. A few teeth glimpsed in a mouth barely open make no row, however
+    // far apart the stray pixels taken for teeth at the mouth's corners lie.
     void learnRow(const std::vector<std::pair<int32_t, int32_t>> &spans, const Canvas &canvas)
     {
         m_row = false;
         const int32_t b = canvas.b;
         double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        int32_t left = x1, right = x0;
         std::vector<int32_t> heights;
         for (size_t i = 0; i < spans.size(); ++i) {
             if (spans[i].second < spans[i].first)
@@ -527,11 +527,10 @@ class LandmarkTeeth
             const int32_t x = (canvas.ox + int32_t(i)) * b + b / 2;
             const double y = (spans[i].first + spans[i].second) / 2.0;
             n += 1, sx += x, sy += y, sxx += double(x) * x, sxy += x * y;
-            left = std::min(left, x), right = std::max(right, x);
             heights.push_back(spans[i].second - spans[i].first + b);
         }
         const double d = n * sxx - sx * sx;
-        if (n < 3 || d <= 0 || 3 * (right - left) < x1 - x0)
+        if (n < 3 || d <= 0 || 3 * n * b < x1 - x0)
             return;
         m_rowSlope = (n * sxy - sx * sy) / d;
         m_rowAt0 = (sy - m_rowSlope * sx) / n;

@@ -976,6 +976,61 @@ class FaceTeethTest : public QObject
         QVERIFY(light >= 1.2 * shade);
     }
 
+    // A mouth barely open, a few dim teeth glimpsed in the middle of it and
+    // the lips inside the inner lips' points on either side (the teeth and
+    // the dark gap there painted in the lips' colour): the glimpse makes no
+    // row of teeth to grow along, so the lips beside it stay as they were,
+    // where a row through it laid a white streak along the lips.
+    void aFewTeethGlimpsedMakeNoRow()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth, &opening = p.masks().opening;
+        int x0 = w, x1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (teeth[size_t(y * w + x)])
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+        const int middle = (x0 + x1) / 2, glimpse = (x1 - x0) / 10;
+        std::vector<uint8_t> rgb = p.rgb(), painted(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                if (!opening[i])
+                    continue;
+                if (teeth[i] && std::abs(x - middle) <= glimpse) {
+                    for (size_t c = 0; c < 3; ++c)
+                        rgb[i * 3 + c] = uint8_t(std::lround(rgb[i * 3 + c] * 0.6));
+                    continue;
+                }
+                const uint8_t lips[3] = {176, 70, 78};
+                std::copy(lips, lips + 3, rgb.begin() + ptrdiff_t(i * 3));
+                painted[i] = std::abs(x - middle) > 2 * glimpse;
+            }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        double lift = 0, most = 0;
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                if (!painted[i])
+                    continue;
+                double L0, b0, L1, b1;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+                lift += L1 - L0;
+                most = std::max(most, L1 - L0);
+                ++n;
+            }
+        QVERIFY(n > 100);
+        qInfo("the lips beside the glimpse: L* lift %+.2f on average, at most %+.1f", lift / n, most);
+        QVERIFY(most <= 1);
+    }
+
     // The width over which a photo passes from its teeth to the lips: a
     // straight edge between luma 60 and 180, softened over `ramp` pixels
     // (none: a step), with the teeth marked from its middle on.
