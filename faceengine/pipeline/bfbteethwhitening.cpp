@@ -405,7 +405,7 @@ class LandmarkTeeth
         x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
         if (x1 - x0 < 4 || y1 - y0 < 2)
             return false;
-        std::vector<uint8_t> lumas, reds;
+        std::vector<uint8_t> lumas, reds, blues;
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x)
                 if (inside(kOuter, 12, x, y) && !inside(kInner, 8, x, y)) {
@@ -413,11 +413,13 @@ class LandmarkTeeth
                     m_yuv.read(x, y, Y, cb, cr);
                     lumas.push_back(uint8_t(Y));
                     reds.push_back(uint8_t(cr));
+                    blues.push_back(uint8_t(cb));
                 }
         if (lumas.size() < 8)
             return false;
         m_lipLuma = median(lumas);
         m_lipRed = median(reds);
+        m_lipBlue = median(blues);
         return true;
     }
 
@@ -432,15 +434,20 @@ class LandmarkTeeth
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);
-    // how many were marked. Learns the teeth's red for their luma from them.
+    // how many were marked. Learns the teeth's red for their luma, their hue
+    // and their row from them. A pale gum passes the tooth test: a pixel hued
+    // as the lips are is marked only where it lies no higher than the teeth
+    // of the teeth's own hue in its column (or in their row beyond them).
     int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs)
     {
         const int32_t b = canvas.b;
-        int32_t marked = 0;
+        struct Found {
+            int32_t i, j, y;
+            int cb, cr;
+        };
+        std::vector<Found> found;
         std::vector<int32_t> ratios;
-        std::vector<uint8_t> lumas;
-        // Each canvas column's highest and lowest tooth found (image rows).
-        std::vector<std::pair<int32_t, int32_t>> spans(size_t(canvas.image.width), {Hs, -1});
+        std::vector<uint8_t> lumas, reds, blues;
         for (int32_t j = std::max(0, y0 / b - canvas.oy);
              j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
             for (int32_t i = std::max(0, x0 / b - canvas.ox);
@@ -448,30 +455,50 @@ class LandmarkTeeth
                 const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                               y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
                 if (at(x, y)) {
-                    markAt(canvas, held, i, j);
-                    ++marked;
                     int Y = 0, cb = 0, cr = 0;
                     m_yuv.read(x, y, Y, cb, cr);
                     ratios.push_back(redRatio(Y, cr));
                     lumas.push_back(uint8_t(Y));
-                    spans[size_t(i)] = {std::min(spans[size_t(i)].first, y),
-                                        std::max(spans[size_t(i)].second, y)};
+                    reds.push_back(uint8_t(cr));
+                    blues.push_back(uint8_t(cb));
+                    found.push_back({i, j, y, cb, cr});
                 }
             }
-        if (!ratios.empty()) {
-            std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
-            m_teethRatio = std::min<int32_t>(kMostTeethRatio, ratios[ratios.size() / 2]);
-            m_teethLuma = median(lumas);
-        }
-        learnRow(spans, canvas);
+        if (found.empty())
+            return 0;
+        std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
+        m_teethRatio = std::min<int32_t>(kMostTeethRatio, ratios[ratios.size() / 2]);
+        m_teethLuma = median(lumas);
+        m_teethRed = median(reds);
+        m_teethBlue = median(blues);
+        // Each canvas column's highest and lowest tooth of the teeth's own hue.
+        m_spans.assign(size_t(canvas.image.width), {Hs, -1});
+        m_spanOx = canvas.ox;
+        m_spanB = b;
+        for (const Found &f : found)
+            if (!lipHued(f.cb, f.cr)) {
+                auto &span = m_spans[size_t(f.i)];
+                span = {std::min(span.first, f.y), std::max(span.second, f.y)};
+            }
+        learnRow(m_spans, canvas);
+        int32_t marked = 0;
+        for (const Found &f : found)
+            if (!m_row || !lipHued(f.cb, f.cr) || inColumn((canvas.ox + f.i) * b + b / 2, f.y)) {
+                markAt(canvas, held, f.i, f.j);
+                ++marked;
+            }
         return marked;
     }
 
     // Grows the teeth marked on the canvas into the cells next to them, inside
     // the inner lips, lighter than the lips whatever their red: a side tooth
     // in warm light or softened into the lips carries their red, failed the
-    // tooth test and was left dull beside white front teeth. The dark gap,
-    // the gums and the lips themselves are no lighter than the lips. A tooth
+    // tooth test and was left dull beside white front teeth. The dark gap
+    // and the lips themselves are no lighter than the lips; a pale gum is,
+    // and is hued as the lips are: a pixel of the lips' hue is grown into only
+    // where it lies no higher than the teeth of the teeth's own hue in its
+    // column, or in their row where its column holds none (a side tooth in
+    // warm light). A tooth
     // in the shade of a mouth's corner may be darker than the lips and was
     // left dull: it is grown into too where it holds under half the lips' red
     // for its luma (light and shade scale both, so the lips in shade keep
@@ -557,6 +584,32 @@ class LandmarkTeeth
     // A pixel in the row up to an eighth redder than the lips for its luma is
     // taken: the blur of a soft photo lends a side tooth their red.
     static constexpr int32_t kMostRowRatio = 1152;
+    bool inBand(int32_t x, int32_t y) const { return std::abs(y - (m_rowAt0 + m_rowSlope * x)) <= m_rowHalf; }
+    // Whether a chroma's hue lies nearer the lips' than the teeth found's (a
+    // pale pink gum's; a neutral chroma has no hue).
+    bool lipHued(int cb, int cr) const
+    {
+        const double u = cb - 128, v = cr - 128, norm = std::hypot(u, v);
+        const double lu = m_lipBlue - 128, lv = m_lipRed - 128, tu = m_teethBlue - 128, tv = m_teethRed - 128;
+        const double lips = std::hypot(lu, lv), teeth = std::hypot(tu, tv);
+        if (norm < 4 || lips < 4 || teeth < 2)
+            return false;
+        return (u * lu + v * lv) / lips > (u * tu + v * tv) / teeth;
+    }
+    // Whether a pixel lies no higher than the top of the teeth of the teeth's
+    // own hue found in its column (a gum shows above the upper teeth; below
+    // them lie the lower teeth), or in their row where its column holds none
+    // (a side tooth).
+    bool inColumn(int32_t x, int32_t y) const
+    {
+        const int32_t i = x / m_spanB - m_spanOx;
+        if (i < 0 || size_t(i) >= m_spans.size() || m_spans[size_t(i)].second < m_spans[size_t(i)].first)
+            return inBand(x, y);
+        return y >= m_spans[size_t(i)].first - m_spanB;
+    }
+    int m_teethRed = 128, m_teethBlue = 128;
+    std::vector<std::pair<int32_t, int32_t>> m_spans;
+    int32_t m_spanOx = 0, m_spanB = 1;
     bool m_row = false;
     double m_rowAt0 = 0, m_rowSlope = 0, m_rowHalf = 0; // the row's middle: y = at0 + slope x
     int m_teethLuma = 0;                                // the teeth found's median luma
@@ -567,7 +620,7 @@ class LandmarkTeeth
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
         if (10 * Y > 11 * m_lipLuma)
-            return true;
+            return !m_row || !lipHued(cb, cr) || inColumn(x, y);
         if (m_lipRed <= 128)
             return false;
         const int64_t red = int64_t(cr - 128) * m_lipLuma, lipRed = int64_t(m_lipRed - 128) * Y;
@@ -610,7 +663,7 @@ class LandmarkTeeth
     }
     BFBYuvAccess m_yuv;
     const BFBPoint *m_L = nullptr;
-    int m_lipLuma = 0, m_lipRed = 128;
+    int m_lipLuma = 0, m_lipRed = 128, m_lipBlue = 128;
     // The teeth's red for their luma against the lips' (redRatio): the median
     // over the pixels the tooth test marked, half the lips' until then.
     int32_t m_teethRatio = 512;

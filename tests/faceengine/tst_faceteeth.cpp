@@ -1031,6 +1031,63 @@ class FaceTeethTest : public QObject
         QVERIFY(most <= 1);
     }
 
+    // A laughing mouth showing its upper gum: the opening above the teeth's
+    // lower two thirds painted pale pink, lighter than the lips and hued as
+    // they are (it passes the tooth test's lightness and red). The gum above
+    // the teeth is not whitened, where it was lifted pinkish pale with them;
+    // the teeth are.
+    void aPaleGumAboveTheTeethIsLeftAsItIs()
+    {
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        int x0 = w, x1 = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (p.masks().teeth[size_t(y * w + x)])
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+        QVERIFY(bottom > top);
+        const int gumLine = top + (bottom - top) / 3;
+        std::vector<uint8_t> rgb = p.rgb(), painted(size_t(w * h)), teeth = p.masks().teeth;
+        for (int y = 0; y < gumLine; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const size_t i = size_t(y * w + x);
+                if (!opening[i])
+                    continue;
+                const uint8_t pink[3] = {230, 160, 170};
+                std::copy(pink, pink + 3, rgb.begin() + ptrdiff_t(i * 3));
+                painted[i] = 1;
+                teeth[i] = 0;
+            }
+        const std::vector<uint8_t> nearTeeth = grownMask(teeth, w, h, 3);
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        double gumLift = 0, teethLift = 0;
+        int gums = 0, teethPixels = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                const bool gum = painted[i] && !nearTeeth[i];
+                if (!gum && !teeth[i])
+                    continue;
+                double L0, b0, L1, b1;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+                (gum ? gumLift : teethLift) += L1 - L0;
+                ++(gum ? gums : teethPixels);
+            }
+        QVERIFY(gums > 50 && teethPixels > 50);
+        gumLift /= gums;
+        teethLift /= teethPixels;
+        qInfo("the gum's mean L* lift %+.2f over %d pixels, the teeth's %+.1f", gumLift, gums, teethLift);
+        QVERIFY(teethLift >= 5);
+        QVERIFY(gumLift <= 0.5);
+    }
+
     // The width over which a photo passes from its teeth to the lips: a
     // straight edge between luma 60 and 180, softened over `ramp` pixels
     // (none: a step), with the teeth marked from its middle on.
