@@ -179,6 +179,42 @@ std::vector<uint8_t> softened(const SyntheticPortrait &p, int radius)
     return out;
 }
 
+// Each pixel's L* lift when the rig's picture of the portrait is whitened at
+// `level`, the face traced or given the inner lips without a trace (the
+// picture's Y, Cb and Cr before into `before`); empty when a step fails.
+std::vector<double> liftsOf(PortraitRig &r, const SyntheticPortrait &p, int level, bool traced,
+                            std::vector<int> &before)
+{
+    const int w = p.width(), h = p.height();
+    BFBFaceEntry e = r.rig.entries[0];
+    if (!traced)
+        giveInnerLips(r, p);
+    else if (BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()) != SFB_OK)
+        return {};
+    before = ycbcrOf(r.rig.img, w, h);
+    r.rig.core()->teethLevel = level;
+    if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
+        return {};
+    std::vector<double> lifts(size_t(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y * w + x);
+            double L0, b0, L1, b1;
+            labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+            labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+            lifts[i] = L1 - L0;
+        }
+    return lifts;
+}
+
+// The same of the portrait's face over `rgb` at level 128, untraced.
+std::vector<double> untracedLiftsOf(const SyntheticPortrait &p, const std::vector<uint8_t> &rgb)
+{
+    PortraitRig r(p, rgb);
+    std::vector<int> before;
+    return liftsOf(r, p, 128, false, before);
+}
+
 // Whitening at level 128 of the synthetic open mouth, its teeth split into six
 // columns from corner to corner, each column's light scaled by `dims` and its
 // green and blue taken down to `warmth` of the red's share: each column's mean
@@ -213,29 +249,19 @@ ColumnLifts columnLiftsOf(const std::array<double, 6> &dims, const std::array<do
                     v = uint8_t(std::lround(v * dims[columnOf(x)] * (c ? warmth[columnOf(x)] : 1)));
                 }
     PortraitRig r(p, rgb);
-    BFBFaceEntry e = r.rig.entries[0];
-    if (traced) {
-        if (BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()) != SFB_OK)
-            return out;
-    } else {
-        giveInnerLips(r, p);
-    }
-    const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-    r.rig.core()->teethLevel = 128;
-    if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
+    std::vector<int> before;
+    const std::vector<double> lifts = liftsOf(r, p, 128, traced, before);
+    if (lifts.empty())
         return out;
     std::array<int, 6> n{};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t i = size_t(y * w + x);
-            double L0, b0, L1, b1;
-            labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-            labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
             if (teeth[i]) {
-                out.lift[columnOf(x)] += L1 - L0;
+                out.lift[columnOf(x)] += lifts[i];
                 ++n[columnOf(x)];
             } else if (p.masks().opening[i] && before[i * 3] < 60) {
-                out.gap += L1 - L0;
+                out.gap += lifts[i];
                 ++out.gaps;
             }
         }
@@ -1007,23 +1033,14 @@ class FaceTeethTest : public QObject
                 std::copy(lips, lips + 3, rgb.begin() + ptrdiff_t(i * 3));
                 painted[i] = std::abs(x - middle) > 2 * glimpse;
             }
-        PortraitRig r(p, rgb);
-        giveInnerLips(r, p);
-        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-        r.rig.core()->teethLevel = 128;
-        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const std::vector<double> lifts = untracedLiftsOf(p, rgb);
+        QVERIFY(!lifts.empty());
         double lift = 0, most = 0;
         int n = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                if (!painted[i])
-                    continue;
-                double L0, b0, L1, b1;
-                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
-                lift += L1 - L0;
-                most = std::max(most, L1 - L0);
+        for (size_t i = 0; i < lifts.size(); ++i)
+            if (painted[i]) {
+                lift += lifts[i];
+                most = std::max(most, lifts[i]);
                 ++n;
             }
         QVERIFY(n > 100);
@@ -1061,25 +1078,17 @@ class FaceTeethTest : public QObject
                 teeth[i] = 0;
             }
         const std::vector<uint8_t> nearTeeth = grownMask(teeth, w, h, 3);
-        PortraitRig r(p, rgb);
-        giveInnerLips(r, p);
-        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-        r.rig.core()->teethLevel = 128;
-        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const std::vector<double> lifts = untracedLiftsOf(p, rgb);
+        QVERIFY(!lifts.empty());
         double gumLift = 0, teethLift = 0;
         int gums = 0, teethPixels = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                const bool gum = painted[i] && !nearTeeth[i];
-                if (!gum && !teeth[i])
-                    continue;
-                double L0, b0, L1, b1;
-                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
-                (gum ? gumLift : teethLift) += L1 - L0;
+        for (size_t i = 0; i < lifts.size(); ++i) {
+            const bool gum = painted[i] && !nearTeeth[i];
+            if (gum || teeth[i]) {
+                (gum ? gumLift : teethLift) += lifts[i];
                 ++(gum ? gums : teethPixels);
             }
+        }
         QVERIFY(gums > 50 && teethPixels > 50);
         gumLift /= gums;
         teethLift /= teethPixels;
@@ -1195,19 +1204,9 @@ class FaceTeethTest : public QObject
         const SyntheticPortrait p = portrait(0, true, scale);
         const int w = p.width(), h = p.height();
         PortraitRig r(p, softened(p, radius * scale));
-        giveInnerLips(r, p);
-        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-        r.rig.core()->teethLevel = 255;
-        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
-        std::vector<double> lift(size_t(w * h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                double L0, b0, L1, b1;
-                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
-                lift[i] = L1 - L0;
-            }
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 255, false, before);
+        QVERIFY(!lift.empty());
         std::vector<double> teethLifts;
         for (size_t i = 0; i < lift.size(); ++i)
             if (p.masks().teeth[i])
