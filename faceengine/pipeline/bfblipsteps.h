@@ -32,8 +32,12 @@ void BFB_TeethChromaTable(const uint8_t curve[256], int32_t level, uint8_t lut[2
 // that level's lift, fading out toward the dark gaps between teeth (whole from
 // 0.55 of the typical luma, none under 0.3); the levels from it up keep their
 // own. The curve lifts a tooth in shadow by far less than a lit one: the side
-// teeth stayed dull beside white front ones.
-void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical);
+// teeth stayed dull beside white front ones. A mouth whose typical tooth is
+// darker than its face's light (`faceLight`, BFB_FaceLight; 0 unknown) lies
+// in shade: every lift is scaled by the typical luma's share of that light,
+// as white teeth in that shade show less of it, where the full lift turned a
+// dim mouth into a block brighter than the face round it.
+void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight);
 // Teeth made whiter where the mouth is open, per face with a lip trace: 0 a face
 // whitened; 97 level 0, no face or none whitened; -4 a face's geometry outside
 // the image or a traced face without eye boxes (the step stops there); -6; -3;

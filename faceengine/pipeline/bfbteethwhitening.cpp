@@ -2,10 +2,11 @@
 // mouth search factor, the open part of the mouth found between the lips
 // traced for the face, and that mark turned back, joined by the teeth between
 // the landmarks' inner lips and grown into the lighter-than-lips pixels next
-// to them, softened by four box blurs, stretched to 0..255, faded out past the
-// teeth over the photo's own edge width and used as the weight with which the
-// mouth's Y, Cb and Cr move toward three whitening curves blended by the level
-// (the luma's even across the teeth).
+// to them and along their row, softened by four box blurs, stretched to
+// 0..255, faded out past the teeth over the photo's own edge width and used as
+// the weight with which the mouth's Y, Cb and Cr move toward three whitening
+// curves blended by the level (the luma's even across the teeth and sized to
+// the mouth's light against its face's).
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/pipeline/bfbteethedge.h"
+#include "faceengine/pipeline/bfbteethlight.h"
 #include "faceengine/pipeline/bfbteethregion.h"
 #include "faceengine/util/bfbmath.h"
 #include "faceengine/util/bfbtables.h"
@@ -245,10 +247,12 @@ int32_t typicalTeethLuma(const SFBImage *image, const Canvas &canvas, const SFBI
 
 } // namespace
 
-void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
+void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
 {
     if (typical <= 0 || typical > 255)
         return;
+    // The mouth's light against its face's: under 1 in shade.
+    const double light = faceLight > typical ? double(typical) / faceLight : 1.0;
     // The curve lifts mid-tones most: a typical tooth darker than that peak
     // would hand its smaller lift to the dim side teeth while the bright
     // front ones took the peak's, so everything under the peak takes it.
@@ -256,12 +260,15 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical)
     for (int32_t v = typical; v < 256; ++v)
         if (lut[v] - v > lut[top] - top)
             top = v;
-    const int32_t lift = lut[top] - top;
+    const double lift = (lut[top] - top) * light;
     for (int32_t v = 0; v < top; ++v) {
         const double t =
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
         lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
     }
+    // The levels from the peak up keep their own lift, in the same shade.
+    for (int32_t v = top; v < 256 && light < 1.0; ++v)
+        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround((lut[v] - v) * light)), 0, 255));
 }
 
 namespace
@@ -342,11 +349,12 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &soft, const SFBImage &hel
 // The marked canvas softened by four box blurs of radius R and the curves
 // applied through it (applyAlongEdges); every tooth's luma lifted as the
 // typical tooth's is (BFB_EvenTeethLift).
-SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves)
+SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves,
+                         int32_t faceLight)
 {
     Tables t = curves;
     const int32_t typical = typicalTeethLuma(&core->image, canvas, held);
-    BFB_EvenTeethLift(t.y, typical);
+    BFB_EvenTeethLift(t.y, typical, faceLight);
     SFBResult r = SFB_OK;
     for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
         r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
@@ -397,7 +405,7 @@ class LandmarkTeeth
         x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
         if (x1 - x0 < 4 || y1 - y0 < 2)
             return false;
-        std::vector<uint8_t> lumas, reds;
+        std::vector<uint8_t> lumas, reds, blues;
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x)
                 if (inside(kOuter, 12, x, y) && !inside(kInner, 8, x, y)) {
@@ -405,11 +413,13 @@ class LandmarkTeeth
                     m_yuv.read(x, y, Y, cb, cr);
                     lumas.push_back(uint8_t(Y));
                     reds.push_back(uint8_t(cr));
+                    blues.push_back(uint8_t(cb));
                 }
         if (lumas.size() < 8)
             return false;
         m_lipLuma = median(lumas);
         m_lipRed = median(reds);
+        m_lipBlue = median(blues);
         return true;
     }
 
@@ -424,12 +434,20 @@ class LandmarkTeeth
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);
-    // how many were marked. Learns the teeth's red for their luma from them.
+    // how many were marked. Learns the teeth's red for their luma, their hue
+    // and their row from them. A pale gum passes the tooth test: a pixel hued
+    // as the lips are is marked only where it lies no higher than the teeth
+    // of the teeth's own hue in its column (or in their row beyond them).
     int32_t mark(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs)
     {
         const int32_t b = canvas.b;
-        int32_t marked = 0;
+        struct Found {
+            int32_t i, j, y;
+            int cb, cr;
+        };
+        std::vector<Found> found;
         std::vector<int32_t> ratios;
+        std::vector<uint8_t> lumas, reds, blues;
         for (int32_t j = std::max(0, y0 / b - canvas.oy);
              j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
             for (int32_t i = std::max(0, x0 / b - canvas.ox);
@@ -437,25 +455,50 @@ class LandmarkTeeth
                 const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                               y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
                 if (at(x, y)) {
-                    markAt(canvas, held, i, j);
-                    ++marked;
                     int Y = 0, cb = 0, cr = 0;
                     m_yuv.read(x, y, Y, cb, cr);
                     ratios.push_back(redRatio(Y, cr));
+                    lumas.push_back(uint8_t(Y));
+                    reds.push_back(uint8_t(cr));
+                    blues.push_back(uint8_t(cb));
+                    found.push_back({i, j, y, cb, cr});
                 }
             }
-        if (!ratios.empty()) {
-            std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
-            m_teethRatio = std::min<int32_t>(kMostTeethRatio, ratios[ratios.size() / 2]);
-        }
+        if (found.empty())
+            return 0;
+        std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
+        m_teethRatio = std::min<int32_t>(kMostTeethRatio, ratios[ratios.size() / 2]);
+        m_teethLuma = median(lumas);
+        m_teethRed = median(reds);
+        m_teethBlue = median(blues);
+        // Each canvas column's highest and lowest tooth of the teeth's own hue.
+        m_spans.assign(size_t(canvas.image.width), {Hs, -1});
+        m_spanOx = canvas.ox;
+        m_spanB = b;
+        for (const Found &f : found)
+            if (!lipHued(f.cb, f.cr)) {
+                auto &span = m_spans[size_t(f.i)];
+                span = {std::min(span.first, f.y), std::max(span.second, f.y)};
+            }
+        learnRow(m_spans, canvas);
+        int32_t marked = 0;
+        for (const Found &f : found)
+            if (!m_row || !lipHued(f.cb, f.cr) || inColumn((canvas.ox + f.i) * b + b / 2, f.y)) {
+                markAt(canvas, held, f.i, f.j);
+                ++marked;
+            }
         return marked;
     }
 
     // Grows the teeth marked on the canvas into the cells next to them, inside
     // the inner lips, lighter than the lips whatever their red: a side tooth
     // in warm light or softened into the lips carries their red, failed the
-    // tooth test and was left dull beside white front teeth. The dark gap,
-    // the gums and the lips themselves are no lighter than the lips. A tooth
+    // tooth test and was left dull beside white front teeth. The dark gap
+    // and the lips themselves are no lighter than the lips; a pale gum is,
+    // and is hued as the lips are: a pixel of the lips' hue is grown into only
+    // where it lies no higher than the teeth of the teeth's own hue in its
+    // column, or in their row where its column holds none (a side tooth in
+    // warm light). A tooth
     // in the shade of a mouth's corner may be darker than the lips and was
     // left dull: it is grown into too where it holds under half the lips' red
     // for its luma (light and shade scale both, so the lips in shade keep
@@ -464,7 +507,9 @@ class LandmarkTeeth
     // them and carries part of their red: it is grown into where it has nine
     // tenths of their luma and up to three quarters of their red for it, or
     // more where the teeth found carry more (a pink light): up to halfway
-    // from the teeth's red to the lips'.
+    // from the teeth's red to the lips'. A dim side tooth as light and as red
+    // as the lips is grown into where it lies in the row of the teeth found
+    // (inTheRow).
     void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
     {
         const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
@@ -479,8 +524,9 @@ class LandmarkTeeth
                 const int32_t i = i0 + d.first, j = j0 + d.second;
                 if (i < 0 || j < 0 || i >= cw || j >= ch || held.planes[0].data[int64_t(j) * cw + i] == 2)
                     continue;
-                if (!lighterThanLips(std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
-                                     std::min(Hs - 1, (canvas.oy + j) * b + b / 2)))
+                const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                              y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+                if (!lighterThanLips(x, y) && !inTheRow(x, y))
                     continue;
                 markAt(canvas, held, i, j);
                 queue.push_back(j * cw + i);
@@ -491,6 +537,82 @@ class LandmarkTeeth
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the outer lips' box in the image
 
   private:
+    // The row the teeth found lie along, when their columns cover a third of
+    // the mouth's width or more: the line through the middles of their
+    // columns (least squares) and half their columns' typical height round
+    // it. A few teeth glimpsed in a mouth barely open make no row, however
+    // far apart the stray pixels taken for teeth at the mouth's corners lie.
+    void learnRow(const std::vector<std::pair<int32_t, int32_t>> &spans, const Canvas &canvas)
+    {
+        m_row = false;
+        const int32_t b = canvas.b;
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        std::vector<int32_t> heights;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].second < spans[i].first)
+                continue;
+            const int32_t x = (canvas.ox + int32_t(i)) * b + b / 2;
+            const double y = (spans[i].first + spans[i].second) / 2.0;
+            n += 1, sx += x, sy += y, sxx += double(x) * x, sxy += x * y;
+            heights.push_back(spans[i].second - spans[i].first + b);
+        }
+        const double d = n * sxx - sx * sx;
+        if (n < 3 || d <= 0 || 3 * n * b < x1 - x0)
+            return;
+        m_rowSlope = (n * sxy - sx * sy) / d;
+        m_rowAt0 = (sy - m_rowSlope * sx) / n;
+        std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+        m_rowHalf = heights[heights.size() / 2] / 2.0;
+        m_row = true;
+    }
+    // Whether pixel (x, y) continues the row of teeth found: inside the inner
+    // lips, within the row, lighter than the dark gaps between teeth (two
+    // thirds of the teeth's typical luma), nine tenths as light as the lips
+    // at least and at most a little redder than they are for its luma. A dim
+    // side tooth of a soft mouth carries the lips' colour and light, so no
+    // colour rule tells it from them; lying in the row of the teeth between
+    // the inner lips, it is a tooth.
+    bool inTheRow(int32_t x, int32_t y) const
+    {
+        if (!m_row || x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y) ||
+            std::abs(y - (m_rowAt0 + m_rowSlope * x)) > m_rowHalf)
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return 3 * Y >= 2 * m_teethLuma && 10 * Y >= 9 * m_lipLuma && redRatio(Y, cr) <= kMostRowRatio;
+    }
+    // A pixel in the row up to an eighth redder than the lips for its luma is
+    // taken: the blur of a soft photo lends a side tooth their red.
+    static constexpr int32_t kMostRowRatio = 1152;
+    bool inBand(int32_t x, int32_t y) const { return std::abs(y - (m_rowAt0 + m_rowSlope * x)) <= m_rowHalf; }
+    // Whether a chroma's hue lies nearer the lips' than the teeth found's (a
+    // pale pink gum's; a neutral chroma has no hue).
+    bool lipHued(int cb, int cr) const
+    {
+        const double u = cb - 128, v = cr - 128, norm = std::hypot(u, v);
+        const double lu = m_lipBlue - 128, lv = m_lipRed - 128, tu = m_teethBlue - 128, tv = m_teethRed - 128;
+        const double lips = std::hypot(lu, lv), teeth = std::hypot(tu, tv);
+        if (norm < 4 || lips < 4 || teeth < 2)
+            return false;
+        return (u * lu + v * lv) / lips > (u * tu + v * tv) / teeth;
+    }
+    // Whether a pixel lies no higher than the top of the teeth of the teeth's
+    // own hue found in its column (a gum shows above the upper teeth; below
+    // them lie the lower teeth), or in their row where its column holds none
+    // (a side tooth).
+    bool inColumn(int32_t x, int32_t y) const
+    {
+        const int32_t i = x / m_spanB - m_spanOx;
+        if (i < 0 || size_t(i) >= m_spans.size() || m_spans[size_t(i)].second < m_spans[size_t(i)].first)
+            return inBand(x, y);
+        return y >= m_spans[size_t(i)].first - m_spanB;
+    }
+    int m_teethRed = 128, m_teethBlue = 128;
+    std::vector<std::pair<int32_t, int32_t>> m_spans;
+    int32_t m_spanOx = 0, m_spanB = 1;
+    bool m_row = false;
+    double m_rowAt0 = 0, m_rowSlope = 0, m_rowHalf = 0; // the row's middle: y = at0 + slope x
+    int m_teethLuma = 0;                                // the teeth found's median luma
     bool lighterThanLips(int32_t x, int32_t y) const
     {
         if (x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y))
@@ -498,7 +620,7 @@ class LandmarkTeeth
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
         if (10 * Y > 11 * m_lipLuma)
-            return true;
+            return !m_row || !lipHued(cb, cr) || inColumn(x, y);
         if (m_lipRed <= 128)
             return false;
         const int64_t red = int64_t(cr - 128) * m_lipLuma, lipRed = int64_t(m_lipRed - 128) * Y;
@@ -541,7 +663,7 @@ class LandmarkTeeth
     }
     BFBYuvAccess m_yuv;
     const BFBPoint *m_L = nullptr;
-    int m_lipLuma = 0, m_lipRed = 128;
+    int m_lipLuma = 0, m_lipRed = 128, m_lipBlue = 128;
     // The teeth's red for their luma against the lips' (redRatio): the median
     // over the pixels the tooth test marked, half the lips' until then.
     int32_t m_teethRatio = 512;
@@ -552,7 +674,7 @@ class LandmarkTeeth
 // left as they were): the landmarks' teeth marked on a canvas reduced by b,
 // then softened and applied as the traced mark is. 97 without usable points or
 // without a tooth-coloured pixel.
-SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
+SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t, int32_t faceLight)
 {
     SFBImage *image = &core->image;
     LandmarkTeeth teeth;
@@ -581,7 +703,7 @@ SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &
         std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
         if (teeth.mark(canvas, held, Ws, Hs)) {
             teeth.grow(canvas, held, Ws, Hs);
-            r = softenAndApply(core, canvas, held, R, t);
+            r = softenAndApply(core, canvas, held, R, t, faceLight);
         } else {
             r = SFB_NOTHING_TO_DO;
         }
@@ -603,10 +725,11 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     BFB_MakeCoreFace(&e.face, &f, sx, sy);
     if (!BFB_CheckRect(&f.rect, &f.leftEyeBox, &f.rightEyeBox, Ws, Hs))
         return SFB_INVALID_ARGUMENT;
+    const int32_t faceLight = BFB_FaceLight(image, f.rect);
     const BFBLipTrace *trace = d ? &d->lipTrace : nullptr;
     if (!trace || trace->contourValid != 1 || !trace->limits[0] || !trace->limits[1] || !trace->limits[2] ||
         trace->columnStart >= trace->columnEnd)
-        return whitenByLandmarks(core, e, t);
+        return whitenByLandmarks(core, e, t, faceLight);
     auto empty = [](const BFBRect &r) { return r.width == 0 || r.height == 0; };
     if (!e.active || empty(f.leftEyeBox) || empty(f.rightEyeBox))
         return SFB_INVALID_ARGUMENT;
@@ -688,7 +811,7 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     }
     al->ops->free(al, turned);
     if (r == SFB_OK)
-        r = softenAndApply(core, canvas, held, R, t);
+        r = softenAndApply(core, canvas, held, R, t, faceLight);
     BFB_FreeImage(al, &canvas.image);
     BFB_FreeImage(al, &held);
     return r;

@@ -179,6 +179,42 @@ std::vector<uint8_t> softened(const SyntheticPortrait &p, int radius)
     return out;
 }
 
+// Each pixel's L* lift when the rig's picture of the portrait is whitened at
+// `level`, the face traced or given the inner lips without a trace (the
+// picture's Y, Cb and Cr before into `before`); empty when a step fails.
+std::vector<double> liftsOf(PortraitRig &r, const SyntheticPortrait &p, int level, bool traced,
+                            std::vector<int> &before)
+{
+    const int w = p.width(), h = p.height();
+    BFBFaceEntry e = r.rig.entries[0];
+    if (!traced)
+        giveInnerLips(r, p);
+    else if (BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()) != SFB_OK)
+        return {};
+    before = ycbcrOf(r.rig.img, w, h);
+    r.rig.core()->teethLevel = level;
+    if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
+        return {};
+    std::vector<double> lifts(size_t(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y * w + x);
+            double L0, b0, L1, b1;
+            labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
+            labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+            lifts[i] = L1 - L0;
+        }
+    return lifts;
+}
+
+// The same of the portrait's face over `rgb` at level 128, untraced.
+std::vector<double> untracedLiftsOf(const SyntheticPortrait &p, const std::vector<uint8_t> &rgb)
+{
+    PortraitRig r(p, rgb);
+    std::vector<int> before;
+    return liftsOf(r, p, 128, false, before);
+}
+
 // Whitening at level 128 of the synthetic open mouth, its teeth split into six
 // columns from corner to corner, each column's light scaled by `dims` and its
 // green and blue taken down to `warmth` of the red's share: each column's mean
@@ -213,29 +249,19 @@ ColumnLifts columnLiftsOf(const std::array<double, 6> &dims, const std::array<do
                     v = uint8_t(std::lround(v * dims[columnOf(x)] * (c ? warmth[columnOf(x)] : 1)));
                 }
     PortraitRig r(p, rgb);
-    BFBFaceEntry e = r.rig.entries[0];
-    if (traced) {
-        if (BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()) != SFB_OK)
-            return out;
-    } else {
-        giveInnerLips(r, p);
-    }
-    const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-    r.rig.core()->teethLevel = 128;
-    if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
+    std::vector<int> before;
+    const std::vector<double> lifts = liftsOf(r, p, 128, traced, before);
+    if (lifts.empty())
         return out;
     std::array<int, 6> n{};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t i = size_t(y * w + x);
-            double L0, b0, L1, b1;
-            labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-            labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
             if (teeth[i]) {
-                out.lift[columnOf(x)] += L1 - L0;
+                out.lift[columnOf(x)] += lifts[i];
                 ++n[columnOf(x)];
             } else if (p.masks().opening[i] && before[i * 3] < 60) {
-                out.gap += L1 - L0;
+                out.gap += lifts[i];
                 ++out.gaps;
             }
         }
@@ -243,6 +269,39 @@ ColumnLifts columnLiftsOf(const std::array<double, 6> &dims, const std::array<do
         out.lift[c] = n[c] > 20 ? out.lift[c] / n[c] : 0.0;
     out.gap = out.gaps ? out.gap / out.gaps : 0.0;
     return out;
+}
+
+// The median luma lift (engine levels) over the synthetic open mouth's teeth,
+// each taken down to `dim` of its light with the face lit as before, whitened
+// at `level` from the landmarks' inner lips; the teeth's typical luma before
+// into `typical`. -1 when the step fails.
+double teethLumaLift(double dim, int level, int &typical)
+{
+    const SyntheticPortrait p = portrait(0, true);
+    const int w = p.width(), h = p.height();
+    const std::vector<uint8_t> &teeth = p.masks().teeth;
+    std::vector<uint8_t> rgb = p.rgb();
+    for (size_t i = 0; i < teeth.size(); ++i)
+        if (teeth[i])
+            for (size_t c = 0; c < 3; ++c)
+                rgb[i * 3 + c] = uint8_t(std::lround(rgb[i * 3 + c] * dim));
+    PortraitRig r(p, rgb);
+    giveInnerLips(r, p);
+    const std::vector<uint8_t> before = r.rig.img.lumaPlane();
+    r.rig.core()->teethLevel = level;
+    if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
+        return -1;
+    std::vector<int> lifts, lumas;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (teeth[size_t(y * w + x)]) {
+                lifts.push_back(r.rig.img.luma(x, y) - before[size_t(y * w + x)]);
+                lumas.push_back(before[size_t(y * w + x)]);
+            }
+    std::sort(lifts.begin(), lifts.end());
+    std::sort(lumas.begin(), lumas.end());
+    typical = lumas[lumas.size() / 2];
+    return lifts[lifts.size() / 2];
 }
 
 } // namespace
@@ -831,7 +890,9 @@ class FaceTeethTest : public QObject
     // `light` of their light with `pink` of the red's share: in a pink light
     // they carry much of the lips' red for their luma, and a side tooth as
     // light as the lips carrying more of it, still nearer the teeth's red
-    // than the lips', was left out by a fixed share of the lips' red.
+    // than the lips', was left out by a fixed share of the lips' red. In a
+    // dim mouth a side tooth as light and as red as the lips, which no colour
+    // rule tells from them, was left out too: it lies in the row of the teeth.
     void aToothInShadowIsLiftedAsTheLitOnes_data()
     {
         QTest::addColumn<int>("column");
@@ -859,6 +920,10 @@ class FaceTeethTest : public QObject
             << 0 << 0.7 << 0.55 << false << 0.8 << 0.6;
         QTest::newRow("the last tooth as light as the lips in a pink-lit mouth, untraced")
             << 5 << 0.7 << 0.55 << false << 0.8 << 0.6;
+        QTest::newRow("a side tooth as light and as red as the lips in a dim mouth, untraced")
+            << 1 << 0.8 << 0.46 << false << 0.7 << 1.0;
+        QTest::newRow("the last tooth as light and as red as the lips in a dim mouth, untraced")
+            << 5 << 0.8 << 0.46 << false << 0.7 << 1.0;
     }
     void aToothInShadowIsLiftedAsTheLitOnes()
     {
@@ -916,6 +981,120 @@ class FaceTeethTest : public QObject
             QVERIFY(std::abs(c.lift[size_t(k)] - lit) <= 0.2 * lit);
         QVERIFY(c.gaps > 20);
         QVERIFY(c.gap <= 0.25 * lit);
+    }
+
+    // A mouth in the shade of its face (the teeth at `dim` of their light,
+    // the face lit as before) whitened at the top of the slider: its lift
+    // follows its light, so a dim mouth is not turned into a block brighter
+    // than the face round it, where every mouth under the curve's peak took
+    // the peak's lift whatever its light. A mouth lit as its face is keeps
+    // the curve's own lift; one in shade still gets a clear lift.
+    void aMouthInShadeIsLiftedByItsOwnLight()
+    {
+        int lit = 0, brighter = 0, dimmer = 0;
+        const double full = teethLumaLift(1.0, 255, lit);
+        const double light = teethLumaLift(0.8, 255, brighter), shade = teethLumaLift(0.6, 255, dimmer);
+        qInfo("luma lifts: teeth at %d %+.0f, in shade at %d %+.0f and at %d %+.0f", lit, full, brighter,
+              light, dimmer, shade);
+        QVERIFY(std::abs(full - (BFB_TeethCurveY[lit] - lit)) <= 2);
+        QVERIFY(shade >= 15);
+        // The light's share of the lift: 0.6 against 0.8 of it.
+        QVERIFY(light >= 1.2 * shade);
+    }
+
+    // A mouth barely open, a few dim teeth glimpsed in the middle of it and
+    // the lips inside the inner lips' points on either side (the teeth and
+    // the dark gap there painted in the lips' colour): the glimpse makes no
+    // row of teeth to grow along, so the lips beside it stay as they were,
+    // where a row through it laid a white streak along the lips.
+    void aFewTeethGlimpsedMakeNoRow()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth, &opening = p.masks().opening;
+        int x0 = w, x1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (teeth[size_t(y * w + x)])
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+        const int middle = (x0 + x1) / 2, glimpse = (x1 - x0) / 10;
+        std::vector<uint8_t> rgb = p.rgb(), painted(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                if (!opening[i])
+                    continue;
+                if (teeth[i] && std::abs(x - middle) <= glimpse) {
+                    for (size_t c = 0; c < 3; ++c)
+                        rgb[i * 3 + c] = uint8_t(std::lround(rgb[i * 3 + c] * 0.6));
+                    continue;
+                }
+                const uint8_t lips[3] = {176, 70, 78};
+                std::copy(lips, lips + 3, rgb.begin() + ptrdiff_t(i * 3));
+                painted[i] = std::abs(x - middle) > 2 * glimpse;
+            }
+        const std::vector<double> lifts = untracedLiftsOf(p, rgb);
+        QVERIFY(!lifts.empty());
+        double lift = 0, most = 0;
+        int n = 0;
+        for (size_t i = 0; i < lifts.size(); ++i)
+            if (painted[i]) {
+                lift += lifts[i];
+                most = std::max(most, lifts[i]);
+                ++n;
+            }
+        QVERIFY(n > 100);
+        qInfo("the lips beside the glimpse: L* lift %+.2f on average, at most %+.1f", lift / n, most);
+        QVERIFY(most <= 1);
+    }
+
+    // A laughing mouth showing its upper gum: the opening above the teeth's
+    // lower two thirds painted pale pink, lighter than the lips and hued as
+    // they are (it passes the tooth test's lightness and red). The gum above
+    // the teeth is not whitened, where it was lifted pinkish pale with them;
+    // the teeth are.
+    void aPaleGumAboveTheTeethIsLeftAsItIs()
+    {
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        int x0 = w, x1 = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (p.masks().teeth[size_t(y * w + x)])
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+        QVERIFY(bottom > top);
+        const int gumLine = top + (bottom - top) / 3;
+        std::vector<uint8_t> rgb = p.rgb(), painted(size_t(w * h)), teeth = p.masks().teeth;
+        for (int y = 0; y < gumLine; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const size_t i = size_t(y * w + x);
+                if (!opening[i])
+                    continue;
+                const uint8_t pink[3] = {230, 160, 170};
+                std::copy(pink, pink + 3, rgb.begin() + ptrdiff_t(i * 3));
+                painted[i] = 1;
+                teeth[i] = 0;
+            }
+        const std::vector<uint8_t> nearTeeth = grownMask(teeth, w, h, 3);
+        const std::vector<double> lifts = untracedLiftsOf(p, rgb);
+        QVERIFY(!lifts.empty());
+        double gumLift = 0, teethLift = 0;
+        int gums = 0, teethPixels = 0;
+        for (size_t i = 0; i < lifts.size(); ++i) {
+            const bool gum = painted[i] && !nearTeeth[i];
+            if (gum || teeth[i]) {
+                (gum ? gumLift : teethLift) += lifts[i];
+                ++(gum ? gums : teethPixels);
+            }
+        }
+        QVERIFY(gums > 50 && teethPixels > 50);
+        gumLift /= gums;
+        teethLift /= teethPixels;
+        qInfo("the gum's mean L* lift %+.2f over %d pixels, the teeth's %+.1f", gumLift, gums, teethLift);
+        QVERIFY(teethLift >= 5);
+        QVERIFY(gumLift <= 0.5);
     }
 
     // The width over which a photo passes from its teeth to the lips: a
@@ -1025,19 +1204,9 @@ class FaceTeethTest : public QObject
         const SyntheticPortrait p = portrait(0, true, scale);
         const int w = p.width(), h = p.height();
         PortraitRig r(p, softened(p, radius * scale));
-        giveInnerLips(r, p);
-        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-        r.rig.core()->teethLevel = 255;
-        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
-        std::vector<double> lift(size_t(w * h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                double L0, b0, L1, b1;
-                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L0, b0);
-                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
-                lift[i] = L1 - L0;
-            }
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 255, false, before);
+        QVERIFY(!lift.empty());
         std::vector<double> teethLifts;
         for (size_t i = 0; i < lift.size(); ++i)
             if (p.masks().teeth[i])
