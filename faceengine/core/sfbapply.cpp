@@ -22,6 +22,19 @@ void SFB_CopyEditedPoints(SFBFaceRecord *f)
 {
     if (!f || !f->landmarks || !f->analysis)
         return;
+    // An eye whose outline was edited is where the editor put it: the kit's
+    // doubt about its own placing no longer holds for it.
+    BFBPoint &spread = f->analysis[SFB_EYE_SPREAD_ENTRY];
+    auto edited = [f](int first) {
+        for (int k = first; k < first + 6; ++k)
+            if (f->analysis[k].x != f->landmarks[k].x || f->analysis[k].y != f->landmarks[k].y)
+                return true;
+        return false;
+    };
+    if (edited(12))
+        spread.x = 0;
+    if (edited(18))
+        spread.y = 0;
     // The landmark ranges the application may edit: eye, mouth and inner-mouth points.
     for (const auto &range : {std::pair<int, int>{12, 23}, {32, 43}, {62, 67}})
         for (int k = range.first; k <= range.second; ++k)

@@ -15,16 +15,6 @@ namespace
 constexpr uint32_t kAnalysisBytes = SFB_ANALYSIS_ENTRY_COUNT * sizeof(BFBPoint);
 constexpr uint32_t kLandmarkBytes = SFB_LANDMARK_COUNT * sizeof(BFBPoint);
 
-// The point groups the application may edit: eyes, mouth, derived inner lip.
-void takeEditedPoints(SFBFaceRecord &f)
-{
-    if (!f.landmarks || !f.analysis)
-        return;
-    for (const auto &range : {std::pair<int, int>{12, 23}, {32, 43}, {62, 67}})
-        for (int k = range.first; k <= range.second; ++k)
-            f.analysis[k] = f.landmarks[k];
-}
-
 void *zeroed(SFBAllocator *a, uint32_t bytes)
 {
     void *block = a->ops->allocate(a, bytes);
@@ -114,7 +104,7 @@ SFBResult SFB_GetRecommendedConfigurations(SFBEngine *engine, const SFBImage *im
     if (count == 0)
         return SFB_OK;
     for (int32_t i = 0; i < count; ++i)
-        takeEditedPoints(faces[i]);
+        SFB_CopyEditedPoints(&faces[i]);
 
     SFBAllocator *a = engine->allocator;
     const uint64_t faceBytes = uint64_t(count) * sizeof(BFBFace),

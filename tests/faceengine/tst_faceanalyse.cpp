@@ -81,6 +81,7 @@ class TestFaceAnalyse : public QObject
     void largePhotosScaleToTheWorkingCopyAndBack();
     void theKitsDoubtAboutEachEyeIsKeptAsAShare_data();
     void theKitsDoubtAboutEachEyeIsKeptAsAShare();
+    void anEditedEyeLosesTheKitsDoubt();
     void facesWithoutValidEyesGetNoBlocksButReachTheModules();
     void secondCallReusesTheBlocks();
     void classifierFailuresAreReturned_data();
@@ -226,6 +227,31 @@ void TestFaceAnalyse::theKitsDoubtAboutEachEyeIsKeptAsAShare()
     QCOMPARE(e.analyse(img.image, faces, 1), SFB_OK);
     QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].x, told.x);
     QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].y, told.y);
+    e.release(faces, 1);
+}
+
+// An eye whose outline the application moved is where it was put: the kit's
+// doubt is dropped for that eye when an apply takes the edited points, and
+// kept for the eye left as the kit placed it.
+void TestFaceAnalyse::anEditedEyeLosesTheKitsDoubt()
+{
+    ScriptedKit kit;
+    kit.tellsEyeSpread = true;
+    kit.answers = {pointsFrom(50)};
+    kit.answers[0].eyeSpread[0] = 150;
+    kit.answers[0].eyeSpread[1] = 40;
+    Engine e;
+    OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 2560, 1280);
+    SFBFaceRecord faces[1] = {faceAt(1, 400, 200, 600)};
+    QCOMPARE(e.analyse(img.image, faces, 1), SFB_OK);
+    SFB_CopyEditedPoints(&faces[0]); // nothing edited: both doubts stay
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].x, 150);
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].y, 40);
+    faces[0].landmarks[14].y -= 3; // the first eye's upper lid moved
+    SFB_CopyEditedPoints(&faces[0]);
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].x, 0);
+    QCOMPARE(faces[0].analysis[SFB_EYE_SPREAD_ENTRY].y, 40);
+    QCOMPARE(faces[0].analysis[14].y, faces[0].landmarks[14].y);
     e.release(faces, 1);
 }
 
