@@ -2,16 +2,12 @@
 // The kit works on luma only: every image it is handed becomes one 8-bit grey
 // plane first.
 
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <type_traits>
 
 #include <dlib/array2d.h>
 
-#include <sys/mman.h>
-
 #include "base/facekitapi.h"
+#include "base/largeblock.h"
 
 namespace facekit
 {
@@ -19,9 +15,9 @@ namespace facekit
 // Where a grey image's pixels live. The face search makes a few dozen grey
 // images of up to 2 MB each (the photo's copy enlarged, turned and shrunk
 // level by level); touched page by page, their first writes cost the search
-// more than its arithmetic on a virtual machine. Blocks from half a megabyte
-// on are therefore whole huge pages; smaller ones come from the heap. Both are
-// let go with free(), so a block may be freed in the kit or in its AVX2 build.
+// more than making them. Blocks from half a megabyte on are therefore whole
+// huge pages (base/largeblock.h); a block may be freed in the kit or in its
+// AVX2 build alike.
 template <typename T> class GreyMemory
 {
     static_assert(std::is_trivially_default_constructible<T>::value &&
@@ -37,31 +33,8 @@ template <typename T> class GreyMemory
 
     T *allocate() { return allocate_array(1); }
     void deallocate(T *item) { deallocate_array(item); }
-    T *allocate_array(size_t size)
-    {
-        constexpr size_t kHuge = size_t(2) << 20, kLarge = size_t(1) << 19;
-        if (size > SIZE_MAX / sizeof(T))
-            throw std::bad_alloc();
-        const size_t bytes = size * sizeof(T);
-        void *p = nullptr;
-        if (bytes >= kLarge) {
-            const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
-            p = std::aligned_alloc(kHuge, rounded);
-#ifdef MADV_HUGEPAGE
-            if (p)
-                madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-        } else {
-            p = std::malloc(bytes > 0 ? bytes : 1);
-        }
-        if (!p)
-            throw std::bad_alloc();
-        return static_cast<T *>(p);
-    }
-    void deallocate_array(T *item)
-    {
-        std::free(item);
-    }
+    T *allocate_array(size_t size) { return lumetta::px::LargeBlockAllocator<T>().allocate(size); }
+    void deallocate_array(T *item) { lumetta::px::freeLargeBlock(item); }
     void swap(GreyMemory &) {}
 };
 
