@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -46,12 +47,26 @@ inline void freeLargeBlock(void *p)
     std::free(p);
 }
 
+// Working memory of many rows or values (a batch of converted rows, a list
+// that may grow to megabytes) is whole huge pages from half a megabyte on.
+constexpr std::size_t kWorkingHugeFrom = std::size_t(1) << 19;
+
+// Owns a block of bytes taken by allocateLargeBlock.
+struct LargeBlockDeleter {
+    void operator()(std::uint8_t *p) const { freeLargeBlock(p); }
+};
+using LargeBytes = std::unique_ptr<std::uint8_t[], LargeBlockDeleter>;
+
+inline LargeBytes largeBytes(std::size_t bytes)
+{
+    return LargeBytes(static_cast<std::uint8_t *>(allocateLargeBlock(bytes, kWorkingHugeFrom)));
+}
+
 // A standard allocator over large blocks, for a std::vector of plain values
-// that may grow to megabytes (from half a megabyte on, its blocks are huge pages).
+// that may grow to megabytes.
 template <typename T> struct LargeBlockAllocator {
     static_assert(std::is_trivially_destructible<T>::value, "plain values only");
     using value_type = T;
-    static constexpr std::size_t kHugeFrom = std::size_t(1) << 19;
 
     LargeBlockAllocator() = default;
     template <typename U> LargeBlockAllocator(const LargeBlockAllocator<U> &) {}
@@ -60,7 +75,7 @@ template <typename T> struct LargeBlockAllocator {
     {
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        void *p = allocateLargeBlock(n * sizeof(T), kHugeFrom);
+        void *p = allocateLargeBlock(n * sizeof(T), kWorkingHugeFrom);
         if (!p)
             throw std::bad_alloc();
         return static_cast<T *>(p);
