@@ -72,9 +72,9 @@ Reading edges(const LinearImage &im, double p, int order, int dist)
                          u = im.index(x, y - dist), d = im.index(x, y + dist);
             if (clipped(im, i) || clipped(im, l) || clipped(im, r) || clipped(im, u) || clipped(im, d))
                 continue;
-            const std::vector<float> *planes[3] = {&im.r, &im.g, &im.b};
+            const LinearImage::Plane *planes[3] = {&im.r, &im.g, &im.b};
             for (int c = 0; c < 3; ++c) {
-                const std::vector<float> &q = *planes[c];
+                const LinearImage::Plane &q = *planes[c];
                 double dx, dy;
                 if (order == 1) {
                     dx = q[r] - q[i];
@@ -273,9 +273,9 @@ Reading brightPixels(const LinearImage &im, double share)
 
 // A plane smoothed by a binomial 1 4 6 4 1 kernel (sigma about 1) passes
 // times, edges repeated.
-std::vector<float> smoothed(const std::vector<float> &q, int w, int h, int passes)
+std::vector<float> smoothed(const LinearImage::Plane &q, int w, int h, int passes)
 {
-    std::vector<float> a = q, t(q.size());
+    std::vector<float> a(q.begin(), q.end()), t(q.size());
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

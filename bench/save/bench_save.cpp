@@ -31,7 +31,9 @@
 // preview, saves and exits, C' = a fresh process that creates the platform and
 // runs saveImage alone. The photo is the given one, else the real test photo
 // enlarged to 24 MP. Targets on 8 cores: B' within 2.2 times A', C' within 2
-// times A'. `--without-face-kit` (with --whole) runs B' and C' over a plug-in
+// times A'. Beside the wall-clock medians it prints those of the processor
+// time and of the page faults, which a busy machine does not swing.
+// `--without-face-kit` (with --whole) runs B' and C' over a plug-in
 // folder without the face kit (every other entry linked in), to tell what
 // the kit costs from what the rest of the save does.
 #include "model/document/vekdetector.h"
@@ -424,20 +426,31 @@ double childrenCpuMs()
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
-// The processor ms of the last process, or pipe of processes, timed.
+// Page faults of every thread of the children ended so far: where fresh
+// memory is first touched, which a virtual machine makes dear, counted
+// whatever else runs on the machine.
+double childrenFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+// The processor ms and page faults of the last process, or pipe of processes, timed.
 double g_lastCpuMs = 0;
+double g_lastFaults = 0;
 
 // The wall-clock ms of one child process run to its end, -1 when it failed.
 double timeProcess(const QString &program, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const double cpuStart = childrenCpuMs();
+    const double cpuStart = childrenCpuMs(), faultsStart = childrenFaults();
     const auto start = Clock::now();
     child.start(program, arguments);
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
     g_lastCpuMs = childrenCpuMs() - cpuStart;
+    g_lastFaults = childrenFaults() - faultsStart;
     return msSince(start);
 }
 
@@ -448,7 +461,7 @@ double timeDjpegCjpeg(const QString &photo, const QString &out)
     decode.setStandardOutputProcess(&encode);
     decode.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     encode.setStandardOutputFile(out);
-    const double cpuStart = childrenCpuMs();
+    const double cpuStart = childrenCpuMs(), faultsStart = childrenFaults();
     const auto start = Clock::now();
     decode.start(QStringLiteral("djpeg"), {photo});
     encode.start(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("92")});
@@ -456,6 +469,7 @@ double timeDjpegCjpeg(const QString &photo, const QString &out)
                     decode.exitStatus() == QProcess::NormalExit && decode.exitCode() == 0 &&
                     encode.exitStatus() == QProcess::NormalExit && encode.exitCode() == 0;
     g_lastCpuMs = childrenCpuMs() - cpuStart;
+    g_lastFaults = childrenFaults() - faultsStart;
     return ok ? msSince(start) : -1;
 }
 
@@ -503,16 +517,20 @@ int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
         plugins + QStringList{QStringLiteral("--save-once"), photo, ourOut, QStringLiteral("0")};
     if (timeProcess(self, flowArgs) < 0 || timeProcess(self, saveArgs) < 0)
         return 1;
-    std::vector<double> a, b, c, aCpu, bCpu, cCpu;
+    std::vector<double> a, b, c, aCpu, bCpu, cCpu, aFaults, bFaults, cFaults;
     for (int i = 0; i < rounds; ++i) {
         a.push_back(timeDjpegCjpeg(photo, bareOut));
         aCpu.push_back(g_lastCpuMs);
+        aFaults.push_back(g_lastFaults);
         b.push_back(timeProcess(self, flowArgs));
         bCpu.push_back(g_lastCpuMs);
+        bFaults.push_back(g_lastFaults);
         a.push_back(timeDjpegCjpeg(photo, bareOut));
         aCpu.push_back(g_lastCpuMs);
+        aFaults.push_back(g_lastFaults);
         c.push_back(timeProcess(self, saveArgs));
         cCpu.push_back(g_lastCpuMs);
+        cFaults.push_back(g_lastFaults);
         if (a.back() < 0 || b.back() < 0 || c.back() < 0)
             return 1;
     }
@@ -529,6 +547,8 @@ int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
                 "(C'/A' %.2f)\n",
                 median(aCpu), median(bCpu), median(bCpu) / median(aCpu), median(cCpu),
                 median(cCpu) / median(aCpu));
+    std::printf("page faults of all threads, medians: A' %.0f, B' %.0f, C' %.0f\n", median(aFaults),
+                median(bFaults), median(cFaults));
     std::printf("load average at the start: %s, at the end: %s\n", qPrintable(load),
                 qPrintable(loadAverage()));
     return 0;

@@ -20,9 +20,8 @@ void ApplyRunner::reset()
     m_cache = Detection();
 }
 
-ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &source,
-                                     std::vector<uint8_t> &after, bool fullSize,
-                                     ApplyPipeline::Control &control, Detection *detection,
+ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &source, PixelBlock &after,
+                                     bool fullSize, ApplyPipeline::Control &control, Detection *detection,
                                      const Publish &publish)
 {
     const int total = 10 * set.activeLayerCount();
@@ -49,9 +48,17 @@ ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &sourc
     }
     if (source.isNull())
         return Result::Failed;
-    std::vector<uint8_t> working(source.data, source.data + source.byteCount());
+    PixelBlock working(source.byteCount());
+    if (!working) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures = QStringList{QStringLiteral("not enough memory for the corrected image")};
+        m_last[fullSize].reset();
+        return Result::Failed;
+    }
+    PixelBlock::copyRows(working.get(), source.stride, source.data, source.stride, size_t(source.height),
+                         size_t(source.stride));
     PixelView view = source;
-    view.data = working.data();
+    view.data = working.get();
     if (report(1) || cancelled())
         return Result::Cancelled;
 
@@ -64,7 +71,7 @@ ApplyRunner::Result ApplyRunner::run(const ParamSet &set, const PixelView &sourc
     QStringList failures = pipeline.takeFailures();
     if (outcome == ApplyPipeline::Outcome::Cancelled)
         return Result::Cancelled;
-    after.swap(working);
+    after = std::move(working);
     QString publishError;
     if (publish && !publish(after, &publishError))
         failures << (publishError.isEmpty() ? QStringLiteral("the corrected image could not be kept")

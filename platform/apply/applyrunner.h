@@ -2,6 +2,7 @@
 
 #include "platform/apply/applypipeline.h"
 #include "platform/apply/paramset.h"
+#include "platform/faces/pixelblock.h"
 
 #include <QStringList>
 
@@ -13,7 +14,9 @@
 // The whole apply of one parameter set at one size (preview or full): skipped when
 // the set equals the last one applied at that size and no face needs retouching;
 // otherwise the source is copied into a working buffer, the layers are applied
-// and the result replaces the after image. Runs on the caller's thread and on the
+// and the result replaces the after image. The working buffer is a PixelBlock:
+// a preview's or a photo's is faulted in as huge pages, and the next apply of
+// the same size takes the block the last one released. Runs on the caller's thread and on the
 // apply worker, both at once if need be: each pass has its own pipeline, and the
 // record of the last sets and the detection cache are locked.
 class ApplyRunner
@@ -36,7 +39,7 @@ class ApplyRunner
 
     // Hands a finished result on (to the after image) before the set is recorded as
     // applied and before the last progress report; false fails the apply.
-    using Publish = std::function<bool(std::vector<uint8_t> &after, QString *error)>;
+    using Publish = std::function<bool(PixelBlock &after, QString *error)>;
 
     ApplyRunner(LutLibrary &luts, ApplySteps &steps);
 
@@ -45,9 +48,8 @@ class ApplyRunner
     // (0, total) first and (total, total) only once an applied result was
     // published; an unchanged set reports (total + 1, total); a failed one
     // ends without a last report.
-    Result run(const ParamSet &set, const lumetta::px::PixelView &source, std::vector<uint8_t> &after,
-               bool fullSize, ApplyPipeline::Control &control, Detection *detection,
-               const Publish &publish = Publish());
+    Result run(const ParamSet &set, const lumetta::px::PixelView &source, PixelBlock &after, bool fullSize,
+               ApplyPipeline::Control &control, Detection *detection, const Publish &publish = Publish());
 
     QStringList failures() const;
     // Forgets the last applied sets and the detection (the workers were stopped).

@@ -153,8 +153,8 @@ void VEKPlatformWin::runPhotoAnalysis()
         releaseFullBuffers();
 }
 
-bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> &after,
-                                     const ImageBuffer &layout, QString *error)
+bool VEKPlatformWin::storeAfterImage(Buffer display, const PixelBlock &after, const ImageBuffer &layout,
+                                     QString *error)
 {
     const size_t rowBytes = layout.width() * layout.bytesPerPixel();
     if (layout.isNull() || after.size() < layout.stride() * (layout.height() - 1) + rowBytes) {
@@ -168,7 +168,7 @@ bool VEKPlatformWin::storeAfterImage(Buffer display, const std::vector<uint8_t> 
         return false;
     }
     // Widened straight from the corrected rows, which have the source's layout.
-    return copyToDisplayBuffer(after.data(), layout.stride(), layout.width(), layout.height(),
+    return copyToDisplayBuffer(after.get(), layout.stride(), layout.width(), layout.height(),
                                m_buffers[display].pixels, error);
 }
 
@@ -193,13 +193,13 @@ ApplyRunner::Result VEKPlatformWin::runApply(const ParamSet &set, bool fullSize,
     if (control.asynchronous && !m_lowResOnly)
         lock.unlock();
     const Buffer display = full ? FullAfter : PreviewAfter;
-    const ApplyRunner::Publish publish = [&](std::vector<uint8_t> &after, QString *error) {
+    const ApplyRunner::Publish publish = [&](PixelBlock &after, QString *error) {
         std::unique_lock<std::mutex> relock(m_imageMutex, std::defer_lock);
         if (!lock.owns_lock())
             relock.lock();
         return storeAfterImage(display, after, source, error);
     };
-    std::vector<uint8_t> after;
+    PixelBlock after;
     return m_runner->run(set, PlatformImageView::pixelsOf(source), after, full, control, found, publish);
 }
 

@@ -141,8 +141,7 @@ class VEKPlatformWin : public IVEKPlatform
                                  ApplyRunner::Detection *found, bool *analysed);
     void runAsyncApply(const ParamSet &set, const std::function<bool(int, int)> &progress,
                        const std::atomic<bool> &busy);
-    bool storeAfterImage(Buffer display, const std::vector<uint8_t> &after, const ImageBuffer &layout,
-                         QString *error);
+    bool storeAfterImage(Buffer display, const PixelBlock &after, const ImageBuffer &layout, QString *error);
     int32_t applyAtSize(const ParamSet &set, VEKDetector *detector, bool fullSize);
     // Analyses and corrects the pixels of a save in place; with `adopted`, the
     // findings of the open photo's analysis taken for these very pixels, only

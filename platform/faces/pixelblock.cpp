@@ -1,5 +1,6 @@
 #include "platform/faces/pixelblock.h"
 
+#include "base/largeblock.h"
 #include "base/rowbands.h"
 
 #include <algorithm>
@@ -8,12 +9,10 @@
 #include <mutex>
 #include <utility>
 
-#include <sys/mman.h>
-
 namespace
 {
 
-constexpr size_t kHuge = size_t(2) << 20;
+constexpr size_t kHuge = lumetta::px::kHugePage;
 // Blocks from this size on are large: huge pages, kept for reuse. A face's
 // mask and the skin gate's weights at 24 MP are 3 to 6 MB.
 constexpr size_t kLarge = kHuge;
@@ -73,11 +72,7 @@ PixelBlock::PixelBlock(size_t bytes)
             }
     }
     if (!m_data) {
-        m_data = static_cast<uint8_t *>(std::aligned_alloc(kHuge, rounded));
-#ifdef MADV_HUGEPAGE
-        if (m_data)
-            madvise(m_data, rounded, MADV_HUGEPAGE);
-#endif
+        m_data = static_cast<uint8_t *>(lumetta::px::allocateLargeBlock(rounded));
     }
     m_bytes = m_data ? bytes : 0;
     m_large = m_data != nullptr;

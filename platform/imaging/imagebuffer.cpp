@@ -1,5 +1,6 @@
 #include "platform/imaging/imagebuffer.h"
 
+#include "base/largeblock.h"
 #include "base/rowbands.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ bool ImageBuffer::withinPixelCap(uint64_t width, uint64_t height, QString *error
 namespace
 {
 
-constexpr size_t kHugePage = size_t(2) << 20;
+using lumetta::px::kHugePage;
 
 // Images from 2 MB on go into 2 MB-aligned blocks marked for huge pages: a
 // 24-megapixel photo then costs a few dozen page faults instead of tens of
@@ -70,13 +71,7 @@ constexpr size_t kHugePage = size_t(2) << 20;
 // machine). The rounding up to whole huge pages costs less than that.
 uint8_t *allocateBlock(size_t bytes)
 {
-    if (bytes < kHugePage)
-        return static_cast<uint8_t *>(std::malloc(bytes));
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    void *p = std::aligned_alloc(kHugePage, rounded);
-    if (p)
-        madvise(p, rounded, MADV_HUGEPAGE);
-    return static_cast<uint8_t *>(p);
+    return static_cast<uint8_t *>(lumetta::px::allocateLargeBlock(bytes));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ bool OutputRows::Window::reserve(size_t count, size_t rowBytes)
     if (capacity >= count)
         return true;
     rows = 0;
-    bytes.reset(new (std::nothrow) uint8_t[rowBytes * count]);
+    bytes = lumetta::px::largeBytes(rowBytes * count);
     capacity = bytes ? count : 0;
     return bytes != nullptr;
 }
@@ -152,7 +152,7 @@ uint8_t *OutputRows::rowsOfThisThread(size_t bytes)
     }
     ThreadRows &rows = **own;
     if (rows.capacity < bytes) {
-        rows.bytes.reset(new (std::nothrow) uint8_t[bytes]);
+        rows.bytes = lumetta::px::largeBytes(bytes);
         rows.capacity = rows.bytes ? bytes : 0;
     }
     return rows.bytes.get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/largeblock.h"
 #include "base/rowbands.h"
 #include "platform/imaging/outputpixels.h"
 
@@ -51,7 +52,7 @@ class OutputRows
   private:
     // Converted rows first .. first + rows - 1 of the rectangle.
     struct Window {
-        std::unique_ptr<uint8_t[]> bytes;
+        lumetta::px::LargeBytes bytes;
         size_t capacity = 0; // rows the buffer holds
         size_t first = 0;
         size_t rows = 0;
@@ -75,7 +76,7 @@ class OutputRows
     // The blocks of fetchOnThisThread, one for each thread that called it.
     struct ThreadRows {
         std::thread::id thread;
-        std::unique_ptr<uint8_t[]> bytes;
+        lumetta::px::LargeBytes bytes;
         size_t capacity = 0; // bytes
     };
     uint8_t *rowsOfThisThread(size_t bytes);

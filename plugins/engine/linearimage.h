@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "base/largeblock.h"
 #include "base/pixelview.h"
 
 namespace lumetta::engine
@@ -15,7 +16,9 @@ namespace lumetta::engine
 struct LinearImage {
     int width = 0;
     int height = 0;
-    std::vector<float> r, g, b;
+    // A megapixel's planes: huge pages rather than fresh pages one by one.
+    using Plane = std::vector<float, lumetta::px::LargeBlockAllocator<float>>;
+    Plane r, g, b;
 
     size_t index(int x, int y) const
     {

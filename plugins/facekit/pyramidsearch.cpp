@@ -232,19 +232,34 @@ class ImageTasks
         m_search.scaled.resize(most > 1 ? most - 1 : 0);
         m_search.features.resize(most);
         m_search.perFilter.resize(most * filters);
-        for (size_t l = 1; known && l < most; ++l)
-            m_search.scaled[l - 1].set_size(sizes[l].first, sizes[l].second);
 
+        // Each level's pixels and features are sized when it is made and let
+        // go as soon as no task reads them any more, so the levels and images
+        // searched later take memory already in use rather than fresh pages,
+        // which cost the search more than its arithmetic on a virtual machine.
         size_t levelMade = makeImage();
+        std::vector<size_t> measuredBefore; // the level before's features, where it is measured
         for (size_t l = 0; l < most; ++l) {
-            if (l > 0)
-                levelMade = shrink(l, levelMade, known);
+            if (l > 0) {
+                levelMade = shrink(l, levelMade, known ? &sizes[l] : nullptr);
+                if (l > 1) {
+                    measuredBefore.push_back(levelMade);
+                    release(kShrink, measuredBefore, [this, l] { m_search.scaled[l - 2].clear(); });
+                }
+            }
+            measuredBefore.clear();
             if (l < m_staged.firstLevel)
                 continue; // made only for the levels below it
             const size_t measured = measure(l, levelMade, known ? &sizes[l] : nullptr);
+            measuredBefore.push_back(measured);
+            std::vector<size_t> filtered;
             for (size_t w = 0; w < filters; ++w)
-                filterTask(l, w, measured, lastStage, minConfidence, sureConfidence);
+                filtered.push_back(filterTask(l, w, measured, lastStage, minConfidence, sureConfidence));
+            release(l == 0 ? kLargestFilters : kFilters, filtered,
+                    [this, l] { m_search.features[l].clear(); });
         }
+        if (most > 1)
+            release(kFeatures, measuredBefore, [this, most] { m_search.scaled[most - 2].clear(); });
     }
 
   private:
@@ -283,10 +298,10 @@ class ImageTasks
     }
 
     // Level l made from the one before, in bands where its size is known.
-    size_t shrink(size_t l, size_t before, bool known)
+    size_t shrink(size_t l, size_t before, const std::pair<long, long> *size)
     {
         GreyImage &to = m_search.scaled[l - 1];
-        if (!known)
+        if (!size)
             return m_graph.add(m_rank + kShrink, m_staged.stage,
                                [this, &to, l] {
                                    if (l >= m_search.levels)
@@ -298,16 +313,19 @@ class ImageTasks
                                    m_kernels.resizeRows(m_search.level(l - 1), to, 0, rows);
                                },
                                {before});
+        const long rows = size->first, cols = size->second;
+        const size_t sized = m_graph.add(m_rank + kShrink, m_staged.stage,
+                                         [&to, rows, cols] { to.set_size(rows, cols); }, {before});
         std::vector<size_t> parts;
-        const int bands = resizeBands(to.nr());
+        const int bands = resizeBands(rows);
         for (int b = 0; b < bands; ++b)
             parts.push_back(m_graph.add(m_rank + kShrink, m_staged.stage,
-                                        [this, &to, l, bands, b] {
+                                        [this, &to, l, rows, bands, b] {
                                             m_kernels.resizeRows(m_search.level(l - 1), to,
-                                                                 bandStart(to.nr(), bands, b),
-                                                                 bandStart(to.nr(), bands, b + 1));
+                                                                 bandStart(rows, bands, b),
+                                                                 bandStart(rows, bands, b + 1));
                                         },
-                                        {before}));
+                                        {sized}));
         return bands == 1 ? parts[0]
                           : m_graph.add(
                                 m_rank + kShrink, m_staged.stage, [] {}, parts);
@@ -330,7 +348,12 @@ class ImageTasks
                                                              features[0]);
                                },
                                {made});
-        m_d.window.shapePlanes(size->first, size->second, features[0]);
+        const size_t shaped =
+            m_graph.add(rank, m_staged.stage,
+                        [this, &features, pixelRows = size->first, pixelCols = size->second] {
+                            m_d.window.shapePlanes(pixelRows, pixelCols, features[0]);
+                        },
+                        {made});
         std::vector<size_t> parts;
         for (int b = 0; b < bands; ++b)
             parts.push_back(m_graph.add(rank, m_staged.stage,
@@ -339,43 +362,49 @@ class ImageTasks
                                                                   bandStart(rows, bands, b),
                                                                   bandStart(rows, bands, b + 1), features[0]);
                                         },
-                                        {made}));
+                                        {shaped}));
         return m_graph.add(
             rank, m_staged.stage, [] {}, parts);
     }
 
-    void filterTask(size_t l, size_t w, size_t measured, int lastStage, double minConfidence,
-                    double sureConfidence)
+    // A task that lets go of memory once the tasks that read it have run.
+    void release(TaskRank rank, const std::vector<size_t> &readers, std::function<void()> work)
+    {
+        m_graph.add(m_rank + rank, m_staged.stage, std::move(work), readers);
+    }
+
+    size_t filterTask(size_t l, size_t w, size_t measured, int lastStage, double minConfidence,
+                      double sureConfidence)
     {
         const int stage = m_staged.stage;
-        m_graph.add(m_rank + (l == 0 ? kLargestFilters : kFilters), stage,
-                    [this, l, w, stage, lastStage, minConfidence, sureConfidence] {
-                        if (l >= m_search.levels)
-                            return;
-                        const size_t filters = m_d.filters.size();
-                        FilterHits hits;
-                        const double least = l < m_staged.firstLevel + m_staged.nearLevels
-                                                 ? std::min(minConfidence, m_staged.nearConfidence)
-                                                 : minConfidence;
-                        m_kernels.filter(m_search.features[l], m_d.window, m_d.filters[w], hits,
-                                         m_d.thresholds[w] + least);
-                        const dlib::pyramid_down<6> pyr;
-                        bool settled = false;
-                        for (const auto &hit : hits) {
-                            dlib::rect_detection one;
-                            one.detection_confidence = hit.first - m_d.thresholds[w];
-                            one.weight_index = w;
-                            one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(l));
-                            m_search.perFilter[l * filters + w].push_back(one);
-                            if (one.detection_confidence >= sureConfidence)
-                                settled = m_search.settles(one.rect, m_staged.settlingSide) || settled;
-                        }
-                        // A settling hit here makes every later stage's answers unused.
-                        if (settled)
-                            for (int later = stage + 1; later <= lastStage; ++later)
-                                m_graph.drop(later);
-                    },
-                    {measured});
+        return m_graph.add(m_rank + (l == 0 ? kLargestFilters : kFilters), stage,
+                           [this, l, w, stage, lastStage, minConfidence, sureConfidence] {
+                               if (l >= m_search.levels)
+                                   return;
+                               const size_t filters = m_d.filters.size();
+                               FilterHits hits;
+                               const double least = l < m_staged.firstLevel + m_staged.nearLevels
+                                                        ? std::min(minConfidence, m_staged.nearConfidence)
+                                                        : minConfidence;
+                               m_kernels.filter(m_search.features[l], m_d.window, m_d.filters[w], hits,
+                                                m_d.thresholds[w] + least);
+                               const dlib::pyramid_down<6> pyr;
+                               bool settled = false;
+                               for (const auto &hit : hits) {
+                                   dlib::rect_detection one;
+                                   one.detection_confidence = hit.first - m_d.thresholds[w];
+                                   one.weight_index = w;
+                                   one.rect = pyr.rect_up(hit.second, static_cast<unsigned long>(l));
+                                   m_search.perFilter[l * filters + w].push_back(one);
+                                   if (one.detection_confidence >= sureConfidence)
+                                       settled = m_search.settles(one.rect, m_staged.settlingSide) || settled;
+                               }
+                               // A settling hit here makes every later stage's answers unused.
+                               if (settled)
+                                   for (int later = stage + 1; later <= lastStage; ++later)
+                                       m_graph.drop(later);
+                           },
+                           {measured});
     }
 
     SearchGraph &m_graph;

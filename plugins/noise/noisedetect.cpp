@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exportguard.h"
+#include "base/largeblock.h"
 #include "base/rowbands.h"
 #include "plugins/noise/noiseplanes.h"
 
@@ -23,6 +24,9 @@ struct BlockStat {
     float spread;      // standard deviation of luma in the block
     float residual[3]; // noise estimate per channel
 };
+// Up to kMaxBlocks of them, joined, copied and sorted twice over: their blocks
+// are huge pages from half a megabyte on, not fresh pages one by one.
+using BlockStats = std::vector<BlockStat, px::LargeBlockAllocator<BlockStat>>;
 
 float median(std::vector<float> &v)
 {
@@ -59,9 +63,9 @@ int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile)
     // bands and their measurements joined in order, the same list as one
     // thread makes.
     const int blockRows = (bh + step - 1) / step;
-    std::vector<std::vector<BlockStat>> parts(static_cast<size_t>(px::defaultThreadCount()));
+    std::vector<BlockStats> parts(static_cast<size_t>(px::defaultThreadCount()));
     px::runRowBands(blockRows, px::defaultThreadCount(), 4, [&](int band, int begin, int end) {
-        std::vector<BlockStat> &part = parts[static_cast<size_t>(band)];
+        BlockStats &part = parts[static_cast<size_t>(band)];
         std::vector<Ycc> cell(static_cast<size_t>(kBlock * kBlock));
         for (int by = begin * step; by < end * step; by += step) {
             for (int bx = 0; bx < bw; bx += step) {
@@ -117,14 +121,18 @@ int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile)
             }
         }
     });
-    std::vector<BlockStat> blocks;
+    size_t measured = 0;
+    for (const auto &part : parts)
+        measured += part.size();
+    BlockStats blocks;
+    blocks.reserve(measured);
     for (const auto &part : parts)
         blocks.insert(blocks.end(), part.begin(), part.end());
     if (blocks.size() < 8)
         return NOISE_ERR_NOT_MEASURED;
 
     // The flattest fifth of the blocks (at least 8) speak for the noise.
-    std::vector<BlockStat> flat = blocks;
+    BlockStats flat = blocks;
     const size_t keep = std::max<size_t>(8, flat.size() / 5);
     std::nth_element(flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(keep - 1), flat.end(),
                      [](const BlockStat &a, const BlockStat &b) { return a.spread < b.spread; });
@@ -138,7 +146,7 @@ int detectNoise(const px::PixelView &view, int mode, NoiseProfile &profile)
     }
     // Per brightness bin, from that bin's flattest blocks.
     for (int bin = 0; bin < NOISE_PROFILE_BINS; ++bin) {
-        std::vector<BlockStat> inBin;
+        BlockStats inBin;
         for (const BlockStat &s : blocks)
             if (std::min(NOISE_PROFILE_BINS - 1, std::max(0, static_cast<int>(s.meanY / 16.0f))) == bin)
                 inBin.push_back(s);

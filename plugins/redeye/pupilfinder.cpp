@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/exportguard.h"
+#include "base/largeblock.h"
 #include "base/rowbands.h"
 #include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/filledpupil.h"
@@ -120,8 +121,12 @@ float lumaOf(float r, float g, float b)
 struct Run {
     int y, x0, x1;
 };
+// A photo's runs and what is kept per run reach megabytes on a warm photo:
+// their blocks are huge pages from half a megabyte on, not fresh pages one by one.
+using Runs = std::vector<Run, px::LargeBlockAllocator<Run>>;
+using PerRun = std::vector<int, px::LargeBlockAllocator<int>>;
 
-int rootOf(std::vector<int> &parent, int i)
+int rootOf(PerRun &parent, int i)
 {
     while (parent[static_cast<size_t>(i)] != i) {
         parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
@@ -133,7 +138,7 @@ int rootOf(std::vector<int> &parent, int i)
 // The runs of pupil red along row y. Most pixels of a photo have red less
 // than 25 levels above green and blue, which the row's own samples tell
 // before anything is converted.
-template <typename Sample> void rowRuns(const px::PixelView &v, int y, std::vector<Run> &out)
+template <typename Sample> void rowRuns(const px::PixelView &v, int y, Runs &out)
 {
     const Sample *p = reinterpret_cast<const Sample *>(v.row(y));
     const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
@@ -160,12 +165,12 @@ template <typename Sample> void rowRuns(const px::PixelView &v, int y, std::vect
 // runs of neighbouring rows that overlap belong to one, whose root run
 // `parent` leads to. Only the runs are kept, so a large photo costs no mask
 // or label per pixel.
-void pupilRedRuns(const px::PixelView &v, std::vector<Run> &runs, std::vector<int> &parent)
+void pupilRedRuns(const px::PixelView &v, Runs &runs, PerRun &parent)
 {
     const int maxBands = px::defaultThreadCount();
-    std::vector<std::vector<Run>> bands(static_cast<size_t>(maxBands));
+    std::vector<Runs> bands(static_cast<size_t>(maxBands));
     px::runRowBands(v.height, maxBands, 64, [&](int band, int begin, int end) {
-        std::vector<Run> &out = bands[static_cast<size_t>(band)];
+        Runs &out = bands[static_cast<size_t>(band)];
         for (int y = begin; y < end; ++y) {
             if (v.sixteenBit)
                 rowRuns<std::uint16_t>(v, y, out);
@@ -174,10 +179,10 @@ void pupilRedRuns(const px::PixelView &v, std::vector<Run> &runs, std::vector<in
         }
     });
     size_t total = 0;
-    for (const std::vector<Run> &band : bands)
+    for (const Runs &band : bands)
         total += band.size();
     runs.reserve(runs.size() + total);
-    for (const std::vector<Run> &band : bands)
+    for (const Runs &band : bands)
         runs.insert(runs.end(), band.begin(), band.end());
     // The bands follow one another down the view: runs[first[y]] is row y's first run.
     std::vector<size_t> first(static_cast<size_t>(v.height) + 1, runs.size());
@@ -241,8 +246,8 @@ struct Candidate {
 // Judges the blob made of `members` (runs) as a pupil: round, lit, of a
 // radius from minRadius to maxRadius, and ringed by what is not pupil red and far less red (an
 // iris; a red that fades into more red is a petal, a lip or skin).
-bool asCandidate(const px::PixelView &v, const std::vector<Run> &runs, const std::vector<int> &members,
-                 float minRadius, float maxRadius, Candidate &c)
+bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int> &members, float minRadius,
+                 float maxRadius, Candidate &c)
 {
     RunBounds bounds;
     for (int i : members)
@@ -424,8 +429,8 @@ float pupilEdgeRedness(float r, float g, float b)
 std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
 {
     px::kernelFaultPoint();
-    std::vector<Run> runs;
-    std::vector<int> parent;
+    Runs runs;
+    PerRun parent;
     pupilRedRuns(v, runs, parent);
     // A close-up of the eyes makes its pupils large: up to a tenth of the
     // photo's longer side. Eyes a tenth of it apart at least (below) have
@@ -438,7 +443,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // The blobs, numbered in the order of their first runs; only those whose
     // bounds may hold a pupil get their runs listed (a warm photo has tens of
     // thousands of specks).
-    std::vector<int> blobOf(runs.size(), -1), runBlob(runs.size());
+    PerRun blobOf(runs.size(), -1), runBlob(runs.size());
     std::vector<RunBounds> bounds;
     for (size_t i = 0; i < runs.size(); ++i) {
         int &blob = blobOf[static_cast<size_t>(rootOf(parent, static_cast<int>(i)))];

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 using lumetta::px::PixelView;
@@ -316,20 +317,20 @@ class ApplyPipelineTest : public QObject
         StepsDouble steps;
         ApplyRunner runner(m_luts, steps);
         Image img(24, 16);
-        std::vector<uint8_t> after;
+        PixelBlock after;
         ApplyPipeline::Control control;
         ApplyRunner::Detection detection;
         const ParamSet set = engineSet();
         QCOMPARE(runner.run(set, img.view, after, false, control, &detection), ApplyRunner::Result::Applied);
         QCOMPARE(steps.engineCalls, 1);
-        QCOMPARE(int(after[0]), img.bytes[0] + 50);
+        QCOMPARE(int(after.get()[0]), img.bytes[0] + 50);
         QVERIFY(detection.processed);
         QCOMPARE(detection.automaticStrength, 42);
-        std::fill(after.begin(), after.end(), 0);
+        std::fill(after.get(), after.get() + after.size(), 0);
         ApplyRunner::Detection cached;
         QCOMPARE(runner.run(set, img.view, after, false, control, &cached), ApplyRunner::Result::Unchanged);
         QCOMPARE(steps.engineCalls, 1);
-        QCOMPARE(int(after[0]), 0); // the after image was not touched
+        QCOMPARE(int(after.get()[0]), 0); // the after image was not touched
         QCOMPARE(cached.automaticStrength, 42);
         // The other size has its own record.
         QCOMPARE(runner.run(set, img.view, after, true, control, nullptr), ApplyRunner::Result::Applied);
@@ -348,7 +349,7 @@ class ApplyPipelineTest : public QObject
         steps.engineFails = true;
         ApplyRunner runner(m_luts, steps);
         Image img(24, 16);
-        std::vector<uint8_t> after;
+        PixelBlock after;
         ApplyPipeline::Control control;
         const ParamSet set = engineSet();
         QCOMPARE(runner.run(set, img.view, after, false, control, nullptr), ApplyRunner::Result::Failed);
@@ -365,14 +366,16 @@ class ApplyPipelineTest : public QObject
         StepsDouble steps;
         ApplyRunner runner(m_luts, steps);
         Image img(24, 16);
-        std::vector<uint8_t> after(3, 7);
+        PixelBlock after(3);
+        std::fill(after.get(), after.get() + after.size(), 7);
         std::atomic<bool> busy{true};
         ApplyPipeline::Control control;
         control.asynchronous = true;
         control.busy = &busy;
         QCOMPARE(runner.run(engineSet(), img.view, after, false, control, nullptr),
                  ApplyRunner::Result::Cancelled);
-        QCOMPARE(after, std::vector<uint8_t>(3, 7));
+        QCOMPARE(after.size(), size_t(3));
+        QVERIFY(std::all_of(after.get(), after.get() + after.size(), [](uint8_t v) { return v == 7; }));
         busy = false;
         std::vector<std::pair<int, int>> reports;
         control.progress = [&](int current, int total) {
@@ -390,7 +393,7 @@ class ApplyPipelineTest : public QObject
         StepsDouble steps;
         ApplyRunner runner(m_luts, steps);
         Image img(24, 16);
-        std::vector<uint8_t> after;
+        PixelBlock after;
         std::vector<std::pair<int, int>> reports;
         ApplyPipeline::Control control;
         control.asynchronous = true;
@@ -400,7 +403,7 @@ class ApplyPipelineTest : public QObject
         };
         // The result is handed on while the last report is still to come.
         int publishedAfterReports = -1;
-        const auto publish = [&](std::vector<uint8_t> &result, QString *) {
+        const auto publish = [&](PixelBlock &result, QString *) {
             publishedAfterReports = int(reports.size());
             return result.size() == img.bytes.size();
         };
@@ -421,7 +424,7 @@ class ApplyPipelineTest : public QObject
 
         // The result could not be handed on: failed, not recorded.
         steps.engineFails = false;
-        const auto refuse = [](std::vector<uint8_t> &, QString *error) {
+        const auto refuse = [](PixelBlock &, QString *error) {
             *error = QStringLiteral("no memory for the after image");
             return false;
         };
