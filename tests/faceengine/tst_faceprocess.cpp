@@ -342,8 +342,11 @@ class FaceProcessTest : public QObject
         QCOMPARE(g.e->ops->applyConfigurations(g.e, img.image(), &f, 1, &c), SFB_OK);
         for (int k : {12, 15, 23, 32, 43, 62, 67})
             QCOMPARE(analysis[size_t(k)].x, 1000 + k);
-        for (int k : {0, 11, 24, 31, 44, 61, 68, 100})
+        for (int k : {0, 11, 24, 31, 44, 61, 69, 100})
             QCOMPARE(analysis[size_t(k)].x, k);
+        // Both eyes were edited: the kit's doubt about them is dropped.
+        QCOMPARE(analysis[size_t(SFB_EYE_SPREAD_ENTRY)].x, 0);
+        QCOMPARE(analysis[size_t(SFB_EYE_SPREAD_ENTRY)].y, 0);
     }
 
     void applyClampsABoxReachingPastTheImage()
