@@ -134,6 +134,16 @@ constexpr float kLiftedColourFull = 0.65f;
 // exposed for (a photo shot dark has none), from the upper one it has.
 constexpr float kPeakDim = 0.66f;
 constexpr float kPeakLit = 0.72f;
+// The luma's brightest tenth of a percent, encoded, up to which and from
+// which the same holds whatever the light's colour: a white balance moves a
+// coloured light's largest channel (a blue sky's blue falls under a warm
+// balance and the sky turns grey), never its luminance. A light within
+// less than a stop and a half of white (1.48 EV, 1.43 EV) is one the
+// photo was exposed for; shot dark by a stop and a half, even white
+// reaches no higher. The largest channel above still tells where the light
+// is coloured, its luminance then well short of white.
+constexpr float kLumaPeakDim = 0.633f;
+constexpr float kLumaPeakLit = 0.643f;
 // Saturation of the brightest hundredth of the pixels from which a light is
 // coloured enough to be the dim light of twilight (below).
 constexpr float kWhiteLight = 0.45f;
@@ -278,7 +288,14 @@ float deliberateDarkness(const ProfileStats &stats, float stretch)
     }
     // Whatever the colour of that light: a neutral dusk over white snow is
     // exposed for its last light as a sunset is for its glow.
-    return dark * need(peak, dim, lit);
+    // Whatever the balance, a light within a stop and a half of white was
+    // exposed for. That bound holds for a photo that spans its range as
+    // shot, not for a flat one, whose white a fade may have pulled down
+    // into it.
+    const float flat = need(std::log(rangeStretch(stats.pLow, stats.pHigh, stats.meanEncoded)),
+                            std::log(kEnoughStretch), std::log(kFlatStretch));
+    const float litByLuma = (1.0f - flat) * need(stats.lumaPeak, kLumaPeakDim, kLumaPeakLit);
+    return dark * std::max(need(peak, dim, lit), litByLuma);
 }
 
 bool castIsAbnormal(const ProfileStats &stats, int tintMode)

@@ -57,6 +57,10 @@ struct ProfileStats {
     // Encoded level of the largest channel of a pixel at its 99.9 %: the
     // photo's light source or brightest sky, saturated colours included.
     float channelPeak;
+    // Encoded luma of a pixel at its 99.9 %: the same light's level as a
+    // white balance leaves it, which moves a coloured light's largest channel
+    // but keeps its luminance.
+    float lumaPeak;
     // Mean saturation (as above) of the brightest hundredth of the pixels:
     // the colour of the light in a sky at dusk, near white in most daylight.
     float highlightSaturation;

@@ -253,6 +253,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.channelHigh = histogramPercentile(highestHistogram, 0.995f);
     s.shadowSaturation = saturationRatio(s.histogram, saturation);
     s.channelPeak = histogramPercentile(highestHistogram, 0.999f);
+    s.lumaPeak = histogramPercentile(s.histogram, 0.999f);
     const double total = pixelCount(s.histogram);
     s.valueAtLow = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.0, 0.005));
     s.valueAtHigh = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.995, 1.0));

@@ -341,9 +341,15 @@ class EngineKeys : public QObject
         QVERIFY2(std::hypot(skyAfter.a - skyBefore.a, skyAfter.b - skyBefore.b) < 1.0, qPrintable(got));
 
         // The same scene shot 1.5 EV too dark is lifted: its snow falls short.
-        TestImage dark = duskOverSnow(0.35f);
-        const ApplyPlan darkPlan = correctByDefault(dark);
-        QVERIFY2(darkPlan.strength >= 30, qPrintable(QString::number(darkPlan.strength)));
+        // So is it where its last light had been white at the very top of
+        // the range: shot that dark, even white is no light it was exposed
+        // for.
+        for (const float brightness : {0.35f, 0.35f / 0.75f}) {
+            TestImage dark = duskOverSnow(brightness);
+            const ApplyPlan darkPlan = correctByDefault(dark);
+            QVERIFY2(darkPlan.strength >= 30,
+                     qPrintable(QString("strength %1 at %2").arg(darkPlan.strength).arg(brightness)));
+        }
     }
 
     // A bright scene shot 1.5 EV dark has no true blacks or whites and reads
@@ -487,12 +493,26 @@ class EngineKeys : public QObject
         TestImage img = sunnyOrchard(1.0f);
         warmBalance(img, 0.23f);
         const int warm = strengthFor(img);
-        QEXPECT_FAIL("", "the light's level is read on its largest channel, which a white balance moves",
-                     Continue);
         QVERIFY2(warm <= asShot + 3,
                  qPrintable(QString("strength %1 warm, %2 as shot").arg(warm).arg(asShot)));
         const int dark = strengthFor(sunnyOrchard(0.35f));
         QVERIFY2(dark >= 30, qPrintable(QString::number(dark)));
+    }
+
+    // A dusk exposed brighter, the lit tip of its peak clipped white, then
+    // faded: the fade pulls that white down to within a stop and a half of
+    // the top, where a light the photo was exposed for lies, but a flat
+    // photo's white says nothing of that. It gets its contrast back.
+    void fadedClippedDuskGetsItsContrastBack()
+    {
+        const TestImage original = duskOverSnow(2.5f);
+        TestImage img = original;
+        fade(img, false);
+        const double fadedMoved = meanLightnessMoved(original, img);
+        correctByDefault(img);
+        const double moved = meanLightnessMoved(original, img);
+        QVERIFY2(moved < 0.6 * fadedMoved,
+                 qPrintable(QString("L* off by %1 faded, %2 restored").arg(fadedMoved).arg(moved)));
     }
 
     // An ordinary scene faded has no blacks or whites left and may read like
