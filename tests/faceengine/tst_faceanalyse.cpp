@@ -68,6 +68,16 @@ ScriptedKit::Answer pointsFrom(int base)
     return a;
 }
 
+// A kit placing one face, unsure of its first eye by 150/1024 of the eye's
+// width and of its second by 40, which it tells when `tells`.
+void scriptDoubt(ScriptedKit &kit, bool tells)
+{
+    kit.tellsEyeSpread = tells;
+    kit.answers = {pointsFrom(50)};
+    kit.answers[0].eyeSpread[0] = 150;
+    kit.answers[0].eyeSpread[1] = 40;
+}
+
 } // namespace
 
 class TestFaceAnalyse : public QObject
@@ -210,10 +220,7 @@ void TestFaceAnalyse::theKitsDoubtAboutEachEyeIsKeptAsAShare()
 {
     QFETCH(bool, tells);
     ScriptedKit kit;
-    kit.tellsEyeSpread = tells;
-    kit.answers = {pointsFrom(50)};
-    kit.answers[0].eyeSpread[0] = 150;
-    kit.answers[0].eyeSpread[1] = 40;
+    scriptDoubt(kit, tells);
     Engine e;
     OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 2560, 1280);
     SFBFaceRecord faces[1] = {faceAt(1, 400, 200, 600)};
@@ -236,10 +243,7 @@ void TestFaceAnalyse::theKitsDoubtAboutEachEyeIsKeptAsAShare()
 void TestFaceAnalyse::anEditedEyeLosesTheKitsDoubt()
 {
     ScriptedKit kit;
-    kit.tellsEyeSpread = true;
-    kit.answers = {pointsFrom(50)};
-    kit.answers[0].eyeSpread[0] = 150;
-    kit.answers[0].eyeSpread[1] = 40;
+    scriptDoubt(kit, true);
     Engine e;
     OwnedImage img(SFB_FORMAT_YCBCR420_PLANAR, 2560, 1280);
     SFBFaceRecord faces[1] = {faceAt(1, 400, 200, 600)};
