@@ -423,10 +423,16 @@ class LandmarkTeeth
         return true;
     }
 
+    // Whether pixel (x, y) of the image lies inside the landmarks' inner lips.
+    bool betweenInnerLips(int32_t x, int32_t y) const
+    {
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && inside(kInner, 8, x, y);
+    }
+
     // Whether pixel (x, y) of the image is a tooth's.
     bool at(int32_t x, int32_t y) const
     {
-        if (x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y))
+        if (!betweenInnerLips(x, y))
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
@@ -574,8 +580,7 @@ class LandmarkTeeth
     // the inner lips, it is a tooth.
     bool inTheRow(int32_t x, int32_t y) const
     {
-        if (!m_row || x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y) ||
-            std::abs(y - (m_rowAt0 + m_rowSlope * x)) > m_rowHalf)
+        if (!m_row || !betweenInnerLips(x, y) || !inBand(x, y))
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
@@ -584,6 +589,7 @@ class LandmarkTeeth
     // A pixel in the row up to an eighth redder than the lips for its luma is
     // taken: the blur of a soft photo lends a side tooth their red.
     static constexpr int32_t kMostRowRatio = 1152;
+    // Whether pixel (x, y) lies within the row's band.
     bool inBand(int32_t x, int32_t y) const { return std::abs(y - (m_rowAt0 + m_rowSlope * x)) <= m_rowHalf; }
     // Whether a chroma's hue lies nearer the lips' than the teeth found's (a
     // pale pink gum's; a neutral chroma has no hue).
@@ -615,7 +621,7 @@ class LandmarkTeeth
     int m_teethLuma = 0;                                // the teeth found's median luma
     bool lighterThanLips(int32_t x, int32_t y) const
     {
-        if (x < x0 || x > x1 || y < y0 || y > y1 || !inside(kInner, 8, x, y))
+        if (!betweenInnerLips(x, y))
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
