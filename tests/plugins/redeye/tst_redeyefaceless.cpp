@@ -3,7 +3,8 @@
 // eye given): in a close-up of two eyes, flash pupils (pink-red at 1.3 times
 // green and blue, deep red, each with a catchlight) turn dark and nothing
 // beyond them changes; red round things that are no pupils (berries among
-// leaves, lights on dark, red dots on skin) keep every pixel.
+// leaves, lights on dark, red dots on skin) keep every pixel, and so does
+// a lone pupil whose other eye is only a red spot on skin.
 
 #include <QtTest>
 
@@ -235,6 +236,26 @@ class TestRedEyeFaceless : public QObject
                      qPrintable(QString::number(img.get(ex + 2, kEyeY + 2, 0))));
         QString where;
         QVERIFY2(keptBeyond(img, before, kPupil + 3, where), qPrintable(where));
+    }
+
+    // One flash pupil, and where the other eye would be only skin with a
+    // round spot of the same red on it: the spot is alike in size and red
+    // and has skin around it, but no iris darker than itself rings it, so
+    // the pupil found in its eye makes it no partner. Nothing changes.
+    void aRedSpotOnSkinIsNoPartnerOfAPupil()
+    {
+        const Rgb brown{70, 52, 40};
+        TestImage img = eyesCloseUp({kPinkRed, kPinkRed}, {brown, brown});
+        for (int y = 0; y < img.height; ++y)
+            for (int x = kEyeX[1] - 40; x < img.width; ++x) {
+                float c[3] = {kSkin.r, kSkin.g, kSkin.b};
+                blend(c, kPinkRed, cover(x, y, kEyeX[1] + 0.5f, kEyeY + 0.5f, kPupil));
+                img.set(x, y, c[0] / 255, c[1] / 255, c[2] / 255);
+            }
+        const TestImage before = img;
+        correctWithoutFaces(img);
+        QString where;
+        QVERIFY2(keptBeyond(img, before, -1.0f, where), qPrintable(where));
     }
 
     // A close-up enlarged further: large pupils whose soft rim spreads over
