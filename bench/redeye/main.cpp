@@ -345,7 +345,8 @@ int main(int argc, char **argv)
                                  QStringLiteral("%1-strip%2-%3")
                                      .arg(QFileInfo(path).baseName())
                                      .arg(k / 2)
-                                     .arg(QString::fromLatin1(red.name).section(' ', 0, 0)),
+                                     .arg(QString::fromLatin1(red.name).replace(QLatin1Char(' '),
+                                                                                QLatin1Char('-'))),
                                  crops, stripHalves[heldOut(path) ? 1 : 0]);
                 }
         }

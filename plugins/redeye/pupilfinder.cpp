@@ -99,6 +99,8 @@ constexpr float kLitRed = 70.0f;
 // some 63 mm apart, and a pupil narrowed to 3 mm across still shows a
 // flash's red (its red blob a little narrower still, its rim soft).
 constexpr float kMostRadiiApart = 45.0f;
+// An iris ringing a pupil the flash lit is at most this share as light.
+constexpr float kIrisShade = 0.7f;
 
 bool isPupilRed(float r, float g, float b)
 {
@@ -406,6 +408,19 @@ EyeOpening openingAround(const Candidate &c, float distance)
     e.slack = 0.05f * distance + 1.0f;
     return e;
 }
+
+// Makes p the disc of `radius` about (cx, cy).
+void setDisc(Pupil &p, float cx, float cy, float radius)
+{
+    p.centreX = cx;
+    p.centreY = cy;
+    p.radius = radius;
+    p.x0 = static_cast<int>(std::floor(cx - radius));
+    p.y0 = static_cast<int>(std::floor(cy - radius));
+    p.x1 = static_cast<int>(std::ceil(cx + radius));
+    p.y1 = static_cast<int>(std::ceil(cy + radius));
+    p.score = 90;
+}
 } // namespace
 
 float pupilRedness(float r, float g, float b)
@@ -492,18 +507,33 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     };
     // A pupil is an eye's when the skin around it shows and the search in
     // that eye's opening finds it there; `white`: an eye's white shows
-    // beside it or, for a pair, beside its partner.
+    // beside it or, for a pair, beside its partner. `p` is then the pupil
+    // that search found (byItsEye) or, where it found none, the candidate's
+    // own disc with the eye's own red as its floor (aroundItsEye), which
+    // only a partner found in its eye makes a pupil.
+    enum class Confirmed { no, byItsEye, aroundItsEye };
     auto confirm = [&](const Candidate &c, float ux, float uy, float distance, bool white, Pupil &p) {
         float floorLead = 0;
-        if (!white || !skinAcross(v, c, ux, uy, distance) ||
-            !findPupilInEye(v, openingAround(c, distance), p, floorLead) ||
-            std::hypot(p.centreX - c.cx, p.centreY - c.cy) > c.radius + 1.0f)
-            return false;
-        // The pupil is the candidate's disc: grown further, it took in a
-        // reddish lid or the skin at the eye's corner.
-        p.radius = std::min(p.radius, c.radius + 1.0f);
+        if (!white || !skinAcross(v, c, ux, uy, distance))
+            return Confirmed::no;
+        const bool found = findPupilInEye(v, openingAround(c, distance), p, floorLead);
+        if (found && std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= c.radius + 1.0f) {
+            // The pupil is the candidate's disc: grown further, it took in a
+            // reddish lid or the skin at the eye's corner.
+            p.radius = std::min(p.radius, c.radius + 1.0f);
+            p.floorLead = floorLead;
+            return Confirmed::byItsEye;
+        }
+        // Not found there, it may still be the pupil its partner shows it
+        // to be: lit by the flash, it is well lighter than the iris ringing
+        // it (a patch of warm skin is ringed by as light a skin). The
+        // opening's own red, read, is its floor; a pupil found elsewhere in
+        // it makes the candidate some other red thing.
+        if (floorLead <= 0.0f || found || c.ringLuma > kIrisShade * c.luma)
+            return Confirmed::no;
+        setDisc(p, c.cx, c.cy, c.radius);
         p.floorLead = floorLead;
-        return true;
+        return Confirmed::aroundItsEye;
     };
     std::vector<Pupil> pupils;
     if (!o.pairs) {
@@ -511,7 +541,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         for (const Candidate &c : found) {
             Pupil p;
             const float distance = 18.0f * c.radius;
-            if (confirm(c, 1.0f, 0.0f, distance, whiteBeside(v, c, 1.0f, 0.0f, distance), p))
+            if (confirm(c, 1.0f, 0.0f, distance, whiteBeside(v, c, 1.0f, 0.0f, distance), p) ==
+                Confirmed::byItsEye)
                 pupils.push_back(p);
         }
         return pupils;
@@ -529,26 +560,44 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 ++partnerCount[i];
                 ++partnerCount[j];
             }
-    // Both pupils of a pair are kept when each is found in its eye.
+    // Both pupils of a pair are kept when each is found in its eye; then,
+    // of the pairs left, those with one found in its eye and the other
+    // alike in size and red: a flash lights both eyes alike, and the search
+    // in an eye may refuse a pupil for what lies beside it (a reddish-brown
+    // iris beside a pink pupil reads as red as a lid's side, red skin runs
+    // on from its rim) where its partner shows none of that.
     std::vector<bool> used(found.size(), false);
-    for (size_t i = 0; i < found.size(); ++i)
-        for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
-            if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]))
-                continue;
-            const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
-                        d = std::hypot(dx, dy);
-            // One eye's white may lie in shadow, as tinted as the skin, when
-            // the face is lit from aside: the white beside either eye will do.
-            const bool white =
-                whiteBeside(v, found[i], dx / d, dy / d, d) || whiteBeside(v, found[j], dx / d, dy / d, d);
-            Pupil p, q;
-            if (!confirm(found[i], dx / d, dy / d, d, white, p) ||
-                !confirm(found[j], dx / d, dy / d, d, white, q))
-                continue;
-            used[i] = used[j] = true;
-            pupils.push_back(p);
-            pupils.push_back(q);
-        }
+    for (const bool onePartner : {false, true})
+        for (size_t i = 0; i < found.size(); ++i)
+            for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
+                if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]) ||
+                    (onePartner && !alike(found[i], found[j])))
+                    continue;
+                const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
+                            d = std::hypot(dx, dy);
+                // One eye's white may lie in shadow, as tinted as the skin, when
+                // the face is lit from aside: the white beside either eye will do.
+                const bool white = whiteBeside(v, found[i], dx / d, dy / d, d) ||
+                                   whiteBeside(v, found[j], dx / d, dy / d, d);
+                Pupil p, q;
+                const Confirmed first = confirm(found[i], dx / d, dy / d, d, white, p);
+                if (first == Confirmed::no || (!onePartner && first != Confirmed::byItsEye))
+                    continue;
+                const Confirmed second = confirm(found[j], dx / d, dy / d, d, white, q);
+                if (second == Confirmed::no ||
+                    (second != Confirmed::byItsEye && first != Confirmed::byItsEye) ||
+                    (!onePartner && second != Confirmed::byItsEye))
+                    continue;
+                // A disc judged by its partner alone is no larger than that
+                // partner's pupil: a larger blob took in a pinkish lid.
+                if (first != Confirmed::byItsEye)
+                    setDisc(p, p.centreX, p.centreY, std::min(p.radius, q.radius));
+                if (second != Confirmed::byItsEye)
+                    setDisc(q, q.centreX, q.centreY, std::min(q.radius, p.radius));
+                used[i] = used[j] = true;
+                pupils.push_back(p);
+                pupils.push_back(q);
+            }
     return pupils;
 }
 

@@ -3,7 +3,8 @@
 // eye given): in a close-up of two eyes, flash pupils (pink-red at 1.3 times
 // green and blue, deep red, each with a catchlight) turn dark and nothing
 // beyond them changes; red round things that are no pupils (berries among
-// leaves, lights on dark, red dots on skin) keep every pixel.
+// leaves, lights on dark, red dots on skin) keep every pixel, and so does
+// a lone pupil whose other eye is only a red spot on skin.
 
 #include <QtTest>
 
@@ -95,6 +96,20 @@ float fromNearestEye(int x, int y)
     for (int ex : kEyeX)
         d = std::min(d, std::hypot(x + 0.5f - (ex + 0.5f), y + 0.5f - (kEyeY + 0.5f)));
     return d;
+}
+
+// Whether every pixel farther than `reach` from both eyes' middles keeps its
+// values (the iris beyond a pupil's soft edge, the whites, lashes, skin).
+bool keptBeyond(const TestImage &img, const TestImage &before, float reach, QString &where)
+{
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (fromNearestEye(x, y) > reach && img.get(x, y, c) != before.get(x, y, c)) {
+                    where = QStringLiteral("%1,%2 changed").arg(x).arg(y);
+                    return false;
+                }
+    return true;
 }
 
 // The whole photo searched as the analysis does without a face, and every
@@ -193,17 +208,54 @@ class TestRedEyeFaceless : public QObject
                     const float lead = redLead(img, x, y);
                     QVERIFY2(lead < 20 || redLead(before, x, y) < 20,
                              qPrintable(at + QStringLiteral(" keeps a red lead of %1").arg(lead)));
-                } else if (d > kPupil + 3) {
-                    // The iris beyond the pupil's soft edge, the whites, the
-                    // lashes and the skin keep every value.
-                    for (int c = 0; c < 3; ++c)
-                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
                 }
             }
+        // The iris beyond the pupil's soft edge, the whites, the lashes and
+        // the skin keep every value.
+        QString where;
+        QVERIFY2(keptBeyond(img, before, kPupil + 3, where), qPrintable(where));
         // Dark: the middle of each pupil below a third of full scale.
         for (int ex : kEyeX)
             QVERIFY2(img.get(ex + 2, kEyeY + 2, 0) < 0.35f,
                      qPrintable(QString::number(img.get(ex + 2, kEyeY + 2, 0))));
+    }
+
+    // A pink pupil in a reddish-brown iris as light as the pupil's rim and
+    // nearly as red in plain red: the search in its own eye takes the iris
+    // beside it for a lid's crease, but the other eye's pupil, alike in size
+    // and red and found in its eye, makes it that eye's partner. Both turn
+    // dark and nothing beyond their soft edges changes.
+    void aPinkPupilInAReddishBrownIrisTurnsDarkBesideItsPartner()
+    {
+        const Rgb reddishBrown{130, 86, 78}, brown{70, 52, 40};
+        TestImage img = eyesCloseUp({kPinkRed, kPinkRed}, {reddishBrown, brown});
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int ex : kEyeX)
+            QVERIFY2(img.get(ex + 2, kEyeY + 2, 0) < 0.35f,
+                     qPrintable(QString::number(img.get(ex + 2, kEyeY + 2, 0))));
+        QString where;
+        QVERIFY2(keptBeyond(img, before, kPupil + 3, where), qPrintable(where));
+    }
+
+    // One flash pupil, and where the other eye would be only skin with a
+    // round spot of the same red on it: the spot is alike in size and red
+    // and has skin around it, but no iris darker than itself rings it, so
+    // the pupil found in its eye makes it no partner. Nothing changes.
+    void aRedSpotOnSkinIsNoPartnerOfAPupil()
+    {
+        const Rgb brown{70, 52, 40};
+        TestImage img = eyesCloseUp({kPinkRed, kPinkRed}, {brown, brown});
+        for (int y = 0; y < img.height; ++y)
+            for (int x = kEyeX[1] - 40; x < img.width; ++x) {
+                float c[3] = {kSkin.r, kSkin.g, kSkin.b};
+                blend(c, kPinkRed, cover(x, y, kEyeX[1] + 0.5f, kEyeY + 0.5f, kPupil));
+                img.set(x, y, c[0] / 255, c[1] / 255, c[2] / 255);
+            }
+        const TestImage before = img;
+        correctWithoutFaces(img);
+        QString where;
+        QVERIFY2(keptBeyond(img, before, -1.0f, where), qPrintable(where));
     }
 
     // A close-up enlarged further: large pupils whose soft rim spreads over
