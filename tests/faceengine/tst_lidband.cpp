@@ -618,6 +618,52 @@ class LidBandTest : public QObject
             QVERIFY(around >= 4000);
     }
 
+    // However sure the face kit is of a soft eye (a small face enlarged ten
+    // times), its outline may lie off the opening by a good part of the width
+    // over which the photo's edges change: eyeshadow, a wash over the lid,
+    // keeps off the outline all round by that much, so the opening's core
+    // keeps its colour at every level while the shadow still shows round the
+    // eye.
+    void eyeshadowOnASoftEyeTheKitIsSureOfKeepsItsCore_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("lift");
+        for (int lift : {6, -6})
+            for (int level : {127, 255})
+                QTest::addRow("at %d, outline %d px %s the eye", level, std::abs(lift),
+                              lift > 0 ? "over" : "under")
+                    << level << lift;
+    }
+    void eyeshadowOnASoftEyeTheKitIsSureOfKeepsItsCore()
+    {
+        QFETCH(int, level);
+        QFETCH(int, lift);
+        Scene scene;
+        scene.enlarged = 10;
+        scene.shadedWhite = true;
+        scene.lift = lift;
+        const Made m = apply(Eyeshadow, level, 0, true, scene);
+        const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
+        int changed = 0, core = 0, around = 0;
+        for (int eye = 0; eye < 2; ++eye) {
+            const QPolygonF drawn = ::opening(L, eye), shrunk = coreOf(drawn);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const bool moved = std::abs(m.dY(x, y)) >= 3 || m.recoloured[size_t(y * kW + x)];
+                    if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                        ++core;
+                        changed += moved;
+                    } else if (!drawn.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                        around += moved;
+                    }
+                }
+        }
+        qInfo("%d of the cores' %d pixels changed; %d pixels round the eyes", changed, core, around);
+        QVERIFY(core > 1000);
+        QCOMPARE(changed, 0);
+        QVERIFY(around >= 4000);
+    }
+
     // A small eye enlarged from a group photo is a few pixels high, and its
     // landmarks often lie a pixel or two over it, the lower lid then inside
     // the opening, too little for a rim to be found between them: the lash
