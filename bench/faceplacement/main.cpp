@@ -37,6 +37,7 @@
 // and each pupil the red-eye pass corrects, SHOW_TEETH=1 each changed pixel of
 // the lip features coloured as teeth are (and their surroundings enlarged), SHOW_CORE=1 each
 // changed pixel of an eye opening's core, where it lies in the opening and its colour before and after;
+// SHOW_EDGE=1 how far each kit eye outline lies off in pixels and in the width of the photo's edges round it;
 // EYE_SHIFT=n moves each portrait's eye outlines n pixels down (up when negative), as a
 // misplaced outline lies; LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text]
 // measures only the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
@@ -56,6 +57,7 @@
 #include "bench/faceplacement/portraitshots.h"
 #include "bench/faceplacement/retouchmeasures.h"
 #include "faceengine/kit/fkkit.h"
+#include "faceengine/pipeline/bfbedgewidth.h"
 #include "model/params/vekparams.h"
 #include "platform/facade/platformimage.h"
 #include "platform/faces/faceconfiguration.h"
@@ -431,6 +433,33 @@ double analyse(const Scene &scene, FaceEngineState &state, bool placeMissed)
     return ms;
 }
 
+// How far the kit's outline of eye `eye` (its six points) lies off the
+// annotated opening, in pixels and in the width over which the photo's edges
+// round it change: a soft eye's outline lies off by a share of that width,
+// however sure the kit is.
+void printEdgeOffset(const QImage &image, const QPointF kit[6], const QVector<QPointF> &points, int eye,
+                     const QPointF &offset)
+{
+    const double w = QLineF(kit[0], kit[3]).length(), grow = w / 10 + 1;
+    const QRect r = QPolygonF(QVector<QPointF>(kit, kit + 6))
+                        .boundingRect()
+                        .adjusted(-grow, -grow, grow, grow)
+                        .toAlignedRect()
+                        .intersected(image.rect());
+    std::vector<uint8_t> luma(size_t(r.width()) * size_t(r.height()));
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+            const uchar *q = image.constScanLine(r.top() + y) + 3 * (r.left() + x);
+            luma[size_t(y) * size_t(r.width()) + size_t(x)] =
+                uint8_t((77 * q[0] + 150 * q[1] + 29 * q[2]) >> 8);
+        }
+    const double edge = BFB_EdgeWidth(luma.data(), r.width(), r.width(), r.height());
+    const double off =
+        std::hypot(offset.x(), offset.y()) * QLineF(points[36 + 6 * eye], points[39 + 6 * eye]).length();
+    std::printf("\n    eye %d: kit outline %.1f px off, %.2f of the edges' width round it (%.1f px)", eye,
+                off, off / std::max(1.0, edge), edge);
+}
+
 // Each eye feature at 50 and 100 on found face `found` of the scene, the
 // annotated face `face`: the share of its eye openings' cores (iris and white)
 // changed, added to the scene's half as `kind` (0 group photos, 1 portraits)
@@ -454,6 +483,8 @@ void measureEyeCores(const Scene &scene, FaceEngineState &state, int found, int 
                 kit[k] = QPointF(A[12 + 6 * eye + k].x, A[12 + 6 * eye + k].y);
             offsets[eye] = RetouchMeasures::outlineOffset(kit, points, eye);
             off[eye] = std::hypot(offsets[eye].x(), offsets[eye].y()) >= RetouchMeasures::kOffOutline;
+            if (qEnvironmentVariableIsSet("SHOW_EDGE"))
+                printEdgeOffset(scene.image, kit, points, eye, offsets[eye]);
         }
     for (int f = 0; f < 3; ++f)
         for (int l = 0; l < 2; ++l) {

@@ -155,6 +155,15 @@ constexpr double kMostOpenAbove = 1.0 / 6, kMostOpenBelow = 0.1;
 // of the difference off the rim; on a sharp photo it stays on the rim.
 constexpr double kSharpEdge = 1.5, kBlurMargin = 0.5;
 
+// However sure the face kit is of an eye, its contour lies off the opening by
+// up to about this share of the width over which the photo's edges round the
+// eye change: on dlib's marked faces nine eyes in ten lie within it (half
+// within 0.3), a small face enlarged, a soft lens or a sharp photo alike; on
+// an eye a dozen pixels wide in the photo that is a pixel or two. Eyeshadow,
+// a wash over the lid with no line to show, keeps off the contour by that
+// much all round.
+constexpr double kKitError = 0.6;
+
 // On a small eye (narrower than the first width, fading out by the second) the
 // opening is a few pixels high and the rim search above too short to find its
 // rim, while a soft photo leaves its landmarks a pixel or two off all round:
@@ -163,16 +172,18 @@ constexpr double kSharpEdge = 1.5, kBlurMargin = 0.5;
 // A sharp small eye keeps its line on the rim, and a larger one's rim is found.
 constexpr double kSmallEye = 24, kLargerEye = 36, kMostSmallEyeMargin = 2;
 
-// How many pixels wider than a sharp edge's the edges round the eye whose
-// outline of n points is given are. The eye's box (grown by a tenth of its
-// width) is read from `luma` (rows `stride` apart) where it lies inside `within`.
-double blurSpread(const BFBPoint *contour, int32_t n, const uint8_t *luma, int32_t stride,
-                  const BFBRect &within)
+// The eye's width along its outline of n points.
+double widthOf(const BFBPoint *contour, int32_t n)
 {
-    if (n < 4 || !luma)
-        return 0;
-    const double width =
-        std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+    return std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+}
+
+// The box the photo's softness is read from round the eye whose outline of n
+// points is given: the outline's, grown by a tenth of its width, inside
+// `within`; empty when too small to tell.
+BFBRect softnessBox(const BFBPoint *contour, int32_t n, const BFBRect &within)
+{
+    const double width = widthOf(contour, n);
     int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
     for (int32_t i = 0; i < n; ++i) {
         x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
@@ -183,10 +194,50 @@ double blurSpread(const BFBPoint *contour, int32_t n, const uint8_t *luma, int32
     x1 = std::min(within.x + within.width - 1, x1 + grow);
     y1 = std::min(within.y + within.height - 1, y1 + grow);
     if (width <= 0 || x1 - x0 < 2 || y1 - y0 < 2)
+        return BFBRect{};
+    return BFBRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// How many pixels wider than a sharp edge's the edges round the eye whose
+// outline of n points is given are, read from `luma` (rows `stride` apart)
+// where its softness box lies inside `within`.
+double blurSpread(const BFBPoint *contour, int32_t n, const uint8_t *luma, int32_t stride,
+                  const BFBRect &within)
+{
+    if (n < 4 || !luma)
         return 0;
-    const double edge = BFB_EdgeWidth(luma + int64_t(y0 - within.y) * stride + (x0 - within.x), stride,
-                                      x1 - x0 + 1, y1 - y0 + 1);
+    const BFBRect b = softnessBox(contour, n, within);
+    if (b.width <= 0)
+        return 0;
+    const double edge =
+        BFB_EdgeWidth(luma + int64_t(b.y - within.y) * stride + (b.x - within.x), stride, b.width, b.height);
     return std::max(0.0, edge - kSharpEdge);
+}
+
+// As blurSpread, read from the image's luma as it is.
+double imageBlurSpread(const SFBImage &img, const BFBPoint *contour, int32_t n)
+{
+    int32_t step = 1, offset = 0;
+    if (n < 4 || !img.planes[0].data || !BFB_MakeupLumaLayout(img.format, &step, &offset))
+        return 0;
+    const BFBRect b = softnessBox(contour, n, BFBRect{0, 0, img.width, img.height});
+    if (b.width <= 0)
+        return 0;
+    std::vector<uint8_t> luma(size_t(b.width) * size_t(b.height));
+    for (int32_t y = 0; y < b.height; ++y) {
+        const uint8_t *row = img.planes[0].data + int64_t(b.y + y) * img.planes[0].stride + offset;
+        for (int32_t x = 0; x < b.width; ++x)
+            luma[size_t(y) * size_t(b.width) + size_t(x)] = row[int64_t(b.x + x) * step];
+    }
+    return blurSpread(contour, n, luma.data(), b.width, b);
+}
+
+// How far (in eye widths) the kit's contour of an eye `width` pixels wide,
+// whose edges are `spread` pixels wider than sharp ones, may lie off its
+// opening (see kKitError).
+double kitError(double width, double spread)
+{
+    return width > 0 ? kKitError * (spread + kSharpEdge) / width : 0;
 }
 
 // How far (in eye widths) the make-up keeps off the outline of an eye `width`
@@ -689,8 +740,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     scaled.peakBelow = line.peakBelow * past / 127;
     const bool lined = scaled.peakAbove > 0 || scaled.peakBelow > 0;
     if (lined) {
-        const double width =
-            std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+        const double width = widthOf(contour, n);
         const int32_t reach = int32_t(std::ceil(width * std::max(line.reachAbove, line.reachBelow))) + 1;
         int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
         for (int32_t i = 0; i < n; ++i) {
@@ -732,8 +782,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     // fade in from the inner corner as the line does (squeezed into the corner
     // they left scattered dark dots); in the middle they are painted as drawn.
     const double grown = past / 127.0;
-    const double eyeWidth =
-        std::hypot(double(contour[n / 2].x - contour[0].x), double(contour[n / 2].y - contour[0].y));
+    const double eyeWidth = widthOf(contour, n);
     const double soft = std::max(kSoftEdge, kSoftestEdge / std::max(1.0, eyeWidth));
     scaled.edge += grown * soft;
     // The band and the line are laid along the outline; what they may touch
@@ -799,10 +848,11 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     BFBPoint contour[kMostOutline];
     const int eye = eyeNearest(L, full);
     const int32_t n = outlineOf(L, eye, contour);
-    const double margin = unsureMargin(L, eye);
     const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
+    const double margin =
+        std::max(unsureMargin(L, eye), kitError(widthOf(contour, n), imageBlurSpread(img, contour, n)));
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
     BFBRect within = full;
     within.width = std::min(within.width, img.width - within.x);

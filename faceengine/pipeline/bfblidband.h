@@ -93,7 +93,9 @@ struct BFBColourByte {
 // it) kept off the eye's opening and off what does not look like the lid's
 // skin (the white, the iris): the eye is the one of the landmarks L nearest
 // the box, opened out to the lids `found` (or null) as the lash line is, and
-// kept off it as far as the lash line is where the face kit was unsure of it.
+// kept off it as far as the lash line is where the face kit was unsure of it,
+// and everywhere by as far as a sure kit's outline may lie off a soft eye's
+// opening (a good part of the width over which the photo's edges change).
 // `opening`, when given, gets the colour bytes of the pixels inside the
 // opening as they are, to be put back once the layer is laid: a colour
 // sample is shared by neighbouring pixels and takes the mask's weight at

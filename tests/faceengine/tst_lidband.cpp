@@ -265,6 +265,34 @@ double darkeningAbove(const Made &m, int from, int to, int lid = kUpperLid)
     return sum / n;
 }
 
+// Of the drawn eye pair whose landmarks are L after a feature: the pixels of
+// the openings' cores (shrunk a quarter toward their centres) that moved
+// (luma by 3 or more, or with `colour` either chroma sample too), of how
+// many, and the pixels that moved outside the openings.
+struct CoreAndAround {
+    int changed = 0, core = 0, around = 0;
+};
+
+CoreAndAround coreAndAround(const Made &m, const std::vector<BFBPoint> &L, bool colour)
+{
+    CoreAndAround out;
+    for (int eye = 0; eye < 2; ++eye) {
+        const QPolygonF drawn = ::opening(L, eye), shrunk = coreOf(drawn);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool moved = std::abs(m.dY(x, y)) >= 3 || (colour && m.recoloured[size_t(y * kW + x)]);
+                if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                    ++out.core;
+                    out.changed += moved;
+                } else if (!drawn.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                    out.around += moved;
+                }
+            }
+    }
+    qInfo("%d of the cores' %d pixels changed; %d pixels round the eyes", out.changed, out.core, out.around);
+    return out;
+}
+
 // A small face as a group photo shows it, enlarged three times: two eyes 18
 // pixels wide (corners at kSmallY), their openings 6 pixels high, a white
 // round a brown iris (with `shaded` both dull, the white near the lid's
@@ -596,26 +624,42 @@ class LidBandTest : public QObject
         scene.unsure = 123; // 0.12 of the eye's width
         const Made m = apply(Feature(feature), level, 0, true, scene);
         const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
-        int changed = 0, core = 0, around = 0;
-        for (int eye = 0; eye < 2; ++eye) {
-            const QPolygonF drawn = ::opening(L, eye), shrunk = coreOf(drawn);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) {
-                    const bool moved = std::abs(m.dY(x, y)) >= 3 ||
-                                       (feature == Eyeshadow && m.recoloured[size_t(y * kW + x)]);
-                    if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
-                        ++core;
-                        changed += moved;
-                    } else if (!drawn.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
-                        around += moved;
-                    }
-                }
-        }
-        qInfo("%d of the cores' %d pixels changed; %d pixels round the eyes", changed, core, around);
-        QVERIFY(core > 1000);
-        QCOMPARE(changed, 0);
+        const CoreAndAround c = coreAndAround(m, L, feature == Eyeshadow);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
         if (level == 255)
-            QVERIFY(around >= 4000);
+            QVERIFY(c.around >= 4000);
+    }
+
+    // However sure the face kit is of a soft eye (a small face enlarged ten
+    // times), its outline may lie off the opening by a good part of the width
+    // over which the photo's edges change: eyeshadow, a wash over the lid,
+    // keeps off the outline all round by that much, so the opening's core
+    // keeps its colour at every level while the shadow still shows round the
+    // eye.
+    void eyeshadowOnASoftEyeTheKitIsSureOfKeepsItsCore_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("lift");
+        for (int lift : {6, -6})
+            for (int level : {127, 255})
+                QTest::addRow("at %d, outline %d px %s the eye", level, std::abs(lift),
+                              lift > 0 ? "over" : "under")
+                    << level << lift;
+    }
+    void eyeshadowOnASoftEyeTheKitIsSureOfKeepsItsCore()
+    {
+        QFETCH(int, level);
+        QFETCH(int, lift);
+        Scene scene;
+        scene.enlarged = 10;
+        scene.shadedWhite = true;
+        scene.lift = lift;
+        const Made m = apply(Eyeshadow, level, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.around >= 4000);
     }
 
     // A small eye enlarged from a group photo is a few pixels high, and its
