@@ -983,6 +983,37 @@ class FaceTeethTest : public QObject
         QVERIFY(c.gap <= 0.25 * lit);
     }
 
+    // A tooth at the end of the row standing apart from the others (the
+    // column next to it darkened to the mouth's dark gap): it is as much a
+    // tooth as the rest and is lifted as they are, where a weight softened
+    // over a fraction of the mouth's size left a small tooth apart at half
+    // the lift or less and the step to it showed.
+    void aToothApartFromTheRowIsLiftedAsTheRest_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("the first tooth, traced") << 0 << 1 << true;
+        QTest::newRow("the last tooth, traced") << 5 << 4 << true;
+    }
+    void aToothApartFromTheRowIsLiftedAsTheRest()
+    {
+        QFETCH(int, column);
+        QFETCH(int, gap);
+        QFETCH(bool, traced);
+        std::array<double, 6> dims, warmth;
+        dims.fill(1);
+        warmth.fill(1);
+        dims[size_t(gap)] = 0.2;
+        const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
+        double rest = 0;
+        for (int k = 0; k < 6; ++k)
+            rest += k == column || k == gap ? 0.0 : c.lift[size_t(k)] / 4;
+        qInfo("the tooth apart: L* lift %+.1f, the rest's %+.1f", c.lift[size_t(column)], rest);
+        QVERIFY(rest >= 5);
+        QVERIFY(std::abs(c.lift[size_t(column)] - rest) <= 0.2 * rest);
+    }
+
     // A mouth in the shade of its face (the teeth at `dim` of their light,
     // the face lit as before) whitened at the top of the slider: its lift
     // follows its light, so a dim mouth is not turned into a block brighter
