@@ -132,8 +132,25 @@ struct Tables {
     uint8_t y[256], cb[256], cr[256];
 };
 
-// The interleaved chroma of NV12 and the packed 4:2:2 pairs, which the plane
-// kernels do not take: each sample moved by the weight of its first luma pixel.
+// A chroma pair moved by weight m toward grey along its own hue, by the share
+// of its colour the two chroma curves take: each curve moving its channel
+// alone turned a yellow tooth whose red lay near grey green, and a pink one
+// blue. Both channels scaled toward grey by one share keep the hue, so no
+// tooth crosses grey into the opposite colour.
+inline void towardGrey(uint8_t &cb, uint8_t &cr, const Tables &t, int32_t m)
+{
+    const int32_t u = cb - 128, v = cr - 128;
+    if (m <= 0 || (u == 0 && v == 0))
+        return;
+    const double left = std::hypot(t.cb[cb] - 128, t.cr[cr] - 128) / std::hypot(u, v);
+    const double share = std::clamp(1.0 - left, 0.0, 1.0) * m / 256.0;
+    cb = uint8_t(std::clamp<long>(std::lround(cb - u * share), 0, 255));
+    cr = uint8_t(std::clamp<long>(std::lround(cr - v * share), 0, 255));
+}
+
+// The interleaved chroma of NV12 and the packed 4:2:2 pairs (with their luma):
+// each chroma pair moved together (towardGrey) by the weight of its first luma
+// pixel.
 SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas, const Tables &t)
 {
     if (!BFB_ImageIsValid(image) || rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
@@ -149,9 +166,7 @@ SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas
         for (int32_t y = rect.y + (rect.y & 1); y < y1; y += 2) {
             uint8_t *p = C.data + int64_t(y / 2) * C.stride;
             for (int32_t x = x0; x < x1; x += 2) {
-                const int32_t m = weight(x, y);
-                p[x] = toward(p[x], t.cb, m);
-                p[x + 1] = toward(p[x + 1], t.cr, m);
+                towardGrey(p[x], p[x + 1], t, weight(x, y));
             }
         }
         return SFB_OK;
@@ -166,36 +181,50 @@ SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas
             const int32_t m0 = weight(x, y), m1 = x + 1 < x1 ? weight(x + 1, y) : 0;
             q[iy] = toward(q[iy], t.y, m0);
             q[iy + 2] = toward(q[iy + 2], t.y, m1);
-            q[icb] = toward(q[icb], t.cb, m0);
-            q[icr] = toward(q[icr], t.cr, m0);
+            towardGrey(q[icb], q[icr], t, m0);
         }
     }
     return SFB_OK;
 }
 
-// Puts the three curves into the image through the canvas.
+// The chroma planes of the planar formats: each pair moved together
+// (towardGrey) by the weight of its first luma pixel.
+SFBResult applyPlanarChroma(SFBImage *image, const BFBRect &rect, const Canvas &canvas, const Tables &t)
+{
+    const int32_t cs = image->format == SFB_FORMAT_YCBCR444_PLANAR ? 0 : 1;
+    const int32_t rs = image->format == SFB_FORMAT_YCBCR420_PLANAR ? 1 : 0;
+    const SFBPlane &B = image->planes[1], &R = image->planes[2];
+    if (!B.data || !R.data)
+        return SFB_INVALID_ARGUMENT;
+    const int32_t x1 = rect.x + rect.width, y1 = rect.y + rect.height;
+    for (int32_t Y = (rect.y + (1 << rs) - 1) >> rs; (Y << rs) < y1; ++Y) {
+        uint8_t *cb = B.data + int64_t(Y) * B.stride, *cr = R.data + int64_t(Y) * R.stride;
+        for (int32_t X = (rect.x + (1 << cs) - 1) >> cs; (X << cs) < x1; ++X)
+            towardGrey(cb[X], cr[X], t, canvas.weight((X << cs) - rect.x, (Y << rs) - rect.y));
+    }
+    return SFB_OK;
+}
+
+// Puts the three curves into the image through the canvas: the luma through
+// the plane kernels where they take it, the chroma pairs along their hue.
 SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
 {
     const int32_t b = canvas.b, cw = canvas.image.width, ch = canvas.image.height;
     const BFBRect rect{canvas.ox * b, canvas.oy * b, cw * b, ch * b};
     const uint8_t *mask = canvas.image.planes[0].data;
-    const uint8_t *curves[3] = {t.y, t.cb, t.cr};
-    auto plane = [&](int32_t type) {
-        return b == 1 ? BFB_TeethRegionA(type, image, &rect, curves[type], mask, cw, ch)
-                      : BFB_TeethRegionB(type, image, &rect, curves[type], mask, cw, ch);
+    auto luma = [&]() {
+        return b == 1 ? BFB_TeethRegionA(0, image, &rect, t.y, mask, cw, ch)
+                      : BFB_TeethRegionB(0, image, &rect, t.y, mask, cw, ch);
     };
     switch (image->format) {
     case SFB_FORMAT_YCBCR444_PLANAR:
     case SFB_FORMAT_YCBCR422_PLANAR:
-    case SFB_FORMAT_YCBCR420_PLANAR:
-        for (int32_t type = 0; type < 3; ++type) {
-            const SFBResult r = plane(type);
-            if (r != SFB_OK)
-                return r;
-        }
-        return SFB_OK;
+    case SFB_FORMAT_YCBCR420_PLANAR: {
+        const SFBResult r = luma();
+        return r != SFB_OK ? r : applyPlanarChroma(image, rect, canvas, t);
+    }
     case SFB_FORMAT_NV12: {
-        const SFBResult r = plane(0);
+        const SFBResult r = luma();
         return r != SFB_OK ? r : applyDirect(image, rect, canvas, t);
     }
     case SFB_FORMAT_YUYV:
