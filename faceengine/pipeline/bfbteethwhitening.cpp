@@ -349,7 +349,7 @@ namespace
 // one keeps a crisp rim, where the cells' own rim laid a block with a hard
 // edge over a soft mouth. Every marked tooth is whole, however small or
 // narrow: a mark softened over a share of the mouth's size left a small tooth
-// apart from the row, or the narrow end of it, at half the lift or less. The
+// apart from the row, or the narrow end of it, at two thirds of the lift. The
 // curves are put in through those weights.
 SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
                           const Tables &t)

@@ -989,8 +989,8 @@ class FaceTeethTest : public QObject
     // A tooth at the end of the row standing apart from the others (the
     // column next to it darkened to the mouth's dark gap): it is as much a
     // tooth as the rest and is lifted as they are, where a weight softened
-    // over a fraction of the mouth's size left a small tooth apart at half
-    // the lift or less and the step to it showed.
+    // over a share of the mouth's size left a small tooth apart at two thirds
+    // of the lift and the step to it showed.
     void aToothApartFromTheRowIsLiftedAsTheRest_data()
     {
         QTest::addColumn<int>("column");
