@@ -2,11 +2,10 @@
 // mouth search factor, the open part of the mouth found between the lips
 // traced for the face, and that mark turned back, joined by the teeth between
 // the landmarks' inner lips and grown into the lighter-than-lips pixels next
-// to them and along their row, softened by four box blurs, stretched to
-// 0..255, faded out past the teeth over the photo's own edge width and used as
-// the weight with which the mouth's Y, Cb and Cr move toward three whitening
-// curves blended by the level (the luma's even across the teeth and sized to
-// the mouth's light against its face's).
+// to them and along their row, whole on the teeth marked and faded out past
+// them over the photo's own edge width: the weight with which the mouth's Y, Cb and Cr move toward three
+// whitening curves blended by the level (the luma's even across the teeth and sized to the mouth's light
+// against its face's).
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +95,7 @@ void BFB_TeethChromaTable(const uint8_t curve[256], int32_t level, uint8_t lut[2
 namespace
 {
 
-// The softened teeth mask over a rectangle of the source reduced by b.
+// The teeth mask over a rectangle of the source reduced by b.
 struct Canvas {
     SFBImage image;
     int32_t ox, oy; // top-left in reduced source pixels
@@ -133,8 +132,25 @@ struct Tables {
     uint8_t y[256], cb[256], cr[256];
 };
 
-// The interleaved chroma of NV12 and the packed 4:2:2 pairs, which the plane
-// kernels do not take: each sample moved by the weight of its first luma pixel.
+// A chroma pair moved by weight m toward grey along its own hue, by the share
+// of its colour the two chroma curves take: each curve moving its channel
+// alone turned a yellow tooth whose red lay near grey green, and a pink one
+// blue. Both channels scaled toward grey by one share keep the hue, so no
+// tooth crosses grey into the opposite colour.
+inline void towardGrey(uint8_t &cb, uint8_t &cr, const Tables &t, int32_t m)
+{
+    const int32_t u = cb - 128, v = cr - 128;
+    if (m <= 0 || (u == 0 && v == 0))
+        return;
+    const double left = std::hypot(t.cb[cb] - 128, t.cr[cr] - 128) / std::hypot(u, v);
+    const double share = std::clamp(1.0 - left, 0.0, 1.0) * m / 256.0;
+    cb = uint8_t(std::clamp<long>(std::lround(cb - u * share), 0, 255));
+    cr = uint8_t(std::clamp<long>(std::lround(cr - v * share), 0, 255));
+}
+
+// The interleaved chroma of NV12 and the packed 4:2:2 pairs (with their luma):
+// each chroma pair moved together (towardGrey) by the weight of its first luma
+// pixel.
 SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas, const Tables &t)
 {
     if (!BFB_ImageIsValid(image) || rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
@@ -150,9 +166,7 @@ SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas
         for (int32_t y = rect.y + (rect.y & 1); y < y1; y += 2) {
             uint8_t *p = C.data + int64_t(y / 2) * C.stride;
             for (int32_t x = x0; x < x1; x += 2) {
-                const int32_t m = weight(x, y);
-                p[x] = toward(p[x], t.cb, m);
-                p[x + 1] = toward(p[x + 1], t.cr, m);
+                towardGrey(p[x], p[x + 1], t, weight(x, y));
             }
         }
         return SFB_OK;
@@ -167,36 +181,50 @@ SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas
             const int32_t m0 = weight(x, y), m1 = x + 1 < x1 ? weight(x + 1, y) : 0;
             q[iy] = toward(q[iy], t.y, m0);
             q[iy + 2] = toward(q[iy + 2], t.y, m1);
-            q[icb] = toward(q[icb], t.cb, m0);
-            q[icr] = toward(q[icr], t.cr, m0);
+            towardGrey(q[icb], q[icr], t, m0);
         }
     }
     return SFB_OK;
 }
 
-// Puts the three curves into the image through the canvas.
+// The chroma planes of the planar formats: each pair moved together
+// (towardGrey) by the weight of its first luma pixel.
+SFBResult applyPlanarChroma(SFBImage *image, const BFBRect &rect, const Canvas &canvas, const Tables &t)
+{
+    const int32_t cs = image->format == SFB_FORMAT_YCBCR444_PLANAR ? 0 : 1;
+    const int32_t rs = image->format == SFB_FORMAT_YCBCR420_PLANAR ? 1 : 0;
+    const SFBPlane &B = image->planes[1], &R = image->planes[2];
+    if (!B.data || !R.data)
+        return SFB_INVALID_ARGUMENT;
+    const int32_t x1 = rect.x + rect.width, y1 = rect.y + rect.height;
+    for (int32_t Y = (rect.y + (1 << rs) - 1) >> rs; (Y << rs) < y1; ++Y) {
+        uint8_t *cb = B.data + int64_t(Y) * B.stride, *cr = R.data + int64_t(Y) * R.stride;
+        for (int32_t X = (rect.x + (1 << cs) - 1) >> cs; (X << cs) < x1; ++X)
+            towardGrey(cb[X], cr[X], t, canvas.weight((X << cs) - rect.x, (Y << rs) - rect.y));
+    }
+    return SFB_OK;
+}
+
+// Puts the three curves into the image through the canvas: the luma through
+// the plane kernels where they take it, the chroma pairs along their hue.
 SFBResult applyCanvas(SFBImage *image, const Canvas &canvas, const Tables &t)
 {
     const int32_t b = canvas.b, cw = canvas.image.width, ch = canvas.image.height;
     const BFBRect rect{canvas.ox * b, canvas.oy * b, cw * b, ch * b};
     const uint8_t *mask = canvas.image.planes[0].data;
-    const uint8_t *curves[3] = {t.y, t.cb, t.cr};
-    auto plane = [&](int32_t type) {
-        return b == 1 ? BFB_TeethRegionA(type, image, &rect, curves[type], mask, cw, ch)
-                      : BFB_TeethRegionB(type, image, &rect, curves[type], mask, cw, ch);
+    auto luma = [&]() {
+        return b == 1 ? BFB_TeethRegionA(0, image, &rect, t.y, mask, cw, ch)
+                      : BFB_TeethRegionB(0, image, &rect, t.y, mask, cw, ch);
     };
     switch (image->format) {
     case SFB_FORMAT_YCBCR444_PLANAR:
     case SFB_FORMAT_YCBCR422_PLANAR:
-    case SFB_FORMAT_YCBCR420_PLANAR:
-        for (int32_t type = 0; type < 3; ++type) {
-            const SFBResult r = plane(type);
-            if (r != SFB_OK)
-                return r;
-        }
-        return SFB_OK;
+    case SFB_FORMAT_YCBCR420_PLANAR: {
+        const SFBResult r = luma();
+        return r != SFB_OK ? r : applyPlanarChroma(image, rect, canvas, t);
+    }
     case SFB_FORMAT_NV12: {
-        const SFBResult r = plane(0);
+        const SFBResult r = luma();
         return r != SFB_OK ? r : applyDirect(image, rect, canvas, t);
     }
     case SFB_FORMAT_YUYV:
@@ -220,6 +248,45 @@ void markAt(Canvas &canvas, SFBImage &held, int32_t X, int32_t Y)
             uint8_t &h = held.planes[0].data[int64_t(y) * cw + x];
             h = std::max<uint8_t>(h, x == X && y == Y ? 2 : 1);
         }
+}
+
+// Unmarks every speck of the marked cells (8-connected) smaller than a tooth
+// can be: a sixteenth of the marked row's width across, squared. A light
+// speck on the lips or at a mouth's corner passes the tooth test; whole as a
+// tooth is, it would show as a white fleck.
+void dropSpecks(SFBImage &held)
+{
+    const int32_t cw = held.width, ch = held.height;
+    uint8_t *h = held.planes[0].data;
+    int32_t left = cw, right = -1;
+    for (int32_t j = 0; j < ch; ++j)
+        for (int32_t i = 0; i < cw; ++i)
+            if (h[int64_t(j) * cw + i] == 2)
+                left = std::min(left, i), right = std::max(right, i);
+    const int64_t across = (right - left + 1) / 16, least = across * across;
+    if (least < 2)
+        return;
+    // Each component is found with its cells set to 3, then unmarked (0) or
+    // kept (2).
+    std::vector<int64_t> cells;
+    for (int64_t start = 0; start < int64_t(cw) * ch; ++start) {
+        if (h[start] != 2)
+            continue;
+        cells.assign(1, start);
+        h[start] = 3;
+        for (size_t k = 0; k < cells.size(); ++k) {
+            const int32_t i0 = int32_t(cells[k] % cw), j0 = int32_t(cells[k] / cw);
+            for (int32_t j = std::max(0, j0 - 1); j <= std::min(ch - 1, j0 + 1); ++j)
+                for (int32_t i = std::max(0, i0 - 1); i <= std::min(cw - 1, i0 + 1); ++i)
+                    if (h[int64_t(j) * cw + i] == 2) {
+                        h[int64_t(j) * cw + i] = 3;
+                        cells.push_back(int64_t(j) * cw + i);
+                    }
+        }
+        const uint8_t keep = int64_t(cells.size()) >= least ? 2 : 0;
+        for (int64_t c : cells)
+            h[c] = keep;
+    }
 }
 
 // The teeth's typical luma: the median over the marked cells' middles in the
@@ -274,23 +341,25 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
 namespace
 {
 
-// The weights of every pixel under the canvas: the softened mark (`soft`,
-// twice its normalised blur, held at 255), faded out past the teeth marked
-// over the photo's own edge width (BFB_TeethEdgeWidth): whole on the teeth,
-// none a width beyond their rim. The marked cells blurred twice over that
-// width, doubled and held at 255, give the fade, so a soft mouth's whitened
-// teeth pass into its lips as its teeth do in the photo and a sharp one keeps
-// a crisp rim, where the cells' own rim laid a block with a hard edge over a
-// soft mouth. The curves are put in through those weights.
-SFBResult applyAlongEdges(BFBCore *core, const Canvas &soft, const SFBImage &held, int32_t mostWidth,
+// The weights of every pixel under the canvas: whole on the teeth marked,
+// fading out past their rim over the photo's own edge width
+// (BFB_TeethEdgeWidth), none a width beyond it. The marked cells blurred twice
+// over that width, doubled and held at 255, give the fade, so a soft mouth's
+// whitened teeth pass into its lips as its teeth do in the photo and a sharp
+// one keeps a crisp rim, where the cells' own rim laid a block with a hard
+// edge over a soft mouth. Every marked tooth is whole, however small or
+// narrow: a mark softened over a share of the mouth's size left a small tooth
+// apart from the row, or the narrow end of it, at two thirds of the lift. The
+// curves are put in through those weights.
+SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
                           const Tables &t)
 {
     SFBImage *image = &core->image;
     BFBYuvAccess yuv;
     if (!yuv.bind(image))
         return SFB_UNSUPPORTED_FORMAT;
-    const int32_t b = soft.b, x0 = soft.ox * b, y0 = soft.oy * b;
-    const int32_t cw = soft.image.width, ch = soft.image.height;
+    const int32_t b = marked.b, x0 = marked.ox * b, y0 = marked.oy * b;
+    const int32_t cw = marked.image.width, ch = marked.image.height;
     Canvas fine{};
     fine.b = 1;
     // The kernels address chroma pairs from an even corner.
@@ -336,7 +405,7 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &soft, const SFBImage &hel
             for (int32_t i = 0; i < fw; ++i) {
                 const int32_t dx = fine.ox + i - x0;
                 const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
-                m[i] = uint8_t(in ? std::min<int32_t>({soft.weight(dx, dy), 2 * f[i], 255}) : 0);
+                m[i] = uint8_t(in ? std::min(2 * f[i], 255) : 0);
             }
         }
         r = applyCanvas(image, fine, t);
@@ -346,33 +415,18 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &soft, const SFBImage &hel
     return r;
 }
 
-// The marked canvas softened by four box blurs of radius R and the curves
-// applied through it (applyAlongEdges); every tooth's luma lifted as the
-// typical tooth's is (BFB_EvenTeethLift).
-SFBResult softenAndApply(BFBCore *core, Canvas &canvas, const SFBImage &held, int32_t R, const Tables &curves,
-                         int32_t faceLight)
+// The marked cells' specks dropped (dropSpecks) and the curves applied
+// through the marked canvas (applyAlongEdges); every
+// tooth's luma lifted as the typical tooth's is (BFB_EvenTeethLift). R, the
+// canvas's margin, bounds the edge width.
+SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int32_t R, const Tables &curves,
+                       int32_t faceLight)
 {
+    dropSpecks(held);
     Tables t = curves;
-    const int32_t typical = typicalTeethLuma(&core->image, canvas, held);
-    BFB_EvenTeethLift(t.y, typical, faceLight);
-    SFBResult r = SFB_OK;
-    for (int pass = 0; pass < 4 && r == SFB_OK; ++pass)
-        r = BFB_BoxBlur(core, &canvas.image, nullptr, uint32_t(R));
-    if (r != SFB_OK)
-        return r;
-    const int32_t cw = canvas.image.width, ch = canvas.image.height;
-    uint8_t *g = canvas.image.planes[0].data;
-    const int64_t all = int64_t(cw) * ch;
-    const int32_t U = *std::max_element(g, g + all);
-    // Twice the normalised blur, held at 255, whitens every tooth alike: the
-    // narrow ends of the opening (the canines) fade only at the very edge,
-    // where the blur alone left them at half or less and the step from the
-    // front teeth showed. The fade toward the teeth's rim keeps it off the
-    // lips and the skin round the mouth.
-    for (int64_t i = 0; i < all; ++i)
-        g[i] = U <= 0 ? 0 : uint8_t(std::min(255, 2 * g[i] * 255 / U));
+    BFB_EvenTeethLift(t.y, typicalTeethLuma(&core->image, canvas, held), faceLight);
     // The kernels need a canvas of at least 2 x 2.
-    if (cw < 2 || ch < 2)
+    if (canvas.image.width < 2 || canvas.image.height < 2)
         return SFB_NOTHING_TO_DO;
     return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t);
 }
@@ -709,7 +763,7 @@ SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &
         std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
         if (teeth.mark(canvas, held, Ws, Hs)) {
             teeth.grow(canvas, held, Ws, Hs);
-            r = softenAndApply(core, canvas, held, R, t, faceLight);
+            r = liftAndApply(core, canvas, held, R, t, faceLight);
         } else {
             r = SFB_NOTHING_TO_DO;
         }
@@ -817,7 +871,7 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     }
     al->ops->free(al, turned);
     if (r == SFB_OK)
-        r = softenAndApply(core, canvas, held, R, t, faceLight);
+        r = liftAndApply(core, canvas, held, R, t, faceLight);
     BFB_FreeImage(al, &canvas.image);
     BFB_FreeImage(al, &held);
     return r;

@@ -58,8 +58,9 @@ void giveInnerLips(PortraitRig &r, const SyntheticPortrait &p)
         r.rig.landmarks[0][size_t(k[0])] = p.points(0)[size_t(k[1])];
 }
 
-// CIE L* and b* of an engine pixel (full-range YCbCr), for the photographer's view.
-void labOf(int Y, int Cb, int Cr, double &L, double &bStar)
+// CIE L*, b* and (when asked) a* of an engine pixel (full-range YCbCr), for
+// the photographer's view.
+void labOf(int Y, int Cb, int Cr, double &L, double &bStar, double *aStar = nullptr)
 {
     const double r = std::clamp(Y + 1.402 * (Cr - 128), 0.0, 255.0) / 255;
     const double g = std::clamp(Y - 0.344136 * (Cb - 128) - 0.714136 * (Cr - 128), 0.0, 255.0) / 255;
@@ -70,6 +71,8 @@ void labOf(int Y, int Cb, int Cr, double &L, double &bStar)
     auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
     L = 116 * f(y) - 16;
     bStar = 200 * (f(y) - f(z));
+    if (aStar)
+        *aStar = 500 * (f((0.4124 * R + 0.3576 * G + 0.1805 * B) / 0.95047) - f(y));
 }
 
 // A hand-made mouth patch for the opening search: W x H, luma 200 and Cr 128
@@ -981,6 +984,90 @@ class FaceTeethTest : public QObject
             QVERIFY(std::abs(c.lift[size_t(k)] - lit) <= 0.2 * lit);
         QVERIFY(c.gaps > 20);
         QVERIFY(c.gap <= 0.25 * lit);
+    }
+
+    // A tooth at the end of the row standing apart from the others (the
+    // column next to it darkened to the mouth's dark gap): it is as much a
+    // tooth as the rest and is lifted as they are, where a weight softened
+    // over a share of the mouth's size left a small tooth apart at two thirds
+    // of the lift and the step to it showed.
+    void aToothApartFromTheRowIsLiftedAsTheRest_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("the first tooth, traced") << 0 << 1 << true;
+        QTest::newRow("the last tooth, traced") << 5 << 4 << true;
+    }
+    void aToothApartFromTheRowIsLiftedAsTheRest()
+    {
+        QFETCH(int, column);
+        QFETCH(int, gap);
+        QFETCH(bool, traced);
+        std::array<double, 6> dims, warmth;
+        dims.fill(1);
+        warmth.fill(1);
+        dims[size_t(gap)] = 0.2;
+        const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
+        double rest = 0;
+        for (int k = 0; k < 6; ++k)
+            rest += k == column || k == gap ? 0.0 : c.lift[size_t(k)] / 4;
+        qInfo("the tooth apart: L* lift %+.1f, the rest's %+.1f", c.lift[size_t(column)], rest);
+        QVERIFY(rest >= 5);
+        QVERIFY(std::abs(c.lift[size_t(column)] - rest) <= 0.2 * rest);
+    }
+
+    // Yellow teeth with a little red whitened at `level`: their a* and b*
+    // both go toward grey and neither crosses it, where the two chroma
+    // curves, each moving its channel alone, took the little red past grey
+    // to a green cast.
+    void whiteningKeepsEachToothsHue_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("a yellow tooth with a little red, at the default") << 128 << QColor(186, 156, 90);
+        QTest::newRow("a yellow tooth with a little red, at the top") << 255 << QColor(204, 174, 100);
+    }
+    void whiteningKeepsEachToothsHue()
+    {
+        QFETCH(int, level);
+        QFETCH(QColor, colour);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        std::vector<uint8_t> rgb = p.rgb();
+        for (size_t i = 0; i < teeth.size(); ++i)
+            if (teeth[i]) {
+                rgb[i * 3] = uint8_t(colour.red());
+                rgb[i * 3 + 1] = uint8_t(colour.green());
+                rgb[i * 3 + 2] = uint8_t(colour.blue());
+            }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = level;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        double a0 = 0, b0 = 0, a1 = 0, b1 = 0, L0 = 0, L1 = 0;
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                if (!teeth[i])
+                    continue;
+                double L, a, b;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L, b, &a);
+                a0 += a, b0 += b, L0 += L;
+                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L, b, &a);
+                a1 += a, b1 += b, L1 += L;
+                ++n;
+            }
+        QVERIFY(n > 100);
+        a0 /= n, b0 /= n, a1 /= n, b1 /= n, L0 /= n, L1 /= n;
+        qInfo("the teeth's L* a* b* %.1f %+.1f %+.1f became %.1f %+.1f %+.1f", L0, a0, b0, L1, a1, b1);
+        QVERIFY(L1 >= L0 + 3);
+        QVERIFY(a0 > 0 && b0 > 0);
+        QVERIFY(a1 >= 0 && a1 <= a0);
+        QVERIFY(b1 >= 0 && b1 <= b0 - 3);
     }
 
     // A mouth in the shade of its face (the teeth at `dim` of their light,
