@@ -150,10 +150,11 @@ constexpr double kMostOpenAbove = 1.0 / 6, kMostOpenBelow = 0.1;
 // are wide: its rim is a faint change (the upper one, the lash line, the
 // strongest edge of the eye, holds the landmarks), and on small faces
 // enlarged the landmarks' lower lid was seen up to a tenth of the eye's
-// width inside the opening, with nothing in the photo to tell. Past a sharp
-// edge's width (this many pixels) the make-up under the eye keeps this share
-// of the difference off the rim; on a sharp photo it stays on the rim.
-constexpr double kSharpEdge = 1.5, kBlurMargin = 0.5;
+// width inside the opening, with nothing in the photo to tell. The line under
+// the eye keeps off the contour by as much as the kit's contour may lie off
+// the opening (see kKitError), which grows with the width over which the
+// photo's edges change: a sharp edge's this many pixels and the excess.
+constexpr double kSharpEdge = 1.5;
 
 // However sure the face kit is of an eye, its contour lies off the opening by
 // up to about this share of the width over which the photo's edges round the
@@ -161,7 +162,7 @@ constexpr double kSharpEdge = 1.5, kBlurMargin = 0.5;
 // within 0.3), a small face enlarged, a soft lens or a sharp photo alike; on
 // an eye a dozen pixels wide in the photo that is a pixel or two. Eyeshadow,
 // a wash over the lid with no line to show, keeps off the contour by that
-// much all round.
+// much all round, the lash line under the eye too (see kSharpEdge).
 constexpr double kKitError = 0.6;
 
 // On a small eye (narrower than the first width, fading out by the second) the
@@ -242,7 +243,7 @@ double kitError(double width, double spread)
 
 // How far (in eye widths) the make-up keeps off the outline of an eye `width`
 // pixels wide whose edges are `spread` pixels wider than sharp ones: under the
-// eye (see kBlurMargin) and over it (see kSmallEye).
+// eye (see kKitError) and over it (see kSmallEye).
 void blurMargins(double width, double spread, double *below, double *above)
 {
     *below = *above = 0;
@@ -250,7 +251,7 @@ void blurMargins(double width, double spread, double *below, double *above)
         return;
     const double small = std::clamp((kLargerEye - width) / (kLargerEye - kSmallEye), 0.0, 1.0);
     *above = small * std::min(kMostSmallEyeMargin, spread) / width;
-    *below = std::max(kBlurMargin * spread / width, *above);
+    *below = std::max(kitError(width, spread), *above);
 }
 
 // Where the face kit is unsure of an eye (its placings of the contour scatter:

@@ -47,8 +47,9 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // opening's than the lid's skin) is then moved out to the rim, a few pixels at
 // most. What the make-up may touch (outside the contour, on what looks like
 // the lid's skin) is feathered outward, so its edge toward the eye is soft.
-// On a soft photo the line keeps off the contour under the eye, and all round
-// a small eye, by about as much as the photo's edges are wider than sharp ones.
+// Under the eye the line keeps off the contour by as much as the kit's contour
+// may lie off the opening, more the wider the photo's edges are; over a small
+// eye by about as much as those edges are wider than sharp ones.
 // Round an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY)
 // nothing is made up within as far of the contour as the opening may lie off
 // it; the band beyond is laid as it lies.

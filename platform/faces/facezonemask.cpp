@@ -36,6 +36,26 @@ double distance(const VEK_POINT &a, const VEK_POINT &b)
     return std::hypot(double(a.x) - b.x, double(a.y) - b.y);
 }
 
+// The polygon of a brow and an eye (the eye's corners at `first` - 1 and
+// last, its lower lid between them) with the lower lid, and a point under
+// each corner, kLashDrop of the eye's width farther from the brow.
+QPolygonF lowered(const QPolygonF &shape, int first)
+{
+    constexpr double kLashDrop = 0.5;
+    const QPointF a = shape[first - 1], b = shape.back(), along = b - a;
+    const double width = std::hypot(along.x(), along.y());
+    if (width <= 0)
+        return shape;
+    QPointF down(-along.y() / width, along.x() / width);
+    if (QPointF::dotProduct(down, shape[0] - a) > 0)
+        down = -down;
+    QPolygonF out = shape.mid(0, first);
+    for (int i = first - 1; i < shape.size(); ++i)
+        out << shape[i] + kLashDrop * width * down;
+    out << b;
+    return out;
+}
+
 } // namespace
 
 bool FaceZoneMask::usable(const VEK_POINT *p, uint32_t count)
@@ -85,8 +105,11 @@ FaceZoneMask FaceZoneMask::of(Zone zone, const VEK_POINT *p, uint32_t count, int
         soft = 0.008 * fw;
         break;
     case Zone::Eyes:
-        shapes.push_back(polygonOf(p, {29, 30, 31, 44, 45, 12, 13, 14, 15}));
-        shapes.push_back(polygonOf(p, {46, 47, 48, 49, 50, 21, 22, 23, 18}));
+        // The lower lash line lies under the lower lid, and reaches farther
+        // from it on a soft photo: the lid's points are taken down by a share
+        // of the eye's width, so the line is kept whole.
+        shapes.push_back(lowered(polygonOf(p, {29, 30, 31, 44, 45, 12, 13, 14, 15}), 6));
+        shapes.push_back(lowered(polygonOf(p, {46, 47, 48, 49, 50, 21, 22, 23, 18}), 6));
         grow = 0.035 * fw;
         soft = 0.02 * fw;
         break;

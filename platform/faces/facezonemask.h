@@ -19,7 +19,7 @@ class FaceZoneMask
     enum class Zone {
         Lips,   // the outer lip contour
         Mouth,  // the outer lip contour, not grown: where teeth can be
-        Eyes,   // each eye from the lower lid up to the brow
+        Eyes,   // each eye from under the lower lid (its lash line) up to the brow
         Cheeks, // below each eye, between the nose, the mouth corner and the jaw
         Face,   // the jaw line up to a forehead above the brows
     };

@@ -662,6 +662,38 @@ class LidBandTest : public QObject
         QVERIFY(c.around >= 4000);
     }
 
+    // However sure the face kit is of a soft eye (a small face enlarged ten
+    // times), its lower lid may lie inside the opening by a good part of the
+    // width over which the photo's edges change: the line under the eye keeps
+    // off the outline by that much, so the opening's core keeps its pixels at
+    // the top of the slider while the line still shows under the eye.
+    void theLowerLineOnASoftEyeTheKitIsSureOfKeepsOffTheCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lowerLift");
+        for (int lift : {8, 10})
+            for (int feature : {Mascara, Eyeliner})
+                QTest::addRow("%s, lower lid %d px inside", feature == Mascara ? "mascara" : "eyeliner", lift)
+                    << feature << lift;
+    }
+    void theLowerLineOnASoftEyeTheKitIsSureOfKeepsOffTheCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lowerLift);
+        Scene scene;
+        scene.enlarged = 10;
+        scene.shadedWhite = true;
+        scene.lowerLift = lowerLift;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // Within a sixth of the eye's width under the drawn lower lid.
+        const double under = darkeningAbove(m, -2 * kHalf / 6, -1, scene.lids.lower);
+        qInfo("darkening under the eye %.1f", under);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(under >= 4);
+    }
+
     // A small eye enlarged from a group photo is a few pixels high, and its
     // landmarks often lie a pixel or two over it, the lower lid then inside
     // the opening, too little for a rim to be found between them: the lash

@@ -97,9 +97,11 @@ SFBFaceRecord faceBox()
     return box;
 }
 
-// The photo's one face found and analysed, with the slots of faceSlots(0, 0).
+// The photo's one face (faceBox()) found and analysed, with the slots of faceSlots(0, 0).
 bool analyseWithSlots(Photo &photo, FaceEngineState &state)
 {
+    FakeFaceEngine::script().detected = {faceBox()};
+    FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
     state.create = FakeFaceEngine::create;
     state.faceRetouchingEnabled = true;
     if (!FaceRetouching::runFaceAnalysis(photo.view, true, state) || state.faceCount != 1)
@@ -112,8 +114,6 @@ bool analyseWithSlots(Photo &photo, FaceEngineState &state)
 // whole photo at a smoothing level of its own.
 bool analyseForAllSkin(Photo &photo, FaceEngineState &state)
 {
-    FakeFaceEngine::script().detected = {faceBox()};
-    FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
     FakeFaceEngine::script().recommendation.skinSmoothingLevel = 120;
     FakeFaceEngine::script().darkenEverywhere = true;
     return analyseWithSlots(photo, state);
@@ -158,8 +158,6 @@ class TestFaceConfinement : public QObject
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x)
                 photo.set(x, y, onTeeth(x, y) ? kTeeth : inMouth(x, y) ? kLips : kSkin);
-        FakeFaceEngine::script().detected = {faceBox()};
-        FakeFaceEngine::script().landmarks = SFB_LANDMARK_COUNT;
         FaceEngineState state;
         QVERIFY(analyseWithSlots(photo, state));
 
@@ -178,6 +176,38 @@ class TestFaceConfinement : public QObject
         for (const QPoint &off : {QPoint(60, 100), QPoint(100, 185), QPoint(100, 60), QPoint(150, 120)})
             QVERIFY2(photo.sameAt(before, off.x(), off.y()),
                      qPrintable(QStringLiteral("off the lips at %1,%2").arg(off.x()).arg(off.y())));
+    }
+
+    // The lash line under the eye lies below the lower lid, and on a soft
+    // photo keeps off it by the width of the photo's edges: the eyes' zone
+    // keeps the engine's whole change there (the same as on the upper lid)
+    // down to a third of the eye's width under the lid, not a line faded
+    // where the zone's soft edge began at the lid, and still ends above the
+    // cheek.
+    void eyeMakeupKeepsItsLineUnderTheLowerLid()
+    {
+        Photo photo(200, 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                photo.set(x, y, kSkin);
+        FaceEngineState state;
+        QVERIFY(analyseWithSlots(photo, state));
+
+        const std::vector<uint8_t> before = photo.bytes;
+        VEKParams params = noFeature();
+        params.bMascara = true;
+        params.iMascara = 100;
+        retouch(photo, params, state);
+        // faceSlots(0, 0): the eyes 20 pixels wide, their lower lids at y = 83.
+        const uint8_t *lid = photo.px(75, 72);
+        QVERIFY2(!photo.sameAt(before, 75, 72), "the upper lid got no make-up");
+        for (int eye : {75, 125})
+            for (int y = 84; y <= 83 + 20 / 3; ++y)
+                for (int x = eye - 5; x <= eye + 5; ++x)
+                    QVERIFY2(std::memcmp(photo.px(x, y), lid, 3) == 0,
+                             qPrintable(QStringLiteral("under the lid at %1,%2").arg(x).arg(y)));
+        for (int x : {75, 125})
+            QVERIFY2(photo.sameAt(before, x, 112), qPrintable(QStringLiteral("the cheek at %1,112").arg(x)));
     }
 
     void landmarksFollowTheFaceIntoItsRegion()
