@@ -519,59 +519,70 @@ CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &gre
     struct Vote {
         float a, b;
     };
-    Vote votes[3];
+    // A reading votes only with a size a light's cast can have: a larger one
+    // is mostly the scene's own colour (a sunset's edges, a red sign's
+    // shade), and growing the cast toward it added that colour's removal.
+    auto votes = [](float a, float b) {
+        const float m = std::hypot(a, b);
+        return m >= kReadingNone && m <= kPlausibleCast;
+    };
+    // Only a cast judged so far is confirmed: readings that agree with each
+    // other but not with it read a colour the scene gives them alike (a
+    // wooden floor's edges and its brown shade) and make no cast. Blacks the
+    // shadows' reading does not trust (a dark thing of the scene) are no
+    // witness.
+    const float mc = std::hypot(cast.a, cast.b);
+    if (!votes(cast.a, cast.b))
+        return cast;
+    Vote witnesses[2];
     int count = 0;
-    for (const Vote v : {Vote{cast.a, cast.b}, Vote{greyEdge.a, greyEdge.b}, Vote{shadows.a, shadows.b}}) {
-        const float m = std::hypot(v.a, v.b);
-        if (m >= kReadingNone && m <= kPlausibleReading)
-            votes[count++] = v;
-    }
+    if (votes(greyEdge.a, greyEdge.b))
+        witnesses[count++] = {greyEdge.a, greyEdge.b};
+    if (shadows.trust > 0.0f && votes(shadows.a, shadows.b))
+        witnesses[count++] = {shadows.a, shadows.b};
     auto agree = [](const Vote &x, const Vote &y) {
         return x.a * y.a + x.b * y.b >= kConfirmFrom * std::hypot(x.a, x.b) * std::hypot(y.a, y.b);
     };
-    // Groups by their members (bit i: votes[i]), the largest first.
-    const bool castVotes = std::hypot(cast.a, cast.b) >= kReadingNone;
-    bool bestWithCast = false;
+    // The cast with each set of witnesses that agree with it and with each
+    // other: the largest set wins, of sets as large the one whose mean is
+    // smaller.
+    const Vote judged{cast.a, cast.b};
     float bestA = 0.0f, bestB = 0.0f, bestMost = 0.0f;
     int bestSize = 0;
     for (int group = 1; group < (1 << count); ++group) {
-        int size = 0;
+        int size = 1;
         bool together = true;
-        float sa = 0.0f, sb = 0.0f;
+        float sa = cast.a, sb = cast.b;
         for (int i = 0; i < count; ++i) {
             if (!(group & (1 << i)))
                 continue;
             ++size;
-            sa += votes[i].a;
-            sb += votes[i].b;
+            sa += witnesses[i].a;
+            sb += witnesses[i].b;
+            together = together && agree(witnesses[i], judged);
             for (int j = 0; j < i; ++j)
-                together = together && (!(group & (1 << j)) || agree(votes[i], votes[j]));
+                together = together && (!(group & (1 << j)) || agree(witnesses[i], witnesses[j]));
         }
-        if (size < 2 || !together)
-            continue;
         sa /= static_cast<float>(size);
         sb /= static_cast<float>(size);
-        const bool withCast = castVotes && (group & 1);
-        if (size > bestSize || (size == bestSize && withCast && !bestWithCast) ||
-            (size == bestSize && withCast == bestWithCast && std::hypot(sa, sb) < std::hypot(bestA, bestB))) {
-            bestWithCast = withCast;
-            bestSize = size;
-            bestA = sa;
-            bestB = sb;
-            // Each reading under-reads the kind of cast it hardly sees (the
-            // edges a shift, the blacks a gain, the cluster both), so the
-            // group's size is its largest member's along it.
-            const float m = std::hypot(sa, sb);
-            bestMost = m;
-            for (int i = 0; i < count; ++i)
-                if (group & (1 << i))
-                    bestMost = std::max(bestMost, (votes[i].a * sa + votes[i].b * sb) / m);
-        }
+        if (!together || size < bestSize ||
+            (size == bestSize && std::hypot(sa, sb) >= std::hypot(bestA, bestB)))
+            continue;
+        bestSize = size;
+        bestA = sa;
+        bestB = sb;
+        // Each reading under-reads the kind of cast it hardly sees (the
+        // edges a shift, the blacks a gain, the cluster both), so the
+        // group's size is its largest member's along it.
+        const float m = std::hypot(sa, sb);
+        bestMost = std::max(m, (cast.a * sa + cast.b * sb) / m);
+        for (int i = 0; i < count; ++i)
+            if (group & (1 << i))
+                bestMost = std::max(bestMost, (witnesses[i].a * sa + witnesses[i].b * sb) / m);
     }
-    const float mb = std::hypot(bestA, bestB), mc = std::hypot(cast.a, cast.b);
     if (bestSize < 2 || bestMost <= mc)
         return cast;
-    const float k = std::min(bestMost, kPlausibleCast) / mb;
+    const float k = bestMost / std::hypot(bestA, bestB);
     CastEstimate out = cast;
     out.a = bestA * k;
     out.b = bestB * k;

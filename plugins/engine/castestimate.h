@@ -141,18 +141,19 @@ CastEstimate estimateWhitePatch(const float (&whitePatch)[3]);
 CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
                             const CastEstimate &whitePatch, const CastEstimate &cluster);
 
-// The cast as the readings that see it most plainly agree on it: the cast
-// judged so far, the grey edges (which follow a gain of the light) and the
-// blacks (which follow a shift of every tone). Each pair of them pointing the
-// same way, each of a size a light can have, is a reading of its own: their
-// mean's direction, as large as the largest of them shows along it (each
-// under-reads the kind of cast it hardly sees). The largest such group wins;
-// of groups as large, one holding the judged cast (it has passed the checks
-// above), then the one with the smallest mean. Only where that is more than
-// the judged cast does it replace it:
-// the judged cast often keeps only part of a cast that two readings failing
-// in unlike ways both show (a cluster drawn to a warm scene, blacks a gain
-// barely moves), while a scene's own colour seldom pulls both alike.
+// The judged cast as the readings that see it most plainly confirm it: the
+// grey edges (which follow a gain of the light) and the blacks (which
+// follow a shift of every tone, where the shadows' reading trusts them).
+// Each of them pointing the cast's way, each of a size a light's cast can
+// have, joins it: the group's mean direction, as large as the largest of
+// them shows along it (each under-reads the kind of cast it hardly sees).
+// The largest such group wins, of groups as large the one with the smaller
+// mean. Only where that is more than the judged cast does it replace it:
+// the judged cast often keeps only part of a cast that readings failing in
+// unlike ways both show (a cluster drawn to a warm scene, blacks a gain
+// barely moves). Readings that agree with each other but not with the
+// judged cast, or where none was judged, read a colour the scene gives
+// them alike and make no cast.
 CastEstimate agreeWithReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
                                const ShadowShift &shadows);
 

@@ -582,11 +582,12 @@ class EngineKernels : public QObject
 
     // The grey edges and the blacks fail in unlike ways (the edges hardly see
     // a shift of every tone, the blacks hardly a gain, and the cluster is
-    // drawn to a warm scene), so where two of the three readings agree they
-    // give the cast: their mean's direction, as large as the largest of them
+    // drawn to a warm scene), so where they agree with the judged cast they
+    // confirm it: their mean's direction, as large as the largest of them
     // shows along it, as sure as a well-supported cast, if it is more than
-    // the judged one; disagreeing, faint or oversized readings leave it
-    // alone.
+    // the judged one. Disagreeing, faint or oversized readings and blacks
+    // the shadows' reading does not trust leave it alone, and readings that
+    // agree only with each other make no cast.
     void agreeingReadingsGiveTheCast_data()
     {
         QTest::addColumn<float>("ca");
@@ -595,34 +596,31 @@ class EngineKernels : public QObject
         QTest::addColumn<float>("eb");
         QTest::addColumn<float>("sa");
         QTest::addColumn<float>("sb");
+        QTest::addColumn<float>("trust"); // the blacks'
         QTest::addColumn<float>("wantA");
         QTest::addColumn<float>("wantB");
         QTest::addColumn<float>("wantSupport");
         // The judged cast has support 0.1.
         QTest::newRow("all three agree on more than the cast")
-            << -3.0f << 0.5f << -8.0f << 1.0f << -9.0f << -0.5f << -8.9526f << 0.4476f << 0.6f;
-        QTest::newRow("cast dropped, edges and blacks agree")
-            << 0.0f << 0.0f << -1.0f << -11.0f << 0.5f << -9.0f << -0.2755f << -11.0181f << 0.6f;
+            << -3.0f << 0.5f << -8.0f << 1.0f << -9.0f << -0.5f << 1.0f << -8.9526f << 0.4476f << 0.6f;
+        QTest::newRow("no cast, edges and blacks agree")
+            << 0.0f << 0.0f << -1.0f << -11.0f << 0.5f << -9.0f << 1.0f << 0.0f << 0.0f << 0.1f;
         QTest::newRow("edges and blacks agree against the cast")
-            << 6.0f << 6.0f << 0.0f << -10.0f << 1.0f << -9.0f << 0.5249f << -9.9724f << 0.6f;
+            << 6.0f << 6.0f << 0.0f << -10.0f << 1.0f << -9.0f << 1.0f << 6.0f << 6.0f << 0.1f;
         QTest::newRow("nothing agrees")
-            << -3.0f << 0.5f << 5.0f << 6.0f << 1.0f << -8.0f << -3.0f << 0.5f << 0.1f;
+            << -3.0f << 0.5f << 5.0f << 6.0f << 1.0f << -8.0f << 1.0f << -3.0f << 0.5f << 0.1f;
         QTest::newRow("agreeing on less than the cast")
-            << -10.0f << 0.0f << -4.0f << 0.5f << -5.0f << 0.0f << -10.0f << 0.0f << 0.1f;
+            << -10.0f << 0.0f << -4.0f << 0.5f << -5.0f << 0.0f << 1.0f << -10.0f << 0.0f << 0.1f;
         // Of two agreeing pairs, the one whose mean is smaller: the cast
         // with the edges.
         QTest::newRow("the smaller of two pairs")
-            << 4.0f << 0.0f << 10.0f << 4.5f << 11.0f << -4.5f << 10.3746f << 3.3347f << 0.6f;
-        // Of two agreeing pairs, the one with the judged cast, which has
-        // passed the chain's checks, even where the other's mean is smaller.
-        QTest::newRow("the pair with the cast")
-            << 6.7f << 10.0f << 9.9f << 3.3f << 7.9f << 11.1f << 6.8281f << 9.8680f << 0.6f;
-        QTest::newRow("edges beyond a light's size")
-            << 0.0f << 0.0f << -1.0f << -20.0f << 0.5f << -9.0f << 0.0f << 0.0f << 0.1f;
+            << 4.0f << 0.0f << 10.0f << 4.5f << 11.0f << -4.5f << 1.0f << 10.3746f << 3.3347f << 0.6f;
+        QTest::newRow("blacks the shadows do not trust")
+            << -3.0f << 0.5f << 5.0f << 6.0f << -9.0f << -0.5f << 0.0f << -3.0f << 0.5f << 0.1f;
+        QTest::newRow("edges and blacks beyond a light's cast")
+            << 0.0f << 5.0f << 0.0f << 16.0f << 0.0f << 15.0f << 1.0f << 0.0f << 5.0f << 0.1f;
         QTest::newRow("faint readings")
-            << 0.0f << 0.0f << 1.0f << 0.5f << 1.2f << 0.3f << 0.0f << 0.0f << 0.1f;
-        QTest::newRow("no more than a light's plausible cast")
-            << 0.0f << 0.0f << 0.0f << 16.0f << 0.0f << 15.0f << 0.0f << 12.0f << 0.6f;
+            << 0.0f << 0.0f << 1.0f << 0.5f << 1.2f << 0.3f << 1.0f << 0.0f << 0.0f << 0.1f;
     }
 
     void agreeingReadingsGiveTheCast()
@@ -633,6 +631,7 @@ class EngineKernels : public QObject
         QFETCH(float, eb);
         QFETCH(float, sa);
         QFETCH(float, sb);
+        QFETCH(float, trust);
         QFETCH(float, wantA);
         QFETCH(float, wantB);
         QFETCH(float, wantSupport);
@@ -646,6 +645,7 @@ class EngineKernels : public QObject
         ShadowShift blacks;
         blacks.a = sa;
         blacks.b = sb;
+        blacks.trust = trust;
         const CastEstimate out = agreeWithReadings(cast, edges, blacks);
         const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
         QVERIFY2(std::fabs(out.a - wantA) < 1e-3f && std::fabs(out.b - wantB) < 1e-3f, qPrintable(got));

@@ -143,6 +143,35 @@ TestImage sceneOverShade(const Lab &deep, const Lab &shade)
     return img;
 }
 
+// A room under neutral light: a grey tiled wall above a floor of warm wooden
+// planks, their dark gaps and the shade under the furniture a deep brown.
+// The wall is the photo's only neutral surface and reads no cast, while the
+// planks' strong edges and the brown shade, the blackest tones, both read
+// the wood's warmth alike.
+TestImage woodenFloor()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        float lr, lg, lb;
+        if (fy < 0.4f) { // the wall
+            lr = lg = lb = (x % 8 == 0 || y % 8 == 0 ? 0.05f : 0.5f) + 0.02f * hash01(x, y, 1);
+        } else if (fy > 0.9f || (y % 8) == 0) { // the shade and the gaps
+            const float t = 0.003f + 0.001f * hash01(x, y, 2);
+            lr = t * 2.0f;
+            lg = t;
+            lb = t * 0.55f;
+        } else { // the planks
+            const float t = 0.4f + 0.4f * hash01(x / 12, y / 8, 3);
+            lr = t * (1.0f + 0.1f * hash01(x, y, 4));
+            lg = t * (0.6f + 0.06f * hash01(x, y, 5));
+            lb = t * (0.33f + 0.04f * hash01(x, y, 6));
+        }
+        encodeLinear(r, g, b, lr, lg, lb);
+    });
+    return img;
+}
+
 // Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
 // warm or cool, grey kept at its luminance.
 void errorGains(bool warm, float (&gain)[3])
@@ -231,6 +260,16 @@ class EngineTint : public QObject
     {
         const double shift = tintRemovalShift(sunset());
         QVERIFY2(shift < 5.0, qPrintable(QString("tint removal moves a*b* by %1 on average").arg(shift)));
+    }
+
+    // A wooden floor under neutral light keeps its warmth: its grey wall
+    // reads no cast, and the planks' edges and the brown shade agreeing on
+    // the wood's colour confirm nothing. (Taken as a cast of their own, they
+    // moved a*b* by 7.3 on average.)
+    void woodenFloorKeepsItsWarmth()
+    {
+        const double shift = tintRemovalShift(woodenFloor());
+        QVERIFY2(shift < 1.0, qPrintable(QString("tint removal moves a*b* by %1 on average").arg(shift)));
     }
 
     // A cast stands only as far as most of the readings show it: the median
