@@ -37,6 +37,7 @@ void BFB_FreeWorkImages(BFBCore *core)
         core->entries = nullptr;
     }
     core->entryCount = 0;
+    core->eyeSpreadCount = 0;
     if (core->ownsSmall)
         BFB_FreeImage(a, &core->small);
     core->ownsSmall = 0;

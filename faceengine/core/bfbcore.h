@@ -52,6 +52,18 @@ constexpr uint32_t BFB_USAGE_SET_IMAGE = 0x400;
 
 constexpr int32_t BFB_DEFAULT_TUNING = 15;
 
+// How much wider than sharp ones an eye's edges are (pixels), as the photo
+// showed them before the first make-up step of a processing call painted near
+// the eye: the eye is that of `eye` (0, 1) of the landmarks `landmarks` in the
+// image whose first plane starts at `image`.
+struct BFBEyeSpread {
+    const BFBPoint *landmarks;
+    const uint8_t *image;
+    int32_t eye;
+    float spread;
+};
+constexpr int BFB_KEPT_EYE_SPREADS = 64;
+
 struct BFBCore {
     const BFBCoreOps *ops;
     SFBAllocator *allocator;
@@ -156,6 +168,12 @@ struct BFBCore {
     // split takes (1..4; 0 means 4) and how they are started (null: the default).
     int32_t workerThreads;
     BFBThreadStarter *threadStarter;
+
+    // The eyes' sharpness the make-up steps of this processing call keep off
+    // the outline by, read once per eye before any of them paints on it: the
+    // liner's own line would read as a sharp eye to the mascara laid after it.
+    BFBEyeSpread eyeSpreads[BFB_KEPT_EYE_SPREADS];
+    int32_t eyeSpreadCount;
 };
 
 // Core operations of this half of the engine (the others come with their steps).

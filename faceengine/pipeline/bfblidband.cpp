@@ -233,6 +233,27 @@ double imageBlurSpread(const SFBImage &img, const BFBPoint *contour, int32_t n)
     return blurSpread(contour, n, luma.data(), b.width, b);
 }
 
+// As imageBlurSpread for eye `eye` of the landmarks L, whose outline of n
+// points is given, as the photo showed it before this processing call's first
+// make-up near the eye: read then and kept, so every make-up step keeps off
+// the outline by the same distance whatever was painted before it.
+double photoBlurSpread(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n)
+{
+    const uint8_t *image = core->image.planes[0].data;
+    const int32_t count = std::clamp(core->eyeSpreadCount, 0, BFB_KEPT_EYE_SPREADS);
+    for (int32_t i = 0; i < count; ++i) {
+        const BFBEyeSpread &kept = core->eyeSpreads[i];
+        if (kept.landmarks == L && kept.image == image && kept.eye == eye)
+            return kept.spread;
+    }
+    const double spread = imageBlurSpread(core->image, contour, n);
+    if (count < BFB_KEPT_EYE_SPREADS) {
+        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(spread)};
+        core->eyeSpreadCount = count + 1;
+    }
+    return spread;
+}
+
 // How far (in eye widths) the kit's contour of an eye `width` pixels wide,
 // whose edges are `spread` pixels wider than sharp ones, may lie off its
 // opening (see kKitError).
@@ -769,7 +790,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                 saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
         }
     }
-    const double spread = bounded ? blurSpread(contour, n, saved, box.width, box) : 0;
+    const double spread = bounded ? photoBlurSpread(core, L, eye, contour, n) : 0;
     SFBResult code = SFB_OK;
     for (const BFBMakeupTemplate *r : records) {
         const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
@@ -852,8 +873,8 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
-    const double margin =
-        std::max(unsureMargin(L, eye), kitError(widthOf(contour, n), imageBlurSpread(img, contour, n)));
+    const double margin = std::max(unsureMargin(L, eye),
+                                   kitError(widthOf(contour, n), photoBlurSpread(core, L, eye, contour, n)));
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
     BFBRect within = full;
     within.width = std::min(within.width, img.width - within.x);

@@ -49,7 +49,9 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // the lid's skin) is feathered outward, so its edge toward the eye is soft.
 // Under the eye the line keeps off the contour by as much as the kit's contour
 // may lie off the opening, more the wider the photo's edges are; over a small
-// eye by about as much as those edges are wider than sharp ones.
+// eye by about as much as those edges are wider than sharp ones. Those edges
+// are read once per eye, before the call's first make-up near it (see
+// BFBCore::eyeSpreads), so the steps keep off by the same distance.
 // Round an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY)
 // nothing is made up within as far of the contour as the opening may lie off
 // it; the band beyond is laid as it lies.
@@ -96,7 +98,8 @@ struct BFBColourByte {
 // the box, opened out to the lids `found` (or null) as the lash line is, and
 // kept off it as far as the lash line is where the face kit was unsure of it,
 // and everywhere by as far as a sure kit's outline may lie off a soft eye's
-// opening (a good part of the width over which the photo's edges change).
+// opening (a good part of the width over which the photo's edges change,
+// read as BFB_PaintInLidBand reads it).
 // `opening`, when given, gets the colour bytes of the pixels inside the
 // opening as they are, to be put back once the layer is laid: a colour
 // sample is shared by neighbouring pixels and takes the mask's weight at

@@ -168,6 +168,9 @@ struct Scene {
     // when negative), and how unsure the face kit said it was of them (its
     // placings' scatter, in 1/1024 of the eye's width).
     int lift = 0, unsure = 0;
+    // Features laid at the top of their sliders before the one measured, as
+    // one apply lays them.
+    std::vector<Feature> laidFirst;
 };
 
 // Runs `feature` at `level` on the rig's faces.
@@ -229,6 +232,8 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
             cb.push_back(rig.img.cb(x, y));
             cr.push_back(rig.img.cr(x, y));
         }
+    for (Feature first : scene.laidFirst)
+        paint(rig.core(), first, 255);
     paint(rig.core(), feature, level);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
@@ -666,24 +671,39 @@ class LidBandTest : public QObject
     // times), its lower lid may lie inside the opening by a good part of the
     // width over which the photo's edges change: the line under the eye keeps
     // off the outline by that much, so the opening's core keeps its pixels at
-    // the top of the slider while the line still shows under the eye.
+    // the top of the slider while the line still shows under the eye. That
+    // width is read from the photo as it was before any make-up: the liner's
+    // own sharp line read as a sharp eye to the mascara laid after it (and
+    // the mascara's to the liner), which then crept into the opening.
     void theLowerLineOnASoftEyeTheKitIsSureOfKeepsOffTheCore_data()
     {
         QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("before"); // a feature laid first, or -1
         QTest::addColumn<int>("lowerLift");
+        const char *const names[] = {"mascara", "eyeliner"};
         for (int lift : {8, 10})
             for (int feature : {Mascara, Eyeliner})
-                QTest::addRow("%s, lower lid %d px inside", feature == Mascara ? "mascara" : "eyeliner", lift)
-                    << feature << lift;
+                QTest::addRow("%s, lower lid %d px inside", names[feature], lift) << feature << -1 << lift;
+        struct After {
+            Feature feature, before;
+            int lift;
+        };
+        for (const After &r :
+             {After{Mascara, Eyeliner, 8}, After{Mascara, Eyeliner, 10}, After{Eyeliner, Mascara, 10}})
+            QTest::addRow("%s after %s, lower lid %d px inside", names[r.feature], names[r.before], r.lift)
+                << int(r.feature) << int(r.before) << r.lift;
     }
     void theLowerLineOnASoftEyeTheKitIsSureOfKeepsOffTheCore()
     {
         QFETCH(int, feature);
+        QFETCH(int, before);
         QFETCH(int, lowerLift);
         Scene scene;
         scene.enlarged = 10;
         scene.shadedWhite = true;
         scene.lowerLift = lowerLift;
+        if (before >= 0)
+            scene.laidFirst = {Feature(before)};
         const Made m = apply(Feature(feature), 255, 0, true, scene);
         const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
         // Within a sixth of the eye's width under the drawn lower lid.
