@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -301,11 +302,13 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
                     t.detectCpuMs.back());
     }
     // The same photos made over: faces of a twentieth of the long side, and
-    // of a twenty-fourth, a little below the detector's window in the search's
-    // copy (where the tuning half misses faces too), and stored turned by each
-    // quarter; each half of the photos on its own.
+    // of a twenty-fourth, a twenty-eighth and a thirty-second, below the
+    // detector's window in the search's copy (where the tuning half misses
+    // faces too), and stored turned by each quarter; each half of the photos
+    // on its own.
+    const int shares[] = {20, 24, 28, 32};
     const int turns[] = {90, 180, 270};
-    Tally small[2], smaller[2], turned[3][2];
+    Tally small[std::size(shares)][2], turned[3][2];
     for (const QString &file : input.annotationFiles) {
         const QString folder = QFileInfo(file).absolutePath() + '/';
         for (const AnnotatedPhoto &marked : readAnnotatedPhotos(file)) {
@@ -313,9 +316,9 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
             if (photo.isNull() || marked.faces.empty())
                 continue;
             const int half = halfOf(QFileInfo(marked.file).fileName());
-            std::vector<std::pair<Remade, Tally *>> made = {
-                {withSmallFaces(photo, marked, 20), &small[half]},
-                {withSmallFaces(photo, marked, 24), &smaller[half]}};
+            std::vector<std::pair<Remade, Tally *>> made;
+            for (size_t i = 0; i < std::size(shares); ++i)
+                made.emplace_back(withSmallFaces(photo, marked, shares[i]), &small[i][half]);
             for (int i = 0; i < 3; ++i)
                 made.emplace_back(turnedBy(photo, marked, turns[i]), &turned[i][half]);
             for (auto &[remade, tally] : made) {
@@ -368,8 +371,10 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
         std::printf("\n");
     };
     byHalf("the marked photos as they are", upright);
-    byHalf("the marked photos on a canvas whose long side is 20 faces wide", small);
-    byHalf("the marked photos on a canvas whose long side is 24 faces wide", smaller);
+    for (size_t i = 0; i < std::size(shares); ++i)
+        byHalf(qPrintable(QStringLiteral("the marked photos on a canvas whose long side is %1 faces wide")
+                              .arg(shares[i])),
+               small[i]);
     for (int i = 0; i < 3; ++i)
         byHalf(qPrintable(QStringLiteral("the marked photos stored turned by %1 degrees").arg(turns[i])),
                turned[i]);

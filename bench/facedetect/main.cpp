@@ -1,6 +1,6 @@
 // Face detection benchmarks: the landmark model's load, the marked photos
 // (dlib's annotated examples by default) and the 24 MP portrait.
-//   bench_facedetect [--repeats N] [annotations.xml ...]
+//   bench_facedetect [--repeats N] [--faceless PHOTO]... [annotations.xml ...]
 //   bench_facedetect [--repeats N] --kernels (the search's arithmetic alone)
 // Without annotation files it reads dlib's examples from libdlib19.1's
 // documentation; fetch-dlib-examples.sh unpacks them where that package is
@@ -34,6 +34,14 @@ int main(int argc, char **argv)
         input.repeats = std::max(1, args[1].toInt());
         args = args.mid(2);
     }
+    // Photos without people besides the built-in ones (a landscape, an
+    // animal, food), each given after --faceless: every face found is false.
+    QStringList faceless;
+    for (int i = args.indexOf(QLatin1String("--faceless")); i >= 0 && i + 1 < args.size();
+         i = args.indexOf(QLatin1String("--faceless"))) {
+        faceless << args[i + 1];
+        args.erase(args.begin() + i, args.begin() + i + 2);
+    }
     if (!args.isEmpty() && args[0] == QLatin1String("--kernels"))
         return runKernelsBench(input.repeats * 5);
     QString examples = QString::fromLatin1(dlibExampleFaces());
@@ -56,6 +64,7 @@ int main(int argc, char **argv)
                          << QStringLiteral(LUMETTA_TEST_DATA_DIR "/photos/chelsea.png");
     if (QFileInfo::exists(examples + QStringLiteral("/dogs.jpg")))
         input.facelessPhotos << examples + QStringLiteral("/dogs.jpg");
+    input.facelessPhotos << faceless;
 
     // The model as the kit reads it: the packed block the build writes beside
     // the plug-in, mapped; then its first use, which reads the pages it needs.
