@@ -1070,6 +1070,69 @@ class FaceTeethTest : public QObject
         QVERIFY(b1 >= 0 && b1 <= b0 - 3);
     }
 
+    // A portrait in warm light (every pixel's green and blue taken down, the
+    // whites of the eyes' with them) whitened at `level`: the teeth go toward
+    // the white of that light as the eyes show it and keep `kept` of their
+    // b* or more, where taken toward grey they kept under half of it at the
+    // top and read blue-white beside the warm skin and lips, a patch pasted
+    // on. They still lift and lose colour, and end no less warm than the
+    // eyes' whites.
+    void teethInWarmLightWhitenTowardItsWhite_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("at the default") << 128 << 0.8;
+        QTest::newRow("at the top") << 255 << 0.6;
+    }
+    void teethInWarmLightWhitenTowardItsWhite()
+    {
+        QFETCH(int, level);
+        QFETCH(double, kept);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        std::vector<uint8_t> rgb = p.rgb();
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i + 1] = uint8_t(std::lround(rgb[i + 1] * 0.94));
+            rgb[i + 2] = uint8_t(std::lround(rgb[i + 2] * 0.84));
+        }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        // The engine's eye openings (12..17 and 18..23) from the drawn ones.
+        for (size_t k = 0; k < 12; ++k)
+            r.rig.landmarks[0][12 + k] = p.points(0)[36 + k];
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = level;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const std::vector<uint8_t> &teeth = p.masks().teeth, &eyes = p.masks().eyes,
+                                   &irises = p.masks().irises;
+        double L0 = 0, b0 = 0, L1 = 0, b1 = 0, whiteL = 0, whiteB = 0;
+        int n = 0, whites = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                double L, b;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L, b);
+                if (eyes[i] && !irises[i] && L > 70) {
+                    whiteL += L, whiteB += b;
+                    ++whites;
+                }
+                if (!teeth[i])
+                    continue;
+                L0 += L, b0 += b;
+                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L, b);
+                L1 += L, b1 += b;
+                ++n;
+            }
+        QVERIFY(n > 100 && whites > 20);
+        L0 /= n, b0 /= n, L1 /= n, b1 /= n, whiteL /= whites, whiteB /= whites;
+        qInfo("the teeth's L* b* %.1f %+.1f became %.1f %+.1f; the eyes' whites' %.1f %+.1f", L0, b0, L1, b1,
+              whiteL, whiteB);
+        QVERIFY(L1 >= L0 + 3);
+        QVERIFY(b1 <= b0 - 3);
+        QVERIFY(b1 >= kept * b0);
+        QVERIFY(b1 >= whiteB);
+    }
+
     // A mouth in the shade of its face (the teeth at `dim` of their light,
     // the face lit as before) whitened at the top of the slider: its lift
     // follows its light, so a dim mouth is not turned into a block brighter
