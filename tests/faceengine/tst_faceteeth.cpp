@@ -23,6 +23,7 @@
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/pipeline/bfbteethedge.h"
+#include "faceengine/pipeline/bfbteethlight.h"
 #include "faceplanes.h"
 #include "portraitrig.h"
 #include "steprig.h"
@@ -1131,6 +1132,49 @@ class FaceTeethTest : public QObject
         QVERIFY(b1 <= b0 - 3);
         QVERIFY(b1 >= kept * b0);
         QVERIFY(b1 >= whiteB);
+    }
+
+    // The light's colour read from the eyes' whites of the portrait, lit in
+    // a colour (green and blue scaled by `green` and `blue`), its openings'
+    // whites kept or painted over with the lids' colour (a squinted eye shows
+    // no white): a warm white is read from open eyes; a squinted eye, lids
+    // and lashes as coloured as the skin, tells nothing; a cold light is read
+    // as grey, so no read turns teeth blue.
+    void eyeWhitesTellTheLightsColour_data()
+    {
+        QTest::addColumn<double>("green");
+        QTest::addColumn<double>("blue");
+        QTest::addColumn<bool>("squinted");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("warm light, open eyes") << 0.94 << 0.84 << false << true;
+        QTest::newRow("warm light, squinted eyes") << 0.94 << 0.84 << true << false;
+        QTest::newRow("cold light, open eyes") << 1.0 << 1.2 << false << false;
+    }
+    void eyeWhitesTellTheLightsColour()
+    {
+        QFETCH(double, green);
+        QFETCH(double, blue);
+        QFETCH(bool, squinted);
+        QFETCH(bool, known);
+        const SyntheticPortrait p = portrait(0, true);
+        std::vector<uint8_t> rgb = p.rgb();
+        const std::vector<uint8_t> &eyes = p.masks().eyes, &irises = p.masks().irises;
+        for (size_t i = 0; i < eyes.size(); ++i) {
+            if (squinted && eyes[i] && !irises[i]) {
+                const uint8_t lid[3] = {140, 100, 85};
+                std::copy(lid, lid + 3, rgb.begin() + ptrdiff_t(i * 3));
+            }
+            rgb[i * 3 + 1] = uint8_t(std::clamp<long>(std::lround(rgb[i * 3 + 1] * green), 0, 255));
+            rgb[i * 3 + 2] = uint8_t(std::clamp<long>(std::lround(rgb[i * 3 + 2] * blue), 0, 255));
+        }
+        PortraitRig r(p, rgb);
+        for (size_t k = 0; k < 12; ++k)
+            r.rig.landmarks[0][12 + k] = p.points(0)[36 + k];
+        const BFBLightColour c =
+            BFB_EyeWhiteColour(r.rig.img.image(), r.rig.entries[0].face.rect, r.rig.landmarks[0].data(), 250);
+        qInfo("the light's colour per luma: Cb %+.3f, Cr %+.3f", c.blue, c.red);
+        QVERIFY(c.blue <= 0 && c.red >= 0);
+        QCOMPARE(c.blue < 0 && c.red > 0, known);
     }
 
     // A mouth in the shade of its face (the teeth at `dim` of their light,
