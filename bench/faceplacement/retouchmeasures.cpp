@@ -17,6 +17,22 @@ int RetouchMeasures::halfOf(const QString &fileName)
     return QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Md5).at(0) & 1;
 }
 
+namespace
+{
+// The core of the annotated opening whose six points start at `first`: the
+// opening shrunk a quarter toward its centre (iris and white).
+QPolygonF eyeCore(const QVector<QPointF> &points, int first)
+{
+    QPointF centre;
+    for (int i = 0; i < 6; ++i)
+        centre += points[first + i] / 6;
+    QPolygonF core;
+    for (int i = 0; i < 6; ++i)
+        core << centre + 0.75 * (points[first + i] - centre);
+    return core;
+}
+} // namespace
+
 RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, const QImage &after,
                                                         const QVector<QPointF> &points)
 {
@@ -27,12 +43,7 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
         // across from its first point's side, down from its top) tells a lid
         // line crossing the rim from a corner or the whole outline misplaced.
         const QRectF opening = QPolygonF(points.mid(first, 6)).boundingRect();
-        QPointF centre;
-        for (int i = 0; i < 6; ++i)
-            centre += points[first + i] / 6;
-        QPolygonF core;
-        for (int i = 0; i < 6; ++i)
-            core << centre + 0.75 * (points[first + i] - centre);
+        const QPolygonF core = eyeCore(points, first);
         const QRect box = core.boundingRect().toAlignedRect().intersected(before.rect());
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {
@@ -61,12 +72,7 @@ bool RetouchMeasures::eyeWhite(const QImage &image, const QVector<QPointF> &poin
 {
     std::vector<std::array<double, 3>> core;
     for (int first : {36, 42}) {
-        QPointF centre;
-        for (int i = 0; i < 6; ++i)
-            centre += points[first + i] / 6;
-        QPolygonF shrunk;
-        for (int i = 0; i < 6; ++i)
-            shrunk << centre + 0.75 * (points[first + i] - centre);
+        const QPolygonF shrunk = eyeCore(points, first);
         const QRect box = shrunk.boundingRect().toAlignedRect().intersected(image.rect());
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)
