@@ -23,7 +23,9 @@
 // keeping off an outline saves an opening the outline misses); on the portraits
 // with an open mouth teeth whitening at its default 50, the L* lift of six
 // columns of the teeth from corner to corner (the least against the most) and
-// its a*b* cast; Full Body toning's moved non-skin pixels off the faces.
+// its a*b* cast, and its b* against the eyes' whites' (the white of the face's
+// light: the lightest part of the annotated openings' cores); Full Body
+// toning's moved non-skin pixels off the faces.
 // Automatic red-eye (pupils found in each annotated eye's opening, corrected as the
 // platform corrects a found face's eyes):
 // pixels changed on photos without red eyes (target 0); and on the same photos
@@ -726,8 +728,19 @@ int main(int argc, char **argv)
                 h.teethEvenness = std::min(h.teethEvenness, t.most > 0 ? t.least / t.most : 0.0);
                 h.teethCast = std::min({h.teethCast, t.aAfter, t.bAfter});
             }
+            double whiteA = 0, whiteB = 0;
+            const bool white =
+                RetouchMeasures::eyeWhite(image, scene.faces[scene.portraitOf], whiteA, whiteB);
+            if (white && t.columns >= 2) {
+                RetouchMeasures::HalfTotals &h = halves[scene.half];
+                ++h.whiteFaces;
+                h.teethAgainstWhite = std::min(h.teethAgainstWhite, t.bAfter - whiteB);
+                h.teethAgainstWhiteSum += t.bAfter - whiteB;
+            }
             std::printf(" | teeth 50: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f (after %+.1f %+.1f)",
                         t.columns, t.least, t.most, t.da, t.db, t.aAfter, t.bAfter);
+            if (white)
+                std::printf(" (eyes' whites a* %+.1f b* %+.1f)", whiteA, whiteB);
             std::printf(" [columns");
             for (double c : t.lift)
                 std::printf(std::isnan(c) ? " -" : " %.1f", c);

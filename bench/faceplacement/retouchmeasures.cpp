@@ -7,13 +7,31 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 int RetouchMeasures::halfOf(const QString &fileName)
 {
     return QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Md5).at(0) & 1;
 }
+
+namespace
+{
+// The core of the annotated opening whose six points start at `first`: the
+// opening shrunk a quarter toward its centre (iris and white).
+QPolygonF eyeCore(const QVector<QPointF> &points, int first)
+{
+    QPointF centre;
+    for (int i = 0; i < 6; ++i)
+        centre += points[first + i] / 6;
+    QPolygonF core;
+    for (int i = 0; i < 6; ++i)
+        core << centre + 0.75 * (points[first + i] - centre);
+    return core;
+}
+} // namespace
 
 RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, const QImage &after,
                                                         const QVector<QPointF> &points)
@@ -25,12 +43,7 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
         // across from its first point's side, down from its top) tells a lid
         // line crossing the rim from a corner or the whole outline misplaced.
         const QRectF opening = QPolygonF(points.mid(first, 6)).boundingRect();
-        QPointF centre;
-        for (int i = 0; i < 6; ++i)
-            centre += points[first + i] / 6;
-        QPolygonF core;
-        for (int i = 0; i < 6; ++i)
-            core << centre + 0.75 * (points[first + i] - centre);
+        const QPolygonF core = eyeCore(points, first);
         const QRect box = core.boundingRect().toAlignedRect().intersected(before.rect());
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {
@@ -53,6 +66,31 @@ RetouchMeasures::EyeCore RetouchMeasures::eyeCoreChange(const QImage &before, co
             }
     }
     return out;
+}
+
+bool RetouchMeasures::eyeWhite(const QImage &image, const QVector<QPointF> &points, double &a, double &b)
+{
+    std::vector<std::array<double, 3>> core;
+    for (int first : {36, 42}) {
+        const QPolygonF shrunk = eyeCore(points, first);
+        const QRect box = shrunk.boundingRect().toAlignedRect().intersected(image.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (shrunk.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                    double lab[3];
+                    labOf(image.constScanLine(y) + 3 * x, lab);
+                    core.push_back({lab[0], lab[1], lab[2]});
+                }
+    }
+    const size_t whites = core.size() * 3 / 10;
+    if (whites < 10)
+        return false;
+    std::nth_element(core.begin(), core.begin() + ptrdiff_t(whites), core.end(),
+                     [](const auto &p, const auto &q) { return p[0] > q[0]; });
+    a = b = 0;
+    for (size_t i = 0; i < whites; ++i)
+        a += core[i][1] / double(whites), b += core[i][2] / double(whites);
+    return true;
 }
 
 QPointF RetouchMeasures::outlineOffset(const QPointF kit[6], const QVector<QPointF> &points, int eye)
@@ -151,6 +189,11 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
                 "a "
                 "green or blue cast)\n",
                 t.teethFaces, t.teethLift / t.teethFaces, 100 * t.teethEvenness, t.teethCast);
+        if (t.whiteFaces)
+            std::printf(
+                "  teeth at 50 against the eyes' whites on %d mouths: b* after less the whites' %.1f on "
+                "average, %.1f at the lowest (below 0: bluer than the white of the face's light)\n",
+                t.whiteFaces, t.teethAgainstWhiteSum / t.whiteFaces, t.teethAgainstWhite);
         std::printf("  full body toning 50: %.2f%% of %ld non-skin pixels off the faces moved (dE00 >= 1)\n",
                     t.nonSkin ? 100.0 * double(t.toningMoved) / double(t.nonSkin) : 0.0, t.nonSkin);
     }

@@ -59,6 +59,11 @@ template <typename ToothLike>
 TeethLift teethLift(const QImage &before, const QImage &after, const QVector<QPointF> &points,
                     const ToothLike &toothLike);
 
+// The white of the light on a face as its eyes show it: the mean a* and b*
+// of the lightest three tenths of both annotated openings' cores (the whites
+// beside the darker iris); false when the cores hold too few pixels.
+bool eyeWhite(const QImage &image, const QVector<QPointF> &points, double &a, double &b);
+
 // CIE L*, a*, b* of an 8-bit sRGB pixel.
 void labOf(const uchar *p, double lab[3]);
 
@@ -89,6 +94,10 @@ struct HalfTotals {
     LidBand band[2][3][2];
     int teethFaces = 0;
     double teethLift = 0, teethEvenness = 1e9, teethCast = 1e9; // cast: the lowest b* after
+    // The teeth's b* after against the eyes' whites' (eyeWhite): the lowest
+    // and the sum over the mouths, below 0 bluer than the white of the face's light.
+    int whiteFaces = 0;
+    double teethAgainstWhite = 1e9, teethAgainstWhiteSum = 0;
     long nonSkin = 0, toningMoved = 0;
 
     // Adds one face's eye cores, `off` telling which eyes' kit outlines lie

@@ -5,7 +5,7 @@
 // to them and along their row, whole on the teeth marked and faded out past
 // them over the photo's own edge width: the weight with which the mouth's Y, Cb and Cr move toward three
 // whitening curves blended by the level (the luma's even across the teeth and sized to the mouth's light
-// against its face's).
+// against its face's, the chroma's toward the white of the face's light as its eyes show it).
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +122,15 @@ struct Canvas {
 
 // Even lifts: whole from this share of the teeth's typical luma, none under this one.
 constexpr double kWholeLift = 0.55, kDarkestLifted = 0.3;
+// The most of a tooth's colour the light's white keeps.
+constexpr double kMostKept = 0.5;
+
+// How a face is lit: its light (BFB_FaceLight) and the light's colour
+// (BFB_EyeWhiteColour).
+struct FaceLight {
+    int32_t luma = 0;
+    BFBLightColour colour;
+};
 
 inline uint8_t toward(int32_t v, const uint8_t lut[256], int32_t m)
 {
@@ -130,26 +139,31 @@ inline uint8_t toward(int32_t v, const uint8_t lut[256], int32_t m)
 
 struct Tables {
     uint8_t y[256], cb[256], cr[256];
+    // The white the teeth are taken toward: its Cb and Cr differences from
+    // grey (0, 0 in a neutral light).
+    double whiteBlue = 0, whiteRed = 0;
 };
 
-// A chroma pair moved by weight m toward grey along its own hue, by the share
-// of its colour the two chroma curves take: each curve moving its channel
-// alone turned a yellow tooth whose red lay near grey green, and a pink one
-// blue. Both channels scaled toward grey by one share keep the hue, so no
-// tooth crosses grey into the opposite colour.
-inline void towardGrey(uint8_t &cb, uint8_t &cr, const Tables &t, int32_t m)
+// A chroma pair moved by weight m toward the white along the line between
+// them, by the share of its colour the two chroma curves take: each curve
+// moving its channel alone turned a yellow tooth whose red lay near grey
+// green, and a pink one blue. Both channels moved by one share keep the hue,
+// so no tooth crosses grey into the opposite colour; a white off grey lies
+// along the tooth's own colour (whiteInLight), so the share leaves that part
+// of its colour.
+inline void towardWhite(uint8_t &cb, uint8_t &cr, const Tables &t, int32_t m)
 {
     const int32_t u = cb - 128, v = cr - 128;
     if (m <= 0 || (u == 0 && v == 0))
         return;
     const double left = std::hypot(t.cb[cb] - 128, t.cr[cr] - 128) / std::hypot(u, v);
     const double share = std::clamp(1.0 - left, 0.0, 1.0) * m / 256.0;
-    cb = uint8_t(std::clamp<long>(std::lround(cb - u * share), 0, 255));
-    cr = uint8_t(std::clamp<long>(std::lround(cr - v * share), 0, 255));
+    cb = uint8_t(std::clamp<long>(std::lround(cb - (u - t.whiteBlue) * share), 0, 255));
+    cr = uint8_t(std::clamp<long>(std::lround(cr - (v - t.whiteRed) * share), 0, 255));
 }
 
 // The interleaved chroma of NV12 and the packed 4:2:2 pairs (with their luma):
-// each chroma pair moved together (towardGrey) by the weight of its first luma
+// each chroma pair moved together (towardWhite) by the weight of its first luma
 // pixel.
 SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas, const Tables &t)
 {
@@ -166,7 +180,7 @@ SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas
         for (int32_t y = rect.y + (rect.y & 1); y < y1; y += 2) {
             uint8_t *p = C.data + int64_t(y / 2) * C.stride;
             for (int32_t x = x0; x < x1; x += 2) {
-                towardGrey(p[x], p[x + 1], t, weight(x, y));
+                towardWhite(p[x], p[x + 1], t, weight(x, y));
             }
         }
         return SFB_OK;
@@ -181,14 +195,14 @@ SFBResult applyDirect(SFBImage *image, const BFBRect &rect, const Canvas &canvas
             const int32_t m0 = weight(x, y), m1 = x + 1 < x1 ? weight(x + 1, y) : 0;
             q[iy] = toward(q[iy], t.y, m0);
             q[iy + 2] = toward(q[iy + 2], t.y, m1);
-            towardGrey(q[icb], q[icr], t, m0);
+            towardWhite(q[icb], q[icr], t, m0);
         }
     }
     return SFB_OK;
 }
 
 // The chroma planes of the planar formats: each pair moved together
-// (towardGrey) by the weight of its first luma pixel.
+// (towardWhite) by the weight of its first luma pixel.
 SFBResult applyPlanarChroma(SFBImage *image, const BFBRect &rect, const Canvas &canvas, const Tables &t)
 {
     const int32_t cs = image->format == SFB_FORMAT_YCBCR444_PLANAR ? 0 : 1;
@@ -200,7 +214,7 @@ SFBResult applyPlanarChroma(SFBImage *image, const BFBRect &rect, const Canvas &
     for (int32_t Y = (rect.y + (1 << rs) - 1) >> rs; (Y << rs) < y1; ++Y) {
         uint8_t *cb = B.data + int64_t(Y) * B.stride, *cr = R.data + int64_t(Y) * R.stride;
         for (int32_t X = (rect.x + (1 << cs) - 1) >> cs; (X << cs) < x1; ++X)
-            towardGrey(cb[X], cr[X], t, canvas.weight((X << cs) - rect.x, (Y << rs) - rect.y));
+            towardWhite(cb[X], cr[X], t, canvas.weight((X << cs) - rect.x, (Y << rs) - rect.y));
     }
     return SFB_OK;
 }
@@ -289,15 +303,18 @@ void dropSpecks(SFBImage &held)
     }
 }
 
-// The teeth's typical luma: the median over the marked cells' middles in the
-// image; -1 without a marked cell.
-int32_t typicalTeethLuma(const SFBImage *image, const Canvas &canvas, const SFBImage &held)
+// The teeth's typical Y, Cb and Cr: each the median over the marked cells'
+// middles in the image; luma -1 without a marked cell.
+struct TypicalTooth {
+    int32_t luma = -1, blue = 128, red = 128;
+};
+TypicalTooth typicalTooth(const SFBImage *image, const Canvas &canvas, const SFBImage &held)
 {
     BFBYuvAccess yuv;
     if (!yuv.bind(image))
-        return -1;
+        return {};
     const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
-    std::vector<uint8_t> lumas;
+    std::vector<uint8_t> lumas, blues, reds;
     for (int32_t j = 0; j < ch; ++j)
         for (int32_t i = 0; i < cw; ++i)
             if (held.planes[0].data[int64_t(j) * cw + i] == 2) {
@@ -305,11 +322,35 @@ int32_t typicalTeethLuma(const SFBImage *image, const Canvas &canvas, const SFBI
                 yuv.read(std::min(image->width - 1, (canvas.ox + i) * b + b / 2),
                          std::min(image->height - 1, (canvas.oy + j) * b + b / 2), Y, cb, cr);
                 lumas.push_back(uint8_t(Y));
+                blues.push_back(uint8_t(cb));
+                reds.push_back(uint8_t(cr));
             }
     if (lumas.empty())
-        return -1;
-    std::nth_element(lumas.begin(), lumas.begin() + ptrdiff_t(lumas.size() / 2), lumas.end());
-    return lumas[lumas.size() / 2];
+        return {};
+    auto median = [](std::vector<uint8_t> &v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return int32_t(v[v.size() / 2]);
+    };
+    return {median(lumas), median(blues), median(reds)};
+}
+
+// The white a typical tooth (Y, Cb, Cr) is taken toward in a light of colour
+// `light` once lifted to `lifted`: the light's colour at that luma, the part
+// of it along the tooth's own colour, no more than half the tooth's colour.
+// A tooth taken to grey in a warm light read blue-white beside the warm lips
+// and skin round it, a patch pasted on; taken toward the light's own white it
+// passes as a white tooth in that light. Only the tooth's own hue is kept, so
+// no read of the light adds a colour the tooth lacks, and at least half its
+// colour goes whatever the read.
+void whiteInLight(Tables &t, const TypicalTooth &tooth, const BFBLightColour &light, int32_t lifted)
+{
+    const double tu = tooth.blue - 128, tv = tooth.red - 128, norm = std::hypot(tu, tv);
+    if (tooth.luma < 0 || norm < 1)
+        return;
+    const double along = (light.blue * tu + light.red * tv) * lifted / norm;
+    const double kept = std::clamp(along, 0.0, kMostKept * norm) / norm;
+    t.whiteBlue = tu * kept;
+    t.whiteRed = tv * kept;
 }
 
 } // namespace
@@ -420,11 +461,14 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
 // tooth's luma lifted as the typical tooth's is (BFB_EvenTeethLift). R, the
 // canvas's margin, bounds the edge width.
 SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int32_t R, const Tables &curves,
-                       int32_t faceLight)
+                       const FaceLight &light)
 {
     dropSpecks(held);
     Tables t = curves;
-    BFB_EvenTeethLift(t.y, typicalTeethLuma(&core->image, canvas, held), faceLight);
+    const TypicalTooth tooth = typicalTooth(&core->image, canvas, held);
+    BFB_EvenTeethLift(t.y, tooth.luma, light.luma);
+    if (tooth.luma >= 0)
+        whiteInLight(t, tooth, light.colour, t.y[tooth.luma]);
     // The kernels need a canvas of at least 2 x 2.
     if (canvas.image.width < 2 || canvas.image.height < 2)
         return SFB_NOTHING_TO_DO;
@@ -734,7 +778,7 @@ class LandmarkTeeth
 // left as they were): the landmarks' teeth marked on a canvas reduced by b,
 // then softened and applied as the traced mark is. 97 without usable points or
 // without a tooth-coloured pixel.
-SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t, int32_t faceLight)
+SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const Tables &t, const FaceLight &faceLight)
 {
     SFBImage *image = &core->image;
     LandmarkTeeth teeth;
@@ -785,7 +829,8 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const Tables &t)
     BFB_MakeCoreFace(&e.face, &f, sx, sy);
     if (!BFB_CheckRect(&f.rect, &f.leftEyeBox, &f.rightEyeBox, Ws, Hs))
         return SFB_INVALID_ARGUMENT;
-    const int32_t faceLight = BFB_FaceLight(image, f.rect);
+    const FaceLight faceLight{BFB_FaceLight(image, f.rect),
+                              BFB_EyeWhiteColour(image, f.rect, e.face.landmarks, e.face.landmarkCount)};
     const BFBLipTrace *trace = d ? &d->lipTrace : nullptr;
     if (!trace || trace->contourValid != 1 || !trace->limits[0] || !trace->limits[1] || !trace->limits[2] ||
         trace->columnStart >= trace->columnEnd)

@@ -23,6 +23,7 @@
 #include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
 #include "faceengine/pipeline/bfbteethedge.h"
+#include "faceengine/pipeline/bfbteethlight.h"
 #include "faceplanes.h"
 #include "portraitrig.h"
 #include "steprig.h"
@@ -1068,6 +1069,112 @@ class FaceTeethTest : public QObject
         QVERIFY(a0 > 0 && b0 > 0);
         QVERIFY(a1 >= 0 && a1 <= a0);
         QVERIFY(b1 >= 0 && b1 <= b0 - 3);
+    }
+
+    // A portrait in warm light (every pixel's green and blue taken down, the
+    // whites of the eyes' with them) whitened at `level`: the teeth go toward
+    // the white of that light as the eyes show it and keep `kept` of their
+    // b* or more, where taken toward grey they kept under half of it at the
+    // top and read blue-white beside the warm skin and lips, a patch pasted
+    // on. They still lift and lose colour, and end no less warm than the
+    // eyes' whites.
+    void teethInWarmLightWhitenTowardItsWhite_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("at the default") << 128 << 0.8;
+        QTest::newRow("at the top") << 255 << 0.6;
+    }
+    void teethInWarmLightWhitenTowardItsWhite()
+    {
+        QFETCH(int, level);
+        QFETCH(double, kept);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        std::vector<uint8_t> rgb = p.rgb();
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i + 1] = uint8_t(std::lround(rgb[i + 1] * 0.94));
+            rgb[i + 2] = uint8_t(std::lround(rgb[i + 2] * 0.84));
+        }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        // The engine's eye openings (12..17 and 18..23) from the drawn ones.
+        for (size_t k = 0; k < 12; ++k)
+            r.rig.landmarks[0][12 + k] = p.points(0)[36 + k];
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = level;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const std::vector<uint8_t> &teeth = p.masks().teeth, &eyes = p.masks().eyes,
+                                   &irises = p.masks().irises;
+        double L0 = 0, b0 = 0, L1 = 0, b1 = 0, whiteL = 0, whiteB = 0;
+        int n = 0, whites = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                double L, b;
+                labOf(before[i * 3], before[i * 3 + 1], before[i * 3 + 2], L, b);
+                if (eyes[i] && !irises[i] && L > 70) {
+                    whiteL += L, whiteB += b;
+                    ++whites;
+                }
+                if (!teeth[i])
+                    continue;
+                L0 += L, b0 += b;
+                labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L, b);
+                L1 += L, b1 += b;
+                ++n;
+            }
+        QVERIFY(n > 100 && whites > 20);
+        L0 /= n, b0 /= n, L1 /= n, b1 /= n, whiteL /= whites, whiteB /= whites;
+        qInfo("the teeth's L* b* %.1f %+.1f became %.1f %+.1f; the eyes' whites' %.1f %+.1f", L0, b0, L1, b1,
+              whiteL, whiteB);
+        QVERIFY(L1 >= L0 + 3);
+        QVERIFY(b1 <= b0 - 3);
+        QVERIFY(b1 >= kept * b0);
+        QVERIFY(b1 >= whiteB);
+    }
+
+    // The light's colour read from the eyes' whites of the portrait, lit in
+    // a colour (green and blue scaled by `green` and `blue`), its openings'
+    // whites kept or painted over with the lids' colour (a squinted eye shows
+    // no white): a warm white is read from open eyes; a squinted eye, lids
+    // and lashes as coloured as the skin, tells nothing; a cold light is read
+    // as grey, so no read turns teeth blue.
+    void eyeWhitesTellTheLightsColour_data()
+    {
+        QTest::addColumn<double>("green");
+        QTest::addColumn<double>("blue");
+        QTest::addColumn<bool>("squinted");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("warm light, open eyes") << 0.94 << 0.84 << false << true;
+        QTest::newRow("warm light, squinted eyes") << 0.94 << 0.84 << true << false;
+        QTest::newRow("cold light, open eyes") << 1.0 << 1.2 << false << false;
+    }
+    void eyeWhitesTellTheLightsColour()
+    {
+        QFETCH(double, green);
+        QFETCH(double, blue);
+        QFETCH(bool, squinted);
+        QFETCH(bool, known);
+        const SyntheticPortrait p = portrait(0, true);
+        std::vector<uint8_t> rgb = p.rgb();
+        const std::vector<uint8_t> &eyes = p.masks().eyes, &irises = p.masks().irises;
+        for (size_t i = 0; i < eyes.size(); ++i) {
+            if (squinted && eyes[i] && !irises[i]) {
+                const uint8_t lid[3] = {140, 100, 85};
+                std::copy(lid, lid + 3, rgb.begin() + ptrdiff_t(i * 3));
+            }
+            rgb[i * 3 + 1] = uint8_t(std::clamp<long>(std::lround(rgb[i * 3 + 1] * green), 0, 255));
+            rgb[i * 3 + 2] = uint8_t(std::clamp<long>(std::lround(rgb[i * 3 + 2] * blue), 0, 255));
+        }
+        PortraitRig r(p, rgb);
+        for (size_t k = 0; k < 12; ++k)
+            r.rig.landmarks[0][12 + k] = p.points(0)[36 + k];
+        const BFBLightColour c =
+            BFB_EyeWhiteColour(r.rig.img.image(), r.rig.entries[0].face.rect, r.rig.landmarks[0].data(), 250);
+        qInfo("the light's colour per luma: Cb %+.3f, Cr %+.3f", c.blue, c.red);
+        QVERIFY(c.blue <= 0 && c.red >= 0);
+        QCOMPARE(c.blue < 0 && c.red > 0, known);
     }
 
     // A mouth in the shade of its face (the teeth at `dim` of their light,
