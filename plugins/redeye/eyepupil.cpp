@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exportguard.h"
+#include "plugins/redeye/arcdisc.h"
 #include "plugins/redeye/filledpupil.h"
 #include "plugins/redeye/pixelrgb.h"
 
@@ -232,9 +233,11 @@ struct EyeSearch {
     std::vector<float> openingLeads, discLeads, blobLeads, own;
     bool ordered = false;
     float aroundHigh = 0;
-    // The pupil so far: its blob, radius, correction floor and red.
+    // The pupil so far: its blob, middle, radius, correction floor and red,
+    // and whether its disc is the one its rim's arc implies.
     int best = -1;
-    float bestRadius = 0, bestFloor = 0, bestLead = 0;
+    float bestX = 0, bestY = 0, bestRadius = 0, bestFloor = 0, bestLead = 0;
+    bool bestArc = false;
 
     explicit EyeSearch(const EyeOpening &e) : eye(e) {}
 
@@ -277,7 +280,12 @@ struct EyeSearch {
     void partBy(const Blob &bl, int id, float least);
     void splitSoftRims(size_t unsplit);
     float floorAround(float cx, float cy, float radius);
-    bool judge(size_t k, float &radius, double &blobLead, float &blobFloor);
+    bool judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy, bool &arc);
+    // A pixel's lightness, as light as white off the searched box.
+    float lumaAt(int x, int y) const
+    {
+        return x < x0 || y < y0 || x > x1 || y > y1 ? 255.0f : cells[at(x, y)].luma;
+    }
     void pick(size_t first);
     bool partFromLid(int joined);
 };
@@ -505,15 +513,31 @@ float EyeSearch::floorAround(float cx, float cy, float radius)
 
 // Judges blob k as a pupil: its radius, the red it stands by and the
 // correction's floor around it when it passes.
-bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloor)
+bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy,
+                      bool &arc)
 {
     const Blob &bl = blobs[k];
     const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
     radius = std::max(std::sqrt(static_cast<float>(bl.area) / 3.14159265f),
                       0.5f * static_cast<float>(std::max(w, h)));
-    const float cx = static_cast<float>(bl.sx / bl.area), cy = static_cast<float>(bl.sy / bl.area);
-    const float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
-    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    cx = static_cast<float>(bl.sx / bl.area);
+    cy = static_cast<float>(bl.sy / bl.area);
+    float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
+    float aspect = static_cast<float>(w) / static_cast<float>(h);
+    // A blob filling under half its bounds may be a crescent of a pupil
+    // under the lid: its middle and size are then those of the disc its
+    // rim implies, and it is as round as that disc.
+    ArcDisc disc;
+    arc = fill < 0.5f && discOfArc(
+                             bl.x0, bl.y0, bl.x1, bl.y1,
+                             [&](int x, int y) { return label[at(x, y)] == static_cast<int>(k) + 1; },
+                             [&](int x, int y) { return lumaAt(x, y); }, disc);
+    if (arc) {
+        cx = disc.centreX;
+        cy = disc.centreY;
+        radius = disc.radius;
+        fill = aspect = 1.0f;
+    }
     // Round, no larger than an iris, and where an iris can be, which a
     // sideways gaze and the landmarks' error take well off the opening's
     // middle: red at the opening's rim (a lid, a lash's edge) or in its
@@ -603,17 +627,21 @@ void EyeSearch::pick(size_t first)
 {
     noIrisBeside.resize(blobs.size(), 0);
     for (size_t k = first; k < blobs.size(); ++k) {
-        float radius = 0, blobFloor = 0;
+        float radius = 0, blobFloor = 0, cx = 0, cy = 0;
         double blobLead = 0;
-        if (!judge(k, radius, blobLead, blobFloor))
+        bool arc = false;
+        if (!judge(k, radius, blobLead, blobFloor, cx, cy, arc))
             continue;
         // Of several candidates the reddest is the pupil: the flash lights
         // it more than any pinkish lid margin or corner that also passed.
         if (best < 0 || blobLead > bestLead) {
             best = static_cast<int>(k);
             bestLead = static_cast<float>(blobLead);
+            bestX = cx;
+            bestY = cy;
             bestRadius = radius;
             bestFloor = blobFloor;
+            bestArc = arc;
         }
     }
 }
@@ -640,7 +668,9 @@ bool EyeSearch::partFromLid(int joined)
         return false;
     const size_t unsplit = blobs.size();
     partBy(whole, id, redder);
-    const float joinedRadius = bestRadius, joinedFloor = bestFloor, joinedLead = bestLead;
+    const float joinedX = bestX, joinedY = bestY, joinedRadius = bestRadius, joinedFloor = bestFloor,
+                joinedLead = bestLead;
+    const bool joinedArc = bestArc;
     best = -1;
     pick(unsplit);
     if (best >= 0)
@@ -650,6 +680,9 @@ bool EyeSearch::partFromLid(int joined)
             if (label[at(x, y)] == -id || label[at(x, y)] > static_cast<int>(unsplit))
                 label[at(x, y)] = id;
     best = joined;
+    bestX = joinedX;
+    bestY = joinedY;
+    bestArc = joinedArc;
     bestRadius = joinedRadius;
     bestFloor = joinedFloor;
     bestLead = joinedLead;
@@ -704,7 +737,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // darker red beside a catchlight, as far as a soft edge reaches (a
     // reddish lash line beside a raised pupil is as red as that edge).
     const Blob &bl = blobs[static_cast<size_t>(best)];
-    const float bx = static_cast<float>(bl.sx / bl.area), by = static_cast<float>(bl.sy / bl.area);
+    const float bx = s.bestX, by = s.bestY;
     const float edgeReach = std::min(irisRadius, bestRadius + std::max(2.0f, 0.4f * bestRadius));
     std::vector<std::uint8_t> grown(cells.size(), 0);
     stack.clear();
@@ -747,6 +780,18 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     pupil.y0 = whole.y0;
     pupil.x1 = whole.x1;
     pupil.y1 = whole.y1;
+    // A crescent's pupil is the disc its rim implies: the blob grown and
+    // filled across would set its middle low, among the red of its lower
+    // rim, and leave out the glow under the lid.
+    if (s.bestArc) {
+        pupil.centreX = bx;
+        pupil.centreY = by;
+        pupil.radius = bestRadius;
+        pupil.x0 = std::min(whole.x0, static_cast<int>(std::floor(bx - bestRadius)));
+        pupil.y0 = std::min(whole.y0, static_cast<int>(std::floor(by - bestRadius)));
+        pupil.x1 = std::max(whole.x1, static_cast<int>(std::ceil(bx + bestRadius)));
+        pupil.y1 = std::max(whole.y1, static_cast<int>(std::ceil(by + bestRadius)));
+    }
     pupil.score = 90;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "base/exportguard.h"
 #include "base/largeblock.h"
 #include "base/rowbands.h"
+#include "plugins/redeye/arcdisc.h"
 #include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/filledpupil.h"
 #include "plugins/redeye/pixelrgb.h"
@@ -269,7 +270,36 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
         const auto &s = span[static_cast<size_t>(y - y0)];
         return x >= s.first && x <= s.second;
     });
-    if (disc.area < 0.5 * bw * bh || area < 0.5 * disc.area || disc.radius > maxRadius)
+    // A blob filling under half its bounds may be the crescent of a pupil
+    // under the lid (arcdisc.h): its middle and size are then those of
+    // the disc its rim implies.
+    ArcDisc arc;
+    bool crescent = false;
+    if (disc.area < 0.5 * bw * bh) {
+        std::vector<std::uint8_t> member(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
+        for (int i : members) {
+            const Run &r = runs[static_cast<size_t>(i)];
+            for (int x = r.x0; x < r.x1; ++x)
+                member[static_cast<size_t>(r.y - y0) * static_cast<size_t>(bw) +
+                       static_cast<size_t>(x - x0)] = 1;
+        }
+        crescent = discOfArc(
+            x0, y0, x1, y1,
+            [&](int x, int y) {
+                return member[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
+                              static_cast<size_t>(x - x0)] != 0;
+            },
+            [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= v.width || y >= v.height)
+                    return 255.0f;
+                float r, g, b;
+                readRgb(v, x, y, r, g, b);
+                return lumaOf(r, g, b);
+            },
+            arc);
+    }
+    if ((!crescent && disc.area < 0.5 * bw * bh) || area < 0.5 * disc.area ||
+        (crescent ? arc.radius : disc.radius) > maxRadius)
         return false;
     double lead = 0, ratio = 0, red = 0, luma = 0;
     for (int i : members) {
@@ -283,9 +313,9 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
             luma += lumaOf(r, g, b);
         }
     }
-    c.cx = disc.centreX;
-    c.cy = disc.centreY;
-    c.radius = disc.radius;
+    c.cx = crescent ? arc.centreX : disc.centreX;
+    c.cy = crescent ? arc.centreY : disc.centreY;
+    c.radius = crescent ? arc.radius : disc.radius;
     c.lead = static_cast<float>(lead / area);
     c.ratio = static_cast<float>(ratio / area);
     c.luma = static_cast<float>(luma / area);

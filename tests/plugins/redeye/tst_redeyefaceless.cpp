@@ -60,8 +60,12 @@ void blend(float (&c)[3], const Rgb &to, float a)
 // pupil's rim blurred into the iris over `soft` pixels. A photo enlarged
 // further shows a larger pupil (pupilRadius) in a thinner ring of iris. A
 // face lit from aside leaves the right eye's white in shadow (rightWhite).
+// Eyes looking up raise iris and pupil (`raise` pixels) under the upper
+// lid; a wide catchlight (glowRadius) lifts the pupil's red `glowLift` of
+// the way to white round it.
 TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 1.5f,
-                      float pupilRadius = kPupil, const Rgb &rightWhite = kWhite)
+                      float pupilRadius = kPupil, const Rgb &rightWhite = kWhite, float raise = 0,
+                      float glowRadius = 0, float glowLift = 0)
 {
     TestImage img(320, 140);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -74,12 +78,17 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 
             if (!inEllipse(dx, dy, kHalfWidth, kHalfHeight))
                 continue;
             blend(c, k == 1 ? rightWhite : kWhite, 1.0f);
-            const float cx = kEyeX[k] + 0.5f, cy = kEyeY + 0.5f;
+            const float cx = kEyeX[k] + 0.5f, cy = kEyeY + 0.5f - raise;
             blend(c, iris[k], cover(x, y, cx, cy, kIris));
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / pupilRadius;
             const float light = std::clamp(1.08f - 0.3f * d * d, 0.7f, 1.08f);
             const Rgb lit{std::min(255.0f, pupil[k].r * light), pupil[k].g * light, pupil[k].b * light};
-            blend(c, lit, cover(x, y, cx, cy, pupilRadius, soft));
+            const float inPupil = cover(x, y, cx, cy, pupilRadius, soft);
+            blend(c, lit, inPupil);
+            if (glowRadius > 0)
+                blend(c, {250, 248, 245},
+                      glowLift * inPupil *
+                          cover(x, y, cx - 0.35f * pupilRadius, cy - 0.3f * pupilRadius, glowRadius, 0.8f));
             blend(c, {250, 248, 245}, cover(x, y, cx - 2.5f, cy - 2.0f, 1.2f));
         }
         r = c[0] / 255;
@@ -339,6 +348,50 @@ class TestRedEyeFaceless : public QObject
                 else if (d > keptBeyond)
                     for (int c = 0; c < 3; ++c)
                         QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
+    // Eyes looking up under the lid, each pupil's red lifted toward white
+    // round a wide catchlight: the red left is a crescent along the pupil's
+    // lower rim, filling well under half its bounds. Both are found by the
+    // disc their rims imply: the crescents lose their red, and nothing
+    // beyond the pupils' discs and soft rims changes.
+    void crescentPupilsUnderTheLidTurnDark_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("glowRadius");
+        QTest::addColumn<float>("glowLift");
+        QTest::newRow("pink-red at 1.5 times") << Rgb{225, 145, 150} << 6.0f << 0.7f;
+    }
+
+    void crescentPupilsUnderTheLidTurnDark()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, glowRadius);
+        QFETCH(float, glowLift);
+        // The pupils' middles half their radius below the openings' top:
+        // the upper half of their radius lies under the lid.
+        const float raise = kHalfHeight + 0.5f - 0.5f * kPupil;
+        const Rgb iris{70, 52, 40};
+        const TestImage plain = eyesCloseUp({iris, iris}, {iris, iris}, 1.5f, kPupil, kWhite, raise);
+        TestImage img =
+            eyesCloseUp({red, red}, {iris, iris}, 1.5f, kPupil, kWhite, raise, glowRadius, glowLift);
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                float d = 1e9f;
+                for (int ex : kEyeX)
+                    d = std::min(d, std::hypot(x + 0.5f - (ex + 0.5f), y + 0.5f - (kEyeY + 0.5f - raise)));
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                const float r = 255 * before.get(x, y, 0),
+                            most = 255 * std::max(before.get(x, y, 1), before.get(x, y, 2));
+                if (d > kPupil + 1.5f) {
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                } else if (r >= 1.3f * most && r >= most + 25 && before.get(x, y, 0) != plain.get(x, y, 0)) {
+                    QVERIFY2(redLead(img, x, y) < 20, qPrintable(at + " keeps its red"));
+                }
             }
     }
 

@@ -338,6 +338,56 @@ class TestRedEyeInEye : public QObject
         }
     }
 
+    // A pupil raised under the upper lid with a wide catchlight whose glow,
+    // too pale to count as red, reaches the lid shows its red only as a
+    // crescent along its lower rim, filling well under half its bounds. It
+    // is found by the disc its rim implies: the crescent loses its red, and
+    // nothing beyond the pupil's disc and soft rim changes (the iris around
+    // it, the lid over it, the whites, the skin).
+    void aCrescentUnderTheLidIsFoundByItsRim_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<float>("glowRadius");
+        QTest::addColumn<float>("glowLift");
+        // The rim's disc sets the pupil's middle and size, so its
+        // red rim up by the lid is corrected with the rest.
+        QTest::newRow("pink-red at 1.3 times") << Rgb{200, 148, 152} << 5.5f << 0.7f;
+        QTest::newRow("pink-red at 1.5 times") << Rgb{225, 145, 150} << 6.0f << 0.4f;
+        // A wider glow: the crescent fills too little of its bounds to pass
+        // as a round blob at all.
+        QTest::newRow("pink-red at 1.5 times, wider glow") << Rgb{225, 145, 150} << 6.0f << 0.7f;
+    }
+
+    void aCrescentUnderTheLidIsFoundByItsRim()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(float, glowRadius);
+        QFETCH(float, glowLift);
+        const float radius = 7, gazeY = -4;
+        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        const TestImage plain = face(kDarkIris, kDarkIris, 0, 0, gazeY, kDarkLash);
+        TestImage img = plain;
+        drawFlashPupils(img, red, radius, 0, gazeY, 1.5f, glowRadius, 1.0f, glowLift);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = describePixel(before, img, x, y, 0);
+                const float r = 255 * before.get(x, y, 0),
+                            most = 255 * std::max(before.get(x, y, 1), before.get(x, y, 2));
+                float nearest = 1e9f;
+                for (int ex : kEyeX)
+                    nearest = std::min(nearest,
+                                       std::hypot(x + 0.5f - (ex + 0.5f), y + 0.5f - (kEyeY + 0.5f + gazeY)));
+                if (nearest > radius + 1.5f) {
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                } else if (r >= 1.3f * most && r >= most + 25 && before.get(x, y, 0) != plain.get(x, y, 0)) {
+                    QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
+                }
+            }
+    }
+
     // A pupil looking down rests on a lower lid as red as the skin around
     // the eye (a ruddy face, a blurred and enlarged photo): its red runs
     // straight into the lid's, with no lash line between. The pupil loses
