@@ -41,7 +41,9 @@
 // changed pixel of an eye opening's core, where it lies in the opening and its colour before and after;
 // SHOW_EDGE=1 how far each kit eye outline lies off in pixels and in the width of the photo's edges round it;
 // EYE_SHIFT=n moves each portrait's eye outlines n pixels down (up when negative), as a
-// misplaced outline lies; LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text]
+// misplaced outline lies; EYE_OFF=down[,scale] moves every measured face's eye outlines `down` of the
+// eye's width (up when negative) and scales them by `scale` about their middle, as a kit sure of a wrong
+// placing lays them; LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text]
 // measures only the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
 // PORTRAITS=file:side[,...] only saves crops of each eye feature and the teeth
 // on the first face of each photo scaled to `side` (see portraitshots.h).
@@ -56,6 +58,7 @@
 #include "bench/faceplacement/benchcrops.h"
 #include "bench/faceplacement/benchretouch.h"
 #include "bench/faceplacement/facezones.h"
+#include "bench/faceplacement/misplacedeyes.h"
 #include "bench/faceplacement/portraitshots.h"
 #include "bench/faceplacement/retouchmeasures.h"
 #include "faceengine/kit/fkkit.h"
@@ -651,6 +654,7 @@ int main(int argc, char **argv)
         if (annotatedLandmarks)
             useAnnotatedLandmarks(state.faces[i], scene.faces[scene.portraitOf]);
         shiftEyeOutlines(state.faces[i], qEnvironmentVariableIntValue("EYE_SHIFT"));
+        misplaceAsAsked(state.faces[i]);
         const FaceZones &z = zones[scene.portraitOf];
         const QImage &image = scene.image;
         const LipColour lips(image, z);
@@ -831,8 +835,10 @@ int main(int argc, char **argv)
         // Each eye feature at 50 and 100 on each found face.
         for (int j = 0; j < state.faceCount; ++j) {
             const int k = matchFace(state.faces[j], scene.faces);
-            if (k >= 0)
-                measureEyeCores(scene, state, j, k, 0, halves, crops);
+            if (k < 0)
+                continue;
+            misplaceAsAsked(state.faces[j]);
+            measureEyeCores(scene, state, j, k, 0, halves, crops);
         }
 
         // Automatic red-eye: red pupils searched for and corrected in the eye boxes only

@@ -10,6 +10,7 @@
 #include "faceengine/image/bfbyuvaccess.h"
 #include "faceengine/pipeline/bfbedgewidth.h"
 #include "faceengine/pipeline/bfbfacedata.h"
+#include "faceengine/pipeline/bfblidrim.h"
 #include "faceengine/pipeline/bfbmakeupcommon.h"
 
 namespace
@@ -233,25 +234,33 @@ double imageBlurSpread(const SFBImage &img, const BFBPoint *contour, int32_t n)
     return blurSpread(contour, n, luma.data(), b.width, b);
 }
 
-// As imageBlurSpread for eye `eye` of the landmarks L, whose outline of n
-// points is given, as the photo showed it before this processing call's first
-// make-up near the eye: read then and kept, so every make-up step keeps off
-// the outline by the same distance whatever was painted before it.
-double photoBlurSpread(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n)
+// What the photo showed round eye `eye` of the landmarks L, whose outline
+// of n points is given, before this processing call's first make-up near
+// the eye: read then and kept, so every make-up step keeps off the outline
+// by the same distance, and lays it on the same rim, whatever was painted
+// before it (a liner's own sharp line read as a sharp eye, or as a rim).
+struct PhotoReading {
+    double spread = 0; // as imageBlurSpread
+    int32_t lift = 0;  // as BFB_UpperRimLift
+};
+
+PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n)
 {
     const uint8_t *image = core->image.planes[0].data;
     const int32_t count = std::clamp(core->eyeSpreadCount, 0, BFB_KEPT_EYE_SPREADS);
     for (int32_t i = 0; i < count; ++i) {
         const BFBEyeSpread &kept = core->eyeSpreads[i];
         if (kept.landmarks == L && kept.image == image && kept.eye == eye)
-            return kept.spread;
+            return PhotoReading{kept.spread, kept.lift};
     }
-    const double spread = imageBlurSpread(core->image, contour, n);
+    PhotoReading r;
+    r.spread = imageBlurSpread(core->image, contour, n);
+    r.lift = BFB_UpperRimLift(core->image, contour, n, r.spread + kSharpEdge);
     if (count < BFB_KEPT_EYE_SPREADS) {
-        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(spread)};
+        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(r.spread), r.lift};
         core->eyeSpreadCount = count + 1;
     }
-    return spread;
+    return r;
 }
 
 // How far (in eye widths) the kit's contour of an eye `width` pixels wide,
@@ -790,7 +799,11 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                 saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
         }
     }
-    const double spread = bounded ? photoBlurSpread(core, L, eye, contour, n) : 0;
+    const PhotoReading read = bounded ? photoReading(core, L, eye, contour, n) : PhotoReading{};
+    const double spread = read.spread;
+    // An outline laid inside the opening (low or small) has its upper lid
+    // taken out to the rim the photo shows.
+    BFB_LiftUpperLid(contour, n, read.lift);
     SFBResult code = SFB_OK;
     for (const BFBMakeupTemplate *r : records) {
         const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
@@ -873,8 +886,9 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
-    const double margin = std::max(unsureMargin(L, eye),
-                                   kitError(widthOf(contour, n), photoBlurSpread(core, L, eye, contour, n)));
+    const PhotoReading read = photoReading(core, L, eye, contour, n);
+    BFB_LiftUpperLid(contour, n, read.lift);
+    const double margin = std::max(unsureMargin(L, eye), kitError(widthOf(contour, n), read.spread));
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
     BFBRect within = full;
     within.width = std::min(within.width, img.width - within.x);

@@ -42,18 +42,19 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // `found`, when given, holds the face's two eyes as its analysis found them in
 // the image (irises and the lids over and under them, an upright face): where
 // the lids found stand farther from the iris than the landmarks' contour, the
-// contour is opened out to them, so the line sits on the real rim. Each lid
-// point still inside the opening the photo shows (its colour nearer the
-// opening's than the lid's skin) is then moved out to the rim, a few pixels at
-// most. What the make-up may touch (outside the contour, on what looks like
-// the lid's skin) is feathered outward, so its edge toward the eye is soft.
-// Under the eye the line keeps off the contour by as much as the kit's contour
-// may lie off the opening, more the wider the photo's edges are; over a small
-// eye by about as much as those edges are wider than sharp ones. Those edges
-// are read once per eye, before the call's first make-up near it (see
-// BFBCore::eyeSpreads), so the steps keep off by the same distance.
-// Round an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY)
-// nothing is made up within as far of the contour as the opening may lie off
+// contour is opened out to them, so the line sits on the real rim. Where the
+// photo shows the upper lid's rim clearly over the contour (the white and the
+// iris under the lashes' dark: a face kit sure of a wrong placing laid the
+// outline low or small), the upper lid is taken out to it (see
+// BFB_UpperRimLift); else it stays. Each lid point still inside the opening
+// the photo shows (its colour nearer the opening's than the lid's skin) is
+// then moved out to the rim, a few pixels at most. What the make-up may touch (outside the contour, on what
+// looks like the lid's skin) is feathered outward, so its edge toward the eye is soft. Under the eye the line
+// keeps off the contour by as much as the kit's contour may lie off the opening, more the wider the photo's
+// edges are; over a small eye by about as much as those edges are wider than sharp ones. Those edges and the
+// rim are read once per eye, before the call's first make-up near it (see BFBCore::eyeSpreads), so the steps
+// keep off by the same distance and lay their lines on the same rim. Round an eye the face kit was unsure of
+// (L's entry SFB_EYE_SPREAD_ENTRY) nothing is made up within as far of the contour as the opening may lie off
 // it; the band beyond is laid as it lies.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
@@ -95,7 +96,8 @@ struct BFBColourByte {
 // Eyeshadow's mask (of the image reduced by k, the layer drawn within `box` of
 // it) kept off the eye's opening and off what does not look like the lid's
 // skin (the white, the iris): the eye is the one of the landmarks L nearest
-// the box, opened out to the lids `found` (or null) as the lash line is, and
+// the box, opened out to the lids `found` (or null) and to the upper rim the
+// photo shows as the lash line is, and
 // kept off it as far as the lash line is where the face kit was unsure of it,
 // and everywhere by as far as a sure kit's outline may lie off a soft eye's
 // opening (a good part of the width over which the photo's edges change,

@@ -103,9 +103,10 @@ void soften(QImage &img, int passes)
 // and a dark pupil, as a real eye does; otherwise it is flat at `inside`.
 // Softened by `blur` passes (see soften), then, with `enlarged`, reduced that
 // many times and enlarged back, as a small face enlarged to portrait size is.
-// `white`: the white's colour (in shade, near the lid's skin).
+// `white`: the white's colour (in shade, near the lid's skin). With `lashes`
+// a dark lash line four pixels deep lies over each upper lid, as on a real eye.
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
-                               int enlarged = 1, QColor white = QColor(225, 222, 215))
+                               int enlarged = 1, QColor white = QColor(225, 222, 215), bool lashes = false)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
@@ -114,6 +115,11 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
     p.setPen(Qt::NoPen);
     for (int eye = 0; eye < 2; ++eye) {
         const QPolygonF poly = opening(L, eye);
+        if (lashes) {
+            p.setPen(QPen(QColor(45, 35, 35), 8, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            p.drawPolyline(poly.mid(0, 4));
+            p.setPen(Qt::NoPen);
+        }
         p.setBrush(iris ? white : QColor(inside, inside, inside));
         p.drawPolygon(poly);
         if (!iris)
@@ -168,6 +174,11 @@ struct Scene {
     // when negative), and how unsure the face kit said it was of them (its
     // placings' scatter, in 1/1024 of the eye's width).
     int lift = 0, unsure = 0;
+    // The landmarks' eyes scaled by this share about their middles (a kit
+    // sure of a wrong placing lays them small or low), and a lash line over
+    // the drawn upper lids.
+    double scale = 1;
+    bool lashes = false;
     // Features laid at the top of their sliders before the one measured, as
     // one apply lays them.
     std::vector<Feature> laidFirst;
@@ -201,7 +212,7 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
     const int shrink = scene.shrink;
     const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
     Rig rig(eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
-                      scene.shadedWhite ? QColor(200, 158, 140) : QColor(225, 222, 215)),
+                      scene.shadedWhite ? QColor(200, 158, 140) : QColor(225, 222, 215), scene.lashes),
             kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
@@ -222,6 +233,16 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
         given[size_t(i)].y -= shrink + scene.lowerLift;
     for (int i = 12; i <= 23; ++i)
         given[size_t(i)].y -= scene.lift;
+    for (int first : {12, 18}) {
+        QPointF middle;
+        for (int i = first; i < first + 6; ++i)
+            middle += QPointF(given[size_t(i)].x, given[size_t(i)].y) / 6;
+        for (int i = first; i < first + 6; ++i) {
+            BFBPoint &q = given[size_t(i)];
+            q = {int(std::lround(middle.x() + scene.scale * (q.x - middle.x()))),
+                 int(std::lround(middle.y() + scene.scale * (q.y - middle.y())))};
+        }
+    }
     given[SFB_EYE_SPREAD_ENTRY] = {scene.unsure, scene.unsure};
     std::copy(given.begin(), given.end(), rig.landmarks.back().begin());
     Made m;
@@ -634,6 +655,44 @@ class LidBandTest : public QObject
         QCOMPARE(c.changed, 0);
         if (level == 255)
             QVERIFY(c.around >= 4000);
+    }
+
+    // A face kit sure of a wrong placing lays an eye's outline low or small,
+    // inside the opening: the upper lash line finds the rim the photo shows
+    // near it (the white and the iris under the lashes' dark) and sits there,
+    // so at the top of the slider the opening's core keeps every pixel and
+    // the rim darkens as much as round an outline laid right, where the line
+    // drawn along the outline darkened the iris and the white.
+    void anOutlineLaidInsideTheOpeningTakesTheLineToTheRim_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lift");
+        QTest::addColumn<double>("scale");
+        const char *names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner}) {
+            QTest::addRow("%s, outline a tenth of the eye low", names[feature]) << feature << -8 << 1.0;
+            QTest::addRow("%s, outline a fifth of the eye low", names[feature]) << feature << -16 << 1.0;
+            QTest::addRow("%s, outline a fifth small", names[feature]) << feature << 0 << 0.8;
+            QTest::addRow("%s, outline on the rim", names[feature]) << feature << 0 << 1.0;
+        }
+    }
+    void anOutlineLaidInsideTheOpeningTakesTheLineToTheRim()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lift);
+        QFETCH(double, scale);
+        Scene scene;
+        scene.lashes = true;
+        scene.lift = lift;
+        scene.scale = scale;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // Over the lashes drawn, within six rows of the rim.
+        const double rim = darkeningAbove(m, 1, 6);
+        qInfo("darkening over the rim %.1f", rim);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(rim >= 35);
     }
 
     // However sure the face kit is of a soft eye (a small face enlarged ten

@@ -1,0 +1,40 @@
+#include "bench/faceplacement/misplacedeyes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <utility>
+
+void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale)
+{
+    if ((down == 0 && scale == 1) || !f.analysis)
+        return;
+    const struct {
+        int first, last, curves, inner, outer;
+    } eyes[2] = {{12, 17, 100, 12, 15}, {18, 23, 150, 18, 21}};
+    for (const auto &e : eyes) {
+        const BFBPoint *A = f.analysis;
+        const double width = std::hypot(A[e.inner].x - A[e.outer].x, A[e.inner].y - A[e.outer].y);
+        double cx = 0, cy = 0;
+        for (int slot = e.first; slot <= e.last; ++slot)
+            cx += A[slot].x / 6.0, cy += A[slot].y / 6.0;
+        auto move = [&](BFBPoint &q) {
+            q = {int32_t(std::lround(cx + scale * (q.x - cx))),
+                 int32_t(std::lround(cy + scale * (q.y - cy) + down * width))};
+        };
+        for (const auto &range : {std::pair<int, int>{e.first, e.last}, {e.curves, e.curves + 11}})
+            for (int slot = range.first; slot <= range.second; ++slot) {
+                move(f.analysis[slot]);
+                if (f.landmarks && uint32_t(slot) < f.landmarkCount)
+                    move(f.landmarks[slot]);
+            }
+    }
+}
+
+void misplaceAsAsked(SFBFaceRecord &f)
+{
+    const QStringList off = qEnvironmentVariable("EYE_OFF").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    misplaceEyeOutlines(f, off.size() > 0 ? off[0].toDouble() : 0.0,
+                        off.size() > 1 ? off[1].toDouble() : 1.0);
+}

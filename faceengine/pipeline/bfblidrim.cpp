@@ -1,0 +1,176 @@
+#include "faceengine/pipeline/bfblidrim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "faceengine/image/bfbyuvaccess.h"
+
+namespace
+{
+
+// The lid is read over the middle of its length, past this share of the
+// corners' distance from each corner: near the corners the lids meet and a
+// misplaced outline's shape strays most from the eye's.
+constexpr double kCornerShare = 0.15;
+// The rim is searched up to this share of the eye's width over the outline:
+// a kit sure of a wrong placing lays it up to a fifth of the width low.
+constexpr double kMostLift = 0.22;
+// The edge is read over this share of the eye's width on each side of it
+// (about the lash line's depth) and no less than the photo's edges are
+// wide, at most this share of the width.
+constexpr double kEdgeDepth = 0.025, kMostEdgeDepth = 0.08;
+// A lift shorter than this share of the width (and two pixels) is the
+// outline on its rim already, give or take the photo's grain.
+constexpr double kLeastLift = 0.03;
+// The rim found must be this many times as clear as the edge on the outline
+// as given (within a pixel of it), and on average this many levels of luma
+// darker over it than under it along the lid's middle: the white under the
+// lashes is a clear edge; a soft or closed eye shows none.
+constexpr double kClearer = 1.5, kLeastContrast = 8;
+// The rim is the first edge out from the outline at least this share as
+// clear as the clearest, and the lashes over it this many levels darker
+// than what lies on the outline.
+constexpr double kNearBest = 0.6, kDarkerOver = 8;
+
+// Along the lid the rows between the outline and a rim found change by this
+// many levels of luma on average at least (the white and the iris).
+constexpr double kOpeningSpread = 12;
+
+// The eye's axes: along the corners' line and across it.
+struct Frame {
+    double ux = 0, uy = 0; // the corners' line, from the outer corner to the inner
+    double nx = 0, ny = 0; // away from the opening, toward the upper lid's side
+    double width = 0;
+};
+
+bool frameOf(const BFBPoint *contour, int32_t n, Frame *f)
+{
+    if (n < 4)
+        return false;
+    const int32_t inner = n / 2;
+    const double ax = contour[inner].x - contour[0].x, ay = contour[inner].y - contour[0].y;
+    f->width = std::hypot(ax, ay);
+    if (f->width <= 0)
+        return false;
+    f->ux = ax / f->width, f->uy = ay / f->width;
+    f->nx = -f->uy, f->ny = f->ux;
+    double side = 0;
+    for (int32_t i = 1; i < inner; ++i)
+        side += (contour[i].x - contour[0].x) * f->nx + (contour[i].y - contour[0].y) * f->ny;
+    if (side < 0)
+        f->nx = -f->nx, f->ny = -f->ny;
+    return true;
+}
+
+} // namespace
+
+int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
+        return 0;
+    const int32_t inner = n / 2;
+    const int32_t most = int32_t(std::ceil(kMostLift * f.width));
+    const int32_t depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f.width, edgeWidth))), 1,
+                                     std::max(1, int32_t(kMostEdgeDepth * f.width)));
+    const int32_t least = std::max(2, int32_t(std::ceil(kLeastLift * f.width)));
+    if (most <= least)
+        return 0;
+    // The points along the lid's middle, a pixel apart.
+    std::vector<double> px, py;
+    for (int32_t i = 0; i < inner; ++i) {
+        const BFBPoint a = contour[i], b = contour[i + 1];
+        const double len = std::hypot(double(b.x - a.x), double(b.y - a.y));
+        for (double t = 0; t < len; t += 1) {
+            const double x = a.x + (b.x - a.x) * t / len, y = a.y + (b.y - a.y) * t / len;
+            const double along = ((x - contour[0].x) * f.ux + (y - contour[0].y) * f.uy) / f.width;
+            if (along >= kCornerShare && along <= 1 - kCornerShare)
+                px.push_back(x), py.push_back(y);
+        }
+    }
+    if (px.size() < 4)
+        return 0;
+    // Each row out from the lid (0 on it, inward below), its mean luma along
+    // the lid's middle, from `depth` rows inward to as far over the farthest
+    // lift; row s at s + depth. Nothing is lifted where they leave the image.
+    const int32_t last = most + depth;
+    for (size_t k = 0; k < px.size(); ++k)
+        for (const int32_t s : {-depth, last}) {
+            const double x = std::round(px[k] + s * f.nx), y = std::round(py[k] + s * f.ny);
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+                return 0;
+        }
+    auto lumaAt = [&](int32_t s, size_t k) {
+        const int32_t x = int32_t(std::lround(px[k] + s * f.nx)), y = int32_t(std::lround(py[k] + s * f.ny));
+        return double(yuv.lumaRow(y)[int64_t(x) * yuv.lumaStep + yuv.lumaOffset]);
+    };
+    std::vector<double> rowY(size_t(last + depth) + 1);
+    for (int32_t s = -depth; s <= last; ++s) {
+        double sum = 0;
+        for (size_t k = 0; k < px.size(); ++k)
+            sum += lumaAt(s, k);
+        rowY[size_t(s + depth)] = sum / double(px.size());
+    }
+    // A lift's edge: how much darker the `depth` rows over it are than the
+    // `depth` rows from it inward (the lashes over the opening); `over`, the
+    // mean luma of those over it.
+    auto over = [&](int32_t s) {
+        double sum = 0;
+        for (int32_t j = 1; j <= depth; ++j)
+            sum += rowY[size_t(s + j + depth)];
+        return sum / depth;
+    };
+    auto edge = [&](int32_t s) {
+        double under = 0;
+        for (int32_t j = 0; j < depth; ++j)
+            under += rowY[size_t(s - j + depth)];
+        return under / depth - over(s);
+    };
+    std::vector<double> edges(size_t(most) + 1);
+    for (int32_t s = 0; s <= most; ++s)
+        edges[size_t(s)] = edge(s);
+    const double given = std::max({0.0, edges[0], edges[1]});
+    const double best = *std::max_element(edges.begin() + least, edges.end());
+    if (best < kClearer * given || best < kLeastContrast)
+        return 0;
+    // The first clear edge out from the outline: farther out lie the
+    // lid's crease and the brow.
+    int32_t rim = 0;
+    for (int32_t s = least; s <= most && rim == 0; ++s) {
+        const double e = edges[size_t(s)];
+        if (e >= kNearBest * best && e >= edges[size_t(s - 1)] && (s == most || e >= edges[size_t(s + 1)]))
+            rim = s;
+    }
+    // The lashes over the rim found are darker than what lies on the
+    // outline, over it and under it: an outline on the rim or on the lashes
+    // has them there already (and the lid's skin and its crease over them).
+    const double lashes = over(rim) + kDarkerOver;
+    if (rim == 0 || lashes > over(0) || lashes > over(-depth - 1))
+        return 0;
+    // Nor does the lid's skin lie between: an outline on the lid over the rim
+    // (a wide-open eye's) has its crease or brow over it. Along the lid the
+    // opening changes from the white to the iris and back; the skin does not.
+    double spread = 0;
+    for (int32_t s = 0; s < rim; ++s) {
+        double sum = 0;
+        for (size_t k = 0; k < px.size(); ++k)
+            sum += std::abs(lumaAt(s, k) - rowY[size_t(s + depth)]);
+        spread += sum / double(px.size());
+    }
+    spread /= rim;
+    return spread >= kOpeningSpread ? rim : 0;
+}
+
+void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift)
+{
+    Frame f;
+    if (lift == 0 || !frameOf(contour, n, &f))
+        return;
+    const int32_t inner = n / 2;
+    for (int32_t i = 1; i < inner; ++i) {
+        contour[i].x += int32_t(std::lround(lift * f.nx));
+        contour[i].y += int32_t(std::lround(lift * f.ny));
+    }
+}

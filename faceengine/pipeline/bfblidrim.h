@@ -1,0 +1,25 @@
+#pragma once
+// The upper lid's rim as the photo shows it near the outline the face kit
+// gave: where the opening (its white, its iris) meets the dark of the lash
+// line over it. A kit sure of a wrong placing lays an eye's outline low or
+// small, inside the opening, and a lash line drawn along it darkened the iris
+// and the white; found in the photo, the rim takes the line back to the lid.
+
+#include <cstdint>
+
+#include "faceengine/sfbengine.h"
+
+// How many pixels the upper lid of the eye's outline of n points (the outer
+// corner first, the upper lid, the inner corner at n / 2, the lower lid
+// back) lies under the rim the photo shows (edges `edgeWidth` pixels wide):
+// the lift, up to about a fifth of the eye's width, that lays the lid's middle
+// on the first clear edge dark over light, with the lashes over it darker than
+// what lies on the outline and no skin like that under the eye between. 0
+// where no such edge stands out from the one on the outline as given: an
+// outline already on the rim or on the lid over it (a wide-open eye's), a soft
+// or closed eye whose rim the photo does not show.
+int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth);
+
+// Moves the upper lid's points of the outline of n points (not its corners)
+// `lift` pixels away from the opening, across the corners' line.
+void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift);
