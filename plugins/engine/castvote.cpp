@@ -21,6 +21,15 @@ constexpr float kClipped = 0.97f;
 // Chroma (a*b*) above which a reading is a scene's colour more than any
 // light's.
 constexpr float kVoteMost = 18.0f;
+// How many times that chroma the whites show from which a cast along them
+// with no witness starts to read as the scene's colour, and fully: sunlit
+// petals, a lit yellow band, sunlit leaves.
+constexpr float kSceneWhitesFrom = 1.5f;
+constexpr float kSceneWhitesFull = 2.0f;
+// Cosine between the whites and the cast from which they point its way,
+// and fully.
+constexpr float kAlongFrom = 0.8f;
+constexpr float kAlongFull = 0.95f;
 // How much more than the votes' median shows along it a cast may keep: the
 // readings scatter about the light's cast, and most under-read it.
 constexpr float kVoteSlack = 1.25f;
@@ -37,6 +46,23 @@ CastEstimate fromLab(double a, double b, float support)
     e.support = support;
     castToLogChroma(e.a, e.b, e.u, e.v);
     return e;
+}
+
+// A cast no other reading witnesses, where the photo's whites carry its
+// colour far beyond any light's: the bright end is a coloured thing of the
+// scene, and so is the colour the pale surfaces read along it. Whatever the
+// light, a scene that warm (or that green) shows it alike, so the cast is
+// left to the scene. A light's cast, even a strong one, tints the whites
+// only about as far as the other readings see it.
+CastEstimate leaveToBrightScene(const CastEstimate &cast, const CastEstimate &whites)
+{
+    const float mc = std::hypot(cast.a, cast.b), mw = std::hypot(whites.a, whites.b);
+    if (whites.support <= 0.0f || mw <= 0.0f)
+        return cast;
+    const float along = (whites.a * cast.a + whites.b * cast.b) / (mc * mw);
+    const float scene = ramp(mw, kSceneWhitesFrom * kVoteMost, kSceneWhitesFull * kVoteMost) *
+                        ramp(along, kAlongFrom, kAlongFull);
+    return fromLab(cast.a * (1.0f - scene), cast.b * (1.0f - scene), cast.support);
 }
 
 float median(std::vector<float> v)
@@ -100,6 +126,8 @@ CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const Cast
         vote(shadows.a != 0.0f || shadows.b != 0.0f, shadows.a, shadows.b);
         vote(ends.blacks.support > 0.0f, ends.blacks.a, ends.blacks.b);
     }
+    if (as.size() == 1)
+        return leaveToBrightScene(cast, ends.whites); // no witness at all
     if (as.size() < 3)
         return cast; // too few witnesses to overrule it
     const float shown = kVoteSlack * (median(as) * cast.a + median(bs) * cast.b) / mc;

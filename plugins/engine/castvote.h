@@ -34,8 +34,12 @@ ToneEnds estimateToneEnds(const LinearImage &image);
 // missing, or larger than any light's, has no vote. With two votes besides the cast's,
 // the median of all, in a* and in b* apart, is what most of them show, and
 // the cast is kept up to a little more than that along it (none where the
-// median points away). Only ever less of the same cast: the vote holds a
-// cast back, it never finds one.
+// median points away). With no witness at all, the cast stands unless the
+// whites show its colour at twice a light's most or more, which a light
+// cannot give them: the cast is then the scene's (sunlit petals, a lit
+// yellow band, sunlit leaves), and it fades out from one and a half
+// times that. Only ever less of the same cast: the vote holds a cast back,
+// it never finds one.
 CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const CastEstimate &greyPixels,
                            const ShadowShift &shadows, const ToneEnds &ends);
 

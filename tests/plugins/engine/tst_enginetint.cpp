@@ -108,6 +108,40 @@ TestImage neutralScene(const float (&gain)[3])
     return img;
 }
 
+// Yellow marigolds in the sun before a soft garden, drawn with a white
+// balance of gains (1, 1, 1 for neutral light): the lit petals, the photo's
+// brightest tones, glow a yellow far beyond what any light tints a white,
+// the shaded petals are a deep red, and the blurred garden behind is a pale
+// warm beige, near enough to grey for a cast to be read there. Nothing in it
+// is grey.
+TestImage sunlitMarigolds(const float (&gain)[3])
+{
+    TestImage img(kSize, kSize);
+    img.fill([&gain](int x, int y, float &r, float &g, float &b) {
+        const float dx = static_cast<float>(x % 48) - 24.0f, dy = static_cast<float>(y % 48) - 24.0f;
+        const float d = std::hypot(dx, dy);
+        float lr, lg, lb;
+        if (d < 14.0f && hash01(x / 3, y / 3, 11) > 0.35f) { // a lit petal
+            const float t = 0.75f + 0.2f * hash01(x, y, 12);
+            lr = t;
+            lg = t * 0.8f;
+            lb = t * 0.06f;
+        } else if (d < 16.0f) { // a petal in shade
+            const float t = 0.08f + 0.05f * hash01(x, y, 13);
+            lr = t;
+            lg = t * 0.2f;
+            lb = t * 0.05f;
+        } else { // the garden out of focus
+            const float t = 0.25f + 0.1f * hash01(x / 8, y / 8, 14) + 0.02f * hash01(x, y, 15);
+            lr = t;
+            lg = t * 0.88f;
+            lb = t * 0.5f;
+        }
+        encodeLinear(r, g, b, lr * gain[0], lg * gain[1], lb * gain[2]);
+    });
+    return img;
+}
+
 // The neutral scene under neutral light with a strip of dark water along
 // the bottom, the photo's blackest tones, of linear R, G, B water.
 TestImage sceneOverWater(const float (&water)[3])
@@ -272,11 +306,36 @@ class EngineTint : public QObject
         QVERIFY2(shift < 1.0, qPrintable(QString("tint removal moves a*b* by %1 on average").arg(shift)));
     }
 
+    // Sunlit marigolds under a cool white-balance error: the garden behind
+    // still reads warm, the edges read the petals' colour, and no grey pixel
+    // or black stands witness for a light. Their brightest tones are more
+    // coloured than a light makes any white, along that warmth: the warmth is
+    // the flowers', and tint removal leaves it. (Taken as the light's, its
+    // removal added to the cool error: a*b* 14.6 from the original instead
+    // of the 9.6 the default correction leaves.)
+    void sunlitFlowersKeepTheirWarmth()
+    {
+        const float none[3] = {1.0f, 1.0f, 1.0f};
+        float gain[3];
+        errorGains(false, gain);
+        const TestImage original = sunlitMarigolds(none);
+        TestImage withTint = sunlitMarigolds(gain), byDefault = withTint;
+        correctWithTintRemoval(withTint);
+        correctByDefault(byDefault);
+        const double tinted = meanColourShift(original, withTint),
+                     left = meanColourShift(original, byDefault);
+        QVERIFY2(tinted < left + 0.5,
+                 qPrintable(QString("a*b* from the original: %1 by default, %2 with tint removal")
+                                .arg(left)
+                                .arg(tinted)));
+    }
+
     // A cast stands only as far as most of the readings show it: the median
     // of the cast and its witnesses (the grey pixels, the whites and, for a
     // cast acting as a shift, the blacks at two depths), with a little
     // slack; never more of it, and the cast as it stands with fewer than two
-    // witnesses. The cast reads 10 along b*; each witness reads along b*.
+    // witnesses, unless with none the whites show its colour beyond any
+    // light's. The cast reads 10 along b*; each witness reads along b*.
     void castNeedsTheReadingsVote_data()
     {
         QTest::addColumn<float>("gainShare");
@@ -293,6 +352,12 @@ class EngineTint : public QObject
         // A grey reading of 0 here is a missing one.
         QTest::newRow("one witness only") << 0.8f << 0.0f << 3.0f << 10.0f << 1.0f;
         QTest::newRow("no light is that coloured") << 0.2f << 2.0f << -30.0f << -25.0f << 1.0f;
+        // With no witness, whites far more coloured than a light makes them,
+        // along the cast, make it the scene's; whites a strong light could
+        // tint, or coloured the other way, leave it.
+        QTest::newRow("no witness, whites of a lit flower") << 0.8f << 0.0f << 40.0f << 10.0f << 0.0f;
+        QTest::newRow("no witness, whites a light may tint") << 0.8f << 0.0f << 24.0f << 10.0f << 1.0f;
+        QTest::newRow("no witness, whites coloured the other way") << 0.8f << 0.0f << -40.0f << 10.0f << 1.0f;
     }
 
     void castNeedsTheReadingsVote()
