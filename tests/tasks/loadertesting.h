@@ -38,10 +38,13 @@ inline void setStrength(const SharedVekImage &photo, int strength)
     photo->setCorrectionParams(params, QStringLiteral("settings"), PushRecord);
 }
 
-// Turns the event loop until the condition holds (10 s at most).
+// Turns the event loop until the condition holds (a minute at most: it returns
+// as soon as the condition holds, and the thread-checking build on a busy
+// machine took over ten seconds for a full-resolution upgrade that takes well
+// under one alone).
 inline bool waitUntil(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, 10000);
+    return QTest::qWaitFor(condition, 60000);
 }
 
 inline bool settle(const QFuture<void> &future)
