@@ -792,6 +792,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         pupil.x1 = std::max(whole.x1, static_cast<int>(std::ceil(bx + bestRadius)));
         pupil.y1 = std::max(whole.y1, static_cast<int>(std::ceil(by + bestRadius)));
     }
+    pupil.arc = s.bestArc;
     pupil.score = 90;
     return true;
 }

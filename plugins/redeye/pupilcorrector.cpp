@@ -277,7 +277,7 @@ bool redderThanSurround(const float (&c)[3], const float (&pupil)[3], const floa
 }
 
 template <typename Sample>
-void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor)
+void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor, bool arcDisc)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
     const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
@@ -421,8 +421,13 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                     static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
                 bool toWhite =
                     std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= radius + 0.5f;
+                // A crescent's glow meets its red through the orange of
+                // their blend, whose red a flash left as bright as the
+                // crescent's, not brighter.
                 for (int k = 0; k < 3; ++k)
-                    toWhite = toWhite && was[i][k] - pupil[k] >= 0.15f * (255.0f - pupil[k]) - 4.0f;
+                    toWhite =
+                        toWhite && was[i][k] - pupil[k] >=
+                                       (arcDisc && k == 0 ? -12.0f : 0.15f * (255.0f - pupil[k]) - 4.0f);
                 lifted[i] = toWhite;
             }
         // Each patch of such pixels is kept when most of what borders it is
@@ -468,12 +473,20 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // iris or the lid on one side: a blob no larger than a quarter of
             // the pupil, touching its red, whose brightest pixel stands a
             // clear step above all that borders it.
-            const bool kept = 4 * redEdges >= 3 * edges ||
+            // A crescent's glow, inside the disc its rim implies, is
+            // pupil wherever it touches the red: the lid borders it above.
+            const bool kept = 4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
                               (redEdges > 0 && peak >= around + kGlintStep &&
                                static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * radius * radius);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
         }
+    }
+    // A crescent's glow blends with the iris and the lid at its edge too.
+    std::vector<std::uint8_t> glowEdge;
+    if (arcDisc) {
+        glowEdge = lifted;
+        dilate(glowEdge, bw, bh, 1);
     }
     // The pupil's red as strong as its core's, or half as strong where the
     // flash lights it less toward its rim.
@@ -560,6 +573,20 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                             ? rimShare(rimRed, 8.0f, true)
                             : 0.0f;
             }
+            // A crescent's glow lit redder than the crescent's mean red (the
+            // flash lights a pupil most in its middle) lies off the line from
+            // that red to white, and its blends with the iris at the disc's
+            // edge off the line from that red to the iris: the share of the
+            // glow and the pixels touching it is their red lead's part of the
+            // pupil's, and the catchlight's white, with no lead, stays.
+            if (share <= 0.0f && arcDisc && glowEdge[i] && blends) {
+                const float lead = c[0] - std::max(c[1], c[2]),
+                            pupilLead = pupil[0] - std::max(pupil[1], pupil[2]);
+                if (lead > floor && pupilLead > 0.0f) {
+                    red = pupil;
+                    share = std::min(1.0f, lead / pupilLead);
+                }
+            }
             if (share <= 0.0f)
                 continue;
             // The pupil's share turns from its red to its dark grey; the
@@ -574,15 +601,16 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
 
 } // namespace
 
-void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius, float floorLead)
+void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius, float floorLead,
+                       bool arcDisc)
 {
     px::kernelFaultPoint();
     if (!(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY) || !std::isfinite(floorLead))
         return;
     if (view.sixteenBit)
-        correctInEyeT<std::uint16_t>(view, centreX, centreY, radius, floorLead);
+        correctInEyeT<std::uint16_t>(view, centreX, centreY, radius, floorLead, arcDisc);
     else
-        correctInEyeT<std::uint8_t>(view, centreX, centreY, radius, floorLead);
+        correctInEyeT<std::uint8_t>(view, centreX, centreY, radius, floorLead, arcDisc);
 }
 
 void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius)

@@ -21,9 +21,12 @@ void correctPupil(const px::PixelView &view, float centreX, float centreY, float
 // the pupil's core, become a dark grey in proportion to how far it does (a
 // lid's darker red touching a raised pupil stays), and pixels that blend the pupil's red with the iris or the
 // white around it (its soft rim) lose the pupil's share of their colour to
-// that grey. Nothing beyond that edge changes.
-void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius,
-                       float floorLead);
+// that grey. Nothing beyond that edge changes. An arc disc's (a crescent
+// under the lid found by the disc its rim implies) glow round the catchlight,
+// the pupil's red lifted toward white, is pupil anywhere in that disc where
+// it touches the red.
+void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius, float floorLead,
+                       bool arcDisc = false);
 
 } // namespace lumetta::redeye
 

@@ -22,6 +22,7 @@ struct Pupil {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // bounding box, inclusive
     int score = 0;                      // 0..100
     float floorLead = 0;                // the eye's own red lead, which its correction keeps
+    bool arc = false;                   // its disc is the one a crescent's rim implies (arcdisc.h)
 };
 
 struct FinderOptions {

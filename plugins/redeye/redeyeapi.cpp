@@ -121,6 +121,7 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings
             node->score = p.score;
             // Every pupil found is judged against its eye's own red, which its correction keeps.
             node->eyeFloor = p.floorLead > 0.0f ? 1 + static_cast<int32_t>(std::lround(p.floorLead)) : 0;
+            node->arcDisc = p.arc && node->eyeFloor > 0 ? 1 : 0;
             node->referenceWidth = refW;
             node->referenceHeight = refH;
             append(regions, node);
@@ -149,7 +150,8 @@ RE_API int32_t ReCorrectRegions(const RedEyeImageDesc *image, const ReListHead *
             const float cy = (static_cast<float>(r->centreY) + 0.5f) * sy - 0.5f;
             const float radius = static_cast<float>(r->radius) * 0.5f * (sx + sy);
             if (r->eyeFloor > 0)
-                lumetta::redeye::correctPupilInEye(view, cx, cy, radius, static_cast<float>(r->eyeFloor - 1));
+                lumetta::redeye::correctPupilInEye(view, cx, cy, radius, static_cast<float>(r->eyeFloor - 1),
+                                                   r->arcDisc == 1);
             else
                 lumetta::redeye::correctPupil(view, cx, cy, radius);
         }

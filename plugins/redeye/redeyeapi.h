@@ -121,7 +121,9 @@ typedef struct ReRegion {
     int32_t referenceHeight; /* 52 */
     int32_t eyeFloor;        /* 56: a pupil found in its eye: 1 + the red lead (levels of 255) of the eye's
                                 own white and iris, which the correction never goes below; 0 otherwise */
-    int32_t reserved;        /* 60 */
+    int32_t arcDisc;         /* 60: 1 for a pupil found in its eye by the disc its rim's arc implies (raised
+                                under the lid, its red a crescent below the glow round its catchlight, which
+                                the correction takes as pupil inside that disc); 0 otherwise */
 } ReRegion;
 
 /* Finds red pupils in image and appends them to regions in the reference space
@@ -169,6 +171,7 @@ static_assert(offsetof(RedEyeSettings, fullImage) == 8, "red-eye settings");
 static_assert(sizeof(ReListHead) == 16, "red-eye list head");
 static_assert(sizeof(ReRegion) == 64, "red-eye region");
 static_assert(offsetof(ReRegion, eyeFloor) == 56, "red-eye region");
+static_assert(offsetof(ReRegion, arcDisc) == 60, "red-eye region");
 static_assert(sizeof(ReEyeOpening) == 24, "red-eye eye opening");
 static_assert(offsetof(ReRegion, x) == 16, "red-eye region");
 static_assert(offsetof(ReRegion, referenceWidth) == 48, "red-eye region");

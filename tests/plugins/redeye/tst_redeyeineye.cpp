@@ -349,13 +349,23 @@ class TestRedEyeInEye : public QObject
         QTest::addColumn<Rgb>("red");
         QTest::addColumn<float>("glowRadius");
         QTest::addColumn<float>("glowLift");
+        // The least lead of red over green and blue a pixel the flash
+        // reddened must lose.
+        QTest::addColumn<float>("faintest");
         // The rim's disc sets the pupil's middle and size, so its
         // red rim up by the lid is corrected with the rest.
-        QTest::newRow("pink-red at 1.3 times") << Rgb{200, 148, 152} << 5.5f << 0.7f;
-        QTest::newRow("pink-red at 1.5 times") << Rgb{225, 145, 150} << 6.0f << 0.4f;
+        QTest::newRow("pink-red at 1.3 times") << Rgb{200, 148, 152} << 5.5f << 0.7f << 25.0f;
+        QTest::newRow("pink-red at 1.5 times") << Rgb{225, 145, 150} << 6.0f << 0.4f << 25.0f;
         // A wider glow: the crescent fills too little of its bounds to pass
         // as a round blob at all.
-        QTest::newRow("pink-red at 1.5 times, wider glow") << Rgb{225, 145, 150} << 6.0f << 0.7f;
+        QTest::newRow("pink-red at 1.5 times, wider glow") << Rgb{225, 145, 150} << 6.0f << 0.7f << 25.0f;
+        // An orange crescent: its glow, peach with an orange rim, is in no
+        // pupil's hue, but inside the rim's disc it is pupil. (Its faintest
+        // blend with the brown iris, a tenth of its red or less, is as red
+        // as the iris and stays: the lead counted is above the iris's own.)
+        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        QTest::newRow("orange, glow to the lid") << Rgb{235, 105, 30} << 5.5f << 0.7f << 25 + irisLead;
+        QTest::newRow("orange, fainter glow") << Rgb{235, 105, 30} << 5.5f << 0.45f << 25 + irisLead;
     }
 
     void aCrescentUnderTheLidIsFoundByItsRim()
@@ -363,6 +373,7 @@ class TestRedEyeInEye : public QObject
         QFETCH(Rgb, red);
         QFETCH(float, glowRadius);
         QFETCH(float, glowLift);
+        QFETCH(float, faintest);
         const float radius = 7, gazeY = -4;
         const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
         const TestImage plain = face(kDarkIris, kDarkIris, 0, 0, gazeY, kDarkLash);
@@ -382,7 +393,8 @@ class TestRedEyeInEye : public QObject
                 if (nearest > radius + 1.5f) {
                     for (int c = 0; c < 3; ++c)
                         QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
-                } else if (r >= 1.3f * most && r >= most + 25 && before.get(x, y, 0) != plain.get(x, y, 0)) {
+                } else if (r >= 1.2f * most && r >= most + faintest &&
+                           before.get(x, y, 0) != plain.get(x, y, 0)) {
                     QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
                 }
             }
