@@ -334,6 +334,70 @@ TypicalTooth typicalTooth(const SFBImage *image, const Canvas &canvas, const SFB
     return {median(lumas), median(blues), median(reds)};
 }
 
+// Keeps, in each canvas column, only the marked cells of the light run round
+// the column's lightest: those at least three quarters of the way from the
+// mouth's dark to that lightest, next to it or to each other. Only on faint
+// teeth in a mark mostly dimmer than they are: the mark's light (its
+// twentieth lightest cell) under four fifths of the face's and its typical
+// cell under that three quarters level (the dark is the tenth darkest of
+// the mark and its rim). On a blurry mouth barely open the opening traced
+// and the cells grown round it hold far more than the thin, faint strip of
+// teeth: the typical tooth read there was the gap's and lips' dim light, so
+// the whole mark took the whole lift and a bright block lay over the gap
+// and the lips. A clear mouth mostly teeth keeps its mark, a second row of
+// teeth past a dark gap and its dim side teeth too.
+void trimToTeeth(const SFBImage *image, const Canvas &canvas, SFBImage &held, int32_t faceLight)
+{
+    BFBYuvAccess yuv;
+    if (!yuv.bind(image))
+        return;
+    const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
+    uint8_t *h = held.planes[0].data;
+    std::vector<uint8_t> cells(size_t(cw) * size_t(ch)), marked, around;
+    for (int32_t j = 0; j < ch; ++j)
+        for (int32_t i = 0; i < cw; ++i) {
+            if (h[int64_t(j) * cw + i] == 0)
+                continue;
+            int Y = 0, cb = 0, cr = 0;
+            yuv.read(std::min(image->width - 1, (canvas.ox + i) * b + b / 2),
+                     std::min(image->height - 1, (canvas.oy + j) * b + b / 2), Y, cb, cr);
+            cells[size_t(j) * size_t(cw) + size_t(i)] = uint8_t(Y);
+            around.push_back(uint8_t(Y));
+            if (h[int64_t(j) * cw + i] == 2)
+                marked.push_back(uint8_t(Y));
+        }
+    if (marked.size() < 8)
+        return;
+    auto nth = [](std::vector<uint8_t> &v, size_t k) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(k), v.end());
+        return int32_t(v[k]);
+    };
+    const int32_t dark = nth(around, around.size() / 10);
+    const int32_t light = nth(marked, marked.size() - 1 - marked.size() / 20);
+    const int32_t typical = nth(marked, marked.size() / 2);
+    if (10 * light >= 8 * faceLight || 4 * (typical - dark) >= 3 * (light - dark))
+        return;
+    auto at = [&](int32_t i, int32_t j) { return int32_t(cells[size_t(j) * size_t(cw) + size_t(i)]); };
+    auto isMarked = [&](int32_t i, int32_t j) { return h[int64_t(j) * cw + i] == 2; };
+    for (int32_t i = 0; i < cw; ++i) {
+        int32_t lightest = -1;
+        for (int32_t j = 0; j < ch; ++j)
+            if (isMarked(i, j) && (lightest < 0 || at(i, j) > at(i, lightest)))
+                lightest = j;
+        if (lightest < 0)
+            continue;
+        const int32_t least = dark + 3 * (at(i, lightest) - dark) / 4;
+        int32_t j0 = lightest, j1 = lightest;
+        while (j0 > 0 && isMarked(i, j0 - 1) && at(i, j0 - 1) >= least)
+            --j0;
+        while (j1 + 1 < ch && isMarked(i, j1 + 1) && at(i, j1 + 1) >= least)
+            ++j1;
+        for (int32_t j = 0; j < ch; ++j)
+            if ((j < j0 || j > j1) && isMarked(i, j))
+                h[int64_t(j) * cw + i] = 1;
+    }
+}
+
 // The white a typical tooth (Y, Cb, Cr) is taken toward in a light of colour
 // `light` once lifted to `lifted`: the light's colour at that luma, the part
 // of it along the tooth's own colour, no more than half the tooth's colour.
@@ -456,13 +520,15 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
     return r;
 }
 
-// The marked cells' specks dropped (dropSpecks) and the curves applied
+// The mark kept to the teeth of a faint, blurry mouth (trimToTeeth), the
+// marked cells' specks dropped (dropSpecks) and the curves applied
 // through the marked canvas (applyAlongEdges); every
 // tooth's luma lifted as the typical tooth's is (BFB_EvenTeethLift). R, the
 // canvas's margin, bounds the edge width.
 SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int32_t R, const Tables &curves,
                        const FaceLight &light)
 {
+    trimToTeeth(&core->image, canvas, held, light.luma);
     dropSpecks(held);
     Tables t = curves;
     const TypicalTooth tooth = typicalTooth(&core->image, canvas, held);

@@ -156,12 +156,11 @@ TeethChange teethChangeOf(Planes &img, int w, int h, const std::vector<int> &bef
     return out;
 }
 
-// The portrait's pixels softened as a soft photo is: two box means of side
+// Pixels (R, G, B) softened as a soft photo is: two box means of side
 // 2 * radius + 1, across then down, each channel alone.
-std::vector<uint8_t> softened(const SyntheticPortrait &p, int radius)
+std::vector<uint8_t> softened(std::vector<uint8_t> out, int w, int h, int radius)
 {
-    const int w = p.width(), h = p.height();
-    std::vector<uint8_t> out = p.rgb(), tmp(out.size());
+    std::vector<uint8_t> tmp(out.size());
     for (int pass = 0; pass < 2; ++pass) {
         for (int across = 0; across < 2; ++across) {
             for (int y = 0; y < h; ++y)
@@ -181,6 +180,12 @@ std::vector<uint8_t> softened(const SyntheticPortrait &p, int radius)
         }
     }
     return out;
+}
+
+// The portrait's pixels softened so.
+std::vector<uint8_t> softened(const SyntheticPortrait &p, int radius)
+{
+    return softened(p.rgb(), p.width(), p.height(), radius);
 }
 
 // Each pixel's L* lift when the rig's picture of the portrait is whitened at
@@ -1424,6 +1429,52 @@ class FaceTeethTest : public QObject
         QVERIFY(typical >= 10);
         QVERIFY(steepest <= typical / 3);
         QVERIFY(change.worst <= 1);
+    }
+
+    // A blurry mouth barely open: the opening traced is mostly the dim gap
+    // with a thin, faint strip of teeth in it, the photo softened over it.
+    // The lift lands on the strip and not on the gap round it, where the
+    // typical cell of the whole opening, read as the typical tooth, gave
+    // every pixel of the gap the whole lift and laid a bright block over
+    // the mouth.
+    void aFaintStripOfTeethInADimOpeningIsLiftedAlone()
+    {
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        std::vector<uint8_t> strip(opening.size());
+        std::vector<uint8_t> rgb = p.rgb();
+        const std::array<uint8_t, 3> faint{150, 138, 124}, gap{96, 72, 66};
+        for (int x = 0; x < w; ++x) {
+            int top = h, bottom = -1;
+            for (int y = 0; y < h; ++y)
+                if (opening[size_t(y * w + x)])
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+            for (int y = top; y <= bottom; ++y) {
+                const size_t i = size_t(y * w + x);
+                strip[i] = std::abs(2 * y - top - bottom) <= 4;
+                const std::array<uint8_t, 3> c = strip[i] ? faint : gap;
+                std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(i * 3));
+            }
+        }
+        PortraitRig r(p, softened(rgb, w, h, 4));
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 255, true, before);
+        QVERIFY(!lift.empty());
+        const std::vector<uint8_t> nearStrip = grownMask(strip, w, h, 6);
+        double onStrip = 0, onGap = 0;
+        int strips = 0, gaps = 0;
+        for (size_t i = 0; i < lift.size(); ++i)
+            if (strip[i])
+                onStrip += lift[i], ++strips;
+            else if (opening[i] && !nearStrip[i])
+                onGap += lift[i], ++gaps;
+        QVERIFY(strips > 0 && gaps > 0);
+        onStrip /= strips;
+        onGap /= gaps;
+        qInfo("mean L* lift on the strip %+.1f, on the gap round it %+.1f", onStrip, onGap);
+        QVERIFY(onStrip >= 10);
+        QVERIFY(onGap <= onStrip / 3);
     }
 
     // A mouth whose lip trace found no gap (the trace's search misses many
