@@ -332,19 +332,37 @@ struct Look {
     double side = 0;
 };
 
-// Cuts [x0, x1) x [y0, y1) of the copy out into look, enlarged by zoom; the
-// staged image that searches so many levels of it.
-StagedImage cutOut(const GreyImage &grey, long x0, long y0, long x1, long y1, double zoom, size_t levels,
-                   Look &look)
+// A part of the copy: [x0, x1) x [y0, y1).
+struct Area {
+    long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    long size() const { return (x1 - x0) * (y1 - y0); }
+};
+
+// The copy round a window of the canvas, `windows` of its sides wide and
+// high (less at the copy's edges); the window's middle and side in the copy.
+Area areaRound(const GreyImage &grey, const Canvas &canvas, const dlib::rectangle &window, double windows,
+               dlib::dpoint &centre, double &side)
 {
-    look.crop.set_size(y1 - y0, x1 - x0);
-    for (long y = y0; y < y1; ++y)
-        std::copy(&grey[y][x0], &grey[y][x0] + (x1 - x0), &look.crop[y - y0][0]);
+    centre = canvas.back(dlib::dpoint(dlib::center(window)) + dlib::dpoint(0.5, 0.5));
+    side = double(std::max(window.width(), window.height())) * toCopy(canvas);
+    const long half = std::lround(side * windows / 2);
+    return {std::max(0L, std::lround(centre.x()) - half), std::max(0L, std::lround(centre.y()) - half),
+            std::min(grey.nc(), std::lround(centre.x()) + half),
+            std::min(grey.nr(), std::lround(centre.y()) + half)};
+}
+
+// Cuts the area of the copy out into look, enlarged by zoom; the staged
+// image that searches so many levels of it.
+StagedImage cutOut(const GreyImage &grey, const Area &a, double zoom, size_t levels, Look &look)
+{
+    look.crop.set_size(a.y1 - a.y0, a.x1 - a.x0);
+    for (long y = a.y0; y < a.y1; ++y)
+        std::copy(&grey[y][a.x0], &grey[y][a.x0] + (a.x1 - a.x0), &look.crop[y - a.y0][0]);
     look.canvas.zoom = zoom;
     look.canvas.source = &look.crop;
-    look.canvas.back =
-        dlib::point_transform_affine(dlib::identity_matrix<double>(2), dlib::dpoint(double(x0), double(y0))) *
-        shrinkBack(look.crop, look.canvas);
+    look.canvas.back = dlib::point_transform_affine(dlib::identity_matrix<double>(2),
+                                                    dlib::dpoint(double(a.x0), double(a.y0))) *
+                       shrinkBack(look.crop, look.canvas);
     StagedImage image;
     image.source = &look.crop;
     image.rows = enlargedRows(look.crop, look.canvas);
@@ -375,23 +393,17 @@ void closerLook(const GreyImage &grey, const std::vector<NearMisses> &sources, s
     for (const NearMisses &source : sources) {
         const Canvas &canvas = *source.canvas;
         for (const LevelHit &nearMiss : *source.near) {
-            const dlib::rect_detection &miss = nearMiss.window;
-            const dlib::dpoint centre =
-                canvas.back(dlib::dpoint(dlib::center(miss.rect)) + dlib::dpoint(0.5, 0.5));
-            const double side = double(std::max(miss.rect.width(), miss.rect.height())) * toCopy(canvas);
-            const long half = std::lround(side * kCloserCrop / 2);
-            const long x0 = std::max(0L, std::lround(centre.x()) - half),
-                       y0 = std::max(0L, std::lround(centre.y()) - half),
-                       x1 = std::min(grey.nc(), std::lround(centre.x()) + half),
-                       y1 = std::min(grey.nr(), std::lround(centre.y()) + half);
-            if (x1 - x0 < 2 || y1 - y0 < 2)
+            dlib::dpoint centre;
+            double side = 0;
+            const Area area = areaRound(grey, canvas, nearMiss.window.rect, kCloserCrop, centre, side);
+            if (area.x1 - area.x0 < 2 || area.y1 - area.y0 < 2)
                 continue;
             looks.emplace_back();
             Look &look = looks.back();
             look.centre = centre;
             look.side = side;
             const double zoom = canvas.zoom * std::pow(kPyramidStep, double(nearMiss.level)) * kCloserZoom;
-            images.push_back(cutOut(grey, x0, y0, x1, y1, zoom, kCloserLevels, look));
+            images.push_back(cutOut(grey, area, zoom, kCloserLevels, look));
         }
     }
     if (images.empty())
@@ -409,12 +421,6 @@ void closerLook(const GreyImage &grey, const std::vector<NearMisses> &sources, s
         }
     }
 }
-
-// A part of the copy round deep near misses: [x0, x1) x [y0, y1).
-struct Area {
-    long x0, y0, x1, y1;
-    long size() const { return (x1 - x0) * (y1 - y0); }
-};
 
 // The areas round the near misses, those that overlap or lie so close that
 // one area round both costs no more than the two joined.
@@ -451,15 +457,9 @@ void finerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<Lev
 {
     std::vector<Area> areas;
     for (const LevelHit &miss : deep) {
-        const dlib::dpoint centre =
-            sharp.back(dlib::dpoint(dlib::center(miss.window.rect)) + dlib::dpoint(0.5, 0.5));
-        const double side =
-            double(std::max(miss.window.rect.width(), miss.window.rect.height())) * toCopy(sharp);
-        const long half = std::lround(side * kFinerCrop / 2);
-        const Area area{std::max(0L, std::lround(centre.x()) - half),
-                        std::max(0L, std::lround(centre.y()) - half),
-                        std::min(grey.nc(), std::lround(centre.x()) + half),
-                        std::min(grey.nr(), std::lround(centre.y()) + half)};
+        dlib::dpoint centre;
+        double side = 0;
+        const Area area = areaRound(grey, sharp, miss.window.rect, kFinerCrop, centre, side);
         if (area.x1 - area.x0 >= 2 && area.y1 - area.y0 >= 2)
             areas.push_back(area);
     }
@@ -467,9 +467,7 @@ void finerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<Lev
     looks.resize(areas.size()); // the staged images point at the crops
     std::vector<StagedImage> images;
     for (size_t i = 0; i < areas.size(); ++i) {
-        const Area &a = areas[i];
-        images.push_back(
-            cutOut(grey, a.x0, a.y0, a.x1, a.y1, sharp.zoom / (kPyramidStep * kPyramidStep), 1, looks[i]));
+        images.push_back(cutOut(grey, areas[i], sharp.zoom / (kPyramidStep * kPyramidStep), 1, looks[i]));
         images.back().nearConfidence = kNearConfidence;
     }
     if (images.empty())
