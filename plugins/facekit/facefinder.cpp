@@ -76,6 +76,12 @@ constexpr double kPyramidStep = 5.0 / 6.0;
 // a window or two score this high; their closer looks add a few percent to
 // the search's processor time over such photos.
 constexpr double kNearConfidence = -0.7;
+// A window of the sharp copy's largest level that scores this far under the
+// threshold (yet less than kNearConfidence) has the area round it searched
+// two pyramid steps finer (finerLook), an area of this many windows' sides:
+// room for the finer window a little off the near miss's middle.
+constexpr double kDeepNearConfidence = -1.6;
+constexpr double kFinerCrop = 1.75;
 // The closer look enlarges its crop by two pyramid steps more than the level
 // of its near miss, and searches three levels: faces from the window's size
 // at that level's zoom down to about 0.7 of it.
@@ -135,6 +141,13 @@ dlib::point_transform_affine shrinkBack(const GreyImage &grey, const Canvas &can
     shrink(0, 0) = (grey.nc() - 1.0) / std::max(1.0, enlargedCols(grey, canvas) - 1.0);
     shrink(1, 1) = (grey.nr() - 1.0) / std::max(1.0, enlargedRows(grey, canvas) - 1.0);
     return dlib::point_transform_affine(shrink, dlib::dpoint(0, 0));
+}
+
+// How many of the photo's (the copy's) pixels one of the canvas's is.
+double toCopy(const Canvas &canvas)
+{
+    const dlib::matrix<double, 2, 2> &m = canvas.back.get_m();
+    return std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
 }
 
 // Turns the enlarged photo into the canvas's image and adds the turn to its way back.
@@ -210,8 +223,7 @@ void placeHits(const GreyImage &scan, const Canvas &canvas, const std::vector<dl
     const LandmarkModel *model = landmarkModel();
     if (!model)
         throw std::runtime_error("landmark model missing");
-    const dlib::matrix<double, 2, 2> &m = canvas.back.get_m();
-    const double toPhoto = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
+    const double toPhoto = toCopy(canvas);
     for (const dlib::rect_detection &hit : hits) {
         const LandmarkModel::Shape shape = placeShape(*model, scan, hit.rect);
         FoundFace face;
@@ -311,56 +323,91 @@ size_t enlargingLevels(const Canvas &sharp)
     return levels;
 }
 
-// Faces a little smaller than the detector's window at a level of the sharp
-// upright copy: each near miss there is cut out of the copy with some room,
-// enlarged beyond its level's zoom and searched again; a hit that passes the
-// usual threshold and lies where the near miss did is a face. Only faces not
-// found already are added.
-void closerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<LevelHit> &near,
-                std::vector<FoundFace> &found)
+// A part of the copy cut out and searched on its own, enlarged further than
+// the level it was found at.
+struct Look {
+    GreyImage crop;
+    Canvas canvas;
+    dlib::dpoint centre; // the near miss's, in the copy's pixels
+    double side = 0;
+};
+
+// A part of the copy: [x0, x1) x [y0, y1).
+struct Area {
+    long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    long size() const { return (x1 - x0) * (y1 - y0); }
+};
+
+// The copy round a window of the canvas, `windows` of its sides wide and
+// high (less at the copy's edges); the window's middle and side in the copy.
+Area areaRound(const GreyImage &grey, const Canvas &canvas, const dlib::rectangle &window, double windows,
+               dlib::dpoint &centre, double &side)
 {
-    const dlib::matrix<double, 2, 2> &m = sharp.back.get_m();
-    const double toCopy = std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
-    struct Look {
-        GreyImage crop;
-        Canvas canvas;
-        dlib::dpoint centre; // the near miss's, in the copy's pixels
-        double side = 0;
-    };
+    centre = canvas.back(dlib::dpoint(dlib::center(window)) + dlib::dpoint(0.5, 0.5));
+    side = double(std::max(window.width(), window.height())) * toCopy(canvas);
+    const long half = std::lround(side * windows / 2);
+    return {std::max(0L, std::lround(centre.x()) - half), std::max(0L, std::lround(centre.y()) - half),
+            std::min(grey.nc(), std::lround(centre.x()) + half),
+            std::min(grey.nr(), std::lround(centre.y()) + half)};
+}
+
+// Cuts the area of the copy out into look, enlarged by zoom; the staged
+// image that searches so many levels of it.
+StagedImage cutOut(const GreyImage &grey, const Area &a, double zoom, size_t levels, Look &look)
+{
+    look.crop.set_size(a.y1 - a.y0, a.x1 - a.x0);
+    for (long y = a.y0; y < a.y1; ++y)
+        std::copy(&grey[y][a.x0], &grey[y][a.x0] + (a.x1 - a.x0), &look.crop[y - a.y0][0]);
+    look.canvas.zoom = zoom;
+    look.canvas.source = &look.crop;
+    look.canvas.back = dlib::point_transform_affine(dlib::identity_matrix<double>(2),
+                                                    dlib::dpoint(double(a.x0), double(a.y0))) *
+                       shrinkBack(look.crop, look.canvas);
+    StagedImage image;
+    image.source = &look.crop;
+    image.rows = enlargedRows(look.crop, look.canvas);
+    image.cols = enlargedCols(look.crop, look.canvas);
+    image.levels = levels;
+    return image;
+}
+
+// The near misses of a canvas searched on the copy's own pixels.
+struct NearMisses {
+    const Canvas *canvas = nullptr;
+    const std::vector<LevelHit> *near = nullptr;
+};
+
+// Faces a little smaller than the detector's window at a level of the sharp
+// upright copy, or of a finer look: each near miss there is cut out of the
+// copy with some room, enlarged beyond its level's zoom and searched again;
+// a hit that passes the usual threshold and lies where the near miss did is
+// a face. Only faces not found already are added.
+void closerLook(const GreyImage &grey, const std::vector<NearMisses> &sources, std::vector<FoundFace> &found)
+{
+    size_t count = 0;
+    for (const NearMisses &source : sources)
+        count += source.near->size();
     std::vector<Look> looks;
-    looks.reserve(near.size()); // the staged images point at the crops
+    looks.reserve(count); // the staged images point at the crops
     std::vector<StagedImage> images;
-    for (const LevelHit &nearMiss : near) {
-        const dlib::rect_detection &miss = nearMiss.window;
-        const dlib::dpoint centre =
-            sharp.back(dlib::dpoint(dlib::center(miss.rect)) + dlib::dpoint(0.5, 0.5));
-        const double side = double(std::max(miss.rect.width(), miss.rect.height())) * toCopy;
-        const long half = std::lround(side * kCloserCrop / 2);
-        const long x0 = std::max(0L, std::lround(centre.x()) - half),
-                   y0 = std::max(0L, std::lround(centre.y()) - half),
-                   x1 = std::min(grey.nc(), std::lround(centre.x()) + half),
-                   y1 = std::min(grey.nr(), std::lround(centre.y()) + half);
-        if (x1 - x0 < 2 || y1 - y0 < 2)
-            continue;
-        looks.emplace_back();
-        Look &look = looks.back();
-        look.centre = centre;
-        look.side = side;
-        look.crop.set_size(y1 - y0, x1 - x0);
-        for (long y = y0; y < y1; ++y)
-            std::copy(&grey[y][x0], &grey[y][x0] + (x1 - x0), &look.crop[y - y0][0]);
-        look.canvas.zoom = sharp.zoom * std::pow(kPyramidStep, double(nearMiss.level)) * kCloserZoom;
-        look.canvas.source = &look.crop;
-        look.canvas.back = dlib::point_transform_affine(dlib::identity_matrix<double>(2),
-                                                        dlib::dpoint(double(x0), double(y0))) *
-                           shrinkBack(look.crop, look.canvas);
-        StagedImage image;
-        image.source = &look.crop;
-        image.rows = enlargedRows(look.crop, look.canvas);
-        image.cols = enlargedCols(look.crop, look.canvas);
-        image.levels = kCloserLevels;
-        images.push_back(image);
+    for (const NearMisses &source : sources) {
+        const Canvas &canvas = *source.canvas;
+        for (const LevelHit &nearMiss : *source.near) {
+            dlib::dpoint centre;
+            double side = 0;
+            const Area area = areaRound(grey, canvas, nearMiss.window.rect, kCloserCrop, centre, side);
+            if (area.x1 - area.x0 < 2 || area.y1 - area.y0 < 2)
+                continue;
+            looks.emplace_back();
+            Look &look = looks.back();
+            look.centre = centre;
+            look.side = side;
+            const double zoom = canvas.zoom * std::pow(kPyramidStep, double(nearMiss.level)) * kCloserZoom;
+            images.push_back(cutOut(grey, area, zoom, kCloserLevels, look));
+        }
     }
+    if (images.empty())
+        return;
     const std::vector<StagedHits> results =
         stagedSearch(images, kMinConfidence, kMinConfidence, searchKernels());
     for (size_t i = 0; i < looks.size(); ++i) {
@@ -372,6 +419,66 @@ void closerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<Le
             if (there && !foundBefore(f, found))
                 found.push_back(f);
         }
+    }
+}
+
+// The areas round the near misses, those that overlap or lie so close that
+// one area round both costs no more than the two joined.
+std::vector<Area> joinedAreas(std::vector<Area> areas)
+{
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < areas.size() && !joined; ++i)
+            for (size_t j = i + 1; j < areas.size() && !joined; ++j) {
+                const Area &a = areas[i], &b = areas[j];
+                const Area both{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                                std::max(a.y1, b.y1)};
+                if (both.size() <= a.size() + b.size()) {
+                    areas[i] = both;
+                    areas.erase(areas.begin() + long(j));
+                    joined = true;
+                }
+            }
+    }
+    return areas;
+}
+
+// Faces well under the detector's window at the sharp copy's largest level
+// (a thirty-second of the frame, 17 to 20 pixels of the copy) score up to
+// about 1.6 under the threshold there, too far under for a closer look each,
+// and so do a few dozen background windows of most photos. The areas round
+// them (joined where they overlap) are searched at one level two pyramid
+// steps past the sharp copy's largest, where such a face nearly fills the
+// window: it scores a hit there, or a near miss that a closer look settles.
+// The whole copy at that level would be the search's largest image, paid by
+// every photo; the areas are a few percent of the search.
+void finerLook(const GreyImage &grey, const Canvas &sharp, const std::vector<LevelHit> &deep,
+               std::vector<FoundFace> &found, std::vector<Look> &looks, std::vector<StagedHits> &results)
+{
+    std::vector<Area> areas;
+    for (const LevelHit &miss : deep) {
+        dlib::dpoint centre;
+        double side = 0;
+        const Area area = areaRound(grey, sharp, miss.window.rect, kFinerCrop, centre, side);
+        if (area.x1 - area.x0 >= 2 && area.y1 - area.y0 >= 2)
+            areas.push_back(area);
+    }
+    areas = joinedAreas(std::move(areas));
+    looks.resize(areas.size()); // the staged images point at the crops
+    std::vector<StagedImage> images;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        images.push_back(cutOut(grey, areas[i], sharp.zoom / (kPyramidStep * kPyramidStep), 1, looks[i]));
+        images.back().nearConfidence = kNearConfidence;
+    }
+    if (images.empty())
+        return;
+    results = stagedSearch(images, kMinConfidence, kMinConfidence, searchKernels());
+    for (size_t i = 0; i < looks.size(); ++i) {
+        std::vector<FoundFace> finer;
+        placeHits(results[i].made, looks[i].canvas, results[i].hits, finer);
+        for (const FoundFace &f : finer)
+            if (!foundBefore(f, found))
+                found.push_back(f);
     }
 }
 
@@ -441,6 +548,7 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
     if (upright) {
         images[0].nearConfidence = kNearConfidence;
         images[0].nearLevels = enlargingLevels(canvases[0]);
+        images[0].largestNearConfidence = kDeepNearConfidence;
     }
     const std::vector<StagedHits> results =
         stagedSearch(images, kMinConfidence, kSureConfidence, searchKernels());
@@ -452,8 +560,28 @@ std::vector<FoundFace> searchEveryAngle(const GreyImage &grey, const std::vector
             placeHits(results[i].made, canvases[i], results[i].hits, found);
     found = mergeRepeats(std::move(found));
     // Near misses upright count where the photo stands upright or showed no face.
-    if (upright && answering <= 0 && !results[0].near.empty())
-        closerLook(grey, canvases[0], results[0].near, found);
+    if (upright && answering <= 0) {
+        // A portrait's face (a sure one of a tenth of the frame or more)
+        // leaves its deep near misses to the background: no face of the
+        // photo is a third of its size.
+        const double frame = double(std::max(grey.nr(), grey.nc()));
+        const bool portrait = std::any_of(found.begin(), found.end(), [&](const FoundFace &f) {
+            return f.confidence >= kSureConfidence && f.side >= kSettlingShare * frame;
+        });
+        std::vector<LevelHit> near, deep;
+        for (const LevelHit &miss : results[0].near)
+            if (miss.window.detection_confidence >= kNearConfidence)
+                near.push_back(miss);
+            else if (!portrait)
+                deep.push_back(miss);
+        std::vector<Look> finer;
+        std::vector<StagedHits> finerResults;
+        finerLook(grey, canvases[0], deep, found, finer, finerResults);
+        std::vector<NearMisses> sources{{&canvases[0], &near}};
+        for (size_t i = 0; i < finer.size(); ++i)
+            sources.push_back({&finer[i].canvas, &finerResults[i].near});
+        closerLook(grey, sources, found);
+    }
     return found;
 }
 

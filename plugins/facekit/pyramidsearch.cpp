@@ -383,9 +383,11 @@ class ImageTasks
                                    return;
                                const size_t filters = m_d.filters.size();
                                FilterHits hits;
-                               const double least = l < m_staged.firstLevel + m_staged.nearLevels
-                                                        ? std::min(minConfidence, m_staged.nearConfidence)
-                                                        : minConfidence;
+                               double least = l < m_staged.firstLevel + m_staged.nearLevels
+                                                  ? std::min(minConfidence, m_staged.nearConfidence)
+                                                  : minConfidence;
+                               if (l == m_staged.firstLevel)
+                                   least = std::min(least, m_staged.largestNearConfidence);
                                m_kernels.filter(m_search.features[l], m_d.window, m_d.filters[w], hits,
                                                 m_d.thresholds[w] + least);
                                const dlib::pyramid_down<6> pyr;

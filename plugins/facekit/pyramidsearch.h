@@ -55,6 +55,9 @@ struct StagedImage {
     // as near misses: a face a little smaller than the window there scores so.
     double nearConfidence = std::numeric_limits<double>::infinity();
     size_t nearLevels = 1;
+    // The largest level searched keeps its windows from this score, where it
+    // is lower: a face well under the window there still scores this high.
+    double largestNearConfidence = std::numeric_limits<double>::infinity();
     // A sure hit settles which way up the photo is when its box is at least
     // this side, or when the image holds a second sure hit of another face:
     // a lone small face may be an upside-down face scoring upright.

@@ -101,6 +101,9 @@ class TestSmallFaces : public QObject
         // 26 pixels of the copy: a little smaller than the detector's window
         // at the copy's largest enlargement.
         QTest::newRow("faces a twenty-fourth of the long side") << 14 << 3 << 100;
+        // 20 pixels of the copy: two thirds of the window at the copy's
+        // largest enlargement, where they score well under the threshold.
+        QTest::newRow("faces a thirty-second of the long side") << 18 << 4 << 100;
         // 37 pixels of the copy, through haze: the faces score just under the
         // threshold at the copy's second and third levels.
         QTest::newRow("hazy faces a seventeenth of the long side") << 10 << 3 << 50;

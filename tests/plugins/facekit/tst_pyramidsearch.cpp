@@ -205,6 +205,53 @@ class TestPyramidSearch : public QObject
         }
     }
 
+    void deeperNearMissesComeFromTheLargestLevelOnly_data()
+    {
+        QTest::addColumn<int>("firstLevel"); // the largest level the image searches
+        QTest::newRow("the whole pyramid") << 0;
+        QTest::newRow("from its third level") << 2;
+    }
+
+    // Windows far under the threshold are kept from the largest level searched
+    // alone, and keeping them changes no hit and no other near miss.
+    void deeperNearMissesComeFromTheLargestLevelOnly()
+    {
+        QFETCH(int, firstLevel);
+        const GreyImage grey = greyOf(photo("coffee.png"));
+        std::vector<facekit::StagedImage> images(2);
+        for (facekit::StagedImage &image : images) {
+            image.source = &grey;
+            image.rows = grey.nr() * 5 / 2;
+            image.cols = grey.nc() * 5 / 2;
+            image.firstLevel = size_t(firstLevel);
+            image.nearConfidence = -0.7;
+            image.nearLevels = 3;
+        }
+        images[1].largestNearConfidence = -1.6;
+        const std::vector<facekit::StagedHits> staged =
+            facekit::stagedSearch(images, 0.25, 0.6, facekit::searchKernels());
+        const facekit::StagedHits &usual = staged[0], &deeper = staged[1];
+        QCOMPARE(deeper.hits.size(), usual.hits.size());
+        std::vector<facekit::LevelHit> rest;
+        int deep = 0;
+        for (const facekit::LevelHit &miss : deeper.near) {
+            QVERIFY(miss.window.detection_confidence >= -1.6);
+            if (miss.window.detection_confidence >= -0.7)
+                rest.push_back(miss);
+            else {
+                QCOMPARE(miss.level, size_t(firstLevel));
+                ++deep;
+            }
+        }
+        // coffee.png holds several such windows at either level.
+        QVERIFY(deep > 0);
+        QCOMPARE(rest.size(), usual.near.size());
+        for (size_t i = 0; i < rest.size(); ++i) {
+            QCOMPARE(rest[i].window.rect, usual.near[i].window.rect);
+            QCOMPARE(rest[i].level, usual.near[i].level);
+        }
+    }
+
     // A large level is enlarged, shrunk and measured in bands of rows: every
     // band holds dlib's numbers for those rows of the whole image.
     void bandsHoldTheWholeImagesNumbers_data()
