@@ -14,6 +14,29 @@ namespace
 constexpr int kWarm = 4;
 // Fewer skin-coloured pixels than this tell no light.
 constexpr int64_t kFewest = 64;
+
+// Calls visit(Y, Cb - 128, Cr - 128) for the skin-coloured pixels of the
+// middle three quarters of the face box (the edges hold hair and backdrop),
+// at most about 200 x 200 of them; false when that box is empty.
+template <typename Visit>
+bool visitSkin(const BFBYuvAccess &yuv, const SFBImage *image, const BFBRect &face, Visit visit)
+{
+    const int32_t x0 = std::max(0, face.x + face.width / 8), y0 = std::max(0, face.y + face.height / 8);
+    const int32_t x1 = std::min(image->width, face.x + face.width - face.width / 8);
+    const int32_t y1 = std::min(image->height, face.y + face.height - face.height / 8);
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    const int32_t step = std::max(1, std::max(x1 - x0, y1 - y0) / 200);
+    for (int32_t y = y0; y < y1; y += step) {
+        const uint8_t *luma = yuv.lumaRow(y), *cb = yuv.cbRow(y), *cr = yuv.crRow(y);
+        for (int32_t x = x0; x < x1; x += step) {
+            const int u = cb[yuv.cbByte(x)] - 128, v = cr[yuv.crByte(x)] - 128;
+            if (v >= kWarm && u < 0)
+                visit(int(luma[yuv.lumaByte(x)]), u, v);
+        }
+    }
+    return true;
+}
 } // namespace
 
 int32_t BFB_FaceLight(const SFBImage *image, const BFBRect &face)
@@ -21,22 +44,12 @@ int32_t BFB_FaceLight(const SFBImage *image, const BFBRect &face)
     BFBYuvAccess yuv;
     if (!image || !yuv.bind(image) || face.width <= 0 || face.height <= 0)
         return 0;
-    // The middle three quarters of the box: the edges hold hair and backdrop.
-    const int32_t x0 = std::max(0, face.x + face.width / 8), y0 = std::max(0, face.y + face.height / 8);
-    const int32_t x1 = std::min(image->width, face.x + face.width - face.width / 8);
-    const int32_t y1 = std::min(image->height, face.y + face.height - face.height / 8);
-    if (x1 <= x0 || y1 <= y0)
-        return 0;
-    const int32_t step = std::max(1, std::max(x1 - x0, y1 - y0) / 200);
     int64_t histogram[256] = {}, count = 0;
-    for (int32_t y = y0; y < y1; y += step) {
-        const uint8_t *luma = yuv.lumaRow(y), *cb = yuv.cbRow(y), *cr = yuv.crRow(y);
-        for (int32_t x = x0; x < x1; x += step)
-            if (cr[yuv.crByte(x)] >= 128 + kWarm && cb[yuv.cbByte(x)] < 128) {
-                ++histogram[luma[yuv.lumaByte(x)]];
-                ++count;
-            }
-    }
+    if (!visitSkin(yuv, image, face, [&](int Y, int, int) {
+            ++histogram[Y];
+            ++count;
+        }))
+        return 0;
     if (count < kFewest)
         return 0;
     int64_t under = 0;
@@ -81,24 +94,16 @@ double medianOf(std::vector<double> &v)
 bool skinColour(const BFBYuvAccess &yuv, const SFBImage *image, const BFBRect &face, double &luma,
                 double &blue, double &red)
 {
-    const int32_t x0 = std::max(0, face.x + face.width / 8), y0 = std::max(0, face.y + face.height / 8);
-    const int32_t x1 = std::min(image->width, face.x + face.width - face.width / 8);
-    const int32_t y1 = std::min(image->height, face.y + face.height - face.height / 8);
-    if (x1 <= x0 || y1 <= y0)
-        return false;
-    const int32_t step = std::max(1, std::max(x1 - x0, y1 - y0) / 200);
     std::vector<double> lumas, blues, reds;
-    for (int32_t y = y0; y < y1; y += step) {
-        const uint8_t *l = yuv.lumaRow(y), *cb = yuv.cbRow(y), *cr = yuv.crRow(y);
-        for (int32_t x = x0; x < x1; x += step) {
-            const int Y = l[yuv.lumaByte(x)], u = cb[yuv.cbByte(x)] - 128, v = cr[yuv.crByte(x)] - 128;
-            if (v >= kWarm && u < 0 && Y > 0) {
-                lumas.push_back(Y);
-                blues.push_back(double(u) / Y);
-                reds.push_back(double(v) / Y);
-            }
+    const bool boxed = visitSkin(yuv, image, face, [&](int Y, int u, int v) {
+        if (Y > 0) {
+            lumas.push_back(Y);
+            blues.push_back(double(u) / Y);
+            reds.push_back(double(v) / Y);
         }
-    }
+    });
+    if (!boxed)
+        return false;
     if (int64_t(lumas.size()) < kFewest)
         return false;
     luma = medianOf(lumas);
