@@ -522,34 +522,43 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
             found.push_back(c);
     }
 
-    // A flash lights both eyes: two candidates alike in size and red, side
-    // by side, 8 to kMostRadiiApart radii apart, as far as eyes are for
-    // their pupils. The eyes are a tenth of the photo's longer side apart
-    // at least: the face search finds a face that large unless little more
-    // than its eyes shows, and smaller red pairs are far more often flowers
-    // or lights.
+    // A flash lights both eyes: two candidates side by side, 8 to
+    // kMostRadiiApart radii apart, as far as eyes are for their pupils,
+    // and alike in red. The eyes are a tenth of the photo's longer side
+    // apart at least: the face search finds a face that large unless
+    // little more than its eyes shows, and smaller red pairs are far more
+    // often flowers or lights.
     auto partners = [&](const Candidate &a, const Candidate &b) {
         const float dx = b.cx - a.cx, dy = b.cy - a.cy, d = std::hypot(dx, dy);
         const float r = 0.5f * (a.radius + b.radius);
-        return d >= leastDistance && a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius &&
-               d >= 8.0f * r && d <= kMostRadiiApart * r && std::fabs(dy) <= 0.5f * std::fabs(dx) &&
+        return d >= leastDistance && d >= 8.0f * r && d <= kMostRadiiApart * r &&
+               std::fabs(dy) <= 0.5f * std::fabs(dx) &&
                std::min(a.lead, b.lead) >= 0.3f * std::max(a.lead, b.lead);
+    };
+    // And alike in size, as a rule: red things of other sizes are no pair.
+    auto alikeInSize = [](const Candidate &a, const Candidate &b) {
+        return a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius;
     };
     // A pupil is an eye's when the skin around it shows and the search in
     // that eye's opening finds it there; `white`: an eye's white shows
     // beside it or, for a pair, beside its partner. `p` is then the pupil
     // that search found (byItsEye) or, where it found none, the candidate's
     // own disc with the eye's own red as its floor (aroundItsEye), which
-    // only a partner found in its eye makes a pupil.
+    // only a partner found in its eye makes a pupil. `whole`: the search
+    // in the eye found the candidate as it is, its middle and size, not a
+    // part of it or more.
     enum class Confirmed { no, byItsEye, aroundItsEye };
-    auto confirm = [&](const Candidate &c, float ux, float uy, float distance, bool white, Pupil &p) {
+    auto confirm = [&](const Candidate &c, float ux, float uy, float distance, bool white, Pupil &p,
+                       bool &whole) {
         float floorLead = 0;
+        whole = false;
         if (!white || !skinAcross(v, c, ux, uy, distance))
             return Confirmed::no;
         const bool found = findPupilInEye(v, openingAround(c, distance), p, floorLead);
         if (found && std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= c.radius + 1.0f) {
             // The pupil is the candidate's disc: grown further, it took in a
             // reddish lid or the skin at the eye's corner.
+            whole = std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= 1.0f && p.radius <= c.radius + 0.5f;
             p.radius = std::min(p.radius, c.radius + 1.0f);
             p.floorLead = floorLead;
             return Confirmed::byItsEye;
@@ -570,8 +579,9 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         // Each alone, its eyes taken as level and 18 radii apart.
         for (const Candidate &c : found) {
             Pupil p;
+            bool whole = false;
             const float distance = 18.0f * c.radius;
-            if (confirm(c, 1.0f, 0.0f, distance, whiteBeside(v, c, 1.0f, 0.0f, distance), p) ==
+            if (confirm(c, 1.0f, 0.0f, distance, whiteBeside(v, c, 1.0f, 0.0f, distance), p, whole) ==
                 Confirmed::byItsEye)
                 pupils.push_back(p);
         }
@@ -586,7 +596,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     std::vector<int> partnerCount(found.size(), 0);
     for (size_t i = 0; i < found.size(); ++i)
         for (size_t j = i + 1; j < found.size(); ++j)
-            if (partners(found[i], found[j]) && alike(found[i], found[j])) {
+            if (partners(found[i], found[j]) && alikeInSize(found[i], found[j]) &&
+                alike(found[i], found[j])) {
                 ++partnerCount[i];
                 ++partnerCount[j];
             }
@@ -596,12 +607,18 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // in an eye may refuse a pupil for what lies beside it (a reddish-brown
     // iris beside a pink pupil reads as red as a lid's side, red skin runs
     // on from its rim) where its partner shows none of that.
+    // Two pupils unlike in size are a pair only when each eye's search
+    // finds its candidate whole: the lids cover two pupils unequally, a
+    // gaze or the face's turn narrows one, and each is then a pupil by
+    // its own eye alone; a candidate that search parts or grows took in a
+    // lid or a corner, and its size is no pupil's.
     std::vector<bool> used(found.size(), false);
     for (const bool onePartner : {false, true})
         for (size_t i = 0; i < found.size(); ++i)
             for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
+                const bool sized = alikeInSize(found[i], found[j]);
                 if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]) ||
-                    (onePartner && !alike(found[i], found[j])))
+                    (onePartner && !(sized && alike(found[i], found[j]))))
                     continue;
                 const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                             d = std::hypot(dx, dy);
@@ -610,13 +627,15 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 const bool white = whiteBeside(v, found[i], dx / d, dy / d, d) ||
                                    whiteBeside(v, found[j], dx / d, dy / d, d);
                 Pupil p, q;
-                const Confirmed first = confirm(found[i], dx / d, dy / d, d, white, p);
-                if (first == Confirmed::no || (!onePartner && first != Confirmed::byItsEye))
+                bool firstWhole = false, secondWhole = false;
+                const Confirmed first = confirm(found[i], dx / d, dy / d, d, white, p, firstWhole);
+                if (first == Confirmed::no || (!onePartner && first != Confirmed::byItsEye) ||
+                    (!sized && !firstWhole))
                     continue;
-                const Confirmed second = confirm(found[j], dx / d, dy / d, d, white, q);
+                const Confirmed second = confirm(found[j], dx / d, dy / d, d, white, q, secondWhole);
                 if (second == Confirmed::no ||
                     (second != Confirmed::byItsEye && first != Confirmed::byItsEye) ||
-                    (!onePartner && second != Confirmed::byItsEye))
+                    (!onePartner && second != Confirmed::byItsEye) || (!sized && !secondWhole))
                     continue;
                 // A disc judged by its partner alone is no larger than that
                 // partner's pupil: a larger blob took in a pinkish lid.

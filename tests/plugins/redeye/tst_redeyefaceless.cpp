@@ -62,10 +62,11 @@ void blend(float (&c)[3], const Rgb &to, float a)
 // face lit from aside leaves the right eye's white in shadow (rightWhite).
 // Eyes looking up raise iris and pupil (`raise` pixels) under the upper
 // lid; a wide catchlight (glowRadius) lifts the pupil's red `glowLift` of
-// the way to white round it.
+// the way to white round it. The right pupil is rightPupilRadius across
+// when that is given, as when the lids or a turn of the face narrow one.
 TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 1.5f,
                       float pupilRadius = kPupil, const Rgb &rightWhite = kWhite, float raise = 0,
-                      float glowRadius = 0, float glowLift = 0)
+                      float glowRadius = 0, float glowLift = 0, float rightPupilRadius = 0)
 {
     TestImage img(320, 140);
     img.fill([&](int x, int y, float &r, float &g, float &b) {
@@ -80,15 +81,16 @@ TestImage eyesCloseUp(const Rgb (&pupil)[2], const Rgb (&iris)[2], float soft = 
             blend(c, k == 1 ? rightWhite : kWhite, 1.0f);
             const float cx = kEyeX[k] + 0.5f, cy = kEyeY + 0.5f - raise;
             blend(c, iris[k], cover(x, y, cx, cy, kIris));
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / pupilRadius;
+            const float radius = k == 1 && rightPupilRadius > 0 ? rightPupilRadius : pupilRadius;
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
             const float light = std::clamp(1.08f - 0.3f * d * d, 0.7f, 1.08f);
             const Rgb lit{std::min(255.0f, pupil[k].r * light), pupil[k].g * light, pupil[k].b * light};
-            const float inPupil = cover(x, y, cx, cy, pupilRadius, soft);
+            const float inPupil = cover(x, y, cx, cy, radius, soft);
             blend(c, lit, inPupil);
             if (glowRadius > 0)
                 blend(c, {250, 248, 245},
                       glowLift * inPupil *
-                          cover(x, y, cx - 0.35f * pupilRadius, cy - 0.3f * pupilRadius, glowRadius, 0.8f));
+                          cover(x, y, cx - 0.35f * radius, cy - 0.3f * radius, glowRadius, 0.8f));
             blend(c, {250, 248, 245}, cover(x, y, cx - 2.5f, cy - 2.0f, 1.2f));
         }
         r = c[0] / 255;
@@ -346,6 +348,39 @@ class TestRedEyeFaceless : public QObject
                     QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
                              qPrintable(at + " keeps its red"));
                 else if (d > keptBeyond)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
+    // Two flash pupils of one red whose sizes differ by more than a pair
+    // of red things alike would (left 5 pixels across, right 8): each is
+    // found whole in its own eye, so both are the eyes' pupils. Both turn
+    // dark, and nothing beyond their soft edges changes.
+    void pupilsUnlikeInSizeTurnDark_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::newRow("deep red") << kDeepRed;
+        QTest::newRow("orange-red") << kOrangeRed;
+        QTest::newRow("pink-red at 1.3 times") << kPinkRed;
+    }
+
+    void pupilsUnlikeInSizeTurnDark()
+    {
+        QFETCH(Rgb, red);
+        const Rgb brown{70, 52, 40};
+        const float left = 5, right = 8;
+        TestImage img = eyesCloseUp({red, red}, {brown, brown}, 1.5f, left, kWhite, 0, 0, 0, right);
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float radius = x < 160 ? left : right;
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (fromNearestEye(x, y) <= radius - 1)
+                    QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
+                             qPrintable(at + " keeps its red"));
+                else if (fromNearestEye(x, y) > radius + 3)
                     for (int c = 0; c < 3; ++c)
                         QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
             }
