@@ -238,10 +238,12 @@ struct RunBounds {
 };
 
 // A round blob of pupil red that may be a pupil: its disc (rows filled
-// across, so a catchlight counts), its mean red, lead and lightness, and the
-// lightness of the ring around it (an iris, if it is a pupil).
+// across, so a catchlight counts), the width and height of its bounds, its
+// mean red, lead and lightness, and the lightness of the ring around it (an
+// iris, if it is a pupil).
 struct Candidate {
     float cx = 0, cy = 0, radius = 0;
+    int width = 0, height = 0;
     float lead = 0, ratio = 0, luma = 0;
     float ringLuma = 0;
 };
@@ -316,6 +318,8 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     c.cx = crescent ? arc.centreX : disc.centreX;
     c.cy = crescent ? arc.centreY : disc.centreY;
     c.radius = crescent ? arc.radius : disc.radius;
+    c.width = bw;
+    c.height = bh;
     c.lead = static_cast<float>(lead / area);
     c.ratio = static_cast<float>(ratio / area);
     c.luma = static_cast<float>(luma / area);
@@ -539,6 +543,13 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     auto alikeInSize = [](const Candidate &a, const Candidate &b) {
         return a.radius < 1.45f * b.radius && b.radius < 1.45f * a.radius;
     };
+    // Of two unlike in size, the larger is a pupil whole or cut by the upper
+    // lid, never taller than wide: a blob taller than that took in the red of
+    // a pink lower lid it rests on.
+    auto largerUncut = [](const Candidate &a, const Candidate &b) {
+        const Candidate &larger = a.radius >= b.radius ? a : b;
+        return larger.height <= larger.width;
+    };
     // A pupil is an eye's when the skin around it shows and the search in
     // that eye's opening finds it there; `white`: an eye's white shows
     // beside it or, for a pair, beside its partner. `p` is then the pupil
@@ -608,17 +619,19 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // iris beside a pink pupil reads as red as a lid's side, red skin runs
     // on from its rim) where its partner shows none of that.
     // Two pupils unlike in size are a pair only when each eye's search
-    // finds its candidate whole: the lids cover two pupils unequally, a
-    // gaze or the face's turn narrows one, and each is then a pupil by
-    // its own eye alone; a candidate that search parts or grows took in a
-    // lid or a corner, and its size is no pupil's.
+    // finds its candidate whole and the larger is no taller than wide: the
+    // lids cover two pupils unequally, a gaze or the face's turn narrows
+    // one, and each is then a pupil by its own eye alone; a candidate that
+    // search parts or grows took in a lid or a corner, and its size is no
+    // pupil's.
     std::vector<bool> used(found.size(), false);
     for (const bool onePartner : {false, true})
         for (size_t i = 0; i < found.size(); ++i)
             for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
                 const bool sized = alikeInSize(found[i], found[j]);
                 if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]) ||
-                    (onePartner && !(sized && alike(found[i], found[j]))))
+                    (onePartner && !(sized && alike(found[i], found[j]))) ||
+                    (!sized && !largerUncut(found[i], found[j])))
                     continue;
                 const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                             d = std::hypot(dx, dy);

@@ -253,6 +253,35 @@ class TestRedEyeFaceless : public QObject
     // round spot of the same red on it: the spot is alike in size and red
     // and has skin around it, but no iris darker than itself rings it, so
     // the pupil found in its eye makes it no partner. Nothing changes.
+    // A pink pupil resting on a lower lid as pink as itself, beside a
+    // smaller pupil of the same red: the pupil and the lid make one blob
+    // taller than it is wide and larger than the other pupil, which the
+    // search in its eye takes whole. Lids cover a pupil, they add nothing to
+    // it: the blob is no partner of the smaller pupil, and nothing beyond
+    // the pupils' soft edges (the lid) changes.
+    void aPupilOnAPinkLowerLidIsNoPartnerOfASmallerOne_data()
+    {
+        QTest::addColumn<float>("lidDown");
+        QTest::newRow("lid 7 pixels below the pupil's middle") << 7.0f;
+        QTest::newRow("lid 9 pixels below the pupil's middle") << 9.0f;
+    }
+
+    void aPupilOnAPinkLowerLidIsNoPartnerOfASmallerOne()
+    {
+        QFETCH(float, lidDown);
+        const Rgb brown{70, 52, 40}, pink{225, 150, 150};
+        const float right = 7;
+        TestImage img = eyesCloseUp({pink, pink}, {brown, brown}, 1.5f, 5, kWhite, 0, 0, 0, right);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (inEllipse(x - kEyeX[1], y - kEyeY - lidDown, 8, 5))
+                    img.set(x, y, 200 / 255.0f, 128 / 255.0f, 128 / 255.0f);
+        const TestImage before = img;
+        correctWithoutFaces(img);
+        QString where;
+        QVERIFY2(keptBeyond(img, before, right + 2.5f, where), qPrintable(where));
+    }
+
     void aRedSpotOnSkinIsNoPartnerOfAPupil()
     {
         const Rgb brown{70, 52, 40};
