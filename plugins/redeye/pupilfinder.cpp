@@ -604,13 +604,16 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         return std::min(a.lead, b.lead) >= 0.7f * std::max(a.lead, b.lead) &&
                std::min(a.ratio, b.ratio) >= 0.8f * std::max(a.ratio, b.ratio);
     };
-    std::vector<int> partnerCount(found.size(), 0);
+    // (Counted among those alike in size, and among all of any size.)
+    std::vector<int> partnerCount(found.size(), 0), anySizeCount(found.size(), 0);
     for (size_t i = 0; i < found.size(); ++i)
         for (size_t j = i + 1; j < found.size(); ++j)
-            if (partners(found[i], found[j]) && alikeInSize(found[i], found[j]) &&
-                alike(found[i], found[j])) {
-                ++partnerCount[i];
-                ++partnerCount[j];
+            if (partners(found[i], found[j]) && alike(found[i], found[j])) {
+                const int sized = alikeInSize(found[i], found[j]) ? 1 : 0;
+                partnerCount[i] += sized;
+                partnerCount[j] += sized;
+                ++anySizeCount[i];
+                ++anySizeCount[j];
             }
     // Both pupils of a pair are kept when each is found in its eye; then,
     // of the pairs left, those with one found in its eye and the other
@@ -618,12 +621,12 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // in an eye may refuse a pupil for what lies beside it (a reddish-brown
     // iris beside a pink pupil reads as red as a lid's side, red skin runs
     // on from its rim) where its partner shows none of that.
-    // Two pupils unlike in size are a pair only when each eye's search
-    // finds its candidate whole and the larger is no taller than wide: the
-    // lids cover two pupils unequally, a gaze or the face's turn narrows
-    // one, and each is then a pupil by its own eye alone; a candidate that
-    // search parts or grows took in a lid or a corner, and its size is no
-    // pupil's.
+    // Two pupils unlike in size are a pair only when they are alike in red,
+    // neither is one of a cluster of any sizes, each eye's search finds its
+    // candidate whole and the larger is no taller than wide: the lids cover
+    // two pupils unequally, a gaze or the face's turn narrows one, and each
+    // is then a pupil by its own eye alone; a candidate that search parts
+    // or grows took in a lid or a corner, and its size is no pupil's.
     std::vector<bool> used(found.size(), false);
     for (const bool onePartner : {false, true})
         for (size_t i = 0; i < found.size(); ++i)
@@ -631,7 +634,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 const bool sized = alikeInSize(found[i], found[j]);
                 if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]) ||
                     (onePartner && !(sized && alike(found[i], found[j]))) ||
-                    (!sized && !largerUncut(found[i], found[j])))
+                    (!sized && (anySizeCount[i] > 2 || anySizeCount[j] > 2 || !alike(found[i], found[j]) ||
+                                !largerUncut(found[i], found[j]))))
                     continue;
                 const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                             d = std::hypot(dx, dy);
