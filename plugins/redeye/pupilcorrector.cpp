@@ -608,10 +608,11 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 const float irisLead = ringLead;
                 const float lead = c[0] - std::max(c[1], c[2]),
                             pupilLead = pupil[0] - std::max(pupil[1], pupil[2]);
-                // Outward along its ray, step by step to the soft edge's end:
-                // the lead falls at every step (an iris as red as the pixel
-                // beside it is iris) and ends at the iris's or under half the
-                // pixel's above it (a lid or skin goes on as red).
+                // Outward along its ray, at the soft edge's end, the lead is
+                // the iris's or under half the pixel's above it (a lid or
+                // skin goes on as red); from a pixel on the rim it falls at
+                // every step there (an iris as red as the pixel beside it is
+                // iris; inside, a glow rises to the red around it).
                 auto leadAt = [&](float t) {
                     const int ox = std::clamp(
                         static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t / d)), x0, x1);
@@ -622,7 +623,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                     return o[0] - std::max(o[1], o[2]);
                 };
                 bool fades = leadAt(outer) - irisLead <= 0.5f * (lead - irisLead);
-                for (float t = d + 1.0f, last = lead; fades && t < outer; t += 1.0f) {
+                for (float t = d + 1.0f, last = lead; fades && d > radius - 1.0f && t < outer; t += 1.0f) {
                     const float next = leadAt(t);
                     fades = next < last;
                     last = next;
