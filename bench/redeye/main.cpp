@@ -25,11 +25,12 @@
 // SHOW_REGIONS=1 in the environment prints each region the library found;
 // SHOW_PIXELS=1 each pixel changed outside the openings and each painted
 // pixel left red, with its colour before the painting, before red-eye and
-// after. Pixels changed outside the openings are also summed by the eye
+// after (and, for a strip's pupil left red, where it lies in radii from the
+// painted middle). Pixels changed outside the openings are also summed by the eye
 // beside them, and those the painting itself changed (the outline crosses
 // them, so part of them is the painted pupil or iris) are counted apart.
 // With --crops each eye that is red or changed, and the surroundings of each
-// region found, are saved enlarged (4x or more), before beside after, and a
+// region found, and each strip's pupil left red, are saved enlarged (4x or more), before beside after, and a
 // photo without a face that was changed is saved corrected at its own size.
 // Photos come from Debian packages fetched at bench time:
 // bench/redeye/fetch_portraits.sh FOLDER fetches them all into FOLDER/pool.
@@ -226,10 +227,35 @@ void runStrip(VEKPlatformWin *platform, ReCorrectRegionsFn correct, const EyeStr
     // A pupil the bench judges red (a pink one in a reddish iris may not be).
     // Found: half its red changed at least; cleared: a tenth of it left at most.
     int red = 0, found = 0, cleared = 0;
+    const bool showPixels = qEnvironmentVariableIsSet("SHOW_PIXELS");
     for (int k = 0; k < 2; ++k) {
         red += before[k] >= 5;
         found += before[k] >= 5 && touched[k] * 2 >= before[k];
         cleared += before[k] >= 5 && after[k] * 10 <= before[k];
+        const FlashPupil &pupil = strip.pupils[k];
+        if (before[k] < 5 || after[k] * 10 <= before[k])
+            continue;
+        // A pupil left red: where its red lies, by its distance from the
+        // painted middle in radii, and (with --crops) its iris before and after.
+        if (showPixels)
+            std::printf("   pupil %d at %.1f,%.1f (%s, radius %.1f, iris %.1f) keeps %d of %d red pixels, "
+                        "changed %d\n",
+                        k, pupil.centre.x(), pupil.centre.y(), qPrintable(pupil.kind), pupil.radius,
+                        pupil.iris, after[k], before[k], touched[k]);
+        if (!crops.isEmpty()) {
+            const double reach = pupil.iris + 2;
+            saveEye(
+                crops, QStringLiteral("%1-pupil%2").arg(name).arg(k), image, fixed,
+                QRectF(pupil.centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect());
+        }
+        for (int y = 0; y < image.height() && showPixels; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const double d = QLineF(pupil.centre, QPointF(x + 0.5, y + 0.5)).length();
+                if (d <= pupil.radius + 1 && paintedRed(fixed.constScanLine(y) + 3 * x, pupil.irisLead))
+                    std::printf("%.2f r ", d / pupil.radius),
+                        showPixel("red left in pupil", k, x, y, image, image.constScanLine(y) + 3 * x,
+                                  fixed.constScanLine(y) + 3 * x);
+            }
     }
     std::printf(
         "  strip %-24s %4dx%-4d faces %d  pupils %-14s %-14s red %d found %d cleared %d | changed: in irises "

@@ -397,6 +397,18 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         }
     if (beside.size() >= 4)
         ring.swap(beside);
+    // The iris's own red lead over its green and blue at its reddest: the
+    // upper quarter of the ring's (lashes and the white, with less, lie in
+    // it too where the iris is thin).
+    float ringLead = 0;
+    if (!ring.empty()) {
+        std::vector<float> leads;
+        for (const auto &c : ring)
+            leads.push_back(c[0] - std::max(c[1], c[2]));
+        const size_t at = leads.size() * 3 / 4;
+        std::nth_element(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(at), leads.end());
+        ringLead = leads[at];
+    }
     const bool blends = core > 0 && surroundColours(ring, dark, light);
     float grey = 0;
     if (core > 0)
@@ -585,6 +597,43 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 if (lead > floor && pupilLead > 0.0f) {
                     red = pupil;
                     share = std::min(1.0f, lead / pupilLead);
+                }
+            }
+            // What is left at the found disc's edge and a pixel past it (a
+            // rim blended with an iris of another hue, a glow round the
+            // catchlight paler than any blend of the pupil's red with the
+            // white): a red lead over the pixel's own green and blue above
+            // the iris's is the pupil's share, darkened in proportion.
+            if (share <= 0.0f && blends && d <= radius + 1.0f && d > 0.5f) {
+                const float irisLead = ringLead;
+                const float lead = c[0] - std::max(c[1], c[2]),
+                            pupilLead = pupil[0] - std::max(pupil[1], pupil[2]);
+                // Outward along its ray, at the soft edge's end, the lead is
+                // the iris's or under half the pixel's above it (a lid or
+                // skin goes on as red); from a pixel on the rim it falls at
+                // every step there (an iris as red as the pixel beside it is
+                // iris; inside, a glow rises to the red around it).
+                auto leadAt = [&](float t) {
+                    const int ox = std::clamp(
+                        static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t / d)), x0, x1);
+                    const int oy = std::clamp(
+                        static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t / d)), y0, y1);
+                    const auto &o = was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
+                                        static_cast<size_t>(ox - x0)];
+                    return o[0] - std::max(o[1], o[2]);
+                };
+                bool fades = leadAt(outer) - irisLead <= 0.5f * (lead - irisLead);
+                for (float t = d + 1.0f, last = lead; fades && d > radius - 1.0f && t < outer; t += 1.0f) {
+                    const float next = leadAt(t);
+                    fades = next < last;
+                    last = next;
+                }
+                // As for a blend, a tenth of the pupil at least: less is the
+                // iris's own noise.
+                if (lead > floor && pupilLead > irisLead && lead - irisLead > 0.1f * (pupilLead - irisLead) &&
+                    fades) {
+                    red = pupil;
+                    share = std::min(1.0f, (lead - irisLead) / (pupilLead - irisLead));
                 }
             }
             if (share <= 0.0f)

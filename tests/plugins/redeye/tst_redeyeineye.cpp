@@ -278,9 +278,12 @@ class TestRedEyeInEye : public QObject
         QTest::addColumn<float>("pupilRadius");
         QTest::addColumn<float>("irisRadius");
         QTest::addColumn<Rgb>("white");
+        QTest::addColumn<Rgb>("iris");
         auto row = [](const char *name, const Rgb &red, float gazeX, float gazeY, const Rgb &lashes,
-                      float pupilRadius = 5, float irisRadius = kIris, const Rgb &white = kWhite) {
-            QTest::newRow(name) << red << gazeX << gazeY << lashes << pupilRadius << irisRadius << white;
+                      float pupilRadius = 5, float irisRadius = kIris, const Rgb &white = kWhite,
+                      const Rgb &iris = kDarkIris) {
+            QTest::newRow(name) << red << gazeX << gazeY << lashes << pupilRadius << irisRadius << white
+                                << iris;
         };
         row("pink-red at 1.3 times, soft rim", {200, 148, 152}, 0, 0, kLash);
         row("orange-red, soft rim", {230, 110, 25}, 0, 0, kLash);
@@ -299,6 +302,9 @@ class TestRedEyeInEye : public QObject
         // aside, the pupil has white on one side of its thin iris.
         row("pink-red at 1.5 times, aside, whites in warm light", {225, 145, 150}, 8, 0, kDarkLash, 5, 6.5f,
             {220, 200, 186});
+        // The soft rim of an orange pupil blended with a grey-blue iris is
+        // no orange: only its red lead over its own green and blue tells it.
+        row("orange-red, grey-blue iris", {230, 110, 25}, 0, 0, kDarkLash, 5, kIris, kWhite, {96, 108, 122});
     }
 
     void flashPupilsLoseAllTheirRed()
@@ -310,11 +316,12 @@ class TestRedEyeInEye : public QObject
         QFETCH(float, pupilRadius);
         QFETCH(float, irisRadius);
         QFETCH(Rgb, white);
+        QFETCH(Rgb, iris);
         const float radius = pupilRadius;
-        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        const float irisLead = std::max(0.0f, iris.r - std::max(iris.g, iris.b));
         for (float offset : {0.0f, 3.0f}) {
             // The same face with the iris where the gaze put it and no red.
-            const TestImage plain = face(kDarkIris, kDarkIris, 0, gazeX, gazeY, lashes, white, irisRadius);
+            const TestImage plain = face(iris, iris, 0, gazeX, gazeY, lashes, white, irisRadius);
             TestImage img = plain;
             drawFlashPupils(img, red, radius, gazeX, gazeY);
             const TestImage before = img;
