@@ -1023,6 +1023,49 @@ class FaceTeethTest : public QObject
         QVERIFY(std::abs(c.lift[size_t(column)] - rest) <= 0.2 * rest);
     }
 
+    // A tooth in the shade of the mouth standing apart from the row (a lower
+    // canine seen past the dark gap): greyer and dimmer than the front teeth,
+    // about as light as the lips with well under half their red. No lighter
+    // tooth touched it, so it was left dull beside whitened teeth and the
+    // mouth's evenness broke at its column.
+    void aToothInShadeApartFromTheRowIsLifted()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        int x0 = w, x1 = -1;
+        for (size_t i = 0; i < teeth.size(); ++i)
+            if (teeth[i])
+                x0 = std::min(x0, int(i) % w), x1 = std::max(x1, int(i) % w);
+        QVERIFY(x1 - x0 >= 30);
+        auto columnOf = [&](size_t i) { return std::clamp((int(i) % w - x0) * 6 / (x1 - x0 + 1), 0, 5); };
+        // The fifth column darkened to the gap, the last a greyish tooth in shade.
+        const std::array<uint8_t, 3> gap{40, 30, 32}, shaded{112, 100, 112};
+        std::vector<uint8_t> rgb = p.rgb();
+        for (size_t i = 0; i < teeth.size(); ++i)
+            if (teeth[i] && columnOf(i) >= 4) {
+                const std::array<uint8_t, 3> &c = columnOf(i) == 4 ? gap : shaded;
+                std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(i * 3));
+            }
+        PortraitRig r(p, rgb);
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 128, false, before);
+        QVERIFY(!lift.empty());
+        double rest = 0, apart = 0;
+        int rests = 0, aparts = 0;
+        for (size_t i = 0; i < lift.size(); ++i)
+            if (teeth[i] && columnOf(i) < 4)
+                rest += lift[i], ++rests;
+            else if (teeth[i] && columnOf(i) == 5)
+                apart += lift[i], ++aparts;
+        QVERIFY(rests > 20 && aparts > 20);
+        rest /= rests;
+        apart /= aparts;
+        qInfo("the tooth in shade: L* lift %+.1f, the row's %+.1f", apart, rest);
+        QVERIFY(rest >= 5);
+        QVERIFY(apart >= 0.8 * rest);
+    }
+
     // Yellow teeth with a little red whitened at `level`: their a* and b*
     // both go toward grey and neither crosses it, where the two chroma
     // curves, each moving its channel alone, took the little red past grey
