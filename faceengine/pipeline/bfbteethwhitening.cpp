@@ -122,6 +122,8 @@ struct Canvas {
 
 // Even lifts: whole from this share of the teeth's typical luma, none under this one.
 constexpr double kWholeLift = 0.55, kDarkestLifted = 0.3;
+// The levels over which a lift held past the curve's peak eases into white.
+constexpr double kEase = 24;
 // The most of a tooth's colour the light's white keeps.
 constexpr double kMostKept = 0.5;
 
@@ -438,9 +440,16 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
         lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
     }
-    // The levels from the peak up keep their own lift, in the same shade.
-    for (int32_t v = top; v < 256 && light < 1.0; ++v)
-        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround((lut[v] - v) * light)), 0, 255));
+    // The levels from the peak up keep the peak's lift too, eased into white
+    // over the last kEase levels, or their own lift in the same shade where
+    // that is more: the curve's own lift falls past its peak, and the
+    // brighter front teeth took visibly less than the side teeth round them.
+    for (int32_t v = top; v < 256; ++v) {
+        const double own = v + (lut[v] - v) * light, held = v + lift;
+        const double eased =
+            held <= 255 - kEase ? held : 255 - kEase * std::exp((255 - kEase - held) / kEase);
+        lut[v] = uint8_t(std::clamp<long>(std::lround(std::max(own, eased)), 0, 255));
+    }
 }
 
 namespace

@@ -992,6 +992,30 @@ class FaceTeethTest : public QObject
         QVERIFY(c.gap <= 0.25 * lit);
     }
 
+    // Front teeth lit brighter than the side teeth, past the level the
+    // whitening curve lifts most: the curve's own lift falls off there, and
+    // the front teeth took visibly less than the sides beside them.
+    void aBrightFrontToothIsLiftedAsTheSideOnes_data()
+    {
+        QTest::addColumn<double>("side");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("sides at 0.75, traced") << 0.75 << true;
+        QTest::newRow("sides at 0.85, untraced") << 0.85 << false;
+    }
+    void aBrightFrontToothIsLiftedAsTheSideOnes()
+    {
+        QFETCH(double, side);
+        QFETCH(bool, traced);
+        const std::array<double, 6> dims = {side, side, 1, 1, side, side}, warmth = {1, 1, 1, 1, 1, 1};
+        const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
+        const double front = (c.lift[2] + c.lift[3]) / 2,
+                     sides = (c.lift[0] + c.lift[1] + c.lift[4] + c.lift[5]) / 4;
+        qInfo("L* lifts %+.1f %+.1f %+.1f %+.1f %+.1f %+.1f", c.lift[0], c.lift[1], c.lift[2], c.lift[3],
+              c.lift[4], c.lift[5]);
+        QVERIFY(sides >= 5);
+        QVERIFY(std::abs(front - sides) <= 0.1 * sides);
+    }
+
     // A tooth at the end of the row standing apart from the others (the
     // column next to it darkened to the mouth's dark gap): it is as much a
     // tooth as the rest and is lifted as they are, where a weight softened
