@@ -602,14 +602,18 @@ class LandmarkTeeth
         return x >= x0 && x <= x1 && y >= y0 && y <= y1 && inside(kInner, 8, x, y);
     }
 
-    // Whether pixel (x, y) of the image is a tooth's.
+    // Whether pixel (x, y) of the image is a tooth's: lighter than the lips by
+    // a tenth, and under nine tenths of their red or at most three quarters
+    // of it for its luma (a pink light gives lit teeth nearly the lips' red,
+    // the darker lips hold more of it for their light).
     bool at(int32_t x, int32_t y) const
     {
         if (!betweenInnerLips(x, y))
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
-        return 10 * Y > 11 * m_lipLuma && 10 * (cr - 128) <= 9 * (m_lipRed - 128);
+        return 10 * Y > 11 * m_lipLuma &&
+               (10 * (cr - 128) <= 9 * (m_lipRed - 128) || redRatio(Y, cr) <= kMostTeethRatio);
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);

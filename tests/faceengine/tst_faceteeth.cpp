@@ -1569,6 +1569,37 @@ class FaceTeethTest : public QObject
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
     }
 
+    // Teeth in a pink light carrying nearly the lips' red, though half of it
+    // for their luma (the lips are darker): the tooth test read the red
+    // alone, found no tooth between the inner lips and left the teeth as
+    // they were. They are whitened; nothing away from the opening changes.
+    void pinkTeethAsRedAsTheLipsAreWhitened()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        std::vector<uint8_t> rgb = p.rgb();
+        // The mouth behind them as red as they are, so no blend of the two
+        // at the teeth's rim is less red.
+        const std::array<uint8_t, 3> pink{255, 150, 140}, gap{110, 10, 20};
+        for (size_t i = 0; i < teeth.size(); ++i)
+            if (p.masks().opening[i]) {
+                const std::array<uint8_t, 3> &c = teeth[i] ? pink : gap;
+                std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(i * 3));
+            }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const TeethChange change =
+            teethChangeOf(r.rig.img, w, h, before, teeth, grownMask(p.masks().opening, w, h, 3));
+        QVERIFY(!change.lifts.empty());
+        qInfo("teeth L* %+.1f; elsewhere at most %d", change.dL, change.worst);
+        QVERIFY(change.dL >= 5);
+        QVERIFY(change.worst <= 1);
+    }
+
     void whiteningStepCases_data()
     {
         QTest::addColumn<QString>("change");
