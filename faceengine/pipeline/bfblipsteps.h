@@ -30,9 +30,11 @@ void BFB_TeethChromaTable(const uint8_t curve[256], int32_t level, uint8_t lut[2
 // every level under the most-lifted level from the typical one up (the
 // curve's mid-tone peak, or the typical level itself when brighter) takes
 // that level's lift, fading out toward the dark gaps between teeth (whole from
-// 0.55 of the typical luma, none under 0.3); the levels from it up keep their
-// own. The curve lifts a tooth in shadow by far less than a lit one: the side
-// teeth stayed dull beside white front ones. A mouth whose typical tooth is
+// 0.55 of the typical luma, none under 0.3); the levels from it up take it
+// too, eased into white over the last levels, or their own where that is
+// more. The curve lifts a tooth in shadow by far less than a lit one, and one
+// brighter than its peak by less too: the side teeth stayed dull beside white
+// front ones, or the bright front ones beside the sides. A mouth whose typical tooth is
 // darker than its face's light (`faceLight`, BFB_FaceLight; 0 unknown) lies
 // in shade: every lift is scaled by the typical luma's share of that light,
 // as white teeth in that shade show less of it, where the full lift turned a

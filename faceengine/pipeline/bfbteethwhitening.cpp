@@ -122,6 +122,8 @@ struct Canvas {
 
 // Even lifts: whole from this share of the teeth's typical luma, none under this one.
 constexpr double kWholeLift = 0.55, kDarkestLifted = 0.3;
+// The levels over which a lift held past the curve's peak eases into white.
+constexpr double kEase = 24;
 // The most of a tooth's colour the light's white keeps.
 constexpr double kMostKept = 0.5;
 
@@ -438,9 +440,16 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
         lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
     }
-    // The levels from the peak up keep their own lift, in the same shade.
-    for (int32_t v = top; v < 256 && light < 1.0; ++v)
-        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround((lut[v] - v) * light)), 0, 255));
+    // The levels from the peak up keep the peak's lift too, eased into white
+    // over the last kEase levels, or their own lift in the same shade where
+    // that is more: the curve's own lift falls past its peak, and the
+    // brighter front teeth took visibly less than the side teeth round them.
+    for (int32_t v = top; v < 256; ++v) {
+        const double own = v + (lut[v] - v) * light, held = v + lift;
+        const double eased =
+            held <= 255 - kEase ? held : 255 - kEase * std::exp((255 - kEase - held) / kEase);
+        lut[v] = uint8_t(std::clamp<long>(std::lround(std::max(own, eased)), 0, 255));
+    }
 }
 
 namespace
@@ -593,14 +602,18 @@ class LandmarkTeeth
         return x >= x0 && x <= x1 && y >= y0 && y <= y1 && inside(kInner, 8, x, y);
     }
 
-    // Whether pixel (x, y) of the image is a tooth's.
+    // Whether pixel (x, y) of the image is a tooth's: lighter than the lips by
+    // a tenth, and under nine tenths of their red or at most three quarters
+    // of it for its luma (a pink light gives lit teeth nearly the lips' red,
+    // the darker lips hold more of it for their light).
     bool at(int32_t x, int32_t y) const
     {
         if (!betweenInnerLips(x, y))
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
-        return 10 * Y > 11 * m_lipLuma && 10 * (cr - 128) <= 9 * (m_lipRed - 128);
+        return 10 * Y > 11 * m_lipLuma &&
+               (10 * (cr - 128) <= 9 * (m_lipRed - 128) || redRatio(Y, cr) <= kMostTeethRatio);
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);
@@ -679,15 +692,25 @@ class LandmarkTeeth
     // more where the teeth found carry more (a pink light): up to halfway
     // from the teeth's red to the lips'. A dim side tooth as light and as red
     // as the lips is grown into where it lies in the row of the teeth found
-    // (inTheRow).
+    // (inTheRow). A tooth in the shade of the mouth apart from the teeth
+    // found, past the dark gap (a lower canine), touches no tooth to grow
+    // from and was left dull, its column's lift behind the rest: every such
+    // cell (inShade) is marked and grown from as well.
     void grow(Canvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
     {
         const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
         std::vector<int32_t> queue;
         for (int32_t j = 0; j < ch; ++j)
-            for (int32_t i = 0; i < cw; ++i)
-                if (held.planes[0].data[int64_t(j) * cw + i] == 2)
-                    queue.push_back(j * cw + i);
+            for (int32_t i = 0; i < cw; ++i) {
+                if (held.planes[0].data[int64_t(j) * cw + i] != 2) {
+                    const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                                  y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+                    if (!inShade(x, y))
+                        continue;
+                    markAt(canvas, held, i, j);
+                }
+                queue.push_back(j * cw + i);
+            }
         for (size_t k = 0; k < queue.size(); ++k) {
             const int32_t i0 = queue[k] % cw, j0 = queue[k] / cw;
             for (const auto &d : {std::pair<int, int>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
@@ -749,6 +772,22 @@ class LandmarkTeeth
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
         return 3 * Y >= 2 * m_teethLuma && 10 * Y >= 9 * m_lipLuma && redRatio(Y, cr) <= kMostRowRatio;
+    }
+    // Whether pixel (x, y) is a tooth in the shade of the mouth, apart from
+    // the teeth found: inside the inner lips, as light as the lips at least
+    // (the dark gap is darker) and with at most half their red for its luma
+    // (the tongue and the lips in shade keep theirs); a pixel hued as the
+    // lips (a greyish tooth in shade can be) only where a pale gum cannot
+    // lie: no higher than the teeth in its column (inColumn) or than the
+    // top of their row.
+    bool inShade(int32_t x, int32_t y) const
+    {
+        if (!betweenInnerLips(x, y) || m_lipRed <= 128)
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return Y >= m_lipLuma && 2 * redRatio(Y, cr) <= 1024 &&
+               (!m_row || !lipHued(cb, cr) || inColumn(x, y) || y >= m_rowAt0 + m_rowSlope * x - m_rowHalf);
     }
     // A pixel in the row up to an eighth redder than the lips for its luma is
     // taken: the blur of a soft photo lends a side tooth their red.

@@ -992,6 +992,30 @@ class FaceTeethTest : public QObject
         QVERIFY(c.gap <= 0.25 * lit);
     }
 
+    // Front teeth lit brighter than the side teeth, past the level the
+    // whitening curve lifts most: the curve's own lift falls off there, and
+    // the front teeth took visibly less than the sides beside them.
+    void aBrightFrontToothIsLiftedAsTheSideOnes_data()
+    {
+        QTest::addColumn<double>("side");
+        QTest::addColumn<bool>("traced");
+        QTest::newRow("sides at 0.75, traced") << 0.75 << true;
+        QTest::newRow("sides at 0.85, untraced") << 0.85 << false;
+    }
+    void aBrightFrontToothIsLiftedAsTheSideOnes()
+    {
+        QFETCH(double, side);
+        QFETCH(bool, traced);
+        const std::array<double, 6> dims = {side, side, 1, 1, side, side}, warmth = {1, 1, 1, 1, 1, 1};
+        const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
+        const double front = (c.lift[2] + c.lift[3]) / 2,
+                     sides = (c.lift[0] + c.lift[1] + c.lift[4] + c.lift[5]) / 4;
+        qInfo("L* lifts %+.1f %+.1f %+.1f %+.1f %+.1f %+.1f", c.lift[0], c.lift[1], c.lift[2], c.lift[3],
+              c.lift[4], c.lift[5]);
+        QVERIFY(sides >= 5);
+        QVERIFY(std::abs(front - sides) <= 0.1 * sides);
+    }
+
     // A tooth at the end of the row standing apart from the others (the
     // column next to it darkened to the mouth's dark gap): it is as much a
     // tooth as the rest and is lifted as they are, where a weight softened
@@ -1021,6 +1045,49 @@ class FaceTeethTest : public QObject
         qInfo("the tooth apart: L* lift %+.1f, the rest's %+.1f", c.lift[size_t(column)], rest);
         QVERIFY(rest >= 5);
         QVERIFY(std::abs(c.lift[size_t(column)] - rest) <= 0.2 * rest);
+    }
+
+    // A tooth in the shade of the mouth standing apart from the row (a lower
+    // canine seen past the dark gap): greyer and dimmer than the front teeth,
+    // about as light as the lips with well under half their red. No lighter
+    // tooth touched it, so it was left dull beside whitened teeth and the
+    // mouth's evenness broke at its column.
+    void aToothInShadeApartFromTheRowIsLifted()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        int x0 = w, x1 = -1;
+        for (size_t i = 0; i < teeth.size(); ++i)
+            if (teeth[i])
+                x0 = std::min(x0, int(i) % w), x1 = std::max(x1, int(i) % w);
+        QVERIFY(x1 - x0 >= 30);
+        auto columnOf = [&](size_t i) { return std::clamp((int(i) % w - x0) * 6 / (x1 - x0 + 1), 0, 5); };
+        // The fifth column darkened to the gap, the last a greyish tooth in shade.
+        const std::array<uint8_t, 3> gap{40, 30, 32}, shaded{112, 100, 112};
+        std::vector<uint8_t> rgb = p.rgb();
+        for (size_t i = 0; i < teeth.size(); ++i)
+            if (teeth[i] && columnOf(i) >= 4) {
+                const std::array<uint8_t, 3> &c = columnOf(i) == 4 ? gap : shaded;
+                std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(i * 3));
+            }
+        PortraitRig r(p, rgb);
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 128, false, before);
+        QVERIFY(!lift.empty());
+        double rest = 0, apart = 0;
+        int rests = 0, aparts = 0;
+        for (size_t i = 0; i < lift.size(); ++i)
+            if (teeth[i] && columnOf(i) < 4)
+                rest += lift[i], ++rests;
+            else if (teeth[i] && columnOf(i) == 5)
+                apart += lift[i], ++aparts;
+        QVERIFY(rests > 20 && aparts > 20);
+        rest /= rests;
+        apart /= aparts;
+        qInfo("the tooth in shade: L* lift %+.1f, the row's %+.1f", apart, rest);
+        QVERIFY(rest >= 5);
+        QVERIFY(apart >= 0.8 * rest);
     }
 
     // Yellow teeth with a little red whitened at `level`: their a* and b*
@@ -1500,6 +1567,37 @@ class FaceTeethTest : public QObject
         QVERIFY(change.dB <= -2);
         QVERIFY(change.worst <= 1);
         QCOMPARE(r.rig.alloc.liveBlocks(), r.rig.engineBlocks);
+    }
+
+    // Teeth in a pink light carrying nearly the lips' red, though half of it
+    // for their luma (the lips are darker): the tooth test read the red
+    // alone, found no tooth between the inner lips and left the teeth as
+    // they were. They are whitened; nothing away from the opening changes.
+    void pinkTeethAsRedAsTheLipsAreWhitened()
+    {
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &teeth = p.masks().teeth;
+        std::vector<uint8_t> rgb = p.rgb();
+        // The mouth behind them as red as they are, so no blend of the two
+        // at the teeth's rim is less red.
+        const std::array<uint8_t, 3> pink{255, 150, 140}, gap{110, 10, 20};
+        for (size_t i = 0; i < teeth.size(); ++i)
+            if (p.masks().opening[i]) {
+                const std::array<uint8_t, 3> &c = teeth[i] ? pink : gap;
+                std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(i * 3));
+            }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const TeethChange change =
+            teethChangeOf(r.rig.img, w, h, before, teeth, grownMask(p.masks().opening, w, h, 3));
+        QVERIFY(!change.lifts.empty());
+        qInfo("teeth L* %+.1f; elsewhere at most %d", change.dL, change.worst);
+        QVERIFY(change.dL >= 5);
+        QVERIFY(change.worst <= 1);
     }
 
     void whiteningStepCases_data()
