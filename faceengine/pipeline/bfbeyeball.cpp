@@ -98,12 +98,27 @@ bool markDisc(const std::vector<uint8_t> &Y, std::vector<uint8_t> &mask, size_t 
             if ((x <= left + 1 || x >= right - 1) && mask[size_t(y) * W + size_t(x)] == 1)
                 top = std::min(top, y), bottom = std::max(bottom, y);
     }
+    // Each of those rows of the disc is iris, and so are the few pixels
+    // between it and the white beside it (the iris's blurred edge), so the
+    // white joins it.
     bool any = false;
     for (long y = std::max(0L, top); y <= bottom; ++y) {
+        uint8_t *row = mask.data() + size_t(y) * W;
         const long dy = y - by, half = long(std::sqrt(double(br * br - dy * dy)));
-        for (long x = std::max(0L, bx - half); x <= std::min(long(W) - 1, bx + half); ++x)
-            if (mask[size_t(y) * W + size_t(x)] != 1) {
-                mask[size_t(y) * W + size_t(x)] = 2;
+        long left = std::max(0L, bx - half), right = std::min(long(W) - 1, bx + half);
+        for (long x = left - 1; x >= std::max(0L, left - reach); --x)
+            if (row[x] == 1) {
+                left = x + 1;
+                break;
+            }
+        for (long x = right + 1; x <= std::min(long(W) - 1, right + reach); ++x)
+            if (row[x] == 1) {
+                right = x - 1;
+                break;
+            }
+        for (long x = left; x <= right; ++x)
+            if (row[x] != 1) {
+                row[x] = 2;
                 any = true;
             }
     }
@@ -201,18 +216,17 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
     // The iris as a dark disc with white beside it on one side at least (an
     // eye looking aside, a squint): its rows with white next to them.
     any = markDisc(Y, m_mask, W, H, width) || any;
-    if (!any)
+    if (!any) {
+        m_mask.clear();
+        m_box = BFBRect{};
         return;
-    // The white joined to an iris, through white or iris, no higher or lower
-    // than the iris shows (a row over or under it): the opening is no taller
-    // than the iris, and a pale lower lid next to the white is no eyeball.
+    }
+    // The white joined to an iris, through white or iris.
     std::vector<size_t> stack;
-    long top = long(H), bottom = -1;
     for (size_t i = 0; i < W * H; ++i)
         if (m_mask[i] == 2) {
             m_mask[i] = 3;
             stack.push_back(i);
-            top = std::min(top, long(i / W)), bottom = std::max(bottom, long(i / W));
         }
     while (!stack.empty()) {
         const size_t i = stack.back();
@@ -221,8 +235,7 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
         for (long dr = -1; dr <= 1; ++dr)
             for (long dc = -1; dc <= 1; ++dc) {
                 const long rr = r + dr, cc = c + dc;
-                if (rr < std::max(0L, top - 1) || cc < 0 || rr > std::min(long(H) - 1, bottom + 1) ||
-                    cc >= long(W))
+                if (rr < 0 || cc < 0 || rr >= long(H) || cc >= long(W))
                     continue;
                 const size_t j = size_t(rr) * W + size_t(cc);
                 if (m_mask[j] == 1 || m_mask[j] == 2) {

@@ -2,8 +2,7 @@
 // The visible eyeball round an eye as the photo itself shows it: the white
 // (lighter and greyer than the lid's skin) and the iris (what lies between
 // the white's two sides along a row, or a dark disc with the white beside it
-// on one side), with the white joined to it no higher or lower than the iris
-// shows. The face kit's outline may lie
+// on one side), with the white joined to it. The face kit's outline may lie
 // inside the opening, low or small, while the kit says it is sure of it; eye
 // make-up laid along such an outline darkened the iris and the white. Read
 // from the photo, the eyeball is what no make-up step darkens, whatever the
@@ -36,7 +35,8 @@ class BFBEyeball
     // Whether (x, y) shows the eyeball.
     bool holds(int32_t x, int32_t y) const
     {
-        if (x < m_box.x || y < m_box.y || x >= m_box.x + m_box.width || y >= m_box.y + m_box.height)
+        if (m_empty || x < m_box.x || y < m_box.y || x >= m_box.x + m_box.width ||
+            y >= m_box.y + m_box.height)
             return false;
         return m_mask[size_t(y - m_box.y) * size_t(m_box.width) + size_t(x - m_box.x)] != 0;
     }
