@@ -8,12 +8,12 @@
 namespace
 {
 
-// The eyeball is looked for between the outline's corners (past them a pale
-// corner of the lid joined the white and the line under the eye lost its
-// end) and this share of the eye's width over and under the outline's box: a
-// kit sure of a wrong placing lays the outline up to about a fifth of the
-// width low, or a quarter small.
-constexpr double kUpDown = 0.3;
+// The eyeball is looked for this share of the eye's width round the
+// outline's box across it (an outline laid small ends short of the white's
+// corners, and a white cut straight there showed), and this share over and
+// under it: a kit sure of a wrong placing lays the outline up to about a
+// fifth of the width low, or a quarter small.
+constexpr double kAcross = 0.1, kUpDown = 0.3;
 // The white is this many levels of luma lighter than the lid's skin at
 // least, and its chroma under this share of the skin's; on skin nearer grey
 // than kGreySkin chroma levels, where chroma tells nothing, it is this share
@@ -143,10 +143,10 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
         x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
         y0 = std::min(y0, contour[i].y), y1 = std::max(y1, contour[i].y);
     }
-    const int32_t upDown = int32_t(std::ceil(kUpDown * width));
-    x0 = std::max({x0, within.x, 0});
+    const int32_t across = int32_t(std::ceil(kAcross * width)), upDown = int32_t(std::ceil(kUpDown * width));
+    x0 = std::max({x0 - across, within.x, 0});
     y0 = std::max({y0 - upDown, within.y, 0});
-    x1 = std::min({x1, within.x + within.width - 1, img.width - 1});
+    x1 = std::min({x1 + across, within.x + within.width - 1, img.width - 1});
     y1 = std::min({y1 + upDown, within.y + within.height - 1, img.height - 1});
     if (x1 < x0 || y1 < y0)
         return;
