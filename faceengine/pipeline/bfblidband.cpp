@@ -9,6 +9,7 @@
 #include "faceengine/image/bfbmeshrender.h"
 #include "faceengine/image/bfbyuvaccess.h"
 #include "faceengine/pipeline/bfbedgewidth.h"
+#include "faceengine/pipeline/bfbeyeball.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblidrim.h"
 #include "faceengine/pipeline/bfbmakeupcommon.h"
@@ -577,6 +578,15 @@ class LidSkin
         return skin + ((256 - skin) * near >> 8);
     }
 
+    // The lid's skin as read from the ring; nothing known without it.
+    BFBLidSkinColour colour() const
+    {
+        BFBLidSkinColour c;
+        if (m_known)
+            c.luma = m_y, c.light = m_light, c.u = m_u, c.v = m_v;
+        return c;
+    }
+
     // Moves each lid point of the eye's outline of n points (the outer corner
     // first, the inner at n / 2) out to the lid's rim the photo shows, when the
     // point lies inside the opening: along the outline's normal, the first
@@ -828,6 +838,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     std::copy(contour, contour + n, rim);
     skin.openToRim(rim, n);
     const LidGeometry opening(rim, n, scaled);
+    // Whatever the outline says, the eyeball the photo shows keeps its pixels.
+    const BFBEyeball eyeball(img, contour, n, skin.colour(), box, saved, box);
     // On a soft photo the line under the eye, and over a small one, keeps off
     // the rim by the margins, whole beyond them.
     double below = 0, above = 0;
@@ -848,7 +860,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                         continue;
                     int32_t keep = 0, lash = 0;
                     geometry.weigh(box.x + x, box.y + y, &keep, &lash);
-                    if (keep == 0 && lash == 0) {
+                    if ((keep == 0 && lash == 0) || eyeball.holds(box.x + x, box.y + y)) {
                         p = uint8_t(b);
                         continue;
                     }
@@ -896,6 +908,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     if (within.width <= 0 || within.height <= 0)
         return;
     const LidSkin skin(img, LidGeometry(contour, n, none), within, nullptr, iris);
+    const BFBEyeball eyeball(img, contour, n, skin.colour(), within);
     skin.openToRim(contour, n);
     const LidGeometry geometry(contour, n, none);
     BFBYuvAccess yuv;
@@ -910,7 +923,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
             const int32_t px = std::min(x * k + k / 2, img.width - 1),
                           py = std::min(y * k + k / 2, img.height - 1);
             const double beyond = geometry.beyond(px, py) - margin;
-            if (beyond < 0) {
+            if (beyond < 0 || eyeball.holds(px, py)) {
                 row[x] = 0;
                 continue;
             }
@@ -923,7 +936,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
         return;
     for (int32_t y = within.y; y < within.y + within.height; ++y)
         for (int32_t x = within.x; x < within.x + within.width; ++x)
-            if (geometry.beyond(x, y) < margin) {
+            if (geometry.beyond(x, y) < margin || eyeball.holds(x, y)) {
                 uint8_t *cb = yuv.cbRow(y) + yuv.cbByte(x), *cr = yuv.crRow(y) + yuv.crByte(x);
                 opening->push_back({cb, *cb});
                 opening->push_back({cr, *cr});

@@ -48,14 +48,15 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // outline low or small), the upper lid is taken out to it (see
 // BFB_UpperRimLift); else it stays. Each lid point still inside the opening
 // the photo shows (its colour nearer the opening's than the lid's skin) is
-// then moved out to the rim, a few pixels at most. What the make-up may touch (outside the contour, on what
-// looks like the lid's skin) is feathered outward, so its edge toward the eye is soft. Under the eye the line
-// keeps off the contour by as much as the kit's contour may lie off the opening, more the wider the photo's
-// edges are; over a small eye by about as much as those edges are wider than sharp ones. Those edges and the
-// rim are read once per eye, before the call's first make-up near it (see BFBCore::eyeSpreads), so the steps
-// keep off by the same distance and lay their lines on the same rim. Round an eye the face kit was unsure of
-// (L's entry SFB_EYE_SPREAD_ENTRY) nothing is made up within as far of the contour as the opening may lie off
-// it; the band beyond is laid as it lies.
+// then moved out to the rim, a few pixels at most. Whatever the outline says, the eyeball the photo shows
+// (see BFBEyeball: the white and the iris beside it) keeps its pixels. What the make-up may touch (outside
+// the contour, on what looks like the lid's skin) is feathered outward, so its edge toward the eye is soft.
+// Under the eye the line keeps off the contour by as much as the kit's contour may lie off the opening, more
+// the wider the photo's edges are; over a small eye by about as much as those edges are wider than sharp
+// ones. Those edges and the rim are read once per eye, before the call's first make-up near it (see
+// BFBCore::eyeSpreads), so the steps keep off by the same distance and lay their lines on the same rim. Round
+// an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY) nothing is made up within as far of the
+// contour as the opening may lie off it; the band beyond is laid as it lies.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
                              const BFBLashLine &line, const BFBEyeRecord *found = nullptr);
@@ -95,7 +96,8 @@ struct BFBColourByte {
 
 // Eyeshadow's mask (of the image reduced by k, the layer drawn within `box` of
 // it) kept off the eye's opening and off what does not look like the lid's
-// skin (the white, the iris): the eye is the one of the landmarks L nearest
+// skin (the white, the iris) and off the eyeball the photo shows (see
+// BFBEyeball): the eye is the one of the landmarks L nearest
 // the box, opened out to the lids `found` (or null) and to the upper rim the
 // photo shows as the lash line is, and
 // kept off it as far as the lash line is where the face kit was unsure of it,

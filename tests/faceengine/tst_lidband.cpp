@@ -104,9 +104,11 @@ void soften(QImage &img, int passes)
 // Softened by `blur` passes (see soften), then, with `enlarged`, reduced that
 // many times and enlarged back, as a small face enlarged to portrait size is.
 // `white`: the white's colour (in shade, near the lid's skin). With `lashes`
-// a dark lash line four pixels deep lies over each upper lid, as on a real eye.
+// a lash line of that colour four pixels deep lies over each upper lid, as on
+// a real eye. The irises lie `gaze` pixels right of the openings' middles.
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
-                               int enlarged = 1, QColor white = QColor(225, 222, 215), bool lashes = false)
+                               int enlarged = 1, QColor white = QColor(225, 222, 215),
+                               QColor lashes = QColor(), int gaze = 0)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
@@ -115,8 +117,8 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
     p.setPen(Qt::NoPen);
     for (int eye = 0; eye < 2; ++eye) {
         const QPolygonF poly = opening(L, eye);
-        if (lashes) {
-            p.setPen(QPen(QColor(45, 35, 35), 8, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        if (lashes.isValid()) {
+            p.setPen(QPen(lashes, 8, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
             p.drawPolyline(poly.mid(0, 4));
             p.setPen(Qt::NoPen);
         }
@@ -127,7 +129,7 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
         QPainterPath clip;
         clip.addPolygon(poly);
         p.setClipPath(clip);
-        const QPointF centre(kCentres[eye], kCy - 2);
+        const QPointF centre(kCentres[eye] + gaze, kCy - 2);
         // In shade the iris is dull too.
         const bool shaded = white != QColor(225, 222, 215);
         p.setBrush(shaded ? QColor(150, 118, 100) : QColor(110, 75, 45));
@@ -176,9 +178,12 @@ struct Scene {
     int lift = 0, unsure = 0;
     // The landmarks' eyes scaled by this share about their middles (a kit
     // sure of a wrong placing lays them small or low), and a lash line over
-    // the drawn upper lids.
+    // the drawn upper lids, dark or (`fairLashes`) barely darker than the lid.
     double scale = 1;
-    bool lashes = false;
+    bool lashes = false, fairLashes = false;
+    // The irises this many pixels right of the openings' middles (an eye
+    // looking aside: one iris reaches its inner corner, the other its outer).
+    int gaze = 0;
     // Features laid at the top of their sliders before the one measured, as
     // one apply lays them.
     std::vector<Feature> laidFirst;
@@ -212,7 +217,11 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
     const int shrink = scene.shrink;
     const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
     Rig rig(eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
-                      scene.shadedWhite ? QColor(200, 158, 140) : QColor(225, 222, 215), scene.lashes),
+                      scene.shadedWhite ? QColor(200, 158, 140) : QColor(225, 222, 215),
+                      !scene.lashes      ? QColor()
+                      : scene.fairLashes ? QColor(150, 115, 100)
+                                         : QColor(45, 35, 35),
+                      scene.gaze),
             kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
@@ -289,6 +298,30 @@ double darkeningAbove(const Made &m, int from, int to, int lid = kUpperLid)
                 ++n;
             }
     return sum / n;
+}
+
+// Of the drawn eye pair whose landmarks are L after a feature: the pixels
+// lying at least `depth` pixels inside the openings (`count`) and how many of
+// them moved by `least` levels of luma or more.
+int movedDeepInside(const Made &m, const std::vector<BFBPoint> &L, int depth, int least, int *count)
+{
+    int moved = 0;
+    *count = 0;
+    for (int eye = 0; eye < 2; ++eye) {
+        const QPolygonF poly = ::opening(L, eye);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                bool deep = true;
+                for (int d = -depth; d <= depth && deep; ++d)
+                    for (int e = -depth; e <= depth && deep; ++e)
+                        deep = poly.containsPoint(QPointF(x + d, y + e), Qt::OddEvenFill);
+                if (!deep)
+                    continue;
+                ++*count;
+                moved += std::abs(m.dY(x, y)) >= least;
+            }
+    }
+    return moved;
 }
 
 // Of the drawn eye pair whose landmarks are L after a feature: the pixels of
@@ -483,22 +516,8 @@ class LidBandTest : public QObject
         QFETCH(int, level);
         QFETCH(int, shrink);
         const Made m = apply(Feature(feature), level, 0, true, shrink);
-        const std::vector<BFBPoint> L = eyeLandmarks();
-        int changed = 0, opening = 0;
-        for (int eye = 0; eye < 2; ++eye) {
-            const QPolygonF poly = ::opening(L, eye);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) {
-                    bool deep = true;
-                    for (int d = -1; d <= 1 && deep; ++d)
-                        for (int e = -1; e <= 1 && deep; ++e)
-                            deep = poly.containsPoint(QPointF(x + d, y + e), Qt::OddEvenFill);
-                    if (!deep)
-                        continue;
-                    ++opening;
-                    changed += m.dY(x, y) != 0;
-                }
-        }
+        int opening = 0;
+        const int changed = movedDeepInside(m, eyeLandmarks(), 1, 1, &opening);
         // Round the eye the feature shows (the line or the shadow over the lid).
         const double lid = darkeningAbove(m, 1, 8);
         qInfo("%d of the openings' %d pixels changed; darkening over the lid %.1f", changed, opening, lid);
@@ -693,6 +712,55 @@ class LidBandTest : public QObject
         QVERIFY(c.core > 1000);
         QCOMPARE(c.changed, 0);
         QVERIFY(rim >= 35);
+    }
+
+    // On a soft eye with fair lashes the rim over an outline laid inside the
+    // opening is no clear edge to lift the lid to, but the photo still shows
+    // the eyeball: the white, lighter and greyer than the lid's skin, and the
+    // iris between its two sides or, on an eye looking aside, beside it.
+    // (An outline a quarter of the eye low leaves the line a little weaker
+    // over the rim, its reach past the eyeball shorter.) Mascara and eyeliner at the top of
+    // their sliders leave both as they are (all but the opening's blurred rim), and the line still darkens
+    // the lid over them.
+    void theEyeballKeepsItsPixelsWhereverTheOutlineLies_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lift");
+        QTest::addColumn<int>("gaze");
+        const char *names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner}) {
+            QTest::addRow("%s, outline a sixth of the eye low", names[feature]) << feature << -13 << 0;
+            QTest::addRow("%s, outline a fifth of the eye low", names[feature]) << feature << -16 << 0;
+            for (int gaze : {24, -24})
+                QTest::addRow("%s, outline low, looking %s", names[feature], gaze > 0 ? "right" : "left")
+                    << feature << -22 << gaze;
+            QTest::addRow("%s, outline on the rim", names[feature]) << feature << 0 << 0;
+        }
+    }
+    void theEyeballKeepsItsPixelsWhereverTheOutlineLies()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lift);
+        QFETCH(int, gaze);
+        Scene scene;
+        scene.lashes = scene.fairLashes = true;
+        scene.blur = 2;
+        scene.lift = lift;
+        scene.gaze = gaze;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        // The drawn openings but their rims' three pixels, blurred.
+        int eyeball = 0;
+        const int changed = movedDeepInside(m, eyeLandmarks(scene.lids), 3, 3, &eyeball);
+        const double lid = darkeningAbove(m, 1, 6);
+        qInfo("%d of the eyeballs' %d pixels changed; darkening over the rim %.1f", changed, eyeball, lid);
+        QVERIFY(eyeball > 1500);
+        // Looking aside the iris's top rows, with no white beside them, may
+        // take a little of the line (well under the 2 % the benchmark allows).
+        if (gaze == 0)
+            QCOMPARE(changed, 0);
+        else
+            QVERIFY(changed * 50 <= eyeball);
+        QVERIFY(lid >= 10);
     }
 
     // However sure the face kit is of a soft eye (a small face enlarged ten

@@ -1,0 +1,50 @@
+#pragma once
+// The visible eyeball round an eye as the photo itself shows it: the white
+// (lighter and greyer than the lid's skin) and the iris (what lies between
+// the white's two sides along a row, or a dark disc with the white beside it
+// on one side), with the white joined to it. The face kit's outline may lie
+// inside the opening, low or small, while the kit says it is sure of it; eye
+// make-up laid along such an outline darkened the iris and the white. Read
+// from the photo, the eyeball is what no make-up step darkens, whatever the
+// outline says: where the outline lies on the rim the eyeball lies inside it
+// and nothing changes, where it lies inside the opening the make-up stops at
+// the eyeball's edge.
+
+#include <cstdint>
+#include <vector>
+
+#include "faceengine/sfbengine.h"
+
+// The lid's skin next to the eye: its median luma, the luma of its light
+// parts, and its median chroma about 0 (Cb, Cr less 128).
+struct BFBLidSkinColour {
+    double luma = 0, light = 0, u = 0, v = 0;
+};
+
+class BFBEyeball
+{
+  public:
+    // Reads the eyeball round the eye whose outline of n points (the outer
+    // corner first, the upper lid, the inner corner at n / 2, the lower lid
+    // back) is given, in `img` inside `within`; `luma`, when given, holds the
+    // luma of `lumaBox` as it was before the make-up (else the image's is
+    // read). Empty where the photo shows no white beside an iris.
+    BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, const BFBLidSkinColour &skin,
+               const BFBRect &within, const uint8_t *luma = nullptr, const BFBRect &lumaBox = BFBRect{});
+
+    // Whether (x, y) shows the eyeball.
+    bool holds(int32_t x, int32_t y) const
+    {
+        if (m_empty || x < m_box.x || y < m_box.y || x >= m_box.x + m_box.width ||
+            y >= m_box.y + m_box.height)
+            return false;
+        return m_mask[size_t(y - m_box.y) * size_t(m_box.width) + size_t(x - m_box.x)] != 0;
+    }
+
+    bool empty() const { return m_empty; }
+
+  private:
+    BFBRect m_box{};
+    std::vector<uint8_t> m_mask;
+    bool m_empty = true;
+};
