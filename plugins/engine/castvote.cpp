@@ -135,4 +135,18 @@ CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const Cast
     return fromLab(cast.a * k, cast.b * k, cast.support);
 }
 
+float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const CastEstimate &blacks)
+{
+    const float mc = std::hypot(cast.a, cast.b), mb = std::hypot(blacks.a, blacks.b);
+    // Missing blacks, or blacks more coloured than a light makes them (deep
+    // water, a dark dress), say nothing of how the cast acts.
+    if (mc <= 0.0f || blacks.support <= 0.0f || mb > kVoteMost)
+        return gainShare;
+    // Blacks of a colour of their own may take some of a shift back, but
+    // blacks nearer grey than a shift would leave them deny that much of it.
+    const float shown = kVoteSlack * mb;
+    const float shift = (1.0f - std::clamp(gainShare, 0.0f, 1.0f)) * mc;
+    return shift <= shown ? gainShare : 1.0f - shown / mc;
+}
+
 } // namespace lumetta::engine

@@ -43,6 +43,18 @@ ToneEnds estimateToneEnds(const LinearImage &image);
 CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const CastEstimate &greyPixels,
                            const ShadowShift &shadows, const ToneEnds &ends);
 
+// The share of a cast that acts as the light's gain, once the blacks have
+// been heard. A shift added to every tone moves the blacks at full size, a
+// gain barely: blacks nearer grey than the cast's shift would leave them
+// deny it, and the cast acts as a shift only as far as the blacks lie off
+// grey (with the vote's slack; their own colour may have taken some of it
+// back), the rest as a gain. A cast read from the pale surfaces alone, over
+// grey blacks, is then removed as a white balance, which moves the darker
+// tones (and a scene's colour read into the cast) far less than a shift of
+// every tone. Missing blacks, or blacks more coloured than a light makes
+// them, leave the share as it is; it only ever grows.
+float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const CastEstimate &blacks);
+
 } // namespace lumetta::engine
 
 #endif

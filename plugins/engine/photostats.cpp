@@ -288,7 +288,9 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(rested.a, rested.b) > 0.0f;
     if (filled || filledSpecular || foundLater)
         gainShare = castGainShare(image, cluster, rested);
-    const CastEstimate cast = confirmByVote(rested, gainShare, greyPixels, shadows, estimateToneEnds(image));
+    const ToneEnds ends = estimateToneEnds(image);
+    const CastEstimate cast = confirmByVote(rested, gainShare, greyPixels, shadows, ends);
+    gainShare = gainShareShownByBlacks(cast, gainShare, ends.blacks);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

@@ -206,6 +206,28 @@ TestImage woodenFloor()
     return img;
 }
 
+// A rose-pink fabric in light and in shade above deep grey shadows, under
+// neutral light: the fabric, pale enough to be read as a near-neutral
+// surface, keeps the same a*b* at every lightness, as a shift added to every
+// tone would, while the blackest tones are grey.
+TestImage roseFabricOverGreyShadows()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        Lab c{0.0f, 0.0f, 0.0f};
+        if (fy < 0.8f) { // the fabric's folds, from deep shade to full light
+            c = Lab{30.0f + 60.0f * hash01(x / 6, y / 6, 21) + 2.0f * hash01(x, y, 22), 8.0f, 3.0f};
+        } else { // the shadows below
+            c = Lab{4.0f + 4.0f * hash01(x, y, 23), 0.0f, 0.0f};
+        }
+        float lr, lg, lb;
+        labToLinearRgb(c, lr, lg, lb);
+        encodeLinear(r, g, b, std::max(0.0f, lr), std::max(0.0f, lg), std::max(0.0f, lb));
+    });
+    return img;
+}
+
 // Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
 // warm or cool, grey kept at its luminance.
 void errorGains(bool warm, float (&gain)[3])
@@ -438,6 +460,59 @@ class EngineTint : public QObject
         const QString text =
             QString("blacks' a*b* %1, %2, trust %3").arg(shadows.a).arg(shadows.b).arg(shadows.trust);
         QVERIFY2(read ? shadows.trust > 0.5f : shadows.trust == 0.0f, qPrintable(text));
+    }
+
+    // A cast acts as a shift of every tone only as far as the blacks lie off
+    // grey (a shift moves them at full size, a gain barely), with the vote's
+    // slack; the rest acts as a gain. The cast reads 10 along b*.
+    void castShiftNeedsTheBlacks_data()
+    {
+        QTest::addColumn<float>("gainShare"); // as the fit of the tones read it
+        QTest::addColumn<float>("blacksA");
+        QTest::addColumn<float>("blacksB");
+        QTest::addColumn<float>("support"); // of the blacks' reading
+        QTest::addColumn<float>("expected");
+        QTest::newRow("grey blacks deny a shift") << 0.2f << 0.0f << 0.0f << 0.05f << 1.0f;
+        QTest::newRow("blacks showing the shift keep it") << 0.2f << 0.0f << 10.0f << 0.05f << 0.2f;
+        QTest::newRow("blacks showing part of it") << 0.2f << 0.0f << 4.0f << 0.05f << 0.5f;
+        // Blacks of a colour of their own may have taken a shift back in part.
+        QTest::newRow("blacks coloured across it") << 0.2f << 6.0f << 0.0f << 0.05f << 0.25f;
+        QTest::newRow("blacks coloured the other way") << 0.2f << 0.0f << -9.0f << 0.05f << 0.2f;
+        QTest::newRow("a gain the blacks cannot see") << 0.9f << 0.0f << 0.5f << 0.05f << 0.9375f;
+        QTest::newRow("blacks far beyond a light say nothing") << 0.2f << 25.0f << -20.0f << 0.05f << 0.2f;
+        QTest::newRow("no blacks read") << 0.2f << 0.0f << 0.0f << 0.0f << 0.2f;
+    }
+
+    void castShiftNeedsTheBlacks()
+    {
+        QFETCH(float, gainShare);
+        QFETCH(float, blacksA);
+        QFETCH(float, blacksB);
+        QFETCH(float, support);
+        QFETCH(float, expected);
+        const float out = gainShareShownByBlacks(castReading(0.0f, 10.0f, 0.6f), gainShare,
+                                                 castReading(blacksA, blacksB, support));
+        QVERIFY2(
+            std::fabs(out - expected) < 1e-4f,
+            qPrintable(QString("gain share %1 -> %2, expected %3").arg(gainShare).arg(out).arg(expected)));
+    }
+
+    // A rose fabric read as a near-neutral surface gives a cast whose a*b*
+    // do not grow with lightness, as a shift's would not; but its shadows
+    // are grey, which no shift of every tone leaves them: the cast acts as a
+    // gain. (Taken as a shift, the pink light of a snow crystal shot on
+    // black, read as a cast, came out of every tone alike and, under a warm
+    // balance error, left the photo further from the original than it was.)
+    void castOverGreyBlacksActsAsAGain()
+    {
+        TestImage scene = roseFabricOverGreyShadows();
+        ProfileStats stats;
+        measurePhoto(downsampleLinear(kernelView(scene), 1, 1), stats);
+        QVERIFY2(stats.castChroma > 2.0f, qPrintable(QString("cast %1").arg(stats.castChroma)));
+        QVERIFY2(stats.castGainShare > 0.9f, qPrintable(QString("cast %1, %2 acts as a gain by %3")
+                                                            .arg(stats.castA)
+                                                            .arg(stats.castB)
+                                                            .arg(stats.castGainShare)));
     }
 
     // Whatever the readings agree on, a cast stands only as far as the photo
