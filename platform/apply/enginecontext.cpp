@@ -124,6 +124,7 @@ void EngineContext::reset()
     m_noiseResult0 = m_noiseResult5 = false;
     m_redEyeDetected = false;
     m_engineFaces.clear();
+    m_searchedFaceless = false;
 }
 
 bool EngineContext::runAnalysis(const PlatformImage &full, const PlatformImage &preview, int isoSpeed,
@@ -195,8 +196,12 @@ void EngineContext::begin(const PlatformImage &full, const Steps &steps, int iso
 
 void EngineContext::runFaceStep(const PlatformImage &full, bool bgr, const VEK_FACE *faces, int faceCount)
 {
-    if (m_faceRetouchingEnabled)
-        FaceRetouching::runFaceAnalysis(full, bgr, m_face, faces, faceCount);
+    const bool searched = m_searchedFaceless;
+    m_searchedFaceless = false;
+    if (!m_faceRetouchingEnabled)
+        return;
+    FaceRetouching::runFaceAnalysis(full, bgr, m_face, faces, faceCount, searched);
+    m_searchedFaceless = m_face.searchedFaceless;
 }
 
 bool EngineContext::adoptFindings(const EngineContext &done, const PlatformImage &full, const Steps &steps)
@@ -218,6 +223,7 @@ bool EngineContext::adoptFindings(const EngineContext &done, const PlatformImage
     m_noiseProfile0 = done.m_noiseProfile0;
     m_noiseProfile5 = done.m_noiseProfile5;
     m_redEyeDetected = done.m_redEyeDetected;
+    m_searchedFaceless = done.m_searchedFaceless;
     if (done.m_redEyeListsValid) {
         auto next = bound<ReListNextFn>(m_platform, EngineLibraries::ReListNext);
         auto insert = bound<ReListInsertFn>(m_platform, EngineLibraries::ReListInsert);

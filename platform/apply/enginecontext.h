@@ -58,7 +58,8 @@ class EngineContext
     // ran other steps or a list cannot be copied.
     bool adoptFindings(const EngineContext &done, const PlatformImage &full, const Steps &steps);
     // The last step of runAnalysis alone (after adoptFindings): the face
-    // engine with the given faces, or those it detects.
+    // engine with the given faces, or those it detects (none, without a
+    // search, where `done` searched these pixels and found none).
     void runFaceStep(const PlatformImage &full, bool bgr, const VEK_FACE *faces, int faceCount);
     // Engine analyses run by any context of this process (a test seam: shows
     // whether a save analysed the photo again).
@@ -132,6 +133,9 @@ class EngineContext
     int m_isoSpeed = -1;
     QByteArray m_cameraName;
     FaceEngineState m_face;
+    // The pixels were searched for faces and showed none: those of the last
+    // face step, or of the analysis adopted (adoptFindings).
+    bool m_searchedFaceless = false;
     int m_analysedWidth = 0;
     int m_analysedHeight = 0;
     bool m_noFlash = false;

@@ -21,6 +21,8 @@ struct FaceEngineState {
     std::unique_ptr<SFBConfiguration[]> recommendations;
     int32_t analysisSide = 0; // longer side of the analysed image: the unit of face coordinates
     std::unique_ptr<FaceImage> faceImage;
+    // The last analysis searched the photo's reduced copy and found no face.
+    bool searchedFaceless = false;
     bool faceRetouchingEnabled = false;
     std::mutex mutex; // held while the engine works
 

@@ -414,7 +414,7 @@ bool retouchAllSkin(SFBEngine *e, const FaceImage &before, FaceImage &work,
 } // namespace
 
 bool FaceRetouching::runFaceAnalysis(const PlatformImage &image, bool bgr, FaceEngineState &state,
-                                     const VEK_FACE *given, int givenCount)
+                                     const VEK_FACE *given, int givenCount, bool searchedFaceless)
 {
     if (!state.faceRetouchingEnabled)
         return false;
@@ -433,7 +433,12 @@ bool FaceRetouching::runFaceAnalysis(const PlatformImage &image, bool bgr, FaceE
         return prepareFaces(state, nullptr, 0);
     }
     SFBResult found = SFB_OK;
-    if (!detectOnReducedCopy(state, image, bgr, &found)) {
+    // Pixels already searched without a face take the search's answer, which
+    // is the same, without making the reduced copy again.
+    int tw = 0, th = 0;
+    const bool reducedSearched =
+        searchedFaceless && state.create == &SFB_Create && lumetta::px::faceSearchCopySize(w, h, &tw, &th);
+    if (!reducedSearched && !detectOnReducedCopy(state, image, bgr, &found)) {
         if (!ensureFaceImage(state, image, bgr))
             return false;
         return prepareFaces(state, nullptr, 0);
@@ -442,8 +447,10 @@ bool FaceRetouching::runFaceAnalysis(const PlatformImage &image, bool bgr, FaceE
     if (found != SFB_OK && found != SFB_NOTHING_TO_DO)
         return false;
     fillEngineEyes(state);
-    if (!state.faces || state.faceCount <= 0)
+    if (!state.faces || state.faceCount <= 0) {
+        state.searchedFaceless = true;
         return true; // no face: no face image
+    }
     if (!ensureFaceImage(state, image, bgr)) {
         freeFaceList(state);
         return false;
@@ -553,6 +560,7 @@ void FaceRetouching::resetFaceEngine(FaceEngineState &state)
     destroyEngine(state);
     state.faceImage.reset();
     state.analysisSide = 0;
+    state.searchedFaceless = false;
 }
 
 bool FaceRetouching::applyFaceRetouching(const VEKParams &params, const PlatformImage &image, bool bgr,

@@ -19,9 +19,12 @@ class FaceRetouching
     // or by detection). False when face retouching is disabled for the photo
     // or the faces could not be prepared. Without given faces, a photo on
     // which the built-in engine finds none gets no face image: its detector's
-    // reduced copy is made from the photo directly.
+    // reduced copy is made from the photo directly. `searchedFaceless` says the
+    // image is a copy of pixels that search found no face on (searchedFaceless
+    // of their state): it is not searched again.
     static bool runFaceAnalysis(const PlatformImage &image, bool bgr, FaceEngineState &state,
-                                const VEK_FACE *given = nullptr, int givenCount = 0);
+                                const VEK_FACE *given = nullptr, int givenCount = 0,
+                                bool searchedFaceless = false);
     static bool prepareFaces(FaceEngineState &state, const VEK_FACE *given, int givenCount);
 
     // A copy of the faces with their eye positions filled in; false without an engine.
