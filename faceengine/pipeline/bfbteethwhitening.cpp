@@ -578,21 +578,31 @@ class LandmarkTeeth
         x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
         if (x1 - x0 < 4 || y1 - y0 < 2)
             return false;
-        std::vector<uint8_t> lumas, reds, blues;
+        std::vector<uint8_t> lumas, reds, blues, skinReds;
         for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (inside(kOuter, 12, x, y) && !inside(kInner, 8, x, y)) {
-                    int Y = 0, cb = 0, cr = 0;
-                    m_yuv.read(x, y, Y, cb, cr);
-                    lumas.push_back(uint8_t(Y));
-                    reds.push_back(uint8_t(cr));
-                    blues.push_back(uint8_t(cb));
+            for (int32_t x = x0; x <= x1; ++x) {
+                const bool lips = inside(kOuter, 12, x, y);
+                if (lips && inside(kInner, 8, x, y))
+                    continue;
+                int Y = 0, cb = 0, cr = 0;
+                m_yuv.read(x, y, Y, cb, cr);
+                if (!lips) {
+                    skinReds.push_back(uint8_t(cr));
+                    continue;
                 }
+                lumas.push_back(uint8_t(Y));
+                reds.push_back(uint8_t(cr));
+                blues.push_back(uint8_t(cb));
+            }
         if (lumas.size() < 8)
             return false;
         m_lipLuma = median(lumas);
         m_lipRed = median(reds);
         m_lipBlue = median(blues);
+        // The lips no redder than the skin round them (by an eighth): a blur
+        // or the light has given the whole mouth one colour.
+        if (skinReds.size() >= 8)
+            m_colourless = 8 * (m_lipRed - 128) <= 9 * (median(skinReds) - 128);
         return true;
     }
 
@@ -605,15 +615,16 @@ class LandmarkTeeth
     // Whether pixel (x, y) of the image is a tooth's: lighter than the lips by
     // a tenth, and under nine tenths of their red or at most three quarters
     // of it for its luma (a pink light gives lit teeth nearly the lips' red,
-    // the darker lips hold more of it for their light).
+    // the darker lips hold more of it for their light); by its light alone
+    // where the lips are no redder than the skin round them.
     bool at(int32_t x, int32_t y) const
     {
         if (!betweenInnerLips(x, y))
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
-        return 10 * Y > 11 * m_lipLuma &&
-               (10 * (cr - 128) <= 9 * (m_lipRed - 128) || redRatio(Y, cr) <= kMostTeethRatio);
+        return 10 * Y > 11 * m_lipLuma && (m_colourless || 10 * (cr - 128) <= 9 * (m_lipRed - 128) ||
+                                           redRatio(Y, cr) <= kMostTeethRatio);
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);
@@ -719,7 +730,7 @@ class LandmarkTeeth
                     continue;
                 const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                               y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
-                if (!lighterThanLips(x, y) && !inTheRow(x, y))
+                if (!lighterThanLips(x, y) && !inTheRow(x, y) && !paleInColourlessLips(x, y))
                     continue;
                 markAt(canvas, held, i, j);
                 queue.push_back(j * cw + i);
@@ -822,6 +833,31 @@ class LandmarkTeeth
     bool m_row = false;
     double m_rowAt0 = 0, m_rowSlope = 0, m_rowHalf = 0; // the row's middle: y = at0 + slope x
     int m_teethLuma = 0;                                // the teeth found's median luma
+    // Whether pixel (x, y) lies within the outer lips of a mouth of one
+    // colour and is lighter than its lips by a tenth: in a blurred mouth the
+    // points of the inner lips can lie across the teeth, whose light part
+    // then lies between them and the outer lips.
+    bool paleInColourlessLips(int32_t x, int32_t y) const
+    {
+        if (!m_colourless || x < x0 || x > x1 || y < y0 || y > y1 || !inside(kOuter, 12, x, y) ||
+            !aboveInnerLips(x, y))
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return 10 * Y > 11 * m_lipLuma;
+    }
+    // Whether pixel (x, y) lies above the upper inner lip (points 32, 62,
+    // 63, 64, 38, joined by straight lines).
+    bool aboveInnerLips(int32_t x, int32_t y) const
+    {
+        for (int k = 0; k < 4; ++k) {
+            const BFBPoint a = m_L[kInner[k]], c = m_L[kInner[k + 1]];
+            if (x < std::min(a.x, c.x) || x > std::max(a.x, c.x) || a.x == c.x)
+                continue;
+            return y < a.y + double(c.y - a.y) * (x - a.x) / (c.x - a.x);
+        }
+        return false;
+    }
     bool lighterThanLips(int32_t x, int32_t y) const
     {
         if (!betweenInnerLips(x, y))
@@ -873,6 +909,9 @@ class LandmarkTeeth
     BFBYuvAccess m_yuv;
     const BFBPoint *m_L = nullptr;
     int m_lipLuma = 0, m_lipRed = 128, m_lipBlue = 128;
+    // The lips carry no red of their own against the skin (learn): their
+    // colour tells no tooth from them, the tooth test's light alone does.
+    bool m_colourless = false;
     // The teeth's red for their luma against the lips' (redRatio): the median
     // over the pixels the tooth test marked, half the lips' until then.
     int32_t m_teethRatio = 512;
