@@ -463,10 +463,12 @@ namespace
 // one keeps a crisp rim, where the cells' own rim laid a block with a hard
 // edge over a soft mouth. Every marked tooth is whole, however small or
 // narrow: a mark softened over a share of the mouth's size left a small tooth
-// apart from the row, or the narrow end of it, at two thirds of the lift. The
-// curves are put in through those weights.
+// apart from the row, or the narrow end of it, at two thirds of the lift. With
+// lightest over dark, each weight is scaled by the share of lightest - dark by
+// which the pixel's luma stands above dark. The curves are put in through
+// those weights.
 SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
-                          const Tables &t)
+                          const Tables &t, int32_t dark, int32_t lightest)
 {
     SFBImage *image = &core->image;
     BFBYuvAccess yuv;
@@ -485,12 +487,13 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
         return SFB_NOTHING_TO_DO;
     SFBAllocator *al = core->allocator;
     SFBImage fade{};
+    std::vector<uint8_t> luma;
     SFBResult r = BFB_AllocGrayImage(al, &fine.image, fw, fh);
     if (r == SFB_OK)
         r = BFB_AllocGrayImage(al, &fade, fw, fh);
     if (r == SFB_OK) {
         // The marked cells at full size, and the photo's luma under them.
-        std::vector<uint8_t> luma(size_t(fw) * size_t(fh));
+        luma.assign(size_t(fw) * size_t(fh), 0);
         for (int32_t j = 0; j < fh; ++j) {
             uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
             const uint8_t *row = yuv.lumaRow(fine.oy + j);
@@ -519,7 +522,11 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
             for (int32_t i = 0; i < fw; ++i) {
                 const int32_t dx = fine.ox + i - x0;
                 const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
-                m[i] = uint8_t(in ? std::min(2 * f[i], 255) : 0);
+                int32_t v = in ? std::min(2 * f[i], 255) : 0;
+                if (lightest > dark)
+                    v = v * std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark, 0, lightest - dark) /
+                        (lightest - dark);
+                m[i] = uint8_t(v);
             }
         }
         r = applyCanvas(image, fine, t);
@@ -527,6 +534,39 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
     BFB_FreeImage(al, &fine.image);
     BFB_FreeImage(al, &fade);
     return r;
+}
+
+// The mark's dark (the tenth darkest of its cells and their rim) and light
+// (its twentieth lightest marked cell); both 0 without marked cells.
+void markContrast(const SFBImage *image, const Canvas &canvas, const SFBImage &held, int32_t &dark,
+                  int32_t &lightest)
+{
+    dark = lightest = 0;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(image))
+        return;
+    const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
+    std::vector<uint8_t> around, marked;
+    for (int32_t j = 0; j < ch; ++j)
+        for (int32_t i = 0; i < cw; ++i) {
+            const uint8_t h = held.planes[0].data[int64_t(j) * cw + i];
+            if (h == 0)
+                continue;
+            int Y = 0, cb = 0, cr = 0;
+            yuv.read(std::min(image->width - 1, (canvas.ox + i) * b + b / 2),
+                     std::min(image->height - 1, (canvas.oy + j) * b + b / 2), Y, cb, cr);
+            around.push_back(uint8_t(Y));
+            if (h == 2)
+                marked.push_back(uint8_t(Y));
+        }
+    if (marked.empty())
+        return;
+    auto nth = [](std::vector<uint8_t> &v, size_t k) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(k), v.end());
+        return int32_t(v[k]);
+    };
+    dark = nth(around, around.size() / 10);
+    lightest = nth(marked, marked.size() - 1 - marked.size() / 20);
 }
 
 // The mark kept to the teeth of a faint, blurry mouth (trimToTeeth), the
@@ -547,7 +587,16 @@ SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int3
     // The kernels need a canvas of at least 2 x 2.
     if (canvas.image.width < 2 || canvas.image.height < 2)
         return SFB_NOTHING_TO_DO;
-    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t);
+    // A mark whose typical tooth stands under an eighth above the mouth's
+    // dark is a blurred strip of teeth barely lighter than the lips round
+    // it: each pixel takes the share of the weight by which it stands above
+    // that dark (whole from the mark's light up), so the lift follows the
+    // blur's own falloff, where one lift over the strip read as a flat patch.
+    int32_t dark = 0, lightest = 0;
+    markContrast(&core->image, canvas, held, dark, lightest);
+    if (tooth.luma < 0 || 8 * (tooth.luma - dark) >= tooth.luma)
+        dark = lightest = 0;
+    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest);
 }
 
 // The teeth between the landmarks' inner lips (from the outer corners 32 and
@@ -578,21 +627,31 @@ class LandmarkTeeth
         x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(Ws - 1, x1), y1 = std::min(Hs - 1, y1);
         if (x1 - x0 < 4 || y1 - y0 < 2)
             return false;
-        std::vector<uint8_t> lumas, reds, blues;
+        std::vector<uint8_t> lumas, reds, blues, skinReds;
         for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                if (inside(kOuter, 12, x, y) && !inside(kInner, 8, x, y)) {
-                    int Y = 0, cb = 0, cr = 0;
-                    m_yuv.read(x, y, Y, cb, cr);
-                    lumas.push_back(uint8_t(Y));
-                    reds.push_back(uint8_t(cr));
-                    blues.push_back(uint8_t(cb));
+            for (int32_t x = x0; x <= x1; ++x) {
+                const bool lips = inside(kOuter, 12, x, y);
+                if (lips && inside(kInner, 8, x, y))
+                    continue;
+                int Y = 0, cb = 0, cr = 0;
+                m_yuv.read(x, y, Y, cb, cr);
+                if (!lips) {
+                    skinReds.push_back(uint8_t(cr));
+                    continue;
                 }
+                lumas.push_back(uint8_t(Y));
+                reds.push_back(uint8_t(cr));
+                blues.push_back(uint8_t(cb));
+            }
         if (lumas.size() < 8)
             return false;
         m_lipLuma = median(lumas);
         m_lipRed = median(reds);
         m_lipBlue = median(blues);
+        // The lips no redder than the skin round them (by an eighth): a blur
+        // or the light has given the whole mouth one colour.
+        if (skinReds.size() >= 8)
+            m_colourless = 8 * (m_lipRed - 128) <= 9 * (median(skinReds) - 128);
         return true;
     }
 
@@ -605,15 +664,16 @@ class LandmarkTeeth
     // Whether pixel (x, y) of the image is a tooth's: lighter than the lips by
     // a tenth, and under nine tenths of their red or at most three quarters
     // of it for its luma (a pink light gives lit teeth nearly the lips' red,
-    // the darker lips hold more of it for their light).
+    // the darker lips hold more of it for their light); by its light alone
+    // where the lips are no redder than the skin round them.
     bool at(int32_t x, int32_t y) const
     {
         if (!betweenInnerLips(x, y))
             return false;
         int Y = 0, cb = 0, cr = 0;
         m_yuv.read(x, y, Y, cb, cr);
-        return 10 * Y > 11 * m_lipLuma &&
-               (10 * (cr - 128) <= 9 * (m_lipRed - 128) || redRatio(Y, cr) <= kMostTeethRatio);
+        return 10 * Y > 11 * m_lipLuma && (m_colourless || 10 * (cr - 128) <= 9 * (m_lipRed - 128) ||
+                                           redRatio(Y, cr) <= kMostTeethRatio);
     }
 
     // Marks the teeth on the canvas (its pixels' middles read in the image);
@@ -719,7 +779,7 @@ class LandmarkTeeth
                     continue;
                 const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                               y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
-                if (!lighterThanLips(x, y) && !inTheRow(x, y))
+                if (!lighterThanLips(x, y) && !inTheRow(x, y) && !paleInColourlessLips(x, y))
                     continue;
                 markAt(canvas, held, i, j);
                 queue.push_back(j * cw + i);
@@ -822,6 +882,31 @@ class LandmarkTeeth
     bool m_row = false;
     double m_rowAt0 = 0, m_rowSlope = 0, m_rowHalf = 0; // the row's middle: y = at0 + slope x
     int m_teethLuma = 0;                                // the teeth found's median luma
+    // Whether pixel (x, y) lies within the outer lips of a mouth of one
+    // colour and is lighter than its lips by a tenth: in a blurred mouth the
+    // points of the inner lips can lie across the teeth, whose light part
+    // then lies between them and the outer lips.
+    bool paleInColourlessLips(int32_t x, int32_t y) const
+    {
+        if (!m_colourless || x < x0 || x > x1 || y < y0 || y > y1 || !inside(kOuter, 12, x, y) ||
+            !aboveInnerLips(x, y))
+            return false;
+        int Y = 0, cb = 0, cr = 0;
+        m_yuv.read(x, y, Y, cb, cr);
+        return 10 * Y > 11 * m_lipLuma;
+    }
+    // Whether pixel (x, y) lies above the upper inner lip (points 32, 62,
+    // 63, 64, 38, joined by straight lines).
+    bool aboveInnerLips(int32_t x, int32_t y) const
+    {
+        for (int k = 0; k < 4; ++k) {
+            const BFBPoint a = m_L[kInner[k]], c = m_L[kInner[k + 1]];
+            if (x < std::min(a.x, c.x) || x > std::max(a.x, c.x) || a.x == c.x)
+                continue;
+            return y < a.y + double(c.y - a.y) * (x - a.x) / (c.x - a.x);
+        }
+        return false;
+    }
     bool lighterThanLips(int32_t x, int32_t y) const
     {
         if (!betweenInnerLips(x, y))
@@ -873,6 +958,9 @@ class LandmarkTeeth
     BFBYuvAccess m_yuv;
     const BFBPoint *m_L = nullptr;
     int m_lipLuma = 0, m_lipRed = 128, m_lipBlue = 128;
+    // The lips carry no red of their own against the skin (learn): their
+    // colour tells no tooth from them, the tooth test's light alone does.
+    bool m_colourless = false;
     // The teeth's red for their luma against the lips' (redRatio): the median
     // over the pixels the tooth test marked, half the lips' until then.
     int32_t m_teethRatio = 512;

@@ -1090,6 +1090,107 @@ class FaceTeethTest : public QObject
         QVERIFY(apart >= 0.8 * rest);
     }
 
+    // A blurred mouth of one colour: every pixel of the picture given one
+    // warm chroma with its own luma kept, the whole opening lit a quarter
+    // above the lips' median (its teeth and gap blurred into one strip), a
+    // shine as light along the lower lip next to it, and the inner upper
+    // lip's points laid a quarter of the way down across the teeth. No red
+    // tells the teeth from the lips, so they were refused and left as they
+    // were; their upper part, above those points, is whitened as the rest,
+    // and the shine on the lower lip is left as it is. With `ridge` the
+    // strip is a blurred ridge, a tenth above the lips' median at its rim
+    // and four tenths in its middle row: its lift follows the ridge, its
+    // flanks taking far less than its middle, where the whole strip took one
+    // lift and read as a flat patch laid over the blur.
+    void theTeethOfAMouthOfOneColourAreWhitened_data()
+    {
+        QTest::addColumn<bool>("ridge");
+        QTest::newRow("an even strip") << false;
+        QTest::newRow("a blurred ridge") << true;
+    }
+
+    void theTeethOfAMouthOfOneColourAreWhitened()
+    {
+        QFETCH(bool, ridge);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
+        auto lumaOf = [](const uint8_t *c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
+        std::vector<uint8_t> rgb = p.rgb();
+        std::vector<double> lipLumas;
+        int top = h, bottom = -1;
+        for (int i = 0; i < w * h; ++i) {
+            if (lips[size_t(i)] && !opening[size_t(i)])
+                lipLumas.push_back(lumaOf(&rgb[size_t(i) * 3]));
+            if (opening[size_t(i)])
+                top = std::min(top, i / w), bottom = std::max(bottom, i / w);
+        }
+        QVERIFY(lipLumas.size() > 100 && bottom - top >= 9);
+        std::nth_element(lipLumas.begin(), lipLumas.begin() + ptrdiff_t(lipLumas.size() / 2), lipLumas.end());
+        const double light = 1.25 * lipLumas[lipLumas.size() / 2];
+        const std::vector<uint8_t> nearOpening = grownMask(opening, w, h, 6),
+                                   touching = grownMask(opening, w, h, 3);
+        std::vector<uint8_t> shine(size_t(w * h));
+        for (int i = 0; i < w * h; ++i) {
+            uint8_t *c = &rgb[size_t(i) * 3];
+            const bool lowerLip = lips[size_t(i)] && !opening[size_t(i)] && i / w > bottom - 2;
+            const double tent = 1 - std::abs(i / w - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
+            const double strip = ridge ? (1.1 + 0.3 * tent) * light / 1.25 : light;
+            const double Y = opening[size_t(i)]                   ? strip
+                             : lowerLip && nearOpening[size_t(i)] ? light
+                                                                  : lumaOf(c);
+            shine[size_t(i)] = lowerLip && nearOpening[size_t(i)] && !touching[size_t(i)];
+            const double cb = -15, cr = 26;
+            const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
+            for (int k = 0; k < 3; ++k)
+                c[k] = uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
+        }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        const int down = (bottom - top) / 4;
+        for (int k = 62; k <= 64; ++k)
+            r.rig.landmarks[0][size_t(k)].y += down;
+        int innerTop = h;
+        for (int k = 62; k <= 64; ++k)
+            innerTop = std::min(innerTop, int(r.rig.landmarks[0][size_t(k)].y));
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        double above = 0, below = 0, shone = 0, most = 0, middle = 0, flank = 0;
+        int aboves = 0, belows = 0, shines = 0, middles = 0, flanks = 0;
+        for (int i = 0; i < w * h; ++i) {
+            double L0, b0, L1, b1;
+            labOf(before[size_t(i) * 3], before[size_t(i) * 3 + 1], before[size_t(i) * 3 + 2], L0, b0);
+            labOf(r.rig.img.luma(i % w, i / w), r.rig.img.cb(i % w, i / w), r.rig.img.cr(i % w, i / w), L1,
+                  b1);
+            const double tent = 1 - std::abs(i / w - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
+            if (opening[size_t(i)] && tent >= 0.8)
+                middle += L1 - L0, ++middles;
+            else if (opening[size_t(i)] && tent >= 0.2 && tent <= 0.5)
+                flank += L1 - L0, ++flanks;
+            if (shine[size_t(i)])
+                shone += L1 - L0, most = std::max(most, L1 - L0), ++shines;
+            else if (opening[size_t(i)] && i / w < innerTop - 1)
+                above += L1 - L0, ++aboves;
+            else if (opening[size_t(i)] && i / w > innerTop + 1)
+                below += L1 - L0, ++belows;
+        }
+        QVERIFY(aboves > 20 && belows > 20 && shines > 20);
+        qInfo("L* lift of the teeth above the inner lip's points %+.1f, below them %+.1f; of the lower lip's "
+              "shine %+.2f on average, at most %+.1f",
+              above / aboves, below / belows, shone / shines, most);
+        QVERIFY(most <= 1);
+        if (ridge) {
+            QVERIFY(middles > 20 && flanks > 20);
+            qInfo("the ridge's middle: L* lift %+.1f, its flanks %+.1f", middle / middles, flank / flanks);
+            QVERIFY(middle / middles >= 5);
+            QVERIFY(flank / flanks <= 0.7 * middle / middles);
+            return;
+        }
+        QVERIFY(below / belows >= 5);
+        QVERIFY(above / aboves >= 0.8 * below / belows);
+    }
+
     // Yellow teeth with a little red whitened at `level`: their a* and b*
     // both go toward grey and neither crosses it, where the two chroma
     // curves, each moving its channel alone, took the little red past grey
