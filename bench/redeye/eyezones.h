@@ -34,6 +34,15 @@ class EyeZones
     const QVector<Eye> &eyes() const { return m_eyes; }
     // Marks eye k red or not, whatever its pixels say (an eye given a painted pupil).
     void setRed(int k, bool red) { m_eyes[k].red = red; }
+    // Marks eye k red or not as judged by eye (placed by hand on a photo's
+    // own pupil): its red pixels are then those of pupil red, without the
+    // margin above the skin's red that keeps ruddy skin in a small eye's
+    // zone from counting.
+    void setRedByEye(int k, bool red)
+    {
+        m_eyes[k].red = red;
+        m_eyes[k].skinLead = -25;
+    }
 
     // Whether a pixel has pupil-like red (the bench's judgement, independent
     // of the library's), and that red standing 25 levels above the skin's.

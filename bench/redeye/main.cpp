@@ -3,8 +3,9 @@
 // detection on the preview and its correction of the full photo).
 //   bench_redeye [--crops FOLDER] [--paint R,G,B|flash] PHOTO|FOLDER ...
 // For each photo it prints the faces the application found, the eyes (of the
-// faces marked by hand or found by the kit in the photo at its own size) and
-// which of them are red, and the pixels red-eye changed: inside pupil zones,
+// faces marked by hand or found by the kit in the photo at its own size, or
+// on a photo with neither the eye openings placed by hand in placedeyes.cpp,
+// its line marked "placed") and which of them are red, and the pixels red-eye changed: inside pupil zones,
 // inside eye openings outside them, outside eye openings, and on eyes that are
 // not red. Targets: 0 outside openings and 0 on eyes not red, on every photo;
 // every red pupil's red gone. Photos are split into two halves by a hash of
@@ -62,6 +63,7 @@
 #include "bench/redeye/eyestrip.h"
 #include "bench/redeye/eyezones.h"
 #include "bench/redeye/flashpupil.h"
+#include "bench/redeye/placedeyes.h"
 #include "bench/redeye/truthfaces.h"
 #include "platform/apply/enginecontext.h"
 #include "platform/apply/redeyeeyes.h"
@@ -350,6 +352,11 @@ int main(int argc, char **argv)
             continue;
         }
         const QVector<FacePoints> faces = truthFaces(full, markedFaces);
+        // The eyes measured: the faces', or where neither marks nor the kit
+        // give one, the eyes placed by hand (never painted: their own pupils
+        // are measured).
+        const PlacedEyes placed = faces.isEmpty() ? placedEyes(QFileInfo(path).fileName()) : PlacedEyes();
+        const QVector<FacePoints> measured = faces.isEmpty() ? placed.faces : faces;
         QVector<FlashPupil> painted;
         const QImage unpainted = paint.on ? full.copy() : QImage();
         if (paint.on)
@@ -433,9 +440,11 @@ int main(int argc, char **argv)
             }
         }
 
-        EyeZones zones(faces, full);
+        EyeZones zones(measured, full);
         for (int k = 0; k < painted.size(); ++k)
             zones.setRed(k, painted[k].done);
+        for (int k = 0; k < placed.red.size(); ++k)
+            zones.setRedByEye(k, placed.red[k]);
         Totals &t = halves[heldOut(path) ? 1 : 0];
         long counts[3] = {}, notRed = 0, outsidePainted = 0;
         QVector<int> redBefore(zones.eyes().size()), redAfter(zones.eyes().size());
@@ -466,7 +475,9 @@ int main(int argc, char **argv)
                     if (redPainted)
                         place = EyeZones::Pupil;
                 }
-                if (!paint.on && eye >= 0 && place == EyeZones::Pupil && zones.eyes()[eye].red) {
+                // (An eye not painted, placed by hand, keeps its own red.)
+                if ((!paint.on || eye >= painted.size()) && eye >= 0 && place == EyeZones::Pupil &&
+                    zones.eyes()[eye].red) {
                     const int skin = zones.eyes()[eye].skinLead;
                     redBefore[eye] += EyeZones::redAgainst(was, skin);
                     redAfter[eye] += EyeZones::redAgainst(is, skin);
@@ -529,12 +540,12 @@ int main(int argc, char **argv)
                         full, fixed, e.bounds);
         }
         std::printf(
-            "%c %-34s %5dx%-5d faces %2d (app %2d)  eyes %2d red %2d cleared %2d | changed: pupils %5ld, "
+            "%c %-34s %5dx%-5d faces %2d%s (app %2d)  eyes %2d red %2d cleared %2d | changed: pupils %5ld, "
             "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms, red-eye %5.1f ms CPU\n",
             heldOut(path) ? 'B' : 'A', qPrintable(QFileInfo(path).fileName()), full.width(), full.height(),
-            int(zones.eyes().size() / 2), context.engineFaceCount(), int(zones.eyes().size()), red, cleared,
-            counts[EyeZones::Pupil], counts[EyeZones::Opening], counts[EyeZones::Outside], notRed, analysisMs,
-            redEyeMs);
+            int(zones.eyes().size() / 2), placed.faces.isEmpty() ? "" : " placed", context.engineFaceCount(),
+            int(zones.eyes().size()), red, cleared, counts[EyeZones::Pupil], counts[EyeZones::Opening],
+            counts[EyeZones::Outside], notRed, analysisMs, redEyeMs);
         ++t.photos;
         t.eyes += zones.eyes().size();
         t.redEyes += red;
