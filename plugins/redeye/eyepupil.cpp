@@ -227,8 +227,10 @@ struct EyeSearch {
     float irisOwn = 0, irisRadius = 0;
     std::vector<int> label, stack;
     std::vector<Blob> blobs;
-    // Per blob: refused for no iris beside it.
-    std::vector<std::uint8_t> noIrisBeside;
+    // Per blob: refused for no iris beside it, or as larger than an iris
+    // or running on past one (each is judged again by its parts).
+    enum Refusal : std::uint8_t { kNotParted, kNoIrisBeside, kRunsOn };
+    std::vector<std::uint8_t> refused;
     // The opening's leads in order, for floorAround.
     std::vector<float> openingLeads, discLeads, blobLeads, own;
     bool ordered = false;
@@ -437,9 +439,10 @@ void EyeSearch::partThinBlobs()
 // iris shows beside it. The pupil is the part of the blob at least half
 // as red as its reddest half; the rim beyond is taken back when the
 // pupil found is grown (below). Only when no blob as it is passed for
-// a pupil, and only a blob refused for lacking an iris beside it (a red
-// spot merged with a lid's red is refused for what it is): each part
-// then gets its own label and its turn.
+// a pupil, and only a blob refused for lacking an iris beside it, or for
+// being larger than an iris or running on past one (a pupil joined to a
+// reddish lid; a red spot refused for its shape, place or colour is
+// refused for what it is): each part then gets its own label and its turn.
 // The blob labelled id, bounded by bl, is marked -id and its parts of
 // at least `least` in lead become candidates of their own.
 void EyeSearch::partBy(const Blob &bl, int id, float least)
@@ -460,7 +463,7 @@ void EyeSearch::partBy(const Blob &bl, int id, float least)
 void EyeSearch::splitSoftRims(size_t unsplit)
 {
     for (size_t k = 0; k < unsplit; ++k) {
-        if (!noIrisBeside[k])
+        if (refused[k] == kNotParted)
             continue;
         const Blob bl = blobs[k];
         const int id = static_cast<int>(k) + 1;
@@ -471,10 +474,16 @@ void EyeSearch::splitSoftRims(size_t unsplit)
                     own.push_back(cells[at(x, y)].lead);
         if (own.size() < 8)
             continue;
-        const float half = 0.5f * static_cast<float>(reddestHalfMean(own));
-        if (*std::min_element(own.begin(), own.end()) >= half)
+        // A blob too large for an iris, or whose red runs on past one, is a
+        // pupil joined to a reddish lid or corner: its parts are those well
+        // above the skin's plain red too, as a lid is about as red as the
+        // skin around the eye.
+        float least = 0.5f * static_cast<float>(reddestHalfMean(own));
+        if (refused[k] == kRunsOn)
+            least = std::max(least, skinRaw + kAboveEye);
+        if (*std::min_element(own.begin(), own.end()) >= least)
             continue;
-        partBy(bl, id, half);
+        partBy(bl, id, least);
     }
 }
 
@@ -543,9 +552,12 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     // middle: red at the opening's rim (a lid, a lash's edge) or in its
     // corners (the pink inner corner) is no pupil.
     const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
-    if (bl.area < 3 || radius > irisRadius || fill < 0.4f || aspect < 0.4f || aspect > 2.5f ||
-        across * across + down * down > 1.0f)
+    if (bl.area < 3 || fill < 0.4f || aspect < 0.4f || aspect > 2.5f || across * across + down * down > 1.0f)
         return false;
+    if (radius > irisRadius) {
+        refused[k] = kRunsOn;
+        return false;
+    }
     // What rings a pupil (its iris) is not pupil red, and its plain red
     // lead is well under the pupil's: a flash's red stops at the iris,
     // while a patch of red skin (a lid the landmarks let in) fades into
@@ -607,7 +619,7 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
         radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
     if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
                       0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma), fillsIris)) {
-        noIrisBeside[k] = 1;
+        refused[k] = kNoIrisBeside;
         return false;
     }
     // A pupil's red is bounded by its iris: grown through what is at
@@ -616,8 +628,10 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     // the inner corner) is skin, however round the part that showed.
     if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
                      std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
-                              0.5f * static_cast<float>(blobLead))))
+                              0.5f * static_cast<float>(blobLead)))) {
+        refused[k] = kRunsOn;
         return false;
+    }
     return true;
 }
 
@@ -625,7 +639,7 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
 // when it is redder than the pupil so far.
 void EyeSearch::pick(size_t first)
 {
-    noIrisBeside.resize(blobs.size(), 0);
+    refused.resize(blobs.size(), kNotParted);
     for (size_t k = first; k < blobs.size(); ++k) {
         float radius = 0, blobFloor = 0, cx = 0, cy = 0;
         double blobLead = 0;

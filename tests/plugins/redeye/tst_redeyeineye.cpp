@@ -412,15 +412,27 @@ class TestRedEyeInEye : public QObject
     // straight into the lid's, with no lash line between. The pupil loses
     // its red, and nothing the flash did not redden changes beyond the
     // pupil's soft rim (the lid's pixels touching that rim look like its
-    // blend with the white).
+    // blend with the white). So too where the lid runs on wider than the
+    // iris: its red and the pupil's make one blob larger than any pupil.
     void aPupilOnARuddyLowerLidLeavesTheLidAlone_data()
     {
         QTest::addColumn<Rgb>("red");
         QTest::addColumn<Rgb>("lid");
         QTest::addColumn<float>("soft");
-        QTest::newRow("deep red, soft rim") << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 3.0f;
-        QTest::newRow("deep red, softer rim") << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 4.0f;
-        QTest::newRow("deep red, paler lid") << Rgb{200, 40, 45} << Rgb{184, 118, 112} << 3.0f;
+        QTest::addColumn<float>("lidHalfWidth");
+        QTest::addColumn<float>("slack");
+        QTest::newRow("deep red, soft rim")
+            << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 3.0f << 8.0f << 10.0f;
+        QTest::newRow("deep red, softer rim")
+            << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 4.0f << 8.0f << 10.0f;
+        QTest::newRow("deep red, paler lid")
+            << Rgb{200, 40, 45} << Rgb{184, 118, 112} << 3.0f << 8.0f << 10.0f;
+        // The lid's red runs on wider than the iris, so pupil and lid
+        // together are larger than any pupil.
+        QTest::newRow("deep red, a lid wider than the iris")
+            << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 3.0f << 20.0f << 3.0f;
+        QTest::newRow("deep red, a paler lid wider than the iris")
+            << Rgb{200, 40, 45} << Rgb{184, 118, 112} << 3.0f << 20.0f << 10.0f;
     }
 
     void aPupilOnARuddyLowerLidLeavesTheLidAlone()
@@ -428,18 +440,20 @@ class TestRedEyeInEye : public QObject
         QFETCH(Rgb, red);
         QFETCH(Rgb, lid);
         QFETCH(float, soft);
+        QFETCH(float, lidHalfWidth);
+        QFETCH(float, slack);
         const float radius = 5, gazeY = 4;
         TestImage plain = face(kDarkIris, kDarkIris, 0, 0, gazeY, kDarkLash, kWhite, 12);
         for (int ex : kEyeX)
             for (int y = 0; y < plain.height; ++y)
                 for (int x = 0; x < plain.width; ++x)
                     if (!inEllipse(float(x - ex), float(y - kEyeY), kHalfWidth, kHalfHeight) &&
-                        inEllipse(float(x - ex), float(y - kEyeY - kHalfHeight - 2), 8, 4))
+                        inEllipse(float(x - ex), float(y - kEyeY - kHalfHeight - 2), lidHalfWidth, 4))
                         plain.set(x, y, lid.r / 255, lid.g / 255, lid.b / 255);
         TestImage img = plain;
         drawFlashPupils(img, red, radius, 0, gazeY, soft);
         const TestImage before = img;
-        QCOMPARE(correctInEyes(img, 0, 10), 2);
+        QCOMPARE(correctInEyes(img, 0, slack), 2);
         const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
