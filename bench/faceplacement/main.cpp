@@ -767,8 +767,10 @@ int main(int argc, char **argv)
         std::printf(" | lid bands %d px\n", z.area(FaceZones::LidBands));
     }
 
-    long nonSkinOutside = 0, fullBodyMoved[3] = {}, redEyeChanged = 0, paintedRed = 0, paintedRedLeft = 0;
-    int paintedPupils = 0, paintedFound = 0;
+    long nonSkinOutside = 0, fullBodyMoved[3] = {};
+    // Red-eye by half of the photos: tuning, held out.
+    long redEyeChanged[2] = {}, paintedRed[2] = {}, paintedRedLeft[2] = {};
+    int paintedPupils[2] = {}, paintedFound[2] = {};
     double fullBodyMs[3] = {};
     static const char *modes[] = {"smoothing Default 50", "smoothing Super Smooth 100", "toning 50"};
     std::printf("\nGroup photos (enlarged %.1f times; faces the detector misses placed by their eyes):\n",
@@ -849,7 +851,7 @@ int main(int argc, char **argv)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 redEye += changedAt(image, fixedEyes, x, y);
-        redEyeChanged += redEye;
+        redEyeChanged[scene.half] += redEye;
         std::printf("  red-eye: %ld pixels changed\n", redEye);
         // Each corrected pupil before and after, four times enlarged.
         for (int n = 0; n < corrected.size(); ++n)
@@ -882,10 +884,10 @@ int main(int argc, char **argv)
                 crops, QStringLiteral("%1-painted%2").arg(scene.name).arg(n), painted, fixedPainted,
                 QRect(pupil.centre.toPoint() - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)));
         }
-        paintedPupils += int(pupils.size());
-        paintedFound += foundHere;
-        paintedRed += red;
-        paintedRedLeft += redLeft;
+        paintedPupils[scene.half] += int(pupils.size());
+        paintedFound[scene.half] += foundHere;
+        paintedRed[scene.half] += red;
+        paintedRedLeft[scene.half] += redLeft;
         std::printf("  painted red pupils: %d of %d found, %ld of %ld red pixels keep their red\n", foundHere,
                     int(pupils.size()), redLeft, red);
     }
@@ -904,11 +906,15 @@ int main(int argc, char **argv)
         std::printf(
             "full body %-27s %.2f%% of non-skin pixels off the faces moved, slowest %.0f ms\n", modes[m],
             nonSkinOutside ? 100.0 * double(fullBodyMoved[m]) / double(nonSkinOutside) : 0.0, fullBodyMs[m]);
-    std::printf("red-eye on photos without red eyes: %ld pixels changed\n", redEyeChanged);
-    std::printf(
-        "red-eye on painted red pupils: %d of %d found, %ld of %ld red pixels keep their red (%.1f%%)\n",
-        paintedFound, paintedPupils, paintedRedLeft, paintedRed,
-        paintedRed ? 100.0 * double(paintedRedLeft) / double(paintedRed) : 0.0);
+    for (int h = 0; h < 2; ++h) {
+        const char *half = h == 0 ? "tuning" : "held out";
+        std::printf("red-eye on photos without red eyes (%s): %ld pixels changed\n", half, redEyeChanged[h]);
+        std::printf(
+            "red-eye on painted red pupils (%s): %d of %d found, %ld of %ld red pixels keep their red "
+            "(%.1f%%)\n",
+            half, paintedFound[h], paintedPupils[h], paintedRedLeft[h], paintedRed[h],
+            paintedRed[h] ? 100.0 * double(paintedRedLeft[h]) / double(paintedRed[h]) : 0.0);
+    }
     RetouchMeasures::printHalves(halves);
     measureRealRedEye(QString::fromLocal8Bit(argv[1]), crops);
     return 0;
