@@ -37,6 +37,11 @@ constexpr float kVoteSlack = 1.25f;
 // which the blacks show at full size; a gain of the light barely moves them,
 // so of a cast acting mostly as a gain they are no witness.
 constexpr float kBlacksSeeAShift = 0.5f;
+// How far the trusted blacks point against a cast (minus the cosine between
+// them) from which they start to deny it, and at which they deny all of it:
+// blacks across the cast say nothing of it.
+constexpr float kAgainstFrom = 0.0f;
+constexpr float kAgainstFull = 0.5f;
 
 CastEstimate fromLab(double a, double b, float support)
 {
@@ -63,6 +68,23 @@ CastEstimate leaveToBrightScene(const CastEstimate &cast, const CastEstimate &wh
     const float scene = ramp(mw, kSceneWhitesFrom * kVoteMost, kSceneWhitesFull * kVoteMost) *
                         ramp(along, kAlongFrom, kAlongFull);
     return fromLab(cast.a * (1.0f - scene), cast.b * (1.0f - scene), cast.support);
+}
+
+// A cast of the light, whether a gain or a shift of every tone, moves the
+// blacks its way (a shift at full size, a gain a little), never against it.
+// Blacks the shadows' reading trusts as a shift that point against the cast
+// show that the cast is the scene's own colour read by the pale surfaces (a
+// stormy blue sea under a yellow shift still reads blue there, and its
+// removal would add to the shift): as far as they point against it, it goes.
+CastEstimate deniedByBlacks(const CastEstimate &cast, const ShadowShift &shadows)
+{
+    if (shadows.trust <= 0.0f)
+        return cast;
+    CastEstimate blacks;
+    blacks.a = shadows.a;
+    blacks.b = shadows.b;
+    const float k = 1.0f - ramp(-cosine(cast, blacks), kAgainstFrom, kAgainstFull);
+    return k >= 1.0f ? cast : fromLab(cast.a * k, cast.b * k, cast.support);
 }
 
 float median(std::vector<float> v)
@@ -106,9 +128,10 @@ ToneEnds estimateToneEnds(const LinearImage &image)
     return out;
 }
 
-CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const CastEstimate &greyPixels,
+CastEstimate confirmByVote(const CastEstimate &read, float gainShare, const CastEstimate &greyPixels,
                            const ShadowShift &shadows, const ToneEnds &ends)
 {
+    const CastEstimate cast = deniedByBlacks(read, shadows);
     const float mc = std::hypot(cast.a, cast.b);
     if (mc <= 0.0f)
         return cast;

@@ -38,8 +38,11 @@ ToneEnds estimateToneEnds(const LinearImage &image);
 // whites show its colour at twice a light's most or more, which a light
 // cannot give them: the cast is then the scene's (sunlit petals, a lit
 // yellow band, sunlit leaves), and it fades out from one and a half
-// times that. Only ever less of the same cast: the vote holds a cast back,
-// it never finds one.
+// times that. Before any of that, blacks the shadows' reading trusts as a
+// shift that point against the cast deny it, whatever its kind (a cast of
+// the light moves the blacks its way, never against it): from right angles
+// on, until none of it stands at 120 degrees. Only ever less of the same
+// cast: the vote holds a cast back, it never finds one.
 CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const CastEstimate &greyPixels,
                            const ShadowShift &shadows, const ToneEnds &ends);
 

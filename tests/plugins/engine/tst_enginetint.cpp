@@ -228,6 +228,28 @@ TestImage roseFabricOverGreyShadows()
     return img;
 }
 
+// A stormy sea under a grey-blue sky, every pale surface of it blue of its
+// own (b* -18), above grey shadows, the photo's blackest tones; then a
+// shift of shiftB added to every tone's b*, as a yellow cast of every tone
+// would add it. Under a shift of 10 the pale surfaces still read blue.
+TestImage stormySeaShifted(float shiftB)
+{
+    TestImage img(kSize, kSize);
+    img.fill([shiftB](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        Lab c{0.0f, 0.0f, 0.0f};
+        if (fy < 0.85f) // the sky and the sea, from dark swell to pale cloud
+            c = Lab{30.0f + 55.0f * hash01(x / 6, y / 6, 31) + 2.0f * hash01(x, y, 32), 0.0f, -18.0f};
+        else // the shadows below
+            c = Lab{4.0f + 4.0f * hash01(x, y, 33), 0.0f, 0.0f};
+        c.b += shiftB;
+        float lr, lg, lb;
+        labToLinearRgb(c, lr, lg, lb);
+        encodeLinear(r, g, b, std::max(0.0f, lr), std::max(0.0f, lg), std::max(0.0f, lb));
+    });
+    return img;
+}
+
 // Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
 // warm or cool, grey kept at its luminance.
 void errorGains(bool warm, float (&gain)[3])
@@ -513,6 +535,53 @@ class EngineTint : public QObject
                                                             .arg(stats.castA)
                                                             .arg(stats.castB)
                                                             .arg(stats.castGainShare)));
+    }
+
+    // A cast of the light, a gain or a shift, moves the blacks its way, never
+    // against it: blacks the shadows' reading trusts that point against the
+    // cast deny it as far as they do, from right angles to 120 degrees.
+    // The cast reads 10 along b*; no other reading witnesses it.
+    void castAgainstTheBlacksIsTheScenes_data()
+    {
+        QTest::addColumn<float>("degrees"); // the blacks' direction from the cast's
+        QTest::addColumn<float>("trust");   // of the blacks as a shift
+        QTest::addColumn<float>("kept");
+        QTest::newRow("blacks along the cast") << 0.0f << 1.0f << 1.0f;
+        QTest::newRow("blacks across it") << 90.0f << 1.0f << 1.0f;
+        QTest::newRow("blacks a little against it") << 105.0f << 1.0f << 0.48236f;
+        QTest::newRow("blacks against it") << 180.0f << 1.0f << 0.0f;
+        QTest::newRow("against it, weakly trusted") << 150.0f << 0.2f << 0.0f;
+        QTest::newRow("against it, not trusted") << 180.0f << 0.0f << 1.0f;
+    }
+
+    void castAgainstTheBlacksIsTheScenes()
+    {
+        QFETCH(float, degrees);
+        QFETCH(float, trust);
+        QFETCH(float, kept);
+        const CastEstimate cast = castReading(0.0f, 10.0f, 0.6f);
+        const float t = degrees * 3.14159265f / 180.0f;
+        ShadowShift shadows;
+        shadows.a = 8.0f * std::sin(t);
+        shadows.b = 8.0f * std::cos(t);
+        shadows.trust = trust;
+        const CastEstimate out = confirmByVote(cast, 0.8f, CastEstimate{}, shadows, ToneEnds{});
+        QVERIFY2(std::fabs(out.a) < 1e-4f && std::fabs(out.b - kept * cast.b) < 1e-3f,
+                 qPrintable(QString("cast 0, 10 -> %1, %2").arg(out.a).arg(out.b)));
+        QVERIFY(logChromaFollows(out));
+    }
+
+    // A stormy sea, blue of its own, under a yellow shift of every tone: its
+    // pale surfaces still read blue, while its grey shadows turned yellow.
+    // (Removed as read, that blue added to the yellow shift and left the
+    // photo further from the original than it was.)
+    void blueSeaUnderAYellowShiftIsNotCooledFurther()
+    {
+        TestImage scene = stormySeaShifted(10.0f);
+        ProfileStats stats;
+        measurePhoto(downsampleLinear(kernelView(scene), 1, 1), stats);
+        QVERIFY2(stats.castB > -kNoCast,
+                 qPrintable(QString("cast %1, %2").arg(stats.castA).arg(stats.castB)));
     }
 
     // Whatever the readings agree on, a cast stands only as far as the photo
