@@ -54,9 +54,9 @@ constexpr int32_t BFB_DEFAULT_TUNING = 15;
 
 // How much wider than sharp ones an eye's edges are (pixels), and how far
 // under the lid's rim its outline's upper lid lies (pixels, see
-// BFB_UpperRimLift), as the photo showed them before the first make-up step
-// of a processing call painted near the eye: the eye is that of `eye` (0, 1)
-// of the landmarks `landmarks` in the image whose first plane starts at `image`.
+// BFB_UpperRimLift; over it when negative, see BFB_UpperRimDrop), as the photo showed them before the first
+// make-up step of a processing call painted near the eye: the eye is that of `eye` (0, 1) of the landmarks
+// `landmarks` in the image whose first plane starts at `image`.
 struct BFBEyeSpread {
     const BFBPoint *landmarks;
     const uint8_t *image;

@@ -242,7 +242,9 @@ double imageBlurSpread(const SFBImage &img, const BFBPoint *contour, int32_t n)
 // before it (a liner's own sharp line read as a sharp eye, or as a rim).
 struct PhotoReading {
     double spread = 0; // as imageBlurSpread
-    int32_t lift = 0;  // as BFB_UpperRimLift
+    // As BFB_UpperRimLift; where that finds nothing, less BFB_UpperRimDrop
+    // (the outline lies on the lashes, over the rim).
+    int32_t lift = 0;
 };
 
 PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n)
@@ -257,6 +259,8 @@ PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     PhotoReading r;
     r.spread = imageBlurSpread(core->image, contour, n);
     r.lift = BFB_UpperRimLift(core->image, contour, n, r.spread + kSharpEdge);
+    if (r.lift == 0)
+        r.lift = -BFB_UpperRimDrop(core->image, contour, n);
     if (count < BFB_KEPT_EYE_SPREADS) {
         core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(r.spread), r.lift};
         core->eyeSpreadCount = count + 1;
@@ -562,7 +566,7 @@ class LidSkin
             return 256;
         const int32_t near = int32_t(std::lround(256 * smooth((beyond - kNearRim) / kNearRimFade)));
         if (m_iris && std::hypot(x - m_iris->centreX, y - m_iris->centreY) <= m_iris->radius &&
-            y >= m_iris->upperLimit && y <= m_iris->lowerLimit)
+            y >= std::max<double>(m_iris->upperLimit, m_irisTop) && y <= m_iris->lowerLimit)
             return 0;
         const double fy = smooth((kBrightest * m_light - luma) / (kBrightFade * m_light));
         double fc = 1;
@@ -576,6 +580,16 @@ class LidSkin
         }
         const int32_t skin = int32_t(std::lround(256 * fy * fc));
         return skin + ((256 - skin) * near >> 8);
+    }
+
+    // The upper lid's outline of n points lies on the rim the photo shows
+    // under the one given (see BFB_UpperRimDrop): the iris shows from there
+    // down, where the lid found over it lay on the lashes as the outline did.
+    void rimFoundUnder(const BFBPoint *contour, int32_t n)
+    {
+        double y = 0;
+        if (m_iris && n >= 4 && lidAt(contour, n, 0, n / 2, m_iris->centreX, &y))
+            m_irisTop = y;
     }
 
     // The lid's skin as read from the ring; nothing known without it.
@@ -728,6 +742,7 @@ class LidSkin
     BFBRect m_box;
     const uint8_t *m_saved = nullptr;
     bool m_known = false;
+    double m_irisTop = -1; // the iris shows from here down at most
     double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };
 
@@ -833,7 +848,9 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     // The band and the line are laid along the outline; what they may touch
     // ends at the rim the photo shows.
     LidGeometry geometry(contour, n, scaled);
-    const LidSkin skin(img, geometry, box, saved, iris);
+    LidSkin skin(img, geometry, box, saved, iris);
+    if (read.lift < 0)
+        skin.rimFoundUnder(contour, n);
     BFBPoint rim[kMostOutline];
     std::copy(contour, contour + n, rim);
     skin.openToRim(rim, n);
@@ -907,7 +924,9 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     within.height = std::min(within.height, img.height - within.y);
     if (within.width <= 0 || within.height <= 0)
         return;
-    const LidSkin skin(img, LidGeometry(contour, n, none), within, nullptr, iris);
+    LidSkin skin(img, LidGeometry(contour, n, none), within, nullptr, iris);
+    if (read.lift < 0)
+        skin.rimFoundUnder(contour, n);
     const BFBEyeball eyeball(img, contour, n, skin.colour(), within);
     skin.openToRim(contour, n);
     const LidGeometry geometry(contour, n, none);
