@@ -731,12 +731,11 @@ class LidSkin
     double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };
 
-// The box the eyeball and the lid's skin are read in round the eye whose
-// outline of n points is given: as far round it as the make-up's band reaches
-// over the eye, inside the image.
-BFBRect readingBox(const BFBPoint *contour, int32_t n, const SFBImage &img)
+// The box of the outline of n points grown by `share` of the eye's width
+// (and a pixel), inside the image; empty off it.
+BFBRect grownBox(const BFBPoint *contour, int32_t n, double share, const SFBImage &img)
 {
-    const int32_t reach = int32_t(std::ceil(widthOf(contour, n) * kAboveEye.end)) + 1;
+    const int32_t reach = int32_t(std::ceil(widthOf(contour, n) * share)) + 1;
     int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
     for (int32_t i = 0; i < n; ++i) {
         x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
@@ -773,7 +772,8 @@ PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     BFBPoint laid[kMostOutline];
     std::copy(contour, contour + n, laid);
     BFB_LiftUpperLid(laid, n, r.lift);
-    const BFBRect around = readingBox(laid, n, core->image);
+    // Read as far round the outline as the make-up's band reaches over the eye.
+    const BFBRect around = grownBox(laid, n, kAboveEye.end, core->image);
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
     const LidSkin skin(core->image, LidGeometry(laid, n, none), around, nullptr, nullptr);
     const BFBEyeball eyeball(core->image, laid, n, skin.colour(), around);
@@ -846,19 +846,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     scaled.peakAbove = line.peakAbove * past / 127;
     scaled.peakBelow = line.peakBelow * past / 127;
     const bool lined = scaled.peakAbove > 0 || scaled.peakBelow > 0;
-    if (lined) {
-        const double width = widthOf(contour, n);
-        const int32_t reach = int32_t(std::ceil(width * std::max(line.reachAbove, line.reachBelow))) + 1;
-        int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
-        for (int32_t i = 0; i < n; ++i) {
-            x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
-            y0 = std::min(y0, contour[i].y), y1 = std::max(y1, contour[i].y);
-        }
-        x0 = std::max(0, x0 - reach), y0 = std::max(0, y0 - reach);
-        x1 = std::min(img.width - 1, x1 + reach), y1 = std::min(img.height - 1, y1 + reach);
-        if (x1 >= x0 && y1 >= y0)
-            unite(box, BFBRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1});
-    }
+    if (lined)
+        unite(box, grownBox(contour, n, std::max(line.reachAbove, line.reachBelow), img));
     box.x = std::max(box.x, 0), box.y = std::max(box.y, 0);
     box.width = std::min(box.width, img.width - box.x);
     box.height = std::min(box.height, img.height - box.y);

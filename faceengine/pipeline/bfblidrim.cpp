@@ -63,24 +63,12 @@ bool frameOf(const BFBPoint *contour, int32_t n, Frame *f)
     return true;
 }
 
-} // namespace
-
-int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
+// The points along the upper lid's middle of the outline of n points, a
+// pixel apart.
+void lidMiddle(const BFBPoint *contour, int32_t n, const Frame &f, std::vector<double> &px,
+               std::vector<double> &py)
 {
-    Frame f;
-    BFBYuvAccess yuv;
-    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
-        return 0;
-    const int32_t inner = n / 2;
-    const int32_t most = int32_t(std::ceil(kMostLift * f.width));
-    const int32_t depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f.width, edgeWidth))), 1,
-                                     std::max(1, int32_t(kMostEdgeDepth * f.width)));
-    const int32_t least = std::max(2, int32_t(std::ceil(kLeastLift * f.width)));
-    if (most <= least)
-        return 0;
-    // The points along the lid's middle, a pixel apart.
-    std::vector<double> px, py;
-    for (int32_t i = 0; i < inner; ++i) {
+    for (int32_t i = 0; i < n / 2; ++i) {
         const BFBPoint a = contour[i], b = contour[i + 1];
         const double len = std::hypot(double(b.x - a.x), double(b.y - a.y));
         for (double t = 0; t < len; t += 1) {
@@ -90,6 +78,24 @@ int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n
                 px.push_back(x), py.push_back(y);
         }
     }
+}
+
+} // namespace
+
+int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
+        return 0;
+    const int32_t most = int32_t(std::ceil(kMostLift * f.width));
+    const int32_t depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f.width, edgeWidth))), 1,
+                                     std::max(1, int32_t(kMostEdgeDepth * f.width)));
+    const int32_t least = std::max(2, int32_t(std::ceil(kLeastLift * f.width)));
+    if (most <= least)
+        return 0;
+    std::vector<double> px, py;
+    lidMiddle(contour, n, f, px, py);
     if (px.size() < 4)
         return 0;
     // Each row out from the lid (0 on it, inward below), its mean luma along
@@ -189,7 +195,6 @@ int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
     BFBYuvAccess yuv;
     if (!yuv.bind(&img) || !frameOf(contour, n, &f))
         return 0;
-    const int32_t inner = n / 2;
     const int32_t most = std::max(2, int32_t(std::ceil(kMostDrop * f.width)));
     const int32_t skinFrom = int32_t(std::lround(kSkinFrom * f.width)),
                   skinTo = std::max(skinFrom, int32_t(std::lround(kSkinTo * f.width)));
@@ -202,20 +207,11 @@ int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
         return double(yuv.lumaRow(v)[int64_t(u) * yuv.lumaStep + yuv.lumaOffset]);
     };
     std::vector<double> px, py, skin;
-    for (int32_t i = 0; i < inner; ++i) {
-        const BFBPoint a = contour[i], b = contour[i + 1];
-        const double len = std::hypot(double(b.x - a.x), double(b.y - a.y));
-        for (double t = 0; t < len; t += 1) {
-            const double x = a.x + (b.x - a.x) * t / len, y = a.y + (b.y - a.y) * t / len;
-            const double along = ((x - contour[0].x) * f.ux + (y - contour[0].y) * f.uy) / f.width;
-            if (along < kCornerShare || along > 1 - kCornerShare)
-                continue;
-            px.push_back(x), py.push_back(y);
-            for (int32_t s = skinFrom; s <= skinTo; ++s)
-                if (const double l = lumaAt(x, y, s); l >= 0)
-                    skin.push_back(l);
-        }
-    }
+    lidMiddle(contour, n, f, px, py);
+    for (size_t k = 0; k < px.size(); ++k)
+        for (int32_t s = skinFrom; s <= skinTo; ++s)
+            if (const double l = lumaAt(px[k], py[k], s); l >= 0)
+                skin.push_back(l);
     if (px.size() < 4 || skin.empty())
         return 0;
     const double lash = kLashShare * median(skin);
