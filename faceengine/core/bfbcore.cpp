@@ -37,7 +37,7 @@ void BFB_FreeWorkImages(BFBCore *core)
         core->entries = nullptr;
     }
     core->entryCount = 0;
-    core->eyeSpreadCount = 0;
+    BFB_ForgetEyeSpreads(core);
     if (core->ownsSmall)
         BFB_FreeImage(a, &core->small);
     core->ownsSmall = 0;
@@ -46,6 +46,16 @@ void BFB_FreeWorkImages(BFBCore *core)
     core->ownsAnalysisImage = 0;
     a->ops->free(a, core->rowBuffer);
     core->rowBuffer = nullptr;
+}
+
+void BFB_ForgetEyeSpreads(BFBCore *core)
+{
+    const int32_t count = std::clamp(core->eyeSpreadCount, 0, BFB_KEPT_EYE_SPREADS);
+    for (int32_t i = 0; i < count; ++i) {
+        core->allocator->ops->free(core->allocator, core->eyeSpreads[i].ball);
+        core->eyeSpreads[i].ball = nullptr;
+    }
+    core->eyeSpreadCount = 0;
 }
 
 void BFB_Destroy(BFBCore *core)

@@ -54,15 +54,20 @@ constexpr int32_t BFB_DEFAULT_TUNING = 15;
 
 // How much wider than sharp ones an eye's edges are (pixels), and how far
 // under the lid's rim its outline's upper lid lies (pixels, see
-// BFB_UpperRimLift), as the photo showed them before the first make-up step
-// of a processing call painted near the eye: the eye is that of `eye` (0, 1)
-// of the landmarks `landmarks` in the image whose first plane starts at `image`.
+// BFB_UpperRimLift; over it when negative, see BFB_UpperRimDrop), as the photo showed them before the first
+// make-up step of a processing call painted near the eye: the eye is that of `eye` (0, 1) of the landmarks
+// `landmarks` in the image whose first plane starts at `image`.
+// With them the eyeball (white and iris, see BFBEyeball) the photo showed
+// round the eye then: 1 where it shows in `ballBox`, its rows ballBox.width
+// apart, in memory of the core's allocator (null where none showed).
 struct BFBEyeSpread {
     const BFBPoint *landmarks;
     const uint8_t *image;
     int32_t eye;
     float spread;
     int32_t lift;
+    BFBRect ballBox;
+    uint8_t *ball;
 };
 constexpr int BFB_KEPT_EYE_SPREADS = 64;
 
@@ -184,6 +189,9 @@ SFBResult BFB_SetParams(BFBCore *core, const BFBParams *params);
 SFBResult BFB_GetFaceValue(BFBCore *core, int32_t faceId, int32_t *value);
 // Releases the working images and face entries of a processing call.
 void BFB_FreeWorkImages(BFBCore *core);
+// Forgets the eyes' readings kept for a processing call (eyeSpreads), freeing
+// their eyeballs.
+void BFB_ForgetEyeSpreads(BFBCore *core);
 
 // The table every core is created with.
 const BFBCoreOps *BFB_CoreOps();

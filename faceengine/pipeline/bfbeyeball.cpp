@@ -128,7 +128,7 @@ bool markDisc(const std::vector<uint8_t> &Y, std::vector<uint8_t> &mask, size_t 
 } // namespace
 
 BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, const BFBLidSkinColour &skin,
-                       const BFBRect &within, const uint8_t *luma, const BFBRect &lumaBox)
+                       const BFBRect &within)
 {
     BFBYuvAccess yuv;
     if (n < 4 || skin.luma <= 0 || !yuv.bind(&img))
@@ -162,9 +162,6 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
             const int32_t x = m_box.x + int32_t(c);
             int l = 0, cb = 0, cr = 0;
             yuv.read(x, y, l, cb, cr);
-            if (luma && x >= lumaBox.x && y >= lumaBox.y && x < lumaBox.x + lumaBox.width &&
-                y < lumaBox.y + lumaBox.height)
-                l = luma[int64_t(y - lumaBox.y) * lumaBox.width + (x - lumaBox.x)];
             Y[r * W + c] = uint8_t(l);
             const bool white =
                 skinChroma >= kGreySkin

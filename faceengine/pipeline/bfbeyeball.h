@@ -21,25 +21,36 @@ struct BFBLidSkinColour {
     double luma = 0, light = 0, u = 0, v = 0;
 };
 
+// An eyeball as read: 1 where it shows in `box`, rows box.width apart (no
+// mask: none showed).
+struct BFBEyeballMask {
+    BFBRect box{};
+    const uint8_t *mask = nullptr;
+
+    // Whether (x, y) shows the eyeball.
+    bool holds(int32_t x, int32_t y) const
+    {
+        if (!mask || x < box.x || y < box.y || x >= box.x + box.width || y >= box.y + box.height)
+            return false;
+        return mask[size_t(y - box.y) * size_t(box.width) + size_t(x - box.x)] != 0;
+    }
+};
+
 class BFBEyeball
 {
   public:
     // Reads the eyeball round the eye whose outline of n points (the outer
     // corner first, the upper lid, the inner corner at n / 2, the lower lid
-    // back) is given, in `img` inside `within`; `luma`, when given, holds the
-    // luma of `lumaBox` as it was before the make-up (else the image's is
-    // read). Empty where the photo shows no white beside an iris.
+    // back) is given, in `img` inside `within`. Empty where the photo shows
+    // no white beside an iris.
     BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, const BFBLidSkinColour &skin,
-               const BFBRect &within, const uint8_t *luma = nullptr, const BFBRect &lumaBox = BFBRect{});
+               const BFBRect &within);
 
     // Whether (x, y) shows the eyeball.
-    bool holds(int32_t x, int32_t y) const
-    {
-        if (m_empty || x < m_box.x || y < m_box.y || x >= m_box.x + m_box.width ||
-            y >= m_box.y + m_box.height)
-            return false;
-        return m_mask[size_t(y - m_box.y) * size_t(m_box.width) + size_t(x - m_box.x)] != 0;
-    }
+    bool holds(int32_t x, int32_t y) const { return mask().holds(x, y); }
+
+    // The mask read, valid while this lives.
+    BFBEyeballMask mask() const { return m_empty ? BFBEyeballMask{} : BFBEyeballMask{m_box, m_mask.data()}; }
 
     bool empty() const { return m_empty; }
 

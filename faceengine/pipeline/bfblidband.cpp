@@ -242,27 +242,16 @@ double imageBlurSpread(const SFBImage &img, const BFBPoint *contour, int32_t n)
 // before it (a liner's own sharp line read as a sharp eye, or as a rim).
 struct PhotoReading {
     double spread = 0; // as imageBlurSpread
-    int32_t lift = 0;  // as BFB_UpperRimLift
-};
+    // As BFB_UpperRimLift; where that finds nothing, less BFB_UpperRimDrop
+    // (the outline lies on the lashes, over the rim).
+    int32_t lift = 0;
+    // The eyeball round the outline lifted so, kept in the core (`kept`) or
+    // here (`own`, rows kept.box.width apart) where the core keeps none.
+    BFBEyeballMask kept;
+    std::vector<uint8_t> own;
 
-PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n)
-{
-    const uint8_t *image = core->image.planes[0].data;
-    const int32_t count = std::clamp(core->eyeSpreadCount, 0, BFB_KEPT_EYE_SPREADS);
-    for (int32_t i = 0; i < count; ++i) {
-        const BFBEyeSpread &kept = core->eyeSpreads[i];
-        if (kept.landmarks == L && kept.image == image && kept.eye == eye)
-            return PhotoReading{kept.spread, kept.lift};
-    }
-    PhotoReading r;
-    r.spread = imageBlurSpread(core->image, contour, n);
-    r.lift = BFB_UpperRimLift(core->image, contour, n, r.spread + kSharpEdge);
-    if (count < BFB_KEPT_EYE_SPREADS) {
-        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(r.spread), r.lift};
-        core->eyeSpreadCount = count + 1;
-    }
-    return r;
-}
+    BFBEyeballMask eyeball() const { return own.empty() ? kept : BFBEyeballMask{kept.box, own.data()}; }
+};
 
 // How far (in eye widths) the kit's contour of an eye `width` pixels wide,
 // whose edges are `spread` pixels wider than sharp ones, may lie off its
@@ -562,7 +551,7 @@ class LidSkin
             return 256;
         const int32_t near = int32_t(std::lround(256 * smooth((beyond - kNearRim) / kNearRimFade)));
         if (m_iris && std::hypot(x - m_iris->centreX, y - m_iris->centreY) <= m_iris->radius &&
-            y >= m_iris->upperLimit && y <= m_iris->lowerLimit)
+            y >= std::max<double>(m_iris->upperLimit, m_irisTop) && y <= m_iris->lowerLimit)
             return 0;
         const double fy = smooth((kBrightest * m_light - luma) / (kBrightFade * m_light));
         double fc = 1;
@@ -576,6 +565,16 @@ class LidSkin
         }
         const int32_t skin = int32_t(std::lround(256 * fy * fc));
         return skin + ((256 - skin) * near >> 8);
+    }
+
+    // The upper lid's outline of n points lies on the rim the photo shows
+    // under the one given (see BFB_UpperRimDrop): the iris shows from there
+    // down, where the lid found over it lay on the lashes as the outline did.
+    void rimFoundUnder(const BFBPoint *contour, int32_t n)
+    {
+        double y = 0;
+        if (m_iris && n >= 4 && lidAt(contour, n, 0, n / 2, m_iris->centreX, &y))
+            m_irisTop = y;
     }
 
     // The lid's skin as read from the ring; nothing known without it.
@@ -728,8 +727,75 @@ class LidSkin
     BFBRect m_box;
     const uint8_t *m_saved = nullptr;
     bool m_known = false;
+    double m_irisTop = -1; // the iris shows from here down at most
     double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };
+
+// The box of the outline of n points grown by `share` of the eye's width
+// (and a pixel), inside the image; empty off it.
+BFBRect grownBox(const BFBPoint *contour, int32_t n, double share, const SFBImage &img)
+{
+    const int32_t reach = int32_t(std::ceil(widthOf(contour, n) * share)) + 1;
+    int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
+    for (int32_t i = 0; i < n; ++i) {
+        x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
+        y0 = std::min(y0, contour[i].y), y1 = std::max(y1, contour[i].y);
+    }
+    x0 = std::max(0, x0 - reach), y0 = std::max(0, y0 - reach);
+    x1 = std::min(img.width - 1, x1 + reach), y1 = std::min(img.height - 1, y1 + reach);
+    return x1 < x0 || y1 < y0 ? BFBRect{} : BFBRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// What the photo shows round eye `eye` of the landmarks L, whose outline of n
+// points is given, before this processing call's first make-up near the eye
+// (see PhotoReading): read then and kept in the core, with the eyeball round
+// the outline as the make-up lays it, so no step reads it from what an
+// earlier one painted.
+PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n)
+{
+    const uint8_t *image = core->image.planes[0].data;
+    const int32_t count = std::clamp(core->eyeSpreadCount, 0, BFB_KEPT_EYE_SPREADS);
+    for (int32_t i = 0; i < count; ++i) {
+        const BFBEyeSpread &kept = core->eyeSpreads[i];
+        if (kept.landmarks == L && kept.image == image && kept.eye == eye) {
+            PhotoReading r;
+            r.spread = kept.spread, r.lift = kept.lift;
+            r.kept = BFBEyeballMask{kept.ballBox, kept.ball};
+            return r;
+        }
+    }
+    PhotoReading r;
+    r.spread = imageBlurSpread(core->image, contour, n);
+    r.lift = BFB_UpperRimLift(core->image, contour, n, r.spread + kSharpEdge);
+    if (r.lift == 0)
+        r.lift = -BFB_UpperRimDrop(core->image, contour, n);
+    BFBPoint laid[kMostOutline];
+    std::copy(contour, contour + n, laid);
+    BFB_LiftUpperLid(laid, n, r.lift);
+    // Read as far round the outline as the make-up's band reaches over the eye.
+    const BFBRect around = grownBox(laid, n, kAboveEye.end, core->image);
+    const BFBLashLine none{0, 0, 0, 0, 0, 0};
+    const LidSkin skin(core->image, LidGeometry(laid, n, none), around, nullptr, nullptr);
+    const BFBEyeball eyeball(core->image, laid, n, skin.colour(), around);
+    const BFBEyeballMask read = eyeball.mask();
+    const size_t bytes = read.mask ? size_t(read.box.width) * size_t(read.box.height) : 0;
+    SFBAllocator *a = core->allocator;
+    uint8_t *ball = bytes ? static_cast<uint8_t *>(a->ops->allocate(a, uint32_t(bytes))) : nullptr;
+    if (count < BFB_KEPT_EYE_SPREADS && (ball || !bytes)) {
+        if (ball)
+            std::copy(read.mask, read.mask + bytes, ball);
+        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(r.spread), r.lift, read.box, ball};
+        core->eyeSpreadCount = count + 1;
+        r.kept = BFBEyeballMask{read.box, ball};
+        return r;
+    }
+    // Not kept (the core's table full, or no memory for it): this step's own.
+    a->ops->free(a, ball);
+    r.kept = BFBEyeballMask{read.box, nullptr};
+    if (read.mask)
+        r.own.assign(read.mask, read.mask + bytes);
+    return r;
+}
 
 } // namespace
 
@@ -780,19 +846,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     scaled.peakAbove = line.peakAbove * past / 127;
     scaled.peakBelow = line.peakBelow * past / 127;
     const bool lined = scaled.peakAbove > 0 || scaled.peakBelow > 0;
-    if (lined) {
-        const double width = widthOf(contour, n);
-        const int32_t reach = int32_t(std::ceil(width * std::max(line.reachAbove, line.reachBelow))) + 1;
-        int32_t x0 = contour[0].x, x1 = x0, y0 = contour[0].y, y1 = y0;
-        for (int32_t i = 0; i < n; ++i) {
-            x0 = std::min(x0, contour[i].x), x1 = std::max(x1, contour[i].x);
-            y0 = std::min(y0, contour[i].y), y1 = std::max(y1, contour[i].y);
-        }
-        x0 = std::max(0, x0 - reach), y0 = std::max(0, y0 - reach);
-        x1 = std::min(img.width - 1, x1 + reach), y1 = std::min(img.height - 1, y1 + reach);
-        if (x1 >= x0 && y1 >= y0)
-            unite(box, BFBRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1});
-    }
+    if (lined)
+        unite(box, grownBox(contour, n, std::max(line.reachAbove, line.reachBelow), img));
     box.x = std::max(box.x, 0), box.y = std::max(box.y, 0);
     box.width = std::min(box.width, img.width - box.x);
     box.height = std::min(box.height, img.height - box.y);
@@ -833,13 +888,15 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     // The band and the line are laid along the outline; what they may touch
     // ends at the rim the photo shows.
     LidGeometry geometry(contour, n, scaled);
-    const LidSkin skin(img, geometry, box, saved, iris);
+    LidSkin skin(img, geometry, box, saved, iris);
+    if (read.lift < 0)
+        skin.rimFoundUnder(contour, n);
     BFBPoint rim[kMostOutline];
     std::copy(contour, contour + n, rim);
     skin.openToRim(rim, n);
     const LidGeometry opening(rim, n, scaled);
-    // Whatever the outline says, the eyeball the photo shows keeps its pixels.
-    const BFBEyeball eyeball(img, contour, n, skin.colour(), box, saved, box);
+    // Whatever the outline says, the eyeball the photo showed keeps its pixels.
+    const BFBEyeballMask eyeball = read.eyeball();
     // On a soft photo the line under the eye, and over a small one, keeps off
     // the rim by the margins, whole beyond them.
     double below = 0, above = 0;
@@ -907,8 +964,10 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     within.height = std::min(within.height, img.height - within.y);
     if (within.width <= 0 || within.height <= 0)
         return;
-    const LidSkin skin(img, LidGeometry(contour, n, none), within, nullptr, iris);
-    const BFBEyeball eyeball(img, contour, n, skin.colour(), within);
+    LidSkin skin(img, LidGeometry(contour, n, none), within, nullptr, iris);
+    if (read.lift < 0)
+        skin.rimFoundUnder(contour, n);
+    const BFBEyeballMask eyeball = read.eyeball();
     skin.openToRim(contour, n);
     const LidGeometry geometry(contour, n, none);
     BFBYuvAccess yuv;

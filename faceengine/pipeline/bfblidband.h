@@ -46,15 +46,17 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // photo shows the upper lid's rim clearly over the contour (the white and the
 // iris under the lashes' dark: a face kit sure of a wrong placing laid the
 // outline low or small), the upper lid is taken out to it (see
-// BFB_UpperRimLift); else it stays. Each lid point still inside the opening
+// BFB_UpperRimLift); where the outline lies on the lashes over the rim, the
+// lid is taken down to it (see BFB_UpperRimDrop); else it stays. Each lid point still inside the opening
 // the photo shows (its colour nearer the opening's than the lid's skin) is
 // then moved out to the rim, a few pixels at most. Whatever the outline says, the eyeball the photo shows
 // (see BFBEyeball: the white and the iris beside it) keeps its pixels. What the make-up may touch (outside
 // the contour, on what looks like the lid's skin) is feathered outward, so its edge toward the eye is soft.
 // Under the eye the line keeps off the contour by as much as the kit's contour may lie off the opening, more
 // the wider the photo's edges are; over a small eye by about as much as those edges are wider than sharp
-// ones. Those edges and the rim are read once per eye, before the call's first make-up near it (see
-// BFBCore::eyeSpreads), so the steps keep off by the same distance and lay their lines on the same rim. Round
+// ones. Those edges, the rim and the eyeball are read once per eye, before the call's first make-up near it
+// (see BFBCore::eyeSpreads), so the steps keep off by the same distance, lay their lines on the same rim and
+// keep off the eyeball the photo showed, not one read again from what an earlier step painted. Round
 // an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY) nothing is made up within as far of the
 // contour as the opening may lie off it; the band beyond is laid as it lies.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,

@@ -63,24 +63,12 @@ bool frameOf(const BFBPoint *contour, int32_t n, Frame *f)
     return true;
 }
 
-} // namespace
-
-int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
+// The points along the upper lid's middle of the outline of n points, a
+// pixel apart.
+void lidMiddle(const BFBPoint *contour, int32_t n, const Frame &f, std::vector<double> &px,
+               std::vector<double> &py)
 {
-    Frame f;
-    BFBYuvAccess yuv;
-    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
-        return 0;
-    const int32_t inner = n / 2;
-    const int32_t most = int32_t(std::ceil(kMostLift * f.width));
-    const int32_t depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f.width, edgeWidth))), 1,
-                                     std::max(1, int32_t(kMostEdgeDepth * f.width)));
-    const int32_t least = std::max(2, int32_t(std::ceil(kLeastLift * f.width)));
-    if (most <= least)
-        return 0;
-    // The points along the lid's middle, a pixel apart.
-    std::vector<double> px, py;
-    for (int32_t i = 0; i < inner; ++i) {
+    for (int32_t i = 0; i < n / 2; ++i) {
         const BFBPoint a = contour[i], b = contour[i + 1];
         const double len = std::hypot(double(b.x - a.x), double(b.y - a.y));
         for (double t = 0; t < len; t += 1) {
@@ -90,6 +78,24 @@ int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n
                 px.push_back(x), py.push_back(y);
         }
     }
+}
+
+} // namespace
+
+int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
+        return 0;
+    const int32_t most = int32_t(std::ceil(kMostLift * f.width));
+    const int32_t depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f.width, edgeWidth))), 1,
+                                     std::max(1, int32_t(kMostEdgeDepth * f.width)));
+    const int32_t least = std::max(2, int32_t(std::ceil(kLeastLift * f.width)));
+    if (most <= least)
+        return 0;
+    std::vector<double> px, py;
+    lidMiddle(contour, n, f, px, py);
     if (px.size() < 4)
         return 0;
     // Each row out from the lid (0 on it, inward below), its mean luma along
@@ -161,6 +167,82 @@ int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n
     }
     spread /= rim;
     return spread >= kOpeningSpread ? rim : 0;
+}
+
+namespace
+{
+
+// The rim under an outline laid on the lashes is searched this share of the
+// eye's width in from it (and two pixels at least). Lashes are darker than
+// this share of the lid's skin (read this share of the width out from the
+// outline, the ring the make-up reads it from), and where they end the
+// opening rises by this many levels of luma over the darkest of them at
+// least; a third of the columns along the lid's middle show it.
+constexpr double kMostDrop = 0.1, kSkinFrom = 0.12, kSkinTo = 0.3;
+constexpr double kLashShare = 0.8, kRimRise = 24, kLeastDropShare = 1.0 / 3;
+
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
+        return 0;
+    const int32_t most = std::max(2, int32_t(std::ceil(kMostDrop * f.width)));
+    const int32_t skinFrom = int32_t(std::lround(kSkinFrom * f.width)),
+                  skinTo = std::max(skinFrom, int32_t(std::lround(kSkinTo * f.width)));
+    // The luma `s` pixels out from the lid's point (x, y) (in when
+    // negative); -1 off the image.
+    auto lumaAt = [&](double x, double y, int32_t s) {
+        const int32_t u = int32_t(std::lround(x + s * f.nx)), v = int32_t(std::lround(y + s * f.ny));
+        if (u < 0 || v < 0 || u >= img.width || v >= img.height)
+            return -1.0;
+        return double(yuv.lumaRow(v)[int64_t(u) * yuv.lumaStep + yuv.lumaOffset]);
+    };
+    std::vector<double> px, py, skin;
+    lidMiddle(contour, n, f, px, py);
+    for (size_t k = 0; k < px.size(); ++k)
+        for (int32_t s = skinFrom; s <= skinTo; ++s)
+            if (const double l = lumaAt(px[k], py[k], s); l >= 0)
+                skin.push_back(l);
+    if (px.size() < 4 || skin.empty())
+        return 0;
+    const double lash = kLashShare * median(skin);
+    // Column by column: the lashes' top on the outline (its pixel or the one
+    // in from it dark, the one over that the lid's skin: an outline inside
+    // the opening, on the iris, has none), and the opening's first pixel in
+    // from it, risen past the darkest of the lashes (the outline laid on it
+    // leaves it to the opening and every lash pixel outside).
+    std::vector<double> drops;
+    for (size_t k = 0; k < px.size(); ++k) {
+        int32_t s = 0;
+        double l = lumaAt(px[k], py[k], 0);
+        if (l > lash)
+            l = lumaAt(px[k], py[k], -++s);
+        if (l < 0 || l > lash || lumaAt(px[k], py[k], 1 - s) <= lash)
+            continue;
+        double darkest = l;
+        for (++s; s <= most + 1; ++s) {
+            l = lumaAt(px[k], py[k], -s);
+            if (l < 0)
+                break;
+            if (l >= darkest + kRimRise) {
+                drops.push_back(s);
+                break;
+            }
+            darkest = std::min(darkest, l);
+        }
+    }
+    if (drops.empty() || double(drops.size()) < kLeastDropShare * double(px.size()))
+        return 0;
+    return int32_t(median(drops));
 }
 
 void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift)

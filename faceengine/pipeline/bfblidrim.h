@@ -20,6 +20,17 @@
 // or closed eye whose rim the photo does not show.
 int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth);
 
+// How many pixels the upper lid of the eye's outline of n points lies over
+// the rim the photo shows, on the lashes' top (dark, the lid's skin over
+// it): the drop, up to a tenth of the eye's width, that lays the lid's middle on the
+// opening's first row under the lashes' dark, where the white (or the lid's
+// wet edge over the iris) rises lighter than the lashes. Read along the
+// lid's middle, column by column, where the lashes end in a clear rise (over
+// the iris they often end in no edge at all); 0 where a third of the columns
+// show none, or where the outline lies on the rim already.
+int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n);
+
 // Moves the upper lid's points of the outline of n points (not its corners)
-// `lift` pixels away from the opening, across the corners' line.
+// `lift` pixels away from the opening, across the corners' line (toward it
+// when negative).
 void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift);

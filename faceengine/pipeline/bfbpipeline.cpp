@@ -194,7 +194,7 @@ SFBResult BFB_RunPipeline(BFBCore *core, BFBFace *faces, int32_t count)
     core->runFaceCount = count;
     core->runFaces = faces;
     core->entryCount = 0;
-    core->eyeSpreadCount = 0;
+    BFB_ForgetEyeSpreads(core);
     SFBResult result = SFB_OK;
     if (count == 0 && !(core->flags & 1))
         return SFB_NOTHING_TO_DO;

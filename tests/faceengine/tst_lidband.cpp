@@ -168,6 +168,9 @@ struct Scene {
     Lids lids;
     int blur = 0, shrink = 0;
     bool analysed = false;
+    // The upper lids and the irises' middles the analysis found these many
+    // pixels over the drawn ones.
+    int lidFoundHigh = 0, irisFoundHigh = 0;
     // The photo enlarged this many times from a smaller one, and the
     // landmarks' lower lids this many pixels over the drawn ones.
     int enlarged = 1, lowerLift = 0;
@@ -228,10 +231,10 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
         // The analysis found the drawn irises and the lids over and under them
         // (relative to the face box).
         d.eyesFound = 1;
-        d.leftEye = ::iris(kCentres[0] - 20, kCy - 2 - 20, 15);
-        d.rightEye = ::iris(kCentres[1] - 20, kCy - 2 - 20, 15);
+        d.leftEye = ::iris(kCentres[0] - 20, kCy - 2 - scene.irisFoundHigh - 20, 15);
+        d.rightEye = ::iris(kCentres[1] - 20, kCy - 2 - scene.irisFoundHigh - 20, 15);
         for (BFBEyeRecord *e : {&d.leftEye, &d.rightEye}) {
-            e->upperLimit = scene.lids.upper - 20;
+            e->upperLimit = scene.lids.upper - scene.lidFoundHigh - 20;
             e->lowerLimit = scene.lids.lower - 20;
         }
     }
@@ -712,6 +715,46 @@ class LidBandTest : public QObject
         QVERIFY(c.core > 1000);
         QCOMPARE(c.changed, 0);
         QVERIFY(rim >= 35);
+    }
+
+    // A face kit may lay the upper lid on the lashes' top, over the rim: the
+    // line drawn from there darkened the lid over the lashes and left the
+    // lashes themselves as they were, a light streak between the line and
+    // the iris. The lid is taken down to the rim the photo shows (where the
+    // lashes end over the white), so the lashes under the outline darken
+    // with the line, over the iris too where the face's analysis found its
+    // lid on them, while the opening's core keeps every pixel.
+    void anOutlineOnTheLashesTakesTheLineDownToTheRim_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<bool>("analysed");
+        const char *names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner}) {
+            QTest::addRow("%s", names[feature]) << feature << false;
+            QTest::addRow("%s, the iris and the lid over it found there too", names[feature])
+                << feature << true;
+        }
+    }
+    void anOutlineOnTheLashesTakesTheLineDownToTheRim()
+    {
+        QFETCH(int, feature);
+        QFETCH(bool, analysed);
+        Scene scene;
+        scene.analysed = analysed;
+        // The lid found on the lashes' top, the iris under them.
+        scene.lidFoundHigh = 4;
+        scene.irisFoundHigh = 8;
+        // Fair lashes, which the line darkens as it does the lid.
+        scene.lashes = scene.fairLashes = true;
+        scene.lift = 4; // the drawn lashes' depth
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // The lashes' four rows, all under the outline.
+        const double lashes = darkeningAbove(m, 1, 4);
+        qInfo("darkening of the lashes under the outline %.1f", lashes);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(lashes >= 35);
     }
 
     // On a soft eye with fair lashes the rim over an outline laid inside the
