@@ -333,6 +333,54 @@ class TestRedEyeFaceless : public QObject
             }
     }
 
+    // The disc a search gives may fall short of its pupil's red, as on
+    // real photos where the flash dims the pupil toward its rim and the
+    // search judges the dimmer red iris: here each region found is two
+    // pixels narrower than the search made it. The red beyond that disc and
+    // its soft edge still loses its red, its rim blending into the iris as
+    // before, and nothing beyond the iris changes.
+    void aDiscShortOfItsPupilsRedStillClearsIt_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<float>("pupil");
+        QTest::addColumn<float>("soft");
+        const Rgb brown{70, 52, 40}, greyBlue{118, 126, 132};
+        QTest::newRow("deep red, 10 pixels, light brown irises")
+            << kDeepRed << Rgb{140, 85, 70} << 10.0f << 3.5f;
+        QTest::newRow("pink-red, 7 pixels, grey-blue irises") << kPinkRed << greyBlue << 7.0f << 3.0f;
+        QTest::newRow("pink-red, 8 pixels, grey-blue irises") << kPinkRed << greyBlue << 8.0f << 4.0f;
+        QTest::newRow("orange-red, 8 pixels, brown irises") << kOrangeRed << brown << 8.0f << 2.0f;
+    }
+
+    void aDiscShortOfItsPupilsRedStillClearsIt()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(Rgb, iris);
+        QFETCH(float, pupil);
+        QFETCH(float, soft);
+        TestImage img = eyesCloseUp({red, red}, {iris, iris}, soft, pupil);
+        const TestImage before = img;
+        const RedEyeImageDesc d = describe(img);
+        ReListHead found;
+        ReListInit(&found);
+        QCOMPARE(ReDetectAutoEx(&d, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found), int32_t(RE_OK));
+        for (ReRegion *r = ReListNext(&found, nullptr); r; r = ReListNext(&found, r))
+            r->radius -= 2;
+        QCOMPARE(correctEveryRegion(d, &found), 2);
+        const float irisLead = iris.r - std::max(iris.g, iris.b);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float from = fromNearestEye(x, y);
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (from <= kIris && redLead(before, x, y) > irisLead + 25)
+                    QVERIFY2(redLead(img, x, y) <= irisLead + 25, qPrintable(at + " keeps its red"));
+                if (from > kIris + 1)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
     // Pupils of other sizes, each pair a flash's red: narrowed to under a
     // third of their irises, their eyes 40 of their radii apart; or large,
     // enlarged from a blurred photo, their red fading into a dark iris over
