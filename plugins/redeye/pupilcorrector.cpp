@@ -353,8 +353,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     const float outer = radius + std::max(2.0f, 0.4f * radius);
     // The soft rim's rules below (the red just inside it, the iris just past
     // it, its fade outward) are read at the found radius, where the search
-    // judged the pupil red; what is corrected reaches as far as that red
-    // does, a pixel past it fully, then less.
+    // judged the pupil red; what is corrected, and where a catchlight and
+    // the glow round it may lie, reaches as far as that red does (corrected
+    // fully to a pixel past it, then less).
     const float reach = redReach<Sample>(v, cx, cy, radius);
     const float full = reach + 1.0f, fadeEnd = std::max(outer, full + 1.0f);
     int x0, y0, x1, y1;
@@ -420,7 +421,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             const Sample *p = at(x, y);
             const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
             const bool red = isRed(c[0], c[1], c[2]);
-            if (d <= radius && std::min({c[0], c[1], c[2]}) >= 200.0f)
+            if (d <= reach && std::min({c[0], c[1], c[2]}) >= 200.0f)
                 nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
                           static_cast<size_t>(x - x0)] = 1;
             if (d < outer && red)
@@ -505,7 +506,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 const size_t i =
                     static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
                 bool toWhite =
-                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= radius + 0.5f;
+                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= reach + 0.5f;
                 // A crescent's glow meets its red through the orange of
                 // their blend, whose red a flash left as bright as the
                 // crescent's, not brighter.
@@ -562,7 +563,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // pupil wherever it touches the red: the lid borders it above.
             const bool kept = 4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
                               (redEdges > 0 && peak >= around + kGlintStep &&
-                               static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * radius * radius);
+                               static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * reach * reach);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
         }
