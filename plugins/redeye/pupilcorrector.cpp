@@ -276,6 +276,73 @@ bool redderThanSurround(const float (&c)[3], const float (&pupil)[3], const floa
            lead(c) - least >= 0.5f * share * (lead(pupil) - least);
 }
 
+// How far a pupil's red reaches past the disc it was found with, whose
+// radius is where the search judged it red: the flash leaves a dimmer red
+// just inside its edge and the soft rim blends it on into the iris. Along
+// rays from (cx, cy), out to the soft edge's end, the plain red lead over
+// green and blue stays halfway or more from the found rim's (the median
+// within a pixel and a half inside `radius`) to that of the ring round it
+// out to twice the radius (mostly iris), and falls on at every pixel's step
+// as a blend does (a lid as red as that half goes on as red); a ray stops
+// at the first point where either fails, never reaching a lid beyond the
+// iris, and the middle of the rays' is taken, so a lid on a few of them
+// grows nothing.
+// `radius` when the red ends within it.
+template <typename Sample> float redReach(const px::PixelView &v, float cx, float cy, float radius)
+{
+    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
+    const int ri = v.redIndex(), bi = v.blueIndex();
+    auto leadAt = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= v.width || y >= v.height)
+            return 0.0f;
+        const Sample *p = reinterpret_cast<const Sample *>(v.row(y)) +
+                          static_cast<size_t>(x) * static_cast<size_t>(v.channels);
+        return (static_cast<float>(p[ri]) - static_cast<float>(std::max(p[1], p[bi]))) / scale;
+    };
+    std::vector<float> rim, ring;
+    const float outer = 2.0f * radius + 2.0f;
+    for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
+        for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
+             ++x) {
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            if (d <= radius && d >= radius - 1.5f)
+                rim.push_back(leadAt(x, y));
+            else if (d >= radius + 1.0f && d <= outer)
+                ring.push_back(leadAt(x, y));
+        }
+    if (rim.size() < 4 || ring.size() < 4)
+        return radius;
+    auto median = [](std::vector<float> &values) {
+        const auto m = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), m, values.end());
+        return *m;
+    };
+    const float half = 0.5f * (median(rim) + median(ring));
+    // The lead between pixels.
+    auto between = [&](float x, float y) {
+        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+        return (1.0f - fy) * ((1.0f - fx) * leadAt(ix, iy) + fx * leadAt(ix + 1, iy)) +
+               fy * ((1.0f - fx) * leadAt(ix, iy + 1) + fx * leadAt(ix + 1, iy + 1));
+    };
+    const float most = radius + std::max(2.0f, 0.4f * radius);
+    constexpr int kRays = 16;
+    std::array<float, kRays> edges;
+    for (int k = 0; k < kRays; ++k) {
+        const float angle = 6.2831853f * static_cast<float>(k) / kRays;
+        const float ux = std::cos(angle), uy = std::sin(angle);
+        float edge = radius;
+        auto along = [&](float t) { return between(cx + t * ux, cy + t * uy); };
+        while (edge < most && along(edge + 0.25f) >= half && along(edge + 0.25f) < along(edge - 0.75f))
+            edge += 0.25f;
+        edges[static_cast<size_t>(k)] = edge;
+    }
+    std::nth_element(edges.begin(), edges.begin() + kRays / 2, edges.end());
+    // A region's radius is a whole number of pixels: red reaching less than
+    // one past it lies within that rounding, and the disc stands.
+    return edges[kRays / 2] >= radius + 1.0f ? edges[kRays / 2] : radius;
+}
+
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor, bool arcDisc)
 {
@@ -283,9 +350,16 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
     // The pupil's soft edge, its red blended with the iris, reaches a pixel
     // or two beyond its radius: fully corrected for a pixel, then less.
-    const float full = radius + 1.0f, outer = radius + std::max(2.0f, 0.4f * radius);
+    const float outer = radius + std::max(2.0f, 0.4f * radius);
+    // The soft rim's rules below (the red just inside it, the iris just past
+    // it, its fade outward) are read at the found radius, where the search
+    // judged the pupil red; what is corrected, and where a catchlight and
+    // the glow round it may lie, reaches as far as that red does (corrected
+    // fully to a pixel past it, then less).
+    const float reach = redReach<Sample>(v, cx, cy, radius);
+    const float full = reach + 1.0f, fadeEnd = std::max(outer, full + 1.0f);
     int x0, y0, x1, y1;
-    if (!discBox(v, cx, cy, outer + 1.5f, x0, y0, x1, y1))
+    if (!discBox(v, cx, cy, fadeEnd + 1.5f, x0, y0, x1, y1))
         return;
     const int ri = v.redIndex(), bi = v.blueIndex();
     auto at = [&](int x, int y) {
@@ -347,7 +421,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             const Sample *p = at(x, y);
             const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
             const bool red = isRed(c[0], c[1], c[2]);
-            if (d <= radius && std::min({c[0], c[1], c[2]}) >= 200.0f)
+            if (d <= reach && std::min({c[0], c[1], c[2]}) >= 200.0f)
                 nearGlint[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
                           static_cast<size_t>(x - x0)] = 1;
             if (d < outer && red)
@@ -432,7 +506,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 const size_t i =
                     static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
                 bool toWhite =
-                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= radius + 0.5f;
+                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= reach + 0.5f;
                 // A crescent's glow meets its red through the orange of
                 // their blend, whose red a flash left as bright as the
                 // crescent's, not brighter.
@@ -489,7 +563,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // pupil wherever it touches the red: the lid borders it above.
             const bool kept = 4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
                               (redEdges > 0 && peak >= around + kGlintStep &&
-                               static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * radius * radius);
+                               static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * reach * reach);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
         }
@@ -513,9 +587,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
-            if (d >= outer)
+            if (d >= fadeEnd)
                 continue;
-            const float edge = d <= full ? 1.0f : (outer - d) / (outer - full);
+            const float edge = d <= full ? 1.0f : (fadeEnd - d) / (fadeEnd - full);
             Sample *p = at(x, y);
             const float c[3] = {p[ri] / scale, p[1] / scale, p[bi] / scale};
             // A red at least half the pupil's own in both lightness and lead
@@ -604,7 +678,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // catchlight paler than any blend of the pupil's red with the
             // white): a red lead over the pixel's own green and blue above
             // the iris's is the pupil's share, darkened in proportion.
-            if (share <= 0.0f && blends && d <= radius + 1.0f && d > 0.5f) {
+            if (share <= 0.0f && blends && d <= full && d > 0.5f) {
                 const float irisLead = ringLead;
                 const float lead = c[0] - std::max(c[1], c[2]),
                             pupilLead = pupil[0] - std::max(pupil[1], pupil[2]);

@@ -124,14 +124,17 @@ bool keptBeyond(const TestImage &img, const TestImage &before, float reach, QStr
 }
 
 // The whole photo searched as the analysis does without a face, and every
-// region found corrected. Returns the regions found.
-int correctWithoutFaces(TestImage &img)
+// region found corrected, each taken `narrowedBy` pixels narrower than the
+// search made it (a disc short of its pupil's red). Returns the regions found.
+int correctWithoutFaces(TestImage &img, int narrowedBy = 0)
 {
     const RedEyeImageDesc d = describe(img);
     ReListHead found;
     ReListInit(&found);
     if (ReDetectAutoEx(&d, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found) != RE_OK)
         return -1;
+    for (ReRegion *r = ReListNext(&found, nullptr); r; r = ReListNext(&found, r))
+        r->radius -= narrowedBy;
     return correctEveryRegion(d, &found);
 }
 
@@ -302,25 +305,42 @@ class TestRedEyeFaceless : public QObject
     // several pixels into a light reddish-brown iris, lighter than the
     // pupil's red, so that the rim's blends are the darkest pixels beside
     // it. Every pixel of the iris that stands clearly redder than the iris
-    // itself loses that red, and nothing beyond the iris changes.
+    // itself loses that red, and nothing beyond the iris changes. So too
+    // when the disc found falls two pixels short of the pupil's red, as on
+    // photos whose flash dims a pupil toward its rim and the search takes
+    // that dimmer red for iris (pupils of other sizes, softer rims).
     void largeSoftPupilsLoseTheirRimsRed_data()
     {
         QTest::addColumn<Rgb>("red");
         QTest::addColumn<Rgb>("iris");
-        QTest::newRow("deep red, light brown irises") << kDeepRed << Rgb{140, 85, 70};
-        QTest::newRow("deep red, hazel irises") << kDeepRed << Rgb{150, 110, 80};
-        QTest::newRow("orange-red, light brown irises") << kOrangeRed << Rgb{140, 85, 70};
+        QTest::addColumn<float>("pupil");
+        QTest::addColumn<float>("soft");
+        QTest::addColumn<int>("narrowedBy");
+        const Rgb lightBrown{140, 85, 70}, brown{70, 52, 40}, greyBlue{118, 126, 132};
+        QTest::newRow("deep red, light brown irises") << kDeepRed << lightBrown << 10.0f << 3.5f << 0;
+        QTest::newRow("deep red, hazel irises") << kDeepRed << Rgb{150, 110, 80} << 10.0f << 3.5f << 0;
+        QTest::newRow("orange-red, light brown irises") << kOrangeRed << lightBrown << 10.0f << 3.5f << 0;
+        QTest::newRow("deep red, light brown irises, found short")
+            << kDeepRed << lightBrown << 10.0f << 3.5f << 2;
+        QTest::newRow("pink-red, 7 pixels, grey-blue irises, found short")
+            << kPinkRed << greyBlue << 7.0f << 3.0f << 2;
+        QTest::newRow("pink-red, 8 pixels, grey-blue irises, found short")
+            << kPinkRed << greyBlue << 8.0f << 4.0f << 2;
+        QTest::newRow("orange-red, 8 pixels, brown irises, found short")
+            << kOrangeRed << brown << 8.0f << 2.0f << 2;
     }
 
     void largeSoftPupilsLoseTheirRimsRed()
     {
         QFETCH(Rgb, red);
         QFETCH(Rgb, iris);
-        const float pupil = 10, soft = 3.5f;
+        QFETCH(float, pupil);
+        QFETCH(float, soft);
+        QFETCH(int, narrowedBy);
         TestImage img = eyesCloseUp({red, red}, {iris, iris}, soft, pupil);
         const TestImage before = img;
         const float irisLead = iris.r - std::max(iris.g, iris.b);
-        QCOMPARE(correctWithoutFaces(img), 2);
+        QCOMPARE(correctWithoutFaces(img, narrowedBy), 2);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const float d = fromNearestEye(x, y);
