@@ -262,6 +262,9 @@ QFuture<int> ImageLoader::toFullRes(SharedVekImage image)
                 outcome->result = platform->process(&full, &outcome->detector, true);
             if (outcome->result != 0)
                 outcome->reason = platform->lastError();
+            // The interface thread shows the full-size before image once the
+            // upgrade is swapped in: it is made here.
+            platform->prepareFullSizeImage();
             return 0;
         });
 }
