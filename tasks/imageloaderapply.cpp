@@ -263,9 +263,9 @@ QFuture<int> ImageLoader::toFullRes(SharedVekImage image)
             if (outcome->result != 0)
                 outcome->reason = platform->lastError();
             // The interface thread shows the full-size before image once the
-            // upgrade is swapped in: it is made here.
-            platform->prepareFullSizeImage();
-            return 0;
+            // upgrade is swapped in: it is made here, and without it the
+            // upgrade is dropped as one whose photo could not be opened.
+            return platform->prepareFullSizeImage() == 0 ? 0 : -1;
         });
 }
 

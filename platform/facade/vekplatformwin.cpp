@@ -141,6 +141,7 @@ bool VEKPlatformWin::fullBeforeCopy()
     if (!m_buffers[FullSource].hasPixels() ||
         !copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullBefore].pixels, &error)) {
         m_buffers[FullBefore].release();
+        setError(error.isEmpty() ? QStringLiteral("The display copy could not be made.") : error);
         return false;
     }
     return true;
