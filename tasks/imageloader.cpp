@@ -218,8 +218,15 @@ QFuture<void> ImageLoader::loadIntoPlatform(const SharedVekImage &image)
     auto *rawEngine = static_cast<QLibrary *>(Environment::rawEnginePath());
     const CancellableTask task =
         startCancellableTask(image->loadPriority(), [image, platform, path, raw, faces, rawEngine] {
-            return platform ? platform->openImage(path, kWorkingSize, nullptr, rawEngine, raw.get(), faces)
-                            : -1;
+            if (!platform)
+                return -1;
+            const int opened = platform->openImage(path, kWorkingSize, nullptr, rawEngine, raw.get(), faces);
+            // The full-size image is shown as soon as the load ends: it is
+            // made here, not on the interface thread that asks for it, and a
+            // photo it cannot be made for fails to load with the reason.
+            if (opened == 0 && platform->prepareFullSizeImage() != 0)
+                return -1;
+            return opened;
         });
     m_loadTaskIds.insert(image, task.taskId);
 

@@ -262,7 +262,10 @@ QFuture<int> ImageLoader::toFullRes(SharedVekImage image)
                 outcome->result = platform->process(&full, &outcome->detector, true);
             if (outcome->result != 0)
                 outcome->reason = platform->lastError();
-            return 0;
+            // The interface thread shows the full-size before image once the
+            // upgrade is swapped in: it is made here, and without it the
+            // upgrade is dropped as one whose photo could not be opened.
+            return platform->prepareFullSizeImage() == 0 ? 0 : -1;
         });
 }
 

@@ -45,6 +45,7 @@
 #include "platform/imaging/imagedecoder.h"
 #include "platform/imaging/jpegencoder.h"
 #include "platform/imaging/saveimageoptions.h"
+#include "tasks/freedmemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -558,6 +559,11 @@ int wholeProcesses(const QString &given, int rounds, bool withoutFaceKit)
 
 int main(int argc, char **argv)
 {
+    // Every process of the bench (the timed children too) sets up its
+    // allocator as the application does first: the analysis's pool threads
+    // then share a few arenas and take the memory one of them freed instead
+    // of fresh pages of an arena of their own.
+    FreedMemory::keepFewArenas();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("--plugins")) {

@@ -230,6 +230,12 @@ int QVEKPlatform::image(QImage &out, bool uncorrected, bool fullSize)
     return 0;
 }
 
+int QVEKPlatform::prepareFullSizeImage()
+{
+    PlatformImage view;
+    return m_platform ? m_platform->getImage(&view, true, true) : -1;
+}
+
 QSize QVEKPlatform::previewSize()
 {
     QSize size;

@@ -61,6 +61,10 @@ class QVEKPlatform : public QObject, public DocumentPlatform, public FacePlatfor
     static QString saveDestination(const QString &destination);
 
     int image(QImage &out, bool uncorrected, bool fullSize) override;
+    // Has the platform make its full-size display image now, on the calling
+    // thread (a loader's, after the open), which it otherwise makes when the
+    // image is first asked for; -1 when it cannot be made.
+    int prepareFullSizeImage();
     QVEKPlatform *facade() override { return this; }
     FacePlatform *facePlatform() override { return this; }
     // The size of the uncorrected full-size image (the preview when the platform

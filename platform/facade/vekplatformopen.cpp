@@ -4,7 +4,6 @@
 
 #include "model/params/vekrawparams.h"
 
-#include "platform/facade/displaycopy.h"
 #include "platform/facade/platformtext.h"
 #include "platform/faces/facekitwarmup.h"
 #include "platform/photoio/photoloader.h"
@@ -54,36 +53,6 @@ int32_t VEKPlatformWin::openImage(const char *path, const PlatformParams *params
     return 0;
 }
 
-namespace
-{
-
-// Makes the full-size before display copy window by window while the loader
-// still decodes the rest of the photo.
-class DisplayCopyMaker : public PhotoLoader::RowsObserver
-{
-  public:
-    explicit DisplayCopyMaker(ImageBuffer &display) : m_display(display) {}
-
-    void begin(size_t width, size_t height) override
-    {
-        m_ready = prepareDisplayBuffer(width, height, m_display, &m_error);
-    }
-    void rows(const ImageBuffer &full, size_t first, size_t end) override
-    {
-        if (m_ready)
-            copyRowsToDisplay(full, first, end, m_display);
-    }
-    bool made() const { return m_ready; }
-    const QString &error() const { return m_error; }
-
-  private:
-    ImageBuffer &m_display;
-    bool m_ready = false;
-    QString m_error;
-};
-
-} // namespace
-
 bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary,
                                    VEKRAWParams *raw)
 {
@@ -106,22 +75,9 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
     request.skipColourManagement = m_buffers[FullSource].skipColourManagement != 0;
     request.raw = raw;
     request.rawEngine = m_rawFile.get();
-    // A low-resolution-only object shows only its preview: it needs no
-    // full-size display copies.
-    const bool fullDisplay = request.keepFull && !m_lowResOnly;
-    DisplayCopyMaker fullBefore(m_buffers[FullBefore].pixels);
-    if (fullDisplay)
-        request.finishedRows = &fullBefore;
     PhotoLoader::Result result;
     if (!PhotoLoader::load(request, result)) {
-        m_buffers[FullBefore].release();
         setError(QStringLiteral("%1: %2").arg(path, result.error));
-        return false;
-    }
-    if (fullDisplay && !fullBefore.made()) {
-        setError(fullBefore.error().isEmpty() ? QStringLiteral("The display copy could not be made.")
-                                              : fullBefore.error());
-        releasePhoto();
         return false;
     }
     m_fullWidth = int(result.fullWidth);
@@ -140,7 +96,7 @@ bool VEKPlatformWin::loadImageFile(const QString &path, int previewSize, QLibrar
                         !request.skipColourManagement && m_buffers[FullSource].hasPixels();
 
     QString error;
-    if (!makeDisplayCopies(&error, fullDisplay)) {
+    if (!makeDisplayCopies(&error)) {
         setError(error);
         releasePhoto();
         return false;

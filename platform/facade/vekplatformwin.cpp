@@ -123,15 +123,27 @@ bool VEKPlatformWin::initClone(VEKPlatformWin &source, bool lowResolutionOnly, b
     return true;
 }
 
-bool VEKPlatformWin::makeDisplayCopies(QString *error, bool fullBeforeMade)
+bool VEKPlatformWin::makeDisplayCopies(QString *error)
 {
     if (!copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewBefore].pixels, error) ||
         !copyToDisplayBuffer(m_buffers[PreviewSource].pixels, m_buffers[PreviewAfter].pixels, error))
         return false;
+    m_buffers[FullBefore].release();
     m_buffers[FullAfter].release();
-    if (m_buffers[FullSource].hasPixels() && !m_lowResOnly && !fullBeforeMade &&
-        !copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullBefore].pixels, error))
+    return true;
+}
+
+bool VEKPlatformWin::fullBeforeCopy()
+{
+    if (m_buffers[FullBefore].hasPixels())
+        return true;
+    QString error;
+    if (!m_buffers[FullSource].hasPixels() ||
+        !copyToDisplayBuffer(m_buffers[FullSource].pixels, m_buffers[FullBefore].pixels, &error)) {
+        m_buffers[FullBefore].release();
+        setError(error.isEmpty() ? QStringLiteral("The display copy could not be made.") : error);
         return false;
+    }
     return true;
 }
 
@@ -209,6 +221,8 @@ int32_t VEKPlatformWin::getImage(PlatformImage *out, bool before, bool fullSize)
     // No full-size apply yet: the after image is the before one.
     if (b == FullAfter && !m_buffers[FullAfter].hasPixels())
         b = FullBefore;
+    if (b == FullBefore && !fullBeforeCopy())
+        return -1;
     const ImageBuffer &pixels = m_buffers[b].pixels;
     if (pixels.isNull())
         return -1;

@@ -120,12 +120,13 @@ class VEKPlatformWin : public IVEKPlatform
                              bool lowResolutionPrecalc);
     // Platform load of `path` into this object's buffers and fields.
     bool loadImageFile(const QString &path, int previewSize, QLibrary *rawLibrary, VEKRAWParams *raw);
-    // The before and after display copies of both sizes (only the preview's in
-    // low-resolution-only mode); the full-size before copy is taken as made
-    // when `fullBeforeMade`. The full-size after image
-    // is the before one until an apply stores its own (it is the largest
-    // block, and the two are equal until then).
-    bool makeDisplayCopies(QString *error, bool fullBeforeMade = false);
+    // The before and after display copies of the preview. The full-size
+    // before copy is made when it is first asked for (fullBeforeCopy, under
+    // m_imageMutex): opening a photo to correct and save it never shows it,
+    // and it is the largest block. The full-size after image is the before
+    // one until an apply stores its own (the two are equal until then).
+    bool makeDisplayCopies(QString *error);
+    bool fullBeforeCopy();
     void releasePhoto();
     void releaseFullBuffers();
     void releaseAll();

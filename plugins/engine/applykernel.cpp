@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "base/exportguard.h"
+#include "base/largeblock.h"
 #include "base/rowbands.h"
 #include "plugins/engine/castshifttable.h"
 #include "plugins/engine/colouradjust.h"
@@ -729,25 +731,31 @@ void applyPlanToImage(const px::PixelView &view, const ApplyPlan &plan, const Lo
     // Input luma around every chunk seam, saved before any chunk writes: row
     // c * chunkRows - 1 (above chunk c) and row c * chunkRows (below chunk c - 1).
     const size_t w = static_cast<size_t>(view.width);
-    std::vector<float> seams;
+    // Every value is written before it is read: the block is not cleared, and
+    // at full size it is whole huge pages, not a thousand fresh pages faulted
+    // in one by one.
+    px::LargeBytes seamBlock;
+    const float *seams = nullptr;
     if (plan.sharpen > 0.0f && chunks > 1) {
-        seams.resize(static_cast<size_t>(chunks - 1) * 2 * w);
+        seamBlock = px::largeBytes(static_cast<size_t>(chunks - 1) * 2 * w * sizeof(float));
+        if (!seamBlock)
+            throw std::bad_alloc();
+        float *rows = reinterpret_cast<float *>(seamBlock.get());
+        seams = rows;
         px::runRowChunks(chunks - 1, threads, 8, [&](int, int begin, int end) {
             for (int c = begin; c < end; ++c) {
                 const int row = (c + 1) * chunkRows;
-                lumaRow(view, row - 1, seams.data() + static_cast<size_t>(c) * 2 * w);
-                lumaRow(view, row, seams.data() + (static_cast<size_t>(c) * 2 + 1) * w);
+                lumaRow(view, row - 1, rows + static_cast<size_t>(c) * 2 * w);
+                lumaRow(view, row, rows + (static_cast<size_t>(c) * 2 + 1) * w);
             }
         });
     }
     std::vector<RowScratch> scratch(static_cast<size_t>(std::min(threads, chunks)));
     px::runRowChunks(view.height, threads, chunkRows, [&](int worker, int begin, int end) {
         const int c = begin / chunkRows;
-        const float *above =
-            !seams.empty() && c > 0 ? seams.data() + static_cast<size_t>(c - 1) * 2 * w : nullptr;
-        const float *below = !seams.empty() && end < view.height
-                                 ? seams.data() + (static_cast<size_t>(c) * 2 + 1) * w
-                                 : nullptr;
+        const float *above = seams && c > 0 ? seams + static_cast<size_t>(c - 1) * 2 * w : nullptr;
+        const float *below =
+            seams && end < view.height ? seams + (static_cast<size_t>(c) * 2 + 1) * w : nullptr;
         RowScratch &s = scratch[static_cast<size_t>(worker)];
         withLayout(view,
                    [&](auto layout) { applyRowsT<decltype(layout)>(context, s, begin, end, above, below); });

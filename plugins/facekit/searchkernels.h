@@ -13,6 +13,8 @@
 // level is spread over the threads; every band holds exactly the numbers dlib
 // gives for those rows of the whole image.
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,8 +54,10 @@ struct SearchWindow {
         const long cells = long(float(pixels) / float(cellSize) + 0.5);
         return cells > 2 ? cells - 2 : 0;
     }
-    // Sizes the planes for an image of this size, all zero (none where it
-    // has no feature row or column).
+    // Sizes the planes for an image of this size (none where it has no
+    // feature row or column) and zeroes the padding rows above and below its
+    // feature rows. The feature rows themselves are left as they are:
+    // featureRows writes every one of them whole, padding columns too.
     void shapePlanes(long pixelRows, long pixelCols, FeaturePlanes &planes) const
     {
         const long rows = featureRows(pixelRows), cols = featureRows(pixelCols);
@@ -61,10 +65,15 @@ struct SearchWindow {
             planes.clear();
             return;
         }
+        const long above = (rowsPadding - 1) / 2;
         planes.resize(31);
         for (unsigned long i = 0; i < planes.size(); ++i) {
-            planes[i].set_size(rows + rowsPadding - 1, cols + colsPadding - 1);
-            dlib::assign_all_pixels(planes[i], 0.0f);
+            dlib::array2d<float> &plane = planes[i];
+            plane.set_size(rows + rowsPadding - 1, cols + colsPadding - 1);
+            const size_t rowBytes = sizeof(float) * size_t(plane.nc());
+            for (long r = 0; r < plane.nr(); ++r)
+                if (r < above || r >= above + rows)
+                    std::memset(&plane[r][0], 0, rowBytes);
         }
     }
 };

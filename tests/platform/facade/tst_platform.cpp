@@ -801,8 +801,8 @@ void TestPlatform::truncatedPhotoFailsWhileItsRowsAreWorkedOn()
 void TestPlatform::fullDisplayCopyIsTheWidenedPhoto_data()
 {
     QTest::addColumn<int>("orientation");
-    QTest::newRow("upright (made while decoding)") << 1;
-    QTest::newRow("turned (made after)") << 6;
+    QTest::newRow("upright") << 1;
+    QTest::newRow("turned") << 6;
 }
 
 void TestPlatform::fullDisplayCopyIsTheWidenedPhoto()

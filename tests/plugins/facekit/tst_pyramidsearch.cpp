@@ -302,6 +302,11 @@ class TestPyramidSearch : public QObject
         const facekit::SearchWindow window(detector.get_scanner());
         facekit::FeaturePlanes want, got;
         dlib::extract_fhog_features(whole, want, window.cellSize, window.rowsPadding, window.colsPadding);
+        // Planes of the size already, holding what an earlier level left:
+        // shaping and the bands leave no stale value in any row.
+        window.shapePlanes(whole.nr(), whole.nc(), got);
+        for (unsigned long p = 0; p < got.size(); ++p)
+            dlib::assign_all_pixels(got[p], 7.0f);
         window.shapePlanes(whole.nr(), whole.nc(), got);
         const long featureRows = window.featureRows(whole.nr());
         for (int b = 0; b < bands; ++b)
