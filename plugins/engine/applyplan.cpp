@@ -226,6 +226,13 @@ float lightShare(const ProfileStats &stats, float &u, float &v)
     return 1.0f - need(std::hypot(u, v), kLightCastMost, kSceneColour);
 }
 
+// How surely a photo's shadows keep their colour against its mid tones, 0..1
+// (see kKeptShadowsNone): darkened or shot dark, not greyed by a fade.
+float keptShadows(const ProfileStats &stats)
+{
+    return need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
+}
+
 // Encoded level of the smallest channel of the photo's darkest tones (its
 // darkest half percent by luma): how far off black they sit.
 float darkestFloor(const ProfileStats &stats)
@@ -349,8 +356,7 @@ int chooseStrength(const ProfileStats &stats, const VEKApplyBlock &block)
                              (1.0f - need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull));
     const float darkened = (1.0f - liftedGrey) *
                            (1.0f - need(stats.channelLow, kSpanBottomFull, kSpanBottomNone)) *
-                           need(channelGap, kGapPlain, kGapPlainFull) *
-                           need(stats.shadowSaturation, kKeptShadowsNone, kKeptShadowsFull);
+                           need(channelGap, kGapPlain, kGapPlainFull) * keptShadows(stats);
     const float judgedStretch = 1.0f + (stretch - 1.0f) * greyShadows * (1.0f - darkened);
     const float brightEncoded =
         std::min(1.0f, stats.meanEncoded + judgedStretch * (stats.pHigh - stats.meanEncoded));
@@ -439,6 +445,17 @@ float colourRoom(const ApplyPlan &p, const ProfileStats &stats, float lo, float 
     return std::max(1.0f, std::min(byBlack, byWhite));
 }
 
+// How surely a photo's dim tones are its night's, 0..1: it is dark by
+// intent and its shadows keep their colour. A fade greys the shadows
+// against the mid tones, in lightness alone as in colour, whatever light
+// the photo was exposed for: a portrait on a dark ground or a flower on
+// black, faded, still has its bright colours near the top, and its grey dim
+// end is the fade's, to be given back.
+float nightTones(const ProfileStats &stats)
+{
+    return deliberateDarkness(stats) * keptShadows(stats);
+}
+
 } // namespace
 
 ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float amount,
@@ -522,7 +539,7 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
             // than its colours leave room for (a soft, hazy dune whose
             // colours span the range its luma falls short of keeps its
             // tones by that room alone).
-            const float keep = 1.0f - deliberateDarkness(stats);
+            const float keep = 1.0f - nightTones(stats);
             const float wanted = 1.0f + (levelsStretch(lo, hi, mean, block.contrast) - 1.0f) * keep;
             const float stretch =
                 1.0f +
@@ -606,9 +623,8 @@ ApplyPlan planApply(const VEKApplyBlock &block, const ProfileStats &stats, float
         const float low = (p.levelsIn[0] != p.levelsOut[0] ? p.levelsOut[0] : lumaLow) - colourBelow;
         // A photo dark by intent keeps its blacks where they are: only the
         // small deepening the amount asks for itself moves them.
-        p.blackPoint =
-            std::min(std::max(0.0f, low - kBlackEnough) * (1.0f - deliberateDarkness(stats)) + 0.01f * black,
-                     0.08f * black);
+        p.blackPoint = std::min(
+            std::max(0.0f, low - kBlackEnough) * (1.0f - nightTones(stats)) + 0.01f * black, 0.08f * black);
     }
 
     // Colour.

@@ -140,6 +140,39 @@ TestImage guitarOnBlack()
     return img;
 }
 
+// A red flower on dark foliage, exposed for the flower: its petals, lit
+// toward their tips, reach near the top of the range in red, the foliage
+// behind falls from deep green into black. A photo dark by intent.
+TestImage flowerOnFoliage()
+{
+    TestImage img(kSize, kSize);
+    img.fill([](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.5f;
+        const float grain = 1.0f + 0.06f * (hash01(x, y) - 0.5f);
+        const float d = std::hypot(fx, fy);
+        const float petalEdge = 0.3f + 0.06f * std::cos(7.0f * std::atan2(fy, fx));
+        float lr, lg, lb;
+        if (d < 0.07f) { // its yellow heart
+            lr = 0.7f;
+            lg = 0.55f;
+            lb = 0.05f;
+        } else if (d < petalEdge) { // the petals
+            const float lit = 0.25f + 0.75f * d / petalEdge;
+            lr = 0.9f * lit;
+            lg = 0.12f * lit;
+            lb = 0.2f * lit;
+        } else { // the foliage, in patches
+            const float patch = hash01(x / 4, y / 4, 5);
+            const float t = 0.002f + 0.03f * patch * patch;
+            lr = 0.5f * t;
+            lg = t;
+            lb = 0.4f * t;
+        }
+        encodeLinear(r, g, b, lr * grain, lg * grain, lb * grain);
+    });
+    return img;
+}
+
 // A starry sky as shot, away from any town: the sky glows faintly (never
 // black), the band of the galaxy across it brighter, the stars small
 // points, few of them near white.
@@ -307,12 +340,14 @@ int strengthFor(TestImage img)
     return correctByDefault(img).strength;
 }
 
-// Draws a scene at a brightness (linear light scaled).
+// Draws a scene at a brightness (linear light scaled), or as shot.
 using Scene = TestImage (*)(float);
+using Drawn = TestImage (*)();
 
 } // namespace
 
 Q_DECLARE_METATYPE(Scene)
+Q_DECLARE_METATYPE(Drawn)
 
 class EngineKeys : public QObject
 {
@@ -392,10 +427,21 @@ class EngineKeys : public QObject
     // grey, its colours kept) is faded, not shot dark: its contrast comes
     // back and its colours do not grow past what they were. Its strong
     // colours still reach black in a channel, as a darkened photo's do, but
-    // its darkest tones are greys off black.
+    // its darkest tones are greys off black. A dark photo exposed for its
+    // bright colours (a flower on dark foliage) is dark by intent, and its
+    // colours still near the top after the fade say so; but its shadows,
+    // greyed against its mid tones, are the fade's, not its night's.
+    void lightnessFadeGetsItsContrastBack_data()
+    {
+        QTest::addColumn<Drawn>("scene");
+        QTest::newRow("yellow guitar on black") << &guitarOnBlack;
+        QTest::newRow("red flower on dark foliage") << &flowerOnFoliage;
+    }
+
     void lightnessFadeGetsItsContrastBack()
     {
-        const TestImage original = guitarOnBlack();
+        QFETCH(Drawn, scene);
+        const TestImage original = scene();
         TestImage img = original;
         flattenLightness(img);
         const double fadedMoved = meanLightnessMoved(original, img);
