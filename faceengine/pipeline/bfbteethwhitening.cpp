@@ -464,11 +464,11 @@ namespace
 // edge over a soft mouth. Every marked tooth is whole, however small or
 // narrow: a mark softened over a share of the mouth's size left a small tooth
 // apart from the row, or the narrow end of it, at two thirds of the lift. With
-// lightest over dark, each weight is scaled by the share of lightest - dark by
-// which the pixel's luma stands above dark. The curves are put in through
-// those weights.
+// lightest over dark and a `follow` over 0 (in 256ths), that share of each
+// weight is scaled by the share of lightest - dark by which the pixel's luma
+// stands above dark. The curves are put in through those weights.
 SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
-                          const Tables &t, int32_t dark, int32_t lightest)
+                          const Tables &t, int32_t dark, int32_t lightest, int32_t follow)
 {
     SFBImage *image = &core->image;
     BFBYuvAccess yuv;
@@ -523,9 +523,12 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
                 const int32_t dx = fine.ox + i - x0;
                 const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
                 int32_t v = in ? std::min(2 * f[i], 255) : 0;
-                if (lightest > dark)
-                    v = v * std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark, 0, lightest - dark) /
-                        (lightest - dark);
+                if (lightest > dark && follow > 0) {
+                    const int32_t span = lightest - dark,
+                                  below = span - std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark,
+                                                            0, span);
+                    v = v * (256 * span - follow * below) / (256 * span);
+                }
                 m[i] = uint8_t(v);
             }
         }
@@ -587,16 +590,24 @@ SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int3
     // The kernels need a canvas of at least 2 x 2.
     if (canvas.image.width < 2 || canvas.image.height < 2)
         return SFB_NOTHING_TO_DO;
-    // A mark whose typical tooth stands under an eighth above the mouth's
-    // dark is a blurred strip of teeth barely lighter than the lips round
-    // it: each pixel takes the share of the weight by which it stands above
-    // that dark (whole from the mark's light up), so the lift follows the
-    // blur's own falloff, where one lift over the strip read as a flat patch.
-    int32_t dark = 0, lightest = 0;
+    // Teeth whose light stands above the mouth's dark by less than the lift
+    // they take are a blurred mouth: one lift over the whole mark raised its
+    // dim rim and the lips' colour caught in it as much as the teeth, and
+    // laid a flat light patch over the blur. There each pixel takes the
+    // share of the weight by which it stands above that dark (whole from the
+    // mark's light up), so the lift follows the blur's own falloff. The
+    // share grows from none, where the lift is three quarters of that
+    // standing, to whole, where it is the standing or more: a clear mouth,
+    // and a soft one at a level that lifts it less than it stands, keeps one
+    // even lift for its dim side teeth, and the slider moves from one to the
+    // other without a step.
+    int32_t dark = 0, lightest = 0, follow = 0;
     markContrast(&core->image, canvas, held, dark, lightest);
-    if (tooth.luma < 0 || 8 * (tooth.luma - dark) >= tooth.luma)
-        dark = lightest = 0;
-    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest);
+    if (tooth.luma >= 0 && lightest > dark) {
+        const int32_t lift = t.y[tooth.luma] - tooth.luma;
+        follow = std::clamp(256 * (4 * lift - 3 * (lightest - dark)) / (lightest - dark), 0, 256);
+    }
+    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest, follow);
 }
 
 // The teeth between the landmarks' inner lips (from the outer corners 32 and

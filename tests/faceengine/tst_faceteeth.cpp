@@ -1097,21 +1097,28 @@ class FaceTeethTest : public QObject
     // lip's points laid a quarter of the way down across the teeth. No red
     // tells the teeth from the lips, so they were refused and left as they
     // were; their upper part, above those points, is whitened as the rest,
-    // and the shine on the lower lip is left as it is. With `ridge` the
+    // and the shine on the lower lip is left as it is. With a `rise` the
     // strip is a blurred ridge, a tenth above the lips' median at its rim
-    // and four tenths in its middle row: its lift follows the ridge, its
+    // and that rise more in its middle row: its lift follows the ridge, its
     // flanks taking far less than its middle, where the whole strip took one
-    // lift and read as a flat patch laid over the blur.
+    // lift and read as a flat patch laid over the blur. A taller ridge at the
+    // top level stands well above the mouth's dark but by less than the lift
+    // its middle takes: it took that lift whole from rim to middle, a flat
+    // light patch over a blurred mouth.
     void theTeethOfAMouthOfOneColourAreWhitened_data()
     {
-        QTest::addColumn<bool>("ridge");
-        QTest::newRow("an even strip") << false;
-        QTest::newRow("a blurred ridge") << true;
+        QTest::addColumn<double>("rise");
+        QTest::addColumn<int>("level");
+        QTest::newRow("an even strip") << 0.0 << 128;
+        QTest::newRow("a blurred ridge") << 0.3 << 128;
+        QTest::newRow("a taller blurred ridge at the top level") << 0.6 << 255;
     }
 
     void theTeethOfAMouthOfOneColourAreWhitened()
     {
-        QFETCH(bool, ridge);
+        QFETCH(double, rise);
+        QFETCH(int, level);
+        const bool ridge = rise > 0;
         const SyntheticPortrait p = portrait(0, true);
         const int w = p.width(), h = p.height();
         const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
@@ -1135,7 +1142,7 @@ class FaceTeethTest : public QObject
             uint8_t *c = &rgb[size_t(i) * 3];
             const bool lowerLip = lips[size_t(i)] && !opening[size_t(i)] && i / w > bottom - 2;
             const double tent = 1 - std::abs(i / w - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
-            const double strip = ridge ? (1.1 + 0.3 * tent) * light / 1.25 : light;
+            const double strip = ridge ? (1.1 + rise * tent) * light / 1.25 : light;
             const double Y = opening[size_t(i)]                   ? strip
                              : lowerLip && nearOpening[size_t(i)] ? light
                                                                   : lumaOf(c);
@@ -1154,7 +1161,7 @@ class FaceTeethTest : public QObject
         for (int k = 62; k <= 64; ++k)
             innerTop = std::min(innerTop, int(r.rig.landmarks[0][size_t(k)].y));
         const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-        r.rig.core()->teethLevel = 128;
+        r.rig.core()->teethLevel = level;
         QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
         double above = 0, below = 0, shone = 0, most = 0, middle = 0, flank = 0;
         int aboves = 0, belows = 0, shines = 0, middles = 0, flanks = 0;
