@@ -419,6 +419,20 @@ void whiteInLight(Tables &t, const TypicalTooth &tooth, const BFBLightColour &li
     t.whiteRed = tv * kept;
 }
 
+// CIE L* of a grey of luma v (sRGB levels).
+double greyLightness(double v)
+{
+    const double c = std::clamp(v, 0.0, 255.0) / 255;
+    const double linear = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+    return linear > 216.0 / 24389 ? 116 * std::cbrt(linear) - 16 : linear * 24389.0 / 27;
+}
+
+// The L* a grey of luma v gains per luma level.
+double lightnessPerLevel(int32_t v)
+{
+    return (greyLightness(v + 1) - greyLightness(v - 1)) / 2;
+}
+
 } // namespace
 
 void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
@@ -435,17 +449,22 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
         if (lut[v] - v > lut[top] - top)
             top = v;
     const double lift = (lut[top] - top) * light;
+    // Each level takes the luma lift that gains as much L* as the typical
+    // tooth's does: one lift in luma gave the darker side teeth visibly more
+    // L* than the lighter front ones, as L* moves more per level in the dark.
+    auto evenLift = [&](int32_t v) { return lift * lightnessPerLevel(typical) / lightnessPerLevel(v); };
     for (int32_t v = 0; v < top; ++v) {
         const double t =
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
-        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
+        lut[v] =
+            uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(evenLift(v) * t * t * (3 - 2 * t))), 0, 255));
     }
     // The levels from the peak up keep the peak's lift too, eased into white
     // over the last kEase levels, or their own lift in the same shade where
     // that is more: the curve's own lift falls past its peak, and the
     // brighter front teeth took visibly less than the side teeth round them.
     for (int32_t v = top; v < 256; ++v) {
-        const double own = v + (lut[v] - v) * light, held = v + lift;
+        const double own = v + (lut[v] - v) * light, held = v + evenLift(v);
         const double eased =
             held <= 255 - kEase ? held : 255 - kEase * std::exp((255 - kEase - held) / kEase);
         lut[v] = uint8_t(std::clamp<long>(std::lround(std::max(own, eased)), 0, 255));
