@@ -609,20 +609,22 @@ SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int3
     // The kernels need a canvas of at least 2 x 2.
     if (canvas.image.width < 2 || canvas.image.height < 2)
         return SFB_NOTHING_TO_DO;
-    // Teeth whose light stands above the mouth's dark by less than the lift
-    // they take are a blurred mouth: one lift over the whole mark raised its
-    // dim rim and the lips' colour caught in it as much as the teeth, and
-    // laid a flat light patch over the blur. There each pixel takes the
-    // share of the weight by which it stands above that dark (whole from the
-    // mark's light up), so the lift follows the blur's own falloff. The
-    // share grows from none, where the lift is three quarters of that
-    // standing, to whole, where it is the standing or more: a clear mouth,
-    // and a soft one at a level that lifts it less than it stands, keeps one
-    // even lift for its dim side teeth, and the slider moves from one to the
-    // other without a step.
+    // Faint teeth (the mark's light under four fifths of the face's) whose
+    // light stands above the mouth's dark by less than the lift they take
+    // are a blurred mouth: one lift over the whole mark raised its dim rim
+    // and the lips' colour caught in it as much as the teeth, and laid a
+    // flat light patch over the blur. There each pixel takes the share of
+    // the weight by which it stands above that dark (whole from the mark's
+    // light up), so the lift follows the blur's own falloff. The share grows
+    // from none, where the lift is three quarters of that standing, to
+    // whole, where it is the standing or more, so the slider moves from one
+    // to the other without a step. A mark whose typical tooth stands under
+    // an eighth above the dark is such a blurred strip at any light. Teeth
+    // as light as the face keep one even lift, their dim side teeth too.
     int32_t dark = 0, lightest = 0, follow = 0;
     markContrast(&core->image, canvas, held, dark, lightest);
-    if (tooth.luma >= 0 && lightest > dark) {
+    const bool faint = 10 * lightest < 8 * light.luma || 8 * (tooth.luma - dark) < tooth.luma;
+    if (tooth.luma >= 0 && lightest > dark && faint) {
         const int32_t lift = t.y[tooth.luma] - tooth.luma;
         follow = std::clamp(256 * (4 * lift - 3 * (lightest - dark)) / (lightest - dark), 0, 256);
     }

@@ -1129,22 +1129,29 @@ class FaceTeethTest : public QObject
     // and that rise more in its middle row: its lift follows the ridge, its
     // flanks taking far less than its middle, where the whole strip took one
     // lift and read as a flat patch laid over the blur. A taller ridge at the
-    // top level stands well above the mouth's dark but by less than the lift
-    // its middle takes: it took that lift whole from rim to middle, a flat
-    // light patch over a blurred mouth.
+    // top level, flat across its middle (`plateau`) in a face lit brighter
+    // than its mouth (the skin's light scaled by `skin`), stands well above
+    // the mouth's dark but by less than the lift its middle takes: it took
+    // that lift whole from rim to middle, a flat light patch over a blurred
+    // mouth.
     void theTeethOfAMouthOfOneColourAreWhitened_data()
     {
         QTest::addColumn<double>("rise");
         QTest::addColumn<int>("level");
-        QTest::newRow("an even strip") << 0.0 << 128;
-        QTest::newRow("a blurred ridge") << 0.3 << 128;
-        QTest::newRow("a taller blurred ridge at the top level") << 0.6 << 255;
+        QTest::addColumn<double>("skin");
+        QTest::addColumn<bool>("plateau");
+        QTest::newRow("an even strip") << 0.0 << 128 << 1.0 << false;
+        QTest::newRow("a blurred ridge") << 0.3 << 128 << 1.0 << false;
+        QTest::newRow("a taller blurred plateau at the top level in a bright face")
+            << 0.4 << 255 << 1.3 << true;
     }
 
     void theTeethOfAMouthOfOneColourAreWhitened()
     {
         QFETCH(double, rise);
         QFETCH(int, level);
+        QFETCH(double, skin);
+        QFETCH(bool, plateau);
         const bool ridge = rise > 0;
         const SyntheticPortrait p = portrait(0, true);
         const int w = p.width(), h = p.height();
@@ -1169,10 +1176,12 @@ class FaceTeethTest : public QObject
             uint8_t *c = &rgb[size_t(i) * 3];
             const bool lowerLip = lips[size_t(i)] && !opening[size_t(i)] && i / w > bottom - 2;
             const double tent = 1 - std::abs(i / w - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
-            const double strip = ridge ? (1.1 + rise * tent) * light / 1.25 : light;
+            const double strip =
+                ridge ? (1.1 + rise * (plateau ? std::min(1.0, 1.5 * tent) : tent)) * light / 1.25 : light;
             const double Y = opening[size_t(i)]                   ? strip
                              : lowerLip && nearOpening[size_t(i)] ? light
-                                                                  : lumaOf(c);
+                             : lips[size_t(i)]                    ? lumaOf(c)
+                                                                  : skin * lumaOf(c);
             shine[size_t(i)] = lowerLip && nearOpening[size_t(i)] && !touching[size_t(i)];
             const double cb = -15, cr = 26;
             const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
