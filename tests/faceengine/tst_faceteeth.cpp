@@ -994,45 +994,28 @@ class FaceTeethTest : public QObject
 
     // Front teeth lit brighter than the side teeth, past the level the
     // whitening curve lifts most: the curve's own lift falls off there, and
-    // the front teeth took visibly less than the sides beside them.
+    // the front teeth took visibly less than the sides beside them. Side
+    // teeth in shade well inside the whitening's whole lift (`within` a
+    // twentieth): L* moves more per luma level in the dark, so one luma lift
+    // over the row gave the shaded teeth visibly more L* than the lit ones
+    // and the step between them showed. Every side column's L* lift lies
+    // within `within` of the front teeth's.
     void aBrightFrontToothIsLiftedAsTheSideOnes_data()
     {
         QTest::addColumn<double>("side");
         QTest::addColumn<bool>("traced");
-        QTest::newRow("sides at 0.75, traced") << 0.75 << true;
-        QTest::newRow("sides at 0.85, untraced") << 0.85 << false;
+        QTest::addColumn<double>("within");
+        QTest::newRow("sides at 0.75, traced") << 0.75 << true << 0.1;
+        QTest::newRow("sides at 0.85, untraced") << 0.85 << false << 0.1;
+        QTest::newRow("sides in shade at 0.7, traced") << 0.7 << true << 0.05;
+        QTest::newRow("sides in shade at 0.7, untraced") << 0.7 << false << 0.05;
+        QTest::newRow("sides in shade at 0.8, untraced") << 0.8 << false << 0.05;
     }
     void aBrightFrontToothIsLiftedAsTheSideOnes()
     {
         QFETCH(double, side);
         QFETCH(bool, traced);
-        const std::array<double, 6> dims = {side, side, 1, 1, side, side}, warmth = {1, 1, 1, 1, 1, 1};
-        const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
-        const double front = (c.lift[2] + c.lift[3]) / 2,
-                     sides = (c.lift[0] + c.lift[1] + c.lift[4] + c.lift[5]) / 4;
-        qInfo("L* lifts %+.1f %+.1f %+.1f %+.1f %+.1f %+.1f", c.lift[0], c.lift[1], c.lift[2], c.lift[3],
-              c.lift[4], c.lift[5]);
-        QVERIFY(sides >= 5);
-        QVERIFY(std::abs(front - sides) <= 0.1 * sides);
-    }
-
-    // Side teeth in shade beside lit front teeth, all of them well inside
-    // the whitening's whole lift: L* moves more per luma level in the dark,
-    // so one luma lift over the row gave the shaded teeth visibly more L*
-    // than the lit ones and the step between them showed. Every column's L*
-    // lift lies within a twentieth of the front teeth's.
-    void theTeethsLightnessLiftIsOneAcrossTheirLight_data()
-    {
-        QTest::addColumn<double>("side");
-        QTest::addColumn<bool>("traced");
-        QTest::newRow("sides at 0.7, traced") << 0.7 << true;
-        QTest::newRow("sides at 0.7, untraced") << 0.7 << false;
-        QTest::newRow("sides at 0.8, untraced") << 0.8 << false;
-    }
-    void theTeethsLightnessLiftIsOneAcrossTheirLight()
-    {
-        QFETCH(double, side);
-        QFETCH(bool, traced);
+        QFETCH(double, within);
         const std::array<double, 6> dims = {side, side, 1, 1, side, side}, warmth = {1, 1, 1, 1, 1, 1};
         const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
         const double front = (c.lift[2] + c.lift[3]) / 2;
@@ -1040,7 +1023,7 @@ class FaceTeethTest : public QObject
               c.lift[4], c.lift[5]);
         QVERIFY(front >= 5);
         for (int k : {0, 1, 4, 5})
-            QVERIFY(std::abs(c.lift[size_t(k)] - front) <= 0.05 * front);
+            QVERIFY(std::abs(c.lift[size_t(k)] - front) <= within * front);
     }
 
     // A tooth at the end of the row standing apart from the others (the
