@@ -419,6 +419,20 @@ void whiteInLight(Tables &t, const TypicalTooth &tooth, const BFBLightColour &li
     t.whiteRed = tv * kept;
 }
 
+// CIE L* of a grey of luma v (sRGB levels).
+double greyLightness(double v)
+{
+    const double c = std::clamp(v, 0.0, 255.0) / 255;
+    const double linear = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+    return linear > 216.0 / 24389 ? 116 * std::cbrt(linear) - 16 : linear * 24389.0 / 27;
+}
+
+// The L* a grey of luma v gains per luma level.
+double lightnessPerLevel(int32_t v)
+{
+    return (greyLightness(v + 1) - greyLightness(v - 1)) / 2;
+}
+
 } // namespace
 
 void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
@@ -435,17 +449,22 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
         if (lut[v] - v > lut[top] - top)
             top = v;
     const double lift = (lut[top] - top) * light;
+    // Each level takes the luma lift that gains as much L* as the typical
+    // tooth's does: one lift in luma gave the darker side teeth visibly more
+    // L* than the lighter front ones, as L* moves more per level in the dark.
+    auto evenLift = [&](int32_t v) { return lift * lightnessPerLevel(typical) / lightnessPerLevel(v); };
     for (int32_t v = 0; v < top; ++v) {
         const double t =
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
-        lut[v] = uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(lift * t * t * (3 - 2 * t))), 0, 255));
+        lut[v] =
+            uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(evenLift(v) * t * t * (3 - 2 * t))), 0, 255));
     }
     // The levels from the peak up keep the peak's lift too, eased into white
     // over the last kEase levels, or their own lift in the same shade where
     // that is more: the curve's own lift falls past its peak, and the
     // brighter front teeth took visibly less than the side teeth round them.
     for (int32_t v = top; v < 256; ++v) {
-        const double own = v + (lut[v] - v) * light, held = v + lift;
+        const double own = v + (lut[v] - v) * light, held = v + evenLift(v);
         const double eased =
             held <= 255 - kEase ? held : 255 - kEase * std::exp((255 - kEase - held) / kEase);
         lut[v] = uint8_t(std::clamp<long>(std::lround(std::max(own, eased)), 0, 255));
@@ -464,11 +483,11 @@ namespace
 // edge over a soft mouth. Every marked tooth is whole, however small or
 // narrow: a mark softened over a share of the mouth's size left a small tooth
 // apart from the row, or the narrow end of it, at two thirds of the lift. With
-// lightest over dark, each weight is scaled by the share of lightest - dark by
-// which the pixel's luma stands above dark. The curves are put in through
-// those weights.
+// lightest over dark and a `follow` over 0 (in 256ths), that share of each
+// weight is scaled by the share of lightest - dark by which the pixel's luma
+// stands above dark. The curves are put in through those weights.
 SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
-                          const Tables &t, int32_t dark, int32_t lightest)
+                          const Tables &t, int32_t dark, int32_t lightest, int32_t follow)
 {
     SFBImage *image = &core->image;
     BFBYuvAccess yuv;
@@ -523,9 +542,12 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
                 const int32_t dx = fine.ox + i - x0;
                 const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
                 int32_t v = in ? std::min(2 * f[i], 255) : 0;
-                if (lightest > dark)
-                    v = v * std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark, 0, lightest - dark) /
-                        (lightest - dark);
+                if (lightest > dark && follow > 0) {
+                    const int32_t span = lightest - dark,
+                                  below = span - std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark,
+                                                            0, span);
+                    v = v * (256 * span - follow * below) / (256 * span);
+                }
                 m[i] = uint8_t(v);
             }
         }
@@ -587,16 +609,26 @@ SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int3
     // The kernels need a canvas of at least 2 x 2.
     if (canvas.image.width < 2 || canvas.image.height < 2)
         return SFB_NOTHING_TO_DO;
-    // A mark whose typical tooth stands under an eighth above the mouth's
-    // dark is a blurred strip of teeth barely lighter than the lips round
-    // it: each pixel takes the share of the weight by which it stands above
-    // that dark (whole from the mark's light up), so the lift follows the
-    // blur's own falloff, where one lift over the strip read as a flat patch.
-    int32_t dark = 0, lightest = 0;
+    // Faint teeth (the mark's light under four fifths of the face's) whose
+    // light stands above the mouth's dark by less than the lift they take
+    // are a blurred mouth: one lift over the whole mark raised its dim rim
+    // and the lips' colour caught in it as much as the teeth, and laid a
+    // flat light patch over the blur. There each pixel takes the share of
+    // the weight by which it stands above that dark (whole from the mark's
+    // light up), so the lift follows the blur's own falloff. The share grows
+    // from none, where the lift is three quarters of that standing, to
+    // whole, where it is the standing or more, so the slider moves from one
+    // to the other without a step. A mark whose typical tooth stands under
+    // an eighth above the dark is such a blurred strip at any light. Teeth
+    // as light as the face keep one even lift, their dim side teeth too.
+    int32_t dark = 0, lightest = 0, follow = 0;
     markContrast(&core->image, canvas, held, dark, lightest);
-    if (tooth.luma < 0 || 8 * (tooth.luma - dark) >= tooth.luma)
-        dark = lightest = 0;
-    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest);
+    const bool faint = 10 * lightest < 8 * light.luma || 8 * (tooth.luma - dark) < tooth.luma;
+    if (tooth.luma >= 0 && lightest > dark && faint) {
+        const int32_t lift = t.y[tooth.luma] - tooth.luma;
+        follow = std::clamp(256 * (4 * lift - 3 * (lightest - dark)) / (lightest - dark), 0, 256);
+    }
+    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest, follow);
 }
 
 // The teeth between the landmarks' inner lips (from the outer corners 32 and

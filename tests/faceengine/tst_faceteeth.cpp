@@ -994,26 +994,36 @@ class FaceTeethTest : public QObject
 
     // Front teeth lit brighter than the side teeth, past the level the
     // whitening curve lifts most: the curve's own lift falls off there, and
-    // the front teeth took visibly less than the sides beside them.
+    // the front teeth took visibly less than the sides beside them. Side
+    // teeth in shade well inside the whitening's whole lift (`within` a
+    // twentieth): L* moves more per luma level in the dark, so one luma lift
+    // over the row gave the shaded teeth visibly more L* than the lit ones
+    // and the step between them showed. Every side column's L* lift lies
+    // within `within` of the front teeth's.
     void aBrightFrontToothIsLiftedAsTheSideOnes_data()
     {
         QTest::addColumn<double>("side");
         QTest::addColumn<bool>("traced");
-        QTest::newRow("sides at 0.75, traced") << 0.75 << true;
-        QTest::newRow("sides at 0.85, untraced") << 0.85 << false;
+        QTest::addColumn<double>("within");
+        QTest::newRow("sides at 0.75, traced") << 0.75 << true << 0.1;
+        QTest::newRow("sides at 0.85, untraced") << 0.85 << false << 0.1;
+        QTest::newRow("sides in shade at 0.7, traced") << 0.7 << true << 0.05;
+        QTest::newRow("sides in shade at 0.7, untraced") << 0.7 << false << 0.05;
+        QTest::newRow("sides in shade at 0.8, untraced") << 0.8 << false << 0.05;
     }
     void aBrightFrontToothIsLiftedAsTheSideOnes()
     {
         QFETCH(double, side);
         QFETCH(bool, traced);
+        QFETCH(double, within);
         const std::array<double, 6> dims = {side, side, 1, 1, side, side}, warmth = {1, 1, 1, 1, 1, 1};
         const ColumnLifts c = columnLiftsOf(dims, warmth, traced);
-        const double front = (c.lift[2] + c.lift[3]) / 2,
-                     sides = (c.lift[0] + c.lift[1] + c.lift[4] + c.lift[5]) / 4;
+        const double front = (c.lift[2] + c.lift[3]) / 2;
         qInfo("L* lifts %+.1f %+.1f %+.1f %+.1f %+.1f %+.1f", c.lift[0], c.lift[1], c.lift[2], c.lift[3],
               c.lift[4], c.lift[5]);
-        QVERIFY(sides >= 5);
-        QVERIFY(std::abs(front - sides) <= 0.1 * sides);
+        QVERIFY(front >= 5);
+        for (int k : {0, 1, 4, 5})
+            QVERIFY(std::abs(c.lift[size_t(k)] - front) <= within * front);
     }
 
     // A tooth at the end of the row standing apart from the others (the
@@ -1097,21 +1107,35 @@ class FaceTeethTest : public QObject
     // lip's points laid a quarter of the way down across the teeth. No red
     // tells the teeth from the lips, so they were refused and left as they
     // were; their upper part, above those points, is whitened as the rest,
-    // and the shine on the lower lip is left as it is. With `ridge` the
+    // and the shine on the lower lip is left as it is. With a `rise` the
     // strip is a blurred ridge, a tenth above the lips' median at its rim
-    // and four tenths in its middle row: its lift follows the ridge, its
+    // and that rise more in its middle row: its lift follows the ridge, its
     // flanks taking far less than its middle, where the whole strip took one
-    // lift and read as a flat patch laid over the blur.
+    // lift and read as a flat patch laid over the blur. A taller ridge at the
+    // top level, flat across its middle (`plateau`) in a face lit brighter
+    // than its mouth (the skin's light scaled by `skin`), stands well above
+    // the mouth's dark but by less than the lift its middle takes: it took
+    // that lift whole from rim to middle, a flat light patch over a blurred
+    // mouth.
     void theTeethOfAMouthOfOneColourAreWhitened_data()
     {
-        QTest::addColumn<bool>("ridge");
-        QTest::newRow("an even strip") << false;
-        QTest::newRow("a blurred ridge") << true;
+        QTest::addColumn<double>("rise");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("skin");
+        QTest::addColumn<bool>("plateau");
+        QTest::newRow("an even strip") << 0.0 << 128 << 1.0 << false;
+        QTest::newRow("a blurred ridge") << 0.3 << 128 << 1.0 << false;
+        QTest::newRow("a taller blurred plateau at the top level in a bright face")
+            << 0.4 << 255 << 1.3 << true;
     }
 
     void theTeethOfAMouthOfOneColourAreWhitened()
     {
-        QFETCH(bool, ridge);
+        QFETCH(double, rise);
+        QFETCH(int, level);
+        QFETCH(double, skin);
+        QFETCH(bool, plateau);
+        const bool ridge = rise > 0;
         const SyntheticPortrait p = portrait(0, true);
         const int w = p.width(), h = p.height();
         const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
@@ -1135,10 +1159,12 @@ class FaceTeethTest : public QObject
             uint8_t *c = &rgb[size_t(i) * 3];
             const bool lowerLip = lips[size_t(i)] && !opening[size_t(i)] && i / w > bottom - 2;
             const double tent = 1 - std::abs(i / w - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
-            const double strip = ridge ? (1.1 + 0.3 * tent) * light / 1.25 : light;
+            const double strip =
+                ridge ? (1.1 + rise * (plateau ? std::min(1.0, 1.5 * tent) : tent)) * light / 1.25 : light;
             const double Y = opening[size_t(i)]                   ? strip
                              : lowerLip && nearOpening[size_t(i)] ? light
-                                                                  : lumaOf(c);
+                             : lips[size_t(i)]                    ? lumaOf(c)
+                                                                  : skin * lumaOf(c);
             shine[size_t(i)] = lowerLip && nearOpening[size_t(i)] && !touching[size_t(i)];
             const double cb = -15, cr = 26;
             const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
@@ -1154,7 +1180,7 @@ class FaceTeethTest : public QObject
         for (int k = 62; k <= 64; ++k)
             innerTop = std::min(innerTop, int(r.rig.landmarks[0][size_t(k)].y));
         const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
-        r.rig.core()->teethLevel = 128;
+        r.rig.core()->teethLevel = level;
         QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
         double above = 0, below = 0, shone = 0, most = 0, middle = 0, flank = 0;
         int aboves = 0, belows = 0, shines = 0, middles = 0, flanks = 0;
