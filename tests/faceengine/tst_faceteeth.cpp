@@ -1065,7 +1065,7 @@ class FaceTeethTest : public QObject
     void aToothInShadeApartFromTheRowIsLifted()
     {
         const SyntheticPortrait p = portrait(0, true);
-        const int w = p.width(), h = p.height();
+        const int w = p.width();
         const std::vector<uint8_t> &teeth = p.masks().teeth;
         int x0 = w, x1 = -1;
         for (size_t i = 0; i < teeth.size(); ++i)
