@@ -349,14 +349,15 @@ template <typename Sample> float redReach(const px::PixelView &v, float cx, floa
 // beyond the disc, dimmer than any blend rule asks, on one side or all round.
 // From the pixels corrected (turned halfway or more), a pixel is taken on
 // through each neighbour whose plain red lead over its own green and blue
-// stands a fifth of the pupil's above the iris's (the median of the darkest
-// quarter round the pupil: its iris and lashes), falls or stays from the
-// pixel it is reached from, has faded halfway to the iris's a soft edge's
-// width further out (`beyond`: a lid or skin goes on as red; infinite past
-// the soft edge's end), lies as light as a blend of the pupil and that iris
-// holding as much of the pupil's lead (a lash is darker; skin, a lid or the
-// white with that red lighter), and has a green over blue between theirs
-// (a lid's brown has more); it loses that share of the pupil's red.
+// stands a tenth of the pupil's above the iris's (the median of the darkest
+// quarter round the pupil: its iris and lashes; less is the iris's own
+// noise), falls or stays from the pixel it is reached from, has faded
+// halfway to the iris's a soft edge's width further out (`beyond`: a lid or
+// skin goes on as red; infinite past the soft edge's end), is as light as a
+// blend of the pupil and that iris holding as much of the pupil's lead, to
+// within a compressed photo's noise (a lash is darker; skin, a lid or the
+// white with that red lighter), and has a green over blue between theirs (a
+// lid's brown has more); it loses that share of the pupil's red.
 template <typename Sample, typename At, typename Beyond>
 void darkenJoinedRim(std::vector<float> &taken, const std::vector<std::array<float, 3>> &was, int bw, int bh,
                      const float (&pupil)[3], const float (&iris)[3], float grey, const At &at,
@@ -386,9 +387,9 @@ void darkenJoinedRim(std::vector<float> &taken, const std::vector<std::array<flo
             const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + static_cast<size_t>(n[0]);
             const float *c = was[j].data();
             const float share = (lead(c) - irisLead) / span;
-            if (seen[j] || share < 0.2f || lead(c) > from + 2.0f ||
+            if (seen[j] || share < 0.1f || lead(c) > from + 2.0f ||
                 beyond(n[0], n[1]) - irisLead > 0.5f * (lead(c) - irisLead) ||
-                std::fabs(luma(c) - irisLuma - share * lumaSpan) > 8.0f ||
+                std::fabs(luma(c) - irisLuma - share * lumaSpan) > 14.0f ||
                 c[1] - c[2] < std::min(iris[1] - iris[2], pupil[1] - pupil[2]) - 3.0f ||
                 c[1] - c[2] > std::max(iris[1] - iris[2], pupil[1] - pupil[2]) + 3.0f)
                 continue;
