@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "base/exportguard.h"
@@ -343,6 +344,70 @@ template <typename Sample> float redReach(const px::PixelView &v, float cx, floa
     return edges[kRays / 2] >= radius + 1.0f ? edges[kRays / 2] : radius;
 }
 
+// The pupil's rim that the disc left out: a pupil found a little off its
+// middle or short of its edge keeps a ring of its red blended with the iris
+// beyond the disc, dimmer than any blend rule asks, on one side or all round.
+// From the pixels corrected (turned halfway or more), a pixel is taken on
+// through each neighbour whose plain red lead over its own green and blue
+// stands a tenth of the pupil's above the iris's (the median of the darkest
+// quarter round the pupil: its iris and lashes; less is the iris's own
+// noise), falls or stays from the pixel it is reached from, has faded
+// halfway to the iris's a soft edge's width further out (`beyond`: a lid or
+// skin goes on as red; infinite past the soft edge's end), is as light as a
+// blend of the pupil and that iris holding as much of the pupil's lead, to
+// within a compressed photo's noise (a lash is darker; skin, a lid or the
+// white with that red lighter), and has a green over blue between theirs (a
+// lid's brown has more); it loses that share of the pupil's red.
+template <typename Sample, typename At, typename Beyond>
+void darkenJoinedRim(std::vector<float> &taken, const std::vector<std::array<float, 3>> &was, int bw, int bh,
+                     const float (&pupil)[3], const float (&iris)[3], float grey, const At &at,
+                     const Beyond &beyond, int ri, int bi, float scale, float top)
+{
+    auto lead = [](const float *c) { return c[0] - std::max(c[1], c[2]); };
+    auto luma = [](const float *c) { return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]; };
+    const float irisLead = lead(iris), span = lead(pupil) - irisLead;
+    const float irisLuma = luma(iris), lumaSpan = luma(pupil) - irisLuma;
+    if (span < 20.0f)
+        return;
+    std::vector<std::uint8_t> seen(taken.size(), 0);
+    std::vector<int> stack;
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (taken[i] >= 0.5f) {
+            seen[i] = 1;
+            stack.push_back(static_cast<int>(i));
+        }
+    while (!stack.empty()) {
+        const int i = stack.back(), x = i % bw, y = i / bw;
+        stack.pop_back();
+        const float from = lead(was[static_cast<size_t>(i)].data());
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= bw || n[1] >= bh)
+                continue;
+            const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + static_cast<size_t>(n[0]);
+            const float *c = was[j].data();
+            const float share = (lead(c) - irisLead) / span;
+            if (seen[j] || share < 0.1f || lead(c) > from + 2.0f ||
+                beyond(n[0], n[1]) - irisLead > 0.5f * (lead(c) - irisLead) ||
+                std::fabs(luma(c) - irisLuma - share * lumaSpan) > 14.0f ||
+                c[1] - c[2] < std::min(iris[1] - iris[2], pupil[1] - pupil[2]) - 3.0f ||
+                c[1] - c[2] > std::max(iris[1] - iris[2], pupil[1] - pupil[2]) + 3.0f)
+                continue;
+            seen[j] = 1;
+            stack.push_back(static_cast<int>(j));
+            const float w = std::min(1.0f, share);
+            if (w <= taken[j])
+                continue;
+            taken[j] = w;
+            Sample *p = at(n[0], n[1]);
+            const int index[3] = {ri, 1, bi};
+            for (int k = 0; k < 3; ++k)
+                p[index[k]] =
+                    static_cast<Sample>(std::clamp((c[k] - w * (pupil[k] - grey)) * scale + 0.5f, 0.0f, top));
+        }
+    }
+}
+
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor, bool arcDisc)
 {
@@ -584,6 +649,8 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     };
     if (blends)
         grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
+    // How far each pixel was turned toward the pupil's dark (0 to 1).
+    std::vector<float> taken(was.size(), 0.0f);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -598,8 +665,11 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // lash's margin touching a pupil raised under the lid is such a
             // weaker red: it stands above the eye's own, but is no blend.
             if (asStrong(c) && isRed(c[0], c[1], c[2])) {
-                towardGrey(p, ri, bi, scale,
-                           edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f));
+                const float w =
+                    edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f);
+                towardGrey(p, ri, bi, scale, w);
+                taken[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] =
+                    w;
                 continue;
             }
             // Beside the catchlight, its white blends in too; the catchlight
@@ -715,11 +785,30 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // The pupil's share turns from its red to its dark grey; the
             // surround's share stays as it was.
             const float w = edge * share;
+            taken[i] = w;
             const int index[3] = {ri, 1, bi};
             for (int k = 0; k < 3; ++k)
                 p[index[k]] =
                     static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
         }
+    if (blends)
+        darkenJoinedRim<Sample>(
+            taken, was, bw, bh, pupil, dark, grey, [&](int x, int y) { return at(x0 + x, y0 + y); },
+            [&](int x, int y) {
+                const float dx = static_cast<float>(x0 + x) - cx, dy = static_cast<float>(y0 + y) - cy;
+                const float d = std::hypot(dx, dy);
+                if (d >= fadeEnd)
+                    return std::numeric_limits<float>::infinity();
+                const float t = d > 0.0f ? (outer - radius) / d : 0.0f;
+                const int ox =
+                    std::clamp(static_cast<int>(std::lround(static_cast<float>(x) + t * dx)), 0, bw - 1);
+                const int oy =
+                    std::clamp(static_cast<int>(std::lround(static_cast<float>(y) + t * dy)), 0, bh - 1);
+                const auto &o =
+                    was[static_cast<size_t>(oy) * static_cast<size_t>(bw) + static_cast<size_t>(ox)];
+                return o[0] - std::max(o[1], o[2]);
+            },
+            ri, bi, scale, top);
 }
 
 } // namespace

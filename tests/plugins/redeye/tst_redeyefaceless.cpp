@@ -125,16 +125,20 @@ bool keptBeyond(const TestImage &img, const TestImage &before, float reach, QStr
 
 // The whole photo searched as the analysis does without a face, and every
 // region found corrected, each taken `narrowedBy` pixels narrower than the
-// search made it (a disc short of its pupil's red). Returns the regions found.
-int correctWithoutFaces(TestImage &img, int narrowedBy = 0)
+// search made it (a disc short of its pupil's red) and its middle moved
+// `loweredBy` pixels down (a disc off its pupil's middle, as a pupil partly
+// under the lid may leave it). Returns the regions found.
+int correctWithoutFaces(TestImage &img, int narrowedBy = 0, int loweredBy = 0)
 {
     const RedEyeImageDesc d = describe(img);
     ReListHead found;
     ReListInit(&found);
     if (ReDetectAutoEx(&d, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found) != RE_OK)
         return -1;
-    for (ReRegion *r = ReListNext(&found, nullptr); r; r = ReListNext(&found, r))
+    for (ReRegion *r = ReListNext(&found, nullptr); r; r = ReListNext(&found, r)) {
         r->radius -= narrowedBy;
+        r->centreY += loweredBy;
+    }
     return correctEveryRegion(d, &found);
 }
 
@@ -308,7 +312,9 @@ class TestRedEyeFaceless : public QObject
     // itself loses that red, and nothing beyond the iris changes. So too
     // when the disc found falls two pixels short of the pupil's red, as on
     // photos whose flash dims a pupil toward its rim and the search takes
-    // that dimmer red for iris (pupils of other sizes, softer rims).
+    // that dimmer red for iris (pupils of other sizes, softer rims), and when
+    // it lies three pixels below the pupil's middle, leaving a rim of orange
+    // in a dark red-brown iris above it, dimmer than any blend rule asks.
     void largeSoftPupilsLoseTheirRimsRed_data()
     {
         QTest::addColumn<Rgb>("red");
@@ -316,18 +322,23 @@ class TestRedEyeFaceless : public QObject
         QTest::addColumn<float>("pupil");
         QTest::addColumn<float>("soft");
         QTest::addColumn<int>("narrowedBy");
-        const Rgb lightBrown{140, 85, 70}, brown{70, 52, 40}, greyBlue{118, 126, 132};
-        QTest::newRow("deep red, light brown irises") << kDeepRed << lightBrown << 10.0f << 3.5f << 0;
-        QTest::newRow("deep red, hazel irises") << kDeepRed << Rgb{150, 110, 80} << 10.0f << 3.5f << 0;
-        QTest::newRow("orange-red, light brown irises") << kOrangeRed << lightBrown << 10.0f << 3.5f << 0;
+        QTest::addColumn<int>("loweredBy");
+        const Rgb lightBrown{140, 85, 70}, brown{70, 52, 40}, greyBlue{118, 126, 132},
+            darkRedBrown{52, 22, 10};
+        QTest::newRow("deep red, light brown irises") << kDeepRed << lightBrown << 10.0f << 3.5f << 0 << 0;
+        QTest::newRow("deep red, hazel irises") << kDeepRed << Rgb{150, 110, 80} << 10.0f << 3.5f << 0 << 0;
+        QTest::newRow("orange-red, light brown irises")
+            << kOrangeRed << lightBrown << 10.0f << 3.5f << 0 << 0;
         QTest::newRow("deep red, light brown irises, found short")
-            << kDeepRed << lightBrown << 10.0f << 3.5f << 2;
+            << kDeepRed << lightBrown << 10.0f << 3.5f << 2 << 0;
         QTest::newRow("pink-red, 7 pixels, grey-blue irises, found short")
-            << kPinkRed << greyBlue << 7.0f << 3.0f << 2;
+            << kPinkRed << greyBlue << 7.0f << 3.0f << 2 << 0;
         QTest::newRow("pink-red, 8 pixels, grey-blue irises, found short")
-            << kPinkRed << greyBlue << 8.0f << 4.0f << 2;
+            << kPinkRed << greyBlue << 8.0f << 4.0f << 2 << 0;
         QTest::newRow("orange-red, 8 pixels, brown irises, found short")
-            << kOrangeRed << brown << 8.0f << 2.0f << 2;
+            << kOrangeRed << brown << 8.0f << 2.0f << 2 << 0;
+        QTest::newRow("orange-red, 8 pixels, dark red-brown irises, found low")
+            << kOrangeRed << darkRedBrown << 8.0f << 2.0f << 0 << 3;
     }
 
     void largeSoftPupilsLoseTheirRimsRed()
@@ -337,10 +348,11 @@ class TestRedEyeFaceless : public QObject
         QFETCH(float, pupil);
         QFETCH(float, soft);
         QFETCH(int, narrowedBy);
+        QFETCH(int, loweredBy);
         TestImage img = eyesCloseUp({red, red}, {iris, iris}, soft, pupil);
         const TestImage before = img;
         const float irisLead = iris.r - std::max(iris.g, iris.b);
-        QCOMPARE(correctWithoutFaces(img, narrowedBy), 2);
+        QCOMPARE(correctWithoutFaces(img, narrowedBy, loweredBy), 2);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const float d = fromNearestEye(x, y);
