@@ -485,9 +485,10 @@ namespace
 // apart from the row, or the narrow end of it, at two thirds of the lift. With
 // lightest over dark and a `follow` over 0 (in 256ths), that share of each
 // weight is scaled by the share of lightest - dark by which the pixel's luma
-// stands above dark. The curves are put in through those weights.
+// stands above dark. Every weight is then scaled by `strength` (in 256ths).
+// The curves are put in through those weights.
 SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
-                          const Tables &t, int32_t dark, int32_t lightest, int32_t follow)
+                          const Tables &t, int32_t dark, int32_t lightest, int32_t follow, int32_t strength)
 {
     SFBImage *image = &core->image;
     BFBYuvAccess yuv;
@@ -548,6 +549,7 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
                                                             0, span);
                     v = v * (256 * span - follow * below) / (256 * span);
                 }
+                v = v * strength / 256;
                 m[i] = uint8_t(v);
             }
         }
@@ -621,14 +623,25 @@ SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int3
     // to the other without a step. A mark whose typical tooth stands under
     // an eighth above the dark is such a blurred strip at any light. Teeth
     // as light as the face keep one even lift, their dim side teeth too.
-    int32_t dark = 0, lightest = 0, follow = 0;
+    //
+    // On every mouth the typical tooth's lift is at most one and a half times
+    // the mark's contrast (its light above its dark): the weights are scaled
+    // down by that share. A soft mouth whose teeth stood a few levels above
+    // their surround took the whole lift of some sixty levels and read as a
+    // bright blob pasted on; a clear mouth's contrast lies far above its lift
+    // and it keeps the lift whole.
+    int32_t dark = 0, lightest = 0, follow = 0, strength = 256;
     markContrast(&core->image, canvas, held, dark, lightest);
     const bool faint = 10 * lightest < 8 * light.luma || 8 * (tooth.luma - dark) < tooth.luma;
-    if (tooth.luma >= 0 && lightest > dark && faint) {
+    if (tooth.luma >= 0 && lightest > dark) {
         const int32_t lift = t.y[tooth.luma] - tooth.luma;
-        follow = std::clamp(256 * (4 * lift - 3 * (lightest - dark)) / (lightest - dark), 0, 256);
+        if (faint)
+            follow = std::clamp(256 * (4 * lift - 3 * (lightest - dark)) / (lightest - dark), 0, 256);
+        if (lift > 0)
+            strength = std::clamp(256 * 3 * (lightest - dark) / (2 * lift), 0, 256);
     }
-    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest, follow);
+    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest, follow,
+                           strength);
 }
 
 // The teeth between the landmarks' inner lips (from the outer corners 32 and
