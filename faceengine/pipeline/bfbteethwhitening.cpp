@@ -484,8 +484,11 @@ namespace
 // narrow: a mark softened over a share of the mouth's size left a small tooth
 // apart from the row, or the narrow end of it, at two thirds of the lift. With
 // lightest over dark and a `follow` over 0 (in 256ths), that share of each
-// weight is scaled by the share of lightest - dark by which the pixel's luma
-// stands above dark. Every weight is then scaled by `strength` (in 256ths).
+// weight is scaled by the share by which the pixel's luma stands above dark
+// of its column's light above dark: the lightest marked pixel within the edge
+// width across, so a side tooth in shade is measured against itself and not
+// against the lit front teeth, which left it a fraction of their lift. Every
+// weight is then scaled by `strength` (in 256ths).
 // The curves are put in through those weights.
 SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
                           const Tables &t, int32_t dark, int32_t lightest, int32_t follow, int32_t strength)
@@ -508,6 +511,7 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
     SFBAllocator *al = core->allocator;
     SFBImage fade{};
     std::vector<uint8_t> luma;
+    std::vector<int32_t> columnLight;
     SFBResult r = BFB_AllocGrayImage(al, &fine.image, fw, fh);
     if (r == SFB_OK)
         r = BFB_AllocGrayImage(al, &fade, fw, fh);
@@ -526,6 +530,25 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
             }
         }
         const int32_t width = BFB_TeethEdgeWidth(luma.data(), fade.planes[0].data, fw, fh, b, mostWidth);
+        // Each column's light: the lightest marked pixel within the edge width
+        // of it across (the mark's light where none lies so near).
+        std::vector<int32_t> own(size_t(fw), -1);
+        for (int32_t j = 0; j < fh; ++j) {
+            const uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
+            for (int32_t i = 0; i < fw; ++i)
+                if (f[i])
+                    own[size_t(i)] =
+                        std::max<int32_t>(own[size_t(i)], luma[size_t(j) * size_t(fw) + size_t(i)]);
+        }
+        const int32_t across = std::max(width, 2 * b);
+        columnLight.assign(size_t(fw), lightest);
+        for (int32_t i = 0; i < fw; ++i) {
+            int32_t most = -1;
+            for (int32_t k = std::max(0, i - across); k <= std::min(fw - 1, i + across); ++k)
+                most = std::max(most, own[size_t(k)]);
+            if (most >= 0)
+                columnLight[size_t(i)] = most;
+        }
         // Two box means of the width's side fade a step over about the width
         // (a tent twice as wide, steepest in its middle); the cells' own
         // steps are smoothed at least.
@@ -544,7 +567,7 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
                 const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
                 int32_t v = in ? std::min(2 * f[i], 255) : 0;
                 if (lightest > dark && follow > 0) {
-                    const int32_t span = lightest - dark,
+                    const int32_t span = std::max(dark + 1, columnLight[size_t(i)]) - dark,
                                   below = span - std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark,
                                                             0, span);
                     v = v * (256 * span - follow * below) / (256 * span);
@@ -616,8 +639,8 @@ SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int3
     // are a blurred mouth: one lift over the whole mark raised its dim rim
     // and the lips' colour caught in it as much as the teeth, and laid a
     // flat light patch over the blur. There each pixel takes the share of
-    // the weight by which it stands above that dark (whole from the mark's
-    // light up), so the lift follows the blur's own falloff. The share grows
+    // the weight by which it stands above that dark (whole from its part of
+    // the row's light up), so the lift follows the blur's own falloff. The share grows
     // from none, where the lift is three quarters of that standing, to
     // whole, where it is the standing or more, so the slider moves from one
     // to the other without a step. A mark whose typical tooth stands under

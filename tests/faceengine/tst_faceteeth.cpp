@@ -1717,6 +1717,57 @@ class FaceTeethTest : public QObject
         QVERIFY(most <= 3 * rise / 2 + 2);
     }
 
+    // A soft, faint mouth (a strip of teeth in a dim opening, softened)
+    // whitened at the top of the slider whose side teeth lie in shade, at `shade` of the front teeth's light
+    // above the gap: its lift follows each pixel's light above the mouth's
+    // dark against the lightest tooth of its own part of the row, so the
+    // side teeth take the lift the front teeth take, where against the front
+    // teeth's light they took far less and the step to them showed.
+    void sideTeethInShadeOfAFaintMouthAreLiftedAsTheFront_data()
+    {
+        QTest::addColumn<double>("shade");
+        QTest::newRow("sides at 0.6") << 0.6;
+        QTest::newRow("sides at 0.75") << 0.75;
+    }
+    void sideTeethInShadeOfAFaintMouthAreLiftedAsTheFront()
+    {
+        QFETCH(double, shade);
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width();
+        const std::array<uint8_t, 3> gap{110, 92, 86};
+        std::vector<uint8_t> strip;
+        std::vector<uint8_t> rgb = stripInOpening(p, 8, {150, 138, 124}, gap, strip);
+        int x0 = w, x1 = -1;
+        for (size_t i = 0; i < strip.size(); ++i)
+            if (strip[i])
+                x0 = std::min(x0, int(i) % w), x1 = std::max(x1, int(i) % w);
+        QVERIFY(x1 - x0 > 60);
+        auto thirdOf = [&](int x) { return std::clamp((x - x0) * 3 / (x1 - x0 + 1), 0, 2); };
+        for (size_t i = 0; i < strip.size(); ++i)
+            if (strip[i] && thirdOf(int(i) % w) != 1)
+                for (size_t c = 0; c < 3; ++c)
+                    rgb[i * 3 + c] = uint8_t(std::lround(gap[c] + shade * (rgb[i * 3 + c] - gap[c])));
+        PortraitRig r(p, softened(rgb, w, p.height(), 3));
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 255, true, before);
+        QVERIFY(!lift.empty());
+        // The middle rows of the strip, each third's middle half across.
+        std::array<double, 3> sum{};
+        std::array<int, 3> n{};
+        stripInOpening(p, 4, {1, 1, 1}, {0, 0, 0}, strip);
+        for (size_t i = 0; i < strip.size(); ++i) {
+            const int x = int(i) % w, third = thirdOf(x), from = x0 + third * (x1 - x0 + 1) / 3;
+            const int within = (x - from) * 4 / ((x1 - x0 + 1) / 3);
+            if (strip[i] && within >= 1 && within <= 2)
+                sum[size_t(third)] += lift[i], ++n[size_t(third)];
+        }
+        QVERIFY(n[0] > 10 && n[1] > 10 && n[2] > 10);
+        const double left = sum[0] / n[0], front = sum[1] / n[1], right = sum[2] / n[2];
+        qInfo("mean L* lift of the side teeth %+.1f and %+.1f, of the front teeth %+.1f", left, right, front);
+        QVERIFY(front >= 5);
+        QVERIFY(left >= 0.8 * front && right >= 0.8 * front);
+    }
+
     // A mouth whose lip trace found no gap (the trace's search misses many
     // open mouths) is whitened from the landmarks' inner lips: the teeth
     // between them get lighter and less yellow, nothing outside the opening
