@@ -45,6 +45,7 @@
 // eye's width (up when negative) and scales them by `scale` about their middle, as a kit sure of a wrong
 // placing lays them; LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text]
 // measures only the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
+// SHRINK=n takes each portrait's cut down to an n-th of its size before it is enlarged (a smaller face).
 // PORTRAITS=file:side[,...] only saves crops of each eye feature and the teeth
 // on the first face of each photo scaled to `side` (see portraitshots.h).
 // Each crop shows before, after and where the change fell against the zone; red-eye
@@ -346,8 +347,16 @@ void scenesOf(const AnnotatedPhoto &photo, double scale, int side, QVector<Scene
                               .toAlignedRect()
                               .intersected(source.rect());
         const double s = double(side) / std::max(cut.width(), cut.height());
+        QImage cutOut = source.copy(cut);
+        // SHRINK=n: the cut first taken down to an n-th of its size, as a smaller face is
+        // photographed, then enlarged as every portrait is.
+        const double shrink = std::max(1.0, qEnvironmentVariable("SHRINK").toDouble());
+        if (shrink > 1)
+            cutOut =
+                cutOut.scaled(std::max(1, int(cut.width() / shrink)), std::max(1, int(cut.height() / shrink)),
+                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         Scene portrait{QStringLiteral("%1-face%2").arg(base).arg(k),
-                       source.copy(cut)
+                       cutOut
                            .scaled(int(cut.width() * s), int(cut.height() * s), Qt::IgnoreAspectRatio,
                                    Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_RGB888),

@@ -484,10 +484,14 @@ namespace
 // narrow: a mark softened over a share of the mouth's size left a small tooth
 // apart from the row, or the narrow end of it, at two thirds of the lift. With
 // lightest over dark and a `follow` over 0 (in 256ths), that share of each
-// weight is scaled by the share of lightest - dark by which the pixel's luma
-// stands above dark. The curves are put in through those weights.
+// weight is scaled by the share by which the pixel's luma stands above dark
+// of its column's light above dark: the lightest marked pixel within the edge
+// width across, so a side tooth in shade is measured against itself and not
+// against the lit front teeth, which left it a fraction of their lift. Every
+// weight is then scaled by `strength` (in 256ths).
+// The curves are put in through those weights.
 SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &held, int32_t mostWidth,
-                          const Tables &t, int32_t dark, int32_t lightest, int32_t follow)
+                          const Tables &t, int32_t dark, int32_t lightest, int32_t follow, int32_t strength)
 {
     SFBImage *image = &core->image;
     BFBYuvAccess yuv;
@@ -507,6 +511,7 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
     SFBAllocator *al = core->allocator;
     SFBImage fade{};
     std::vector<uint8_t> luma;
+    std::vector<int32_t> columnLight;
     SFBResult r = BFB_AllocGrayImage(al, &fine.image, fw, fh);
     if (r == SFB_OK)
         r = BFB_AllocGrayImage(al, &fade, fw, fh);
@@ -525,6 +530,25 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
             }
         }
         const int32_t width = BFB_TeethEdgeWidth(luma.data(), fade.planes[0].data, fw, fh, b, mostWidth);
+        // Each column's light: the lightest marked pixel within the edge width
+        // of it across (the mark's light where none lies so near).
+        std::vector<int32_t> own(size_t(fw), -1);
+        for (int32_t j = 0; j < fh; ++j) {
+            const uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
+            for (int32_t i = 0; i < fw; ++i)
+                if (f[i])
+                    own[size_t(i)] =
+                        std::max<int32_t>(own[size_t(i)], luma[size_t(j) * size_t(fw) + size_t(i)]);
+        }
+        const int32_t across = std::max(width, 2 * b);
+        columnLight.assign(size_t(fw), lightest);
+        for (int32_t i = 0; i < fw; ++i) {
+            int32_t most = -1;
+            for (int32_t k = std::max(0, i - across); k <= std::min(fw - 1, i + across); ++k)
+                most = std::max(most, own[size_t(k)]);
+            if (most >= 0)
+                columnLight[size_t(i)] = most;
+        }
         // Two box means of the width's side fade a step over about the width
         // (a tent twice as wide, steepest in its middle); the cells' own
         // steps are smoothed at least.
@@ -543,11 +567,12 @@ SFBResult applyAlongEdges(BFBCore *core, const Canvas &marked, const SFBImage &h
                 const bool in = dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b;
                 int32_t v = in ? std::min(2 * f[i], 255) : 0;
                 if (lightest > dark && follow > 0) {
-                    const int32_t span = lightest - dark,
+                    const int32_t span = std::max(dark + 1, columnLight[size_t(i)]) - dark,
                                   below = span - std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark,
                                                             0, span);
                     v = v * (256 * span - follow * below) / (256 * span);
                 }
+                v = v * strength / 256;
                 m[i] = uint8_t(v);
             }
         }
@@ -614,21 +639,32 @@ SFBResult liftAndApply(BFBCore *core, const Canvas &canvas, SFBImage &held, int3
     // are a blurred mouth: one lift over the whole mark raised its dim rim
     // and the lips' colour caught in it as much as the teeth, and laid a
     // flat light patch over the blur. There each pixel takes the share of
-    // the weight by which it stands above that dark (whole from the mark's
-    // light up), so the lift follows the blur's own falloff. The share grows
+    // the weight by which it stands above that dark (whole from its part of
+    // the row's light up), so the lift follows the blur's own falloff. The share grows
     // from none, where the lift is three quarters of that standing, to
     // whole, where it is the standing or more, so the slider moves from one
     // to the other without a step. A mark whose typical tooth stands under
     // an eighth above the dark is such a blurred strip at any light. Teeth
     // as light as the face keep one even lift, their dim side teeth too.
-    int32_t dark = 0, lightest = 0, follow = 0;
+    //
+    // On every mouth the typical tooth's lift is at most one and a half times
+    // the mark's contrast (its light above its dark): the weights are scaled
+    // down by that share. A soft mouth whose teeth stood a few levels above
+    // their surround took the whole lift of some sixty levels and read as a
+    // bright blob pasted on; a clear mouth's contrast lies far above its lift
+    // and it keeps the lift whole.
+    int32_t dark = 0, lightest = 0, follow = 0, strength = 256;
     markContrast(&core->image, canvas, held, dark, lightest);
     const bool faint = 10 * lightest < 8 * light.luma || 8 * (tooth.luma - dark) < tooth.luma;
-    if (tooth.luma >= 0 && lightest > dark && faint) {
+    if (tooth.luma >= 0 && lightest > dark) {
         const int32_t lift = t.y[tooth.luma] - tooth.luma;
-        follow = std::clamp(256 * (4 * lift - 3 * (lightest - dark)) / (lightest - dark), 0, 256);
+        if (faint)
+            follow = std::clamp(256 * (4 * lift - 3 * (lightest - dark)) / (lightest - dark), 0, 256);
+        if (lift > 0)
+            strength = std::clamp(256 * 3 * (lightest - dark) / (2 * lift), 0, 256);
     }
-    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest, follow);
+    return applyAlongEdges(core, canvas, held, std::max(1, 2 * R * canvas.b), t, dark, lightest, follow,
+                           strength);
 }
 
 // The teeth between the landmarks' inner lips (from the outer corners 32 and

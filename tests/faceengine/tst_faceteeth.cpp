@@ -188,6 +188,31 @@ std::vector<uint8_t> softened(const SyntheticPortrait &p, int radius)
     return softened(p.rgb(), p.width(), p.height(), radius);
 }
 
+// The portrait's pixels with its mouth's opening painted `gap`, but for a strip
+// of `teeth` along the middle of each of its columns (the rows within half of
+// `band` of the column's middle), which `strip` marks.
+std::vector<uint8_t> stripInOpening(const SyntheticPortrait &p, int band, const std::array<uint8_t, 3> &teeth,
+                                    const std::array<uint8_t, 3> &gap, std::vector<uint8_t> &strip)
+{
+    const int w = p.width(), h = p.height();
+    const std::vector<uint8_t> &opening = p.masks().opening;
+    std::vector<uint8_t> rgb = p.rgb();
+    strip.assign(opening.size(), 0);
+    for (int x = 0; x < w; ++x) {
+        int top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            if (opening[size_t(y * w + x)])
+                top = std::min(top, y), bottom = std::max(bottom, y);
+        for (int y = top; y <= bottom; ++y) {
+            const size_t i = size_t(y * w + x);
+            strip[i] = std::abs(2 * y - top - bottom) <= band;
+            const std::array<uint8_t, 3> &c = strip[i] ? teeth : gap;
+            std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(i * 3));
+        }
+    }
+    return rgb;
+}
+
 // Each pixel's L* lift when the rig's picture of the portrait is whitened at
 // `level`, the face traced or given the inner lips without a trace (the
 // picture's Y, Cb and Cr before into `before`); empty when a step fails.
@@ -1636,21 +1661,8 @@ class FaceTeethTest : public QObject
         const SyntheticPortrait p = portrait(0, true, 2);
         const int w = p.width(), h = p.height();
         const std::vector<uint8_t> &opening = p.masks().opening;
-        std::vector<uint8_t> strip(opening.size());
-        std::vector<uint8_t> rgb = p.rgb();
-        const std::array<uint8_t, 3> faint{150, 138, 124}, gap{96, 72, 66};
-        for (int x = 0; x < w; ++x) {
-            int top = h, bottom = -1;
-            for (int y = 0; y < h; ++y)
-                if (opening[size_t(y * w + x)])
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-            for (int y = top; y <= bottom; ++y) {
-                const size_t i = size_t(y * w + x);
-                strip[i] = std::abs(2 * y - top - bottom) <= 4;
-                const std::array<uint8_t, 3> c = strip[i] ? faint : gap;
-                std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(i * 3));
-            }
-        }
+        std::vector<uint8_t> strip;
+        const std::vector<uint8_t> rgb = stripInOpening(p, 4, {150, 138, 124}, {96, 72, 66}, strip);
         PortraitRig r(p, softened(rgb, w, h, 4));
         std::vector<int> before;
         const std::vector<double> lift = liftsOf(r, p, 255, true, before);
@@ -1669,6 +1681,91 @@ class FaceTeethTest : public QObject
         qInfo("mean L* lift on the strip %+.1f, on the gap round it %+.1f", onStrip, onGap);
         QVERIFY(onStrip >= 10);
         QVERIFY(onGap <= onStrip / 3);
+    }
+
+    // A soft mouth whose teeth stand barely above the dim gap round them
+    // (`rise` luma levels before the softening), whitened at the top of the
+    // slider: the teeth take at most one and a half times the contrast they
+    // show, so they stay as soft as the mouth, where the whole lift (about
+    // sixty levels) laid a bright blob over a mouth barely lighter than its
+    // lips.
+    void aLowContrastMouthIsLiftedByItsContrast_data()
+    {
+        QTest::addColumn<int>("rise");
+        QTest::newRow("teeth 14 levels above the gap") << 14;
+        QTest::newRow("teeth 22 levels above the gap") << 22;
+    }
+    void aLowContrastMouthIsLiftedByItsContrast()
+    {
+        QFETCH(int, rise);
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::array<uint8_t, 3> gap{132, 112, 104};
+        std::vector<uint8_t> strip;
+        const std::vector<uint8_t> rgb = stripInOpening(
+            p, 6, {uint8_t(gap[0] + rise), uint8_t(gap[1] + rise), uint8_t(gap[2] + rise)}, gap, strip);
+        PortraitRig r(p, softened(rgb, w, h, 3));
+        const std::vector<uint8_t> before = r.rig.img.lumaPlane();
+        std::vector<int> unused;
+        QVERIFY(!liftsOf(r, p, 255, true, unused).empty());
+        int most = 0;
+        for (size_t i = 0; i < strip.size(); ++i)
+            if (strip[i])
+                most = std::max(most, r.rig.img.luma(int(i) % w, int(i) / w) - before[i]);
+        qInfo("the teeth's largest luma lift %d against their rise of %d", most, rise);
+        QVERIFY(most >= rise / 2);
+        QVERIFY(most <= 3 * rise / 2 + 2);
+    }
+
+    // A soft, faint mouth (a strip of teeth in a dim opening, softened)
+    // whitened at the top of the slider whose side teeth lie in shade, at `shade` of the front teeth's light
+    // above the gap: its lift follows each pixel's light above the mouth's
+    // dark against the lightest tooth of its own part of the row, so the
+    // side teeth take the lift the front teeth take, where against the front
+    // teeth's light they took far less and the step to them showed.
+    void sideTeethInShadeOfAFaintMouthAreLiftedAsTheFront_data()
+    {
+        QTest::addColumn<double>("shade");
+        QTest::newRow("sides at 0.6") << 0.6;
+        QTest::newRow("sides at 0.75") << 0.75;
+    }
+    void sideTeethInShadeOfAFaintMouthAreLiftedAsTheFront()
+    {
+        QFETCH(double, shade);
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width();
+        const std::array<uint8_t, 3> gap{110, 92, 86};
+        std::vector<uint8_t> strip;
+        std::vector<uint8_t> rgb = stripInOpening(p, 8, {150, 138, 124}, gap, strip);
+        int x0 = w, x1 = -1;
+        for (size_t i = 0; i < strip.size(); ++i)
+            if (strip[i])
+                x0 = std::min(x0, int(i) % w), x1 = std::max(x1, int(i) % w);
+        QVERIFY(x1 - x0 > 60);
+        auto thirdOf = [&](int x) { return std::clamp((x - x0) * 3 / (x1 - x0 + 1), 0, 2); };
+        for (size_t i = 0; i < strip.size(); ++i)
+            if (strip[i] && thirdOf(int(i) % w) != 1)
+                for (size_t c = 0; c < 3; ++c)
+                    rgb[i * 3 + c] = uint8_t(std::lround(gap[c] + shade * (rgb[i * 3 + c] - gap[c])));
+        PortraitRig r(p, softened(rgb, w, p.height(), 3));
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 255, true, before);
+        QVERIFY(!lift.empty());
+        // The middle rows of the strip, each third's middle half across.
+        std::array<double, 3> sum{};
+        std::array<int, 3> n{};
+        stripInOpening(p, 4, {1, 1, 1}, {0, 0, 0}, strip);
+        for (size_t i = 0; i < strip.size(); ++i) {
+            const int x = int(i) % w, third = thirdOf(x), from = x0 + third * (x1 - x0 + 1) / 3;
+            const int within = (x - from) * 4 / ((x1 - x0 + 1) / 3);
+            if (strip[i] && within >= 1 && within <= 2)
+                sum[size_t(third)] += lift[i], ++n[size_t(third)];
+        }
+        QVERIFY(n[0] > 10 && n[1] > 10 && n[2] > 10);
+        const double left = sum[0] / n[0], front = sum[1] / n[1], right = sum[2] / n[2];
+        qInfo("mean L* lift of the side teeth %+.1f and %+.1f, of the front teeth %+.1f", left, right, front);
+        QVERIFY(front >= 5);
+        QVERIFY(left >= 0.8 * front && right >= 0.8 * front);
     }
 
     // A mouth whose lip trace found no gap (the trace's search misses many
