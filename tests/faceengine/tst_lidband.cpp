@@ -837,6 +837,49 @@ class LidBandTest : public QObject
         QVERIFY(c.around >= 4000);
     }
 
+    // On a soft eye (a small face enlarged) the lashes, the iris and the
+    // pupil blur into one dark run, with no white under the lashes to show the
+    // rim; a face kit sure of it may still lay its upper lid a good part of
+    // the photo's edge width inside the opening. With nothing to read the rim
+    // from, the lash line over the eye keeps off that outline by as much as
+    // it may lie off the opening, so the core keeps every pixel at the top of
+    // the slider while the line still darkens the lid.
+    void theUpperLineOnASoftEyeWithoutARimKeepsOffTheCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("enlarged");
+        QTest::addColumn<int>("low");
+        // The outline about the photo's edge width low, as far as a sure
+        // kit's outline lies off on such a face.
+        const struct {
+            int enlarged, low;
+        } eyes[] = {{6, 6}, {10, 6}, {10, 8}};
+        const char *names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner})
+            for (const auto &eye : eyes)
+                QTest::addRow("%s, enlarged %d times, outline %d px low", names[feature], eye.enlarged,
+                              eye.low)
+                    << feature << eye.enlarged << eye.low;
+    }
+    void theUpperLineOnASoftEyeWithoutARimKeepsOffTheCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, enlarged);
+        QFETCH(int, low);
+        Scene scene;
+        scene.enlarged = enlarged;
+        scene.shadedWhite = true;
+        scene.lashes = true;
+        scene.lift = -low;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const double lid = darkeningAbove(m, 1, 10);
+        qInfo("darkening over the lid %.1f", lid);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(lid >= 10);
+    }
+
     // However sure the face kit is of a soft eye (a small face enlarged ten
     // times), its lower lid may lie inside the opening by a good part of the
     // width over which the photo's edges change: the line under the eye keeps
