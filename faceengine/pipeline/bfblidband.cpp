@@ -265,10 +265,14 @@ double kitError(double width, double spread)
 // pixels wide whose edges are `spread` pixels wider than sharp ones: under the
 // eye (see kKitError) and over it (see kSmallEye). Where the photo showed
 // nothing of the upper rim (`rimRead` false: no rim found over or under the
-// outline, no eyeball), the line over the eye keeps off the outline as far as
-// the one under it: on a soft eye the lashes, the iris and the pupil blur
-// into one dark run, and a lid the kit laid a little inside the opening took
-// the line across the iris, with nothing in the photo to tell.
+// outline, no eyeball), the line over the eye keeps off the outline by the
+// share of the kit's error that the photo's softness adds: on a soft eye the
+// lashes, the iris and the pupil blur into one dark run, and a lid the kit
+// laid a little inside the opening took the line across the iris, with
+// nothing in the photo to tell. On a sharp eye the rim's own edge keeps the
+// line off the opening (see LidSkin); on a small one, a few pixels high, the
+// pixel or so a sharp photo's outline lies off is too much of its height,
+// and the line keeps off by the whole error.
 void blurMargins(double width, double spread, bool rimRead, double *below, double *above)
 {
     *below = *above = 0;
@@ -278,7 +282,7 @@ void blurMargins(double width, double spread, bool rimRead, double *below, doubl
     *above = small * std::min(kMostSmallEyeMargin, spread) / width;
     *below = std::max(kitError(width, spread), *above);
     if (!rimRead)
-        *above = std::max(*above, kKitError * spread / width);
+        *above = std::max(*above, kKitError * (spread + small * kSharpEdge) / width);
 }
 
 // Where the face kit is unsure of an eye (its placings of the contour scatter:

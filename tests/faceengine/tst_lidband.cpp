@@ -929,8 +929,9 @@ class LidBandTest : public QObject
 
     // A small eye enlarged from a group photo is a few pixels high, and its
     // landmarks often lie a pixel or two over it, the lower lid then inside
-    // the opening, too little for a rim to be found between them: the lash
-    // line keeps off its outline by the photo's blur, so the iris and the
+    // the opening, or under it, the upper lid inside, too little for a rim to
+    // be found between them: the lash line keeps off its outline by as much
+    // as the outline may lie off on so soft and small an eye, so the iris and the
     // white keep every pixel at the top of the slider while the line over the
     // lid (within five rows of it) still shows.
     void aSmallSoftEyeKeepsItsCore_data()
@@ -945,6 +946,14 @@ class LidBandTest : public QObject
         QTest::newRow("mascara, landmarks a pixel over the eye") << int(Mascara) << 1 << 0 << false;
         QTest::newRow("eyeliner, landmarks a pixel over the eye, lids a pixel inside, white in shade")
             << int(Eyeliner) << 1 << 1 << true;
+        // Under the eye the upper lid lies inside the opening, the lashes and
+        // the iris one dark run with the shaded white: no rim to read.
+        QTest::newRow("mascara, landmarks two pixels under the eye, white in shade")
+            << int(Mascara) << -2 << 0 << true;
+        QTest::newRow("eyeliner, landmarks two pixels under the eye, white in shade")
+            << int(Eyeliner) << -2 << 0 << true;
+        QTest::newRow("mascara, landmarks a pixel under the eye, lids a pixel inside, white in shade")
+            << int(Mascara) << -1 << 1 << true;
     }
     void aSmallSoftEyeKeepsItsCore()
     {
