@@ -263,8 +263,17 @@ double kitError(double width, double spread)
 
 // How far (in eye widths) the make-up keeps off the outline of an eye `width`
 // pixels wide whose edges are `spread` pixels wider than sharp ones: under the
-// eye (see kKitError) and over it (see kSmallEye).
-void blurMargins(double width, double spread, double *below, double *above)
+// eye (see kKitError) and over it (see kSmallEye). Where the photo showed
+// nothing of the upper rim (`rimRead` false: no rim found over or under the
+// outline, no eyeball), the line over the eye keeps off the outline by the
+// share of the kit's error that the photo's softness adds: on a soft eye the
+// lashes, the iris and the pupil blur into one dark run, and a lid the kit
+// laid a little inside the opening took the line across the iris, with
+// nothing in the photo to tell. On a sharp eye the rim's own edge keeps the
+// line off the opening (see LidSkin); on a small one, a few pixels high, the
+// pixel or so a sharp photo's outline lies off is too much of its height,
+// and the line keeps off by the whole error.
+void blurMargins(double width, double spread, bool rimRead, double *below, double *above)
 {
     *below = *above = 0;
     if (width <= 0)
@@ -272,6 +281,8 @@ void blurMargins(double width, double spread, double *below, double *above)
     const double small = std::clamp((kLargerEye - width) / (kLargerEye - kSmallEye), 0.0, 1.0);
     *above = small * std::min(kMostSmallEyeMargin, spread) / width;
     *below = std::max(kitError(width, spread), *above);
+    if (!rimRead)
+        *above = std::max(*above, kKitError * (spread + small * kSharpEdge) / width);
 }
 
 // Where the face kit is unsure of an eye (its placings of the contour scatter:
@@ -897,10 +908,11 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     const LidGeometry opening(rim, n, scaled);
     // Whatever the outline says, the eyeball the photo showed keeps its pixels.
     const BFBEyeballMask eyeball = read.eyeball();
-    // On a soft photo the line under the eye, and over a small one, keeps off
-    // the rim by the margins, whole beyond them.
+    // On a soft photo the line under the eye, and over a small one or one
+    // whose upper rim the photo did not show, keeps off the rim by the
+    // margins, whole beyond them.
     double below = 0, above = 0;
-    blurMargins(eyeWidth, spread, &below, &above);
+    blurMargins(eyeWidth, spread, read.lift != 0 || eyeball.mask, &below, &above);
     geometry.layOut(grown * below * eyeWidth, grown * above * eyeWidth);
     geometry.keepOff(unsureMargin(L, eye));
     // Each pixel is weighed on its own: bands of rows run on threads.

@@ -837,6 +837,49 @@ class LidBandTest : public QObject
         QVERIFY(c.around >= 4000);
     }
 
+    // On a soft eye (a small face enlarged) the lashes, the iris and the
+    // pupil blur into one dark run, with no white under the lashes to show the
+    // rim; a face kit sure of it may still lay its upper lid a good part of
+    // the photo's edge width inside the opening. With nothing to read the rim
+    // from, the lash line over the eye keeps off that outline by as much as
+    // it may lie off the opening, so the core keeps every pixel at the top of
+    // the slider while the line still darkens the lid.
+    void theUpperLineOnASoftEyeWithoutARimKeepsOffTheCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("enlarged");
+        QTest::addColumn<int>("low");
+        // The outline about the photo's edge width low, as far as a sure
+        // kit's outline lies off on such a face.
+        const struct {
+            int enlarged, low;
+        } eyes[] = {{6, 6}, {10, 6}, {10, 8}};
+        const char *names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner})
+            for (const auto &eye : eyes)
+                QTest::addRow("%s, enlarged %d times, outline %d px low", names[feature], eye.enlarged,
+                              eye.low)
+                    << feature << eye.enlarged << eye.low;
+    }
+    void theUpperLineOnASoftEyeWithoutARimKeepsOffTheCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, enlarged);
+        QFETCH(int, low);
+        Scene scene;
+        scene.enlarged = enlarged;
+        scene.shadedWhite = true;
+        scene.lashes = true;
+        scene.lift = -low;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const double lid = darkeningAbove(m, 1, 10);
+        qInfo("darkening over the lid %.1f", lid);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(lid >= 10);
+    }
+
     // However sure the face kit is of a soft eye (a small face enlarged ten
     // times), its lower lid may lie inside the opening by a good part of the
     // width over which the photo's edges change: the line under the eye keeps
@@ -886,8 +929,9 @@ class LidBandTest : public QObject
 
     // A small eye enlarged from a group photo is a few pixels high, and its
     // landmarks often lie a pixel or two over it, the lower lid then inside
-    // the opening, too little for a rim to be found between them: the lash
-    // line keeps off its outline by the photo's blur, so the iris and the
+    // the opening, or under it, the upper lid inside, too little for a rim to
+    // be found between them: the lash line keeps off its outline by as much
+    // as the outline may lie off on so soft and small an eye, so the iris and the
     // white keep every pixel at the top of the slider while the line over the
     // lid (within five rows of it) still shows.
     void aSmallSoftEyeKeepsItsCore_data()
@@ -902,6 +946,14 @@ class LidBandTest : public QObject
         QTest::newRow("mascara, landmarks a pixel over the eye") << int(Mascara) << 1 << 0 << false;
         QTest::newRow("eyeliner, landmarks a pixel over the eye, lids a pixel inside, white in shade")
             << int(Eyeliner) << 1 << 1 << true;
+        // Under the eye the upper lid lies inside the opening, the lashes and
+        // the iris one dark run with the shaded white: no rim to read.
+        QTest::newRow("mascara, landmarks two pixels under the eye, white in shade")
+            << int(Mascara) << -2 << 0 << true;
+        QTest::newRow("eyeliner, landmarks two pixels under the eye, white in shade")
+            << int(Eyeliner) << -2 << 0 << true;
+        QTest::newRow("mascara, landmarks a pixel under the eye, lids a pixel inside, white in shade")
+            << int(Mascara) << -1 << 1 << true;
     }
     void aSmallSoftEyeKeepsItsCore()
     {
