@@ -42,6 +42,10 @@ constexpr float kBlacksSeeAShift = 0.5f;
 // blacks across the cast say nothing of it.
 constexpr float kAgainstFrom = 0.0f;
 constexpr float kAgainstFull = 0.5f;
+// How much of a cast, along it, the trusted blacks show from which it starts
+// to act as a shift of every tone: a gain of the light moves the blacks a
+// little its way, a shift by all of it.
+constexpr float kBlacksShowAShift = 0.25f;
 
 CastEstimate fromLab(double a, double b, float support)
 {
@@ -158,7 +162,8 @@ CastEstimate confirmByVote(const CastEstimate &read, float gainShare, const Cast
     return fromLab(cast.a * k, cast.b * k, cast.support);
 }
 
-float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const CastEstimate &blacks)
+float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const CastEstimate &blacks,
+                             const ShadowShift &shadows)
 {
     const float mc = std::hypot(cast.a, cast.b), mb = std::hypot(blacks.a, blacks.b);
     // Missing blacks, or blacks more coloured than a light makes them (deep
@@ -169,7 +174,14 @@ float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const Ca
     // blacks nearer grey than a shift would leave them deny that much of it.
     const float shown = kVoteSlack * mb;
     const float shift = (1.0f - std::clamp(gainShare, 0.0f, 1.0f)) * mc;
-    return shift <= shown ? gainShare : 1.0f - shown / mc;
+    if (shift > shown)
+        return 1.0f - shown / mc;
+    // Blacks the shadows' reading trusts as a shift that show the cast along
+    // it at its full size show a shift of every tone, whatever the fit of
+    // the lighter tones made of it: removed as a gain, it would leave the
+    // shadows coloured.
+    const float along = (shadows.a * cast.a + shadows.b * cast.b) / (mc * mc);
+    return std::min(gainShare, 1.0f - shadows.trust * ramp(along, kBlacksShowAShift, 1.0f));
 }
 
 } // namespace lumetta::engine

@@ -55,8 +55,12 @@ CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const Cast
 // grey blacks, is then removed as a white balance, which moves the darker
 // tones (and a scene's colour read into the cast) far less than a shift of
 // every tone. Missing blacks, or blacks more coloured than a light makes
-// them, leave the share as it is; it only ever grows.
-float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const CastEstimate &blacks);
+// them, leave the share as it is. Where the blacks do show the shift, the
+// shadows' reading has the last word: blacks it trusts as a shift that show
+// the cast along it at its full size make it act as a shift (a gain moves
+// them a little, a quarter of the way or less), in step between.
+float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const CastEstimate &blacks,
+                             const ShadowShift &shadows);
 
 } // namespace lumetta::engine
 

@@ -290,7 +290,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
         gainShare = castGainShare(image, cluster, rested);
     const ToneEnds ends = estimateToneEnds(image);
     const CastEstimate cast = confirmByVote(rested, gainShare, greyPixels, shadows, ends);
-    gainShare = gainShareShownByBlacks(cast, gainShare, ends.blacks);
+    gainShare = gainShareShownByBlacks(cast, gainShare, ends.blacks, shadows);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

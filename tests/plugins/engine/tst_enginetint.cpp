@@ -513,10 +513,47 @@ class EngineTint : public QObject
         QFETCH(float, support);
         QFETCH(float, expected);
         const float out = gainShareShownByBlacks(castReading(0.0f, 10.0f, 0.6f), gainShare,
-                                                 castReading(blacksA, blacksB, support));
+                                                 castReading(blacksA, blacksB, support), ShadowShift{});
         QVERIFY2(
             std::fabs(out - expected) < 1e-4f,
             qPrintable(QString("gain share %1 -> %2, expected %3").arg(gainShare).arg(out).arg(expected)));
+    }
+
+    // Where the blacks show a shift, blacks the shadows' reading trusts as
+    // one that show the cast along it at its full size make it act as a
+    // shift of every tone, whatever the fit of the lighter tones made of it;
+    // a gain's little (a quarter of it or less) changes nothing. The cast
+    // reads 10 along b*, fitted as a gain by 0.8; the ends' blacks show it.
+    void trustedBlacksShowAShift_data()
+    {
+        QTest::addColumn<float>("shadowsA"); // a*b* of the shadows' reading
+        QTest::addColumn<float>("shadowsB");
+        QTest::addColumn<float>("trust"); // of the shadows as a shift
+        QTest::addColumn<float>("expected");
+        QTest::newRow("blacks showing all of it") << 0.0f << 10.0f << 1.0f << 0.0f;
+        QTest::newRow("blacks showing more than all of it") << 0.0f << 14.0f << 1.0f << 0.0f;
+        QTest::newRow("blacks showing part of it") << 0.0f << 6.25f << 1.0f << 0.5f;
+        QTest::newRow("blacks showing a gain's little") << 0.0f << 2.0f << 1.0f << 0.8f;
+        QTest::newRow("blacks across it") << 10.0f << 0.0f << 1.0f << 0.8f;
+        QTest::newRow("blacks against it") << 0.0f << -10.0f << 1.0f << 0.8f;
+        QTest::newRow("blacks trusted in part") << 0.0f << 10.0f << 0.5f << 0.5f;
+        QTest::newRow("blacks not trusted") << 0.0f << 10.0f << 0.0f << 0.8f;
+    }
+
+    void trustedBlacksShowAShift()
+    {
+        QFETCH(float, shadowsA);
+        QFETCH(float, shadowsB);
+        QFETCH(float, trust);
+        QFETCH(float, expected);
+        ShadowShift shadows;
+        shadows.a = shadowsA;
+        shadows.b = shadowsB;
+        shadows.trust = trust;
+        const float out = gainShareShownByBlacks(castReading(0.0f, 10.0f, 0.6f), 0.8f,
+                                                 castReading(0.0f, 10.0f, 0.05f), shadows);
+        QVERIFY2(std::fabs(out - expected) < 1e-4f,
+                 qPrintable(QString("gain share 0.8 -> %1, expected %2").arg(out).arg(expected)));
     }
 
     // A rose fabric read as a near-neutral surface gives a cast whose a*b*
