@@ -746,11 +746,9 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     const float bestRadius = s.bestRadius, irisRadius = s.irisRadius;
     auto at = [&](int x, int y) { return s.at(x, y); };
     std::vector<int> &stack = s.stack;
-    const std::vector<Blob> &blobs = s.blobs;
     // The whole pupil: the blob grown through its duller soft edge and the
     // darker red beside a catchlight, as far as a soft edge reaches (a
     // reddish lash line beside a raised pupil is as red as that edge).
-    const Blob &bl = blobs[static_cast<size_t>(best)];
     const float bx = s.bestX, by = s.bestY;
     const float edgeReach = std::min(irisRadius, bestRadius + std::max(2.0f, 0.4f * bestRadius));
     std::vector<std::uint8_t> grown(cells.size(), 0);
