@@ -28,6 +28,9 @@ namespace
 struct Tally {
     int photos = 0, marked = 0, found = 0, falseHits = 0, facelessPhotos = 0, facelessHits = 0;
     double iouSum = 0;
+    // The detector's margins over its threshold of the faces matched: how
+    // close the faces found came to being missed, which the counts hide.
+    double marginSum = 0, leastMargin = 0;
     int shapes = 0;
     double shapeError = 0, mouthError = 0, innerLipError = 0, eyeError = 0;
     int classes[5] = {}; // by class code 0, 1 man, 2 woman, 4 child (3 unused)
@@ -232,14 +235,17 @@ void score(SFBEngine *engine, const AnnotatedPhoto &marked, const QSize &photo, 
             continue;
         }
         taken[size_t(best)] = true;
+        const double margin = found.faces[best].score / 100.0;
+        t.leastMargin = t.found == 0 ? margin : std::min(t.leastMargin, margin);
+        t.marginSum += margin;
         ++t.found;
         t.iouSum += bestIou;
         addShapeError(found.faces[best], truth, t);
         const int code = engine->ops->getFaceClassValue(engine, &found.faces[best]);
         ++t.classes[code >= 0 && code <= 4 ? code : 3];
         if (std::getenv("LUMETTA_BENCH_VERBOSE"))
-            std::printf("    face at %d %d width %d: class %d\n", found.faces[best].x, found.faces[best].y,
-                        found.faces[best].width, code);
+            std::printf("    face at %d %d width %d: class %d, margin %.2f\n", found.faces[best].x,
+                        found.faces[best].y, found.faces[best].width, code, margin);
     }
     for (int i = 0; i < found.count; ++i)
         if (!taken[size_t(i)]) {
@@ -369,6 +375,11 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
         if (!wall.empty())
             std::printf(", detection mean %.1f ms (processor %.1f ms)", mean(wall), mean(cpu));
         std::printf("\n");
+        std::printf(
+            "  margin over the threshold of the faces found: tuning mean %.2f, least %.2f; held out mean "
+            "%.2f, least %.2f\n",
+            h[0].found ? h[0].marginSum / h[0].found : 0.0, h[0].leastMargin,
+            h[1].found ? h[1].marginSum / h[1].found : 0.0, h[1].leastMargin);
     };
     byHalf("the marked photos as they are", upright);
     for (size_t i = 0; i < std::size(shares); ++i)
