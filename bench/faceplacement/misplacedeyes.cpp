@@ -6,14 +6,17 @@
 #include <cmath>
 #include <utility>
 
-void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale)
+void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale, int only)
 {
     if ((down == 0 && scale == 1) || !f.analysis)
         return;
     const struct {
         int first, last, curves, inner, outer;
     } eyes[2] = {{12, 17, 100, 12, 15}, {18, 23, 150, 18, 21}};
-    for (const auto &e : eyes) {
+    for (int k = 0; k < 2; ++k) {
+        if (only >= 0 && k != only)
+            continue;
+        const auto &e = eyes[k];
         const BFBPoint *A = f.analysis;
         const double width = std::hypot(A[e.inner].x - A[e.outer].x, A[e.inner].y - A[e.outer].y);
         double cx = 0, cy = 0;
@@ -35,6 +38,6 @@ void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale)
 void misplaceAsAsked(SFBFaceRecord &f)
 {
     const QStringList off = qEnvironmentVariable("EYE_OFF").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    misplaceEyeOutlines(f, off.size() > 0 ? off[0].toDouble() : 0.0,
-                        off.size() > 1 ? off[1].toDouble() : 1.0);
+    misplaceEyeOutlines(f, off.size() > 0 ? off[0].toDouble() : 0.0, off.size() > 1 ? off[1].toDouble() : 1.0,
+                        off.size() > 2 ? off[2].toInt() : -1);
 }

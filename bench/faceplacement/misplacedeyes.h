@@ -6,8 +6,9 @@
 
 // Moves each of the face's eye outlines (contour and lid curves) `down` of
 // the eye's width (up when negative) and scales it by `scale` about the
-// outline's middle.
-void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale);
+// outline's middle; with `only` 0 or 1 that eye's alone (the image's left
+// eye 0), as a kit sure of a face lays one eye wrong and the other right.
+void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale, int only = -1);
 
-// The misplacing EYE_OFF=down[,scale] in the environment asks for, if any.
+// The misplacing EYE_OFF=down[,scale[,eye]] in the environment asks for, if any.
 void misplaceAsAsked(SFBFaceRecord &f);
