@@ -443,6 +443,38 @@ EyeOpening openingAround(const Candidate &c, float distance)
     return e;
 }
 
+// The candidate c narrowed to the pupil p the search in its eye found within
+// it: p's middle and size, and the mean red of c's pupil red inside p.
+Candidate withinPupil(const px::PixelView &v, const Candidate &c, const Pupil &p)
+{
+    Candidate n = c;
+    n.cx = p.centreX;
+    n.cy = p.centreY;
+    n.radius = p.radius;
+    double lead = 0, ratio = 0;
+    int area = 0;
+    for (int y = static_cast<int>(std::floor(p.centreY - p.radius));
+         y <= static_cast<int>(std::ceil(p.centreY + p.radius)); ++y)
+        for (int x = static_cast<int>(std::floor(p.centreX - p.radius));
+             x <= static_cast<int>(std::ceil(p.centreX + p.radius)); ++x) {
+            if (x < 0 || y < 0 || x >= v.width || y >= v.height ||
+                std::hypot(static_cast<float>(x) - p.centreX, static_cast<float>(y) - p.centreY) > p.radius)
+                continue;
+            float r, g, b;
+            readRgb(v, x, y, r, g, b);
+            if (!isPupilRed(r, g, b))
+                continue;
+            lead += pupilHueLead(r, g, b);
+            ratio += r / std::max({g, b, 1.0f});
+            ++area;
+        }
+    if (area > 0) {
+        n.lead = static_cast<float>(lead / area);
+        n.ratio = static_cast<float>(ratio / area);
+    }
+    return n;
+}
+
 // Makes p the disc of `radius` about (cx, cy).
 void setDisc(Pupil &p, float cx, float cy, float radius)
 {
@@ -664,6 +696,40 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 pupils.push_back(p);
                 pupils.push_back(q);
             }
+    // A pupil joined to a reddish lid or corner makes one blob larger than
+    // the pupil and of a duller red, unlike its partner in size or red,
+    // while the search in its eye parts the pupil from the lid. Of the
+    // pairs left, each found in its eye (not both whole: those were judged
+    // above), the pupils that search found are judged as the pair instead,
+    // by their own middles, sizes and red.
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
+            if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || anySizeCount[i] > 2 ||
+                anySizeCount[j] > 2 || !partners(found[i], found[j]))
+                continue;
+            const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
+                        d = std::hypot(dx, dy);
+            const bool white =
+                whiteBeside(v, found[i], dx / d, dy / d, d) || whiteBeside(v, found[j], dx / d, dy / d, d);
+            Pupil p, q;
+            bool firstWhole = false, secondWhole = false;
+            if (confirm(found[i], dx / d, dy / d, d, white, p, firstWhole) != Confirmed::byItsEye ||
+                confirm(found[j], dx / d, dy / d, d, white, q, secondWhole) != Confirmed::byItsEye ||
+                (firstWhole && secondWhole))
+                continue;
+            const Candidate a = withinPupil(v, found[i], p), b = withinPupil(v, found[j], q);
+            if (!partners(a, b) || !alike(a, b) || !alikeInSize(a, b))
+                continue;
+            // Each disc no taller than its blob: a pupil whose top the upper
+            // lid hides shows its red lower than its middle, and a disc as
+            // wide as the pupil set there reaches onto the lower lid.
+            for (auto [pupil, c] : {std::pair<Pupil *, const Candidate *>{&p, &found[i]}, {&q, &found[j]}})
+                if (pupil->radius > 0.5f * static_cast<float>(c->height) && !pupil->arc)
+                    setDisc(*pupil, pupil->centreX, pupil->centreY, 0.5f * static_cast<float>(c->height));
+            used[i] = used[j] = true;
+            pupils.push_back(p);
+            pupils.push_back(q);
+        }
     return pupils;
 }
 

@@ -123,6 +123,22 @@ bool keptBeyond(const TestImage &img, const TestImage &before, float reach, QStr
     return true;
 }
 
+// Whether the middle of each pupil of the close-up turned dark (its red
+// below a third of full scale) and every pixel beyond the pupils' soft
+// edges kept its values.
+bool darkWithinTheirEdges(const TestImage &img, const TestImage &before, QString &where)
+{
+    for (int ex : kEyeX)
+        if (!(img.get(ex + 2, kEyeY + 2, 0) < 0.35f)) {
+            where = QStringLiteral("%1,%2 keeps a red of %3")
+                        .arg(ex + 2)
+                        .arg(kEyeY + 2)
+                        .arg(img.get(ex + 2, kEyeY + 2, 0));
+            return false;
+        }
+    return keptBeyond(img, before, kPupil + 3, where);
+}
+
 // The whole photo searched as the analysis does without a face, and every
 // region found corrected, each taken `narrowedBy` pixels narrower than the
 // search made it (a disc short of its pupil's red) and its middle moved
@@ -249,11 +265,8 @@ class TestRedEyeFaceless : public QObject
         TestImage img = eyesCloseUp({kPinkRed, kPinkRed}, {reddishBrown, brown});
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
-        for (int ex : kEyeX)
-            QVERIFY2(img.get(ex + 2, kEyeY + 2, 0) < 0.35f,
-                     qPrintable(QString::number(img.get(ex + 2, kEyeY + 2, 0))));
         QString where;
-        QVERIFY2(keptBeyond(img, before, kPupil + 3, where), qPrintable(where));
+        QVERIFY2(darkWithinTheirEdges(img, before, where), qPrintable(where));
     }
 
     // One flash pupil, and where the other eye would be only skin with a
@@ -287,6 +300,41 @@ class TestRedEyeFaceless : public QObject
         correctWithoutFaces(img);
         QString where;
         QVERIFY2(keptBeyond(img, before, right + 2.5f, where), qPrintable(where));
+    }
+
+    // A deep red pupil joined below to a reddish lid of a duller red (its
+    // red lead under half the pupil's, its middle 9 pixels below the
+    // pupil's): the two make one blob larger than the other eye's pupil and
+    // duller, no partner of it by size or red, while the search in that eye
+    // parts the pupil from the lid. The pupils that search finds are a pair
+    // alike in size and red: both turn dark, and the lid beyond the pupil's
+    // soft edge keeps every pixel.
+    void aPupilJoinedToADullerRedLidTurnsDarkBesideItsPartner_data()
+    {
+        QTest::addColumn<Rgb>("lid");
+        QTest::addColumn<float>("lidHalfWidth");
+        QTest::addColumn<float>("lidHalfHeight");
+        QTest::newRow("lid 24 by 8 pixels") << Rgb{165, 100, 95} << 12.0f << 4.0f;
+        QTest::newRow("lid 22 by 8 pixels, darker") << Rgb{155, 92, 88} << 11.0f << 4.0f;
+        QTest::newRow("lid 18 by 10 pixels") << Rgb{160, 95, 90} << 9.0f << 5.0f;
+    }
+
+    void aPupilJoinedToADullerRedLidTurnsDarkBesideItsPartner()
+    {
+        QFETCH(Rgb, lid);
+        QFETCH(float, lidHalfWidth);
+        QFETCH(float, lidHalfHeight);
+        const Rgb brown{70, 52, 40};
+        TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {brown, brown});
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (inEllipse(x - kEyeX[1], y - kEyeY - 9, lidHalfWidth, lidHalfHeight) &&
+                    fromNearestEye(x, y) > kPupil)
+                    img.set(x, y, lid.r / 255, lid.g / 255, lid.b / 255);
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        QString where;
+        QVERIFY2(darkWithinTheirEdges(img, before, where), qPrintable(where));
     }
 
     void aRedSpotOnSkinIsNoPartnerOfAPupil()
