@@ -255,6 +255,10 @@ float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float 
 
 constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 
+// How far, in levels, a blend of two colours may stray past either in a
+// channel: a compressed photo's noise.
+constexpr float kBlendSlack = 12.0f;
+
 // How far, in luma levels, a catchlight's brightest pixel stands above what
 // borders it at least: well above a compressed photo's noise.
 constexpr float kGlintStep = 12.0f;
@@ -649,6 +653,46 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     };
     if (blends)
         grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
+    // A red that passes for the pupil's own at its rim may still be a blend
+    // of the pupil's red with the iris: how far it lies along the line from
+    // the iris to the pupil's red tells how much of that red it holds (a
+    // reddish-brown iris leads nearly as far as a dim rim, so its red lead
+    // alone cannot). Turned wholly dark, every such blend past halfway would
+    // end in a black edge as hard and ragged as the pixels that cross that
+    // half; losing only its share, the pupil fades into its iris as the lens
+    // drew it. Never less than the share whose loss brings its plain red
+    // lead down to the iris's: what is left is no redder than the iris. 1
+    // for a red leading as far as the pupil's own (its core, lit most by the
+    // flash), for one no blend of the two gives (a channel beyond both
+    // theirs: the glow round a catchlight, lifted toward white), and where
+    // no iris was read.
+    auto plainLead = [](const float *q) { return q[0] - std::max(q[1], q[2]); };
+    float toPupil[3];
+    for (int k = 0; k < 3; ++k)
+        toPupil[k] = pupil[k] - dark[k];
+    const float toPupilSpan = toPupil[0] * toPupil[0] + toPupil[1] * toPupil[1] + toPupil[2] * toPupil[2];
+    auto strongShare = [&](const float(&c)[3]) {
+        if (!blends || toPupilSpan < 400.0f || plainLead(c) >= plainLead(pupil))
+            return 1.0f;
+        float along = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (c[k] < std::min(pupil[k], dark[k]) - kBlendSlack ||
+                c[k] > std::max(pupil[k], dark[k]) + kBlendSlack)
+                return 1.0f;
+            along += (c[k] - dark[k]) * toPupil[k];
+        }
+        const float leadShare =
+            (plainLead(c) - std::max(0.0f, plainLead(dark))) / std::max(1.0f, plainLead(pupil));
+        return std::clamp(std::max(along / toPupilSpan, leadShare), 0.0f, 1.0f);
+    };
+    // The pixel c loses `w` of `red` toward the pupil's dark grey; the rest
+    // of it (the iris, the white) stays as it was.
+    auto darkenShare = [&](Sample *p, const float(&c)[3], const float *red, float w) {
+        const int index[3] = {ri, 1, bi};
+        for (int k = 0; k < 3; ++k)
+            p[index[k]] =
+                static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
+    };
     // How far each pixel was turned toward the pupil's dark (0 to 1).
     std::vector<float> taken(was.size(), 0.0f);
     for (int y = y0; y <= y1; ++y)
@@ -667,7 +711,17 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             if (asStrong(c) && isRed(c[0], c[1], c[2])) {
                 const float w =
                     edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f);
-                towardGrey(p, ri, bi, scale, w);
+                // The glow round a catchlight is the pupil's red lifted
+                // toward white, no blend with the iris.
+                const float share = lifted[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
+                                           static_cast<size_t>(x - x0)]
+                                        ? 1.0f
+                                        : strongShare(c);
+                if (share < 1.0f) {
+                    darkenShare(p, c, pupil, w * share);
+                } else {
+                    towardGrey(p, ri, bi, scale, w);
+                }
                 taken[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] =
                     w;
                 continue;
@@ -786,10 +840,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // surround's share stays as it was.
             const float w = edge * share;
             taken[i] = w;
-            const int index[3] = {ri, 1, bi};
-            for (int k = 0; k < 3; ++k)
-                p[index[k]] =
-                    static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
+            darkenShare(p, c, red, w);
         }
     if (blends)
         darkenJoinedRim<Sample>(
