@@ -357,7 +357,8 @@ template <typename Sample> float redReach(const px::PixelView &v, float cx, floa
 // quarter round the pupil: its iris and lashes; less is the iris's own
 // noise), falls or stays from the pixel it is reached from, has faded
 // halfway to the iris's a soft edge's width further out (`beyond`: a lid or
-// skin goes on as red; infinite past the soft edge's end), is as light as a
+// skin goes on as red; infinite a soft edge's width past the soft edge's
+// end, as far as a disc found off its pupil leaves out), is as light as a
 // blend of the pupil and that iris holding as much of the pupil's lead, to
 // within a compressed photo's noise (a lash is darker; skin, a lid or the
 // white with that red lighter), and has a green over blue between theirs (a
@@ -428,7 +429,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     const float reach = redReach<Sample>(v, cx, cy, radius);
     const float full = reach + 1.0f, fadeEnd = std::max(outer, full + 1.0f);
     int x0, y0, x1, y1;
-    if (!discBox(v, cx, cy, fadeEnd + 1.5f, x0, y0, x1, y1))
+    // The rim a disc found off its pupil's middle or short of its edge left
+    // out follows the pupil's own red, not the disc: it may run a soft
+    // edge's width past the disc's soft edge on the side the disc missed,
+    // and whether it fades there is read a soft edge further out still.
+    const float joinedEnd = fadeEnd + (outer - radius);
+    if (!discBox(v, cx, cy, joinedEnd + (outer - radius) + 1.5f, x0, y0, x1, y1))
         return;
     const int ri = v.redIndex(), bi = v.blueIndex();
     auto at = [&](int x, int y) {
@@ -848,7 +854,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             [&](int x, int y) {
                 const float dx = static_cast<float>(x0 + x) - cx, dy = static_cast<float>(y0 + y) - cy;
                 const float d = std::hypot(dx, dy);
-                if (d >= fadeEnd)
+                if (d >= joinedEnd)
                     return std::numeric_limits<float>::infinity();
                 const float t = d > 0.0f ? (outer - radius) / d : 0.0f;
                 const int ox =
