@@ -666,8 +666,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // alone cannot). Turned wholly dark, every such blend past halfway would
     // end in a black edge as hard and ragged as the pixels that cross that
     // half; losing only its share, the pupil fades into its iris as the lens
-    // drew it. Never less than the share whose loss brings its plain red
-    // lead down to the iris's: what is left is no redder than the iris. 1
+    // drew it. Never less than the share its plain red lead holds between
+    // the iris's and the pupil's: what is left keeps no more red than the
+    // iris's part of it. 1
     // for a red leading as far as the pupil's own (its core, lit most by the
     // flash), for one no blend of the two gives (a channel beyond both
     // theirs: the glow round a catchlight, lifted toward white), and where
@@ -687,8 +688,10 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 return 1.0f;
             along += (c[k] - dark[k]) * toPupil[k];
         }
-        const float leadShare =
-            (plainLead(c) - std::max(0.0f, plainLead(dark))) / std::max(1.0f, plainLead(pupil));
+        const float irisLead = std::max(0.0f, plainLead(dark));
+        if (plainLead(pupil) - irisLead < 20.0f)
+            return 1.0f;
+        const float leadShare = (plainLead(c) - irisLead) / (plainLead(pupil) - irisLead);
         return std::clamp(std::max(along / toPupilSpan, leadShare), 0.0f, 1.0f);
     };
     // The pixel c loses `w` of `red` toward the pupil's dark grey; the rest
