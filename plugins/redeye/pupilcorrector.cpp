@@ -255,6 +255,10 @@ float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float 
 
 constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 
+// How far, in levels, a blend of two colours may stray past either in a
+// channel: a compressed photo's noise.
+constexpr float kBlendSlack = 12.0f;
+
 // How far, in luma levels, a catchlight's brightest pixel stands above what
 // borders it at least: well above a compressed photo's noise.
 constexpr float kGlintStep = 12.0f;
@@ -353,7 +357,8 @@ template <typename Sample> float redReach(const px::PixelView &v, float cx, floa
 // quarter round the pupil: its iris and lashes; less is the iris's own
 // noise), falls or stays from the pixel it is reached from, has faded
 // halfway to the iris's a soft edge's width further out (`beyond`: a lid or
-// skin goes on as red; infinite past the soft edge's end), is as light as a
+// skin goes on as red; infinite a soft edge's width past the soft edge's
+// end, as far as a disc found off its pupil leaves out), is as light as a
 // blend of the pupil and that iris holding as much of the pupil's lead, to
 // within a compressed photo's noise (a lash is darker; skin, a lid or the
 // white with that red lighter), and has a green over blue between theirs (a
@@ -424,7 +429,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     const float reach = redReach<Sample>(v, cx, cy, radius);
     const float full = reach + 1.0f, fadeEnd = std::max(outer, full + 1.0f);
     int x0, y0, x1, y1;
-    if (!discBox(v, cx, cy, fadeEnd + 1.5f, x0, y0, x1, y1))
+    // The rim a disc found off its pupil's middle or short of its edge left
+    // out follows the pupil's own red, not the disc: it may run a soft
+    // edge's width past the disc's soft edge on the side the disc missed,
+    // and whether it fades there is read a soft edge further out still.
+    const float joinedEnd = fadeEnd + (outer - radius);
+    if (!discBox(v, cx, cy, joinedEnd + (outer - radius) + 1.5f, x0, y0, x1, y1))
         return;
     const int ri = v.redIndex(), bi = v.blueIndex();
     auto at = [&](int x, int y) {
@@ -649,6 +659,49 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     };
     if (blends)
         grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
+    // A red that passes for the pupil's own at its rim may still be a blend
+    // of the pupil's red with the iris: how far it lies along the line from
+    // the iris to the pupil's red tells how much of that red it holds (a
+    // reddish-brown iris leads nearly as far as a dim rim, so its red lead
+    // alone cannot). Turned wholly dark, every such blend past halfway would
+    // end in a black edge as hard and ragged as the pixels that cross that
+    // half; losing only its share, the pupil fades into its iris as the lens
+    // drew it. Never less than the share its plain red lead holds between
+    // the iris's and the pupil's: what is left keeps no more red than the
+    // iris's part of it. 1
+    // for a red leading as far as the pupil's own (its core, lit most by the
+    // flash), for one no blend of the two gives (a channel beyond both
+    // theirs: the glow round a catchlight, lifted toward white), and where
+    // no iris was read.
+    auto plainLead = [](const float *q) { return q[0] - std::max(q[1], q[2]); };
+    float toPupil[3];
+    for (int k = 0; k < 3; ++k)
+        toPupil[k] = pupil[k] - dark[k];
+    const float toPupilSpan = toPupil[0] * toPupil[0] + toPupil[1] * toPupil[1] + toPupil[2] * toPupil[2];
+    auto strongShare = [&](const float(&c)[3]) {
+        if (!blends || toPupilSpan < 400.0f || plainLead(c) >= plainLead(pupil))
+            return 1.0f;
+        float along = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (c[k] < std::min(pupil[k], dark[k]) - kBlendSlack ||
+                c[k] > std::max(pupil[k], dark[k]) + kBlendSlack)
+                return 1.0f;
+            along += (c[k] - dark[k]) * toPupil[k];
+        }
+        const float irisLead = std::max(0.0f, plainLead(dark));
+        if (plainLead(pupil) - irisLead < 20.0f)
+            return 1.0f;
+        const float leadShare = (plainLead(c) - irisLead) / (plainLead(pupil) - irisLead);
+        return std::clamp(std::max(along / toPupilSpan, leadShare), 0.0f, 1.0f);
+    };
+    // The pixel c loses `w` of `red` toward the pupil's dark grey; the rest
+    // of it (the iris, the white) stays as it was.
+    auto darkenShare = [&](Sample *p, const float(&c)[3], const float *red, float w) {
+        const int index[3] = {ri, 1, bi};
+        for (int k = 0; k < 3; ++k)
+            p[index[k]] =
+                static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
+    };
     // How far each pixel was turned toward the pupil's dark (0 to 1).
     std::vector<float> taken(was.size(), 0.0f);
     for (int y = y0; y <= y1; ++y)
@@ -667,7 +720,17 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             if (asStrong(c) && isRed(c[0], c[1], c[2])) {
                 const float w =
                     edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f);
-                towardGrey(p, ri, bi, scale, w);
+                // The glow round a catchlight is the pupil's red lifted
+                // toward white, no blend with the iris.
+                const float share = lifted[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) +
+                                           static_cast<size_t>(x - x0)]
+                                        ? 1.0f
+                                        : strongShare(c);
+                if (share < 1.0f) {
+                    darkenShare(p, c, pupil, w * share);
+                } else {
+                    towardGrey(p, ri, bi, scale, w);
+                }
                 taken[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] =
                     w;
                 continue;
@@ -786,10 +849,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // surround's share stays as it was.
             const float w = edge * share;
             taken[i] = w;
-            const int index[3] = {ri, 1, bi};
-            for (int k = 0; k < 3; ++k)
-                p[index[k]] =
-                    static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
+            darkenShare(p, c, red, w);
         }
     if (blends)
         darkenJoinedRim<Sample>(
@@ -797,7 +857,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             [&](int x, int y) {
                 const float dx = static_cast<float>(x0 + x) - cx, dy = static_cast<float>(y0 + y) - cy;
                 const float d = std::hypot(dx, dy);
-                if (d >= fadeEnd)
+                if (d >= joinedEnd)
                     return std::numeric_limits<float>::infinity();
                 const float t = d > 0.0f ? (outer - radius) / d : 0.0f;
                 const int ox =

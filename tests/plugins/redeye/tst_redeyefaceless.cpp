@@ -362,7 +362,9 @@ class TestRedEyeFaceless : public QObject
     // photos whose flash dims a pupil toward its rim and the search takes
     // that dimmer red for iris (pupils of other sizes, softer rims), and when
     // it lies three pixels below the pupil's middle, leaving a rim of orange
-    // in a dark red-brown iris above it, dimmer than any blend rule asks.
+    // in a dark red-brown iris above it, dimmer than any blend rule asks;
+    // and when it lies both low and short, so that the pupil's rim runs on
+    // past the soft edge of the disc found.
     void largeSoftPupilsLoseTheirRimsRed_data()
     {
         QTest::addColumn<Rgb>("red");
@@ -387,6 +389,10 @@ class TestRedEyeFaceless : public QObject
             << kOrangeRed << brown << 8.0f << 2.0f << 2 << 0;
         QTest::newRow("orange-red, 8 pixels, dark red-brown irises, found low")
             << kOrangeRed << darkRedBrown << 8.0f << 2.0f << 0 << 3;
+        QTest::newRow("orange-red, 10 pixels, dark red-brown irises, found low and short")
+            << kOrangeRed << darkRedBrown << 10.0f << 3.0f << 2 << 3;
+        QTest::newRow("deep red, 8 pixels, dark red-brown irises, found low and short")
+            << kDeepRed << darkRedBrown << 8.0f << 2.0f << 2 << 3;
     }
 
     void largeSoftPupilsLoseTheirRimsRed()

@@ -593,6 +593,52 @@ class TestRedEyeInEye : public QObject
         }
     }
 
+    // A soft rim is a blend of the pupil's red and the iris: corrected, it
+    // keeps the iris's part and loses only the pupil's, so the dark pupil
+    // fades into a light iris as the lens drew it. Turning every rim pixel
+    // that is more pupil than iris wholly dark would leave a black edge
+    // where the blend crosses half, as ragged as the pixels that cross it.
+    void aSoftRimFadesIntoALightIris_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::addColumn<Rgb>("iris");
+        const Rgb lightBrown{140, 85, 70}, hazel{150, 110, 80};
+        QTest::newRow("orange-red, light brown iris") << Rgb{235, 105, 30} << lightBrown;
+        QTest::newRow("orange-red, hazel iris") << Rgb{235, 105, 30} << hazel;
+        QTest::newRow("deep red, light brown iris") << Rgb{200, 40, 45} << lightBrown;
+    }
+
+    void aSoftRimFadesIntoALightIris()
+    {
+        QFETCH(Rgb, red);
+        QFETCH(Rgb, iris);
+        const float radius = 6, soft = 3;
+        const float irisLuma = 0.299f * iris.r + 0.587f * iris.g + 0.114f * iris.b;
+        const TestImage plain = face(iris, iris, 0, 0, 0, kDarkLash);
+        TestImage img = plain;
+        drawFlashPupils(img, red, radius, 0, 0, soft);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        int rim = 0;
+        for (int ex : kEyeX)
+            for (int y = kEyeY - kIris; y <= kEyeY + kIris; ++y)
+                for (int x = ex - kIris; x <= ex + kIris; ++x) {
+                    // How much of the pixel the pupil covers, as drawn.
+                    const float d = std::hypot(x + 0.5f - (ex + 0.5f), y + 0.5f - (kEyeY + 0.5f));
+                    const float cover = std::clamp((radius - d) / soft + 0.5f, 0.0f, 1.0f);
+                    if (cover < 0.15f || cover > 0.85f)
+                        continue;
+                    ++rim;
+                    const float luma = 255 * (0.299f * img.get(x, y, 0) + 0.587f * img.get(x, y, 1) +
+                                              0.114f * img.get(x, y, 2));
+                    QVERIFY2(
+                        luma >= (1 - cover) * irisLuma - 10,
+                        qPrintable(lumetta::test::pixelChange(before, img, x, y) +
+                                   QStringLiteral(" lost the iris's part (%1 of the pupil)").arg(cover)));
+                }
+        QVERIFY(rim > 0);
+    }
+
     // A lid margin whose colour a blend of the pupil's red with the iris or
     // the white would give, touching a pupil raised under it: the flash
     // pupil loses its red, and the lid keeps every pixel, beside the pupil's
