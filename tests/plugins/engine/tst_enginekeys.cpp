@@ -1,8 +1,9 @@
 // The default correction reads a photo's key: a dusk scene under a neutral
 // light with white snow keeps its exposure and its light's colour, a bright
 // snow scene shot dark is lifted to where its snow belongs, a faded street is
-// not, and a faded photo of a strong colour gets back its contrast and no
-// more chroma than it had.
+// not, a low-key photo faded in lightness alone keeps its exposure (faded
+// with its colours it is still lifted, a known fault), and a faded photo of
+// a strong colour gets back its contrast and no more chroma than it had.
 
 #include <QtTest>
 
@@ -299,6 +300,40 @@ TestImage overcastStreet(float brightness)
     return img;
 }
 
+// A copper kettle on a dark stove, lit by a lamp from the upper left: its
+// lit flank glows near the top of the range the photo was exposed for, its
+// far side falls into shade, and the stove and the wall behind are nearly
+// black. A low-key photo, dark by intent. brightness scales linear light.
+TestImage kettleInLamplight(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fx = static_cast<float>(x) / kSize - 0.5f, fy = static_cast<float>(y) / kSize - 0.5f;
+        const float grain = 1.0f + 0.06f * (hash01(x, y) - 0.5f);
+        const float d = std::hypot(fx / 0.3f, fy / 0.26f);
+        float lr, lg, lb;
+        if (d < 1.0f) { // the kettle, its lit flank toward the lamp
+            const float lit = std::clamp(0.45f - 1.5f * fx - 1.0f * fy, 0.0f, 1.0f);
+            const float t = 0.02f + 0.58f * lit * lit;
+            lr = t;
+            lg = t * 0.8f;
+            lb = t * 0.6f;
+        } else if (fy > 0.2f) { // the stove
+            const float t = 0.0004f + 0.0008f * hash01(x, y, 2);
+            lr = t;
+            lg = t;
+            lb = t * 1.05f;
+        } else { // the wall, faintly lit near the lamp
+            const float t = 0.006f + 0.02f * std::clamp(-fx - fy, 0.0f, 1.0f);
+            lr = t * 1.1f;
+            lg = t;
+            lb = t * 0.85f;
+        }
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
 double chroma(const Lab &c)
 {
     return std::hypot(c.a, c.b);
@@ -461,19 +496,30 @@ class EngineKeys : public QObject
         QVERIFY2(restoredChroma <= originalChroma * 1.05 + 0.5, qPrintable(got));
     }
 
-    // A dusk faded keeps its exposure and gets its contrast back: its light
-    // is judged as its contrast will give it back, at the top of the range.
-    void fadedDuskKeepsItsExposure_data()
+    // A photo dark by intent keeps its exposure faded and gets its contrast
+    // back: its light is judged as its contrast will give it back, at the
+    // top of the range. So does a low-key photo exposed for its lamp-lit
+    // kettle, faded in lightness alone. Faded with its colours, its light
+    // falls short of where the photo was exposed for it (the stretch
+    // restores most of the range, not all), and its bright end short of a
+    // well-exposed one reads as under-exposure: it is lifted, a known fault.
+    void fadedDarkByIntentKeepsItsExposure_data()
     {
+        QTest::addColumn<Scene>("scene");
         QTest::addColumn<bool>("lightnessOnly");
-        QTest::newRow("colour and lightness faded") << false;
-        QTest::newRow("lightness faded") << true;
+        QTest::addColumn<bool>("knownFault");
+        QTest::newRow("dusk, colour and lightness faded") << &duskOverSnow << false << false;
+        QTest::newRow("dusk, lightness faded") << &duskOverSnow << true << false;
+        QTest::newRow("kettle, colour and lightness faded") << &kettleInLamplight << false << true;
+        QTest::newRow("kettle, lightness faded") << &kettleInLamplight << true << false;
     }
 
-    void fadedDuskKeepsItsExposure()
+    void fadedDarkByIntentKeepsItsExposure()
     {
+        QFETCH(Scene, scene);
         QFETCH(bool, lightnessOnly);
-        const TestImage original = duskOverSnow(1.0f);
+        QFETCH(bool, knownFault);
+        const TestImage original = scene(1.0f);
         TestImage img = original;
         fade(img, lightnessOnly);
         const double fadedMoved = meanLightnessMoved(original, img);
@@ -483,7 +529,11 @@ class EngineKeys : public QObject
                                 .arg(plan.strength)
                                 .arg(fadedMoved)
                                 .arg(moved);
+        if (knownFault)
+            QEXPECT_FAIL("", "its light is judged short of where it was exposed for", Continue);
         QVERIFY2(plan.strength <= 5, qPrintable(got));
+        if (knownFault)
+            QEXPECT_FAIL("", "the lift takes it further off than the fade did", Continue);
         QVERIFY2(moved < 0.5 * fadedMoved, qPrintable(got));
     }
 
