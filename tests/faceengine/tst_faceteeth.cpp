@@ -213,18 +213,11 @@ std::vector<uint8_t> stripInOpening(const SyntheticPortrait &p, int band, const 
     return rgb;
 }
 
-// Each pixel's L* lift when the rig's picture of the portrait is whitened at
-// `level`, the face traced or given the inner lips without a trace (the
-// picture's Y, Cb and Cr before into `before`); empty when a step fails.
-std::vector<double> liftsOf(PortraitRig &r, const SyntheticPortrait &p, int level, bool traced,
-                            std::vector<int> &before)
+// Each pixel's L* lift when the rig's w x h picture is whitened at `level`
+// as its face stands (the picture's Y, Cb and Cr before into `before`); empty
+// when the step fails.
+std::vector<double> whitenedLifts(PortraitRig &r, int w, int h, int level, std::vector<int> &before)
 {
-    const int w = p.width(), h = p.height();
-    BFBFaceEntry e = r.rig.entries[0];
-    if (!traced)
-        giveInnerLips(r, p);
-    else if (BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()) != SFB_OK)
-        return {};
     before = ycbcrOf(r.rig.img, w, h);
     r.rig.core()->teethLevel = level;
     if (BFB_TeethWhitening(r.rig.core()) != SFB_OK)
@@ -239,6 +232,19 @@ std::vector<double> liftsOf(PortraitRig &r, const SyntheticPortrait &p, int leve
             lifts[i] = L1 - L0;
         }
     return lifts;
+}
+
+// The same of the portrait's face, traced or given the inner lips without a
+// trace; empty when a step fails.
+std::vector<double> liftsOf(PortraitRig &r, const SyntheticPortrait &p, int level, bool traced,
+                            std::vector<int> &before)
+{
+    BFBFaceEntry e = r.rig.entries[0];
+    if (!traced)
+        giveInnerLips(r, p);
+    else if (BFB_AnalyseLips(r.rig.core(), r.rig.img.image(), &e, &r.trace()) != SFB_OK)
+        return {};
+    return whitenedLifts(r, p.width(), p.height(), level, before);
 }
 
 // The same of the portrait's face over `rgb` at level 128, untraced.
@@ -1766,6 +1772,80 @@ class FaceTeethTest : public QObject
         qInfo("mean L* lift of the side teeth %+.1f and %+.1f, of the front teeth %+.1f", left, right, front);
         QVERIFY(front >= 5);
         QVERIFY(left >= 0.8 * front && right >= 0.8 * front);
+    }
+
+    // A soft mouth whose lower teeth run on past the inner lower lip the
+    // kit laid across them (`across` of the teeth's height up from their
+    // bottom): the mark stops at that line though the photo is flat across
+    // it. The lift fades out over a few of the photo's edge widths, no step
+    // of it between neighbouring rows over a `most` share of the teeth's
+    // largest lift, where it dropped over the one edge width the photo's
+    // sharp edge against the dark gap measures and laid a light patch with a
+    // hard lower edge on a flat stretch of the photo.
+    void theLiftFadesWideWhereThePhotoIsFlatPastTheMark_data()
+    {
+        QTest::addColumn<int>("soften");
+        QTest::addColumn<double>("across");
+        QTest::addColumn<double>("most");
+        QTest::newRow("softened over 1 pixel, lip a third up") << 1 << 0.33 << 0.3;
+        QTest::newRow("softened over 2 pixels, lip halfway up") << 2 << 0.5 << 0.3;
+    }
+    void theLiftFadesWideWhereThePhotoIsFlatPastTheMark()
+    {
+        QFETCH(int, soften);
+        QFETCH(double, across);
+        QFETCH(double, most);
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        // The opening's upper third the dark gap, the rest teeth.
+        const std::array<uint8_t, 3> gap{60, 34, 36}, tooth{200, 188, 160};
+        std::vector<uint8_t> rgb = p.rgb();
+        std::vector<int> top(size_t(w), h), bottom(size_t(w), -1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (opening[size_t(y * w + x)])
+                    top[size_t(x)] = std::min(top[size_t(x)], y),
+                    bottom[size_t(x)] = std::max(bottom[size_t(x)], y);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (opening[size_t(y * w + x)]) {
+                    const bool dark = 3 * (y - top[size_t(x)]) < bottom[size_t(x)] - top[size_t(x)];
+                    const std::array<uint8_t, 3> &c = dark ? gap : tooth;
+                    std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(size_t(y * w + x) * 3));
+                }
+        PortraitRig r(p, softened(rgb, w, h, soften));
+        giveInnerLips(r, p);
+        // The inner lower lip (65..67) raised across the teeth.
+        for (int k = 65; k <= 67; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            const int x = std::clamp(q.x, 0, w - 1);
+            q.y = int(std::lround(bottom[size_t(x)] - across * (bottom[size_t(x)] - top[size_t(x)]) * 2 / 3));
+        }
+        std::vector<int> before;
+        const std::vector<double> lift = whitenedLifts(r, w, h, 255, before);
+        QVERIFY(!lift.empty());
+        // The largest lift, and the steepest step down the rows of the middle
+        // half of the mouth from below the teeth's top to the opening's bottom.
+        double largest = 0, steepest = 0;
+        int rows = 0;
+        int x0 = w, x1 = -1;
+        for (int x = 0; x < w; ++x)
+            if (bottom[size_t(x)] >= 0)
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+        for (int x = x0 + (x1 - x0) / 4; x <= x1 - (x1 - x0) / 4; ++x) {
+            const int t = top[size_t(x)] + (bottom[size_t(x)] - top[size_t(x)]) / 3 + 2 * soften + 1;
+            for (int y = t; y < bottom[size_t(x)]; ++y) {
+                largest = std::max(largest, lift[size_t(y * w + x)]);
+                ++rows;
+                steepest =
+                    std::max(steepest, std::abs(lift[size_t((y + 1) * w + x)] - lift[size_t(y * w + x)]));
+            }
+        }
+        QVERIFY(rows > 100);
+        qInfo("the teeth's largest L* lift %+.1f, the steepest step down their rows %.1f", largest, steepest);
+        QVERIFY(largest >= 10);
+        QVERIFY(steepest <= most * largest);
     }
 
     // A mouth whose lip trace found no gap (the trace's search misses many
