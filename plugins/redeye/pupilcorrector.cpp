@@ -668,11 +668,10 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // half; losing only its share, the pupil fades into its iris as the lens
     // drew it. Never less than the share its plain red lead holds between
     // the iris's and the pupil's: what is left keeps no more red than the
-    // iris's part of it. 1
-    // for a red leading as far as the pupil's own (its core, lit most by the
-    // flash), for one no blend of the two gives (a channel beyond both
-    // theirs: the glow round a catchlight, lifted toward white), and where
-    // no iris was read.
+    // iris's part of it. The whole red goes for a red leading as far as the
+    // pupil's own (its core, lit most by the flash), for one no blend of the
+    // two gives (a channel beyond both theirs: the glow round a catchlight,
+    // lifted toward white), and where no iris was read.
     auto plainLead = [](const float *q) { return q[0] - std::max(q[1], q[2]); };
     float toPupil[3];
     for (int k = 0; k < 3; ++k)
