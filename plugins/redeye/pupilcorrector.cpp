@@ -677,8 +677,10 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     for (int k = 0; k < 3; ++k)
         toPupil[k] = pupil[k] - dark[k];
     const float toPupilSpan = toPupil[0] * toPupil[0] + toPupil[1] * toPupil[1] + toPupil[2] * toPupil[2];
+    const float pupilPlainLead = plainLead(pupil), irisPlainLead = std::max(0.0f, plainLead(dark));
+    const bool sharesRim = blends && toPupilSpan >= 400.0f && pupilPlainLead - irisPlainLead >= 20.0f;
     auto strongShare = [&](const float(&c)[3]) {
-        if (!blends || toPupilSpan < 400.0f || plainLead(c) >= plainLead(pupil))
+        if (!sharesRim || plainLead(c) >= pupilPlainLead)
             return 1.0f;
         float along = 0;
         for (int k = 0; k < 3; ++k) {
@@ -687,10 +689,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 return 1.0f;
             along += (c[k] - dark[k]) * toPupil[k];
         }
-        const float irisLead = std::max(0.0f, plainLead(dark));
-        if (plainLead(pupil) - irisLead < 20.0f)
-            return 1.0f;
-        const float leadShare = (plainLead(c) - irisLead) / (plainLead(pupil) - irisLead);
+        const float leadShare = (plainLead(c) - irisPlainLead) / (pupilPlainLead - irisPlainLead);
         return std::clamp(std::max(along / toPupilSpan, leadShare), 0.0f, 1.0f);
     };
     // The pixel c loses `w` of `red` toward the pupil's dark grey; the rest
