@@ -573,15 +573,18 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // every channel too, but has the pupil's red on one side only and goes
     // on as light beyond the pupil's disc. Such a
     // pixel is part pupil however red the pupil beyond it, so it need not
-    // fade outward.
+    // fade outward. A catchlight near the rim of a disc found a little off
+    // its pupil, or blurred wide, spills past the disc: such pixels are
+    // looked for a soft edge's width beyond it, so that the glow is seen
+    // to end there (skin or a lid goes on as light past that width too).
     std::vector<std::uint8_t> lifted(nearGlint.size(), 0);
     if (core > 0) {
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const size_t i =
                     static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
-                bool toWhite =
-                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= reach + 0.5f;
+                bool toWhite = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <=
+                               reach + 0.5f + (outer - radius);
                 // A crescent's glow meets its red through the orange of
                 // their blend, whose red a flash left as bright as the
                 // crescent's, not brighter.
@@ -601,12 +604,14 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             patch.clear();
             stack.assign(1, static_cast<int>(s));
             seen[s] = 1;
-            int edges = 0, redEdges = 0;
+            int edges = 0, redEdges = 0, within = 0;
             float peak = 0, around = 0;
             while (!stack.empty()) {
                 const int i = stack.back(), x = i % bw, y = i / bw;
                 stack.pop_back();
                 patch.push_back(i);
+                within += std::hypot(static_cast<float>(x0 + x) - cx, static_cast<float>(y0 + y) - cy) <=
+                          reach + 0.5f;
                 peak = std::max(peak, lumaOf(was[static_cast<size_t>(i)]));
                 const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
                 for (const auto &n : next) {
@@ -632,13 +637,13 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             }
             // or when it is a catchlight at the pupil's edge, bordered by the
             // iris or the lid on one side: a blob no larger than a quarter of
-            // the pupil, touching its red, whose brightest pixel stands a
-            // clear step above all that borders it.
+            // the pupil within its disc, touching its red, whose brightest
+            // pixel stands a clear step above all that borders it.
             // A crescent's glow, inside the disc its rim implies, is
             // pupil wherever it touches the red: the lid borders it above.
             const bool kept = 4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
                               (redEdges > 0 && peak >= around + kGlintStep &&
-                               static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * reach * reach);
+                               static_cast<float>(within) <= 0.25f * 3.14159265f * reach * reach);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
         }
