@@ -351,7 +351,9 @@ template <typename Sample> float redReach(const px::PixelView &v, float cx, floa
 // The pupil's rim that the disc left out: a pupil found a little off its
 // middle or short of its edge keeps a ring of its red blended with the iris
 // beyond the disc, dimmer than any blend rule asks, on one side or all round.
-// From the pixels corrected (turned halfway or more), a pixel is taken on
+// From the pixels corrected (turned halfway or more, or a red as strong as
+// half the pupil's that lost only its share: the pupil's own red at its
+// rim, beyond which the rim left out lies), a pixel is taken on
 // through each neighbour whose plain red lead over its own green and blue
 // stands a tenth of the pupil's above the iris's (the median of the darkest
 // quarter round the pupil: its iris and lashes; less is the iris's own
@@ -705,7 +707,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             p[index[k]] =
                 static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
     };
-    // How far each pixel was turned toward the pupil's dark (0 to 1).
+    // How far each pixel was judged the pupil's (0 to 1): a blend by its
+    // share, a strong red by its whole weight even where it loses only its
+    // share. The rim a disc found off its pupil's middle left out lies beyond
+    // the strong reds of that side, however much iris they hold; taken from
+    // their share, a rim blended over a reddish iris (whose strong reds hold
+    // under half the pupil's) would end at them with its faint red kept.
     std::vector<float> taken(was.size(), 0.0f);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
