@@ -351,7 +351,9 @@ template <typename Sample> float redReach(const px::PixelView &v, float cx, floa
 // The pupil's rim that the disc left out: a pupil found a little off its
 // middle or short of its edge keeps a ring of its red blended with the iris
 // beyond the disc, dimmer than any blend rule asks, on one side or all round.
-// From the pixels corrected (turned halfway or more), a pixel is taken on
+// From the pixels corrected (turned halfway or more, or a red as strong as
+// half the pupil's that lost only its share: the pupil's own red at its
+// rim, beyond which the rim left out lies), a pixel is taken on
 // through each neighbour whose plain red lead over its own green and blue
 // stands a tenth of the pupil's above the iris's (the median of the darkest
 // quarter round the pupil: its iris and lashes; less is the iris's own
@@ -573,15 +575,18 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // every channel too, but has the pupil's red on one side only and goes
     // on as light beyond the pupil's disc. Such a
     // pixel is part pupil however red the pupil beyond it, so it need not
-    // fade outward.
+    // fade outward. A catchlight near the rim of a disc found a little off
+    // its pupil, or blurred wide, spills past the disc: such pixels are
+    // looked for a soft edge's width beyond it, so that the glow is seen
+    // to end there (skin or a lid goes on as light past that width too).
     std::vector<std::uint8_t> lifted(nearGlint.size(), 0);
     if (core > 0) {
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const size_t i =
                     static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
-                bool toWhite =
-                    std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <= reach + 0.5f;
+                bool toWhite = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) <=
+                               reach + 0.5f + (outer - radius);
                 // A crescent's glow meets its red through the orange of
                 // their blend, whose red a flash left as bright as the
                 // crescent's, not brighter.
@@ -601,12 +606,14 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             patch.clear();
             stack.assign(1, static_cast<int>(s));
             seen[s] = 1;
-            int edges = 0, redEdges = 0;
+            int edges = 0, redEdges = 0, within = 0;
             float peak = 0, around = 0;
             while (!stack.empty()) {
                 const int i = stack.back(), x = i % bw, y = i / bw;
                 stack.pop_back();
                 patch.push_back(i);
+                within += std::hypot(static_cast<float>(x0 + x) - cx, static_cast<float>(y0 + y) - cy) <=
+                          reach + 0.5f;
                 peak = std::max(peak, lumaOf(was[static_cast<size_t>(i)]));
                 const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
                 for (const auto &n : next) {
@@ -632,13 +639,13 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             }
             // or when it is a catchlight at the pupil's edge, bordered by the
             // iris or the lid on one side: a blob no larger than a quarter of
-            // the pupil, touching its red, whose brightest pixel stands a
-            // clear step above all that borders it.
+            // the pupil within its disc, touching its red, whose brightest
+            // pixel stands a clear step above all that borders it.
             // A crescent's glow, inside the disc its rim implies, is
             // pupil wherever it touches the red: the lid borders it above.
             const bool kept = 4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
                               (redEdges > 0 && peak >= around + kGlintStep &&
-                               static_cast<float>(patch.size()) <= 0.25f * 3.14159265f * reach * reach);
+                               static_cast<float>(within) <= 0.25f * 3.14159265f * reach * reach);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
         }
@@ -677,8 +684,10 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     for (int k = 0; k < 3; ++k)
         toPupil[k] = pupil[k] - dark[k];
     const float toPupilSpan = toPupil[0] * toPupil[0] + toPupil[1] * toPupil[1] + toPupil[2] * toPupil[2];
+    const float pupilPlainLead = plainLead(pupil), irisPlainLead = std::max(0.0f, plainLead(dark));
+    const bool sharesRim = blends && toPupilSpan >= 400.0f && pupilPlainLead - irisPlainLead >= 20.0f;
     auto strongShare = [&](const float(&c)[3]) {
-        if (!blends || toPupilSpan < 400.0f || plainLead(c) >= plainLead(pupil))
+        if (!sharesRim || plainLead(c) >= pupilPlainLead)
             return 1.0f;
         float along = 0;
         for (int k = 0; k < 3; ++k) {
@@ -687,10 +696,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 return 1.0f;
             along += (c[k] - dark[k]) * toPupil[k];
         }
-        const float irisLead = std::max(0.0f, plainLead(dark));
-        if (plainLead(pupil) - irisLead < 20.0f)
-            return 1.0f;
-        const float leadShare = (plainLead(c) - irisLead) / (plainLead(pupil) - irisLead);
+        const float leadShare = (plainLead(c) - irisPlainLead) / (pupilPlainLead - irisPlainLead);
         return std::clamp(std::max(along / toPupilSpan, leadShare), 0.0f, 1.0f);
     };
     // The pixel c loses `w` of `red` toward the pupil's dark grey; the rest
@@ -701,7 +707,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             p[index[k]] =
                 static_cast<Sample>(std::clamp((c[k] - w * (red[k] - grey)) * scale + 0.5f, 0.0f, top));
     };
-    // How far each pixel was turned toward the pupil's dark (0 to 1).
+    // How far each pixel was judged the pupil's (0 to 1): a blend by its
+    // share, a strong red by its whole weight even where it loses only its
+    // share. The rim a disc found off its pupil's middle left out lies beyond
+    // the strong reds of that side, however much iris they hold; taken from
+    // their share, a rim blended over a reddish iris (whose strong reds hold
+    // under half the pupil's) would end at them with its faint red kept.
     std::vector<float> taken(was.size(), 0.0f);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {

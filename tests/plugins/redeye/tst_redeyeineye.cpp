@@ -515,6 +515,12 @@ class TestRedEyeInEye : public QObject
             << orange << 8.0f << kSkin << 3.0f << 2.5f << 0.0f << 0.65f;
         QTest::newRow("orange-red, blurred, a wide catchlight off the middle")
             << orange << 6.0f << kSkin << 3.0f << 1.6f << 1.0f << 0.65f;
+        // A wide glow near the rim of an enlarged photo's pupil spills past
+        // the disc found: beyond it the glow goes on before the iris ends it.
+        QTest::newRow("orange-red, blurred, a wide glow past the rim")
+            << orange << 8.0f << kSkin << 3.0f << 3.0f << 1.6f << 0.8f;
+        QTest::newRow("orange-red, a wide glow past the rim, lifted less")
+            << orange << 8.0f << kSkin << 2.0f << 3.5f << 1.6f << 0.6f;
     }
 
     void pupilsLoseTheRedAroundTheirCatchlight()
