@@ -76,6 +76,12 @@ inline void faceSearchBox(int sourceSide, int copySide, int i, int &first, int &
 // its box covers (a box filter). sumRow(y, x0, x1) gives the sum of source
 // row y's values over [x0, x1). Averaging, not picking one pixel per step,
 // keeps a small face's eyes and mouth, which a picked copy loses to aliasing.
+// The boxes take whole pixels, one here and two there where the step is
+// under two. A copy weighing the pixels a box's edges cut by the part of
+// them under it was measured on the marked photos made over with small
+// faces, each at four placings: it moved single faces' margins by up to half
+// either way and found no more faces (a few fewer held out), so the boxes
+// stay whole.
 template <typename SumRow>
 void faceBoxRow(SumRow &&sumRow, int sourceWidth, int sourceHeight, std::uint8_t *out, int copyWidth,
                 int copyHeight, int j)

@@ -157,8 +157,10 @@ struct Remade {
 };
 
 // The photo on a canvas of its mean colour whose long side is `faces` times
-// its median marked face: a group photo's small faces.
-Remade withSmallFaces(const QImage &photo, const AnnotatedPhoto &marked, int faces)
+// its median marked face: a group photo's small faces; moved `shift` pixels
+// right and down from the middle, so the search copy's steps fall elsewhere
+// on the faces.
+Remade withSmallFaces(const QImage &photo, const AnnotatedPhoto &marked, int faces, int shift)
 {
     std::vector<int> widths;
     for (const AnnotatedFace &f : marked.faces)
@@ -168,7 +170,8 @@ Remade withSmallFaces(const QImage &photo, const AnnotatedPhoto &marked, int fac
     const int side = std::max(longer, faces * widths[widths.size() / 2]);
     const double k = double(side) / longer;
     const QSize size(int(std::lround(photo.width() * k)), int(std::lround(photo.height() * k)));
-    const QPoint at((size.width() - photo.width()) / 2, (size.height() - photo.height()) / 2);
+    const QPoint at(std::min(size.width() - photo.width(), (size.width() - photo.width()) / 2 + shift),
+                    std::min(size.height() - photo.height(), (size.height() - photo.height()) / 2 + shift));
     Remade out{QImage(size, QImage::Format_RGB888), marked};
     const QImage one = photo.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.photo.fill(one.pixelColor(0, 0));
@@ -324,7 +327,8 @@ int runAnnotatedBench(const AnnotatedBenchInput &input)
             const int half = halfOf(QFileInfo(marked.file).fileName());
             std::vector<std::pair<Remade, Tally *>> made;
             for (size_t i = 0; i < std::size(shares); ++i)
-                made.emplace_back(withSmallFaces(photo, marked, shares[i]), &small[i][half]);
+                for (int shift = 0; shift < input.shifts; ++shift)
+                    made.emplace_back(withSmallFaces(photo, marked, shares[i], shift), &small[i][half]);
             for (int i = 0; i < 3; ++i)
                 made.emplace_back(turnedBy(photo, marked, turns[i]), &turned[i][half]);
             for (auto &[remade, tally] : made) {

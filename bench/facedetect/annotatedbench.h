@@ -16,6 +16,7 @@ struct AnnotatedBenchInput {
     QStringList annotationFiles; // dlib XML, photos named relative to each file
     QStringList facelessPhotos;  // photos without any face
     int repeats = 3;             // detections timed per photo
+    int shifts = 1;              // places of each photo on a small-face canvas
 };
 
 // Prints the figures; returns the exit code.

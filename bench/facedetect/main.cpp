@@ -1,6 +1,6 @@
 // Face detection benchmarks: the landmark model's load, the marked photos
 // (dlib's annotated examples by default) and the 24 MP portrait.
-//   bench_facedetect [--repeats N] [--faceless PHOTO]... [annotations.xml ...]
+//   bench_facedetect [--repeats N] [--shifts N] [--faceless PHOTO]... [annotations.xml ...]
 //   bench_facedetect [--repeats N] --kernels (the search's arithmetic alone)
 // Without annotation files it reads dlib's examples from libdlib19.1's
 // documentation; fetch-dlib-examples.sh unpacks them where that package is
@@ -32,6 +32,13 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args[0] == QLatin1String("--repeats")) {
         input.repeats = std::max(1, args[1].toInt());
+        args = args.mid(2);
+    }
+    // Each small-face canvas made this many times, the photo moved a pixel
+    // further right and down each time: a face's score moves with where the
+    // search copy's steps fall on it, which one placing alone leaves to chance.
+    if (args.size() >= 2 && args[0] == QLatin1String("--shifts")) {
+        input.shifts = std::max(1, args[1].toInt());
         args = args.mid(2);
     }
     // Photos without people besides the built-in ones (a landscape, an
