@@ -102,6 +102,10 @@ constexpr float kLitRed = 70.0f;
 constexpr float kMostRadiiApart = 45.0f;
 // An iris ringing a pupil the flash lit is at most this share as light.
 constexpr float kIrisShade = 0.7f;
+// The flash that lights a pupil red lights the face around it: skin beside
+// a pupil is at least this share as light as the pupil's red, where a warm
+// near-black (a red lamp's housing at night, a red star's dark sky) is not.
+constexpr float kLitSkin = 0.5f;
 
 bool isPupilRed(float r, float g, float b)
 {
@@ -397,8 +401,9 @@ bool whiteBeside(const px::PixelView &v, const Candidate &c, float ux, float uy,
 
 // Whether warm skin or lid (red above blue and at least green, not a
 // pupil's red) lies across the line of the eyes from a candidate pupil,
-// above or below it, a fifth of the eyes' distance away. A red light on
-// dark or a berry among leaves has none.
+// above or below it, a fifth of the eyes' distance away, and is lit
+// (kLitSkin). A red light on dark, however warm the dark, or a berry among
+// leaves has none.
 bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, float distance)
 {
     const float vx = -uy, vy = ux;
@@ -422,6 +427,8 @@ bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, 
             return *m;
         };
         const float r = median(reds), g = median(greens), b = median(blues);
+        if (lumaOf(r, g, b) < kLitSkin * c.luma)
+            continue;
         if (r >= g && r >= b + 8.0f &&
             !(r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead))
             return true;

@@ -1,0 +1,90 @@
+#!/bin/sh
+# Fetches photos without people into FOLDER/faceless and prints that folder:
+# automatic red-eye runs on every photo, and on a photo without a face its
+# search of the whole photo must change nothing. Wallpapers (ukui-wallpapers,
+# lomiri-wallpapers-16.04 and -20.04, plasma-workspace-wallpapers), sample
+# photos of OpenCV (opencv-doc) and scikit-image (python3-skimage) and
+# photographed stamps of Tux Paint (tuxpaint-stamps-default): cars, machines,
+# fruit, flowers, animals, signs, a star field. None of them is a photo of
+# bench_enginequality's pool or another shot of one (its stereo or edited
+# partner). Each is saved under the name given beside it (one package's
+# wallpapers share file names), by which bench_redeye splits the halves.
+# Nothing is installed: each package is downloaded, unpacked aside and
+# removed.
+# Usage: fetch_faceless.sh FOLDER
+set -eu
+folder=${1:?usage: fetch_faceless.sh FOLDER}
+mkdir -p "$folder/faceless"
+cd "$folder"
+# take PACKAGE PATH NAME [PATH NAME]...: copies each PATH inside PACKAGE to faceless/NAME.
+take() {
+    package=$1
+    shift
+    missing=
+    path=
+    for a in "$@"; do
+        if [ -z "$path" ]; then
+            path=$a
+            continue
+        fi
+        [ -f "faceless/$a" ] || missing=yes
+        path=
+    done
+    [ -n "$missing" ] || return 0
+    rm -rf unpacked
+    apt-get download "$package" >/dev/null
+    dpkg-deb -x "$package"_*.deb unpacked
+    for a in "$@"; do
+        if [ -z "$path" ]; then
+            path=$a
+            continue
+        fi
+        if [ ! -f "unpacked/$path" ]; then
+            echo "fetch_faceless.sh: $path is not in $package" >&2
+            exit 1
+        fi
+        cp "unpacked/$path" "faceless/$a"
+        path=
+    done
+    rm -rf unpacked "$package"_*.deb
+}
+b=usr/share/backgrounds
+take ukui-wallpapers $b/calla.png calla.png $b/string.jpg string.jpg $b/city.png city.png \
+    $b/2004default.jpg 2004default.jpg $b/firstgeneration.jpg firstgeneration.jpg $b/the-mouse.jpg the-mouse.jpg \
+    $b/rhythm.jpg rhythm.jpg $b/goldfish.png goldfish.png $b/desert.png desert.png \
+    $b/focal-ubuntukylin.png focal-ubuntukylin.png $b/rollpaper.png rollpaper.png
+take lomiri-wallpapers-16.04 $b/analogpattern_by_Peter_Nerlich.jpg analogpattern.jpg \
+    $b/umang_by_Abhishek_Mudgal.jpg umang.jpg
+take lomiri-wallpapers-20.04 $b/Fossa_by_Jasper_Roks.jpg Fossa.jpg $b/Infinite-Sea_by_Aury88.jpg Infinite-Sea.jpg \
+    $b/Painting-Colors_by__herobrine7gamer.jpg Painting-Colors.jpg
+w=usr/share/wallpapers
+take plasma-workspace-wallpapers $w/Autumn/contents/images/2560x1600.jpg plasma-Autumn.jpg \
+    $w/PastelHills/contents/images/3200x2000.jpg plasma-PastelHills.jpg \
+    $w/SafeLanding/contents/images/1622x2880.jpg plasma-SafeLanding.jpg \
+    $w/Honeywave/contents/images/1080x1920.jpg plasma-Honeywave.jpg \
+    $w/Shell/contents/images/720x1440.jpg plasma-Shell.jpg $w/Flow/contents/images/720x1440.jpg plasma-Flow.jpg \
+    $w/Altai/contents/images/1080x1920.png plasma-Altai.png $w/Kokkini/contents/images/3840x2160.png plasma-Kokkini.png \
+    $w/Canopee/contents/images/3840x2160.png plasma-Canopee.png \
+    $w/Cascade/contents/images/3840x2160.png plasma-Cascade.png
+d=usr/share/doc/opencv-doc/examples/data
+take opencv-doc $d/chicky_512.png chicky_512.png $d/Blender_Suzanne1.jpg Blender_Suzanne1.jpg \
+    $d/starry_night.jpg starry_night.jpg $d/rubberwhale2.png rubberwhale2.png $d/right.jpg right.jpg \
+    $d/cards.png cards.png $d/text_defocus.jpg text_defocus.jpg $d/text_motion.jpg text_motion.jpg \
+    $d/box_in_scene.png box_in_scene.png $d/pca_test1.jpg pca_test1.jpg $d/left01.jpg left01.jpg \
+    $d/right07.jpg right07.jpg $d/WindowsLogo.jpg WindowsLogo.jpg \
+    usr/share/doc/opencv-doc/examples/text/scenetext03.jpg scenetext03.jpg
+s=usr/lib/python3/dist-packages/skimage/data
+take python3-skimage $s/coffee.png coffee.png $s/chelsea.png chelsea.png $s/rocket.jpg rocket.jpg \
+    $s/hubble_deep_field.jpg hubble_deep_field.jpg $s/retina.jpg retina.jpg $s/ihc.png ihc.png \
+    $s/color.png color.png $s/coins.png coins.png $s/clock_motion.png clock_motion.png $s/horse.png horse.png
+t=usr/share/tuxpaint/stamps
+take tuxpaint-stamps-default $t/vehicles/emergency/firetruck.png firetruck.png \
+    $t/vehicles/race/indycar.png indycar.png $t/vehicles/garbagetruck.png garbagetruck.png \
+    $t/vehicles/flight/planes/747.png 747.png $t/vehicles/wheel_tractor.png wheel_tractor.png \
+    $t/food/fruit/orange_seville.png orange_seville.png $t/food/fruit/Apricot_whole.png Apricot_whole.png \
+    $t/food/pizza.png pizza.png $t/plants/trees/rambutan.png rambutan.png \
+    $t/plants/flowers/anemone_red.png anemone_red.png $t/plants/flowers/daffodil.png daffodil.png \
+    $t/animals/insects/bee.png bee.png $t/animals/fish/lobster.png lobster.png \
+    $t/animals/mammals/hedgehog.png hedgehog.png $t/animals/birds/helmeted_guineafowl.png helmeted_guineafowl.png \
+    $t/seasonal/christmas/Roast_turkey.png Roast_turkey.png $t/household/tools/cementmixer.png cementmixer.png
+echo "$folder/faceless"
