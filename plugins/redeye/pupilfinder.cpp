@@ -654,6 +654,26 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 ++anySizeCount[i];
                 ++anySizeCount[j];
             }
+    // Nor is a pupil one of a pattern (the tiles of a window, the dots of a
+    // print) whose like lie nearer to it than the other eye, too near or off
+    // the line of the eyes to be counted as partners above: between two eyes
+    // lie lids, skin and the nose, with one red thing like a pupil at most (a
+    // pink corner); those within a few radii are the pupil's own parts a
+    // catchlight or a lash split off.
+    auto inAPattern = [&](size_t i, size_t j, float d) {
+        for (const size_t self : {i, j}) {
+            int near = 0;
+            for (size_t k = 0; k < found.size(); ++k) {
+                const float dk = std::hypot(found[k].cx - found[self].cx, found[k].cy - found[self].cy);
+                if (k != i && k != j && dk < d && dk > 3.0f * found[self].radius &&
+                    alike(found[k], found[self]) && alikeInSize(found[k], found[self]))
+                    ++near;
+            }
+            if (near >= 2)
+                return true;
+        }
+        return false;
+    };
     // Both pupils of a pair are kept when each is found in its eye; then,
     // of the pairs left, those with one found in its eye and the other
     // alike in size and red: a flash lights both eyes alike, and the search
@@ -678,6 +698,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                     continue;
                 const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                             d = std::hypot(dx, dy);
+                if (inAPattern(i, j, d))
+                    continue;
                 // One eye's white may lie in shadow, as tinted as the skin, when
                 // the face is lit from aside: the white beside either eye will do.
                 const bool white = whiteBeside(v, found[i], dx / d, dy / d, d) ||
@@ -716,6 +738,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 continue;
             const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                         d = std::hypot(dx, dy);
+            if (inAPattern(i, j, d))
+                continue;
             const bool white =
                 whiteBeside(v, found[i], dx / d, dy / d, d) || whiteBeside(v, found[j], dx / d, dy / d, d);
             Pupil p, q;

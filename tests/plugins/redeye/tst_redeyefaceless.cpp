@@ -575,6 +575,19 @@ class TestRedEyeFaceless : public QObject
                 blend(c, {250, 245, 235}, cover(x, y, lx + 0.5f, 70.5f, 1.8f, 1.0f));
             }
         });
+        // Rows of red tiles, each ringed dark with a light bar beside it, on a
+        // warm ground (a window's glass, a print): every tile has two like it
+        // nearer than the tile across from it, as no pupil has two nearer
+        // than its other eye.
+        QTest::newRow("a pattern of ringed red tiles") << scene(kSkin, [&](int x, int y, float(&c)[3]) {
+            for (int tx : {90, 230})
+                for (int ty : {20, 70, 120}) {
+                    if (std::abs(y - ty) < 2 && std::abs(x - tx) < 30)
+                        blend(c, kWhite, 1.0f);
+                    blend(c, {60, 45, 40}, cover(x, y, tx + 0.5f, ty + 0.5f, 10));
+                    blend(c, kDeepRed, cover(x, y, tx + 0.5f, ty + 0.5f, 5));
+                }
+        });
         // Two red dots on skin at eye distance, and a pink one.
         QTest::newRow("red dots on skin") << scene(kSkin, [&](int x, int y, float(&c)[3]) {
             blend(c, spot, cover(x, y, 100.5f, 60.5f, 5));
