@@ -3,9 +3,10 @@
 # automatic red-eye runs on every photo, and on a photo without a face its
 # search of the whole photo must change nothing. Wallpapers (ukui-wallpapers,
 # lomiri-wallpapers-16.04 and -20.04, plasma-workspace-wallpapers), sample
-# photos of OpenCV (opencv-doc) and scikit-image (python3-skimage) and
-# photographed stamps of Tux Paint (tuxpaint-stamps-default): cars, machines,
-# fruit, flowers, animals, signs, a star field. None of them is a photo of
+# photos of OpenCV (opencv-doc) and scikit-image (python3-skimage),
+# photographed stamps of Tux Paint (tuxpaint-stamps-default) and the photos of
+# GIMP's quick tutorials (gimp-help-en) without people: cars, machines, fruit,
+# flowers, animals, signs, a stained-glass window, a star field. None of them is a photo of
 # bench_enginequality's pool or another shot of one (its stereo or edited
 # partner). Each is saved under the name given beside it (one package's
 # wallpapers share file names), by which bench_redeye splits the halves.
@@ -86,5 +87,31 @@ take tuxpaint-stamps-default $t/vehicles/emergency/firetruck.png firetruck.png \
     $t/plants/flowers/anemone_red.png anemone_red.png $t/plants/flowers/daffodil.png daffodil.png \
     $t/animals/insects/bee.png bee.png $t/animals/fish/lobster.png lobster.png \
     $t/animals/mammals/hedgehog.png hedgehog.png $t/animals/birds/helmeted_guineafowl.png helmeted_guineafowl.png \
-    $t/seasonal/christmas/Roast_turkey.png Roast_turkey.png $t/household/tools/cementmixer.png cementmixer.png
+    $t/seasonal/christmas/Roast_turkey.png Roast_turkey.png $t/household/tools/cementmixer.png cementmixer.png \
+    $t/vehicles/construction/dumper.png dumper.png $t/vehicles/construction/dumper_mirror.png dumper_mirror.png \
+    $t/military/vehicles/bradley.png bradley.png $t/military/vehicles/bradley_mirror.png bradley_mirror.png \
+    $t/plants/trees/liberia-palm.png liberia-palm.png $t/plants/thyme.png thyme.png \
+    $t/seasonal/christmas/Christmas_Tree_photo.png Christmas_Tree_photo.png \
+    $t/town/roadsigns/railroad_crossing.png railroad_crossing.png \
+    $t/food/fruit/Cherry_Stella.png Cherry_Stella.png $t/food/fruit/Strawberry2.png Strawberry2.png \
+    $t/seasonal/christmas/Candy_cane_photo_1.png Candy_cane_photo_1.png \
+    $t/seasonal/christmas/Candy_cane_photo_2.png Candy_cane_photo_2.png $t/naturalforces/fire.png fire.png \
+    $t/seasonal/candle.png candle.png $t/household/Lightbulb.png Lightbulb.png \
+    $t/vehicles/auto/truck.png truck.png $t/animals/birds/pink_flamingo.png pink_flamingo.png \
+    $t/animals/mammals/cats/lion-2.png lion-2.png $t/animals/mammals/cats/tiger_sumatran.png tiger_sumatran.png \
+    $t/plants/eggplant.png eggplant.png $t/food/vegetables/corn.png corn.png \
+    $t/animals/mammals/pig_golden2.png pig_golden2.png \
+    $t/seasonal/christmas/German_Christmas_toy.png German_Christmas_toy.png \
+    $t/seasonal/christmas/Mince_Pie.png Mince_Pie.png \
+    $t/hobbies/music/string/guitar_electric.png guitar_electric.png \
+    $t/hobbies/music/percussion/drum_tomtom_floor.png drum_tomtom_floor.png \
+    $t/military/vehicles/infantry-stryker.png infantry-stryker.png \
+    $t/military/vehicles/f22_raptor.png f22_raptor.png $t/space/voyager2.png voyager2.png \
+    $t/naturalforces/explosion.png explosion.png
+g=usr/share/gimp/2.0/help/en/images/tutorials
+take gimp-help-en $g/quickie-rotate-example-source.jpg quickie-rotate-example-source.jpg \
+    $g/quickie-jpeg-example.jpg quickie-jpeg-example.jpg \
+    $g/quickie-remove-background-source.jpg quickie-remove-background-source.jpg \
+    $g/quickie-crop-example-source.jpg quickie-crop-example-source.jpg $g/quickie-scale-example.jpg quickie-scale-example.jpg
+take imagemagick-6-doc usr/share/doc/imagemagick-6-common/html/images/frame.jpg frame.jpg
 echo "$folder/faceless"
