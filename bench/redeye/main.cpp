@@ -35,6 +35,8 @@
 // photo without a face that was changed is saved corrected at its own size.
 // Photos come from Debian packages fetched at bench time:
 // bench/redeye/fetch_portraits.sh FOLDER fetches them all into FOLDER/pool.
+// bench/redeye/fetch_faceless.sh FOLDER fetches photos without people into
+// FOLDER/faceless: automatic red-eye must change none of their pixels.
 
 #include <QCoreApplication>
 #include <QDir>

@@ -102,6 +102,10 @@ constexpr float kLitRed = 70.0f;
 constexpr float kMostRadiiApart = 45.0f;
 // An iris ringing a pupil the flash lit is at most this share as light.
 constexpr float kIrisShade = 0.7f;
+// The flash that lights a pupil red lights the face around it: skin beside
+// a pupil is at least this share as light as the pupil's red, where a warm
+// near-black (a red lamp's housing at night, a red star's dark sky) is not.
+constexpr float kLitSkin = 0.5f;
 
 bool isPupilRed(float r, float g, float b)
 {
@@ -397,8 +401,9 @@ bool whiteBeside(const px::PixelView &v, const Candidate &c, float ux, float uy,
 
 // Whether warm skin or lid (red above blue and at least green, not a
 // pupil's red) lies across the line of the eyes from a candidate pupil,
-// above or below it, a fifth of the eyes' distance away. A red light on
-// dark or a berry among leaves has none.
+// above or below it, a fifth of the eyes' distance away, and is lit
+// (kLitSkin). A red light on dark, however warm the dark, or a berry among
+// leaves has none.
 bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, float distance)
 {
     const float vx = -uy, vy = ux;
@@ -422,6 +427,8 @@ bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, 
             return *m;
         };
         const float r = median(reds), g = median(greens), b = median(blues);
+        if (lumaOf(r, g, b) < kLitSkin * c.luma)
+            continue;
         if (r >= g && r >= b + 8.0f &&
             !(r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead))
             return true;
@@ -647,6 +654,26 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 ++anySizeCount[i];
                 ++anySizeCount[j];
             }
+    // Nor is a pupil one of a pattern (the tiles of a window, the dots of a
+    // print) whose like lie nearer to it than the other eye, too near or off
+    // the line of the eyes to be counted as partners above: between two eyes
+    // lie lids, skin and the nose, with one red thing like a pupil at most (a
+    // pink corner); those within a few radii are the pupil's own parts a
+    // catchlight or a lash split off.
+    auto inAPattern = [&](size_t i, size_t j, float d) {
+        for (const size_t self : {i, j}) {
+            int near = 0;
+            for (size_t k = 0; k < found.size(); ++k) {
+                const float dk = std::hypot(found[k].cx - found[self].cx, found[k].cy - found[self].cy);
+                if (k != i && k != j && dk < d && dk > 3.0f * found[self].radius &&
+                    alike(found[k], found[self]) && alikeInSize(found[k], found[self]))
+                    ++near;
+            }
+            if (near >= 2)
+                return true;
+        }
+        return false;
+    };
     // Both pupils of a pair are kept when each is found in its eye; then,
     // of the pairs left, those with one found in its eye and the other
     // alike in size and red: a flash lights both eyes alike, and the search
@@ -671,6 +698,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                     continue;
                 const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                             d = std::hypot(dx, dy);
+                if (inAPattern(i, j, d))
+                    continue;
                 // One eye's white may lie in shadow, as tinted as the skin, when
                 // the face is lit from aside: the white beside either eye will do.
                 const bool white = whiteBeside(v, found[i], dx / d, dy / d, d) ||
@@ -709,6 +738,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 continue;
             const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                         d = std::hypot(dx, dy);
+            if (inAPattern(i, j, d))
+                continue;
             const bool white =
                 whiteBeside(v, found[i], dx / d, dy / d, d) || whiteBeside(v, found[j], dx / d, dy / d, d);
             Pupil p, q;

@@ -3,7 +3,7 @@
 // eye given): in a close-up of two eyes, flash pupils (pink-red at 1.3 times
 // green and blue, deep red, each with a catchlight) turn dark and nothing
 // beyond them changes; red round things that are no pupils (berries among
-// leaves, lights on dark, red dots on skin) keep every pixel, and so does
+// leaves, lights on dark however warm, red dots on skin) keep every pixel, and so does
 // a lone pupil whose other eye is only a red spot on skin.
 
 #include <QtTest>
@@ -563,6 +563,30 @@ class TestRedEyeFaceless : public QObject
                 blend(c, {230, 230, 225}, 1.0f);
             for (int lx : {80, 240})
                 blend(c, light, cover(x, y, lx + 0.5f, 70.5f, 9));
+        });
+        // Two red lamps with a white-hot core each on a warm near-black ground
+        // (a car's rear at night), a white plate between them: a warm dark is
+        // no skin that a flash lit.
+        QTest::newRow("red lamps on warm dark") << scene({30, 24, 18}, [&](int x, int y, float(&c)[3]) {
+            if (x > 130 && x < 190 && y > 62 && y < 80)
+                blend(c, {240, 238, 232}, 1.0f);
+            for (int lx : {90, 230}) {
+                blend(c, {200, 60, 55}, cover(x, y, lx + 0.5f, 70.5f, 6));
+                blend(c, {250, 245, 235}, cover(x, y, lx + 0.5f, 70.5f, 1.8f, 1.0f));
+            }
+        });
+        // Rows of red tiles, each ringed dark with a light bar beside it, on a
+        // warm ground (a window's glass, a print): every tile has two like it
+        // nearer than the tile across from it, as no pupil has two nearer
+        // than its other eye.
+        QTest::newRow("a pattern of ringed red tiles") << scene(kSkin, [&](int x, int y, float(&c)[3]) {
+            for (int tx : {90, 230})
+                for (int ty : {20, 70, 120}) {
+                    if (std::abs(y - ty) < 2 && std::abs(x - tx) < 30)
+                        blend(c, kWhite, 1.0f);
+                    blend(c, {60, 45, 40}, cover(x, y, tx + 0.5f, ty + 0.5f, 10));
+                    blend(c, kDeepRed, cover(x, y, tx + 0.5f, ty + 0.5f, 5));
+                }
         });
         // Two red dots on skin at eye distance, and a pink one.
         QTest::newRow("red dots on skin") << scene(kSkin, [&](int x, int y, float(&c)[3]) {
