@@ -305,6 +305,12 @@ class TestRedEyeInEye : public QObject
         // The soft rim of an orange pupil blended with a grey-blue iris is
         // no orange: only its red lead over its own green and blue tells it.
         row("orange-red, grey-blue iris", {230, 110, 25}, 0, 0, kDarkLash, 5, kIris, kWhite, {96, 108, 122});
+        // A small pupil (two pixels' radius in a small face) is mostly soft
+        // rim, and its catchlight covers much of what is left.
+        row("pink-red at 1.3 times, small", {200, 148, 152}, 0, 0, kDarkLash, 2);
+        row("pink-red at 1.5 times, small, looking aside", {225, 145, 150}, 7, 0, kDarkLash, 2);
+        row("orange-red, small", {230, 110, 25}, 0, 0, kDarkLash, 2);
+        row("pink-red at 1.3 times, small, in a thin iris", {200, 148, 152}, 0, 0, kDarkLash, 2, 4);
     }
 
     void flashPupilsLoseAllTheirRed()
