@@ -63,6 +63,16 @@ class BFBLandmarkTeeth
     // cell (inShade) is marked and grown from as well.
     void grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const;
 
+    // Spreads the marked teeth over the teeth the landmarks' lips hide from
+    // the tests above (bfbteethspread.cpp): a colour model learnt from the
+    // middle half of the mark (its chroma for its light, its spread and how
+    // much lighter it is than its surround) is followed from the mark over
+    // the mouth's opening widened toward the outer lips, through cells that
+    // fit it and are hued as the teeth rather than the lips; cells as light
+    // as the mark joined to it through such cells alone are left to the fade
+    // past the mark. Nothing on a mouth whose lips are no redder than its skin.
+    void spread(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const;
+
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the outer lips' box in the image
 
   private:

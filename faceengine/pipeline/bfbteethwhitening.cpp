@@ -126,6 +126,7 @@ SFBResult whitenByLandmarks(BFBCore *core, const BFBFaceEntry &e, const BFBTeeth
         std::memset(held.planes[0].data, 0, size_t(cw) * size_t(ch));
         if (teeth.mark(canvas, held, Ws, Hs)) {
             teeth.grow(canvas, held, Ws, Hs);
+            teeth.spread(canvas, held, Ws, Hs);
             r = BFB_LiftAndApplyTeeth(core, canvas, held, R, t, faceLight);
         } else {
             r = SFB_NOTHING_TO_DO;
@@ -232,6 +233,7 @@ SFBResult whitenFace(BFBCore *core, const BFBFaceEntry &e, const BFBTeethTables 
         if (teeth.learn(image, e.face.landmarks, e.face.landmarkCount)) {
             teeth.mark(canvas, held, Ws, Hs);
             teeth.grow(canvas, held, Ws, Hs);
+            teeth.spread(canvas, held, Ws, Hs);
         }
     }
     al->ops->free(al, turned);

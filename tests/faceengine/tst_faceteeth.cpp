@@ -213,6 +213,20 @@ std::vector<uint8_t> stripInOpening(const SyntheticPortrait &p, int band, const 
     return rgb;
 }
 
+// Each column's top and bottom row of the portrait's mouth opening (h and -1
+// in a column it does not reach).
+void openingRows(const SyntheticPortrait &p, std::vector<int> &top, std::vector<int> &bottom)
+{
+    const int w = p.width(), h = p.height();
+    top.assign(size_t(w), h);
+    bottom.assign(size_t(w), -1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (p.masks().opening[size_t(y * w + x)])
+                top[size_t(x)] = std::min(top[size_t(x)], y),
+                bottom[size_t(x)] = std::max(bottom[size_t(x)], y);
+}
+
 // Each pixel's L* lift when the rig's w x h picture is whitened at `level`
 // as its face stands (the picture's Y, Cb and Cr before into `before`); empty
 // when the step fails.
@@ -1801,12 +1815,8 @@ class FaceTeethTest : public QObject
         // The opening's upper third the dark gap, the rest teeth.
         const std::array<uint8_t, 3> gap{60, 34, 36}, tooth{200, 188, 160};
         std::vector<uint8_t> rgb = p.rgb();
-        std::vector<int> top(size_t(w), h), bottom(size_t(w), -1);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (opening[size_t(y * w + x)])
-                    top[size_t(x)] = std::min(top[size_t(x)], y),
-                    bottom[size_t(x)] = std::max(bottom[size_t(x)], y);
+        std::vector<int> top, bottom;
+        openingRows(p, top, bottom);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 if (opening[size_t(y * w + x)]) {
@@ -1846,6 +1856,72 @@ class FaceTeethTest : public QObject
         qInfo("the teeth's largest L* lift %+.1f, the steepest step down their rows %.1f", largest, steepest);
         QVERIFY(largest >= 10);
         QVERIFY(steepest <= most * largest);
+    }
+
+    // A lower row of teeth in the shade of the mouth past its dark gap, with
+    // the landmarks' inner lower lip laid along the row's top (a kit's lower
+    // lip on a soft mouth lies so): hued as the upper teeth but darker, no
+    // tooth test between the inner lips reached it and the upper row alone
+    // was whitened. The lower row is lifted about as the upper; the lips
+    // round the opening keep their colour.
+    void aLowerRowPastTheInnerLipIsLiftedWithTheUpper()
+    {
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        const std::array<uint8_t, 3> upper{200, 188, 160}, gap{60, 34, 36}, lower{150, 141, 120};
+        std::vector<uint8_t> rgb = p.rgb();
+        std::vector<int> top, bottom;
+        openingRows(p, top, bottom);
+        int x0 = w, x1 = -1;
+        for (int x = 0; x < w; ++x)
+            if (bottom[size_t(x)] >= 0)
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+        // 0 the upper row, 1 the gap, 2 the lower row: thirds of each column.
+        auto third = [&](int x, int y) {
+            return 3 * (y - top[size_t(x)]) / (bottom[size_t(x)] - top[size_t(x)] + 1);
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (opening[size_t(y * w + x)]) {
+                    // The gap over the middle three fifths of the mouth: the
+                    // rows meet at its sides, as the canines do.
+                    const int t = third(x, y);
+                    const bool side = 5 * std::abs(2 * x - x0 - x1) > 3 * (x1 - x0);
+                    const std::array<uint8_t, 3> &c = t == 0 ? upper : t == 1 && !side ? gap : lower;
+                    std::copy(c.begin(), c.end(), rgb.begin() + ptrdiff_t(size_t(y * w + x) * 3));
+                }
+        PortraitRig r(p, softened(rgb, w, h, 1));
+        giveInnerLips(r, p);
+        for (int k = 65; k <= 67; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            const int x = std::clamp(q.x, 0, w - 1);
+            q.y = top[size_t(x)] + 2 * (bottom[size_t(x)] - top[size_t(x)] + 1) / 3;
+        }
+        std::vector<int> before;
+        const std::vector<double> lift = whitenedLifts(r, w, h, 128, before);
+        QVERIFY(!lift.empty());
+        // Each row's mean lift over the middle half of the mouth, a few
+        // pixels in from the rows' edges (softened into the gap).
+        double sum[3] = {}, count[3] = {};
+        for (int x = x0 + (x1 - x0) / 4; x <= x1 - (x1 - x0) / 4; ++x)
+            for (int y = top[size_t(x)] + 3; y <= bottom[size_t(x)] - 3; ++y)
+                if (third(x, y) == third(x, y - 3) && third(x, y) == third(x, y + 3)) {
+                    sum[third(x, y)] += lift[size_t(y * w + x)];
+                    ++count[third(x, y)];
+                }
+        QVERIFY(count[0] > 100 && count[2] > 100);
+        const double upperLift = sum[0] / count[0], lowerLift = sum[2] / count[2];
+        // The lips: every pixel from 3 to 12 pixels off the opening.
+        const std::vector<uint8_t> near = grownMask(opening, w, h, 3), far = grownMask(opening, w, h, 12);
+        double lips = 0;
+        for (size_t i = 0; i < lift.size(); ++i)
+            if (far[i] && !near[i])
+                lips = std::max(lips, std::abs(lift[i]));
+        qInfo("L* lift: upper row %+.1f, lower row %+.1f, lips at most %.1f", upperLift, lowerLift, lips);
+        QVERIFY(upperLift >= 5);
+        QVERIFY(lowerLift >= 0.75 * upperLift);
+        QVERIFY(lips <= 1);
     }
 
     // A mouth whose lip trace found no gap (the trace's search misses many
