@@ -59,7 +59,9 @@ constexpr int32_t BFB_DEFAULT_TUNING = 15;
 // `landmarks` in the image whose first plane starts at `image`.
 // With them the eyeball (white and iris, see BFBEyeball) the photo showed
 // round the eye then: 1 where it shows in `ballBox`, its rows ballBox.width
-// apart, in memory of the core's allocator (null where none showed).
+// apart, in memory of the core's allocator (null where none showed); and the
+// moves (pixels) both eyes' outlines take where the photo, one eye mirrored
+// onto the other, puts one of them elsewhere (see BFB_MirroredEyeMoves).
 struct BFBEyeSpread {
     const BFBPoint *landmarks;
     const uint8_t *image;
@@ -68,6 +70,7 @@ struct BFBEyeSpread {
     int32_t lift;
     BFBRect ballBox;
     uint8_t *ball;
+    BFBPoint moves[2];
 };
 constexpr int BFB_KEPT_EYE_SPREADS = 64;
 

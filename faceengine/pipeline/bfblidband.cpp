@@ -10,6 +10,7 @@
 #include "faceengine/image/bfbyuvaccess.h"
 #include "faceengine/pipeline/bfbedgewidth.h"
 #include "faceengine/pipeline/bfbeyeball.h"
+#include "faceengine/pipeline/bfbeyemirror.h"
 #include "faceengine/pipeline/bfbfacedata.h"
 #include "faceengine/pipeline/bfblidrim.h"
 #include "faceengine/pipeline/bfbmakeupcommon.h"
@@ -757,12 +758,40 @@ BFBRect grownBox(const BFBPoint *contour, int32_t n, double share, const SFBImag
     return x1 < x0 || y1 < y0 ? BFBRect{} : BFBRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+// The moves both eyes' outlines of the landmarks L take (see
+// BFB_MirroredEyeMoves), read before this processing call's first make-up
+// near either eye: kept with the first eye's reading, so the second, read
+// after the first eye was painted, takes the same.
+void eyeMoves(BFBCore *core, const BFBPoint *L, BFBPoint moves[2])
+{
+    const uint8_t *image = core->image.planes[0].data;
+    const int32_t count = std::clamp(core->eyeSpreadCount, 0, BFB_KEPT_EYE_SPREADS);
+    for (int32_t i = 0; i < count; ++i) {
+        const BFBEyeSpread &kept = core->eyeSpreads[i];
+        if (kept.landmarks == L && kept.image == image) {
+            std::copy(kept.moves, kept.moves + 2, moves);
+            return;
+        }
+    }
+    BFBPoint first[kMostOutline], second[kMostOutline];
+    const int32_t n0 = outlineOf(L, 0, first), n1 = outlineOf(L, 1, second);
+    BFB_MirroredEyeMoves(core->image, first, n0, second, n1, moves);
+}
+
+// The outline of n points moved by `move`.
+void moveOutline(BFBPoint *contour, int32_t n, BFBPoint move)
+{
+    for (int32_t i = 0; i < n; ++i)
+        contour[i].x += move.x, contour[i].y += move.y;
+}
+
 // What the photo shows round eye `eye` of the landmarks L, whose outline of n
 // points is given, before this processing call's first make-up near the eye
 // (see PhotoReading): read then and kept in the core, with the eyeball round
-// the outline as the make-up lays it, so no step reads it from what an
-// earlier one painted.
-PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n)
+// the outline as the make-up lays it and the eyes' `moves` (see eyeMoves),
+// so no step reads it from what an earlier one painted.
+PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPoint *contour, int32_t n,
+                          const BFBPoint moves[2])
 {
     const uint8_t *image = core->image.planes[0].data;
     const int32_t count = std::clamp(core->eyeSpreadCount, 0, BFB_KEPT_EYE_SPREADS);
@@ -795,7 +824,8 @@ PhotoReading photoReading(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     if (count < BFB_KEPT_EYE_SPREADS && (ball || !bytes)) {
         if (ball)
             std::copy(read.mask, read.mask + bytes, ball);
-        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(r.spread), r.lift, read.box, ball};
+        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(r.spread), r.lift, read.box, ball, {}};
+        std::copy(moves, moves + 2, core->eyeSpreads[count].moves);
         core->eyeSpreadCount = count + 1;
         r.kept = BFBEyeballMask{read.box, ball};
         return r;
@@ -847,6 +877,21 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     BFBPoint contour[kMostOutline];
     const int eye = eyeNearest(L, box);
     const int32_t n = outlineOf(L, eye, contour);
+    // An outline the photo puts elsewhere (the other eye mirrored onto this
+    // one) is moved there, and the records with it.
+    BFBPoint moves[2];
+    eyeMoves(core, L, moves);
+    const BFBPoint move = moves[eye];
+    moveOutline(contour, n, move);
+    std::vector<BFBPoint> movedLandmarks;
+    const BFBPoint *drawOn = L;
+    if (move.x != 0 || move.y != 0) {
+        movedLandmarks.assign(L, L + SFB_LANDMARK_COUNT);
+        moveOutline(movedLandmarks.data(), SFB_LANDMARK_COUNT, move);
+        movedLandmarks[SFB_EYE_SPREAD_ENTRY] = L[SFB_EYE_SPREAD_ENTRY];
+        drawOn = movedLandmarks.data();
+        box.x += move.x, box.y += move.y;
+    }
     const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
@@ -875,14 +920,14 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                 saved[int64_t(y) * box.width + x] = row[int64_t(box.x + x) * step];
         }
     }
-    const PhotoReading read = bounded ? photoReading(core, L, eye, contour, n) : PhotoReading{};
+    const PhotoReading read = bounded ? photoReading(core, L, eye, contour, n, moves) : PhotoReading{};
     const double spread = read.spread;
     // An outline laid inside the opening (low or small) has its upper lid
     // taken out to the rim the photo shows.
     BFB_LiftUpperLid(contour, n, read.lift);
     SFBResult code = SFB_OK;
     for (const BFBMakeupTemplate *r : records) {
-        const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, L, v, level);
+        const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, drawOn, v, level);
         makeup::join(code, d == SFB_NOTHING_TO_DO ? SFB_OK : d);
     }
     if (!bounded)
@@ -964,10 +1009,13 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     BFBPoint contour[kMostOutline];
     const int eye = eyeNearest(L, full);
     const int32_t n = outlineOf(L, eye, contour);
+    BFBPoint moves[2];
+    eyeMoves(core, L, moves);
+    moveOutline(contour, n, moves[eye]);
     const BFBEyeRecord *iris = found ? &nearestRecord(contour, n, found) : nullptr;
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
-    const PhotoReading read = photoReading(core, L, eye, contour, n);
+    const PhotoReading read = photoReading(core, L, eye, contour, n, moves);
     BFB_LiftUpperLid(contour, n, read.lift);
     const double margin = std::max(unsureMargin(L, eye), kitError(widthOf(contour, n), read.spread));
     const BFBLashLine none{0, 0, 0, 0, 0, 0};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faceengine/pipeline/bfbedgewidth.h"
+#include "faceengine/pipeline/bfbeyemirror.h"
 #include "faceengine/pipeline/bfblidband.h"
 #include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "steprig.h"
@@ -179,6 +180,9 @@ struct Scene {
     // when negative), and how unsure the face kit said it was of them (its
     // placings' scatter, in 1/1024 of the eye's width).
     int lift = 0, unsure = 0;
+    // The first eye's landmarks alone this many pixels further over the drawn
+    // eye (under it when negative), the second's where the lift puts them.
+    int firstEyeLift = 0;
     // The landmarks' eyes scaled by this share about their middles (a kit
     // sure of a wrong placing lays them small or low), and a lash line over
     // the drawn upper lids, dark or (`fairLashes`) barely darker than the lid.
@@ -244,7 +248,7 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
     for (int i : {13, 14, 22, 23})
         given[size_t(i)].y -= shrink + scene.lowerLift;
     for (int i = 12; i <= 23; ++i)
-        given[size_t(i)].y -= scene.lift;
+        given[size_t(i)].y -= scene.lift + (i < 18 ? scene.firstEyeLift : 0);
     for (int first : {12, 18}) {
         QPointF middle;
         for (int i = first; i < first + 6; ++i)
@@ -353,6 +357,19 @@ CoreAndAround coreAndAround(const Made &m, const std::vector<BFBPoint> &L, bool 
     }
     qInfo("%d of the cores' %d pixels changed; %d pixels round the eyes", out.changed, out.core, out.around);
     return out;
+}
+
+// Checks that the drawn eye pair of `scene` after a feature kept every pixel of
+// its openings' cores (over a thousand of them) while the lids darkened by
+// `least` levels at least within six rows over the rims.
+void coreKeptAndRimDarkened(const Made &m, const Scene &scene, double least)
+{
+    const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+    const double rim = darkeningAbove(m, 1, 6);
+    qInfo("darkening over the rim %.1f", rim);
+    QVERIFY(c.core > 1000);
+    QCOMPARE(c.changed, 0);
+    QVERIFY(rim >= least);
 }
 
 // A small face as a group photo shows it, enlarged three times: two eyes 18
@@ -707,14 +724,8 @@ class LidBandTest : public QObject
         scene.lashes = true;
         scene.lift = lift;
         scene.scale = scale;
-        const Made m = apply(Feature(feature), 255, 0, true, scene);
-        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
         // Over the lashes drawn, within six rows of the rim.
-        const double rim = darkeningAbove(m, 1, 6);
-        qInfo("darkening over the rim %.1f", rim);
-        QVERIFY(c.core > 1000);
-        QCOMPARE(c.changed, 0);
-        QVERIFY(rim >= 35);
+        coreKeptAndRimDarkened(apply(Feature(feature), 255, 0, true, scene), scene, 35);
     }
 
     // A face kit may lay the upper lid on the lashes' top, over the rim: the
@@ -804,6 +815,81 @@ class LidBandTest : public QObject
         else
             QVERIFY(changed * 50 <= eyeball);
         QVERIFY(lid >= 10);
+    }
+
+    // On a small face enlarged the face kit, sure of both eyes, may lay one
+    // eye's outline a quarter of the eye's width high or low and the other
+    // right. The other eye, mirrored across the face, shows where the first
+    // really is: its outline and its records are moved there, so mascara and
+    // eyeliner at the top of their sliders leave both openings' cores (iris
+    // and white) as they are and still darken both lids.
+    void oneEyeLaidOffTakesItsPlaceFromTheOther_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("firstEyeLift");
+        QTest::addColumn<int>("enlarged");
+        const char *names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner})
+            for (int lift : {20, -20})
+                for (int enlarged : {1, 4})
+                    QTest::addRow("%s, first outline a quarter of the eye %s, %s", names[feature],
+                                  lift > 0 ? "high" : "low", enlarged > 1 ? "enlarged" : "sharp")
+                        << feature << lift << enlarged;
+    }
+    void oneEyeLaidOffTakesItsPlaceFromTheOther()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, firstEyeLift);
+        QFETCH(int, enlarged);
+        Scene scene;
+        scene.lashes = true;
+        scene.blur = 2;
+        scene.enlarged = enlarged;
+        scene.shadedWhite = true;
+        scene.firstEyeLift = firstEyeLift;
+        coreKeptAndRimDarkened(apply(Feature(feature), 255, 0, true, scene), scene, 10);
+    }
+
+    // The move each eye's outline takes from the other eye mirrored onto it:
+    // the one laid a quarter of the eye's width off goes back onto its eye,
+    // whichever eye it is and whichever way it lies off, and the other stays;
+    // outlines laid right, or a little off as a right kit's outlines differ
+    // between the eyes, stay where they are.
+    void theMirrorMovesTheOutlineLaidOff_data()
+    {
+        QTest::addColumn<int>("firstLift");
+        QTest::addColumn<int>("secondLift");
+        QTest::newRow("both right") << 0 << 0;
+        QTest::newRow("first a fourteenth of the eye high") << 6 << 0;
+        QTest::newRow("first a quarter high") << 20 << 0;
+        QTest::newRow("first a quarter low") << -20 << 0;
+        QTest::newRow("second a quarter high") << 0 << 20;
+        QTest::newRow("second a quarter low") << 0 << -20;
+    }
+    void theMirrorMovesTheOutlineLaidOff()
+    {
+        QFETCH(int, firstLift);
+        QFETCH(int, secondLift);
+        const std::vector<BFBPoint> drawn = eyeLandmarks();
+        Rig rig(eyesPhoto(drawn, 0, true, 2, 1, QColor(200, 158, 140), QColor(45, 35, 35)), kW, kH,
+                SFB_FORMAT_YCBCR420_PLANAR);
+        const int lifts[2] = {firstLift, secondLift};
+        const int order[2][6] = {{15, 16, 17, 12, 13, 14}, {21, 20, 19, 18, 23, 22}};
+        BFBPoint outlines[2][6];
+        for (int eye = 0; eye < 2; ++eye)
+            for (int i = 0; i < 6; ++i) {
+                outlines[eye][i] = drawn[size_t(order[eye][i])];
+                outlines[eye][i].y -= lifts[eye];
+            }
+        BFBPoint moves[2];
+        BFB_MirroredEyeMoves(rig.core()->image, outlines[0], 6, outlines[1], 6, moves);
+        for (int eye = 0; eye < 2; ++eye) {
+            // Only an outline a quarter off moves, back by what it lies off.
+            const int expected = std::abs(lifts[eye]) >= 20 ? lifts[eye] : 0;
+            qInfo("eye %d moved by %d, %d", eye, moves[eye].x, moves[eye].y);
+            QVERIFY(std::abs(moves[eye].x) <= 2);
+            QVERIFY(std::abs(moves[eye].y - expected) <= 3);
+        }
     }
 
     // However sure the face kit is of a soft eye (a small face enlarged ten
