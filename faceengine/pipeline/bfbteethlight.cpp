@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "faceengine/image/bfbyuvaccess.h"
+#include "faceengine/util/bfbmath.h"
 
 namespace
 {
@@ -67,18 +68,6 @@ constexpr double kWhiteOfSkin = 0.75;
 // Fewer whites than this in the two openings tell no light.
 constexpr size_t kFewestWhites = 24;
 
-// Whether (x, y) lies inside the ring of six points.
-bool insideRing(const BFBPoint *ring, double x, double y)
-{
-    bool in = false;
-    for (int i = 0, j = 5; i < 6; j = i++) {
-        const BFBPoint a = ring[i], c = ring[j];
-        if ((a.y > y) != (c.y > y) && x < a.x + (c.x - a.x) * (y - a.y) / double(c.y - a.y))
-            in = !in;
-    }
-    return in;
-}
-
 struct Sample {
     int Y, u, v;
 };
@@ -138,7 +127,7 @@ BFBLightColour BFB_EyeWhiteColour(const SFBImage *image, const BFBRect &face, co
         for (int32_t y = y0; y <= y1; y += step) {
             const uint8_t *l = yuv.lumaRow(y), *cb = yuv.cbRow(y), *cr = yuv.crRow(y);
             for (int32_t x = x0; x <= x1; x += step)
-                if (insideRing(ring, x + 0.5, y + 0.5))
+                if (BFB_InsideRing(ring, 6, x + 0.5, y + 0.5))
                     opening.push_back({l[yuv.lumaByte(x)], cb[yuv.cbByte(x)] - 128, cr[yuv.crByte(x)] - 128});
         }
     }

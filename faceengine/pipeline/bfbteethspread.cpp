@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "faceengine/pipeline/bfbteethmark.h"
+#include "faceengine/util/bfbmath.h"
 
 namespace
 {
@@ -20,18 +21,6 @@ constexpr double kWiden = 0.5;
 struct Point {
     double x, y;
 };
-
-// Whether (x, y) lies inside the ring of n points (even-odd).
-bool insidePolygon(const Point *ring, int n, double x, double y)
-{
-    bool in = false;
-    for (int i = 0, j = n - 1; i < n; j = i++) {
-        const Point a = ring[i], c = ring[j];
-        if ((a.y > y) != (c.y > y) && x < a.x + (c.x - a.x) * (y - a.y) / (c.y - a.y))
-            in = !in;
-    }
-    return in;
-}
 
 // A cell's features: its chroma taken to the model's light (a tooth in shade
 // keeps its colour for its light) and how much lighter it is than its surround.
@@ -134,7 +123,7 @@ void BFBLandmarkTeeth::spread(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws
     auto fits = [&](int32_t i, int32_t j) {
         const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                       y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
-        if (!insidePolygon(ring, 8, x, y))
+        if (!BFB_InsideRing(ring, 8, x, y))
             return false;
         const Cell c = cellOf(i, j);
         const double du = c.u - mu, dv = c.v - mv;

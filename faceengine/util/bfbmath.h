@@ -47,6 +47,18 @@ void BFB_VectorAngle(BFBPoint from, BFBPoint to, int32_t *degrees);
 void BFB_RotatePoint(BFBPoint p, BFBPoint centre, BFBPoint *out, int32_t degrees);
 int BFB_TriangleBarycentric(BFBPoint c0, BFBPoint c1, BFBPoint c2, BFBPoint t0, BFBPoint t1, BFBPoint t2,
                             BFBPoint q, int32_t *outX, int32_t *outY);
+// Whether (x, y) lies inside the ring of n points (even-odd), for rings of
+// whole or fractional points alike.
+template <class Point> bool BFB_InsideRing(const Point *ring, int n, double x, double y)
+{
+    bool in = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const Point a = ring[i], c = ring[j];
+        if ((a.y > y) != (c.y > y) && x < a.x + (c.x - a.x) * (y - a.y) / double(c.y - a.y))
+            in = !in;
+    }
+    return in;
+}
 void BFB_ScaleRect(const BFBRect *src, BFBRect *dst, int32_t sx, int32_t sy);
 void BFB_ScaleGeometry(const BFBFaceGeometry *src, BFBFaceGeometry *dst);
 void BFB_ClampRect(BFBRect *dst, const BFBRect *src, int32_t dTop, int32_t dLeft, int32_t dBottom,
