@@ -70,12 +70,6 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
 // face turned a quarter or more).
 bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2]);
 
-// Opens the eye's outline of n points (as BFB_LidBandWeights takes it) out to
-// the lids `found` over and under the iris: each lid moved away from the eye's
-// middle by what it lacks at the iris's column, less toward the corners, and
-// never by more than a sixth (over) or a tenth (under) of the eye's width.
-void BFB_OpenToFoundLids(BFBPoint *contour, int32_t n, const BFBEyeRecord &found);
-
 // The weights (1/256) at pixel (x, y) round the eye whose outline is the n
 // (4 to 14) points of `contour` (the outer corner first, the upper lid, the
 // inner corner at n / 2, the lower lid back): `keep`, how much of the
