@@ -1262,6 +1262,88 @@ class FaceTeethTest : public QObject
         QVERIFY(above / aboves >= 0.8 * below / belows);
     }
 
+    // A blurred mouth of one colour (a small, soft face): the upper teeth a
+    // light strip across the top `share` of the opening, the dark gap below
+    // them, and the inner upper lip's points laid `at` that share of the way
+    // down, below the teeth, as the landmarks fall on such a mouth. Between
+    // the inner lips lay the gap alone, no tooth was found and the teeth were
+    // left as they were; the strip between those points and the outer lip is
+    // whitened, the gap under it stays dark and the lips round it keep their
+    // light.
+    void theTeethAboveInnerLipsLaidOnTheGapAreWhitened_data()
+    {
+        QTest::addColumn<double>("share");
+        QTest::addColumn<double>("at");
+        QTest::newRow("the points just below the teeth") << 0.35 << 0.6;
+        QTest::newRow("the points well down the gap") << 0.4 << 0.75;
+    }
+    void theTeethAboveInnerLipsLaidOnTheGapAreWhitened()
+    {
+        QFETCH(double, share);
+        QFETCH(double, at);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
+        auto lumaOf = [](const uint8_t *c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
+        std::vector<uint8_t> rgb = p.rgb();
+        std::vector<double> lipLumas;
+        int top = h, bottom = -1;
+        for (int i = 0; i < w * h; ++i) {
+            if (lips[size_t(i)] && !opening[size_t(i)])
+                lipLumas.push_back(lumaOf(&rgb[size_t(i) * 3]));
+            if (opening[size_t(i)])
+                top = std::min(top, i / w), bottom = std::max(bottom, i / w);
+        }
+        QVERIFY(lipLumas.size() > 100 && bottom - top >= 9);
+        std::nth_element(lipLumas.begin(), lipLumas.begin() + ptrdiff_t(lipLumas.size() / 2), lipLumas.end());
+        const double lipLuma = lipLumas[lipLumas.size() / 2];
+        const int teethEnd = top + int(std::lround(share * (bottom - top)));
+        for (int i = 0; i < w * h; ++i) {
+            uint8_t *c = &rgb[size_t(i) * 3];
+            const double Y = !opening[size_t(i)] ? lumaOf(c)
+                             : i / w <= teethEnd ? 1.4 * lipLuma
+                                                 : 0.4 * lipLuma;
+            const double cb = -15, cr = 26;
+            const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
+            for (int k = 0; k < 3; ++k)
+                c[k] = uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
+        }
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        int innerTop = h;
+        for (int k = 62; k <= 64; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            q.y = std::max<int32_t>(q.y, top + int32_t(std::lround(at * (bottom - top))));
+            innerTop = std::min<int>(innerTop, q.y);
+        }
+        QVERIFY(innerTop > teethEnd + 1);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const std::vector<uint8_t> near = grownMask(opening, w, h, 6);
+        double teeth = 0, gap = 0;
+        int teeths = 0, gaps = 0, worst = 0;
+        for (int i = 0; i < w * h; ++i) {
+            const int x = i % w, y = i / w;
+            double L0, b0, L1, b1;
+            labOf(before[size_t(i) * 3], before[size_t(i) * 3 + 1], before[size_t(i) * 3 + 2], L0, b0);
+            labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+            if (opening[size_t(i)] && y <= teethEnd)
+                teeth += L1 - L0, ++teeths;
+            else if (opening[size_t(i)] && y > teethEnd + 2)
+                gap += L1 - L0, ++gaps;
+            else if (!near[size_t(i)])
+                worst = std::max(worst, std::abs(r.rig.img.luma(x, y) - before[size_t(i) * 3]));
+        }
+        QVERIFY(teeths > 20 && gaps > 20);
+        qInfo("L* lift of the teeth above the inner lip's points %+.1f, of the gap below %+.1f; luma "
+              "moved at most %d away from the opening",
+              teeth / teeths, gap / gaps, worst);
+        QVERIFY(teeth / teeths >= 5);
+        QVERIFY(gap / gaps <= 0.25 * teeth / teeths);
+        QVERIFY(worst <= 1);
+    }
+
     // Yellow teeth with a little red whitened at `level`: their a* and b*
     // both go toward grey and neither crosses it, where the two chroma
     // curves, each moving its channel alone, took the little red past grey
