@@ -358,6 +358,51 @@ double teethLumaLift(double dim, int level, int &typical)
     return lifts[lifts.size() / 2];
 }
 
+// The portrait's lips' median luma outside its mouth's opening (over
+// lipPixels pixels) and the opening's top and bottom rows.
+struct MouthRows {
+    double lipLuma = 0;
+    size_t lipPixels = 0;
+    int top = 0, bottom = -1;
+};
+
+MouthRows mouthRowsOf(const SyntheticPortrait &p)
+{
+    const int w = p.width(), h = p.height();
+    const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
+    const std::vector<uint8_t> rgb = p.rgb();
+    std::vector<double> lipLumas;
+    MouthRows out;
+    out.top = h;
+    for (int i = 0; i < w * h; ++i) {
+        const uint8_t *c = &rgb[size_t(i) * 3];
+        if (lips[size_t(i)] && !opening[size_t(i)])
+            lipLumas.push_back(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]);
+        if (opening[size_t(i)])
+            out.top = std::min(out.top, i / w), out.bottom = std::max(out.bottom, i / w);
+    }
+    out.lipPixels = lipLumas.size();
+    if (!lipLumas.empty()) {
+        std::nth_element(lipLumas.begin(), lipLumas.begin() + ptrdiff_t(lipLumas.size() / 2), lipLumas.end());
+        out.lipLuma = lipLumas[lipLumas.size() / 2];
+    }
+    return out;
+}
+
+// Every pixel of `rgb` repainted in one warm chroma (a mouth blurred into one
+// colour with its face) at the luma lumaAt(index, own luma) gives it.
+template <typename LumaAt> void paintOneColour(std::vector<uint8_t> &rgb, const LumaAt &lumaAt)
+{
+    const double cb = -15, cr = 26;
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        uint8_t *c = &rgb[i * 3];
+        const double Y = lumaAt(int(i), 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]);
+        const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
+        for (int k = 0; k < 3; ++k)
+            c[k] = uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
+    }
+}
+
 } // namespace
 
 class FaceTeethTest : public QObject
@@ -1184,38 +1229,25 @@ class FaceTeethTest : public QObject
         const SyntheticPortrait p = portrait(0, true);
         const int w = p.width(), h = p.height();
         const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
-        auto lumaOf = [](const uint8_t *c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
         std::vector<uint8_t> rgb = p.rgb();
-        std::vector<double> lipLumas;
-        int top = h, bottom = -1;
-        for (int i = 0; i < w * h; ++i) {
-            if (lips[size_t(i)] && !opening[size_t(i)])
-                lipLumas.push_back(lumaOf(&rgb[size_t(i) * 3]));
-            if (opening[size_t(i)])
-                top = std::min(top, i / w), bottom = std::max(bottom, i / w);
-        }
-        QVERIFY(lipLumas.size() > 100 && bottom - top >= 9);
-        std::nth_element(lipLumas.begin(), lipLumas.begin() + ptrdiff_t(lipLumas.size() / 2), lipLumas.end());
-        const double light = 1.25 * lipLumas[lipLumas.size() / 2];
+        const MouthRows rows = mouthRowsOf(p);
+        const int top = rows.top, bottom = rows.bottom;
+        QVERIFY(rows.lipPixels > 100 && bottom - top >= 9);
+        const double light = 1.25 * rows.lipLuma;
         const std::vector<uint8_t> nearOpening = grownMask(opening, w, h, 6),
                                    touching = grownMask(opening, w, h, 3);
         std::vector<uint8_t> shine(size_t(w * h));
-        for (int i = 0; i < w * h; ++i) {
-            uint8_t *c = &rgb[size_t(i) * 3];
+        paintOneColour(rgb, [&](int i, double own) {
             const bool lowerLip = lips[size_t(i)] && !opening[size_t(i)] && i / w > bottom - 2;
             const double tent = 1 - std::abs(i / w - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
             const double strip =
                 ridge ? (1.1 + rise * (plateau ? std::min(1.0, 1.5 * tent) : tent)) * light / 1.25 : light;
-            const double Y = opening[size_t(i)]                   ? strip
-                             : lowerLip && nearOpening[size_t(i)] ? light
-                             : lips[size_t(i)]                    ? lumaOf(c)
-                                                                  : skin * lumaOf(c);
             shine[size_t(i)] = lowerLip && nearOpening[size_t(i)] && !touching[size_t(i)];
-            const double cb = -15, cr = 26;
-            const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
-            for (int k = 0; k < 3; ++k)
-                c[k] = uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
-        }
+            return opening[size_t(i)]                   ? strip
+                   : lowerLip && nearOpening[size_t(i)] ? light
+                   : lips[size_t(i)]                    ? own
+                                                        : skin * own;
+        });
         PortraitRig r(p, rgb);
         giveInnerLips(r, p);
         const int down = (bottom - top) / 4;
@@ -1283,31 +1315,16 @@ class FaceTeethTest : public QObject
         QFETCH(double, at);
         const SyntheticPortrait p = portrait(0, true);
         const int w = p.width(), h = p.height();
-        const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
-        auto lumaOf = [](const uint8_t *c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
+        const std::vector<uint8_t> &opening = p.masks().opening;
         std::vector<uint8_t> rgb = p.rgb();
-        std::vector<double> lipLumas;
-        int top = h, bottom = -1;
-        for (int i = 0; i < w * h; ++i) {
-            if (lips[size_t(i)] && !opening[size_t(i)])
-                lipLumas.push_back(lumaOf(&rgb[size_t(i) * 3]));
-            if (opening[size_t(i)])
-                top = std::min(top, i / w), bottom = std::max(bottom, i / w);
-        }
-        QVERIFY(lipLumas.size() > 100 && bottom - top >= 9);
-        std::nth_element(lipLumas.begin(), lipLumas.begin() + ptrdiff_t(lipLumas.size() / 2), lipLumas.end());
-        const double lipLuma = lipLumas[lipLumas.size() / 2];
+        const MouthRows rows = mouthRowsOf(p);
+        const int top = rows.top, bottom = rows.bottom;
+        QVERIFY(rows.lipPixels > 100 && bottom - top >= 9);
+        const double lipLuma = rows.lipLuma;
         const int teethEnd = top + int(std::lround(share * (bottom - top)));
-        for (int i = 0; i < w * h; ++i) {
-            uint8_t *c = &rgb[size_t(i) * 3];
-            const double Y = !opening[size_t(i)] ? lumaOf(c)
-                             : i / w <= teethEnd ? 1.4 * lipLuma
-                                                 : 0.4 * lipLuma;
-            const double cb = -15, cr = 26;
-            const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
-            for (int k = 0; k < 3; ++k)
-                c[k] = uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
-        }
+        paintOneColour(rgb, [&](int i, double own) {
+            return !opening[size_t(i)] ? own : i / w <= teethEnd ? 1.4 * lipLuma : 0.4 * lipLuma;
+        });
         PortraitRig r(p, rgb);
         giveInnerLips(r, p);
         int innerTop = h;
