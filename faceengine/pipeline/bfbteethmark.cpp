@@ -76,22 +76,26 @@ int32_t BFBLandmarkTeeth::mark(BFBTeethCanvas &canvas, SFBImage &held, int32_t W
     std::vector<Found> found;
     std::vector<int32_t> ratios;
     std::vector<uint8_t> lumas, reds, blues;
-    for (int32_t j = std::max(0, y0 / b - canvas.oy);
-         j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
-        for (int32_t i = std::max(0, x0 / b - canvas.ox);
-             i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i) {
-            const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
-                          y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
-            if (at(x, y)) {
-                int Y = 0, cb = 0, cr = 0;
-                m_yuv.read(x, y, Y, cb, cr);
-                ratios.push_back(redRatio(Y, cr));
-                lumas.push_back(uint8_t(Y));
-                reds.push_back(uint8_t(cr));
-                blues.push_back(uint8_t(cb));
-                found.push_back({i, j, y, cb, cr});
+    // A blurred mouth of one colour whose upper inner lip the landmarks laid
+    // below its teeth holds only the dark gap between the inner lips: there
+    // the teeth are the pale pixels between that lip and the outer one.
+    for (int pass = 0; pass < 2 && found.empty(); ++pass)
+        for (int32_t j = std::max(0, y0 / b - canvas.oy);
+             j <= std::min(canvas.image.height - 1, y1 / b - canvas.oy); ++j)
+            for (int32_t i = std::max(0, x0 / b - canvas.ox);
+                 i <= std::min(canvas.image.width - 1, x1 / b - canvas.ox); ++i) {
+                const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
+                              y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+                if (pass == 0 ? at(x, y) : paleInColourlessLips(x, y)) {
+                    int Y = 0, cb = 0, cr = 0;
+                    m_yuv.read(x, y, Y, cb, cr);
+                    ratios.push_back(redRatio(Y, cr));
+                    lumas.push_back(uint8_t(Y));
+                    reds.push_back(uint8_t(cr));
+                    blues.push_back(uint8_t(cb));
+                    found.push_back({i, j, y, cb, cr});
+                }
             }
-        }
     if (found.empty())
         return 0;
     std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());

@@ -36,6 +36,9 @@ class BFBLandmarkTeeth
     // and their row from them. A pale gum passes the tooth test: a pixel hued
     // as the lips are is marked only where it lies no higher than the teeth
     // of the teeth's own hue in its column (or in their row beyond them).
+    // Where nothing between the inner lips passes, in a mouth of one colour
+    // the pixels paleInColourlessLips takes are marked instead: a blurred
+    // mouth's upper inner lip laid below its teeth holds only the dark gap.
     int32_t mark(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs);
 
     // Grows the teeth marked on the canvas into the cells next to them, inside

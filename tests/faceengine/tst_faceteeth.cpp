@@ -358,6 +358,51 @@ double teethLumaLift(double dim, int level, int &typical)
     return lifts[lifts.size() / 2];
 }
 
+// The portrait's lips' median luma outside its mouth's opening (over
+// lipPixels pixels) and the opening's top and bottom rows.
+struct MouthRows {
+    double lipLuma = 0;
+    size_t lipPixels = 0;
+    int top = 0, bottom = -1;
+};
+
+MouthRows mouthRowsOf(const SyntheticPortrait &p)
+{
+    const int w = p.width(), h = p.height();
+    const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
+    const std::vector<uint8_t> rgb = p.rgb();
+    std::vector<double> lipLumas;
+    MouthRows out;
+    out.top = h;
+    for (int i = 0; i < w * h; ++i) {
+        const uint8_t *c = &rgb[size_t(i) * 3];
+        if (lips[size_t(i)] && !opening[size_t(i)])
+            lipLumas.push_back(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]);
+        if (opening[size_t(i)])
+            out.top = std::min(out.top, i / w), out.bottom = std::max(out.bottom, i / w);
+    }
+    out.lipPixels = lipLumas.size();
+    if (!lipLumas.empty()) {
+        std::nth_element(lipLumas.begin(), lipLumas.begin() + ptrdiff_t(lipLumas.size() / 2), lipLumas.end());
+        out.lipLuma = lipLumas[lipLumas.size() / 2];
+    }
+    return out;
+}
+
+// Every pixel of `rgb` repainted in one warm chroma (a mouth blurred into one
+// colour with its face) at the luma lumaAt(index, own luma) gives it.
+template <typename LumaAt> void paintOneColour(std::vector<uint8_t> &rgb, const LumaAt &lumaAt)
+{
+    const double cb = -15, cr = 26;
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        uint8_t *c = &rgb[i * 3];
+        const double Y = lumaAt(int(i), 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]);
+        const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
+        for (int k = 0; k < 3; ++k)
+            c[k] = uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
+    }
+}
+
 } // namespace
 
 class FaceTeethTest : public QObject
@@ -1184,38 +1229,25 @@ class FaceTeethTest : public QObject
         const SyntheticPortrait p = portrait(0, true);
         const int w = p.width(), h = p.height();
         const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
-        auto lumaOf = [](const uint8_t *c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
         std::vector<uint8_t> rgb = p.rgb();
-        std::vector<double> lipLumas;
-        int top = h, bottom = -1;
-        for (int i = 0; i < w * h; ++i) {
-            if (lips[size_t(i)] && !opening[size_t(i)])
-                lipLumas.push_back(lumaOf(&rgb[size_t(i) * 3]));
-            if (opening[size_t(i)])
-                top = std::min(top, i / w), bottom = std::max(bottom, i / w);
-        }
-        QVERIFY(lipLumas.size() > 100 && bottom - top >= 9);
-        std::nth_element(lipLumas.begin(), lipLumas.begin() + ptrdiff_t(lipLumas.size() / 2), lipLumas.end());
-        const double light = 1.25 * lipLumas[lipLumas.size() / 2];
+        const MouthRows rows = mouthRowsOf(p);
+        const int top = rows.top, bottom = rows.bottom;
+        QVERIFY(rows.lipPixels > 100 && bottom - top >= 9);
+        const double light = 1.25 * rows.lipLuma;
         const std::vector<uint8_t> nearOpening = grownMask(opening, w, h, 6),
                                    touching = grownMask(opening, w, h, 3);
         std::vector<uint8_t> shine(size_t(w * h));
-        for (int i = 0; i < w * h; ++i) {
-            uint8_t *c = &rgb[size_t(i) * 3];
+        paintOneColour(rgb, [&](int i, double own) {
             const bool lowerLip = lips[size_t(i)] && !opening[size_t(i)] && i / w > bottom - 2;
             const double tent = 1 - std::abs(i / w - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
             const double strip =
                 ridge ? (1.1 + rise * (plateau ? std::min(1.0, 1.5 * tent) : tent)) * light / 1.25 : light;
-            const double Y = opening[size_t(i)]                   ? strip
-                             : lowerLip && nearOpening[size_t(i)] ? light
-                             : lips[size_t(i)]                    ? lumaOf(c)
-                                                                  : skin * lumaOf(c);
             shine[size_t(i)] = lowerLip && nearOpening[size_t(i)] && !touching[size_t(i)];
-            const double cb = -15, cr = 26;
-            const double v[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
-            for (int k = 0; k < 3; ++k)
-                c[k] = uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
-        }
+            return opening[size_t(i)]                   ? strip
+                   : lowerLip && nearOpening[size_t(i)] ? light
+                   : lips[size_t(i)]                    ? own
+                                                        : skin * own;
+        });
         PortraitRig r(p, rgb);
         giveInnerLips(r, p);
         const int down = (bottom - top) / 4;
@@ -1260,6 +1292,73 @@ class FaceTeethTest : public QObject
         }
         QVERIFY(below / belows >= 5);
         QVERIFY(above / aboves >= 0.8 * below / belows);
+    }
+
+    // A blurred mouth of one colour (a small, soft face): the upper teeth a
+    // light strip across the top `share` of the opening, the dark gap below
+    // them, and the inner upper lip's points laid `at` that share of the way
+    // down, below the teeth, as the landmarks fall on such a mouth. Between
+    // the inner lips lay the gap alone, no tooth was found and the teeth were
+    // left as they were; the strip between those points and the outer lip is
+    // whitened, the gap under it stays dark and the lips round it keep their
+    // light.
+    void theTeethAboveInnerLipsLaidOnTheGapAreWhitened_data()
+    {
+        QTest::addColumn<double>("share");
+        QTest::addColumn<double>("at");
+        QTest::newRow("the points just below the teeth") << 0.35 << 0.6;
+        QTest::newRow("the points well down the gap") << 0.4 << 0.75;
+    }
+    void theTeethAboveInnerLipsLaidOnTheGapAreWhitened()
+    {
+        QFETCH(double, share);
+        QFETCH(double, at);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        std::vector<uint8_t> rgb = p.rgb();
+        const MouthRows rows = mouthRowsOf(p);
+        const int top = rows.top, bottom = rows.bottom;
+        QVERIFY(rows.lipPixels > 100 && bottom - top >= 9);
+        const double lipLuma = rows.lipLuma;
+        const int teethEnd = top + int(std::lround(share * (bottom - top)));
+        paintOneColour(rgb, [&](int i, double own) {
+            return !opening[size_t(i)] ? own : i / w <= teethEnd ? 1.4 * lipLuma : 0.4 * lipLuma;
+        });
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        int innerTop = h;
+        for (int k = 62; k <= 64; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            q.y = std::max<int32_t>(q.y, top + int32_t(std::lround(at * (bottom - top))));
+            innerTop = std::min<int>(innerTop, q.y);
+        }
+        QVERIFY(innerTop > teethEnd + 1);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const std::vector<uint8_t> near = grownMask(opening, w, h, 6);
+        double teeth = 0, gap = 0;
+        int teeths = 0, gaps = 0, worst = 0;
+        for (int i = 0; i < w * h; ++i) {
+            const int x = i % w, y = i / w;
+            double L0, b0, L1, b1;
+            labOf(before[size_t(i) * 3], before[size_t(i) * 3 + 1], before[size_t(i) * 3 + 2], L0, b0);
+            labOf(r.rig.img.luma(x, y), r.rig.img.cb(x, y), r.rig.img.cr(x, y), L1, b1);
+            if (opening[size_t(i)] && y <= teethEnd)
+                teeth += L1 - L0, ++teeths;
+            else if (opening[size_t(i)] && y > teethEnd + 2)
+                gap += L1 - L0, ++gaps;
+            else if (!near[size_t(i)])
+                worst = std::max(worst, std::abs(r.rig.img.luma(x, y) - before[size_t(i) * 3]));
+        }
+        QVERIFY(teeths > 20 && gaps > 20);
+        qInfo("L* lift of the teeth above the inner lip's points %+.1f, of the gap below %+.1f; luma "
+              "moved at most %d away from the opening",
+              teeth / teeths, gap / gaps, worst);
+        QVERIFY(teeth / teeths >= 5);
+        QVERIFY(gap / gaps <= 0.25 * teeth / teeths);
+        QVERIFY(worst <= 1);
     }
 
     // Yellow teeth with a little red whitened at `level`: their a* and b*
