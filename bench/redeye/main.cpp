@@ -204,7 +204,8 @@ bool halfRun(int h, const QString &looksHalf)
            (looksHalf == QLatin1String("heldout")) == (h == 1);
 }
 
-void printTotals(const Totals *halves, const QString &looksHalf = QString())
+// The sums of the halves run: the photos', and the strips' when `strips` is given.
+void printSums(const Totals *halves, const StripTotals *strips, const QString &looksHalf = QString())
 {
     for (int h = 0; h < 2; ++h) {
         if (!halfRun(h, looksHalf))
@@ -216,20 +217,14 @@ void printTotals(const Totals *halves, const QString &looksHalf = QString())
                     h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
                     t.opening, t.outside, t.outsidePainted, t.notRed,
                     t.photos ? t.analysisMs / t.photos : 0.0, t.photos ? t.redEyeMs / t.photos : 0.0);
-    }
-}
-
-void printStrips(const StripTotals *halves, const QString &looksHalf = QString())
-{
-    for (int h = 0; h < 2; ++h) {
-        if (!halfRun(h, looksHalf))
+        if (!strips)
             continue;
-        const StripTotals &t = halves[h];
+        const StripTotals &st = strips[h];
         std::printf("eyes-only strips, %s: %d strips (%d with a face found), %d red pupils, %d found, %d "
                     "cleared; changed in "
                     "irises %ld, beyond them %ld (target 0); analysis and red-eye mean %.1f ms CPU\n",
-                    h ? "held out (B)" : "tuning (A)", t.strips, t.withFace, t.pupils, t.found, t.cleared,
-                    t.inIris, t.outside, t.strips ? t.redEyeMs / t.strips : 0.0);
+                    h ? "held out (B)" : "tuning (A)", st.strips, st.withFace, st.pupils, st.found,
+                    st.cleared, st.inIris, st.outside, st.strips ? st.redEyeMs / st.strips : 0.0);
     }
 }
 
@@ -627,17 +622,12 @@ int main(int argc, char **argv)
             t.redEyeMs += redEyeMs;
         }
     }
-    if (looks.isEmpty()) {
-        printTotals(halves);
-        if (stripWidth > 0)
-            printStrips(stripHalves);
-    }
+    if (looks.isEmpty())
+        printSums(halves, stripWidth > 0 ? stripHalves : nullptr);
     // Each look's figures, over the halves run.
     for (int v = 0; v < looks.size(); ++v) {
         std::printf("look %s:\n", looks[v].red.name);
-        printTotals(lookHalves[v].data(), looksHalf);
-        if (stripWidth > 0)
-            printStrips(lookStrips[v].data(), looksHalf);
+        printSums(lookHalves[v].data(), stripWidth > 0 ? lookStrips[v].data() : nullptr, looksHalf);
     }
     return 0;
 }
