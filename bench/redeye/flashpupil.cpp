@@ -20,6 +20,27 @@ constexpr FlashRed kReds[] = {
     {196, 42, 40, "deep red"},
 };
 
+// Each red is named by its hue and how many times green and blue it stands.
+// (An orange-red standing under twice them is a skin's colour.)
+constexpr PupilLook kLooks[] = {
+    {{202, 150, 154, "pink 1.3x"}},
+    {{222, 110, 116, "pink 2x"}},
+    {{228, 72, 76, "pink 3x"}},
+    {{186, 143, 140, "red 1.3x"}},
+    {{210, 105, 100, "red 2x"}},
+    {{206, 68, 62, "red 3x"}},
+    {{230, 115, 48, "orange 2x"}},
+    {{232, 93, 20, "orange 2.5x"}},
+    {{234, 78, 14, "orange 3x"}},
+    {{210, 105, 100, "red 2x, 0.3 of iris"}, 0.3},
+    {{210, 105, 100, "red 2x, 0.55 of iris"}, 0.55},
+    {{210, 105, 100, "red 2x, 0.8 of iris"}, 0.8},
+    {{210, 105, 100, "red 2x, no catchlight"}, 0, false},
+    {{210, 105, 100, "red 2x, wide soft rim"}, 0, true, 0.5},
+    {{202, 150, 154, "pink 1.3x, wide soft rim"}, 0, true, 0.5},
+    {{202, 150, 154, "pink 1.3x, 0.8 of iris"}, 0.8},
+};
+
 uint32_t hashOf(const QString &text)
 {
     uint32_t h = 2166136261u;
@@ -64,8 +85,13 @@ QVector<FlashRed> flashReds()
     return QVector<FlashRed>(std::begin(kReds), std::end(kReds));
 }
 
+QVector<PupilLook> pupilLooks()
+{
+    return QVector<PupilLook>(std::begin(kLooks), std::end(kLooks));
+}
+
 QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &faces,
-                                     const QString &photoName, const FlashRed *only)
+                                     const QString &photoName, const FlashRed *only, const PupilLook *look)
 {
     QVector<FlashPupil> painted;
     for (const FacePoints &f : faces)
@@ -120,10 +146,17 @@ QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &f
 
             const uint32_t h = hashOf(photoName + QLatin1Char('#') + QString::number(eye));
             FlashPupil &fp = painted.back();
-            const FlashRed red = only ? *only : kReds[h % 4];
+            const FlashRed red = look ? look->red : only ? *only : kReds[h % 4];
             fp.kind = QString::fromLatin1(red.name);
-            fp.radius = box.height() * (0.28 + 0.12 * part(h, 4));
-            fp.iris = std::max(fp.radius + 1.5, 0.21 * box.width());
+            if (look && look->ofIris > 0) {
+                // An iris of about the size eyes have against their opening,
+                // a little larger or smaller eye by eye.
+                fp.iris = box.width() * (0.19 + 0.05 * part(h, 4));
+                fp.radius = look->ofIris * fp.iris;
+            } else {
+                fp.radius = box.height() * (0.28 + 0.12 * part(h, 4));
+                fp.iris = std::max(fp.radius + 1.5, 0.21 * box.width());
+            }
             fp.centre = irisCentre;
             fp.irisLead = int(std::lround(irisColour[0] - std::max(irisColour[1], irisColour[2])));
             // One eye in three looks aside: its iris moves along the opening
@@ -134,7 +167,8 @@ QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &f
             const bool underLid = (h >> 22) % 3 == 0;
             fp.centre += QPointF(shift, underLid ? -0.5 * fp.radius : 0.0);
             const QPointF glint = fp.centre + QPointF(-0.35, -0.3) * fp.radius;
-            const double soft = std::max(1.2, 0.2 * fp.radius);
+            const double soft = std::max(1.2, (look ? look->soft : 0.2) * fp.radius);
+            const bool catchlight = !look || look->catchlight;
             fp.done = true;
 
             const double reach = std::abs(shift) + fp.iris + 3;
@@ -159,7 +193,8 @@ QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &f
                     const double colour[3] = {red.r * light, red.g * light, red.b * light};
                     blend(p, colour, open * softDisc(at, fp.centre, fp.radius, soft));
                     const double white[3] = {250, 248, 245};
-                    blend(p, white, open * softDisc(at, glint, std::max(0.7, 0.2 * fp.radius), 0.8));
+                    if (catchlight)
+                        blend(p, white, open * softDisc(at, glint, std::max(0.7, 0.2 * fp.radius), 0.8));
                 }
         }
     return painted;

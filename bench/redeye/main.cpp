@@ -23,6 +23,10 @@
 // each red a flash gives (both eyes of a face the same red; only the given
 // one with --paint R,G,B): each strip's two pupils should be cleared and
 // nothing beyond their irises change.
+// With --looks tuning|heldout|both (--paint is implied) the photos of that
+// half are run once for each look of flashpupil.h's pupilLooks() (red lead,
+// hue, size against the iris, catchlight, soft rim), every pupil, a strip's
+// too, painted that look, and each look is summed on its own.
 // SHOW_REGIONS=1 in the environment prints each region the library found;
 // SHOW_PIXELS=1 each pixel changed outside the openings and each painted
 // pixel left red, with its colour before the painting, before red-eye and
@@ -50,6 +54,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +197,37 @@ QImage correctedBy(const QImage &image, const EngineContext &context, ReCorrectR
     return fixed;
 }
 
+// Whether half h (0 tuning, 1 held out) was run: both unless --looks named one.
+bool halfRun(int h, const QString &looksHalf)
+{
+    return looksHalf.isEmpty() || looksHalf == QLatin1String("both") ||
+           (looksHalf == QLatin1String("heldout")) == (h == 1);
+}
+
+// The sums of the halves run: the photos', and the strips' when `strips` is given.
+void printSums(const Totals *halves, const StripTotals *strips, const QString &looksHalf = QString())
+{
+    for (int h = 0; h < 2; ++h) {
+        if (!halfRun(h, looksHalf))
+            continue;
+        const Totals &t = halves[h];
+        std::printf("%s: %d photos, %d eyes, %d red, %d cleared; changed in pupils %ld, in openings outside "
+                    "pupils %ld, outside openings %ld (target 0; %ld of them painted across the outline), on "
+                    "eyes not red %ld (target 0); analysis mean %.1f ms, red-eye mean %.1f ms CPU\n",
+                    h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
+                    t.opening, t.outside, t.outsidePainted, t.notRed,
+                    t.photos ? t.analysisMs / t.photos : 0.0, t.photos ? t.redEyeMs / t.photos : 0.0);
+        if (!strips)
+            continue;
+        const StripTotals &st = strips[h];
+        std::printf("eyes-only strips, %s: %d strips (%d with a face found), %d red pupils, %d found, %d "
+                    "cleared; changed in "
+                    "irises %ld, beyond them %ld (target 0); analysis and red-eye mean %.1f ms CPU\n",
+                    h ? "held out (B)" : "tuning (A)", st.strips, st.withFace, st.pupils, st.found,
+                    st.cleared, st.inIris, st.outside, st.strips ? st.redEyeMs / st.strips : 0.0);
+    }
+}
+
 // Analyses an eyes-only strip as the application does and corrects it with
 // the full list; counts the painted pupils cleared (a tenth of their red
 // left at most) and the pixels changed within their irises and beyond.
@@ -292,6 +328,7 @@ int main(int argc, char **argv)
     QString crops;
     Paint paint;
     int stripWidth = 0;
+    QString looksHalf; // with --looks: tuning, heldout or both
     while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
         if (args[0] == QLatin1String("--crops")) {
             crops = args[1];
@@ -300,6 +337,9 @@ int main(int argc, char **argv)
             stripWidth = args[1].toInt();
             if (!paint.on)
                 paint.on = paint.mixed = true;
+        } else if (args[0] == QLatin1String("--looks")) {
+            looksHalf = args[1];
+            paint.on = true;
         } else if (args[0] == QLatin1String("--paint")) {
             const QStringList rgb = args[1].split(',');
             paint.mixed = args[1] == QLatin1String("flash");
@@ -321,7 +361,7 @@ int main(int argc, char **argv)
     }
     if (photos.isEmpty()) {
         std::fprintf(stderr, "usage: bench_redeye [--crops FOLDER] [--paint R,G,B|flash] [--strips WIDTH] "
-                             "PHOTO|FOLDER ...\n");
+                             "[--looks tuning|heldout|both] PHOTO|FOLDER ...\n");
         return 1;
     }
     std::unique_ptr<VEKPlatformWin, PlatformDeleter> platform(
@@ -339,7 +379,15 @@ int main(int argc, char **argv)
     std::map<QString, QVector<AnnotatedPhoto>> marked; // by folder
     Totals halves[2];
     StripTotals stripHalves[2];
+    // With --looks, every pupil of a photo is painted each look in turn,
+    // and each look is summed on its own.
+    const QVector<PupilLook> looks = looksHalf.isEmpty() ? QVector<PupilLook>() : pupilLooks();
+    std::vector<std::array<Totals, 2>> lookHalves(looks.size());
+    std::vector<std::array<StripTotals, 2>> lookStrips(looks.size());
     for (const QString &path : photos) {
+        if (!looks.isEmpty() && looksHalf != QLatin1String("both") &&
+            heldOut(path) != (looksHalf == QLatin1String("heldout")))
+            continue;
         const QString folder = QFileInfo(path).absolutePath();
         if (!marked.count(folder))
             marked[folder] = readAnnotatedPhotos(folder);
@@ -348,234 +396,238 @@ int main(int argc, char **argv)
             if (QFileInfo(a.file).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
                 for (const AnnotatedFace &f : a.faces)
                     markedFaces << f.points;
-        QImage full = QImage(path).convertToFormat(QImage::Format_RGB888);
-        if (full.isNull()) {
+        const QImage own = QImage(path).convertToFormat(QImage::Format_RGB888);
+        if (own.isNull()) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             continue;
         }
-        const QVector<FacePoints> faces = truthFaces(full, markedFaces);
+        const QVector<FacePoints> faces = truthFaces(own, markedFaces);
         // The eyes measured: the faces', or where neither marks nor the kit
         // give one, the eyes placed by hand (never painted: their own pupils
         // are measured).
         const PlacedEyes placed = faces.isEmpty() ? placedEyes(QFileInfo(path).fileName()) : PlacedEyes();
         const QVector<FacePoints> measured = faces.isEmpty() ? placed.faces : faces;
-        QVector<FlashPupil> painted;
-        const QImage unpainted = paint.on ? full.copy() : QImage();
-        if (paint.on)
-            painted =
-                paintFlashPupils(full, faces, QFileInfo(path).fileName(), paint.mixed ? nullptr : &paint.red);
-        // Both eyes of a face under one flash show one red: each red in turn
-        // (or the one given) is painted into every face for its strips.
-        const QVector<FlashRed> stripReds = stripWidth <= 0 ? QVector<FlashRed>()
-                                            : paint.mixed   ? flashReds()
-                                                            : QVector<FlashRed>{paint.red};
-        for (const FlashRed &red : stripReds) {
-            QImage photo = unpainted.copy();
-            const QVector<FlashPupil> pair = paintFlashPupils(photo, faces, QFileInfo(path).fileName(), &red);
-            for (int k = 0; k + 1 < pair.size(); k += 2)
-                if (pair[k].done && pair[k + 1].done) {
-                    const EyeStrip strip = eyeStrip(photo, faces[k / 2], pair[k], pair[k + 1], stripWidth);
-                    if (!strip.image.isNull())
-                        runStrip(platform.get(), correct, strip,
-                                 QStringLiteral("%1-strip%2-%3")
-                                     .arg(QFileInfo(path).baseName())
-                                     .arg(k / 2)
-                                     .arg(QString::fromLatin1(red.name).replace(QLatin1Char(' '),
-                                                                                QLatin1Char('-'))),
-                                 crops, stripHalves[heldOut(path) ? 1 : 0]);
-                }
-        }
-        QImage preview = previewOf(full);
-        EngineContext context(platform.get());
-        EngineContext::Steps steps;
-        steps.engine = steps.redEye = true;
-        QElapsedTimer clock;
-        clock.start();
-        context.runAnalysis(rgbViewOf(full), rgbViewOf(preview), -1, {}, false, nullptr, steps, false,
-                            nullptr, 0, {});
-        const double analysisMs = clock.nsecsElapsed() / 1e6;
-        // Red-eye's own cost in processor time: its search in each eye
-        // opening of the faces found, twice as the analysis runs it (for the
-        // full photo's measure and the preview's), or without a face its
-        // search of the whole photo, and its correction.
-        double redEyeMs = 0;
-        {
-            RedEyeImageDesc searched = {};
-            searched.size = sizeof searched;
-            searched.width = searched.referenceWidth = full.width();
-            searched.height = searched.referenceHeight = full.height();
-            searched.format = RE_FORMAT_RGB24;
-            searched.stride = int32_t(full.bytesPerLine());
-            searched.pixels = full.bits();
-            const double cpu = processorMs();
-            const RedEyeEyes eyes(context.engineFaces(), full.width(), full.height());
-            // Without a face, the search of the whole photo instead, once.
-            if (eyes.empty()) {
-                ReListHead found;
-                ReListInit(&found);
-                detect(&searched, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found);
-                emptyList(&found);
+        for (int v = 0; v < std::max(1, int(looks.size())); ++v) {
+            const PupilLook *look = looks.isEmpty() ? nullptr : &looks[v];
+            QImage full = own.copy();
+            if (look)
+                std::printf("- look %s\n", look->red.name);
+            QVector<FlashPupil> painted;
+            const QImage unpainted = paint.on ? full.copy() : QImage();
+            if (paint.on)
+                painted = paintFlashPupils(full, faces, QFileInfo(path).fileName(),
+                                           paint.mixed ? nullptr : &paint.red, look);
+            // Both eyes of a face under one flash show one red: each red in turn
+            // (or the one given) is painted into every face for its strips.
+            const QVector<FlashRed> stripReds = stripWidth <= 0 ? QVector<FlashRed>()
+                                                : look          ? QVector<FlashRed>{look->red}
+                                                : paint.mixed   ? flashReds()
+                                                                : QVector<FlashRed>{paint.red};
+            for (const FlashRed &red : stripReds) {
+                QImage photo = unpainted.copy();
+                const QVector<FlashPupil> pair =
+                    paintFlashPupils(photo, faces, QFileInfo(path).fileName(), &red, look);
+                for (int k = 0; k + 1 < pair.size(); k += 2)
+                    if (pair[k].done && pair[k + 1].done) {
+                        const EyeStrip strip =
+                            eyeStrip(photo, faces[k / 2], pair[k], pair[k + 1], stripWidth);
+                        if (!strip.image.isNull())
+                            runStrip(platform.get(), correct, strip,
+                                     QStringLiteral("%1-strip%2-%3")
+                                         .arg(QFileInfo(path).baseName())
+                                         .arg(k / 2)
+                                         .arg(QString::fromLatin1(red.name).replace(QLatin1Char(' '),
+                                                                                    QLatin1Char('-'))),
+                                     crops,
+                                     (look ? lookStrips[v].data() : stripHalves)[heldOut(path) ? 1 : 0]);
+                    }
             }
-            for (int pass = 0; pass < 2; ++pass)
-                for (const ReEyeOpening &opening : eyes.openings()) {
+            QImage preview = previewOf(full);
+            EngineContext context(platform.get());
+            EngineContext::Steps steps;
+            steps.engine = steps.redEye = true;
+            QElapsedTimer clock;
+            clock.start();
+            context.runAnalysis(rgbViewOf(full), rgbViewOf(preview), -1, {}, false, nullptr, steps, false,
+                                nullptr, 0, {});
+            const double analysisMs = clock.nsecsElapsed() / 1e6;
+            // Red-eye's own cost in processor time: its search in each eye
+            // opening of the faces found, twice as the analysis runs it (for the
+            // full photo's measure and the preview's), or without a face its
+            // search of the whole photo, and its correction.
+            double redEyeMs = 0;
+            {
+                RedEyeImageDesc searched = {};
+                searched.size = sizeof searched;
+                searched.width = searched.referenceWidth = full.width();
+                searched.height = searched.referenceHeight = full.height();
+                searched.format = RE_FORMAT_RGB24;
+                searched.stride = int32_t(full.bytesPerLine());
+                searched.pixels = full.bits();
+                const double cpu = processorMs();
+                const RedEyeEyes eyes(context.engineFaces(), full.width(), full.height());
+                // Without a face, the search of the whole photo instead, once.
+                if (eyes.empty()) {
                     ReListHead found;
                     ReListInit(&found);
-                    detect(&searched, nullptr, const_cast<ReEyeOpening *>(&opening), nullptr, nullptr,
-                           0x7000000 | RE_DETECT_IN_EYE, &found);
+                    detect(&searched, nullptr, nullptr, nullptr, nullptr, 0x7000000, &found);
                     emptyList(&found);
                 }
-            redEyeMs = processorMs() - cpu;
-        }
-        const QImage fixed = correctedBy(full, context, correct, redEyeMs);
-        if (context.redEyeListsValid()) {
-            const ReListHead *regions = context.redEyeRegions(fixed.width());
-            // A photo without a face keeps its corrected whole beside the crops.
-            if (!crops.isEmpty() && context.engineFaceCount() == 0 && regions->next != regions)
-                fixed.save(
-                    QDir(crops).filePath(QFileInfo(path).baseName() + QStringLiteral("-corrected.png")));
-            int n = 0;
-            for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty(); e = e->next, ++n) {
-                const auto *r = reinterpret_cast<const ReRegion *>(e);
-                const int reach = 3 * r->radius + 6;
-                saveEye(crops, QStringLiteral("%1-region%2").arg(QFileInfo(path).baseName()).arg(n), full,
-                        fixed, QRect(r->centreX - reach, r->centreY - reach, 2 * reach + 1, 2 * reach + 1));
+                for (int pass = 0; pass < 2; ++pass)
+                    for (const ReEyeOpening &opening : eyes.openings()) {
+                        ReListHead found;
+                        ReListInit(&found);
+                        detect(&searched, nullptr, const_cast<ReEyeOpening *>(&opening), nullptr, nullptr,
+                               0x7000000 | RE_DETECT_IN_EYE, &found);
+                        emptyList(&found);
+                    }
+                redEyeMs = processorMs() - cpu;
             }
-        }
+            const QImage fixed = correctedBy(full, context, correct, redEyeMs);
+            if (context.redEyeListsValid()) {
+                const ReListHead *regions = context.redEyeRegions(fixed.width());
+                // A photo without a face keeps its corrected whole beside the crops.
+                if (!crops.isEmpty() && context.engineFaceCount() == 0 && regions->next != regions)
+                    fixed.save(
+                        QDir(crops).filePath(QFileInfo(path).baseName() + QStringLiteral("-corrected.png")));
+                int n = 0;
+                for (const ReListEntry *e = regions->next; e != regions && !crops.isEmpty();
+                     e = e->next, ++n) {
+                    const auto *r = reinterpret_cast<const ReRegion *>(e);
+                    const int reach = 3 * r->radius + 6;
+                    saveEye(crops, QStringLiteral("%1-region%2").arg(QFileInfo(path).baseName()).arg(n), full,
+                            fixed,
+                            QRect(r->centreX - reach, r->centreY - reach, 2 * reach + 1, 2 * reach + 1));
+                }
+            }
 
-        EyeZones zones(measured, full);
-        for (int k = 0; k < painted.size(); ++k)
-            zones.setRed(k, painted[k].done);
-        for (int k = 0; k < placed.red.size(); ++k)
-            zones.setRedByEye(k, placed.red[k]);
-        Totals &t = halves[heldOut(path) ? 1 : 0];
-        long counts[3] = {}, notRed = 0, outsidePainted = 0;
-        QVector<int> redBefore(zones.eyes().size()), redAfter(zones.eyes().size());
-        QVector<bool> touched(zones.eyes().size());
-        // Pixels changed outside every opening, by the eye whose surroundings hold them.
-        QVector<int> outsideNear(zones.eyes().size());
-        for (int y = 0; y < full.height(); ++y)
-            for (int x = 0; x < full.width(); ++x) {
-                const int eye = zones.eyeAt(x, y);
-                EyeZones::Place place = zones.placeOf(x, y);
-                // A painted eye's pupil zone is its painted iris, wherever the gaze put it.
-                if (eye >= 0 && eye < painted.size() && painted[eye].done)
-                    place =
-                        QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <= painted[eye].iris
-                            ? EyeZones::Pupil
-                            : EyeZones::Opening;
-                const uchar *was = full.constScanLine(y) + 3 * x, *is = fixed.constScanLine(y) + 3 * x;
-                // Red the painting put there (the lids' and the skin's own red
-                // beside a painted pupil is not the pupil's): wherever the
-                // landmarks' outline runs, it is the pupil.
-                bool redPainted = false;
-                if (paint.on) {
-                    const uchar *own = unpainted.constScanLine(y) + 3 * x;
-                    redPainted =
-                        eye >= 0 && eye < painted.size() && paintedRed(was, painted[eye].irisLead) &&
-                        std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) + std::abs(was[2] - own[2]) >=
-                            24;
-                    if (redPainted)
-                        place = EyeZones::Pupil;
+            EyeZones zones(measured, full);
+            for (int k = 0; k < painted.size(); ++k)
+                zones.setRed(k, painted[k].done);
+            for (int k = 0; k < placed.red.size(); ++k)
+                zones.setRedByEye(k, placed.red[k]);
+            Totals &t = (look ? lookHalves[v].data() : halves)[heldOut(path) ? 1 : 0];
+            long counts[3] = {}, notRed = 0, outsidePainted = 0;
+            QVector<int> redBefore(zones.eyes().size()), redAfter(zones.eyes().size());
+            QVector<bool> touched(zones.eyes().size());
+            // Pixels changed outside every opening, by the eye whose surroundings hold them.
+            QVector<int> outsideNear(zones.eyes().size());
+            for (int y = 0; y < full.height(); ++y)
+                for (int x = 0; x < full.width(); ++x) {
+                    const int eye = zones.eyeAt(x, y);
+                    EyeZones::Place place = zones.placeOf(x, y);
+                    // A painted eye's pupil zone is its painted iris, wherever the gaze put it.
+                    if (eye >= 0 && eye < painted.size() && painted[eye].done)
+                        place = QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <=
+                                        painted[eye].iris
+                                    ? EyeZones::Pupil
+                                    : EyeZones::Opening;
+                    const uchar *was = full.constScanLine(y) + 3 * x, *is = fixed.constScanLine(y) + 3 * x;
+                    // Red the painting put there (the lids' and the skin's own red
+                    // beside a painted pupil is not the pupil's): wherever the
+                    // landmarks' outline runs, it is the pupil.
+                    bool redPainted = false;
+                    if (paint.on) {
+                        const uchar *own = unpainted.constScanLine(y) + 3 * x;
+                        redPainted = eye >= 0 && eye < painted.size() &&
+                                     paintedRed(was, painted[eye].irisLead) &&
+                                     std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) +
+                                             std::abs(was[2] - own[2]) >=
+                                         24;
+                        if (redPainted)
+                            place = EyeZones::Pupil;
+                    }
+                    // (An eye not painted, placed by hand, keeps its own red.)
+                    if ((!paint.on || eye >= painted.size()) && eye >= 0 && place == EyeZones::Pupil &&
+                        zones.eyes()[eye].red) {
+                        const int skin = zones.eyes()[eye].skinLead;
+                        redBefore[eye] += EyeZones::redAgainst(was, skin);
+                        redAfter[eye] += EyeZones::redAgainst(is, skin);
+                    }
+                    // A painted pupil's red counts within its disc and the pixel of
+                    // its soft rim, where the opening shows it.
+                    if (eye >= 0 && eye < painted.size() && painted[eye].done &&
+                        QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <=
+                            painted[eye].radius + 1) {
+                        redBefore[eye] += redPainted;
+                        redAfter[eye] += redPainted && paintedRed(is, painted[eye].irisLead);
+                        if (redPainted && paintedRed(is, painted[eye].irisLead) && showPixels)
+                            showPixel("red left in eye", eye, x, y, unpainted, was, is);
+                    }
+                    if (!changedAt(full, fixed, x, y))
+                        continue;
+                    ++counts[place];
+                    if (place == EyeZones::Outside) {
+                        // A pixel the painting changed though its middle lies
+                        // outside the outline: the outline crosses it, and part
+                        // of it is the painted pupil or iris.
+                        const uchar *own = paint.on ? unpainted.constScanLine(y) + 3 * x : was;
+                        outsidePainted += std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) +
+                                              std::abs(was[2] - own[2]) >=
+                                          24;
+                        if (showPixels)
+                            showPixel("changed outside", eye, x, y, paint.on ? unpainted : full, was, is);
+                        for (int k = 0; k < zones.eyes().size(); ++k)
+                            if (zones.eyes()[k].bounds.contains(x, y)) {
+                                ++outsideNear[k];
+                                break;
+                            }
+                    }
+                    if (eye >= 0) {
+                        touched[eye] = true;
+                        notRed += !zones.eyes()[eye].red;
+                    }
                 }
-                // (An eye not painted, placed by hand, keeps its own red.)
-                if ((!paint.on || eye >= painted.size()) && eye >= 0 && place == EyeZones::Pupil &&
-                    zones.eyes()[eye].red) {
-                    const int skin = zones.eyes()[eye].skinLead;
-                    redBefore[eye] += EyeZones::redAgainst(was, skin);
-                    redAfter[eye] += EyeZones::redAgainst(is, skin);
+            int red = 0, cleared = 0;
+            for (int k = 0; k < zones.eyes().size(); ++k) {
+                const EyeZones::Eye &e = zones.eyes()[k];
+                if (e.red) {
+                    ++red;
+                    // Cleared: at most a tenth of its red left.
+                    cleared += redAfter[k] * 10 <= redBefore[k];
+                    if (redAfter[k] * 10 > redBefore[k] && k < painted.size())
+                        std::printf("  eye %d at %.0f,%.0f (%s, radius %.1f) keeps %d of %d red pixels\n", k,
+                                    painted[k].centre.x(), painted[k].centre.y(), qPrintable(painted[k].kind),
+                                    painted[k].radius, redAfter[k], redBefore[k]);
                 }
-                // A painted pupil's red counts within its disc and the pixel of
-                // its soft rim, where the opening shows it.
-                if (eye >= 0 && eye < painted.size() && painted[eye].done &&
-                    QLineF(painted[eye].centre, QPointF(x + 0.5, y + 0.5)).length() <=
-                        painted[eye].radius + 1) {
-                    redBefore[eye] += redPainted;
-                    redAfter[eye] += redPainted && paintedRed(is, painted[eye].irisLead);
-                    if (redPainted && paintedRed(is, painted[eye].irisLead) && showPixels)
-                        showPixel("red left in eye", eye, x, y, unpainted, was, is);
-                }
-                if (!changedAt(full, fixed, x, y))
-                    continue;
-                ++counts[place];
-                if (place == EyeZones::Outside) {
-                    // A pixel the painting changed though its middle lies
-                    // outside the outline: the outline crosses it, and part
-                    // of it is the painted pupil or iris.
-                    const uchar *own = paint.on ? unpainted.constScanLine(y) + 3 * x : was;
-                    outsidePainted +=
-                        std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) + std::abs(was[2] - own[2]) >=
-                        24;
-                    if (showPixels)
-                        showPixel("changed outside", eye, x, y, paint.on ? unpainted : full, was, is);
-                    for (int k = 0; k < zones.eyes().size(); ++k)
-                        if (zones.eyes()[k].bounds.contains(x, y)) {
-                            ++outsideNear[k];
-                            break;
-                        }
-                }
-                if (eye >= 0) {
-                    touched[eye] = true;
-                    notRed += !zones.eyes()[eye].red;
-                }
+                if (outsideNear[k] > 0)
+                    std::printf("  eye %d at %.0f,%.0f: %d pixels changed outside its opening\n", k,
+                                e.centre.x(), e.centre.y(), outsideNear[k]);
+                if (!crops.isEmpty() && (e.red || touched[k] || outsideNear[k]))
+                    saveEye(crops,
+                            QStringLiteral("%1-eye%2%3")
+                                .arg(QFileInfo(path).baseName())
+                                .arg(k)
+                                .arg(e.red ? QStringLiteral("-red") : QString()),
+                            full, fixed, e.bounds);
             }
-        int red = 0, cleared = 0;
-        for (int k = 0; k < zones.eyes().size(); ++k) {
-            const EyeZones::Eye &e = zones.eyes()[k];
-            if (e.red) {
-                ++red;
-                // Cleared: at most a tenth of its red left.
-                cleared += redAfter[k] * 10 <= redBefore[k];
-                if (redAfter[k] * 10 > redBefore[k] && k < painted.size())
-                    std::printf("  eye %d at %.0f,%.0f (%s, radius %.1f) keeps %d of %d red pixels\n", k,
-                                painted[k].centre.x(), painted[k].centre.y(), qPrintable(painted[k].kind),
-                                painted[k].radius, redAfter[k], redBefore[k]);
-            }
-            if (outsideNear[k] > 0)
-                std::printf("  eye %d at %.0f,%.0f: %d pixels changed outside its opening\n", k, e.centre.x(),
-                            e.centre.y(), outsideNear[k]);
-            if (!crops.isEmpty() && (e.red || touched[k] || outsideNear[k]))
-                saveEye(crops,
-                        QStringLiteral("%1-eye%2%3")
-                            .arg(QFileInfo(path).baseName())
-                            .arg(k)
-                            .arg(e.red ? QStringLiteral("-red") : QString()),
-                        full, fixed, e.bounds);
+            std::printf(
+                "%c %-34s %5dx%-5d faces %2d%s (app %2d)  eyes %2d red %2d cleared %2d | changed: pupils "
+                "%5ld, "
+                "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms, red-eye %5.1f ms CPU\n",
+                heldOut(path) ? 'B' : 'A', qPrintable(QFileInfo(path).fileName()), full.width(),
+                full.height(), int(zones.eyes().size() / 2), placed.faces.isEmpty() ? "" : " placed",
+                context.engineFaceCount(), int(zones.eyes().size()), red, cleared, counts[EyeZones::Pupil],
+                counts[EyeZones::Opening], counts[EyeZones::Outside], notRed, analysisMs, redEyeMs);
+            ++t.photos;
+            t.eyes += zones.eyes().size();
+            t.redEyes += red;
+            t.redEyesCleared += cleared;
+            t.pupil += counts[EyeZones::Pupil];
+            t.opening += counts[EyeZones::Opening];
+            t.outside += counts[EyeZones::Outside];
+            t.outsidePainted += outsidePainted;
+            t.notRed += notRed;
+            t.analysisMs += analysisMs;
+            t.redEyeMs += redEyeMs;
         }
-        std::printf(
-            "%c %-34s %5dx%-5d faces %2d%s (app %2d)  eyes %2d red %2d cleared %2d | changed: pupils %5ld, "
-            "openings %4ld, outside %4ld, eyes not red %4ld | analysis %6.1f ms, red-eye %5.1f ms CPU\n",
-            heldOut(path) ? 'B' : 'A', qPrintable(QFileInfo(path).fileName()), full.width(), full.height(),
-            int(zones.eyes().size() / 2), placed.faces.isEmpty() ? "" : " placed", context.engineFaceCount(),
-            int(zones.eyes().size()), red, cleared, counts[EyeZones::Pupil], counts[EyeZones::Opening],
-            counts[EyeZones::Outside], notRed, analysisMs, redEyeMs);
-        ++t.photos;
-        t.eyes += zones.eyes().size();
-        t.redEyes += red;
-        t.redEyesCleared += cleared;
-        t.pupil += counts[EyeZones::Pupil];
-        t.opening += counts[EyeZones::Opening];
-        t.outside += counts[EyeZones::Outside];
-        t.outsidePainted += outsidePainted;
-        t.notRed += notRed;
-        t.analysisMs += analysisMs;
-        t.redEyeMs += redEyeMs;
     }
-    for (int h = 0; h < 2; ++h) {
-        const Totals &t = halves[h];
-        std::printf("%s: %d photos, %d eyes, %d red, %d cleared; changed in pupils %ld, in openings outside "
-                    "pupils %ld, outside openings %ld (target 0; %ld of them painted across the outline), on "
-                    "eyes not red %ld (target 0); analysis mean %.1f ms, red-eye mean %.1f ms CPU\n",
-                    h ? "held out (B)" : "tuning (A)", t.photos, t.eyes, t.redEyes, t.redEyesCleared, t.pupil,
-                    t.opening, t.outside, t.outsidePainted, t.notRed,
-                    t.photos ? t.analysisMs / t.photos : 0.0, t.photos ? t.redEyeMs / t.photos : 0.0);
-    }
-    for (int h = 0; h < 2 && stripWidth > 0; ++h) {
-        const StripTotals &t = stripHalves[h];
-        std::printf("eyes-only strips, %s: %d strips (%d with a face found), %d red pupils, %d found, %d "
-                    "cleared; changed in "
-                    "irises %ld, beyond them %ld (target 0); analysis and red-eye mean %.1f ms CPU\n",
-                    h ? "held out (B)" : "tuning (A)", t.strips, t.withFace, t.pupils, t.found, t.cleared,
-                    t.inIris, t.outside, t.strips ? t.redEyeMs / t.strips : 0.0);
+    if (looks.isEmpty())
+        printSums(halves, stripWidth > 0 ? stripHalves : nullptr);
+    // Each look's figures, over the halves run.
+    for (int v = 0; v < looks.size(); ++v) {
+        std::printf("look %s:\n", looks[v].red.name);
+        printSums(lookHalves[v].data(), stripWidth > 0 ? lookStrips[v].data() : nullptr, looksHalf);
     }
     return 0;
 }

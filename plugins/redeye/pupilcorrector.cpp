@@ -780,6 +780,15 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                                            : pupilShareAmong(beyond, red, dark, light, most)) > share - 0.15f)
                         return 0.0f;
                 }
+                // The glow round a catchlight lifts the red the flash lit
+                // most, the middle's, brighter than the pupil's mean: as a
+                // blend of that mean with the white it holds too small a
+                // share, and its red would outlast the correction. It holds
+                // at least its red lead's share of the pupil's above the
+                // iris's (the white has none).
+                const float least = std::max(0.0f, plainLead(dark));
+                if (lifted[i] && plainLead(red) > least)
+                    return std::max(share, std::min(1.0f, (plainLead(c) - least) / (plainLead(red) - least)));
                 return share;
             };
             // The core's red first, else the dimmer red just inside the rim.

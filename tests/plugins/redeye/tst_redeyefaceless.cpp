@@ -1,7 +1,8 @@
 // Red-eye in a photo where no face is found, through the library's exported
 // functions as the analysis calls them then (the whole photo searched, no
 // eye given): in a close-up of two eyes, flash pupils (pink-red at 1.3 times
-// green and blue, deep red, each with a catchlight) turn dark and nothing
+// green and blue, deep red, orange-red, each with a catchlight, whose glow
+// keeps no red either) turn dark and nothing
 // beyond them changes; red round things that are no pupils (berries among
 // leaves, lights on dark however warm, red dots on skin) keep every pixel, and so does
 // a lone pupil whose other eye is only a red spot on skin.
@@ -31,6 +32,8 @@ constexpr Rgb kLash{60, 42, 36};
 constexpr Rgb kPinkRed{202, 150, 154}; // red 1.3 times green and blue
 constexpr Rgb kDeepRed{196, 42, 40};
 constexpr Rgb kOrangeRed{235, 105, 30};
+// Orange-reds at 2 and 3 times green and blue.
+constexpr Rgb kOrangeRedTwice{230, 115, 48}, kOrangeRedThrice{234, 78, 14};
 constexpr int kEyeX[2] = {90, 230}, kEyeY = 70;
 constexpr float kHalfWidth = 34, kHalfHeight = 15, kIris = 13, kPupil = 7;
 
@@ -220,6 +223,12 @@ class TestRedEyeFaceless : public QObject
         // its disc, and a rim fading below the red a bright orange has.
         row("both orange-red, blurred, brown irises", kOrangeRed, kOrangeRed, brown, 3.0f);
         row("both deep red, blurred, brown irises", kDeepRed, kDeepRed, brown, 3.5f);
+        // The glow round the catchlight lifts the orange the flash lit most,
+        // the middle's, toward white: brighter than the pupil's mean red.
+        row("both orange-red at 2 times, blurred, brown irises", kOrangeRedTwice, kOrangeRedTwice, brown,
+            3.5f);
+        row("both orange-red at 3 times, blurred, brown irises", kOrangeRedThrice, kOrangeRedThrice, brown,
+            3.5f);
     }
 
     void flashPupilsOfAnEyesCloseUpTurnDark()
@@ -442,6 +451,11 @@ class TestRedEyeFaceless : public QObject
             << kDeepRed << darkGrey << 8.0f << 10.0f << 8.0f << kIris + 1;
         QTest::newRow("large, pink-red, fading over 8 pixels")
             << kPinkRed << darkGrey << 8.0f << 10.0f << 8.0f << kIris + 1;
+        // Its soft edge reaches two fifths of its radius past it, beyond the iris.
+        QTest::newRow("larger, orange-red at 2 times, its catchlight's glow")
+            << kOrangeRedTwice << brown << 1.5f << 10.4f << 9.4f << kIris + 3;
+        QTest::newRow("larger, orange-red at 3 times, its catchlight's glow")
+            << kOrangeRedThrice << brown << 1.5f << 10.4f << 9.4f << kIris + 3;
     }
 
     void pupilsOfOtherSizesTurnDark()
