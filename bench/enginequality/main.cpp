@@ -12,7 +12,7 @@
 // change is summed per kind of photo.
 //
 // Usage: bench_enginequality [--engine-only] [--readings|--readings-only] [--case TEXT]
-//                            [--half tuning|held-out] [--longest N] [photo ...]
+//                            [--half tuning|held-out] [--longest N] [--fades] [photo ...]
 // (default: the photos in tests/data/photos, then the pool of photos listed
 // in moodphotos.txt that fetchphotos.sh has fetched). The photos are split
 // once by a hash of their name into a tuning half and a held-out half, and
@@ -23,7 +23,9 @@
 // --engine-only
 // scores the engine library alone (fast, for tuning; the application column
 // then repeats it); --case keeps the damage kinds whose name holds TEXT (or
-// any of TEXT|TEXT...); --readings also prints every reading of the light for
+// any of TEXT|TEXT...); --fades adds, each as a row of its own, contrast
+// left at 35 %, 50 % or 65 %, pulled toward the photo's mean or a mid grey,
+// in every channel or in L* alone (fades.h); --readings also prints every reading of the light for
 // the good photo and each cast (READ lines, for study offline), and the cast
 // after each step of the analysis with what the plan removes (CHAIN lines);
 // --readings-only prints the READ lines without correcting anything (seconds
@@ -50,6 +52,7 @@
 
 #include "bench/enginequality/appcorrection.h"
 #include "bench/enginequality/ciede2000.h"
+#include "bench/enginequality/fades.h"
 #include "bench/enginequality/qualitytally.h"
 #include "bench/enginequality/readings.h"
 #include "plugins/engine/vekengineapi.h"
@@ -148,42 +151,11 @@ Rgb8 uniformShift(const Rgb8 &in, double da, double db)
     return out;
 }
 
-// Every sample pulled halfway to the photo's mean level (one mean for all
-// channels, so contrast and saturation halve and no cast is added).
-Rgb8 flatter(const Rgb8 &in)
+// Contrast pulled toward a pivot by the share keep (see fades.h).
+Rgb8 fade(const Rgb8 &in, double keep, lumetta::bench::FadePivot pivot, bool lightnessOnly)
 {
-    double mean = 0;
-    for (unsigned char v : in.px)
-        mean += v;
-    mean /= static_cast<double>(in.px.size());
     Rgb8 out = in;
-    for (size_t i = 0; i < out.px.size(); ++i)
-        out.px[i] = code((mean + 0.5 * (in.px[i] - mean)) / 255.0);
-    return out;
-}
-
-// Lightness pulled halfway to the photo's mean L*, a* and b* kept: contrast
-// lost while colour stays.
-Rgb8 flatterLightness(const Rgb8 &in)
-{
-    const size_t n = in.px.size() / 3;
-    std::vector<LabColour> lab(n);
-    double mean = 0;
-    for (size_t i = 0; i < n; ++i) {
-        lab[i] = lumetta::bench::srgb8ToLab(in.px[3 * i], in.px[3 * i + 1], in.px[3 * i + 2]);
-        mean += lab[i].L;
-    }
-    mean /= static_cast<double>(n);
-    Rgb8 out = in;
-    for (size_t i = 0; i < n; ++i) {
-        LabColour c = lab[i];
-        c.L = mean + 0.5 * (c.L - mean);
-        double r, g, b;
-        lumetta::bench::labToSrgb(c, r, g, b);
-        out.px[3 * i] = code(r);
-        out.px[3 * i + 1] = code(g);
-        out.px[3 * i + 2] = code(b);
-    }
+    out.px = lumetta::bench::faded(in.px, keep, pivot, lightnessOnly);
     return out;
 }
 
@@ -302,7 +274,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QStringList photos;
-    bool engineOnly = false, readings = false, readingsOnly = false;
+    bool engineOnly = false, readings = false, readingsOnly = false, fadeVariants = false;
     QString only;
     int onlyHalf = -1;
     int longest = kLongestSide;
@@ -310,6 +282,8 @@ int main(int argc, char **argv)
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--engine-only"))
             engineOnly = true;
+        else if (arg == QLatin1String("--fades"))
+            fadeVariants = true;
         else if (arg == QLatin1String("--readings"))
             readings = true;
         else if (arg == QLatin1String("--readings-only"))
@@ -351,17 +325,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    enum class Kind { Exposure, ContrastRgb, ContrastLightness, Shift, WhiteBalance };
+    enum class Kind { Exposure, ContrastRgb, ContrastLightness, Shift, WhiteBalance, FadeVariant };
     struct Case {
-        const char *name;
+        std::string name;
         std::function<Rgb8(const Rgb8 &)> damage;
         Kind kind;
     };
+    using lumetta::bench::FadePivot;
     const double d = 10.0;
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"1.5 EV darker", [](const Rgb8 &x) { return darker(x, 1.5); }, Kind::Exposure},
-        {"contrast halved, RGB", [](const Rgb8 &x) { return flatter(x); }, Kind::ContrastRgb},
-        {"contrast halved, L* only", [](const Rgb8 &x) { return flatterLightness(x); },
+        {"contrast halved, RGB", [](const Rgb8 &x) { return fade(x, 0.5, FadePivot::Mean, false); },
+         Kind::ContrastRgb},
+        {"contrast halved, L* only", [](const Rgb8 &x) { return fade(x, 0.5, FadePivot::Mean, true); },
          Kind::ContrastLightness},
         {"a*b* shift 10 yellow", [d](const Rgb8 &x) { return uniformShift(x, 0, d); }, Kind::Shift},
         {"a*b* shift 10 blue", [d](const Rgb8 &x) { return uniformShift(x, 0, -d); }, Kind::Shift},
@@ -372,6 +348,29 @@ int main(int argc, char **argv)
         {"white balance cool", [](const Rgb8 &x) { return whiteBalanceCast(x, 10.0, false); },
          Kind::WhiteBalance},
     };
+    if (fadeVariants) {
+        // More of the ways contrast is lost: other amounts, a pivot at a mid
+        // grey rather than the photo's mean, in every channel or in L* alone.
+        // Each is a row of its own, outside the targets' sums.
+        struct Variant {
+            double keep;
+            FadePivot pivot;
+        };
+        const Variant variants[] = {{0.35, FadePivot::Mean},
+                                    {0.65, FadePivot::Mean},
+                                    {0.35, FadePivot::MidGrey},
+                                    {0.5, FadePivot::MidGrey},
+                                    {0.65, FadePivot::MidGrey}};
+        for (const Variant &v : variants)
+            for (const bool lightnessOnly : {false, true}) {
+                cases.push_back(
+                    {"fade " + std::to_string(std::lround(100 * v.keep)) + "%" +
+                         (v.pivot == FadePivot::Mean ? " to mean" : " to grey") +
+                         (lightnessOnly ? ", L*" : ", RGB"),
+                     [v, lightnessOnly](const Rgb8 &x) { return fade(x, v.keep, v.pivot, lightnessOnly); },
+                     Kind::FadeVariant});
+            }
+    }
 
     QualityTally tallies[2];
     size_t redEyeOnFaceless = 0;
@@ -398,7 +397,7 @@ int main(int argc, char **argv)
         auto keptCase = [&](const Case &c) {
             bool kept = false;
             for (const QString &part : only.split(QLatin1Char('|')))
-                kept = kept || QString::fromLatin1(c.name).contains(part);
+                kept = kept || QString::fromStdString(c.name).contains(part);
             return kept;
         };
         auto printCaseReadings = [&](const Case &c, const Rgb8 &damaged) {
@@ -472,7 +471,7 @@ int main(int argc, char **argv)
                 const Rgb8 fixed = fromImage(fixedImage);
                 const double after = meanDeltaE(original, fixed);
                 const double engineAfter = meanDeltaE(original, correct(e, damaged, tint, &strength));
-                const QString label = QString::fromLatin1(c.name) + (cast && tint ? ", tint on" : "");
+                const QString label = QString::fromStdString(c.name) + (cast && tint ? ", tint on" : "");
                 if (qEnvironmentVariableIsSet("LUMETTA_BENCH_SAVE")) {
                     // Keep the images for a look: damaged and corrected.
                     const QString dir = qEnvironmentVariable("LUMETTA_BENCH_SAVE");
@@ -488,7 +487,9 @@ int main(int argc, char **argv)
                 static const char *const kRows[] = {"1.5 EV darker", "contrast halved, RGB",
                                                     "contrast halved, L* only", "a*b* cast", "white balance"};
                 const std::string row =
-                    std::string(kRows[int(c.kind)]) + (cast ? (tint ? ", tint on" : ", tint off") : "");
+                    c.kind == Kind::FadeVariant
+                        ? c.name
+                        : std::string(kRows[int(c.kind)]) + (cast ? (tint ? ", tint on" : ", tint off") : "");
                 // A cast or a contrast counts as made worse only beyond 1 unit.
                 tally.addCase(row, name.toStdString(), before, after, c.kind == Kind::Exposure ? 0.0 : 1.0);
             }
