@@ -106,6 +106,10 @@ constexpr float kIrisShade = 0.7f;
 // a pupil is at least this share as light as the pupil's red, where a warm
 // near-black (a red lamp's housing at night, a red star's dark sky) is not.
 constexpr float kLitSkin = 0.5f;
+// Skin is coloured: its red leads its blue by this share of its red at least,
+// and its green stands at most this share of the way from blue to red.
+constexpr float kSkinColour = 0.15f;
+constexpr float kSkinYellow = 0.6f;
 
 bool isPupilRed(float r, float g, float b)
 {
@@ -364,6 +368,14 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     return true;
 }
 
+// Whether a candidate's blob stands taller than a pupil facing the lens
+// could: half as tall again as it is wide (a gaze turned far enough to
+// narrow a pupil that much no longer shows the flash's red).
+bool tallerThanRound(const Candidate &c)
+{
+    return 2 * c.height > 3 * c.width;
+}
+
 // A pixel of the view, when (x, y) rounds to one.
 bool sampleAt(const px::PixelView &v, float x, float y, float &r, float &g, float &b)
 {
@@ -399,8 +411,17 @@ bool whiteBeside(const px::PixelView &v, const Candidate &c, float ux, float uy,
     return white >= 3;
 }
 
-// Whether warm skin or lid (red above blue and at least green, not a
-// pupil's red) lies across the line of the eyes from a candidate pupil,
+// Whether a warm colour has skin's colour: its red well above its blue
+// (a white, a cream or a grey under warm light has next to no colour) and
+// its green under kSkinYellow of the way from blue to red (a yellow sign or
+// straw is yellower, however warm).
+bool skinColoured(float r, float g, float b)
+{
+    return r - b >= kSkinColour * r && g - b <= kSkinYellow * (r - b);
+}
+
+// Whether warm skin or lid (red above blue and at least green, skin's
+// colour, not a pupil's red) lies across the line of the eyes from a candidate pupil,
 // above or below it, a fifth of the eyes' distance away, and is lit
 // (kLitSkin). A red light on dark, however warm the dark, or a berry among
 // leaves has none.
@@ -429,7 +450,7 @@ bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, 
         const float r = median(reds), g = median(greens), b = median(blues);
         if (lumaOf(r, g, b) < kLitSkin * c.luma)
             continue;
-        if (r >= g && r >= b + 8.0f &&
+        if (r >= g && r >= b + 8.0f && skinColoured(r, g, b) &&
             !(r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead))
             return true;
     }
@@ -617,8 +638,12 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         // to be: lit by the flash, it is well lighter than the iris ringing
         // it (a patch of warm skin is ringed by as light a skin). The
         // opening's own red, read, is its floor; a pupil found elsewhere in
-        // it makes the candidate some other red thing.
-        if (floorLead <= 0.0f || found || c.ringLuma > kIrisShade * c.luma)
+        // it makes the candidate some other red thing. Its disc is then its
+        // blob's own, so the blob is round as a pupil facing the lens shows
+        // (a flash lights only a pupil that looks at it): lids cut such a
+        // pupil from above or below, never from its sides, while a red
+        // streak down an edge in shadow stands far taller than wide.
+        if (floorLead <= 0.0f || found || c.ringLuma > kIrisShade * c.luma || tallerThanRound(c))
             return Confirmed::no;
         setDisc(p, c.cx, c.cy, c.radius);
         p.floorLead = floorLead;

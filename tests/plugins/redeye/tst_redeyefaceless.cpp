@@ -608,6 +608,21 @@ class TestRedEyeFaceless : public QObject
             blend(c, spot, cover(x, y, 215.5f, 64.5f, 5));
             blend(c, kPinkRed, cover(x, y, 160.5f, 110.5f, 6));
         });
+        // A close-up's two eyes, flash pupils and all, printed on a yellow
+        // sign and on a cream page: white, iris and lashes as a face shows
+        // them, but the ground around them has no skin's colour (a yellow is
+        // yellower than any skin, a cream next to no colour at all).
+        for (const auto &[name, ground] : {std::pair{"eyes printed on a yellow sign", Rgb{215, 165, 40}},
+                                           std::pair{"eyes printed on a cream page", Rgb{252, 240, 230}}}) {
+            TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {Rgb{70, 52, 40}, Rgb{70, 52, 40}});
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    if (std::lround(255 * img.get(x, y, 0)) == std::lround(kSkin.r) &&
+                        std::lround(255 * img.get(x, y, 1)) == std::lround(kSkin.g) &&
+                        std::lround(255 * img.get(x, y, 2)) == std::lround(kSkin.b))
+                        img.set(x, y, ground.r / 255, ground.g / 255, ground.b / 255);
+            QTest::newRow(name) << img;
+        }
         // The same dots each ringed by a dark ring, on a pale ground: not an
         // eye without the skin of a face around it.
         QTest::newRow("ringed red dots on grey") << scene({200, 200, 200}, [&](int x, int y, float(&c)[3]) {
