@@ -1,0 +1,305 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "plugins/redeye/arcdisc.h"
+#include "plugins/redeye/eyesearch.h"
+
+namespace lumetta::redeye::ineye
+{
+
+namespace
+{
+
+// Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
+// to its left and to its right, mostly iris (darker than irisLuma, or as red
+// as the pupil's soft edge) or, on one side at most, the white (a red spot on
+// the white has white on both sides, no iris), unless the pupil fills its
+// iris (fillsIris: the white and the lids lie right beside it); and whether,
+// past that soft edge, each side is either far darker than the pupil (at most shadeLuma for
+// half of it: a dark iris, however reddish its brown) or, for its less red
+// quarter, no redder than sideLead in plain red lead. A flash's red stops at
+// its iris, while a lid's crease is as red and as light beside its reddest
+// spot as in it; a catchlight's spill or the soft edge may cover the rest.
+// Above and below, the lids may cover the iris.
+bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
+                  float radius, float irisLuma, float edgeLead, float sideLead, float shadeLuma,
+                  bool fillsIris)
+{
+    const int bw = x1 - x0 + 1;
+    const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
+    // The iris is judged nearest the pupil (within two pixels of its edge):
+    // a pupil dilated in the dark leaves only a thin ring of it.
+    int count[4] = {}, near[4] = {}, iris[4] = {}, open[4] = {};
+    std::vector<float> beyond[2], shade[2];
+    for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
+        for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
+             ++x) {
+            const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+            const float d = std::hypot(dx, dy);
+            if (d < inner || d > outer)
+                continue;
+            const int quarter = std::fabs(dx) >= std::fabs(dy) ? (dx < 0 ? 0 : 1) : (dy < 0 ? 2 : 3);
+            ++count[quarter];
+            near[quarter] += d <= radius + 2.0f;
+            if (x < x0 || y < y0 || x > x1 || y > y1)
+                continue;
+            const Cell &c = cells[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0)];
+            const bool dark = c.luma < irisLuma || c.lead >= edgeLead;
+            iris[quarter] += dark && d <= radius + 2.0f;
+            open[quarter] += dark || c.grey;
+            if (quarter < 2 && d >= radius + 1.5f) {
+                beyond[quarter].push_back(c.raw);
+                shade[quarter].push_back(c.luma);
+            }
+        }
+    if (!fillsIris && 2 * iris[0] < near[0] && 2 * iris[1] < near[1])
+        return false;
+    for (int q = 0; q < 2; ++q) {
+        if (count[q] == 0 || (!fillsIris && 2 * open[q] < count[q]))
+            return false;
+        if (!beyond[q].empty()) {
+            const auto low = beyond[q].begin() + static_cast<std::ptrdiff_t>(beyond[q].size() / 4);
+            std::nth_element(beyond[q].begin(), low, beyond[q].end());
+            const auto middle = shade[q].begin() + static_cast<std::ptrdiff_t>(shade[q].size() / 2);
+            std::nth_element(shade[q].begin(), middle, shade[q].end());
+            if (*low > sideLead && *middle > shadeLuma)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether the blob labelled id, grown through cells of at least `lead` in a
+// pupil's hue, stays within `reach` of (cx, cy) and off the searched
+// ellipse's rim.
+bool staysWithin(const std::vector<Cell> &cells, const std::vector<int> &label, int id, int x0, int y0,
+                 int bw, int bh, float cx, float cy, float reach, float lead)
+{
+    std::vector<std::uint8_t> seen(cells.size(), 0);
+    std::vector<int> stack;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (label[i] == id) {
+            seen[i] = 1;
+            stack.push_back(static_cast<int>(i));
+        }
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % bw, y = i / bw;
+        if (std::hypot(static_cast<float>(x0 + x) - cx, static_cast<float>(y0 + y) - cy) > reach)
+            return false;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            const bool beyond = n[0] < 0 || n[1] < 0 || n[0] >= bw || n[1] >= bh;
+            const size_t j = beyond ? 0 : static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + n[0];
+            // A red cell next to the searched ellipse's edge: the red goes on beyond it.
+            if (beyond || !cells[j].inside)
+                return false;
+            if (seen[j] || cells[j].lead < lead || cells[j].ratio < kEdgeRatio)
+                continue;
+            seen[j] = 1;
+            stack.push_back(static_cast<int>(j));
+        }
+    }
+    return true;
+}
+
+// The red a candidate pupil of `radius` stands by, from its cells' leads
+// (reordered) and their mean: a small pupil's soft rim and catchlight dilute
+// its mean well below the red the flash gave it, so it is judged by its
+// reddest half.
+double coreLead(std::vector<float> &leads, float radius, double mean)
+{
+    if (radius >= kSmallPupil || leads.size() < 2)
+        return mean;
+    return reddestHalfMean(leads);
+}
+
+} // namespace
+
+// Judges blob k as a pupil: its radius, the red it stands by and the
+// correction's floor around it when it passes.
+bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy,
+                      bool &arc)
+{
+    const Blob &bl = blobs[k];
+    const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
+    radius = std::max(std::sqrt(static_cast<float>(bl.area) / 3.14159265f),
+                      0.5f * static_cast<float>(std::max(w, h)));
+    cx = static_cast<float>(bl.sx / bl.area);
+    cy = static_cast<float>(bl.sy / bl.area);
+    float fill = static_cast<float>(bl.area) / static_cast<float>(w * h);
+    float aspect = static_cast<float>(w) / static_cast<float>(h);
+    // A blob filling under half its bounds may be a crescent of a pupil
+    // under the lid: its middle and size are then those of the disc its
+    // rim implies, and it is as round as that disc.
+    ArcDisc disc;
+    arc = fill < 0.5f && discOfArc(
+                             bl.x0, bl.y0, bl.x1, bl.y1,
+                             [&](int x, int y) { return label[at(x, y)] == static_cast<int>(k) + 1; },
+                             [&](int x, int y) { return lumaAt(x, y); }, disc);
+    if (arc) {
+        cx = disc.centreX;
+        cy = disc.centreY;
+        radius = disc.radius;
+        fill = aspect = 1.0f;
+    }
+    // Round, no larger than an iris, and where an iris can be, which a
+    // sideways gaze and the landmarks' error take well off the opening's
+    // middle: red at the opening's rim (a lid, a lash's edge) or in its
+    // corners (the pink inner corner) is no pupil.
+    const float across = (cx - eye.centreX) / (0.75f * a), down = (cy - eye.centreY) / (0.9f * b);
+    if (bl.area < 3 || fill < 0.4f || aspect < 0.4f || aspect > 2.5f || across * across + down * down > 1.0f)
+        return false;
+    if (radius > irisRadius) {
+        refused[k] = kRunsOn;
+        return false;
+    }
+    // What rings a pupil (its iris) is not pupil red, and its plain red
+    // lead is well under the pupil's: a flash's red stops at the iris,
+    // while a patch of red skin (a lid the landmarks let in) fades into
+    // more of the same. And a pupil is redder than the skin around the
+    // eye, however a red light colours that skin.
+    int ring = 0, ringRed = 0;
+    double ringLead = 0, blobLuma = 0, blobRed = 0;
+    blobLead = 0;
+    blobLeads.clear();
+    const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
+    for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y)
+        for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
+             ++x) {
+            if (x < x0 || y < y0 || x > x1 || y > y1 || !cells[at(x, y)].inside)
+                continue;
+            if (label[at(x, y)] == static_cast<int>(k) + 1) {
+                blobLeads.push_back(cells[at(x, y)].lead);
+                blobLead += cells[at(x, y)].lead;
+                blobLuma += cells[at(x, y)].luma;
+                blobRed += cells[at(x, y)].red;
+            }
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            if (d < inner || d > outer)
+                continue;
+            ++ring;
+            ringRed += isPupil(cells[at(x, y)]);
+            ringLead += cells[at(x, y)].lead;
+        }
+    // The sides beyond the soft edge are judged against the mean, rim
+    // and all: a lid's pink fades into its sides as a pupil's rim does,
+    // and beside its own reddest half it would pass for a pupil.
+    const double meanLead = blobLead / bl.area;
+    blobLead = coreLead(blobLeads, radius, meanLead);
+    blobLuma /= bl.area;
+    blobRed /= bl.area;
+    ringLead /= std::max(ring, 1);
+    if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye || blobLead < skinLead + kAboveEye)
+        return false;
+    // A pupil sits inside its iris, wherever the gaze turned it: just
+    // beyond its edge, to each side, lies iris (darker than the skin),
+    // the pupil's own soft edge or on one side the white, never skin.
+    blobFloor = floorAround(cx, cy, radius);
+    // And it stands well above the red of the eye around it (the white,
+    // the iris, the pink corner), not just above a fixed level, and is
+    // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
+    // The margin counts from that red itself, not from the correction's
+    // floor above it: where part of the white lies in the face's shadow
+    // it is a dull pink, and a pink pupil stands less far above it.
+    if (blobLead < std::max(eyeFloor, aroundHigh) + kAboveEye || blobRed < kLitRed)
+        return false;
+    // The iris is darker than the skin around the eye, or, in a face in
+    // shadow, than the pupil the flash lit.
+    const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
+    // A pupil dilated to fill its iris (at least half as wide as an iris
+    // proper) has no iris beside it, only the white and the lids. Where
+    // its red is more than twice the skin's plain red, and a margin, it
+    // is no lid or skin, and its red stopping at its edge is enough.
+    const bool fillsIris =
+        radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
+    if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
+                      0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma), fillsIris)) {
+        refused[k] = kNoIrisBeside;
+        return false;
+    }
+    // A pupil's red is bounded by its iris: grown through what is at
+    // least halfway as red, it stays within an iris of its middle and
+    // inside the opening. Red that runs on (a lid's crease, the skin at
+    // the inner corner) is skin, however round the part that showed.
+    if (!staysWithin(cells, label, static_cast<int>(k) + 1, x0, y0, bw, bh, cx, cy, irisRadius,
+                     std::max(0.5f * (blobFloor + std::max(pupilLead, blobFloor)),
+                              0.5f * static_cast<float>(blobLead)))) {
+        refused[k] = kRunsOn;
+        return false;
+    }
+    return true;
+}
+
+// Judges the blobs from `first` on: the reddest that passes is the pupil,
+// when it is redder than the pupil so far.
+void EyeSearch::pick(size_t first)
+{
+    refused.resize(blobs.size(), kNotParted);
+    for (size_t k = first; k < blobs.size(); ++k) {
+        float radius = 0, blobFloor = 0, cx = 0, cy = 0;
+        double blobLead = 0;
+        bool arc = false;
+        if (!judge(k, radius, blobLead, blobFloor, cx, cy, arc))
+            continue;
+        // Of several candidates the reddest is the pupil: the flash lights
+        // it more than any pinkish lid margin or corner that also passed.
+        if (best < 0 || blobLead > bestLead) {
+            best = static_cast<int>(k);
+            bestLead = static_cast<float>(blobLead);
+            bestX = cx;
+            bestY = cy;
+            bestRadius = radius;
+            bestFloor = blobFloor;
+            bestArc = arc;
+        }
+    }
+}
+
+// Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
+// true when its part well above the skin's plain red passed on its own and
+// is now the pupil, false when the blob stays as it was.
+bool EyeSearch::partFromLid(int joined)
+{
+    const int id = joined + 1;
+    const Blob whole = blobs[static_cast<size_t>(joined)];
+    const float redder = skinRaw + kAboveEye;
+    double rx = 0, ry = 0;
+    int count = 0;
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder) {
+                rx += x;
+                ry += y;
+                ++count;
+            }
+    if (count == 0 || !(std::hypot(rx / count - whole.sx / whole.area, ry / count - whole.sy / whole.area) >
+                        0.2 * bestRadius))
+        return false;
+    const size_t unsplit = blobs.size();
+    partBy(whole, id, redder);
+    const float joinedX = bestX, joinedY = bestY, joinedRadius = bestRadius, joinedFloor = bestFloor,
+                joinedLead = bestLead;
+    const bool joinedArc = bestArc;
+    best = -1;
+    pick(unsplit);
+    if (best >= 0)
+        return true;
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == -id || label[at(x, y)] > static_cast<int>(unsplit))
+                label[at(x, y)] = id;
+    best = joined;
+    bestX = joinedX;
+    bestY = joinedY;
+    bestArc = joinedArc;
+    bestRadius = joinedRadius;
+    bestFloor = joinedFloor;
+    bestLead = joinedLead;
+    return false;
+}
+
+} // namespace lumetta::redeye::ineye
