@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "base/exportguard.h"
-#include "base/largeblock.h"
-#include "base/rowbands.h"
 #include "plugins/redeye/arcdisc.h"
 #include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/filledpupil.h"
 #include "plugins/redeye/pixelrgb.h"
+#include "plugins/redeye/redruns.h"
 
 namespace lumetta::redeye
 {
 
 namespace
 {
+
+using namespace redruns;
 
 float smoothstep(float t)
 {
@@ -87,12 +88,6 @@ float redLeadInRimHue(float r, float g, float b, float minRatio, float ratioWidt
            rimHue(r, g, b);
 }
 
-// A pixel of a pupil's red as the search of a whole photo takes it: of a
-// pupil's hue, 25 levels and 1.3 times above green and blue (a pink-red
-// pupil is that, skin and a brown iris are of another hue), as the search in
-// an eye takes it.
-constexpr float kLeastLead = 25.0f;
-constexpr float kPupilRatio = 1.3f;
 // A pupil's red stands this far above that of the iris ringing it, and is lit.
 constexpr float kAboveRing = 20.0f;
 constexpr float kLitRed = 70.0f;
@@ -111,11 +106,6 @@ constexpr float kLitSkin = 0.5f;
 constexpr float kSkinColour = 0.15f;
 constexpr float kSkinYellow = 0.6f;
 
-bool isPupilRed(float r, float g, float b)
-{
-    return r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead;
-}
-
 bool pupilRedAt(const px::PixelView &v, int x, int y)
 {
     float r, g, b;
@@ -128,123 +118,6 @@ float lumaOf(float r, float g, float b)
     return 0.299f * r + 0.587f * g + 0.114f * b;
 }
 
-// A run of pupil red along row y: columns x0 .. x1 - 1.
-struct Run {
-    int y, x0, x1;
-};
-// A photo's runs and what is kept per run reach megabytes on a warm photo:
-// their blocks are huge pages from half a megabyte on, not fresh pages one by one.
-using Runs = std::vector<Run, px::LargeBlockAllocator<Run>>;
-using PerRun = std::vector<int, px::LargeBlockAllocator<int>>;
-
-int rootOf(PerRun &parent, int i)
-{
-    while (parent[static_cast<size_t>(i)] != i) {
-        parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-        i = parent[static_cast<size_t>(i)];
-    }
-    return i;
-}
-
-// The runs of pupil red along row y. Most pixels of a photo have red less
-// than 25 levels above green and blue, which the row's own samples tell
-// before anything is converted.
-template <typename Sample> void rowRuns(const px::PixelView &v, int y, Runs &out)
-{
-    const Sample *p = reinterpret_cast<const Sample *>(v.row(y));
-    const int ri = v.redIndex(), bi = v.blueIndex(), step = v.channels;
-    const unsigned least = sizeof(Sample) == 1 ? 25u : 25u * 257u;
-    const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
-    int start = -1;
-    for (int x = 0; x <= v.width; ++x, p += step) {
-        bool red = false;
-        if (x < v.width) {
-            const unsigned r = p[ri], most = std::max<unsigned>(p[1], p[bi]);
-            red = r >= most + least && isPupilRed(r / scale, p[1] / scale, p[bi] / scale);
-        }
-        if (red && start < 0) {
-            start = x;
-        } else if (!red && start >= 0) {
-            out.push_back({y, start, x});
-            start = -1;
-        }
-    }
-}
-
-// The runs of pupil red of the view, row by row (the rows split over
-// threads, each band of rows keeping its runs in one list), and their blobs:
-// runs of neighbouring rows that overlap belong to one, whose root run
-// `parent` leads to. Only the runs are kept, so a large photo costs no mask
-// or label per pixel.
-void pupilRedRuns(const px::PixelView &v, Runs &runs, PerRun &parent)
-{
-    const int maxBands = px::defaultThreadCount();
-    std::vector<Runs> bands(static_cast<size_t>(maxBands));
-    px::runRowBands(v.height, maxBands, 64, [&](int band, int begin, int end) {
-        Runs &out = bands[static_cast<size_t>(band)];
-        for (int y = begin; y < end; ++y) {
-            if (v.sixteenBit)
-                rowRuns<std::uint16_t>(v, y, out);
-            else
-                rowRuns<std::uint8_t>(v, y, out);
-        }
-    });
-    size_t total = 0;
-    for (const Runs &band : bands)
-        total += band.size();
-    runs.reserve(runs.size() + total);
-    for (const Runs &band : bands)
-        runs.insert(runs.end(), band.begin(), band.end());
-    // The bands follow one another down the view: runs[first[y]] is row y's first run.
-    std::vector<size_t> first(static_cast<size_t>(v.height) + 1, runs.size());
-    for (size_t i = runs.size(); i-- > 0;)
-        first[static_cast<size_t>(runs[i].y)] = i;
-    for (size_t y = static_cast<size_t>(v.height); y-- > 0;)
-        first[y] = std::min(first[y], first[y + 1]);
-    parent.resize(runs.size());
-    for (size_t i = 0; i < parent.size(); ++i)
-        parent[i] = static_cast<int>(i);
-    for (size_t y = 1; y < static_cast<size_t>(v.height); ++y) {
-        size_t a = first[y - 1], b = first[y];
-        while (a < first[y] && b < first[y + 1]) {
-            if (runs[a].x0 < runs[b].x1 && runs[b].x0 < runs[a].x1)
-                parent[static_cast<size_t>(rootOf(parent, static_cast<int>(a)))] =
-                    rootOf(parent, static_cast<int>(b));
-            if (runs[a].x1 < runs[b].x1)
-                ++a;
-            else
-                ++b;
-        }
-    }
-}
-
-// The bounds of a blob's runs and their area.
-struct RunBounds {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1, area = 0;
-
-    void take(const Run &r)
-    {
-        if (area == 0) {
-            x0 = r.x0;
-            x1 = r.x1 - 1;
-            y0 = y1 = r.y;
-        }
-        x0 = std::min(x0, r.x0);
-        x1 = std::max(x1, r.x1 - 1);
-        y0 = std::min(y0, r.y);
-        y1 = std::max(y1, r.y);
-        area += r.x1 - r.x0;
-    }
-    // Whether the bounds may hold a round blob of a radius from minRadius to
-    // maxRadius: a few pixels at least, neither side over twice the other.
-    bool mayBeRound(float minRadius, float maxRadius) const
-    {
-        const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-        const float half = 0.5f * static_cast<float>(std::max(bw, bh));
-        return !(area < 5 || bw > 2 * bh || bh > 2 * bw || half > maxRadius || 1.2f * half < minRadius);
-    }
-};
-
 // A round blob of pupil red that may be a pupil: its disc (rows filled
 // across, so a catchlight counts), the width and height of its bounds, its
 // mean red, lead and lightness, and the lightness of the ring around it (an
@@ -254,6 +127,9 @@ struct Candidate {
     int width = 0, height = 0;
     float lead = 0, ratio = 0, luma = 0;
     float ringLuma = 0;
+    // As tall as wide and ringed by nothing of a pupil's red: the whole of
+    // a pupil an iris bounds, if it is one, never a pupil joined to a lid.
+    bool bounded = false;
 };
 
 // Judges the blob made of `members` (runs) as a pupil: round, lit, of a
@@ -365,6 +241,7 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     const auto quarter = lumas.begin() + static_cast<std::ptrdiff_t>(lumas.size() / 4);
     std::nth_element(lumas.begin(), quarter, lumas.end());
     c.ringLuma = *quarter;
+    c.bounded = ringRed == 0 && std::abs(bw - bh) <= 1;
     return true;
 }
 
@@ -515,40 +392,13 @@ void setDisc(Pupil &p, float cx, float cy, float radius)
     p.y1 = static_cast<int>(std::ceil(cy + radius));
     p.score = 90;
 }
-} // namespace
-
-float pupilRedness(float r, float g, float b)
+// Adds the round blobs of `red` that may be pupils to `found`, those of
+// the kinds `o` asks for; a blob whose disc is already there once.
+void addCandidates(const px::PixelView &v, RedRuns &red, float minRadius, float maxRadius,
+                   const FinderOptions &o, std::vector<Candidate> &found)
 {
-    const Kinds k = kindsOf(r, g, b);
-    return std::max({k.deep, k.orange, k.pink, k.crimson});
-}
-
-float pupilRimRedness(float r, float g, float b)
-{
-    // Red more than 1.65 times green and blue, fully from 1.77 times; a faint
-    // trace of red left at the very edge would show as a ring.
-    return redLeadInRimHue(r, g, b, 1.65f, 0.12f, 30.0f);
-}
-
-float pupilEdgeRedness(float r, float g, float b)
-{
-    return std::max(redLeadInRimHue(r, g, b, 1.4f, 0.15f, 12.0f), pupilRimRedness(r, g, b));
-}
-
-std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
-{
-    px::kernelFaultPoint();
-    Runs runs;
-    PerRun parent;
-    pupilRedRuns(v, runs, parent);
-    // A close-up of the eyes makes its pupils large: up to a tenth of the
-    // photo's longer side. Eyes a tenth of it apart at least (below) have
-    // pupils no smaller than kMostRadiiApart's share of that distance, the
-    // smaller of two alike a little less; smaller blobs (most of a field of
-    // red flowers) are not looked at.
-    const float longer = static_cast<float>(std::max(v.width, v.height));
-    const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
-    const float minRadius = o.pairs ? leastDistance / (kMostRadiiApart * 1.45f) : 0.0f;
+    const Runs &runs = red.runs;
+    PerRun &parent = red.parent;
     // The blobs, numbered in the order of their first runs; only those whose
     // bounds may hold a pupil get their runs listed (a warm photo has tens of
     // thousands of specks).
@@ -576,15 +426,59 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         }
         blobs[static_cast<size_t>(at)].push_back(static_cast<int>(i));
     }
-    std::vector<Candidate> found;
     for (const std::vector<int> &members : blobs) {
         Candidate c;
-        if (!asCandidate(v, runs, members, minRadius, maxRadius, c))
+        if (!asCandidate(v, runs, members, minRadius, maxRadius, c) ||
+            std::any_of(found.begin(), found.end(), [&](const Candidate &f) {
+                return std::fabs(f.cx - c.cx) < 0.5f && std::fabs(f.cy - c.cy) < 0.5f &&
+                       std::fabs(f.radius - c.radius) < 0.5f;
+            }))
             continue;
         // A pink pupil, a weaker flash's, has red under 1.8 times its green and blue.
         if (c.ratio < 1.8f ? o.pink : o.red)
             found.push_back(c);
     }
+}
+
+} // namespace
+
+float pupilRedness(float r, float g, float b)
+{
+    const Kinds k = kindsOf(r, g, b);
+    return std::max({k.deep, k.orange, k.pink, k.crimson});
+}
+
+float pupilRimRedness(float r, float g, float b)
+{
+    // Red more than 1.65 times green and blue, fully from 1.77 times; a faint
+    // trace of red left at the very edge would show as a ring.
+    return redLeadInRimHue(r, g, b, 1.65f, 0.12f, 30.0f);
+}
+
+float pupilEdgeRedness(float r, float g, float b)
+{
+    return std::max(redLeadInRimHue(r, g, b, 1.4f, 0.15f, 12.0f), pupilRimRedness(r, g, b));
+}
+
+std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
+{
+    px::kernelFaultPoint();
+    RedRuns strict, joined;
+    pupilRedRuns(v, strict, joined);
+    // A close-up of the eyes makes its pupils large: up to a tenth of the
+    // photo's longer side. Eyes a tenth of it apart at least (below) have
+    // pupils no smaller than kMostRadiiApart's share of that distance, the
+    // smaller of two alike a little less; smaller blobs (most of a field of
+    // red flowers) are not looked at.
+    const float longer = static_cast<float>(std::max(v.width, v.height));
+    const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
+    const float minRadius = o.pairs ? leastDistance / (kMostRadiiApart * 1.45f) : 0.0f;
+    // The blobs of pupil red, and those the red that joins it makes of
+    // them (a faint pupil's whole disc); a blob nothing joined is one
+    // candidate.
+    std::vector<Candidate> found;
+    for (RedRuns *kind : {&joined, &strict})
+        addCandidates(v, *kind, minRadius, maxRadius, o, found);
 
     // A flash lights both eyes: two candidates side by side, 8 to
     // kMostRadiiApart radii apart, as far as eyes are for their pupils,
@@ -631,6 +525,13 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
             // reddish lid or the skin at the eye's corner.
             whole = std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= 1.0f && p.radius <= c.radius + 0.5f;
             p.radius = std::min(p.radius, c.radius + 1.0f);
+            // Of a faint pupil that search may take only the part whose
+            // red stands clear of the rest, where the blob its iris bounds
+            // is the whole pupil.
+            if (c.bounded && p.radius < c.radius - 1.0f) {
+                setDisc(p, c.cx, c.cy, c.radius);
+                whole = true;
+            }
             p.floorLead = floorLead;
             return Confirmed::byItsEye;
         }
@@ -668,17 +569,33 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         return std::min(a.lead, b.lead) >= 0.7f * std::max(a.lead, b.lead) &&
                std::min(a.ratio, b.ratio) >= 0.8f * std::max(a.ratio, b.ratio);
     };
-    // (Counted among those alike in size, and among all of any size.)
+    // (Counted among those alike in size, and among all of any size; the
+    // candidates of one red thing, a faint pupil's reddest part and its
+    // whole blob, count once.)
+    std::vector<size_t> thing(found.size());
+    for (size_t k = 0; k < found.size(); ++k) {
+        thing[k] = k;
+        for (size_t m = 0; m < k && thing[k] == k; ++m)
+            if (std::hypot(found[k].cx - found[m].cx, found[k].cy - found[m].cy) <=
+                found[k].radius + found[m].radius)
+                thing[k] = thing[m];
+    }
     std::vector<int> partnerCount(found.size(), 0), anySizeCount(found.size(), 0);
-    for (size_t i = 0; i < found.size(); ++i)
-        for (size_t j = i + 1; j < found.size(); ++j)
-            if (partners(found[i], found[j]) && alike(found[i], found[j])) {
-                const int sized = alikeInSize(found[i], found[j]) ? 1 : 0;
-                partnerCount[i] += sized;
-                partnerCount[j] += sized;
-                ++anySizeCount[i];
-                ++anySizeCount[j];
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::vector<size_t> sizedThings, anyThings;
+        for (size_t j = 0; j < found.size(); ++j)
+            if (thing[j] != thing[i] && partners(found[i], found[j]) && alike(found[i], found[j])) {
+                if (alikeInSize(found[i], found[j]))
+                    sizedThings.push_back(thing[j]);
+                anyThings.push_back(thing[j]);
             }
+        for (std::vector<size_t> *things : {&sizedThings, &anyThings}) {
+            std::sort(things->begin(), things->end());
+            things->erase(std::unique(things->begin(), things->end()), things->end());
+        }
+        partnerCount[i] = static_cast<int>(sizedThings.size());
+        anySizeCount[i] = static_cast<int>(anyThings.size());
+    }
     // Nor is a pupil one of a pattern (the tiles of a window, the dots of a
     // print) whose like lie nearer to it than the other eye, too near or off
     // the line of the eyes to be counted as partners above: between two eyes
@@ -687,14 +604,16 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // catchlight or a lash split off.
     auto inAPattern = [&](size_t i, size_t j, float d) {
         for (const size_t self : {i, j}) {
-            int near = 0;
+            std::vector<size_t> near;
             for (size_t k = 0; k < found.size(); ++k) {
                 const float dk = std::hypot(found[k].cx - found[self].cx, found[k].cy - found[self].cy);
-                if (k != i && k != j && dk < d && dk > 3.0f * found[self].radius &&
-                    alike(found[k], found[self]) && alikeInSize(found[k], found[self]))
-                    ++near;
+                if (thing[k] != thing[i] && thing[k] != thing[j] && dk < d &&
+                    dk > 3.0f * found[self].radius && alike(found[k], found[self]) &&
+                    alikeInSize(found[k], found[self]))
+                    near.push_back(thing[k]);
             }
-            if (near >= 2)
+            std::sort(near.begin(), near.end());
+            if (std::unique(near.begin(), near.end()) - near.begin() >= 2)
                 return true;
         }
         return false;
@@ -712,6 +631,16 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // is then a pupil by its own eye alone; a candidate that search parts
     // or grows took in a lid or a corner, and its size is no pupil's.
     std::vector<bool> used(found.size(), false);
+    // A pair kept takes its two candidates and the others of the same
+    // pupils (a faint pupil's reddest part and its whole blob).
+    auto keep = [&](size_t i, size_t j, const Pupil &p, const Pupil &q) {
+        for (size_t k = 0; k < found.size(); ++k)
+            for (const size_t own : {i, j})
+                used[k] = used[k] || std::hypot(found[k].cx - found[own].cx, found[k].cy - found[own].cy) <=
+                                         found[own].radius + found[k].radius;
+        pupils.push_back(p);
+        pupils.push_back(q);
+    };
     for (const bool onePartner : {false, true})
         for (size_t i = 0; i < found.size(); ++i)
             for (size_t j = i + 1; j < found.size() && !used[i]; ++j) {
@@ -746,9 +675,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                     setDisc(p, p.centreX, p.centreY, std::min(p.radius, q.radius));
                 if (second != Confirmed::byItsEye)
                     setDisc(q, q.centreX, q.centreY, std::min(q.radius, p.radius));
-                used[i] = used[j] = true;
-                pupils.push_back(p);
-                pupils.push_back(q);
+                keep(i, j, p, q);
             }
     // A pupil joined to a reddish lid or corner makes one blob larger than
     // the pupil and of a duller red, unlike its partner in size or red,
@@ -782,9 +709,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
             for (auto [pupil, c] : {std::pair<Pupil *, const Candidate *>{&p, &found[i]}, {&q, &found[j]}})
                 if (pupil->radius > 0.5f * static_cast<float>(c->height) && !pupil->arc)
                     setDisc(*pupil, pupil->centreX, pupil->centreY, 0.5f * static_cast<float>(c->height));
-            used[i] = used[j] = true;
-            pupils.push_back(p);
-            pupils.push_back(q);
+            keep(i, j, p, q);
         }
     return pupils;
 }

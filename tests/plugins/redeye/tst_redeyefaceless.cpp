@@ -31,6 +31,10 @@ namespace
 constexpr Rgb kLash{60, 42, 36};
 constexpr Rgb kPinkRed{202, 150, 154}; // red 1.3 times green and blue
 constexpr Rgb kDeepRed{196, 42, 40};
+// The faintest red a flash leaves: a plain red 1.3 times green and blue, so
+// that the rounding of its levels and its blends with the catchlight and
+// the iris put many of its pixels just under that.
+constexpr Rgb kFaintRed{186, 143, 140};
 constexpr Rgb kOrangeRed{235, 105, 30};
 // Orange-reds at 2 and 3 times green and blue.
 constexpr Rgb kOrangeRedTwice{230, 115, 48}, kOrangeRedThrice{234, 78, 14};
@@ -261,6 +265,39 @@ class TestRedEyeFaceless : public QObject
         for (int ex : kEyeX)
             QVERIFY2(img.get(ex + 2, kEyeY + 2, 0) < 0.35f,
                      qPrintable(QString::number(img.get(ex + 2, kEyeY + 2, 0))));
+    }
+
+    // Pupils of the faintest red a flash leaves in brown irises, many of
+    // whose pixels fall just under 1.3 times green and blue: each is found
+    // whole, as one pupil, not as the scattered parts of it that reach that
+    // red (of unlike sizes, no pair, or a part the search in the eye takes
+    // for the pupil). Both lose their red and nothing beyond their soft
+    // edges changes.
+    void faintPupilsLoseTheirRed()
+    {
+        const Rgb brown{70, 52, 40};
+        TestImage img = eyesCloseUp({kFaintRed, kFaintRed}, {brown, brown});
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        // Each pupil keeps at most a tenth of its red (25 levels and 1.2
+        // times above green and blue): a catchlight's blurred edge may.
+        auto red = [](const TestImage &t, int x, int y) {
+            return redLead(t, x, y) >= 25 &&
+                   t.get(x, y, 0) >= 1.2f * std::max(t.get(x, y, 1), t.get(x, y, 2));
+        };
+        for (int ex : kEyeX) {
+            int was = 0, is = 0;
+            for (int y = kEyeY - 10; y <= kEyeY + 10; ++y)
+                for (int x = ex - 10; x <= ex + 10; ++x)
+                    if (std::hypot(x - ex, y - kEyeY) <= kPupil + 1) {
+                        was += red(before, x, y);
+                        is += red(img, x, y);
+                    }
+            QVERIFY2(was > 0 && is * 10 <= was,
+                     qPrintable(QStringLiteral("%1 of %2 red pixels left").arg(is).arg(was)));
+        }
+        QString where;
+        QVERIFY2(keptBeyond(img, before, kPupil + 3, where), qPrintable(where));
     }
 
     // A pink pupil in a reddish-brown iris as light as the pupil's rim and
