@@ -180,12 +180,13 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     const BFBLidGeometry opening(rim, n, scaled);
     // Whatever the outline says, the eyeball the photo showed keeps its pixels.
     const BFBEyeballMask eyeball = read.eyeball();
-    // On a soft photo the line under the eye, and over a small one or one
+    // On a soft photo the make-up under the eye, and over a small one or one
     // whose upper rim the photo did not show, keeps off the rim by the
-    // margins, whole beyond them.
+    // margins, whole beyond them, at every level: the strokes as drawn in the
+    // middle of the slider reach the outline as the line does at its top.
     double below = 0, above = 0;
     BFB_BlurMargins(eyeWidth, spread, read.lift != 0 || eyeball.mask, &below, &above);
-    geometry.layOut(grown * below * eyeWidth, grown * above * eyeWidth);
+    geometry.layOut(below * eyeWidth, above * eyeWidth);
     geometry.keepOff(BFB_UnsureMargin(L, eye));
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(

@@ -52,15 +52,16 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // then moved out to the rim, a few pixels at most. Whatever the outline says, the eyeball the photo shows
 // (see BFBEyeball: the white and the iris beside it) keeps its pixels. What the make-up may touch (outside
 // the contour, on what looks like the lid's skin) is feathered outward, so its edge toward the eye is soft.
-// Under the eye the line keeps off the contour by as much as the kit's contour may lie off the opening, more
-// the wider the photo's edges are; over a small eye by about as much as those edges are wider than sharp
-// ones, and over an eye whose upper rim the photo did not show (no rim found over or under the outline, no
-// eyeball) by as much as those edges are wider than sharp ones may put the contour off the opening (on a
-// small eye as far as under it). Those edges, the rim and the eyeball are read once per eye, before the
-// call's first make-up near it (see BFBCore::eyeSpreads), so the steps keep off by the same distance, lay
-// their lines on the same rim and keep off the eyeball the photo showed, not one read again from what an
-// earlier step painted. Round an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY) nothing is
-// made up within as far of the contour as the opening may lie off it; the band beyond is laid as it lies.
+// At every level, under the eye the make-up keeps off the contour by as much as the kit's contour may lie off
+// the opening, more the wider the photo's edges are; over a small eye by about as much as those edges are
+// wider than sharp ones, and over an eye whose upper rim the photo did not show (no rim found over or under
+// the outline, no eyeball) by as much as those edges are wider than sharp ones may put the contour off the
+// opening (on a small eye as far as under it). Those edges, the rim and the eyeball are read once per eye,
+// before the call's first make-up near it (see BFBCore::eyeSpreads), so the steps keep off by the same
+// distance, lay their lines on the same rim and keep off the eyeball the photo showed, not one read again
+// from what an earlier step painted. Round an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY)
+// nothing is made up within as far of the contour as the opening may lie off it; the band beyond is laid as
+// it lies.
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
                              const BFBLashLine &line, const BFBEyeRecord *found = nullptr);

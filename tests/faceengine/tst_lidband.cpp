@@ -970,7 +970,9 @@ class LidBandTest : public QObject
     // times), its lower lid may lie inside the opening by a good part of the
     // width over which the photo's edges change: the line under the eye keeps
     // off the outline by that much, so the opening's core keeps its pixels at
-    // the top of the slider while the line still shows under the eye. That
+    // every level of the slider (in its middle the strokes, laid as drawn
+    // along the lid, once darkened the white the line at the top kept off),
+    // and at the top the line still shows under the eye. That
     // width is read from the photo as it was before any make-up: the liner's
     // own sharp line read as a sharp eye to the mascara laid after it (and
     // the mascara's to the liner), which then crept into the opening.
@@ -979,10 +981,13 @@ class LidBandTest : public QObject
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("before"); // a feature laid first, or -1
         QTest::addColumn<int>("lowerLift");
+        QTest::addColumn<int>("level");
         const char *const names[] = {"mascara", "eyeliner"};
         for (int lift : {8, 10})
             for (int feature : {Mascara, Eyeliner})
-                QTest::addRow("%s, lower lid %d px inside", names[feature], lift) << feature << -1 << lift;
+                for (int level : {64, 127, 160, 191, 255})
+                    QTest::addRow("%s at %d, lower lid %d px inside", names[feature], level, lift)
+                        << feature << -1 << lift << level;
         struct After {
             Feature feature, before;
             int lift;
@@ -990,27 +995,29 @@ class LidBandTest : public QObject
         for (const After &r :
              {After{Mascara, Eyeliner, 8}, After{Mascara, Eyeliner, 10}, After{Eyeliner, Mascara, 10}})
             QTest::addRow("%s after %s, lower lid %d px inside", names[r.feature], names[r.before], r.lift)
-                << int(r.feature) << int(r.before) << r.lift;
+                << int(r.feature) << int(r.before) << r.lift << 255;
     }
     void theLowerLineOnASoftEyeTheKitIsSureOfKeepsOffTheCore()
     {
         QFETCH(int, feature);
         QFETCH(int, before);
         QFETCH(int, lowerLift);
+        QFETCH(int, level);
         Scene scene;
         scene.enlarged = 10;
         scene.shadedWhite = true;
         scene.lowerLift = lowerLift;
         if (before >= 0)
             scene.laidFirst = {Feature(before)};
-        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const Made m = apply(Feature(feature), level, 0, true, scene);
         const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
         // Within a sixth of the eye's width under the drawn lower lid.
         const double under = darkeningAbove(m, -2 * kHalf / 6, -1, scene.lids.lower);
         qInfo("darkening under the eye %.1f", under);
         QVERIFY(c.core > 1000);
         QCOMPARE(c.changed, 0);
-        QVERIFY(under >= 4);
+        if (level == 255)
+            QVERIFY(under >= 4);
     }
 
     // A small eye enlarged from a group photo is a few pixels high, and its
