@@ -145,7 +145,8 @@ void BFBLandmarkTeeth::grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, 
                 continue;
             const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                           y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
-            if (!lighterThanLips(x, y) && !inTheRow(x, y) && !paleInColourlessLips(x, y))
+            if (!lighterThanLips(x, y) && !inTheRow(x, y) && !paleInColourlessLips(x, y) &&
+                !paleBelowColourlessLips(x, y))
                 continue;
             BFB_MarkTeethCell(canvas, held, i, j);
             queue.push_back(j * cw + i);
@@ -225,15 +226,38 @@ bool BFBLandmarkTeeth::paleInColourlessLips(int32_t x, int32_t y) const
     return 10 * Y > 11 * m_lipLuma;
 }
 
-bool BFBLandmarkTeeth::aboveInnerLips(int32_t x, int32_t y) const
+bool BFBLandmarkTeeth::paleBelowColourlessLips(int32_t x, int32_t y) const
 {
-    for (int k = 0; k < 4; ++k) {
-        const BFBPoint a = m_L[kInner[k]], c = m_L[kInner[k + 1]];
+    if (!m_colourless || x < x0 || x > x1 || y < y0 || y > y1 || inside(kInner, 8, x, y))
+        return false;
+    // The lower inner lip (38, 67, 66, 65, 32) at x, and the outer one
+    // (38, 39, 40, 41, 42, 43, 32) below it.
+    static constexpr int kLowerInner[5] = {38, 67, 66, 65, 32}, kLowerOuter[7] = {38, 39, 40, 41, 42, 43, 32};
+    double inner = 0, outer = 0;
+    if (!lipAt(kLowerInner, 5, x, inner) || !lipAt(kLowerOuter, 7, x, outer) || y <= inner ||
+        3 * y > 2 * inner + outer)
+        return false;
+    int Y = 0, cb = 0, cr = 0;
+    m_yuv.read(x, y, Y, cb, cr);
+    return 10 * Y > 11 * m_lipLuma && redRatio(Y, cr) <= kMostTeethRatio;
+}
+
+bool BFBLandmarkTeeth::lipAt(const int *chain, int n, int32_t x, double &y) const
+{
+    for (int k = 0; k + 1 < n; ++k) {
+        const BFBPoint a = m_L[chain[k]], c = m_L[chain[k + 1]];
         if (x < std::min(a.x, c.x) || x > std::max(a.x, c.x) || a.x == c.x)
             continue;
-        return y < a.y + double(c.y - a.y) * (x - a.x) / (c.x - a.x);
+        y = a.y + double(c.y - a.y) * (x - a.x) / (c.x - a.x);
+        return true;
     }
     return false;
+}
+
+bool BFBLandmarkTeeth::aboveInnerLips(int32_t x, int32_t y) const
+{
+    double upper = 0;
+    return lipAt(kInner, 5, x, upper) && y < upper;
 }
 
 bool BFBLandmarkTeeth::lighterThanLips(int32_t x, int32_t y) const

@@ -125,6 +125,20 @@ class BFBLandmarkTeeth
     // points of the inner lips can lie across the teeth, whose light part
     // then lies between them and the outer lips.
     bool paleInColourlessLips(int32_t x, int32_t y) const;
+    // Whether pixel (x, y) continues the teeth past the inner lower lip of a
+    // mouth of one colour: below that lip, within a third of the way from it
+    // to the outer lower lip, lighter than the lips by a tenth and with at
+    // most three quarters of their red for its luma (a lit lower lip keeps
+    // more: the lip of one colour with its skin still carries red). On a
+    // soft mouth the kit's inner lower lip can lie across the lower row; its
+    // part between the inner lips was whitened and the rest, of the same
+    // light, was left dull, so the row's lit pieces (its middle, a canine)
+    // whitened as white drops on a dull arc. Grown into from the mark only,
+    // so a lit lower lip apart from the teeth is left alone.
+    bool paleBelowColourlessLips(int32_t x, int32_t y) const;
+    // The y at x of the polyline through the n points `chain`; false where
+    // no segment spans x.
+    bool lipAt(const int *chain, int n, int32_t x, double &y) const;
     // Whether pixel (x, y) lies above the upper inner lip (points 32, 62,
     // 63, 64, 38, joined by straight lines).
     bool aboveInnerLips(int32_t x, int32_t y) const;
