@@ -17,7 +17,7 @@ namespace
 // The face of the rig takes the portrait's inner lips (60..67 of the 68 points)
 // in the engine's slots: 62..64 the upper ones and 65..67 the lower ones, each
 // from the image-left corner. Without a lip trace the teeth are found between them.
-void giveInnerLips(PortraitRig &r, const SyntheticPortrait &p)
+inline void giveInnerLips(PortraitRig &r, const SyntheticPortrait &p)
 {
     const int inner[6][2] = {{62, 61}, {63, 62}, {64, 63}, {65, 67}, {66, 66}, {67, 65}};
     for (const auto &k : inner)
@@ -26,7 +26,7 @@ void giveInnerLips(PortraitRig &r, const SyntheticPortrait &p)
 
 // CIE L*, b* and (when asked) a* of an engine pixel (full-range YCbCr), for
 // the photographer's view.
-void labOf(int Y, int Cb, int Cr, double &L, double &bStar, double *aStar = nullptr)
+inline void labOf(int Y, int Cb, int Cr, double &L, double &bStar, double *aStar = nullptr)
 {
     const double r = std::clamp(Y + 1.402 * (Cr - 128), 0.0, 255.0) / 255;
     const double g = std::clamp(Y - 0.344136 * (Cb - 128) - 0.714136 * (Cr - 128), 0.0, 255.0) / 255;
@@ -57,7 +57,7 @@ template <typename Planes> std::vector<int> ycbcrOf(Planes &img, int w, int h)
 
 // Pixels (R, G, B) softened as a soft photo is: two box means of side
 // 2 * radius + 1, across then down, each channel alone.
-std::vector<uint8_t> softened(std::vector<uint8_t> out, int w, int h, int radius)
+inline std::vector<uint8_t> softened(std::vector<uint8_t> out, int w, int h, int radius)
 {
     std::vector<uint8_t> tmp(out.size());
     for (int pass = 0; pass < 2; ++pass) {
@@ -83,7 +83,7 @@ std::vector<uint8_t> softened(std::vector<uint8_t> out, int w, int h, int radius
 
 // Each column's top and bottom row of the portrait's mouth opening (h and -1
 // in a column it does not reach).
-void openingRows(const SyntheticPortrait &p, std::vector<int> &top, std::vector<int> &bottom)
+inline void openingRows(const SyntheticPortrait &p, std::vector<int> &top, std::vector<int> &bottom)
 {
     const int w = p.width(), h = p.height();
     top.assign(size_t(w), h);
@@ -98,7 +98,7 @@ void openingRows(const SyntheticPortrait &p, std::vector<int> &top, std::vector<
 // Each pixel's L* lift when the rig's w x h picture is whitened at `level`
 // as its face stands (the picture's Y, Cb and Cr before into `before`); empty
 // when the step fails.
-std::vector<double> whitenedLifts(PortraitRig &r, int w, int h, int level, std::vector<int> &before)
+inline std::vector<double> whitenedLifts(PortraitRig &r, int w, int h, int level, std::vector<int> &before)
 {
     before = ycbcrOf(r.rig.img, w, h);
     r.rig.core()->teethLevel = level;
