@@ -128,12 +128,6 @@ constexpr float kKeptShadowsFull = 0.9f;
 // coloured tones a darkened strong colour's.
 constexpr float kLiftedGrey = 0.2f;
 constexpr float kLiftedColourFull = 0.65f;
-// Stops by which the pixels whose smallest channel reaches black lie above
-// the photo's darkest tones (by luminance), up to which they are a dark
-// colour among them (a shaded side) and from which a bright colour whose
-// smallest channel a fade in lightness alone clipped.
-constexpr float kBrightAtBlackNone = 0.5f;
-constexpr float kBrightAtBlackFull = 1.0f;
 
 // The largest channel's brightest tenth of a percent, encoded: at or below
 // the lower level the photo holds no light bright enough to have been
@@ -250,20 +244,13 @@ float darkestFloor(const ProfileStats &stats)
 // tones are coloured, their own smallest channel tells: a strong colour
 // elsewhere whose smallest channel is at black may be a bright colour that a
 // fade in lightness alone pulled darker than its chroma allows (coloured
-// stars over a night glow that the fade lifted off black). So it may where
-// the pixels at black lie well above the darkest tones, beside greys: a
-// bright colour pulled dark, its smallest channel clipped (a lit sign over
-// grey stone faded). Where they are among the darkest tones, the smallest
-// channel anywhere: a strong colour at black beside greys off black is a
-// colour shot so, its shaded side as dark as the greys (a fruit on a grey
-// table).
+// stars over a night glow that the fade lifted off black). Where they are
+// greys, the smallest channel anywhere: a strong colour at black beside
+// greys off black is a colour shot so (a fruit on a grey table).
 float blackReach(const ProfileStats &stats)
 {
-    const float aboveDarkest =
-        std::log2(srgbToLinear(stats.lumaAtChannelLow) / std::max(1e-4f, srgbToLinear(stats.pLow)));
-    const float floorTells = std::max(need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull),
-                                      need(aboveDarkest, kBrightAtBlackNone, kBrightAtBlackFull));
-    return stats.channelLow + (darkestFloor(stats) - stats.channelLow) * floorTells;
+    return stats.channelLow + (darkestFloor(stats) - stats.channelLow) *
+                                  need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull);
 }
 
 } // namespace

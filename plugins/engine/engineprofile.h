@@ -77,12 +77,6 @@ struct ProfileStats {
     // channelLow, a bright, saturated colour whose smallest channel is black
     // does not count.
     float lowSaturation;
-    // Mean encoded luma of the pixels whose smallest channel lies in its
-    // darkest half percent (those channelLow reads): whether the channels
-    // reach black in the photo's dark tones (a colour shot dark, its shaded
-    // side) or in bright colours well above them (a fade in lightness alone
-    // pulls a bright colour darker than its chroma allows).
-    float lumaAtChannelLow;
     // Shares of the pixels (neither dark nor clipped) whose colour lies
     // within a hair of grey, and within the same of the photo's mean colour
     // (ln R/G, ln B/G of greyWorld): a photo that holds greys of its own

@@ -50,8 +50,7 @@ struct Partial {
     std::uint32_t lowestHistogram[256] = {};
     std::uint32_t highestHistogram[256] = {};
     double saturation[256] = {};
-    double value[256] = {};        // sum of the largest encoded channel, per luma level
-    double lumaByLowest[256] = {}; // sum of encoded luma, per level of the smallest channel
+    double value[256] = {}; // sum of the largest encoded channel, per luma level
     double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
     long long detailCount = 0;
 };
@@ -81,9 +80,7 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             p.channelHistogram[1][std::min(255, static_cast<int>(eg * 256.0f))]++;
             p.channelHistogram[2][std::min(255, static_cast<int>(eb * 256.0f))]++;
             const float high = std::max(er, std::max(eg, eb)), low = std::min(er, std::min(eg, eb));
-            const int lowest = std::min(255, static_cast<int>(low * 256.0f));
-            p.lowestHistogram[lowest]++;
-            p.lumaByLowest[lowest] += e;
+            p.lowestHistogram[std::min(255, static_cast<int>(low * 256.0f))]++;
             p.highestHistogram[std::min(255, static_cast<int>(high * 256.0f))]++;
             p.value[level] += high;
         }
@@ -216,14 +213,12 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     std::uint32_t highestHistogram[256] = {};
     double saturation[256] = {};
     double value[256] = {};
-    double lumaByLowest[256] = {};
     for (int b = 0; b < bandCount; ++b) {
         const Partial &p = parts[static_cast<size_t>(b)];
         for (int i = 0; i < 256; ++i) {
             s.histogram[i] += p.histogram[i];
             saturation[i] += p.saturation[i];
             value[i] += p.value[i];
-            lumaByLowest[i] += p.lumaByLowest[i];
             for (int c = 0; c < 3; ++c)
                 channelHistogram[c][i] += p.channelHistogram[c][i];
             lowestHistogram[i] += p.lowestHistogram[i];
@@ -262,8 +257,6 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const double total = pixelCount(s.histogram);
     s.valueAtLow = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.0, 0.005));
     s.valueAtHigh = static_cast<float>(meanPerLevel(s.histogram, value, total, 0.995, 1.0));
-    s.lumaAtChannelLow = static_cast<float>(
-        meanPerLevel(lowestHistogram, lumaByLowest, pixelCount(lowestHistogram), 0.0, 0.005));
     s.lowSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.0, 0.005));
     s.highlightSaturation = static_cast<float>(meanPerLevel(s.histogram, saturation, total, 0.99, 1.0));
     s.localContrast =

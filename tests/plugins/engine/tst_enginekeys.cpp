@@ -334,40 +334,6 @@ TestImage kettleInLamplight(float brightness)
     return img;
 }
 
-// A shop sign at night, exposed for its letters: red and amber glass lit
-// from within near the top of the range, on a wall of dark grey stone over
-// a paler grey pavement. A low-key photo, dark by intent; its strong
-// colours are bright ones, its darkest tones greys. brightness scales
-// linear light.
-TestImage signAtNight(float brightness)
-{
-    TestImage img(kSize, kSize);
-    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
-        const float fx = static_cast<float>(x) / kSize, fy = static_cast<float>(y) / kSize;
-        const float grain = 1.0f + 0.06f * (hash01(x, y) - 0.5f);
-        float lr, lg, lb;
-        if (fy > 0.3f && fy < 0.45f && fx > 0.15f && fx < 0.85f && std::fmod(fx * 12.0f, 1.0f) < 0.6f) {
-            const bool amber = std::fmod(fx * 6.0f, 1.0f) < 0.5f; // the letters
-            lr = 0.85f;
-            lg = amber ? 0.42f : 0.1f;
-            lb = 0.03f;
-        } else if (fy < 0.75f) { // the stone wall, faintly lit below the sign
-            const float t = 0.004f + 0.006f * hash01(x, y, 2) +
-                            0.01f * std::max(0.0f, 1.0f - std::fabs(fy - 0.5f) * 5.0f);
-            lr = t;
-            lg = t;
-            lb = t * 1.04f;
-        } else { // the pavement
-            const float t = 0.02f + 0.02f * hash01(x, y, 3);
-            lr = t;
-            lg = t * 0.98f;
-            lb = t * 0.95f;
-        }
-        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
-    });
-    return img;
-}
-
 double chroma(const Lab &c)
 {
     return std::hypot(c.a, c.b);
@@ -393,12 +359,12 @@ double meanLightnessMoved(const TestImage &a, const TestImage &b)
     return sum / (static_cast<double>(a.width) * a.height);
 }
 
-// Fades a photo's contrast: in lightness alone (its a* and b* kept) to the
-// share keep, or halved in colour and lightness alike.
-void fade(TestImage &img, bool lightnessOnly, float keep = 0.5f)
+// Halves a photo's contrast: in lightness alone (its a* and b* kept) or in
+// colour and lightness alike.
+void fade(TestImage &img, bool lightnessOnly)
 {
     if (lightnessOnly)
-        flattenLightness(img, keep);
+        flattenLightness(img);
     else
         flatten(img);
 }
@@ -533,29 +499,23 @@ class EngineKeys : public QObject
     // A photo dark by intent keeps its exposure faded and gets its contrast
     // back: its light is judged as its contrast will give it back, at the
     // top of the range. So does a low-key photo exposed for its lamp-lit
-    // kettle, faded in lightness alone, and one exposed for a lit sign over
-    // grey stone, faded so far that its bright letters, pulled darker than
-    // their chroma allows, reach black in their smallest channel: not a
-    // strong colour shot dark, since they lie far above its darkest greys.
+    // kettle, faded in lightness alone.
     void fadedDarkByIntentKeepsItsExposure_data()
     {
         QTest::addColumn<Scene>("scene");
         QTest::addColumn<bool>("lightnessOnly");
-        QTest::addColumn<float>("keep");
-        QTest::newRow("dusk, colour and lightness faded") << &duskOverSnow << false << 0.5f;
-        QTest::newRow("dusk, lightness faded") << &duskOverSnow << true << 0.5f;
-        QTest::newRow("kettle, lightness faded") << &kettleInLamplight << true << 0.5f;
-        QTest::newRow("sign at night, lightness faded to a third") << &signAtNight << true << 0.35f;
+        QTest::newRow("dusk, colour and lightness faded") << &duskOverSnow << false;
+        QTest::newRow("dusk, lightness faded") << &duskOverSnow << true;
+        QTest::newRow("kettle, lightness faded") << &kettleInLamplight << true;
     }
 
     void fadedDarkByIntentKeepsItsExposure()
     {
         QFETCH(Scene, scene);
         QFETCH(bool, lightnessOnly);
-        QFETCH(float, keep);
         const TestImage original = scene(1.0f);
         TestImage img = original;
-        fade(img, lightnessOnly, keep);
+        fade(img, lightnessOnly);
         const double fadedMoved = meanLightnessMoved(original, img);
         const ApplyPlan plan = correctByDefault(img);
         const double moved = meanLightnessMoved(original, img);
