@@ -57,44 +57,21 @@ CastEstimate fromLab(double a, double b, float support)
     return e;
 }
 
-// How far the photo's whites carry the cast's colour beyond any light's,
-// along it: no light tints a white that far, so the bright end is a
-// coloured thing of the scene (sunlit petals, a lit yellow band, sunlit
-// leaves, a sunlit deck), and so is the colour the pale surfaces read along
-// it.
-float whitesOfTheScene(const CastEstimate &cast, const CastEstimate &whites)
-{
-    if (whites.support <= 0.0f)
-        return 0.0f;
-    return ramp(std::hypot(whites.a, whites.b), kSceneWhitesFrom * kVoteMost, kSceneWhitesFull * kVoteMost) *
-           ramp(cosine(whites, cast), kAlongFrom, kAlongFull);
-}
-
-// A cast no other reading witnesses, where the whites carry its colour far
-// beyond any light's. Whatever the light, a scene that warm (or that green)
-// shows it alike, so the cast is left to the scene. A light's cast, even a
-// strong one, tints the whites only about as far as the other readings see
-// it.
+// A cast no other reading witnesses, where the photo's whites carry its
+// colour far beyond any light's: the bright end is a coloured thing of the
+// scene, and so is the colour the pale surfaces read along it. Whatever the
+// light, a scene that warm (or that green) shows it alike, so the cast is
+// left to the scene. A light's cast, even a strong one, tints the whites
+// only about as far as the other readings see it.
 CastEstimate leaveToBrightScene(const CastEstimate &cast, const CastEstimate &whites)
 {
-    const float scene = whitesOfTheScene(cast, whites);
+    const float mc = std::hypot(cast.a, cast.b), mw = std::hypot(whites.a, whites.b);
+    if (whites.support <= 0.0f || mw <= 0.0f)
+        return cast;
+    const float along = (whites.a * cast.a + whites.b * cast.b) / (mc * mw);
+    const float scene = ramp(mw, kSceneWhitesFrom * kVoteMost, kSceneWhitesFull * kVoteMost) *
+                        ramp(along, kAlongFrom, kAlongFull);
     return fromLab(cast.a * (1.0f - scene), cast.b * (1.0f - scene), cast.support);
-}
-
-// How far a cast is the scene's own where both ends of the photo carry
-// colours no light gives them, far apart across the cast: whites of the
-// scene along it, and blacks of a strong colour of their own against it (a
-// warm deck over deep blue water). The pale surfaces then read one of the
-// scene's colours, and every other reading sees it too, whatever error the
-// light adds; a light's cast tints both ends its way and never leaves them
-// that far apart across it. Witnesses do not help: they see the scene too.
-float twoColouredScene(const CastEstimate &cast, const ToneEnds &ends)
-{
-    if (ends.blacks.support <= 0.0f)
-        return 0.0f;
-    return whitesOfTheScene(cast, ends.whites) *
-           ramp(std::hypot(ends.blacks.a, ends.blacks.b), kVoteMost, kSceneWhitesFrom * kVoteMost) *
-           ramp(-cosine(ends.blacks, cast), kAgainstFrom, kAgainstFull);
 }
 
 // A cast of the light, whether a gain or a shift of every tone, moves the
@@ -158,9 +135,7 @@ ToneEnds estimateToneEnds(const LinearImage &image)
 CastEstimate confirmByVote(const CastEstimate &read, float gainShare, const CastEstimate &greyPixels,
                            const ShadowShift &shadows, const ToneEnds &ends)
 {
-    const CastEstimate denied = deniedByBlacks(read, shadows);
-    const float sure = 1.0f - twoColouredScene(denied, ends);
-    const CastEstimate cast = fromLab(denied.a * sure, denied.b * sure, denied.support);
+    const CastEstimate cast = deniedByBlacks(read, shadows);
     const float mc = std::hypot(cast.a, cast.b);
     if (mc <= 0.0f)
         return cast;

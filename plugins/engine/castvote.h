@@ -41,12 +41,8 @@ ToneEnds estimateToneEnds(const LinearImage &image);
 // times that. Before any of that, blacks the shadows' reading trusts as a
 // shift that point against the cast deny it, whatever its kind (a cast of
 // the light moves the blacks its way, never against it): from right angles
-// on, until none of it stands at 120 degrees. Nor does a cast stand where
-// both ends carry colours of the scene's own far apart across it (a warm
-// deck over deep blue water), whatever witnesses it: whites along it as
-// the bright scene's above, and blacks against it at one and a half times
-// a light's most (none of this from a light's most). Only ever less of the
-// same cast: the vote holds a cast back, it never finds one.
+// on, until none of it stands at 120 degrees. Only ever less of the same
+// cast: the vote holds a cast back, it never finds one.
 CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const CastEstimate &greyPixels,
                            const ShadowShift &shadows, const ToneEnds &ends);
 

@@ -250,38 +250,6 @@ TestImage stormySeaShifted(float shiftB)
     return img;
 }
 
-// A lakeside deck in the sun under neutral light: pale warm planks, their
-// sunlit boards the photo's brightest tones and far warmer than a light
-// tints a white, and deep blue water along the bottom,
-// its blackest tones. Drawn with a white balance of gains (1, 1, 1 for
-// neutral light).
-TestImage lakesideDeck(const float (&gain)[3])
-{
-    TestImage img(kSize, kSize);
-    img.fill([&gain](int x, int y, float &r, float &g, float &b) {
-        const float fy = static_cast<float>(y) / kSize;
-        float lr, lg, lb;
-        if (fy > 0.7f) { // the water
-            const float t = 1.0f + 0.3f * hash01(x / 2, y, 41);
-            lr = 0.004f * t;
-            lg = 0.012f * t;
-            lb = 0.05f * t;
-        } else if (hash01(x / 8, y / 6, 43) > 0.75f) { // a sunlit board
-            const float t = 0.7f + 0.15f * hash01(x, y, 44);
-            lr = t;
-            lg = t * 0.7f;
-            lb = t * 0.15f;
-        } else { // the planks
-            const float t = 0.25f + 0.15f * hash01(x / 8, y / 6, 45) + 0.15f * hash01(x, y, 46);
-            lr = t;
-            lg = t * 0.82f;
-            lb = t * 0.55f;
-        }
-        encodeLinear(r, g, b, lr * gain[0], lg * gain[1], lb * gain[2]);
-    });
-    return img;
-}
-
 // Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
 // warm or cool, grey kept at its luminance.
 void errorGains(bool warm, float (&gain)[3])
@@ -325,21 +293,6 @@ double tintRemovalShift(const TestImage &original)
     correctByDefault(byDefault);
     correctWithTintRemoval(withTint);
     return meanColourShift(byDefault, withTint);
-}
-
-// How far from the original a scene drawn under a cool white-balance error
-// is left, in a*b*: by the default correction, and with tint removal on.
-void coolErrorLeft(TestImage (*draw)(const float (&)[3]), double &byDefault, double &withTint)
-{
-    const float none[3] = {1.0f, 1.0f, 1.0f};
-    float gain[3];
-    errorGains(false, gain);
-    const TestImage original = draw(none);
-    TestImage tinted = draw(gain), corrected = tinted;
-    correctWithTintRemoval(tinted);
-    correctByDefault(corrected);
-    byDefault = meanColourShift(original, corrected);
-    withTint = meanColourShift(original, tinted);
 }
 
 // Mean a*b* of the grey cards' pixels (left of the coloured things, below
@@ -406,8 +359,15 @@ class EngineTint : public QObject
     // of the 9.6 the default correction leaves.)
     void sunlitFlowersKeepTheirWarmth()
     {
-        double left = 0, tinted = 0;
-        coolErrorLeft(sunlitMarigolds, left, tinted);
+        const float none[3] = {1.0f, 1.0f, 1.0f};
+        float gain[3];
+        errorGains(false, gain);
+        const TestImage original = sunlitMarigolds(none);
+        TestImage withTint = sunlitMarigolds(gain), byDefault = withTint;
+        correctWithTintRemoval(withTint);
+        correctByDefault(byDefault);
+        const double tinted = meanColourShift(original, withTint),
+                     left = meanColourShift(original, byDefault);
         QVERIFY2(tinted < left + 0.5,
                  qPrintable(QString("a*b* from the original: %1 by default, %2 with tint removal")
                                 .arg(left)
@@ -442,13 +402,6 @@ class EngineTint : public QObject
         QTest::newRow("no witness, whites of a lit flower") << 0.8f << 0.0f << 40.0f << 10.0f << 0.0f;
         QTest::newRow("no witness, whites a light may tint") << 0.8f << 0.0f << 24.0f << 10.0f << 1.0f;
         QTest::newRow("no witness, whites coloured the other way") << 0.8f << 0.0f << -40.0f << 10.0f << 1.0f;
-        // Whites far beyond a light along the cast over blacks far beyond
-        // one against it (a warm deck over deep blue water): the scene's
-        // colours at both ends, whatever witnesses the cast; either end
-        // within a light's reach leaves it.
-        QTest::newRow("warm whites over blue water") << 0.8f << 8.0f << 40.0f << -40.0f << 0.0f;
-        QTest::newRow("warm whites over grey blacks") << 0.8f << 8.0f << 40.0f << 0.0f << 1.0f;
-        QTest::newRow("whites a light may tint over blue water") << 0.8f << 8.0f << 14.0f << -40.0f << 1.0f;
     }
 
     void castNeedsTheReadingsVote()
@@ -470,22 +423,6 @@ class EngineTint : public QObject
                  qPrintable(QString("cast 0, 10 -> %1, %2").arg(out.a).arg(out.b)));
         QCOMPARE(out.support, cast.support);
         QVERIFY(logChromaFollows(out));
-    }
-
-    // A lakeside deck under a cool white-balance error: its planks and the
-    // grey pixels read the deck's warmth, its sunlit boards carry it far
-    // beyond a light's, and its blacks are deep blue water: both ends hold
-    // strong colours of the scene's own, far apart across the cast, which
-    // no light leaves them. Tint removal leaves the warmth to the deck.
-    // (Taken as the light's, its removal added to the cool error.)
-    void warmDeckOverBlueWaterIsNotCooledFurther()
-    {
-        double left = 0, tinted = 0;
-        coolErrorLeft(lakesideDeck, left, tinted);
-        QVERIFY2(tinted < left + 0.5,
-                 qPrintable(QString("a*b* from the original: %1 by default, %2 with tint removal")
-                                .arg(left)
-                                .arg(tinted)));
     }
 
     // The blacks read a shift of every tone only as far as a light could
