@@ -62,6 +62,8 @@ constexpr int32_t BFB_DEFAULT_TUNING = 15;
 // apart, in memory of the core's allocator (null where none showed); and the
 // moves (pixels) both eyes' outlines take where the photo, one eye mirrored
 // onto the other, puts one of them elsewhere (see BFB_MirroredEyeMoves).
+// `lowerSpread`: as `spread`, read across the lower lid's rim alone (see
+// BFB_LowerRimWidth).
 struct BFBEyeSpread {
     const BFBPoint *landmarks;
     const uint8_t *image;
@@ -71,6 +73,7 @@ struct BFBEyeSpread {
     BFBRect ballBox;
     uint8_t *ball;
     BFBPoint moves[2];
+    float lowerSpread;
 };
 constexpr int BFB_KEPT_EYE_SPREADS = 64;
 

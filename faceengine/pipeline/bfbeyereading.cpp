@@ -95,13 +95,14 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
         const BFBEyeSpread &kept = core->eyeSpreads[i];
         if (kept.landmarks == L && kept.image == image && kept.eye == eye) {
             BFBEyeReading r;
-            r.spread = kept.spread, r.lift = kept.lift;
+            r.spread = kept.spread, r.lift = kept.lift, r.lowerSpread = kept.lowerSpread;
             r.kept = BFBEyeballMask{kept.ballBox, kept.ball};
             return r;
         }
     }
     BFBEyeReading r;
     r.spread = imageBlurSpread(core->image, contour, n);
+    r.lowerSpread = std::max(0.0, BFB_LowerRimWidth(core->image, contour, n) - BFB_SHARP_EDGE);
     r.lift = BFB_UpperRimLift(core->image, contour, n, r.spread + BFB_SHARP_EDGE);
     if (r.lift == 0)
         r.lift = -BFB_UpperRimDrop(core->image, contour, n);
@@ -120,7 +121,8 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     if (count < BFB_KEPT_EYE_SPREADS && (ball || !bytes)) {
         if (ball)
             std::copy(read.mask, read.mask + bytes, ball);
-        core->eyeSpreads[count] = BFBEyeSpread{L, image, eye, float(r.spread), r.lift, read.box, ball, {}};
+        core->eyeSpreads[count] =
+            BFBEyeSpread{L, image, eye, float(r.spread), r.lift, read.box, ball, {}, float(r.lowerSpread)};
         std::copy(moves, moves + 2, core->eyeSpreads[count].moves);
         core->eyeSpreadCount = count + 1;
         r.kept = BFBEyeballMask{read.box, ball};

@@ -21,6 +21,8 @@ struct BFBEyeReading {
     // How many pixels wider than a sharp edge's the photo's edges round the
     // eye are, read from the image's luma as it was.
     double spread = 0;
+    // As `spread`, across the lower lid's rim alone (see BFB_LowerRimWidth).
+    double lowerSpread = 0;
     // As BFB_UpperRimLift; where that finds nothing, less BFB_UpperRimDrop
     // (the outline lies on the lashes, over the rim).
     int32_t lift = 0;

@@ -186,6 +186,10 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     // middle of the slider reach the outline as the line does at its top.
     double below = 0, above = 0;
     BFB_BlurMargins(eyeWidth, spread, read.lift != 0 || eyeball.mask, &below, &above);
+    // Under the eye by as much again as the lower rim itself is soft: an iris
+    // blurred into the lid under it spreads past the rim, however sharp the
+    // rest of the eye (a glasses frame, the lashes) reads.
+    below = std::max(below, BFB_KitError(eyeWidth, read.lowerSpread));
     geometry.layOut(below * eyeWidth, above * eyeWidth);
     geometry.keepOff(BFB_UnsureMargin(L, eye));
     // Each pixel is weighed on its own: bands of rows run on threads.

@@ -256,3 +256,56 @@ void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift)
         contour[i].y += int32_t(std::lround(lift * f.ny));
     }
 }
+
+namespace
+{
+
+// The lower rim is read this share of the eye's width each side of the
+// outline (three pixels at least); a column whose luma changes less than
+// this many levels there shows no rim.
+constexpr double kLowerRimReach = 0.1, kLowerRimContrast = 16;
+
+} // namespace
+
+double BFB_LowerRimWidth(const SFBImage &img, const BFBPoint *contour, int32_t n)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
+        return 0;
+    const int32_t inner = n / 2;
+    const int32_t reach = std::max(3, int32_t(std::lround(kLowerRimReach * f.width)));
+    std::vector<double> widths;
+    for (int32_t i = inner; i < n; ++i) {
+        const BFBPoint a = contour[i], b = contour[(i + 1) % n];
+        const double len = std::hypot(double(b.x - a.x), double(b.y - a.y));
+        for (double t = 0; t < len; t += 1) {
+            const double x = a.x + (b.x - a.x) * t / len, y = a.y + (b.y - a.y) * t / len;
+            const double along = ((x - contour[0].x) * f.ux + (y - contour[0].y) * f.uy) / f.width;
+            if (along < kCornerShare || along > 1 - kCornerShare)
+                continue;
+            double lo = 255, hi = 0, steepest = 0, last = -1;
+            bool onImage = true;
+            // From inside the opening out across the lower lid (away from the upper one).
+            for (int32_t s = -reach; s <= reach && onImage; ++s) {
+                const int32_t u = int32_t(std::lround(x - s * f.nx)), v = int32_t(std::lround(y - s * f.ny));
+                if (u < 0 || v < 0 || u >= img.width || v >= img.height) {
+                    onImage = false;
+                    break;
+                }
+                const double l = yuv.lumaRow(v)[int64_t(u) * yuv.lumaStep + yuv.lumaOffset];
+                lo = std::min(lo, l), hi = std::max(hi, l);
+                if (last >= 0)
+                    steepest = std::max(steepest, std::abs(l - last));
+                last = l;
+            }
+            if (onImage && hi - lo >= kLowerRimContrast && steepest > 0)
+                widths.push_back((hi - lo) / steepest);
+        }
+    }
+    if (widths.empty())
+        return 0;
+    const size_t k = widths.size() * 3 / 4;
+    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(k), widths.end());
+    return widths[k];
+}

@@ -34,3 +34,14 @@ int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
 // `lift` pixels away from the opening, across the corners' line (toward it
 // when negative).
 void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift);
+
+// The width in pixels over which the photo changes from the opening to the
+// lower lid's skin across the lower lid of the eye's outline of n points:
+// along its middle, column by column, the change across the outline (a tenth
+// of the eye's width each side) over its steepest step; the width within
+// which three columns in four that change do so (the iris's columns are the
+// softest, and a quarter of the lid or more lies over it). 0 where none
+// changes. An iris blurred into the lid under it spreads over several pixels
+// past the rim, however sharp the rest of the eye (a glasses frame, the
+// lashes over it) reads.
+double BFB_LowerRimWidth(const SFBImage &img, const BFBPoint *contour, int32_t n);

@@ -107,9 +107,12 @@ void soften(QImage &img, int passes)
 // `white`: the white's colour (in shade, near the lid's skin). With `lashes`
 // a lash line of that colour four pixels deep lies over each upper lid, as on
 // a real eye. The irises lie `gaze` pixels right of the openings' middles.
+// With `frame` a glasses frame's sharp dark rim, three pixels deep, crosses
+// the photo over the eyes after it was softened: the eyes soft, the frame by
+// them sharp.
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
                                int enlarged = 1, QColor white = QColor(225, 222, 215),
-                               QColor lashes = QColor(), int gaze = 0)
+                               QColor lashes = QColor(), int gaze = 0, bool frame = false)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
@@ -145,6 +148,10 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
         img = img.scaled(kW / enlarged, kH / enlarged, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                   .scaled(kW, kH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                   .convertToFormat(QImage::Format_RGB888);
+    if (frame) {
+        QPainter f(&img);
+        f.fillRect(0, kUpperLid - 9, kW, 3, QColor(30, 25, 25));
+    }
     std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
     for (int y = 0; y < kH; ++y)
         std::memcpy(rgb.data() + size_t(y) * kW * 3, img.constScanLine(y), size_t(kW) * 3);
@@ -191,6 +198,8 @@ struct Scene {
     // The irises this many pixels right of the openings' middles (an eye
     // looking aside: one iris reaches its inner corner, the other its outer).
     int gaze = 0;
+    // A glasses frame's sharp rim over the eyes (see eyesPhoto).
+    bool frame = false;
     // Features laid at the top of their sliders before the one measured, as
     // one apply lays them.
     std::vector<Feature> laidFirst;
@@ -228,7 +237,7 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
                       !scene.lashes      ? QColor()
                       : scene.fairLashes ? QColor(150, 115, 100)
                                          : QColor(45, 35, 35),
-                      scene.gaze),
+                      scene.gaze, scene.frame),
             kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
@@ -1018,6 +1027,38 @@ class LidBandTest : public QObject
         QCOMPARE(c.changed, 0);
         if (level == 255)
             QVERIFY(under >= 4);
+    }
+
+    // A soft eye behind glasses (the frame's rim by it sharp) whose outline's
+    // lower lid lies well inside the opening: its iris blurs several pixels
+    // into the lid under it, and the line under the eye keeps off the outline
+    // by as much as that lower rim itself is soft, so at the top of the slider
+    // the iris and the white keep every pixel of the core, and the line still
+    // shows under the eye.
+    void theLowerLineKeepsOffAnIrisBlurredIntoTheLidBehindGlasses_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lowerLift");
+        const char *const names[] = {"mascara", "eyeliner"};
+        for (int lift : {10, 12})
+            for (int feature : {Mascara, Eyeliner})
+                QTest::addRow("%s, lower lid %d px inside", names[feature], lift) << feature << lift;
+    }
+    void theLowerLineKeepsOffAnIrisBlurredIntoTheLidBehindGlasses()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lowerLift);
+        Scene scene;
+        scene.enlarged = 10;
+        scene.frame = true;
+        scene.lowerLift = lowerLift;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const double under = darkeningAbove(m, -2 * kHalf / 6, -1, scene.lids.lower);
+        qInfo("darkening under the eye %.1f", under);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(under >= 4);
     }
 
     // A small eye enlarged from a group photo is a few pixels high, and its
