@@ -376,6 +376,22 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // their share, a rim blended over a reddish iris (whose strong reds hold
     // under half the pupil's) would end at them with its faint red kept.
     std::vector<float> taken(was.size(), 0.0f);
+    // A strong red past the found disc is the pupil's soft edge only where
+    // it fades: a soft edge's width further out along its ray, its plain
+    // red lead has fallen halfway to the iris's. Reddish skin or a lid
+    // beyond the iris of a pupil that nearly fills it goes on as red.
+    auto fadesOutward = [&](int x, int y, float d, const float(&c)[3]) {
+        if (d <= full || !blends)
+            return true;
+        const float t = (d + (outer - radius)) / d;
+        const int ox =
+            std::clamp(static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t)), x0, x1);
+        const int oy =
+            std::clamp(static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t)), y0, y1);
+        const auto &o =
+            was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) + static_cast<size_t>(ox - x0)];
+        return plainLead(o.data()) - ringLead <= 0.5f * (plainLead(c) - ringLead);
+    };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -389,7 +405,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // blends the pupil's colour with the iris's (below). A lid's or a
             // lash's margin touching a pupil raised under the lid is such a
             // weaker red: it stands above the eye's own, but is no blend.
-            if (asStrong(c) && isRed(c[0], c[1], c[2])) {
+            if (asStrong(c) && isRed(c[0], c[1], c[2]) && fadesOutward(x, y, d, c)) {
                 const float w =
                     edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f);
                 // The glow round a catchlight is the pupil's red lifted

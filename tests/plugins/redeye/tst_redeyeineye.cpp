@@ -419,7 +419,8 @@ class TestRedEyeInEye : public QObject
     // its red, and nothing the flash did not redden changes beyond the
     // pupil's soft rim (the lid's pixels touching that rim look like its
     // blend with the white). So too where the lid runs on wider than the
-    // iris: its red and the pupil's make one blob larger than any pupil.
+    // iris: its red and the pupil's make one blob larger than any pupil,
+    // and where a pupil dilated to most of its iris only nears the lid.
     void aPupilOnARuddyLowerLidLeavesTheLidAlone_data()
     {
         QTest::addColumn<Rgb>("red");
@@ -427,18 +428,28 @@ class TestRedEyeInEye : public QObject
         QTest::addColumn<float>("soft");
         QTest::addColumn<float>("lidHalfWidth");
         QTest::addColumn<float>("slack");
-        QTest::newRow("deep red, soft rim")
-            << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 3.0f << 8.0f << 10.0f;
-        QTest::newRow("deep red, softer rim")
-            << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 4.0f << 8.0f << 10.0f;
-        QTest::newRow("deep red, paler lid")
-            << Rgb{200, 40, 45} << Rgb{184, 118, 112} << 3.0f << 8.0f << 10.0f;
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<float>("irisRadius");
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<float>("gazeY");
+        auto row = [](const char *name, const Rgb &red, const Rgb &lid, float soft, float lidHalfWidth,
+                      float slack, float radius = 5, float irisRadius = 12, const Rgb &iris = kDarkIris,
+                      float gazeY = 4) {
+            QTest::newRow(name) << red << lid << soft << lidHalfWidth << slack << radius << irisRadius << iris
+                                << gazeY;
+        };
+        row("deep red, soft rim", {200, 40, 45}, {170, 104, 100}, 3, 8, 10);
+        row("deep red, softer rim", {200, 40, 45}, {170, 104, 100}, 4, 8, 10);
+        row("deep red, paler lid", {200, 40, 45}, {184, 118, 112}, 3, 8, 10);
         // The lid's red runs on wider than the iris, so pupil and lid
         // together are larger than any pupil.
-        QTest::newRow("deep red, a lid wider than the iris")
-            << Rgb{200, 40, 45} << Rgb{170, 104, 100} << 3.0f << 20.0f << 3.0f;
-        QTest::newRow("deep red, a paler lid wider than the iris")
-            << Rgb{200, 40, 45} << Rgb{184, 118, 112} << 3.0f << 20.0f << 10.0f;
+        row("deep red, a lid wider than the iris", {200, 40, 45}, {170, 104, 100}, 3, 20, 3);
+        row("deep red, a paler lid wider than the iris", {200, 40, 45}, {184, 118, 112}, 3, 20, 10);
+        // A pupil dilated to most of its reddish-brown iris, level with the
+        // opening: its soft edge reaches just past the iris onto the ruddy
+        // lid, whose red goes on outward where a rim's would fade.
+        row("red at 2 times, filling most of a reddish-brown iris", {210, 105, 100}, {170, 104, 100}, 1.5f,
+            20, 10, 8, 10, {112, 64, 48}, 0);
     }
 
     void aPupilOnARuddyLowerLidLeavesTheLidAlone()
@@ -448,8 +459,11 @@ class TestRedEyeInEye : public QObject
         QFETCH(float, soft);
         QFETCH(float, lidHalfWidth);
         QFETCH(float, slack);
-        const float radius = 5, gazeY = 4;
-        TestImage plain = face(kDarkIris, kDarkIris, 0, 0, gazeY, kDarkLash, kWhite, 12);
+        QFETCH(float, radius);
+        QFETCH(float, irisRadius);
+        QFETCH(Rgb, iris);
+        QFETCH(float, gazeY);
+        TestImage plain = face(iris, iris, 0, 0, gazeY, kDarkLash, kWhite, irisRadius);
         for (int ex : kEyeX)
             for (int y = 0; y < plain.height; ++y)
                 for (int x = 0; x < plain.width; ++x)
@@ -460,7 +474,7 @@ class TestRedEyeInEye : public QObject
         drawFlashPupils(img, red, radius, 0, gazeY, soft);
         const TestImage before = img;
         QCOMPARE(correctInEyes(img, 0, slack), 2);
-        const float irisLead = kDarkIris.r - std::max(kDarkIris.g, kDarkIris.b);
+        const float irisLead = iris.r - std::max(iris.g, iris.b);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const QString at = describePixel(before, img, x, y, 0);
