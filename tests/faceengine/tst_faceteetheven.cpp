@@ -1,6 +1,7 @@
 // Teeth whitening even across every visible tooth: a lower row which the
-// landmarks' inner lower lip cuts across is lifted whole and as the upper
-// teeth are, not in pieces.
+// landmarks' inner lower lip cuts across, or upper teeth which their upper
+// lips cut across, are lifted whole and as the rest of the teeth, not in
+// pieces.
 
 #include <QtTest>
 
@@ -104,7 +105,80 @@ class FaceTeethEvenTest : public QObject
         QVERIFY(lower >= 0.75 * upper);
         QVERIFY(lips <= 1);
     }
+
+    void upperTeethPastTheOuterLipAreLiftedWhole_data()
+    {
+        QTest::addColumn<double>("at");
+        // Where the outer upper lip's points lie down the upper teeth.
+        QTest::newRow("points across the teeth's middle") << 0.5;
+        QTest::newRow("points high on the teeth") << 0.35;
+    }
+
+    // A blurred mouth of one colour whose upper lips the landmarks laid
+    // across the upper teeth (a kit's lips on a small soft mouth lie so):
+    // the inner upper lip in the dark gap below them, the outer one over
+    // their middle. The teeth's part below the outer lip was whitened and
+    // their top, as light, was left dull, a white strip along the bottom of
+    // dull teeth. The top is lifted about as the bottom; the lips and skin
+    // away from the opening keep their light.
+    void upperTeethPastTheOuterLipAreLiftedWhole()
+    {
+        QFETCH(double, at);
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        std::vector<uint8_t> rgb = p.rgb();
+        const MouthRows rows = mouthRowsOf(p);
+        const int top = rows.top, bottom = rows.bottom;
+        QVERIFY(rows.lipPixels > 100 && bottom - top >= 18);
+        const double lipLuma = rows.lipLuma;
+        // The upper teeth over the opening's top half, the dark gap below.
+        const int upperEnd = top + (bottom - top) / 2;
+        paintOneColour(rgb, [&](int i, double own) {
+            return !opening[size_t(i)] ? own : i / w <= upperEnd ? 1.4 * lipLuma : 0.4 * lipLuma;
+        });
+        PortraitRig r(p, softened(rgb, w, h, 1));
+        giveInnerLips(r, p);
+        const int outerAt = top + int(std::lround(at * (upperEnd - top)));
+        for (int k = 33; k <= 37; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            q.y = std::max<int32_t>(q.y, outerAt);
+        }
+        for (int k = 62; k <= 64; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            q.y = std::max<int32_t>(q.y, upperEnd + 3);
+        }
+        std::vector<int> before;
+        const std::vector<double> lift = whitenedLifts(r, w, h, 128, before);
+        QVERIFY(!lift.empty());
+        // The teeth above the outer lip's points and below them, a few pixels
+        // in from the edges softened into the lip and the gap.
+        const std::vector<uint8_t> near = grownMask(opening, w, h, 6);
+        double above = 0, below = 0, lips = 0;
+        int aboves = 0, belows = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y * w + x);
+                const bool deep =
+                    opening[i] && opening[size_t((y - 3) * w + x)] && opening[size_t((y + 3) * w + x)];
+                if (deep && y <= std::min(outerAt - 2, upperEnd - 3))
+                    above += lift[i], ++aboves;
+                else if (deep && y >= outerAt + 2 && y <= upperEnd - 3)
+                    below += lift[i], ++belows;
+                else if (!near[i])
+                    lips = std::max(lips, std::abs(lift[i]));
+            }
+        QVERIFY(aboves > 40 && belows > 40);
+        above /= aboves, below /= belows;
+        qInfo("L* lift: upper teeth above the outer lip's points %+.1f, below them %+.1f, away from the "
+              "opening at most %.1f",
+              above, below, lips);
+        QVERIFY(below >= 5);
+        QVERIFY(above >= 0.75 * below);
+        QVERIFY(lips <= 1);
+    }
 };
 
 QTEST_APPLESS_MAIN(FaceTeethEvenTest)
 #include "tst_faceteetheven.moc"
+
