@@ -146,7 +146,7 @@ void BFBLandmarkTeeth::grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, 
             const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                           y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
             if (!lighterThanLips(x, y) && !inTheRow(x, y) && !paleInColourlessLips(x, y) &&
-                !paleBelowColourlessLips(x, y))
+                !paleBelowColourlessLips(x, y) && (d.second != -1 || !paleAboveColourlessLips(x, y)))
                 continue;
             BFB_MarkTeethCell(canvas, held, i, j);
             queue.push_back(j * cw + i);
@@ -240,6 +240,32 @@ bool BFBLandmarkTeeth::paleBelowColourlessLips(int32_t x, int32_t y) const
     int Y = 0, cb = 0, cr = 0;
     m_yuv.read(x, y, Y, cb, cr);
     return 10 * Y > 11 * m_lipLuma && redRatio(Y, cr) <= kMostTeethRatio;
+}
+
+bool BFBLandmarkTeeth::paleAboveColourlessLips(int32_t x, int32_t y) const
+{
+    if (!m_colourless || x <= std::min(m_L[33].x, m_L[37].x) || x >= std::max(m_L[33].x, m_L[37].x) ||
+        !aboveInnerLips(x, y))
+        return false;
+    // The upper outer lip (32, 33, 34, 35, 36, 37, 38) at x.
+    static constexpr int kUpperOuter[7] = {32, 33, 34, 35, 36, 37, 38};
+    double outer = 0;
+    if (!lipAt(kUpperOuter, 7, x, outer) || 4 * (outer - y) > y1 - y0)
+        return false;
+    int Y = 0, cb = 0, cr = 0;
+    m_yuv.read(x, y, Y, cb, cr);
+    if (10 * Y <= 11 * m_lipLuma || 10 * Y < 9 * m_teethLuma)
+        return false;
+    // The upper lip itself lies above the teeth, no lighter than the lips:
+    // within half the outer lips' height above the outer lip. A pale upper
+    // lip or a closed mouth's highlight has pale skin above it instead.
+    const int32_t top = std::max<int32_t>(0, int32_t(std::floor(outer)) - (y1 - y0) / 2);
+    for (int32_t v = y - 1; v >= top; --v) {
+        m_yuv.read(x, v, Y, cb, cr);
+        if (Y <= m_lipLuma)
+            return true;
+    }
+    return false;
 }
 
 bool BFBLandmarkTeeth::lipAt(const int *chain, int n, int32_t x, double &y) const

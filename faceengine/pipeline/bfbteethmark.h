@@ -63,7 +63,10 @@ class BFBLandmarkTeeth
     // (inTheRow). A tooth in the shade of the mouth apart from the teeth
     // found, past the dark gap (a lower canine), touches no tooth to grow
     // from and was left dull, its column's lift behind the rest: every such
-    // cell (inShade) is marked and grown from as well.
+    // cell (inShade) is marked and grown from as well. On a mouth of one
+    // colour it grows past the lower inner lip along the lower row
+    // (paleBelowColourlessLips) and straight up past upper lips laid across
+    // the upper teeth (paleAboveColourlessLips).
     void grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const;
 
     // Spreads the marked teeth over the teeth the landmarks' lips hide from
@@ -136,6 +139,20 @@ class BFBLandmarkTeeth
     // whitened as white drops on a dull arc. Grown into from the mark only,
     // so a lit lower lip apart from the teeth is left alone.
     bool paleBelowColourlessLips(int32_t x, int32_t y) const;
+    // Whether pixel (x, y) continues the teeth above the upper lips the
+    // landmarks laid on a mouth of one colour: above the inner upper lip,
+    // between the outer lip's points next to the corners (33 and 37), no
+    // higher than a quarter of the outer lips' height above the outer upper
+    // lip, lighter than the lips by a tenth and nine tenths as light as the
+    // teeth found at least, with a pixel no lighter than the lips above it in
+    // its column within half the outer lips' height above the outer lip (the
+    // upper lip itself; a closed mouth's pale lip or its highlight has pale
+    // skin above). On a soft mouth the kit can lay both upper lips
+    // across the upper teeth; their part below the outer lip was whitened
+    // and their top, as light, was left dull: a white strip along the bottom
+    // of dull teeth. Grown into only straight up from a marked cell, so the
+    // pale skin at a mouth's corner and above a lip is not reached sideways.
+    bool paleAboveColourlessLips(int32_t x, int32_t y) const;
     // The y at x of the polyline through the n points `chain`; false where
     // no segment spans x.
     bool lipAt(const int *chain, int n, int32_t x, double &y) const;

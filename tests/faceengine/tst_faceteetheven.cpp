@@ -1,6 +1,7 @@
 // Teeth whitening even across every visible tooth: a lower row which the
-// landmarks' inner lower lip cuts across is lifted whole and as the upper
-// teeth are, not in pieces.
+// landmarks' inner lower lip cuts across, or upper teeth which their upper
+// lips cut across, are lifted whole and as the rest of the teeth, not in
+// pieces.
 
 #include <QtTest>
 
@@ -12,6 +13,54 @@
 #include "portraitrig.h"
 #include "syntheticface.h"
 #include "teethlifts.h"
+
+namespace
+{
+
+// The portrait with an open mouth the tests draw on, twice the rig's size,
+// and its mouth's rows; usable when its lips and opening are large enough
+// to measure.
+struct OpenMouth {
+    const SyntheticPortrait p = portrait(0, true, 2);
+    const int w = p.width(), h = p.height();
+    const MouthRows rows = mouthRowsOf(p);
+    bool usable() const { return rows.lipPixels > 100 && rows.bottom - rows.top >= 18; }
+};
+
+// The mean L* lift over the opening's pixels three rows in from its edges in
+// each of two bands of rows (from, to; a pixel in both counts in the first)
+// and how many, and the largest lift either way more than six pixels away
+// from the opening (the lips and skin).
+struct BandLifts {
+    double mean[2] = {};
+    int count[2] = {};
+    double away = 0;
+};
+BandLifts bandLifts(const std::vector<double> &lift, const std::vector<uint8_t> &opening, int w, int h,
+                    const int bands[2][2])
+{
+    const std::vector<uint8_t> near = grownMask(opening, w, h, 6);
+    BandLifts out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y * w + x);
+            const bool deep =
+                opening[i] && opening[size_t((y - 3) * w + x)] && opening[size_t((y + 3) * w + x)];
+            const int band = !deep                                  ? -1
+                             : y >= bands[0][0] && y <= bands[0][1] ? 0
+                             : y >= bands[1][0] && y <= bands[1][1] ? 1
+                                                                    : -1;
+            if (band >= 0)
+                out.mean[band] += lift[i], ++out.count[band];
+            else if (!near[i])
+                out.away = std::max(out.away, std::abs(lift[i]));
+        }
+    for (int k = 0; k < 2; ++k)
+        out.mean[k] /= std::max(1, out.count[k]);
+    return out;
+}
+
+} // namespace
 
 class FaceTeethEvenTest : public QObject
 {
@@ -41,14 +90,13 @@ class FaceTeethEvenTest : public QObject
     {
         QFETCH(double, at);
         QFETCH(double, light);
-        const SyntheticPortrait p = portrait(0, true, 2);
-        const int w = p.width(), h = p.height();
+        const OpenMouth m;
+        QVERIFY(m.usable());
+        const SyntheticPortrait &p = m.p;
+        const int w = m.w, h = m.h, top = m.rows.top, bottom = m.rows.bottom;
         const std::vector<uint8_t> &opening = p.masks().opening;
         std::vector<uint8_t> rgb = p.rgb();
-        const MouthRows rows = mouthRowsOf(p);
-        const int top = rows.top, bottom = rows.bottom;
-        QVERIFY(rows.lipPixels > 100 && bottom - top >= 18);
-        const double lipLuma = rows.lipLuma;
+        const double lipLuma = m.rows.lipLuma;
         // The upper teeth over the opening's top third, the dark gap, the
         // lower row from three fifths down.
         const int upperEnd = top + (bottom - top) / 3, lowerStart = top + 3 * (bottom - top) / 5;
@@ -80,28 +128,73 @@ class FaceTeethEvenTest : public QObject
         QVERIFY(!lift.empty());
         // The upper teeth and the lower row below the points, a few pixels in
         // from the edges softened into the gap and the lip.
-        const std::vector<uint8_t> near = grownMask(opening, w, h, 6);
-        double upper = 0, lower = 0, lips = 0;
-        int uppers = 0, lowers = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y * w + x);
-                const bool deep =
-                    opening[i] && opening[size_t((y - 3) * w + x)] && opening[size_t((y + 3) * w + x)];
-                if (deep && y <= upperEnd - 3)
-                    upper += lift[i], ++uppers;
-                else if (deep && y >= std::max(pointsAt + 2, lowerStart + 3))
-                    lower += lift[i], ++lowers;
-                else if (!near[i])
-                    lips = std::max(lips, std::abs(lift[i]));
-            }
-        QVERIFY(uppers > 100 && lowers > 40);
-        upper /= uppers, lower /= lowers;
+        const int bands[2][2] = {{0, upperEnd - 3}, {std::max(pointsAt + 2, lowerStart + 3), h}};
+        const BandLifts l = bandLifts(lift, opening, w, h, bands);
+        QVERIFY(l.count[0] > 100 && l.count[1] > 40);
+        const double upper = l.mean[0], lower = l.mean[1], lips = l.away;
         qInfo("L* lift: upper teeth %+.1f, lower row past the inner lip's points %+.1f, away from the "
               "opening at most %.1f",
               upper, lower, lips);
         QVERIFY(upper >= 5);
         QVERIFY(lower >= 0.75 * upper);
+        QVERIFY(lips <= 1);
+    }
+
+    void upperTeethPastTheOuterLipAreLiftedWhole_data()
+    {
+        QTest::addColumn<double>("at");
+        // Where the outer upper lip's points lie down the upper teeth.
+        QTest::newRow("points across the teeth's middle") << 0.5;
+        QTest::newRow("points high on the teeth") << 0.35;
+    }
+
+    // A blurred mouth of one colour whose upper lips the landmarks laid
+    // across the upper teeth (a kit's lips on a small soft mouth lie so):
+    // the inner upper lip in the dark gap below them, the outer one over
+    // their middle. The teeth's part below the outer lip was whitened and
+    // their top, as light, was left dull, a white strip along the bottom of
+    // dull teeth. The top is lifted about as the bottom; the lips and skin
+    // away from the opening keep their light.
+    void upperTeethPastTheOuterLipAreLiftedWhole()
+    {
+        QFETCH(double, at);
+        const OpenMouth m;
+        QVERIFY(m.usable());
+        const SyntheticPortrait &p = m.p;
+        const int w = m.w, h = m.h, top = m.rows.top, bottom = m.rows.bottom;
+        const std::vector<uint8_t> &opening = p.masks().opening;
+        std::vector<uint8_t> rgb = p.rgb();
+        const double lipLuma = m.rows.lipLuma;
+        // The upper teeth over the opening's top half, the dark gap below.
+        const int upperEnd = top + (bottom - top) / 2;
+        paintOneColour(rgb, [&](int i, double own) {
+            return !opening[size_t(i)] ? own : i / w <= upperEnd ? 1.4 * lipLuma : 0.4 * lipLuma;
+        });
+        PortraitRig r(p, softened(rgb, w, h, 1));
+        giveInnerLips(r, p);
+        const int outerAt = top + int(std::lround(at * (upperEnd - top)));
+        for (int k = 33; k <= 37; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            q.y = std::max<int32_t>(q.y, outerAt);
+        }
+        for (int k = 62; k <= 64; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            q.y = std::max<int32_t>(q.y, upperEnd + 3);
+        }
+        std::vector<int> before;
+        const std::vector<double> lift = whitenedLifts(r, w, h, 128, before);
+        QVERIFY(!lift.empty());
+        // The teeth above the outer lip's points and below them, a few pixels
+        // in from the edges softened into the lip and the gap.
+        const int bands[2][2] = {{0, std::min(outerAt - 2, upperEnd - 3)}, {outerAt + 2, upperEnd - 3}};
+        const BandLifts l = bandLifts(lift, opening, w, h, bands);
+        QVERIFY(l.count[0] > 40 && l.count[1] > 40);
+        const double above = l.mean[0], below = l.mean[1], lips = l.away;
+        qInfo("L* lift: upper teeth above the outer lip's points %+.1f, below them %+.1f, away from the "
+              "opening at most %.1f",
+              above, below, lips);
+        QVERIFY(below >= 5);
+        QVERIFY(above >= 0.75 * below);
         QVERIFY(lips <= 1);
     }
 };
