@@ -66,6 +66,7 @@ bool EyeSearch::read(const px::PixelView &v)
             c.lead = pupilHueLead(r, g, bl);
             c.raw = r - std::max(g, bl);
             c.ratio = r / std::max({g, bl, 1.0f});
+            c.heldRatio = (r + 0.5f) / std::max({g - 0.5f, bl - 0.5f, 1.0f});
             if (c.opening)
                 leads.push_back(c.lead);
         }

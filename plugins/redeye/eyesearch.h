@@ -33,6 +33,10 @@ struct Cell {
     // lead: red over green and blue in a pupil's hue (0 in others); raw: the
     // same whatever the hue, as ruddy skin and lids have it.
     float lead = 0, raw = 0, ratio = 0, luma = 0, red = 0;
+    // The highest ratio of red to green and blue the pixel's levels allow,
+    // each rounded by up to half a level: a pupil of just 1.3 times shows
+    // it in every pixel, not in those its rounding happened to favour.
+    float heldRatio = 0;
     // sat: how far the pixel's colour is from a grey, as a share of its
     // brightest channel; grey: little enough colour for the eye's white.
     float sat = 0;
@@ -104,7 +108,10 @@ struct EyeSearch {
 
     size_t at(int x, int y) const { return static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + (x - x0); }
 
-    bool isPupil(const Cell &c) const { return c.inside && c.lead >= pupilLead && c.ratio >= kPupilRatio; }
+    bool isPupil(const Cell &c) const
+    {
+        return c.inside && c.lead >= pupilLead && c.heldRatio >= kPupilRatio;
+    }
 
     // Blobs of pupil red (4-neighbourhood): each cell reached from `seed`
     // through cells that canJoin(index) admits gets the label id.

@@ -286,6 +286,12 @@ class TestRedEyeInEye : public QObject
                                 << iris;
         };
         row("pink-red at 1.3 times, soft rim", {200, 148, 152}, 0, 0, kLash);
+        // A red at just 1.3 times its green and blue, with green and blue
+        // alike: as the flash's light falls off toward the rim, rounding
+        // puts half its pixels a hair under 1.3 times and half over.
+        row("red at 1.3 times, under the lid", {186, 143, 140}, 0, -5, kDarkLash);
+        row("red at 1.3 times, blue iris", {186, 143, 140}, 0, 0, kDarkLash, 5, kIris, kWhite,
+            {90, 110, 140});
         row("orange-red, soft rim", {230, 110, 25}, 0, 0, kLash);
         row("deep red, looking aside", {200, 40, 45}, 9, 0, kLash);
         row("pink-red at 1.5 times, looking the other way", {225, 145, 150}, -9, 1, kLash);
