@@ -23,6 +23,15 @@ constexpr float kLitSkin = 0.5f;
 // and its green stands at most this share of the way from blue to red.
 constexpr float kSkinColour = 0.15f;
 constexpr float kSkinYellow = 0.6f;
+// A face's skin keeps its chromaticity within this of its middle, and
+// its shaded side is at least this share as light as its middle.
+constexpr float kSkinHueSpread = 0.035f;
+constexpr float kShadedSkin = 0.35f;
+// What a face's skin is judged without about each eye, in the eyes'
+// distance: its opening, lids, lashes and corners, 0.6 of it wide and a
+// quarter of it high.
+constexpr float kOpeningHalfWidth = 0.3f;
+constexpr float kOpeningHalfHeight = 0.12f;
 
 // A pixel of the view, when (x, y) rounds to one.
 bool sampleAt(const px::PixelView &v, float x, float y, float &r, float &g, float &b)
@@ -41,6 +50,20 @@ bool sampleAt(const px::PixelView &v, float x, float y, float &r, float &g, floa
 bool skinColoured(float r, float g, float b)
 {
     return r - b >= kSkinColour * r && g - b <= kSkinYellow * (r - b);
+}
+
+// Whether a colour is warm (red at or above green and above blue) and of
+// skin's colour.
+bool warmSkin(float r, float g, float b)
+{
+    return r >= g && r >= b + 8.0f && skinColoured(r, g, b);
+}
+
+float median(std::vector<float> &values)
+{
+    const auto m = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), m, values.end());
+    return *m;
 }
 
 } // namespace
@@ -82,19 +105,53 @@ bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, 
             }
         if (reds.empty())
             continue;
-        auto median = [](std::vector<float> &values) {
-            const auto m = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-            std::nth_element(values.begin(), m, values.end());
-            return *m;
-        };
         const float r = median(reds), g = median(greens), b = median(blues);
         if (lumaOf(r, g, b) < kLitSkin * c.luma)
             continue;
-        if (r >= g && r >= b + 8.0f && skinColoured(r, g, b) &&
-            !(r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead))
+        if (warmSkin(r, g, b) && !(r >= kPupilRatio * std::max(g, b) && pupilHueLead(r, g, b) >= kLeastLead))
             return true;
     }
     return false;
+}
+
+bool oneSkinAround(const px::PixelView &v, const Candidate &a, const Candidate &b)
+{
+    const float dx = b.cx - a.cx, dy = b.cy - a.cy, distance = std::hypot(dx, dy);
+    if (distance <= 0.0f)
+        return false;
+    const float ux = dx / distance, uy = dy / distance, vx = -uy, vy = ux;
+    const float litRed = kLitSkin * std::min(a.luma, b.luma);
+    // Each sample's chromaticity (red's and green's shares of the three)
+    // and lightness; those of skin's colour set the skin's own.
+    std::vector<float> redShare, greenShare, luma, skinRed, skinGreen, skinLuma;
+    for (int along = -7; along <= 27; ++along)
+        for (int across = -8; across <= 8; ++across) {
+            const float s = 0.05f * static_cast<float>(along), t = 0.05f * static_cast<float>(across);
+            if (std::hypot(s / kOpeningHalfWidth, t / kOpeningHalfHeight) < 1.0f ||
+                std::hypot((s - 1.0f) / kOpeningHalfWidth, t / kOpeningHalfHeight) < 1.0f)
+                continue;
+            float r, g, bl;
+            if (!sampleAt(v, a.cx + distance * (s * ux + t * vx), a.cy + distance * (s * uy + t * vy), r, g,
+                          bl))
+                continue;
+            const float sum = std::max(r + g + bl, 1.0f);
+            redShare.push_back(r / sum);
+            greenShare.push_back(g / sum);
+            luma.push_back(lumaOf(r, g, bl));
+            if (warmSkin(r, g, bl) && r > litRed) {
+                skinRed.push_back(r / sum);
+                skinGreen.push_back(g / sum);
+                skinLuma.push_back(lumaOf(r, g, bl));
+            }
+        }
+    if (skinRed.empty())
+        return false;
+    const float red = median(skinRed), green = median(skinGreen), light = median(skinLuma);
+    size_t alike = 0;
+    for (size_t k = 0; k < luma.size(); ++k)
+        alike += std::hypot(redShare[k] - red, greenShare[k] - green) < kSkinHueSpread &&
+                 luma[k] > kShadedSkin * light;
+    return 5 * alike >= luma.size();
 }
 
 EyeOpening openingAround(const Candidate &c, float distance)

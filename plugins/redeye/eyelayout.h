@@ -26,6 +26,15 @@ bool whiteBeside(const px::PixelView &v, const Candidate &c, float ux, float uy,
 // leaves has none.
 bool skinAcross(const px::PixelView &v, const Candidate &c, float ux, float uy, float distance);
 
+// Whether the skin of one face lies around a pair of candidate pupils: over
+// the face about them (from a third of their distance beyond each to two
+// fifths of it above and below the line of the eyes, the eyes' openings
+// left out) a fifth of the pixels or more share the hue of its skin, lit
+// or shaded. Brows, lashes and a shaded side take the rest; red marks on a
+// painted machine or a toy lie among paint, metal and labels of many
+// colours, however warm some of them are.
+bool oneSkinAround(const px::PixelView &v, const Candidate &a, const Candidate &b);
+
 // The eye's opening a pupil found without a face is judged in, by the eyes'
 // distance (an eye is near half that wide and a fifth of it high) and at
 // least a little larger than an iris about the pupil.

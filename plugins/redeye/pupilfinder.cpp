@@ -221,7 +221,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                     continue;
                 const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                             d = std::hypot(dx, dy);
-                if (inAPattern(i, j, d))
+                if (inAPattern(i, j, d) || !oneSkinAround(v, found[i], found[j]))
                     continue;
                 // One eye's white may lie in shadow, as tinted as the skin, when
                 // the face is lit from aside: the white beside either eye will do.
@@ -259,7 +259,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 continue;
             const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                         d = std::hypot(dx, dy);
-            if (inAPattern(i, j, d))
+            if (inAPattern(i, j, d) || !oneSkinAround(v, found[i], found[j]))
                 continue;
             const bool white =
                 whiteBeside(v, found[i], dx / d, dy / d, d) || whiteBeside(v, found[j], dx / d, dy / d, d);

@@ -3,11 +3,12 @@
 
 // Finds red-eye pupils in a whole image, with no face or eye given: round
 // blobs of a pupil's red ringed by a far less red iris, in pairs side by side
-// at an eye distance, an eye's white beside one of them at least and skin
-// above or below each, and each confirmed by the search in the eye opening
-// the pair's distance gives (eyepupil.h). Red things that are no pupils (berries,
-// lights, flowers, red dots on skin) lack the iris, the white or the skin,
-// or come in clusters.
+// at an eye distance, an eye's white beside one of them at least, skin
+// above or below each and one face's skin around them, and each confirmed
+// by the search in the eye opening the pair's distance gives (eyepupil.h).
+// Red things that are no pupils (berries, lights, flowers, red dots on
+// skin, red marks on a painted machine) lack the iris, the white or the
+// skin, or come in clusters.
 
 #include <vector>
 

@@ -165,6 +165,21 @@ int correctWithoutFaces(TestImage &img, int narrowedBy = 0, int loweredBy = 0)
     return correctEveryRegion(d, &found);
 }
 
+// The close-up's two eyes, deep red flash pupils and all, printed on
+// `ground`: its skin shows only in the rows from skinTop to skinBottom.
+TestImage eyesPrintedOn(const Rgb &ground, int skinTop = 1, int skinBottom = 0)
+{
+    TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {Rgb{70, 52, 40}, Rgb{70, 52, 40}});
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if ((y < skinTop || y > skinBottom) &&
+                std::lround(255 * img.get(x, y, 0)) == std::lround(kSkin.r) &&
+                std::lround(255 * img.get(x, y, 1)) == std::lround(kSkin.g) &&
+                std::lround(255 * img.get(x, y, 2)) == std::lround(kSkin.b))
+                img.set(x, y, ground.r / 255, ground.g / 255, ground.b / 255);
+    return img;
+}
+
 // Round red things on a 320 x 140 ground, drawn by `paint` over `ground`.
 TestImage scene(const Rgb &ground, const std::function<void(int, int, float (&)[3])> &paint)
 {
@@ -649,17 +664,13 @@ class TestRedEyeFaceless : public QObject
         // sign and on a cream page: white, iris and lashes as a face shows
         // them, but the ground around them has no skin's colour (a yellow is
         // yellower than any skin, a cream next to no colour at all).
-        for (const auto &[name, ground] : {std::pair{"eyes printed on a yellow sign", Rgb{215, 165, 40}},
-                                           std::pair{"eyes printed on a cream page", Rgb{252, 240, 230}}}) {
-            TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {Rgb{70, 52, 40}, Rgb{70, 52, 40}});
-            for (int y = 0; y < img.height; ++y)
-                for (int x = 0; x < img.width; ++x)
-                    if (std::lround(255 * img.get(x, y, 0)) == std::lround(kSkin.r) &&
-                        std::lround(255 * img.get(x, y, 1)) == std::lround(kSkin.g) &&
-                        std::lround(255 * img.get(x, y, 2)) == std::lround(kSkin.b))
-                        img.set(x, y, ground.r / 255, ground.g / 255, ground.b / 255);
-            QTest::newRow(name) << img;
-        }
+        QTest::newRow("eyes printed on a yellow sign") << eyesPrintedOn({215, 165, 40});
+        QTest::newRow("eyes printed on a cream page") << eyesPrintedOn({252, 240, 230});
+        // The same eyes on a grey machine's panel with a stripe of skin's
+        // colour just beneath them, where cheeks would begin: skin beside
+        // each eye, but no face's skin around them, none between them.
+        QTest::newRow("eyes printed on grey above a skin-coloured stripe")
+            << eyesPrintedOn({150, 150, 150}, kEyeY + 24, kEyeY + 36);
         // The same dots each ringed by a dark ring, on a pale ground: not an
         // eye without the skin of a face around it.
         QTest::newRow("ringed red dots on grey") << scene({200, 200, 200}, [&](int x, int y, float(&c)[3]) {
