@@ -84,7 +84,9 @@ std::array<float, 3> reddestHalf(std::vector<std::array<float, 3>> &reds, float 
     std::array<float, 3> mean = {0.0f, 0.0f, 0.0f};
     if (reds.empty())
         return mean;
-    const auto lead = [&](const std::array<float, 3> &c) { return pupilHueLead(c[0], c[1], c[2], litOrange); };
+    const auto lead = [&](const std::array<float, 3> &c) {
+        return pupilHueLead(c[0], c[1], c[2], litOrange);
+    };
     const auto half = reds.begin() + static_cast<std::ptrdiff_t>((reds.size() - 1) / 2);
     std::nth_element(reds.begin(), half, reds.end(),
                      [&](const auto &a, const auto &b) { return lead(a) > lead(b); });
@@ -339,20 +341,21 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     }
     // The pupil's red as strong as its core's, or half as strong where the
     // flash lights it less toward its rim.
-    // Past the found disc, measured against the pupil's own red, the
-    // reddest half of the red in its disc: a disc a little larger than the
-    // pupil also holds a reddish iris or lid, whose duller red in the mean
-    // would let that lid, and the skin past it, pass for as strong as the
-    // pupil. Within the disc the mean stands, the glow round a catchlight
-    // as strong as it.
+    // Past a pixel beyond the pupil's reach, measured against the pupil's
+    // own red, the reddest half of the red in its disc: a disc larger than
+    // the pupil also holds a reddish iris or lid, whose duller red in the
+    // mean would let the lid past the iris pass for as strong as the pupil.
+    // Nearer in the mean stands: the glow round a catchlight and the dimmer
+    // red just inside the rim are as strong as it.
     const std::array<float, 3> own = reddestHalf(coreReds, litOrange);
     const float meanLuma = 0.299f * pupil[0] + 0.587f * pupil[1] + 0.114f * pupil[2];
     const float meanLead = pupilHueLead(pupil[0], pupil[1], pupil[2], litOrange);
-    const float ownLuma = 0.299f * own[0] + 0.587f * own[1] + 0.114f * own[2];
+    const float ownLuma = lumaOf(own);
     const float ownLead = pupilHueLead(own[0], own[1], own[2], litOrange);
     auto asStrong = [&](const float(&c)[3], float d) {
         const bool past = d > full;
-        return core > 0 && 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2] >= 0.5f * (past ? ownLuma : meanLuma) &&
+        return core > 0 &&
+               0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2] >= 0.5f * (past ? ownLuma : meanLuma) &&
                pupilHueLead(c[0], c[1], c[2], litOrange) >= 0.5f * (past ? ownLead : meanLead);
     };
     if (blends)
