@@ -77,6 +77,26 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
     }
 }
 
+// The mean of the reddest half (by hue lead) of `reds`: a pupil's own red,
+// without the duller red of an iris or lid its disc takes in too.
+std::array<float, 3> reddestHalf(std::vector<std::array<float, 3>> &reds, float litOrange)
+{
+    std::array<float, 3> mean = {0.0f, 0.0f, 0.0f};
+    if (reds.empty())
+        return mean;
+    const auto lead = [&](const std::array<float, 3> &c) {
+        return pupilHueLead(c[0], c[1], c[2], litOrange);
+    };
+    const auto half = reds.begin() + static_cast<std::ptrdiff_t>((reds.size() - 1) / 2);
+    std::nth_element(reds.begin(), half, reds.end(),
+                     [&](const auto &a, const auto &b) { return lead(a) > lead(b); });
+    const size_t n = static_cast<size_t>(half - reds.begin()) + 1;
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            mean[static_cast<size_t>(k)] += reds[i][static_cast<size_t>(k)] / static_cast<float>(n);
+    return mean;
+}
+
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor, bool arcDisc)
 {
@@ -146,7 +166,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // core's, with the iris.
     float rimRed[3] = {};
     int rimCount = 0;
-    std::vector<std::array<float, 3>> ring;
+    std::vector<std::array<float, 3>> ring, coreReds;
     // The catchlight: near-white pixels within the disc, and the pixels
     // beside them, where the rim blends with white too.
     const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
@@ -170,6 +190,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 for (int k = 0; k < 3; ++k)
                     pupil[k] += c[k];
                 ++core;
+                coreReds.push_back({c[0], c[1], c[2]});
                 if (d > radius - 1.5f) {
                     for (int k = 0; k < 3; ++k)
                         rimRed[k] += c[k];
@@ -320,11 +341,22 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     }
     // The pupil's red as strong as its core's, or half as strong where the
     // flash lights it less toward its rim.
-    const float coreLuma = 0.299f * pupil[0] + 0.587f * pupil[1] + 0.114f * pupil[2];
-    const float coreLead = pupilHueLead(pupil[0], pupil[1], pupil[2], litOrange);
-    auto asStrong = [&](const float(&c)[3]) {
-        return core > 0 && 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2] >= 0.5f * coreLuma &&
-               pupilHueLead(c[0], c[1], c[2], litOrange) >= 0.5f * coreLead;
+    // Past a pixel beyond the pupil's reach, measured against the pupil's
+    // own red, the reddest half of the red in its disc: a disc larger than
+    // the pupil also holds a reddish iris or lid, whose duller red in the
+    // mean would let the lid past the iris pass for as strong as the pupil.
+    // Nearer in the mean stands: the glow round a catchlight and the dimmer
+    // red just inside the rim are as strong as it.
+    const std::array<float, 3> own = reddestHalf(coreReds, litOrange);
+    const float meanLuma = 0.299f * pupil[0] + 0.587f * pupil[1] + 0.114f * pupil[2];
+    const float meanLead = pupilHueLead(pupil[0], pupil[1], pupil[2], litOrange);
+    const float ownLuma = lumaOf(own);
+    const float ownLead = pupilHueLead(own[0], own[1], own[2], litOrange);
+    auto asStrong = [&](const float(&c)[3], float d) {
+        const bool past = d > full;
+        return core > 0 &&
+               0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2] >= 0.5f * (past ? ownLuma : meanLuma) &&
+               pupilHueLead(c[0], c[1], c[2], litOrange) >= 0.5f * (past ? ownLead : meanLead);
     };
     if (blends)
         grey = std::min(0.8f * std::min(pupil[1], pupil[2]), 0.35f * pupil[0]);
@@ -405,7 +437,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // blends the pupil's colour with the iris's (below). A lid's or a
             // lash's margin touching a pupil raised under the lid is such a
             // weaker red: it stands above the eye's own, but is no blend.
-            if (asStrong(c) && isRed(c[0], c[1], c[2]) && fadesOutward(x, y, d, c)) {
+            if (asStrong(c, d) && isRed(c[0], c[1], c[2]) && fadesOutward(x, y, d, c)) {
                 const float w =
                     edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f);
                 // The glow round a catchlight is the pupil's red lifted

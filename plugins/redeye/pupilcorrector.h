@@ -18,7 +18,8 @@ void correctPupil(const px::PixelView &view, float centreX, float centreY, float
 // within the disc and a pixel beyond it, then in a soft edge reaching two
 // fifths of its radius further (two pixels at least), pixels of a pupil's hue
 // whose red stands above floorLead, at least half as light and half as red as
-// the pupil's core, become a dark grey in proportion to how far it does (a
+// the pupil's core (past a pixel beyond the pupil's reach, as its reddest
+// half), become a dark grey in proportion to how far it does (a
 // lid's darker red touching a raised pupil stays), and pixels that blend the pupil's red with the iris or the
 // white around it (its soft rim) lose the pupil's share of their colour to
 // that grey. Nothing beyond that edge changes. An arc disc's (a crescent

@@ -216,6 +216,57 @@ class TestRedEyeEyes : public QObject
         }
     }
 
+    // A disc found larger than its pupil (as the search of a whole photo may
+    // give a pupil dilated to most of a reddish iris) takes in that iris's
+    // duller red; a ruddy lower lid just past the iris, redder than that
+    // mix but far below the pupil's own red, keeps its colour.
+    void aRuddyLidPastATooLargeDiscKeepsItsColour_data()
+    {
+        QTest::addColumn<Rgb>("pupil");
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<Rgb>("lid");
+        auto rgb = [](float r, float g, float b) { return Rgb{r / 255, g / 255, b / 255}; };
+        QTest::newRow("red pupil, reddish-brown iris")
+            << rgb(200, 70, 70) << rgb(130, 85, 82) << rgb(160, 108, 104);
+        QTest::newRow("deeper red pupil, darker iris")
+            << rgb(215, 55, 60) << rgb(115, 72, 70) << rgb(165, 112, 108);
+    }
+
+    void aRuddyLidPastATooLargeDiscKeepsItsColour()
+    {
+        QFETCH(Rgb, pupil);
+        QFETCH(Rgb, iris);
+        QFETCH(Rgb, lid);
+        constexpr float cx = 40.5f, cy = 30.5f, pupilRadius = 7, irisRadius = 10, lidRadius = 13;
+        TestImage img(80, 60);
+        img.fill([&](int x, int y, float &r, float &g, float &b) {
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            Rgb c = kSkin;
+            if (d <= pupilRadius)
+                c = pupil;
+            else if (d <= irisRadius)
+                c = iris;
+            else if (d <= lidRadius && y + 0.5f > cy)
+                c = lid;
+            r = c.r;
+            g = c.g;
+            b = c.b;
+        });
+        const TestImage before = img;
+        lumetta::redeye::correctPupilInEye(kernelView(img), cx, cy, irisRadius, 20.0f);
+        QVERIFY2(redLead(img, 40, 30) < redLead(before, 40, 30), "the pupil keeps its red");
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                // The disc and the first pixels past it, where a pupil's soft
+                // rim would run on, aside: the lid beyond them is no rim.
+                if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= irisRadius + 2)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    QVERIFY2(img.get(x, y, c) == before.get(x, y, c),
+                             qPrintable(lumetta::test::pixelChange(before, img, x, y) + " changed"));
+            }
+    }
+
     // Reds of an opening, many repeated (a flat white, a flat iris), and the
     // ones a candidate's disc takes out of them.
     void theRedAroundACandidateIsThatOfTheRestOfItsOpening_data()
