@@ -16,6 +16,7 @@
 #include "faceengine/pipeline/bfbedgewidth.h"
 #include "faceengine/pipeline/bfbeyemirror.h"
 #include "faceengine/pipeline/bfblidband.h"
+#include "faceengine/pipeline/bfblidgeometry.h"
 #include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "steprig.h"
 
@@ -1281,6 +1282,39 @@ class LidBandTest : public QObject
         }
         // Above the corners' line the upper reach holds, far under it the lower.
         QVERIFY(firstKeep > endKeep);
+    }
+
+    // An eye narrowed by a smile: the upper lid arched, the lower one running
+    // a few pixels under the corners' line. The line under it is the lower
+    // lid's, as under an open eye at the same distance from the lid (thinner,
+    // kept off a soft rim), where it took the upper lid's weight and reach
+    // and lay across the opening's lower part.
+    void aSlitsLowerLidTakesTheLowerLine_data()
+    {
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("under");
+        for (int lower : {2, 3})
+            for (int under : {0, 1})
+                QTest::addRow("lower lid %d px under the corners, %d px under it", lower, under) << lower << under;
+    }
+    void aSlitsLowerLidTakesTheLowerLine()
+    {
+        QFETCH(int, lower);
+        QFETCH(int, under);
+        const BFBLashLine line{0.03, 0.5, 0.02, 0.22, 230, 150};
+        int32_t keep[2] = {}, lash[2] = {};
+        for (int eye = 0; eye < 2; ++eye) {
+            const Lids lids = eye == 0 ? kOpen : Lids{kCy - 12, kCy + lower};
+            const std::vector<BFBPoint> L = eyeLandmarks(lids);
+            const BFBPoint contour[6] = {L[15], L[16], L[17], L[12], L[13], L[14]};
+            BFBLidGeometry geometry(contour, 6, line);
+            geometry.layOut(2, 0);
+            geometry.weigh(kCentres[0], lids.lower + 2 + under, &keep[eye], &lash[eye]);
+        }
+        qInfo("open eye keep %d lash %d, slit keep %d lash %d", keep[0], lash[0], keep[1], lash[1]);
+        QVERIFY(lash[0] > 0);
+        QCOMPARE(keep[1], keep[0]);
+        QVERIFY(std::abs(lash[1] - lash[0]) <= 2);
     }
 };
 
