@@ -1062,6 +1062,31 @@ class LidBandTest : public QObject
         QVERIFY(under >= 4);
     }
 
+    // Eyeshadow, a wash over the lids, keeps off the lower rim of such a soft
+    // eye behind glasses as the line under it does, by as much as that rim
+    // itself is soft: in shade the white and the iris are nearly the lid's
+    // colour, and the wash laid across the opening's lower part showed on them.
+    void eyeshadowKeepsOffAnIrisBlurredIntoTheLidBehindGlasses_data()
+    {
+        QTest::addColumn<int>("lowerLift");
+        for (int lift : {12, 13})
+            QTest::addRow("lower lid %d px inside", lift) << lift;
+    }
+    void eyeshadowKeepsOffAnIrisBlurredIntoTheLidBehindGlasses()
+    {
+        QFETCH(int, lowerLift);
+        Scene scene;
+        scene.enlarged = 10;
+        scene.frame = true;
+        scene.shadedWhite = true;
+        scene.lowerLift = lowerLift;
+        const Made m = apply(Eyeshadow, 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.around > 5000);
+    }
+
     // A small eye enlarged from a group photo is a few pixels high, and its
     // landmarks often lie a pixel or two over it, the lower lid then inside
     // the opening, or under it, the upper lid inside, too little for a rim to
