@@ -249,8 +249,10 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
         BFB_OpenToFoundLids(contour, n, *iris);
     const BFBEyeReading read = BFB_ReadEye(core, L, eye, contour, n, moves);
     BFB_LiftUpperLid(contour, n, read.lift);
-    const double margin =
-        std::max(BFB_UnsureMargin(L, eye), BFB_KitError(BFB_OutlineWidth(contour, n), read.spread));
+    const double eyeWidth = BFB_OutlineWidth(contour, n);
+    const double margin = std::max(BFB_UnsureMargin(L, eye), BFB_KitError(eyeWidth, read.spread));
+    // Under the eye by as much again as the lower rim itself is soft, as the lash line keeps off it.
+    const double below = std::max(margin, BFB_KitError(eyeWidth, read.lowerSpread));
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
     BFBRect within = full;
     within.width = std::min(within.width, img.width - within.x);
@@ -262,7 +264,8 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
         skin.rimFoundUnder(contour, n);
     const BFBEyeballMask eyeball = read.eyeball();
     skin.openToRim(contour, n);
-    const BFBLidGeometry geometry(contour, n, none);
+    BFBLidGeometry geometry(contour, n, none);
+    geometry.layOut(below * eyeWidth, margin * eyeWidth);
     BFBYuvAccess yuv;
     if (!yuv.bind(&img))
         return;
@@ -274,7 +277,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
             // The mask cell's middle pixel in the image.
             const int32_t px = std::min(x * k + k / 2, img.width - 1),
                           py = std::min(y * k + k / 2, img.height - 1);
-            const double beyond = geometry.beyond(px, py) - margin;
+            const double beyond = geometry.beyond(px, py) - geometry.offset(px, py);
             if (beyond < 0 || eyeball.holds(px, py)) {
                 row[x] = 0;
                 continue;
@@ -288,7 +291,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
         return;
     for (int32_t y = within.y; y < within.y + within.height; ++y)
         for (int32_t x = within.x; x < within.x + within.width; ++x)
-            if (geometry.beyond(x, y) < margin || eyeball.holds(x, y)) {
+            if (geometry.beyond(x, y) < geometry.offset(x, y) || eyeball.holds(x, y)) {
                 uint8_t *cb = yuv.cbRow(y) + yuv.cbByte(x), *cr = yuv.crRow(y) + yuv.crByte(x);
                 opening->push_back({cb, *cb});
                 opening->push_back({cr, *cr});

@@ -102,7 +102,8 @@ struct BFBColourByte {
 // kept off it as far as the lash line is where the face kit was unsure of it,
 // and everywhere by as far as a sure kit's outline may lie off a soft eye's
 // opening (a good part of the width over which the photo's edges change,
-// read as BFB_PaintInLidBand reads it).
+// read as BFB_PaintInLidBand reads it), under the eye by as far again as the
+// lower rim itself is soft, as the line under it keeps off.
 // `opening`, when given, gets the colour bytes of the pixels inside the
 // opening as they are, to be put back once the layer is laid: a colour
 // sample is shared by neighbouring pixels and takes the mask's weight at

@@ -14,6 +14,10 @@ BFBLidGeometry::BFBLidGeometry(const BFBPoint *contour, int32_t count, const BFB
     for (int i = 1; i < m_inner; ++i)
         lid += (m_x[i] - m_x[0]) * m_ay - (m_y[i] - m_y[0]) * m_ax;
     m_lidSide = lid < 0 ? -1 : 1;
+    double depth = 0;
+    for (int i = m_inner + 1; i < m_n; ++i)
+        depth = std::max(depth, -m_lidSide * ((m_x[i] - m_x[0]) * m_ay - (m_y[i] - m_y[0]) * m_ax) / m_width);
+    m_turn = std::max(kLeastTurn, std::min(kReachTurn * m_width, kTurnOfLowerLid * depth));
     for (int i = 0, j = m_n - 1; i < m_n; j = i++) {
         m_ex[i] = m_x[i] - m_x[j], m_ey[i] = m_y[i] - m_y[j];
         const double len = m_ex[i] * m_ex[i] + m_ey[i] * m_ey[i];

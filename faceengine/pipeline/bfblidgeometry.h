@@ -60,13 +60,14 @@ class BFBLidGeometry
     }
 
     // How far (x, y) counts as over the eye, 0..1: whole on the upper lid's
-    // side of the corners' line, nothing a tenth of the eye's width under it.
+    // side of the corners' line, nothing a tenth of the eye's width under it
+    // (or half the lower lid's depth under it, when less).
     double upShare(double x, double y) const
     {
         if (m_n < 4 || m_width <= 0)
             return 1;
         const double side = m_lidSide * ((x - m_x[0]) * m_ay - (y - m_y[0]) * m_ax) / m_width;
-        return std::clamp(1 + side / (kReachTurn * m_width), 0.0, 1.0);
+        return std::clamp(1 + side / m_turn, 0.0, 1.0);
     }
 
     // Lashes are short at the inner corner: 0..1, nothing a little beyond
@@ -141,7 +142,12 @@ class BFBLidGeometry
     // Over this share of the eye's width below the line through its corners the
     // reach goes from the upper band's to the lower's (the liner's wing at the
     // outer corner runs along that line).
-    static constexpr double kReachTurn = 0.1;
+    // On a slit the lower lid runs close under that line, and its line took
+    // the upper lid's reach and thickness, laid across the opening under it:
+    // the turn spans at most this share of the lower lid's depth under it,
+    // and this many pixels at least, so past the corner it still turns over
+    // a few rows.
+    static constexpr double kReachTurn = 0.1, kTurnOfLowerLid = 0.5, kLeastTurn = 2;
     // The lash line fades in over this share of the eye's width from the inner
     // corner outward, from nothing this far beyond it: lashes are short there.
     static constexpr double kInnerStart = -0.1, kInnerFull = 0.2;
@@ -168,4 +174,5 @@ class BFBLidGeometry
         m_slope[BFB_MOST_OUTLINE];
     double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1, m_offsetBelow = 0, m_offsetAbove = 0;
     double m_keepOff = 0;
+    double m_turn = 1; // the pixels under the corners' line over which the reach turns
 };

@@ -16,6 +16,7 @@
 #include "faceengine/pipeline/bfbedgewidth.h"
 #include "faceengine/pipeline/bfbeyemirror.h"
 #include "faceengine/pipeline/bfblidband.h"
+#include "faceengine/pipeline/bfblidgeometry.h"
 #include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "steprig.h"
 
@@ -1061,6 +1062,31 @@ class LidBandTest : public QObject
         QVERIFY(under >= 4);
     }
 
+    // Eyeshadow, a wash over the lids, keeps off the lower rim of such a soft
+    // eye behind glasses as the line under it does, by as much as that rim
+    // itself is soft: in shade the white and the iris are nearly the lid's
+    // colour, and the wash laid across the opening's lower part showed on them.
+    void eyeshadowKeepsOffAnIrisBlurredIntoTheLidBehindGlasses_data()
+    {
+        QTest::addColumn<int>("lowerLift");
+        for (int lift : {12, 13})
+            QTest::addRow("lower lid %d px inside", lift) << lift;
+    }
+    void eyeshadowKeepsOffAnIrisBlurredIntoTheLidBehindGlasses()
+    {
+        QFETCH(int, lowerLift);
+        Scene scene;
+        scene.enlarged = 10;
+        scene.frame = true;
+        scene.shadedWhite = true;
+        scene.lowerLift = lowerLift;
+        const Made m = apply(Eyeshadow, 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.around > 5000);
+    }
+
     // A small eye enlarged from a group photo is a few pixels high, and its
     // landmarks often lie a pixel or two over it, the lower lid then inside
     // the opening, or under it, the upper lid inside, too little for a rim to
@@ -1281,6 +1307,39 @@ class LidBandTest : public QObject
         }
         // Above the corners' line the upper reach holds, far under it the lower.
         QVERIFY(firstKeep > endKeep);
+    }
+
+    // An eye narrowed by a smile: the upper lid arched, the lower one running
+    // a few pixels under the corners' line. The line under it is the lower
+    // lid's, as under an open eye at the same distance from the lid (thinner,
+    // kept off a soft rim), where it took the upper lid's weight and reach
+    // and lay across the opening's lower part.
+    void aSlitsLowerLidTakesTheLowerLine_data()
+    {
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("under");
+        for (int lower : {2, 3})
+            for (int under : {0, 1})
+                QTest::addRow("lower lid %d px under the corners, %d px under it", lower, under) << lower << under;
+    }
+    void aSlitsLowerLidTakesTheLowerLine()
+    {
+        QFETCH(int, lower);
+        QFETCH(int, under);
+        const BFBLashLine line{0.03, 0.5, 0.02, 0.22, 230, 150};
+        int32_t keep[2] = {}, lash[2] = {};
+        for (int eye = 0; eye < 2; ++eye) {
+            const Lids lids = eye == 0 ? kOpen : Lids{kCy - 12, kCy + lower};
+            const std::vector<BFBPoint> L = eyeLandmarks(lids);
+            const BFBPoint contour[6] = {L[15], L[16], L[17], L[12], L[13], L[14]};
+            BFBLidGeometry geometry(contour, 6, line);
+            geometry.layOut(2, 0);
+            geometry.weigh(kCentres[0], lids.lower + 2 + under, &keep[eye], &lash[eye]);
+        }
+        qInfo("open eye keep %d lash %d, slit keep %d lash %d", keep[0], lash[0], keep[1], lash[1]);
+        QVERIFY(lash[0] > 0);
+        QCOMPARE(keep[1], keep[0]);
+        QVERIFY(std::abs(lash[1] - lash[0]) <= 2);
     }
 };
 
