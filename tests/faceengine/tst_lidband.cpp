@@ -1320,7 +1320,8 @@ class LidBandTest : public QObject
         QTest::addColumn<int>("under");
         for (int lower : {2, 3})
             for (int under : {0, 1})
-                QTest::addRow("lower lid %d px under the corners, %d px under it", lower, under) << lower << under;
+                QTest::addRow("lower lid %d px under the corners, %d px under it", lower, under)
+                    << lower << under;
     }
     void aSlitsLowerLidTakesTheLowerLine()
     {
