@@ -31,6 +31,9 @@ constexpr double kWidestIris = 0.6, kIrisDarker = 15;
 // it across, of which this share at least is white.
 constexpr double kIrisRadii[] = {0.14, 0.17, 0.2, 0.23};
 constexpr double kLeastDiscContrast = 15, kWhiteBeside = 0.25;
+// A white and its iris together centre in the middle of the corners' span,
+// past this share of it from either corner, however far the eye looks aside.
+constexpr double kBallFromCorner = 0.2;
 
 // The mean of the box [c0, c1) x [r0, r1) of the summed-area table S (rows
 // W + 1 wide), -1 when it lies off the table.
@@ -244,4 +247,26 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
     for (uint8_t &m : m_mask)
         m = m == 3 ? 1 : 0;
     m_empty = false;
+}
+
+bool BFB_EyeballWithinOutline(const BFBEyeballMask &ball, const BFBPoint *contour, int32_t n)
+{
+    if (!ball.mask || n < 4)
+        return false;
+    const BFBPoint outer = contour[0], inner = contour[n / 2];
+    const double ux = inner.x - outer.x, uy = inner.y - outer.y, span = ux * ux + uy * uy;
+    if (span <= 0)
+        return false;
+    double sx = 0, sy = 0, count = 0;
+    for (int32_t y = 0; y < ball.box.height; ++y) {
+        const uint8_t *row = ball.mask + size_t(y) * size_t(ball.box.width);
+        for (int32_t x = 0; x < ball.box.width; ++x)
+            if (row[x])
+                sx += x, sy += y, ++count;
+    }
+    if (count == 0)
+        return false;
+    const double cx = ball.box.x + sx / count, cy = ball.box.y + sy / count;
+    const double along = ((cx - outer.x) * ux + (cy - outer.y) * uy) / span;
+    return along >= kBallFromCorner && along <= 1 - kBallFromCorner;
 }

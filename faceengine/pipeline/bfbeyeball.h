@@ -59,3 +59,9 @@ class BFBEyeball
     std::vector<uint8_t> m_mask;
     bool m_empty = true;
 };
+
+// Whether the eyeball read as `ball` lies where the eye of the outline of n
+// points (the outer corner first, the inner corner at n / 2) opens: its middle
+// well between the corners. A glint on glasses by a corner reads as a white
+// beside a dark iris, and tells nothing of where the lids lie.
+bool BFB_EyeballWithinOutline(const BFBEyeballMask &ball, const BFBPoint *contour, int32_t n);

@@ -185,7 +185,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     // margins, whole beyond them, at every level: the strokes as drawn in the
     // middle of the slider reach the outline as the line does at its top.
     double below = 0, above = 0;
-    BFB_BlurMargins(eyeWidth, spread, read.lift != 0 || eyeball.mask, &below, &above);
+    BFB_BlurMargins(eyeWidth, spread, read.lift != 0 || BFB_EyeballWithinOutline(eyeball, contour, n), &below,
+                    &above);
     // Under the eye by as much again as the lower rim itself is soft: an iris
     // blurred into the lid under it spreads past the rim, however sharp the
     // rest of the eye (a glasses frame, the lashes) reads.

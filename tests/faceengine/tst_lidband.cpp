@@ -110,10 +110,12 @@ void soften(QImage &img, int passes)
 // a real eye. The irises lie `gaze` pixels right of the openings' middles.
 // With `frame` a glasses frame's sharp dark rim, three pixels deep, crosses
 // the photo over the eyes after it was softened: the eyes soft, the frame by
-// them sharp.
+// them sharp. With `glint` a sharp reflection on the glasses, two small white
+// bars eight pixels apart (a window's panes), lies in each opening by its
+// inner corner.
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
                                int enlarged = 1, QColor white = QColor(225, 222, 215),
-                               QColor lashes = QColor(), int gaze = 0, bool frame = false)
+                               QColor lashes = QColor(), int gaze = 0, bool frame = false, bool glint = false)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
@@ -152,6 +154,14 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
     if (frame) {
         QPainter f(&img);
         f.fillRect(0, kUpperLid - 9, kW, 3, QColor(30, 25, 25));
+    }
+    if (glint) {
+        QPainter f(&img);
+        for (int eye = 0; eye < 2; ++eye)
+            for (int bar : {24, 32}) {
+                const int x = eye == 0 ? kCentres[0] + bar : kCentres[1] - bar - 3;
+                f.fillRect(x, kCy - 4, 4, 6, QColor(250, 250, 252));
+            }
     }
     std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
     for (int y = 0; y < kH; ++y)
@@ -199,8 +209,9 @@ struct Scene {
     // The irises this many pixels right of the openings' middles (an eye
     // looking aside: one iris reaches its inner corner, the other its outer).
     int gaze = 0;
-    // A glasses frame's sharp rim over the eyes (see eyesPhoto).
-    bool frame = false;
+    // A glasses frame's sharp rim over the eyes, a glint on the glasses by the
+    // inner corners (see eyesPhoto).
+    bool frame = false, glint = false;
     // Features laid at the top of their sliders before the one measured, as
     // one apply lays them.
     std::vector<Feature> laidFirst;
@@ -238,7 +249,7 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
                       !scene.lashes      ? QColor()
                       : scene.fairLashes ? QColor(150, 115, 100)
                                          : QColor(45, 35, 35),
-                      scene.gaze, scene.frame),
+                      scene.gaze, scene.frame, scene.glint),
             kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
@@ -945,25 +956,31 @@ class LidBandTest : public QObject
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("enlarged");
         QTest::addColumn<int>("low");
+        QTest::addColumn<bool>("glint");
         // The outline about the photo's edge width low, as far as a sure
         // kit's outline lies off on such a face.
         const struct {
             int enlarged, low;
         } eyes[] = {{6, 6}, {10, 6}, {10, 8}};
         const char *names[] = {"mascara", "eyeliner"};
-        for (int feature : {Mascara, Eyeliner})
-            for (const auto &eye : eyes)
-                QTest::addRow("%s, enlarged %d times, outline %d px low", names[feature], eye.enlarged,
-                              eye.low)
-                    << feature << eye.enlarged << eye.low;
+        // A glint on the glasses by the inner corner reads as a white beside
+        // a dark iris: it tells nothing of where the lids lie.
+        for (bool glint : {false, true})
+            for (int feature : {Mascara, Eyeliner})
+                for (const auto &eye : eyes)
+                    QTest::addRow("%s, enlarged %d times, outline %d px low%s", names[feature], eye.enlarged,
+                                  eye.low, glint ? ", a glint by the inner corner" : "")
+                        << feature << eye.enlarged << eye.low << glint;
     }
     void theUpperLineOnASoftEyeWithoutARimKeepsOffTheCore()
     {
         QFETCH(int, feature);
         QFETCH(int, enlarged);
         QFETCH(int, low);
+        QFETCH(bool, glint);
         Scene scene;
         scene.enlarged = enlarged;
+        scene.glint = glint;
         scene.shadedWhite = true;
         scene.lashes = true;
         scene.lift = -low;
