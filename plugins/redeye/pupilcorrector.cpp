@@ -506,20 +506,22 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // blend when it lies near the line between them and is redder
             // than the iris and the lid or white alike (a dark lash or a
             // brown lid beside the pupil fits a dim red's line loosely).
+            // A blend's green over blue lies between its parts': a brown
+            // lid's or skin's (green well above blue) is none of a pink or
+            // red rim's. Past the found disc, where the lid or the skin
+            // beyond the opening may touch a small pupil, this holds for a
+            // blend of the core's red too.
+            const float *surround = glint ? kWhite : light;
+            auto greenOverBlueBetween = [&](const float *of) {
+                const float lowest = std::min({of[1] - of[2], dark[1] - dark[2], surround[1] - surround[2]});
+                const float highest = std::max({of[1] - of[2], dark[1] - dark[2], surround[1] - surround[2]});
+                return c[1] - c[2] >= lowest - 2.0f && c[1] - c[2] <= highest + 2.0f;
+            };
             const float *red = pupil;
-            float share = rimShare(pupil, 14.0f, false);
+            float share = d <= radius || greenOverBlueBetween(pupil) ? rimShare(pupil, 14.0f, false) : 0.0f;
             if (share <= 0.0f) {
-                // A blend's green over blue lies between its parts': a brown
-                // lid's (green above blue) is none of a pink or red rim's.
-                const float *surround = glint ? kWhite : light;
-                const float lowest =
-                    std::min({rimRed[1] - rimRed[2], dark[1] - dark[2], surround[1] - surround[2]});
-                const float highest =
-                    std::max({rimRed[1] - rimRed[2], dark[1] - dark[2], surround[1] - surround[2]});
                 red = rimRed;
-                share = c[1] - c[2] >= lowest - 2.0f && c[1] - c[2] <= highest + 2.0f
-                            ? rimShare(rimRed, 8.0f, true)
-                            : 0.0f;
+                share = greenOverBlueBetween(rimRed) ? rimShare(rimRed, 8.0f, true) : 0.0f;
             }
             // A crescent's glow lit redder than the crescent's mean red (the
             // flash lights a pupil most in its middle) lies off the line from

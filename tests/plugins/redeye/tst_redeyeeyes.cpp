@@ -85,6 +85,18 @@ void correctFound(TestImage &img)
         lumetta::redeye::correctPupil(v, p.centreX, p.centreY, p.radius);
 }
 
+// The first pixel `where` holds that the correction changed, empty if none.
+template <typename Where>
+QString firstChangeWhere(const TestImage &before, const TestImage &after, Where where)
+{
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (where(x, y) && after.get(x, y, c) != before.get(x, y, c))
+                    return lumetta::test::pixelChange(before, after, x, y) + " changed";
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Rgb)
@@ -255,16 +267,58 @@ class TestRedEyeEyes : public QObject
         const TestImage before = img;
         lumetta::redeye::correctPupilInEye(kernelView(img), cx, cy, irisRadius, 20.0f);
         QVERIFY2(redLead(img, 40, 30) < redLead(before, 40, 30), "the pupil keeps its red");
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x) {
-                // The disc and the first pixels past it, where a pupil's soft
-                // rim would run on, aside: the lid beyond them is no rim.
-                if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= irisRadius + 2)
-                    continue;
-                for (int c = 0; c < 3; ++c)
-                    QVERIFY2(img.get(x, y, c) == before.get(x, y, c),
-                             qPrintable(lumetta::test::pixelChange(before, img, x, y) + " changed"));
-            }
+        // The disc and the first pixels past it, where a pupil's soft rim
+        // would run on, aside: the lid beyond them is no rim.
+        const QString changed = firstChangeWhere(before, img, [&](int x, int y) {
+            return std::hypot(x + 0.5f - cx, y + 0.5f - cy) > irisRadius + 2;
+        });
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
+    }
+
+    // A small pupil of a photo at its own size, raised under the upper lid:
+    // the lid's margin touches the disc's rim, lighter skin above it. The
+    // margin is a warm brown whose green stands well above its blue, which
+    // no blend of the pupil's red with the iris or the white gives, so it
+    // and the skin keep their colour.
+    void aLidTouchingASmallPupilKeepsItsColour_data()
+    {
+        QTest::addColumn<Rgb>("pupil");
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<Rgb>("lid");
+        auto rgb = [](float r, float g, float b) { return Rgb{r / 255, g / 255, b / 255}; };
+        QTest::newRow("red pupil, brown lid") << rgb(190, 60, 62) << rgb(70, 52, 48) << rgb(119, 92, 75);
+        QTest::newRow("pink pupil, light lid") << rgb(200, 95, 100) << rgb(75, 58, 55) << rgb(149, 116, 101);
+        QTest::newRow("red pupil, dark lid") << rgb(170, 45, 45) << rgb(60, 45, 42) << rgb(94, 60, 48);
+    }
+
+    void aLidTouchingASmallPupilKeepsItsColour()
+    {
+        QFETCH(Rgb, pupil);
+        QFETCH(Rgb, iris);
+        QFETCH(Rgb, lid);
+        constexpr float cx = 20.5f, cy = 15.5f, pupilRadius = 2, irisRadius = 4.5f;
+        TestImage img(40, 30);
+        img.fill([&](int x, int y, float &r, float &g, float &b) {
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            Rgb c = kWhite;
+            if (y + 0.5f < cy - 2.5f)
+                c = kSkin;
+            else if (y + 0.5f < cy - 1.5f)
+                c = lid;
+            else if (d <= pupilRadius)
+                c = pupil;
+            else if (d <= irisRadius)
+                c = iris;
+            r = c.r;
+            g = c.g;
+            b = c.b;
+        });
+        const TestImage before = img;
+        lumetta::redeye::correctPupilInEye(kernelView(img), cx, cy, pupilRadius, 20.0f);
+        QVERIFY2(redLead(img, 20, 15) < redLead(before, 20, 15), "the pupil keeps its red");
+        const QString changed =
+            firstChangeWhere(before, img, [&](int, int y) { return y + 0.5f < cy - 1.5f; });
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
     }
 
     // Reds of an opening, many repeated (a flat white, a flat iris), and the
