@@ -3,6 +3,7 @@
 #include "base/rowbands.h"
 
 #include "platform/faces/faceimage.h"
+#include "platform/faces/mouthweights.h"
 #include "platform/faces/sampleblend.h"
 
 #include <algorithm>
@@ -50,64 +51,6 @@ constexpr Member kMembers[] = {
 bool on(uint32_t level)
 {
     return (level & 0xFF) != 0;
-}
-
-float smoothstep(float t)
-{
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-// The lips' weights: the zone times how much each pixel looks like lip rather
-// than teeth (pale, with little red) or the mouth's dark inside, judged
-// against the zone's own reddest and typical pixels.
-void weighLips(FaceZoneMask &mask, const FaceImage &image)
-{
-    const QRect &b = mask.bounds();
-    std::vector<uint8_t> reds, lumas;
-    for (int y = b.top(); y <= b.bottom(); ++y) {
-        const uint8_t *w = mask.row(y);
-        const uint8_t *Y = image.plane(0) + size_t(y) * size_t(image.stride(0));
-        const uint8_t *Cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
-        for (int x = b.left(); x <= b.right(); ++x)
-            if (w[x - b.left()] >= 200) {
-                reds.push_back(Cr[x / 2]);
-                lumas.push_back(Y[x]);
-            }
-    }
-    if (reds.size() < 8)
-        return;
-    auto percentile = [](std::vector<uint8_t> &v, double q) {
-        auto at = v.begin() + ptrdiff_t(q * double(v.size() - 1));
-        std::nth_element(v.begin(), at, v.end());
-        return float(*at);
-    };
-    std::vector<uint8_t> sorted = reds;
-    const float lipRed = percentile(sorted, 0.7);
-    const float step = std::max(4.0f, (lipRed - 128.0f) / 3.0f);
-    // The lips' own luma: the typical luma of the zone's red pixels (teeth
-    // and the mouth's inside left out).
-    std::vector<uint8_t> lipLumas;
-    for (size_t i = 0; i < reds.size(); ++i)
-        if (float(reds[i]) >= lipRed - step)
-            lipLumas.push_back(lumas[i]);
-    const float lipLuma =
-        std::max(lipLumas.empty() ? percentile(lumas, 0.5) : percentile(lipLumas, 0.5), 16.0f);
-    for (int y = b.top(); y <= b.bottom(); ++y) {
-        uint8_t *w = mask.row(y);
-        const uint8_t *Y = image.plane(0) + size_t(y) * size_t(image.stride(0));
-        const uint8_t *Cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
-        for (int x = b.left(); x <= b.right(); ++x) {
-            uint8_t &weight = w[x - b.left()];
-            if (!weight)
-                continue;
-            const float red = smoothstep((float(Cr[x / 2]) - (lipRed - 2.0f * step)) / step);
-            // Neither the mouth's dark inside nor teeth, much lighter than lips even when pink.
-            const float lit = smoothstep((float(Y[x]) - 0.45f * lipLuma) / (0.2f * lipLuma)) *
-                              smoothstep((1.45f * lipLuma - float(Y[x])) / (0.2f * lipLuma));
-            weight = uint8_t(std::lround(float(weight) * red * lit));
-        }
-    }
 }
 
 // The share of smoothing's luma change given back at the top of the slider,
@@ -316,6 +259,8 @@ void FacePasses::confine(const Pass &pass, const FaceImage &before, FaceImage &a
     }
     FaceZoneMask mask = FaceZoneMask::of(pass.zone, points, pointCount, after.width(), after.height());
     if (pass.zone == Zone::Lips && !mask.isNull())
-        weighLips(mask, before);
+        MouthWeights::lips(mask, before);
+    if (pass.zone == Zone::Mouth && !mask.isNull())
+        MouthWeights::teethOverUpperLip(mask, before, after, points);
     keepWhere(mask, before, after, true);
 }

@@ -134,6 +134,10 @@ FaceZoneMask FaceZoneMask::of(Zone zone, const VEK_POINT *p, uint32_t count, int
     QRectF box;
     for (const QPolygonF &s : shapes)
         box |= s.boundingRect();
+    // Room above the mouth for the teeth its upper lip can be laid across
+    // (MouthWeights::teethOverUpperLip).
+    if (zone == Zone::Mouth)
+        box.setTop(box.top() - box.height() / 4);
     const double reach = grow + 3 * radius + 2;
     const QRect bounds =
         box.adjusted(-reach, -reach, reach, reach).toAlignedRect().intersected(QRect(0, 0, width, height));

@@ -26,6 +26,8 @@ struct Rgb {
 };
 
 constexpr Rgb kSkin{200, 150, 130}, kLips{170, 60, 70}, kTeeth{235, 232, 225};
+// The lips of a soft mouth of one colour: the skin's hue, darker.
+constexpr Rgb kSoftLips{150, 112, 97};
 constexpr Rgb kWall{90, 110, 150}, kFabric{60, 120, 70}, kBeigeWall{150, 145, 135};
 constexpr Rgb kShadedSkin[2] = {{215, 140, 105}, {185, 160, 150}};
 
@@ -176,6 +178,43 @@ class TestFaceConfinement : public QObject
         for (const QPoint &off : {QPoint(60, 100), QPoint(100, 185), QPoint(100, 60), QPoint(150, 120)})
             QVERIFY2(photo.sameAt(before, off.x(), off.y()),
                      qPrintable(QStringLiteral("off the lips at %1,%2").arg(off.x()).arg(off.y())));
+    }
+
+    // On a small, soft mouth of one colour the kit lays its outer upper lip
+    // across the upper teeth, the real lip above them: teeth whitening keeps
+    // the teeth up to that lip (their top was left dull over a white strip),
+    // and still leaves the real lip, the skin above it and the mouth's
+    // corners alone.
+    void teethWhiteningReachesTeethAboveTheKitsUpperLip()
+    {
+        // The outer lips of faceSlots(0, 0) span y 126..155; the upper lip's
+        // middle point lies at (100, 127). The real upper lip lies from y 110
+        // down, over teeth from y 118 down between x 88 and 112 and down to
+        // the kit's lip beside them.
+        Photo photo(200, 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool teeth = x >= 88 && x <= 112 && y >= 118 && y <= 145;
+                const bool realLip = x >= 76 && x <= 124 && y >= 110 && y < 135;
+                photo.set(x, y, teeth ? kTeeth : realLip || inMouth(x, y) ? kSoftLips : kSkin);
+            }
+        FaceEngineState state;
+        QVERIFY(analyseWithSlots(photo, state));
+
+        const std::vector<uint8_t> before = photo.bytes;
+        VEKParams params = noFeature();
+        params.fbTeethOn = true;
+        params.fbTeeth = 100;
+        retouch(photo, params, state);
+        QVERIFY2(!photo.sameAt(before, 100, 140), "the teeth between the lips were left as they were");
+        for (int x = 90; x <= 110; x += 5)
+            for (int y = 121; y <= 125; y += 2)
+                QVERIFY2(!photo.sameAt(before, x, y),
+                         qPrintable(QStringLiteral("a tooth above the kit's upper lip at %1,%2").arg(x).arg(y)));
+        for (const QPoint &off : {QPoint(100, 113), QPoint(90, 111), QPoint(100, 104), QPoint(84, 122),
+                                  QPoint(116, 122), QPoint(60, 135), QPoint(140, 135)})
+            QVERIFY2(photo.sameAt(before, off.x(), off.y()),
+                     qPrintable(QStringLiteral("off the teeth at %1,%2").arg(off.x()).arg(off.y())));
     }
 
     // The lash line under the eye lies below the lower lid, and on a soft

@@ -1,0 +1,199 @@
+#include "platform/faces/mouthweights.h"
+
+#include "platform/faces/faceimage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+float smoothstep(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float percentile(std::vector<uint8_t> &v, double q)
+{
+    auto at = v.begin() + ptrdiff_t(q * double(v.size() - 1));
+    std::nth_element(v.begin(), at, v.end());
+    return float(*at);
+}
+
+// The lips' colour read in a zone: the red of its reddest pixels and a step
+// of red below it, and the lips' own luma (the typical luma of the red
+// pixels, teeth and the mouth's inside left out).
+struct LipTone {
+    float red = 0, step = 0, luma = 0;
+};
+
+bool learnLipTone(const FaceZoneMask &mask, const FaceImage &image, LipTone &tone)
+{
+    const QRect &b = mask.bounds();
+    std::vector<uint8_t> reds, lumas;
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        const uint8_t *w = mask.row(y);
+        const uint8_t *Y = image.plane(0) + size_t(y) * size_t(image.stride(0));
+        const uint8_t *Cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
+        for (int x = b.left(); x <= b.right(); ++x)
+            if (w[x - b.left()] >= 200) {
+                reds.push_back(Cr[x / 2]);
+                lumas.push_back(Y[x]);
+            }
+    }
+    if (reds.size() < 8)
+        return false;
+    std::vector<uint8_t> sorted = reds;
+    tone.red = percentile(sorted, 0.7);
+    tone.step = std::max(4.0f, (tone.red - 128.0f) / 3.0f);
+    std::vector<uint8_t> lipLumas;
+    for (size_t i = 0; i < reds.size(); ++i)
+        if (float(reds[i]) >= tone.red - tone.step)
+            lipLumas.push_back(lumas[i]);
+    tone.luma = std::max(lipLumas.empty() ? percentile(lumas, 0.5) : percentile(lipLumas, 0.5), 16.0f);
+    return true;
+}
+
+// The y at x of the polyline through the points `chain`; false where no
+// segment spans x.
+bool lineAt(const VEK_POINT *p, std::initializer_list<int> chain, int x, double &y)
+{
+    for (auto k = chain.begin(); k + 1 != chain.end(); ++k) {
+        const VEK_POINT a = p[*k], c = p[*(k + 1)];
+        if (a.x == c.x || x < std::min(a.x, c.x) || x > std::max(a.x, c.x))
+            continue;
+        y = a.y + double(c.y - a.y) * (x - a.x) / double(c.x - a.x);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MouthWeights::lips(FaceZoneMask &mask, const FaceImage &image)
+{
+    LipTone tone;
+    if (!learnLipTone(mask, image, tone))
+        return;
+    const QRect &b = mask.bounds();
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        uint8_t *w = mask.row(y);
+        const uint8_t *Y = image.plane(0) + size_t(y) * size_t(image.stride(0));
+        const uint8_t *Cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
+        for (int x = b.left(); x <= b.right(); ++x) {
+            uint8_t &weight = w[x - b.left()];
+            if (!weight)
+                continue;
+            const float red = smoothstep((float(Cr[x / 2]) - (tone.red - 2.0f * tone.step)) / tone.step);
+            // Neither the mouth's dark inside nor teeth, much lighter than lips even when pink.
+            const float lit = smoothstep((float(Y[x]) - 0.45f * tone.luma) / (0.2f * tone.luma)) *
+                              smoothstep((1.45f * tone.luma - float(Y[x])) / (0.2f * tone.luma));
+            weight = uint8_t(std::lround(float(weight) * red * lit));
+        }
+    }
+}
+
+void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image, const FaceImage &changed,
+                                     const VEK_POINT *p)
+{
+    LipTone tone;
+    if (!learnLipTone(mask, image, tone))
+        return;
+    // Only a mouth of one colour, its lips no redder than the skin round
+    // them (by an eighth): there the teeth whitening follows the teeth up
+    // past the kit's lip. Elsewhere a pale run above that lip is the lip's
+    // own highlight.
+    std::vector<uint8_t> skinReds;
+    const QRect &box = mask.bounds();
+    for (int y = box.top(); y <= box.bottom(); y += 2) {
+        const uint8_t *w = mask.row(y);
+        const uint8_t *Cr = image.plane(2) + size_t(y / 2) * size_t(image.stride(2));
+        for (int x = box.left(); x <= box.right(); x += 2)
+            if (!w[x - box.left()])
+                skinReds.push_back(Cr[x / 2]);
+    }
+    if (skinReds.size() < 8 || 8.0f * (tone.red - 128.0f) > 9.0f * (percentile(skinReds, 0.5) - 128.0f))
+        return;
+    // The teeth's light: the lightest tenth of the zone.
+    std::vector<uint8_t> lumas;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uint8_t *w = mask.row(y);
+        const uint8_t *L = image.plane(0) + size_t(y) * size_t(image.stride(0));
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (w[x - box.left()] >= 200)
+                lumas.push_back(L[x]);
+    }
+    const float teethLight = percentile(lumas, 0.9);
+    int top = p[32].y, bottom = p[32].y;
+    for (int k = 33; k <= 43; ++k)
+        top = std::min(top, p[k].y), bottom = std::max(bottom, p[k].y);
+    const double height = bottom - top;
+    const QRect &b = mask.bounds();
+    const uint8_t *luma = image.plane(0);
+    const size_t stride = size_t(image.stride(0));
+    auto Y = [&](int x, int y) { return float(luma[size_t(y) * stride + size_t(x)]); };
+    auto pale = [&](int x, int y) { return 10.0f * Y(x, y) > 11.0f * tone.luma; };
+    const uint8_t *lumaAfter = changed.plane(0);
+    const size_t strideAfter = size_t(changed.stride(0));
+    auto change = [&](int x, int y) {
+        return std::abs(int(lumaAfter[size_t(y) * strideAfter + size_t(x)]) - int(Y(x, y)));
+    };
+    const int left = std::max(b.left(), std::min(p[33].x, p[37].x) + 1);
+    const int right = std::min(b.right(), std::max(p[33].x, p[37].x) - 1);
+    if (right < left)
+        return;
+    // Each column's run of teeth above the line (its top and the line's
+    // row), empty where none.
+    std::vector<std::pair<int, int>> runs(size_t(right - left + 1), {1, 0});
+    for (int x = left; x <= right; ++x) {
+        double line = 0;
+        if (!lineAt(p, {32, 33, 34, 35, 36, 37, 38}, x, line))
+            continue;
+        const int from = int(std::lround(line));
+        const int highest = std::max(b.top(), int(std::ceil(line - height / 4)));
+        if (from > b.bottom() || from <= highest)
+            continue;
+        // The engine's change on the teeth under the line: the run above it,
+        // as light as the mouth's teeth to a tenth (no pale lip or skin),
+        // keeps three quarters of it at least (the engine followed the teeth
+        // up, no mere fade off their edge).
+        int teeth = 0;
+        for (int y = from; y <= std::min(b.bottom(), from + int(height / 4)); ++y)
+            teeth = std::max(teeth, change(x, y));
+        auto tooth = [&](int y) {
+            return pale(x, y) && 10.0f * Y(x, y) >= 9.0f * teethLight && 4 * change(x, y) >= 3 * teeth;
+        };
+        if (teeth < 2 || !tooth(from))
+            continue;
+        int last = from;
+        while (last - 1 >= highest && tooth(last - 1))
+            --last;
+        const int reach = std::max(0, int(std::floor(line - height / 2)));
+        bool lipAbove = false;
+        for (int y = last - 1; y >= reach && !lipAbove; --y)
+            lipAbove = Y(x, y) <= tone.luma;
+        if (last < from && lipAbove)
+            runs[size_t(x - left)] = {last, from};
+    }
+    // A run is taken as high as the runs of the two columns on each side: a
+    // tooth is wider than that, and a lone pale streak up into a lip is not.
+    constexpr int kSide = 2;
+    for (int x = left + kSide; x + kSide <= right; ++x) {
+        int top = runs[size_t(x - left)].first;
+        for (int n = x - kSide; n <= x + kSide; ++n) {
+            const auto &run = runs[size_t(n - left)];
+            top = run.first > run.second ? INT32_MAX : std::max(top, run.first);
+            if (top == INT32_MAX)
+                break;
+        }
+        for (int y = top, from = runs[size_t(x - left)].second; y <= from; ++y)
+            mask.row(y)[x - b.left()] = 255;
+    }
+}

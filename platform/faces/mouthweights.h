@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/document/vekface.h"
+#include "platform/faces/facezonemask.h"
+
+class FaceImage;
+
+// The mouth's zones weighed by the photo under them, so that a change held to
+// them lands on what they are for: lip make-up on the lips alone, teeth
+// whitening on every visible tooth.
+namespace MouthWeights
+{
+// The lips' weights: the zone times how much each pixel looks like lip rather
+// than teeth (pale, with little red) or the mouth's dark inside, judged
+// against the zone's own reddest and typical pixels.
+void lips(FaceZoneMask &mask, const FaceImage &image);
+
+// The mouth's zone taken up over the teeth the kit's outer upper lip lies
+// across (a small, soft mouth): in each column between the lip's points next
+// to the corners, the run of pixels lighter than the lips by a tenth going
+// straight up from the lip's line, at most a quarter of the lips' height, is
+// given the whole weight, where the real upper lip (a pixel no lighter than
+// the lips) lies above it within half the lips' height of the line, and
+// where the change in `changed` keeps three quarters of its strength on the
+// teeth under the line (the engine followed the teeth up; its fade off their
+// edge is no tooth). Only on a mouth of one colour. Pale skin above a lip
+// laid where it is has no lip above it, and a lip under the line is not
+// lighter than the lips: both keep their weights.
+void teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image, const FaceImage &changed,
+                       const VEK_POINT *points);
+} // namespace MouthWeights
