@@ -75,6 +75,29 @@ bool lineAt(const VEK_POINT *p, std::initializer_list<int> chain, int x, double 
     return false;
 }
 
+// A column's lift kept within a pixel of its neighbours' and brought
+// down to nothing past the ends (no column stands above the next as a
+// step), then averaged over the two columns on each side (no corner).
+void softenLift(std::vector<float> &lift)
+{
+    constexpr float kSlope = 1.0f;
+    constexpr int kSide = 2;
+    const size_t n = lift.size();
+    float prev = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+        prev = lift[i] = std::min(lift[i], prev + kSlope);
+    prev = 0.0f;
+    for (size_t i = n; i-- > 0;)
+        prev = lift[i] = std::min(lift[i], prev + kSlope);
+    std::vector<float> sums(n + 1, 0.0f);
+    for (size_t i = 0; i < n; ++i)
+        sums[i + 1] = sums[i] + lift[i];
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = i >= size_t(kSide) ? i - size_t(kSide) : 0, to = std::min(n, i + size_t(kSide) + 1);
+        lift[i] = (sums[to] - sums[from]) / float(2 * kSide + 1);
+    }
+}
+
 } // namespace
 
 void MouthWeights::lips(FaceZoneMask &mask, const FaceImage &image)
@@ -149,11 +172,13 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
     const int right = std::min(b.right(), std::max(p[33].x, p[37].x) - 1);
     if (right < left)
         return;
-    // Each column's run of teeth above the line (its top and the line's
-    // row), empty where none.
-    std::vector<std::pair<int, int>> runs(size_t(right - left + 1), {1, 0});
+    // Each column's run of teeth above the line: its top and the line's row,
+    // empty where none, and the line itself.
+    const size_t columns = size_t(right - left + 1);
+    std::vector<std::pair<int, int>> runs(columns, {1, 0});
+    std::vector<double> lines(columns, 0.0);
     for (int x = left; x <= right; ++x) {
-        double line = 0;
+        double &line = lines[size_t(x - left)];
         if (!lineAt(p, {32, 33, 34, 35, 36, 37, 38}, x, line))
             continue;
         const int from = int(std::lround(line));
@@ -182,9 +207,12 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
         if (last < from && lipAbove)
             runs[size_t(x - left)] = {last, from};
     }
-    // A run is taken as high as the runs of the two columns on each side: a
-    // tooth is wider than that, and a lone pale streak up into a lip is not.
+    // How far each column's edge is taken up past the line, to the top of
+    // its teeth. A run is taken as high as the runs of the two columns on
+    // each side: a tooth is wider than that, and a lone pale streak up into
+    // a lip is not.
     constexpr int kSide = 2;
+    std::vector<float> lift(columns, 0.0f);
     for (int x = left + kSide; x + kSide <= right; ++x) {
         int top = runs[size_t(x - left)].first;
         for (int n = x - kSide; n <= x + kSide; ++n) {
@@ -193,7 +221,27 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
             if (top == INT32_MAX)
                 break;
         }
-        for (int y = top, from = runs[size_t(x - left)].second; y <= from; ++y)
-            mask.row(y)[x - b.left()] = 255;
+        if (top != INT32_MAX)
+            lift[size_t(x - left)] = std::max(0.0f, float(lines[size_t(x - left)] - (top - 0.5)));
+    }
+    softenLift(lift);
+    // Each column's feathered edge moved up by its lift: the zone's weights
+    // read that far below, so the raised part fades into the lip above the
+    // teeth as the rest of the zone does, and meets the zone unchanged
+    // where the lift comes down to nothing. Top down, each weight is read
+    // before it is written.
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        uint8_t *w = mask.row(y) - b.left();
+        for (int x = left; x <= right; ++x) {
+            const float up = lift[size_t(x - left)];
+            if (up <= 0.0f)
+                continue;
+            const int whole = int(up);
+            const float part = up - float(whole);
+            const int y0 = std::min(b.bottom(), y + whole), y1 = std::min(b.bottom(), y0 + 1);
+            const float moved = float(mask.row(y0)[x - b.left()]) * (1.0f - part) +
+                                float(mask.row(y1)[x - b.left()]) * part;
+            w[x] = std::max(w[x], uint8_t(std::lround(moved)));
+        }
     }
 }

@@ -19,13 +19,16 @@ void lips(FaceZoneMask &mask, const FaceImage &image);
 // across (a small, soft mouth): in each column between the lip's points next
 // to the corners, the run of pixels lighter than the lips by a tenth going
 // straight up from the lip's line, at most a quarter of the lips' height, is
-// given the whole weight, where the real upper lip (a pixel no lighter than
+// taken into the zone, where the real upper lip (a pixel no lighter than
 // the lips) lies above it within half the lips' height of the line, and
 // where the change in `changed` keeps three quarters of its strength on the
 // teeth under the line (the engine followed the teeth up; its fade off their
 // edge is no tooth). Only on a mouth of one colour. Pale skin above a lip
 // laid where it is has no lip above it, and a lip under the line is not
-// lighter than the lips: both keep their weights.
+// lighter than the lips: both keep their weights. The zone's feathered edge
+// is moved up by each column's reach, kept within a pixel of its
+// neighbours' and tapering off to the sides, so the teeth whiten to their
+// top with no step between columns and no hard edge.
 void teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image, const FaceImage &changed,
                        const VEK_POINT *points);
 } // namespace MouthWeights

@@ -13,7 +13,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -58,6 +60,15 @@ struct Photo {
     {
         return std::memcmp(px(x, y), before.data() + (size_t(y) * size_t(view.width) + size_t(x)) * 3, 3) ==
                0;
+    }
+    // The largest change of the pixel's three channels.
+    int changeAt(const std::vector<uint8_t> &before, int x, int y)
+    {
+        const uint8_t *now = px(x, y), *was = before.data() + (size_t(y) * size_t(view.width) + size_t(x)) * 3;
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(now[c]) - int(was[c])));
+        return most;
     }
 };
 
@@ -183,8 +194,9 @@ class TestFaceConfinement : public QObject
     // On a small, soft mouth of one colour the kit lays its outer upper lip
     // across the upper teeth, the real lip above them: teeth whitening keeps
     // the teeth up to that lip (their top was left dull over a white strip),
-    // and still leaves the real lip, the skin above it and the mouth's
-    // corners alone.
+    // comes on softly along their top (no column whitened to the top beside
+    // one left dull, a pasted block), and still leaves the real lip, the
+    // skin above it and the mouth's corners alone.
     void teethWhiteningReachesTeethAboveTheKitsUpperLip()
     {
         // The outer lips of faceSlots(0, 0) span y 126..155; the upper lip's
@@ -207,10 +219,21 @@ class TestFaceConfinement : public QObject
         params.fbTeeth = 100;
         retouch(photo, params, state);
         QVERIFY2(!photo.sameAt(before, 100, 140), "the teeth between the lips were left as they were");
-        for (int x = 90; x <= 110; x += 5)
+        // The fake engine darkens the face by 40: the teeth's middle keeps
+        // most of it up to their top.
+        for (int x = 96; x <= 104; x += 4)
             for (int y = 121; y <= 125; y += 2)
-                QVERIFY2(!photo.sameAt(before, x, y),
+                QVERIFY2(photo.changeAt(before, x, y) >= 20,
                          qPrintable(QStringLiteral("a tooth above the kit's upper lip at %1,%2").arg(x).arg(y)));
+        for (int y = 118; y <= 126; ++y)
+            for (int x = 80; x < 120; ++x) {
+                const int step = std::abs(photo.changeAt(before, x + 1, y) - photo.changeAt(before, x, y));
+                QVERIFY2(step <= 10, qPrintable(QStringLiteral("a step of %1 between columns %2 and %3 at y %4")
+                                                    .arg(step)
+                                                    .arg(x)
+                                                    .arg(x + 1)
+                                                    .arg(y)));
+            }
         for (const QPoint &off : {QPoint(100, 113), QPoint(90, 111), QPoint(100, 104), QPoint(84, 122),
                                   QPoint(116, 122), QPoint(60, 135), QPoint(140, 135)})
             QVERIFY2(photo.sameAt(before, off.x(), off.y()),
