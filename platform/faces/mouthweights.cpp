@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -93,7 +93,8 @@ void softenLift(std::vector<float> &lift)
     for (size_t i = 0; i < n; ++i)
         sums[i + 1] = sums[i] + lift[i];
     for (size_t i = 0; i < n; ++i) {
-        const size_t from = i >= size_t(kSide) ? i - size_t(kSide) : 0, to = std::min(n, i + size_t(kSide) + 1);
+        const size_t from = i >= size_t(kSide) ? i - size_t(kSide) : 0,
+                     to = std::min(n, i + size_t(kSide) + 1);
         lift[i] = (sums[to] - sums[from]) / float(2 * kSide + 1);
     }
 }
@@ -239,8 +240,8 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
             const int whole = int(up);
             const float part = up - float(whole);
             const int y0 = std::min(b.bottom(), y + whole), y1 = std::min(b.bottom(), y0 + 1);
-            const float moved = float(mask.row(y0)[x - b.left()]) * (1.0f - part) +
-                                float(mask.row(y1)[x - b.left()]) * part;
+            const float moved =
+                float(mask.row(y0)[x - b.left()]) * (1.0f - part) + float(mask.row(y1)[x - b.left()]) * part;
             w[x] = std::max(w[x], uint8_t(std::lround(moved)));
         }
     }

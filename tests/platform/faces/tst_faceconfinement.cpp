@@ -64,7 +64,8 @@ struct Photo {
     // The largest change of the pixel's three channels.
     int changeAt(const std::vector<uint8_t> &before, int x, int y)
     {
-        const uint8_t *now = px(x, y), *was = before.data() + (size_t(y) * size_t(view.width) + size_t(x)) * 3;
+        const uint8_t *now = px(x, y),
+                      *was = before.data() + (size_t(y) * size_t(view.width) + size_t(x)) * 3;
         int most = 0;
         for (int c = 0; c < 3; ++c)
             most = std::max(most, std::abs(int(now[c]) - int(was[c])));
@@ -223,16 +224,18 @@ class TestFaceConfinement : public QObject
         // most of it up to their top.
         for (int x = 96; x <= 104; x += 4)
             for (int y = 121; y <= 125; y += 2)
-                QVERIFY2(photo.changeAt(before, x, y) >= 20,
-                         qPrintable(QStringLiteral("a tooth above the kit's upper lip at %1,%2").arg(x).arg(y)));
+                QVERIFY2(
+                    photo.changeAt(before, x, y) >= 20,
+                    qPrintable(QStringLiteral("a tooth above the kit's upper lip at %1,%2").arg(x).arg(y)));
         for (int y = 118; y <= 126; ++y)
             for (int x = 80; x < 120; ++x) {
                 const int step = std::abs(photo.changeAt(before, x + 1, y) - photo.changeAt(before, x, y));
-                QVERIFY2(step <= 10, qPrintable(QStringLiteral("a step of %1 between columns %2 and %3 at y %4")
-                                                    .arg(step)
-                                                    .arg(x)
-                                                    .arg(x + 1)
-                                                    .arg(y)));
+                QVERIFY2(step <= 10,
+                         qPrintable(QStringLiteral("a step of %1 between columns %2 and %3 at y %4")
+                                        .arg(step)
+                                        .arg(x)
+                                        .arg(x + 1)
+                                        .arg(y)));
             }
         for (const QPoint &off : {QPoint(100, 113), QPoint(90, 111), QPoint(100, 104), QPoint(84, 122),
                                   QPoint(116, 122), QPoint(60, 135), QPoint(140, 135)})
