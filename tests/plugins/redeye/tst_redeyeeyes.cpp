@@ -77,6 +77,20 @@ TestImage face(const Rgb &iris, const Rgb &pupil)
     return face(iris, float(kPupil), [&](float) { return pupil; });
 }
 
+// A test image whose pixel at x, y has the colour `colourAt` gives for its
+// middle.
+template <typename ColourAt> TestImage drawn(int width, int height, ColourAt colourAt)
+{
+    TestImage img(width, height);
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
+        const Rgb c = colourAt(x + 0.5f, y + 0.5f);
+        r = c.r;
+        g = c.g;
+        b = c.b;
+    });
+    return img;
+}
+
 // Every pupil the finder reports, corrected.
 void correctFound(TestImage &img)
 {
@@ -344,21 +358,14 @@ class TestRedEyeEyes : public QObject
         QFETCH(Rgb, lid);
         QFETCH(Rgb, skin);
         constexpr float cx = 20.5f, cy = 15.5f, radius = 4;
-        TestImage img(40, 30);
-        img.fill([&](int x, int y, float &r, float &g, float &b) {
-            const float px = x + 0.5f, py = y + 0.5f, d = std::hypot(px - cx, py - cy);
-            Rgb c = kWhite;
+        TestImage img = drawn(40, 30, [&](float px, float py) {
             if (py > cy + 5.5f)
-                c = skin;
-            else if (py > cy + 3.0f)
-                c = lid;
-            else if (std::hypot(px - cx, py - cy + 1) <= 3)
-                c = pupil;
-            else if (d <= 7)
-                c = iris;
-            r = c.r;
-            g = c.g;
-            b = c.b;
+                return skin;
+            if (py > cy + 3.0f)
+                return lid;
+            if (std::hypot(px - cx, py - cy + 1) <= 3)
+                return pupil;
+            return std::hypot(px - cx, py - cy) <= 7 ? iris : kWhite;
         });
         const TestImage before = img;
         lumetta::redeye::correctPupilInEye(kernelView(img), cx, cy, radius, 28.0f);
