@@ -89,14 +89,11 @@ inline float pupilShare(const float (&c)[3], const float (&pupil)[3], const floa
     return std::min(share, 1.0f);
 }
 
-// The pupil's share of a pixel c that may blend it with two surrounds at
-// once (the iris and a lid or the white, as the darker and lighter halves of
-// the ring around it give them), by least squares: a lid's brown, which a
-// blend of a pink pupil with the dark iris alone would explain, is mostly
-// lid. Falls back to the one surround the blend leaves when the other's
-// share comes out negative; a negative number when c is no such blend.
-inline float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float (&first)[3],
-                             const float (&second)[3], float most)
+// The least-squares weights of `pupil` (a) and `first` (b) in c, as a blend
+// of them with `second` (which holds the rest), and how far c strays from
+// that blend. False when the three colours are too alike to part.
+inline bool blendWeights(const float (&c)[3], const float (&pupil)[3], const float (&first)[3],
+                         const float (&second)[3], float &a, float &b, float &stray)
 {
     float u[3], v[3], t[3];
     for (int k = 0; k < 3; ++k) {
@@ -107,18 +104,35 @@ inline float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const
     auto dot = [](const float(&p)[3], const float(&q)[3]) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
     const float uu = dot(u, u), vv = dot(v, v), uv = dot(u, v), det = uu * vv - uv * uv;
     if (vv < 100.0f || det <= 1e-3f * uu * vv)
+        return false;
+    a = (dot(u, t) * vv - dot(v, t) * uv) / det;
+    b = (dot(v, t) * uu - dot(u, t) * uv) / det;
+    float sum = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float off = t[k] - a * u[k] - b * v[k];
+        sum += off * off;
+    }
+    stray = std::sqrt(sum);
+    return true;
+}
+
+// The pupil's share of a pixel c that may blend it with two surrounds at
+// once (the iris and a lid or the white, as the darker and lighter halves of
+// the ring around it give them), by least squares: a lid's brown, which a
+// blend of a pink pupil with the dark iris alone would explain, is mostly
+// lid. Falls back to the one surround the blend leaves when the other's
+// share comes out negative; a negative number when c is no such blend.
+inline float pupilShareAmong(const float (&c)[3], const float (&pupil)[3], const float (&first)[3],
+                             const float (&second)[3], float most)
+{
+    float a = 0, b = 0, stray = 0;
+    if (!blendWeights(c, pupil, first, second, a, b, stray))
         return std::max(pupilShare(c, pupil, first, most), pupilShare(c, pupil, second, most));
-    const float a = (dot(u, t) * vv - dot(v, t) * uv) / det, b = (dot(v, t) * uu - dot(u, t) * uv) / det;
     if (b < 0.0f)
         return pupilShare(c, pupil, second, most);
     if (a + b > 1.0f)
         return pupilShare(c, pupil, first, most);
-    float stray = 0;
-    for (int k = 0; k < 3; ++k) {
-        const float off = t[k] - a * u[k] - b * v[k];
-        stray += off * off;
-    }
-    if (a <= 0.1f || std::sqrt(stray) > most)
+    if (a <= 0.1f || stray > most)
         return -1.0f;
     return std::min(a, 1.0f);
 }
@@ -128,6 +142,23 @@ constexpr float kWhite[3] = {255.0f, 255.0f, 255.0f};
 // How far, in levels, a blend of two colours may stray past either in a
 // channel: a compressed photo's noise.
 constexpr float kBlendSlack = 12.0f;
+
+// Whether c, as a blend of the pupil's colour, the iris and a lighter
+// surround (least squares, as above), holds more of that surround than of
+// the pupil: a reddish lid's margin inside a disc, as red as the pupil's mean
+// but lighter and duller, is mostly lid, while a pupil's rim fading into its
+// iris holds next to none of the lid. False when c is no such blend (a
+// channel past all three: the glow round a catchlight, a paler pupil red).
+// `margin` is how much more of the surround than of the pupil it must hold.
+inline bool mostlySurround(const float (&c)[3], const float (&pupil)[3], const float (&iris)[3],
+                           const float (&surround)[3], float margin = 0.0f)
+{
+    float a = 0, b = 0, stray = 0, span = 0;
+    for (int k = 0; k < 3; ++k)
+        span += (pupil[k] - surround[k]) * (pupil[k] - surround[k]);
+    return span >= 100.0f && blendWeights(c, pupil, iris, surround, a, b, stray) && a >= -0.1f &&
+           b >= -0.1f && a + b <= 1.1f && stray <= kBlendSlack && 1.0f - a - b > a + margin;
+}
 
 // How far, in luma levels, a catchlight's brightest pixel stands above what
 // borders it at least: well above a compressed photo's noise.

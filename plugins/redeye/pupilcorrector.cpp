@@ -424,6 +424,20 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) + static_cast<size_t>(ox - x0)];
         return plainLead(o.data()) - ringLead <= 0.5f * (plainLead(c) - ringLead);
     };
+    // Where the lighter surround is itself a red above the eye's own (a
+    // reddish lid or the skin by the inner corner, not the white), a strong
+    // red that blends more of it than of the pupil is that lid's margin
+    // inside the disc, not the pupil: it keeps its colour unless a blend
+    // rule below finds the pupil's share in it. The glow round a catchlight
+    // is pupil wherever it lies. Deeper in the disc than its rim's last
+    // pixel, a pupil resting on the lid blends the two about evenly, so
+    // there the lid must outweigh the pupil by a tenth.
+    const bool reddishSurround = blends && plainLead(light) > floor;
+    auto lidMargin = [&](int x, int y, float d, const float(&c)[3]) {
+        return reddishSurround &&
+               !lifted[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] &&
+               mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f);
+    };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -437,7 +451,8 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // blends the pupil's colour with the iris's (below). A lid's or a
             // lash's margin touching a pupil raised under the lid is such a
             // weaker red: it stands above the eye's own, but is no blend.
-            if (asStrong(c, d) && isRed(c[0], c[1], c[2]) && fadesOutward(x, y, d, c)) {
+            if (asStrong(c, d) && isRed(c[0], c[1], c[2]) && fadesOutward(x, y, d, c) &&
+                !lidMargin(x, y, d, c)) {
                 const float w =
                     edge * std::min(1.0f, (pupilHueLead(c[0], c[1], c[2], litOrange) - floor) / 8.0f);
                 // The glow round a catchlight is the pupil's red lifted

@@ -77,6 +77,20 @@ TestImage face(const Rgb &iris, const Rgb &pupil)
     return face(iris, float(kPupil), [&](float) { return pupil; });
 }
 
+// A test image whose pixel at x, y has the colour `colourAt` gives for its
+// middle.
+template <typename ColourAt> TestImage drawn(int width, int height, ColourAt colourAt)
+{
+    TestImage img(width, height);
+    img.fill([&](int x, int y, float &r, float &g, float &b) {
+        const Rgb c = colourAt(x + 0.5f, y + 0.5f);
+        r = c.r;
+        g = c.g;
+        b = c.b;
+    });
+    return img;
+}
+
 // Every pupil the finder reports, corrected.
 void correctFound(TestImage &img)
 {
@@ -319,6 +333,49 @@ class TestRedEyeEyes : public QObject
         const QString changed =
             firstChangeWhere(before, img, [&](int, int y) { return y + 0.5f < cy - 1.5f; });
         QVERIFY2(changed.isEmpty(), qPrintable(changed));
+    }
+
+    // A pupil raised under the upper lid, its disc found reaching down to
+    // the ruddy margin of the lower lid below the iris (colours read off a
+    // portrait). The margin is as red as the disc's mean, but it is a
+    // lighter, duller red, the lid's colour more than any blend of the
+    // pupil with the iris: it keeps its red, and the pupil turns dark.
+    void aLowerLidInsideTheDiscKeepsItsRed_data()
+    {
+        QTest::addColumn<Rgb>("pupil");
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<Rgb>("lid");
+        QTest::addColumn<Rgb>("skin");
+        auto rgb = [](float r, float g, float b) { return Rgb{r / 255, g / 255, b / 255}; };
+        QTest::newRow("red pupil, pink margin")
+            << rgb(210, 105, 100) << rgb(55, 29, 23) << rgb(172, 107, 103) << rgb(185, 124, 117);
+    }
+
+    void aLowerLidInsideTheDiscKeepsItsRed()
+    {
+        QFETCH(Rgb, pupil);
+        QFETCH(Rgb, iris);
+        QFETCH(Rgb, lid);
+        QFETCH(Rgb, skin);
+        constexpr float cx = 20.5f, cy = 15.5f, radius = 4;
+        TestImage img = drawn(40, 30, [&](float px, float py) {
+            if (py > cy + 5.5f)
+                return skin;
+            if (py > cy + 3.0f)
+                return lid;
+            if (std::hypot(px - cx, py - cy + 1) <= 3)
+                return pupil;
+            return std::hypot(px - cx, py - cy) <= 7 ? iris : kWhite;
+        });
+        const TestImage before = img;
+        lumetta::redeye::correctPupilInEye(kernelView(img), cx, cy, radius, 28.0f);
+        QVERIFY2(redLead(img, 20, 14) < 0.5f * redLead(before, 20, 14), "the pupil keeps its red");
+        // The lid's last row, against the lighter skin, may pass for a faint
+        // blend of the pupil and lose that share; none of it turns grey.
+        for (int y = 19; y < 21; ++y)
+            for (int x = 10; x < 31; ++x)
+                QVERIFY2(redLead(img, x, y) >= 0.5f * redLead(before, x, y),
+                         qPrintable(lumetta::test::pixelChange(before, img, x, y) + " lost its red"));
     }
 
     // Reds of an opening, many repeated (a flat white, a flat iris), and the
