@@ -2,16 +2,21 @@
 # Fetches photos without people into FOLDER/faceless and prints that folder:
 # automatic red-eye runs on every photo, and on a photo without a face its
 # search of the whole photo must change nothing. Wallpapers (ukui-wallpapers,
-# lomiri-wallpapers-16.04 and -20.04, plasma-workspace-wallpapers), sample
-# photos of OpenCV (opencv-doc) and scikit-image (python3-skimage),
-# photographed stamps of Tux Paint (tuxpaint-stamps-default) and the photos of
-# GIMP's quick tutorials (gimp-help-en) without people: cars, machines, fruit,
-# flowers, animals, signs, a stained-glass window, a star field. None of them is a photo of
-# bench_enginequality's pool or another shot of one (its stereo or edited
-# partner). Each is saved under the name given beside it (one package's
-# wallpapers share file names), by which bench_redeye splits the halves.
-# Nothing is installed: each package is downloaded, unpacked aside and
-# removed.
+# lomiri-wallpapers-16.04 and -20.04, plasma-workspace-wallpapers,
+# lxqt-themes), sample photos of OpenCV (opencv-doc) and scikit-image
+# (python3-skimage), photographed stamps of Tux Paint
+# (tuxpaint-stamps-default), the photos of GIMP's quick tutorials
+# (gimp-help-en) without people, the jigsaw photos of palapeli-data, and the
+# planetariums' telescope photos of the Moon and planets (kstars-data) and of
+# nebulae, galaxies and star clusters (stellarium-data: red round glows on
+# black, as near to a flash's red pupils as a photo without a face comes):
+# cars, machines, fruit, flowers, insects, animals, a castle, a bridge at
+# night, clouds, fog, drops, signs, a stained-glass window, star fields. None
+# of them is a photo of bench_enginequality's pool or another shot of one
+# (its stereo or edited partner). Each is saved under the name given beside
+# it (one package's wallpapers share file names), by which bench_redeye
+# splits the halves. Nothing is installed: each package is downloaded,
+# unpacked aside and removed (stellarium-data is a 246 MB download).
 # Usage: fetch_faceless.sh FOLDER
 set -eu
 folder=${1:?usage: fetch_faceless.sh FOLDER}
@@ -114,4 +119,26 @@ take gimp-help-en $g/quickie-rotate-example-source.jpg quickie-rotate-example-so
     $g/quickie-remove-background-source.jpg quickie-remove-background-source.jpg \
     $g/quickie-crop-example-source.jpg quickie-crop-example-source.jpg $g/quickie-scale-example.jpg quickie-scale-example.jpg
 take imagemagick-6-doc usr/share/doc/imagemagick-6-common/html/images/frame.jpg frame.jpg
+l=usr/share/lxqt/wallpapers
+take lxqt-themes $l/Butterfly-Kenneth-Wimer.jpg lxqt-Butterfly-Kenneth-Wimer.jpg \
+    $l/after-the-rain.jpg lxqt-after-the-rain.jpg $l/appleflower.png lxqt-appleflower.png \
+    $l/butterfly.png lxqt-butterfly.png $l/cloud.png lxqt-cloud.png $l/drop.png lxqt-drop.png \
+    $l/flowers.png lxqt-flowers.png $l/fog.jpg lxqt-fog.jpg $l/this-is-not-windows.jpg lxqt-this-is-not-windows.jpg \
+    $l/Valendas.png lxqt-Valendas.png $l/beam.png lxqt-beam.png
+c=usr/share/palapeli/collection
+take palapeli-data $c/castle-maintenon.jpg castle-maintenon.jpg $c/cincinnati-bridge.jpg cincinnati-bridge.jpg \
+    $c/citrus-fruits.jpg citrus-fruits.jpg $c/european-honey-bee.jpg european-honey-bee.jpg \
+    $c/panther-chameleon-female.jpg panther-chameleon-female.jpg
+k=usr/share/kstars/textures
+take kstars-data $k/moon10.png kstars-moon10.png $k/jupiter.png kstars-jupiter.png $k/mars.png kstars-mars.png
+n=usr/share/stellarium/nebulae/default
+take stellarium-data $n/n7000.png n7000.png $n/n2506-vasey.png n2506-vasey.png $n/m51-vasey.png m51-vasey.png \
+    $n/rcw32.png rcw32.png $n/darkshark-vasey.png darkshark-vasey.png $n/m15-vasey.png m15-vasey.png \
+    $n/m31.png m31.png $n/n2170.png n2170.png $n/sh2-188-vasey.png sh2-188-vasey.png \
+    $n/ic405-vasey.png ic405-vasey.png $n/ic443-vasey.png ic443-vasey.png $n/ic434.png ic434.png \
+    $n/m42.png m42.png $n/n7635-vasey.png n7635-vasey.png $n/sh2-240.png sh2-240.png $n/n7822.png n7822.png \
+    $n/ic2944.png ic2944.png $n/ic1396.png ic1396.png $n/n2244.png n2244.png $n/ic1805.png ic1805.png \
+    $n/pleiades.png pleiades.png $n/GammaCygni-vasey.png GammaCygni-vasey.png $n/m20.png m20.png \
+    $n/etaCarinae.png etaCarinae.png $n/n6888.png n6888.png $n/n7023.png n7023.png $n/m8.png m8.png \
+    $n/m78.png m78.png $n/n6960.png n6960.png $n/ic2118-1.png ic2118-1.png
 echo "$folder/faceless"
