@@ -106,6 +106,8 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     r.lift = BFB_UpperRimLift(core->image, contour, n, r.spread + BFB_SHARP_EDGE);
     if (r.lift == 0)
         r.lift = -BFB_UpperRimDrop(core->image, contour, n);
+    if (r.lift == 0)
+        r.lift = BFB_UpperSlitLift(core->image, contour, n, r.spread + BFB_SHARP_EDGE);
     BFBPoint laid[BFB_MOST_OUTLINE];
     std::copy(contour, contour + n, laid);
     BFB_LiftUpperLid(laid, n, r.lift);

@@ -24,7 +24,8 @@ struct BFBEyeReading {
     // As `spread`, across the lower lid's rim alone (see BFB_LowerRimWidth).
     double lowerSpread = 0;
     // As BFB_UpperRimLift; where that finds nothing, less BFB_UpperRimDrop
-    // (the outline lies on the lashes, over the rim).
+    // (the outline lies on the lashes, over the rim); where neither finds
+    // anything, as BFB_UpperSlitLift (the outline lies under a slit).
     int32_t lift = 0;
     // The eyeball round the outline lifted so, kept in the core (`kept`) or
     // here (`own`, rows kept.box.width apart) where the core keeps none.

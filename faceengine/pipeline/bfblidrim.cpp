@@ -80,18 +80,30 @@ void lidMiddle(const BFBPoint *contour, int32_t n, const Frame &f, std::vector<d
     }
 }
 
+// The eye's frame, and how far a lift of its upper lid is searched: as far
+// as `most` pixels, its edges read `depth` pixels each side, none shorter
+// than `least`. False without a frame.
+bool liftReach(const BFBPoint *contour, int32_t n, double edgeWidth, Frame *f, int32_t *most, int32_t *depth,
+               int32_t *least)
+{
+    if (!frameOf(contour, n, f))
+        return false;
+    *most = int32_t(std::ceil(kMostLift * f->width));
+    *depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f->width, edgeWidth))), 1,
+                        std::max(1, int32_t(kMostEdgeDepth * f->width)));
+    *least = std::max(2, int32_t(std::ceil(kLeastLift * f->width)));
+    return true;
+}
+
 } // namespace
 
 int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
 {
     Frame f;
     BFBYuvAccess yuv;
-    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
+    int32_t most = 0, depth = 0, least = 0;
+    if (!yuv.bind(&img) || !liftReach(contour, n, edgeWidth, &f, &most, &depth, &least))
         return 0;
-    const int32_t most = int32_t(std::ceil(kMostLift * f.width));
-    const int32_t depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f.width, edgeWidth))), 1,
-                                     std::max(1, int32_t(kMostEdgeDepth * f.width)));
-    const int32_t least = std::max(2, int32_t(std::ceil(kLeastLift * f.width)));
     if (most <= least)
         return 0;
     std::vector<double> px, py;
@@ -243,6 +255,125 @@ int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
     if (drops.empty() || double(drops.size()) < kLeastDropShare * double(px.size()))
         return 0;
     return int32_t(median(drops));
+}
+
+namespace
+{
+
+// The slit is looked for from this share of the eye's width under the outline
+// (a kit's outline laid low may still lie on its lower part) up to as far as
+// the rim is (kMostLift), and is between these shares of the width high: a
+// lower dark band is the lash line alone (over a white in shade, the lid's
+// colour), a higher one more than a slit with the lashes and the lid's
+// shadow over it.
+// It is this many levels of luma darker than the lid's skin over it at least,
+// and darker than this share of it; its edges are where the luma has come
+// this share of the way back to the lid's.
+constexpr double kSlitFrom = 0.15, kLowestSlit = 0.08, kHighestSlit = 0.45, kSlitDarker = 30,
+                 kSlitShare = 0.75, kSlitEdge = 0.5;
+// Its bottom lies this share of the width under the outline at most (under
+// an outline on an open eye's rim the iris reaches farther), and its top
+// this share over it.
+constexpr double kSlitBottom = 0.2, kMostSlitLift = 0.3;
+// Under the slit lies skin for this share of the width: nothing dark in it,
+// no lighter than this share of the lid's luma over the slit (the white is)
+// and no darker by as much (the iris is), its chroma along the lid's at least
+// this share of the lid's own, where the lid shows this many chroma levels.
+constexpr double kSkinUnder = 0.1, kSlitLighter = 1.15, kSlitHue = 0.5, kSlitLeastChroma = 4;
+// Three columns in four along the lid's middle show the slit (under thick
+// lashes over a white in shade, the lid's colour, two in three may seem to:
+// the iris's columns do not).
+constexpr double kSlitColumns = 0.75;
+
+} // namespace
+
+int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    int32_t most = 0, depth = 0, least = 0;
+    if (!yuv.bind(&img) || !liftReach(contour, n, edgeWidth, &f, &most, &depth, &least))
+        return 0;
+    const int32_t from = -int32_t(std::ceil(kSlitFrom * f.width));
+    const int32_t highest = std::max(2, int32_t(std::lround(kHighestSlit * f.width)));
+    const double lowest = kLowestSlit * f.width;
+    const int32_t highestLift = int32_t(std::ceil(kMostSlitLift * f.width));
+    const int32_t lowestBottom = -int32_t(std::ceil(kSlitBottom * f.width));
+    const int32_t skinRows = std::max(2, int32_t(std::ceil(kSkinUnder * f.width)));
+    // The rows read: under the lowest slit its height and the skin under it,
+    // over the highest the lid's skin.
+    const int32_t first = from - highest - skinRows - depth - 1,
+                  last = int32_t(std::ceil(kMostSlitLift * f.width)) + 2 * depth;
+    if (most <= least)
+        return 0;
+    std::vector<double> px, py;
+    lidMiddle(contour, n, f, px, py);
+    if (px.size() < 4)
+        return 0;
+    // The pixel `s` out from lid point k (in when negative); false off the image.
+    auto at = [&](size_t k, int32_t s, int *Y, int *u, int *v) {
+        const int32_t x = int32_t(std::lround(px[k] + s * f.nx)), y = int32_t(std::lround(py[k] + s * f.ny));
+        if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+            return false;
+        yuv.read(x, y, *Y, *u, *v);
+        *u -= 128, *v -= 128;
+        return true;
+    };
+    std::vector<double> lifts;
+    std::vector<int> Y(size_t(last - first) + 1), U(Y.size()), V(Y.size());
+    auto row = [first](int32_t s) { return size_t(s - first); };
+    for (size_t k = 0; k < px.size(); ++k) {
+        bool onImage = true;
+        for (int32_t s = first; s <= last && onImage; ++s)
+            onImage = at(k, s, &Y[row(s)], &U[row(s)], &V[row(s)]);
+        if (!onImage)
+            continue;
+        // The slit: the darkest pixel near the outline, with the lid's skin
+        // over it much lighter.
+        int32_t dark = from;
+        for (int32_t s = from; s <= most; ++s)
+            if (Y[row(s)] < Y[row(dark)])
+                dark = s;
+        const double darkest = Y[row(dark)];
+        int lid = 0;
+        for (int32_t s = dark + 1; s <= last; ++s)
+            lid = std::max(lid, Y[row(s)]);
+        if (lid - darkest < kSlitDarker || darkest > kSlitShare * lid)
+            continue;
+        const double edge = darkest + kSlitEdge * (lid - darkest);
+        int32_t top = dark, bottom = dark;
+        while (top < last && Y[row(top)] < edge)
+            ++top;
+        while (bottom > first && bottom > dark - highest && Y[row(bottom)] < edge)
+            --bottom;
+        if (top < least || top > highestLift || bottom < lowestBottom || Y[row(top)] < edge ||
+            Y[row(bottom)] < edge || top - bottom > highest || top - bottom < lowest)
+            continue;
+        // The lid over the slit and the skin under it, past the edges' width:
+        // alike in luma and hue, nothing dark under it (where the lashes lie
+        // over the white it is lighter, where they lie over the iris darker).
+        double lidY = 0, lu = 0, lv = 0, skinY = 0, su = 0, sv = 0, darkestUnder = 255;
+        int count = 0;
+        for (int32_t s = top + depth; s <= top + 2 * depth; ++s, ++count)
+            lidY += Y[row(s)], lu += U[row(s)], lv += V[row(s)];
+        lidY /= count, lu /= count, lv /= count;
+        count = 0;
+        for (int32_t s = bottom - depth - skinRows; s <= bottom - depth; ++s, ++count) {
+            skinY += Y[row(s)], su += U[row(s)], sv += V[row(s)];
+            darkestUnder = std::min<double>(darkestUnder, Y[row(s)]);
+        }
+        skinY /= count, su /= count, sv /= count;
+        if (darkestUnder < skinY - kSlitDarker / 2 || skinY > kSlitLighter * lidY ||
+            skinY * kSlitLighter < lidY)
+            continue;
+        const double lidChroma2 = lu * lu + lv * lv;
+        if (lidChroma2 >= kSlitLeastChroma * kSlitLeastChroma && (su * lu + sv * lv) < kSlitHue * lidChroma2)
+            continue;
+        lifts.push_back(top);
+    }
+    if (lifts.empty() || double(lifts.size()) < kSlitColumns * double(px.size()))
+        return 0;
+    return int32_t(median(lifts));
 }
 
 void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift)

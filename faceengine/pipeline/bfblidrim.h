@@ -30,6 +30,21 @@ int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n
 // show none, or where the outline lies on the rim already.
 int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n);
 
+// How many pixels the upper lid of the eye's outline of n points lies under
+// the top of an opening the photo shows only as a dark slit (a squint, a
+// laugh, a soft dim eye: no white for BFB_UpperRimLift to read), the outline
+// laid on the slit's lower part or on the skin under it: the lift, up to
+// about a third of the eye's width, that lays the lid's middle where the
+// slit's dark has come halfway back to the lid's skin over it. Read column
+// by column along the lid's middle: a dark band near the outline, not lower
+// than a twelfth of the width (the lash line alone) nor higher than nearly half
+// of it, its bottom not far under the outline (an open eye's iris reaches
+// farther), with skin under it much like the lid over it (the white under the
+// lashes is lighter, the iris darker); 0 unless three columns in four show
+// it. A kit sure of a wrong placing laid the outline low on such an eye, and
+// the line drawn over the outline crossed the slit.
+int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth);
+
 // Moves the upper lid's points of the outline of n points (not its corners)
 // `lift` pixels away from the opening, across the corners' line (toward it
 // when negative).

@@ -676,6 +676,42 @@ class LidBandTest : public QObject
         QVERIFY(under >= 5);
     }
 
+    // A slit whose opening shows as a dark band with no white to read (a
+    // squint, a laugh), its outline laid a tenth of the eye's width or more
+    // under it by a kit sure of a wrong placing: the upper lid of the outline
+    // lies on the slit's lower part or the skin under it. The line is taken up over the dark
+    // band, so the slit's core keeps its pixels at the top of the slider and
+    // the lid over it still darkens.
+    void aSlitWithItsOutlineLaidUnderItKeepsItsCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lift");
+        QTest::addColumn<int>("blur");
+        const char *names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner})
+            for (int lift : {-8, -11})
+                for (int blur : {0, 2})
+                    QTest::addRow("%s, outline %d px under, blur %d", names[feature], -lift, blur)
+                        << feature << lift << blur;
+    }
+    void aSlitWithItsOutlineLaidUnderItKeepsItsCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lift);
+        QFETCH(int, blur);
+        Scene scene;
+        scene.lids = kSlit;
+        scene.lift = lift;
+        scene.blur = blur;
+        const Made m = apply(Feature(feature), 255, 40, false, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const double lid = darkeningAbove(m, 2, 8, kSlit.upper);
+        qInfo("darkening over the slit %.1f", lid);
+        QVERIFY(c.core > 400);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(lid >= 10);
+    }
+
     // Where the face kit is unsure of an eye (a soft, shaded eye enlarged from
     // a small face), it lays an average open eye a fifth of the eye's width
     // or more off the opening, with nothing in the photo clear enough to
