@@ -54,7 +54,8 @@ constexpr int32_t BFB_DEFAULT_TUNING = 15;
 
 // How much wider than sharp ones an eye's edges are (pixels), and how far
 // under the lid's rim its outline's upper lid lies (pixels, see
-// BFB_UpperRimLift and BFB_UpperSlitLift; over it when negative, see BFB_UpperRimDrop), as the photo showed them before the first
+// BFB_UpperRimLift and BFB_UpperSlitLift; over it when negative, see
+// BFB_UpperRimDrop), as the photo showed them before the first
 // make-up step of a processing call painted near the eye: the eye is that of `eye` (0, 1) of the landmarks
 // `landmarks` in the image whose first plane starts at `image`.
 // With them the eyeball (white and iris, see BFBEyeball) the photo showed
