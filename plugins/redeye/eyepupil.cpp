@@ -58,9 +58,11 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // well enough to pass, and the pupil grown from it takes the lid in.
     // A pupil's own soft rim rings its redder part evenly, while such a lid
     // lies on one side: where the blob's part standing well above the skin's
-    // plain red lies off the blob's middle by over a fifth of its radius,
-    // that part is the pupil and keeps its own size, as a pupil parted from
-    // its soft rim does. When no such part passes on its own the blob stays.
+    // plain red, and half as red as its reddest cells (a lid in warm shadow
+    // stands above the skin too), lies off the blob's middle by over a fifth
+    // of its radius, that part is the pupil and keeps its own size, as a
+    // pupil parted from its soft rim does. When no such part passes on its
+    // own the blob stays.
     if (s.best >= 0)
         softRim = offLid = s.partFromLid(s.best);
     if (s.best < 0) {

@@ -260,13 +260,25 @@ void EyeSearch::pick(size_t first)
 }
 
 // Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
-// true when its part well above the skin's plain red passed on its own and
-// is now the pupil, false when the blob stays as it was.
+// true when its part well above the skin's plain red and half as red as
+// its reddest tenth passed on its own and is now the pupil, false when the
+// blob stays as it was.
 bool EyeSearch::partFromLid(int joined)
 {
     const int id = joined + 1;
     const Blob whole = blobs[static_cast<size_t>(joined)];
-    const float redder = skinRaw + kAboveEye;
+    // A lid in warm shadow can stand well above the skin's plain red yet
+    // hold half the red the flash gives the pupil: the pupil's part is
+    // also at least half as red as the blob's reddest tenth (the pupil's
+    // middle, however much lid the blob took in).
+    own.clear();
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id)
+                own.push_back(cells[at(x, y)].lead);
+    const auto reddest = own.begin() + static_cast<std::ptrdiff_t>(own.size() * 9 / 10);
+    std::nth_element(own.begin(), reddest, own.end());
+    const float redder = std::max(skinRaw + kAboveEye, 0.5f * *reddest);
     double rx = 0, ry = 0;
     int count = 0;
     for (int y = whole.y0; y <= whole.y1; ++y)

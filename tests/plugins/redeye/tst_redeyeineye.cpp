@@ -456,6 +456,9 @@ class TestRedEyeInEye : public QObject
         // lid, whose red goes on outward where a rim's would fade.
         row("red at 2 times, filling most of a reddish-brown iris", {210, 105, 100}, {170, 104, 100}, 1.5f,
             20, 10, 8, 10, {112, 64, 48}, 0);
+        // A lid in warm shadow, well redder than the skin around the eye
+        // yet of half the red a flash gives the pupil it joins.
+        row("deep red, a lid redder than the skin", {235, 30, 35}, {180, 96, 94}, 3, 8, 10);
     }
 
     void aPupilOnARuddyLowerLidLeavesTheLidAlone()
