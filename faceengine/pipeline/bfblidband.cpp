@@ -46,6 +46,15 @@ void unite(BFBRect &box, const BFBRect &b)
 // from the rim, and this many pixels at least.
 constexpr double kSoftEdge = 0.04, kSoftestEdge = 1.5;
 
+// A face kit sure of an eye still lays its outline turned a little off the
+// eye's own tilt (on dlib's marked faces about 2 degrees on average, up to 7):
+// that moves the lids most at the corners, by half the eye's width times the
+// turn's tangent. The opening's corner in shade is as dark as the lid's skin,
+// so no rim read there catches it, and the line under a tilted eye's outer
+// corner lay on the white: under the eye the line keeps off the outline by
+// this share of the width more at the corners than over the middle.
+constexpr double kTurnMargin = 0.019;
+
 } // namespace
 
 bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2])
@@ -192,6 +201,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     // rest of the eye (a glasses frame, the lashes) reads.
     below = std::max(below, BFB_KitError(eyeWidth, read.lowerSpread));
     geometry.layOut(below * eyeWidth, above * eyeWidth);
+    geometry.turnMargin(kTurnMargin);
     geometry.keepOff(BFB_UnsureMargin(L, eye));
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(

@@ -54,7 +54,8 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // (see BFBEyeball: the white and the iris beside it) keeps its pixels. What the make-up may touch (outside
 // the contour, on what looks like the lid's skin) is feathered outward, so its edge toward the eye is soft.
 // At every level, under the eye the make-up keeps off the contour by as much as the kit's contour may lie off
-// the opening, more the wider the photo's edges are; over a small eye by about as much as those edges are
+// the opening, more the wider the photo's edges are and the nearer the corners (a sure kit's outline lies
+// turned a little off the eye's tilt); over a small eye by about as much as those edges are
 // wider than sharp ones, and over an eye whose upper rim the photo did not show (no rim found over or under
 // the outline, no eyeball) by as much as those edges are wider than sharp ones may put the contour off the
 // opening (on a small eye as far as under it). Those edges, the rim and the eyeball are read once per eye,

@@ -45,6 +45,10 @@ class BFBLidGeometry
         m_offsetAbove = std::max(0.0, above);
     }
 
+    // Under the eye the band keeps off the outline by this share of the eye's
+    // width more at the corners than over its middle, growing along the lid.
+    void turnMargin(double share) { m_turnBelow = std::max(0.0, share) * m_width; }
+
     // Within this share of the eye's width from the outline nothing is made
     // up, the band itself staying where it lies: an outline the kit is
     // unsure of keeps only the band's outer part.
@@ -56,7 +60,7 @@ class BFBLidGeometry
         if (m_width <= 0)
             return 0;
         const double up = upShare(x, y);
-        return std::max(((1 - up) * m_offsetBelow + up * m_offsetAbove) / m_width, m_keepOff);
+        return std::max(((1 - up) * belowAt(x, y) + up * m_offsetAbove) / m_width, m_keepOff);
     }
 
     // How far (x, y) counts as over the eye, 0..1: whole on the upper lid's
@@ -119,7 +123,7 @@ class BFBLidGeometry
         }
         const double farthest = std::max(end, reach);
         const double nearest =
-            std::max(0.0, std::sqrt(nearest2) - (1 - up) * m_offsetBelow - up * m_offsetAbove);
+            std::max(0.0, std::sqrt(nearest2) - (1 - up) * belowAt(x, y) - up * m_offsetAbove);
         if (nearest >= farthest) {
             *keep = 0;
             return;
@@ -139,6 +143,14 @@ class BFBLidGeometry
     }
 
   private:
+    double belowAt(double x, double y) const
+    {
+        if (m_turnBelow <= 0)
+            return m_offsetBelow;
+        const double along = ((x - m_x[0]) * m_ax + (y - m_y[0]) * m_ay) / (m_width * m_width);
+        return m_offsetBelow + m_turnBelow * std::min(1.0, std::abs(2 * along - 1));
+    }
+
     // Over this share of the eye's width below the line through its corners the
     // reach goes from the upper band's to the lower's (the liner's wing at the
     // outer corner runs along that line).
@@ -173,6 +185,6 @@ class BFBLidGeometry
     double m_ex[BFB_MOST_OUTLINE], m_ey[BFB_MOST_OUTLINE], m_invLength[BFB_MOST_OUTLINE],
         m_slope[BFB_MOST_OUTLINE];
     double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1, m_offsetBelow = 0, m_offsetAbove = 0;
-    double m_keepOff = 0;
+    double m_keepOff = 0, m_turnBelow = 0;
     double m_turn = 1; // the pixels under the corners' line over which the reach turns
 };

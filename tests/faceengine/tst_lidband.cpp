@@ -205,6 +205,9 @@ struct Scene {
     // sure of a wrong placing lays them small or low), and a lash line over
     // the drawn upper lids, dark or (`fairLashes`) barely darker than the lid.
     double scale = 1;
+    // The landmarks' eyes turned this many degrees about their middles, their
+    // outer corners raised (a kit sure of an eye laying it off the eye's tilt).
+    double turn = 0;
     bool lashes = false, fairLashes = false;
     // The irises this many pixels right of the openings' middles (an eye
     // looking aside: one iris reaches its inner corner, the other its outer).
@@ -278,6 +281,10 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
             BFBPoint &q = given[size_t(i)];
             q = {int(std::lround(middle.x() + scene.scale * (q.x - middle.x()))),
                  int(std::lround(middle.y() + scene.scale * (q.y - middle.y())))};
+            const double a = (first == 12 ? 1 : -1) * scene.turn * M_PI / 180, dx = q.x - middle.x(),
+                         dy = q.y - middle.y();
+            q = {int(std::lround(middle.x() + dx * std::cos(a) - dy * std::sin(a))),
+                 int(std::lround(middle.y() + dx * std::sin(a) + dy * std::cos(a)))};
         }
     }
     given[SFB_EYE_SPREAD_ENTRY] = {scene.unsure, scene.unsure};
@@ -1081,6 +1088,39 @@ class LidBandTest : public QObject
         QCOMPARE(c.changed, 0);
         if (level == 255)
             QVERIFY(under >= 4);
+    }
+
+    // A sharp, flat-bottomed eye (its lower lid close under the corners' line)
+    // whose outline the kit laid turned eight or nine degrees off the eye's
+    // tilt, its outer corner raised: the outline's lower lid lies inside the
+    // opening by the outer corner, where the white in shade is as dark as the
+    // lid's skin. The line under the eye keeps off the outline the more the
+    // nearer the corners, so the iris and the white keep every pixel of the
+    // core, and the line still shows under the eye's middle.
+    void theLowerLineKeepsOffTheCoreOfAnEyeLaidTurned_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<double>("turn");
+        const char *const names[] = {"mascara", "eyeliner"};
+        for (double turn : {8.0, 9.0})
+            for (int feature : {Mascara, Eyeliner})
+                QTest::addRow("%s, outline turned %.0f degrees", names[feature], turn) << feature << turn;
+    }
+    void theLowerLineKeepsOffTheCoreOfAnEyeLaidTurned()
+    {
+        QFETCH(int, feature);
+        QFETCH(double, turn);
+        Scene scene;
+        scene.lids = {kCy - 16, kCy + 4};
+        scene.shadedWhite = true;
+        scene.turn = turn;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const double under = darkeningAbove(m, -2 * kHalf / 6, -1, scene.lids.lower);
+        qInfo("core changed %d of %d, darkening under the eye %.1f", c.changed, c.core, under);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(under >= 4);
     }
 
     // A soft eye behind glasses (the frame's rim by it sharp) whose outline's
