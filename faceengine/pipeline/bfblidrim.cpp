@@ -80,36 +80,43 @@ void lidMiddle(const BFBPoint *contour, int32_t n, const Frame &f, std::vector<d
     }
 }
 
-// The eye's frame, and how far a lift of its upper lid is searched: as far
+// Where a lift of an eye's upper lid is searched: the eye's frame, as far
 // as `most` pixels, its edges read `depth` pixels each side, none shorter
-// than `least`. False without a frame.
-bool liftReach(const BFBPoint *contour, int32_t n, double edgeWidth, Frame *f, int32_t *most, int32_t *depth,
-               int32_t *least)
+// than `least`, along the points (px, py) of the lid's middle.
+struct LiftSearch {
+    Frame f;
+    int32_t most = 0, depth = 0, least = 0;
+    std::vector<double> px, py;
+};
+
+// False where no lift can be searched: no frame, no room for one, too few
+// points along the lid.
+bool liftSearch(const BFBPoint *contour, int32_t n, double edgeWidth, LiftSearch *s)
 {
-    if (!frameOf(contour, n, f))
+    if (!frameOf(contour, n, &s->f))
         return false;
-    *most = int32_t(std::ceil(kMostLift * f->width));
-    *depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * f->width, edgeWidth))), 1,
-                        std::max(1, int32_t(kMostEdgeDepth * f->width)));
-    *least = std::max(2, int32_t(std::ceil(kLeastLift * f->width)));
-    return true;
+    const double width = s->f.width;
+    s->most = int32_t(std::ceil(kMostLift * width));
+    s->depth = std::clamp(int32_t(std::lround(std::max(kEdgeDepth * width, edgeWidth))), 1,
+                          std::max(1, int32_t(kMostEdgeDepth * width)));
+    s->least = std::max(2, int32_t(std::ceil(kLeastLift * width)));
+    if (s->most <= s->least)
+        return false;
+    lidMiddle(contour, n, s->f, s->px, s->py);
+    return s->px.size() >= 4;
 }
 
 } // namespace
 
 int32_t BFB_UpperRimLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
 {
-    Frame f;
     BFBYuvAccess yuv;
-    int32_t most = 0, depth = 0, least = 0;
-    if (!yuv.bind(&img) || !liftReach(contour, n, edgeWidth, &f, &most, &depth, &least))
+    LiftSearch search;
+    if (!yuv.bind(&img) || !liftSearch(contour, n, edgeWidth, &search))
         return 0;
-    if (most <= least)
-        return 0;
-    std::vector<double> px, py;
-    lidMiddle(contour, n, f, px, py);
-    if (px.size() < 4)
-        return 0;
+    const Frame &f = search.f;
+    const int32_t most = search.most, depth = search.depth, least = search.least;
+    const std::vector<double> &px = search.px, &py = search.py;
     // Each row out from the lid (0 on it, inward below), its mean luma along
     // the lid's middle, from `depth` rows inward to as far over the farthest
     // lift; row s at s + depth. Nothing is lifted where they leave the image.
@@ -289,11 +296,13 @@ constexpr double kSlitColumns = 0.75;
 
 int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
 {
-    Frame f;
     BFBYuvAccess yuv;
-    int32_t most = 0, depth = 0, least = 0;
-    if (!yuv.bind(&img) || !liftReach(contour, n, edgeWidth, &f, &most, &depth, &least))
+    LiftSearch search;
+    if (!yuv.bind(&img) || !liftSearch(contour, n, edgeWidth, &search))
         return 0;
+    const Frame &f = search.f;
+    const int32_t most = search.most, depth = search.depth, least = search.least;
+    const std::vector<double> &px = search.px, &py = search.py;
     const int32_t from = -int32_t(std::ceil(kSlitFrom * f.width));
     const int32_t highest = std::max(2, int32_t(std::lround(kHighestSlit * f.width)));
     const double lowest = kLowestSlit * f.width;
@@ -302,14 +311,7 @@ int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t 
     const int32_t skinRows = std::max(2, int32_t(std::ceil(kSkinUnder * f.width)));
     // The rows read: under the lowest slit its height and the skin under it,
     // over the highest the lid's skin.
-    const int32_t first = from - highest - skinRows - depth - 1,
-                  last = int32_t(std::ceil(kMostSlitLift * f.width)) + 2 * depth;
-    if (most <= least)
-        return 0;
-    std::vector<double> px, py;
-    lidMiddle(contour, n, f, px, py);
-    if (px.size() < 4)
-        return 0;
+    const int32_t first = from - highest - skinRows - depth - 1, last = highestLift + 2 * depth;
     // The pixel `s` out from lid point k (in when negative); false off the image.
     auto at = [&](size_t k, int32_t s, int *Y, int *u, int *v) {
         const int32_t x = int32_t(std::lround(px[k] + s * f.nx)), y = int32_t(std::lround(py[k] + s * f.ny));

@@ -232,7 +232,7 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
     // where the lift comes down to nothing. Top down, each weight is read
     // before it is written.
     for (int y = b.top(); y <= b.bottom(); ++y) {
-        uint8_t *w = mask.row(y) - b.left();
+        uint8_t *w = mask.row(y);
         for (int x = left; x <= right; ++x) {
             const float up = lift[size_t(x - left)];
             if (up <= 0.0f)
@@ -242,7 +242,8 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
             const int y0 = std::min(b.bottom(), y + whole), y1 = std::min(b.bottom(), y0 + 1);
             const float moved =
                 float(mask.row(y0)[x - b.left()]) * (1.0f - part) + float(mask.row(y1)[x - b.left()]) * part;
-            w[x] = std::max(w[x], uint8_t(std::lround(moved)));
+            uint8_t &weight = w[x - b.left()];
+            weight = std::max(weight, uint8_t(std::lround(moved)));
         }
     }
 }
