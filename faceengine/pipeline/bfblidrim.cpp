@@ -286,7 +286,12 @@ constexpr double kSlitBottom = 0.2, kMostSlitLift = 0.3;
 // no lighter than this share of the lid's luma over the slit (the white is)
 // and no darker by as much (the iris is), its chroma along the lid's at least
 // this share of the lid's own, where the lid shows this many chroma levels.
-constexpr double kSkinUnder = 0.1, kSlitLighter = 1.15, kSlitHue = 0.5, kSlitLeastChroma = 4;
+// A squint's lower lid and the cheek pushed up under it lie in shade, darker
+// than the lid over the slit by more than that: skin all the same where its
+// luma has come back from the slit's dark this share of the way to the lid's
+// (an iris under the lashes stays near the lashes' dark).
+constexpr double kSkinUnder = 0.1, kSlitLighter = 1.15, kSlitHue = 0.5, kSlitLeastChroma = 4,
+                 kShadedSkinBack = 0.7;
 // Three columns in four along the lid's middle show the slit (under thick
 // lashes over a white in shade, the lid's colour, two in three may seem to:
 // the iris's columns do not).
@@ -365,8 +370,9 @@ int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t 
             darkestUnder = std::min<double>(darkestUnder, Y[row(s)]);
         }
         skinY /= count, su /= count, sv /= count;
+        const bool shaded = skinY - darkest >= kShadedSkinBack * (lidY - darkest);
         if (darkestUnder < skinY - kSlitDarker / 2 || skinY > kSlitLighter * lidY ||
-            skinY * kSlitLighter < lidY)
+            (skinY * kSlitLighter < lidY && !shaded))
             continue;
         const double lidChroma2 = lu * lu + lv * lv;
         if (lidChroma2 >= kSlitLeastChroma * kSlitLeastChroma && (su * lu + sv * lv) < kSlitHue * lidChroma2)

@@ -112,16 +112,23 @@ void soften(QImage &img, int passes)
 // the photo over the eyes after it was softened: the eyes soft, the frame by
 // them sharp. With `glint` a sharp reflection on the glasses, two small white
 // bars eight pixels apart (a window's panes), lies in each opening by its
-// inner corner.
+// inner corner. The skin from the corners' line down is `shadeUnder` levels
+// darker than the lid's over the eyes (a squint's lower lid and the cheek
+// pushed up under it lie in shade).
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
                                int enlarged = 1, QColor white = QColor(225, 222, 215),
-                               QColor lashes = QColor(), int gaze = 0, bool frame = false, bool glint = false)
+                               QColor lashes = QColor(), int gaze = 0, bool frame = false, bool glint = false,
+                               int shadeUnder = 0)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
     img.fill(iris ? QColor(205, 160, 140) : QColor(kSkin, kSkin, kSkin));
     QPainter p(&img);
     p.setPen(Qt::NoPen);
+    if (shadeUnder > 0) {
+        const int under = kSkin - shadeUnder;
+        p.fillRect(0, kCy, kW, kH - kCy, QColor(under, under, under));
+    }
     for (int eye = 0; eye < 2; ++eye) {
         const QPolygonF poly = opening(L, eye);
         if (lashes.isValid()) {
@@ -215,6 +222,9 @@ struct Scene {
     // A glasses frame's sharp rim over the eyes, a glint on the glasses by the
     // inner corners (see eyesPhoto).
     bool frame = false, glint = false;
+    // The skin under the corners' line this many levels of luma darker than
+    // the lid's (see eyesPhoto).
+    int shadeUnder = 0;
     // Features laid at the top of their sliders before the one measured, as
     // one apply lays them.
     std::vector<Feature> laidFirst;
@@ -252,7 +262,7 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
                       !scene.lashes      ? QColor()
                       : scene.fairLashes ? QColor(150, 115, 100)
                                          : QColor(45, 35, 35),
-                      scene.gaze, scene.frame, scene.glint),
+                      scene.gaze, scene.frame, scene.glint, scene.shadeUnder),
             kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
@@ -688,28 +698,34 @@ class LidBandTest : public QObject
     // under it by a kit sure of a wrong placing: the upper lid of the outline
     // lies on the slit's lower part or the skin under it. The line is taken up over the dark
     // band, so the slit's core keeps its pixels at the top of the slider and
-    // the lid over it still darkens.
+    // the lid over it still darkens; so too where the lower lid and the cheek
+    // under the slit lie in shade, a fifth darker than the lid over it.
     void aSlitWithItsOutlineLaidUnderItKeepsItsCore_data()
     {
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("lift");
         QTest::addColumn<int>("blur");
+        QTest::addColumn<int>("shade");
         const char *names[] = {"mascara", "eyeliner"};
         for (int feature : {Mascara, Eyeliner})
             for (int lift : {-8, -11})
                 for (int blur : {0, 2})
-                    QTest::addRow("%s, outline %d px under, blur %d", names[feature], -lift, blur)
-                        << feature << lift << blur;
+                    for (int shade : {0, 34})
+                        QTest::addRow("%s, outline %d px under, blur %d, shade under %d", names[feature],
+                                      -lift, blur, shade)
+                            << feature << lift << blur << shade;
     }
     void aSlitWithItsOutlineLaidUnderItKeepsItsCore()
     {
         QFETCH(int, feature);
         QFETCH(int, lift);
         QFETCH(int, blur);
+        QFETCH(int, shade);
         Scene scene;
         scene.lids = kSlit;
         scene.lift = lift;
         scene.blur = blur;
+        scene.shadeUnder = shade;
         const Made m = apply(Feature(feature), 255, 40, false, scene);
         const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
         const double lid = darkeningAbove(m, 2, 8, kSlit.upper);
