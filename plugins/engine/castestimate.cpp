@@ -469,35 +469,22 @@ CastEstimate estimateWhitePatch(const float (&whitePatch)[3])
     return est;
 }
 
-namespace
-{
-// How far a reading of the light lets a cast stand, from its cosine with the
-// cast: 0 at or below from, 1 from to on. A reading too small to point
-// anywhere, or larger than a light's, is no reading of the light: it neither
-// contradicts nor confirms.
-float agreement(const CastEstimate &cast, const CastEstimate &r, float from, float to)
-{
-    const float mc = std::hypot(cast.a, cast.b), m = std::hypot(r.a, r.b);
-    if (mc <= 0.0f || m < kReadingNone || m > kPlausibleReading)
-        return 1.0f;
-    return ramp((cast.a * r.a + cast.b * r.b) / (mc * m), from, to);
-}
-} // namespace
-
-float standingAgainstReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
-                              const CastEstimate &whitePatch)
-{
-    return std::max(agreement(cast, greyEdge, kEdgeVetoFrom, kEdgeVetoTo),
-                    agreement(cast, whitePatch, kPatchVetoFrom, kPatchVetoTo));
-}
-
 CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
                             const CastEstimate &whitePatch, const CastEstimate &cluster)
 {
     const float mc = std::hypot(cast.a, cast.b);
     if (mc <= 0.0f)
         return cast;
-    const float k = standingAgainstReadings(cast, greyEdge, whitePatch);
+    // A reading too small to point anywhere, or larger than a light's, is
+    // no reading of the light: it neither contradicts nor confirms.
+    auto agreement = [&](const CastEstimate &r, float from, float to) {
+        const float m = std::hypot(r.a, r.b);
+        if (m < kReadingNone || m > kPlausibleReading)
+            return 1.0f;
+        return ramp((cast.a * r.a + cast.b * r.b) / (mc * m), from, to);
+    };
+    const float k = std::max(agreement(greyEdge, kEdgeVetoFrom, kEdgeVetoTo),
+                             agreement(whitePatch, kPatchVetoFrom, kPatchVetoTo));
     CastEstimate out = cast;
     out.a *= k;
     out.b *= k;
@@ -505,7 +492,7 @@ CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEd
     // have, make the cast as sure as one resting on many neutral surfaces.
     auto confirms = [&](const CastEstimate &r) {
         const float m = std::hypot(r.a, r.b);
-        return m < kReadingNone || m > kPlausibleReading ? 0.0f : agreement(cast, r, kConfirmFrom, kAgree);
+        return m < kReadingNone || m > kPlausibleReading ? 0.0f : agreement(r, kConfirmFrom, kAgree);
     };
     const float confirmed = std::min(confirms(greyEdge), confirms(whitePatch));
     out.support = std::max(out.support, kConfirmedSupport * confirmed);

@@ -141,11 +141,6 @@ CastEstimate estimateWhitePatch(const float (&whitePatch)[3]);
 CastEstimate vetoByReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
                             const CastEstimate &whitePatch, const CastEstimate &cluster);
 
-// The share of a cast that the grey edges and the white patch let stand
-// (0..1): none where both contradict it, all where either agrees.
-float standingAgainstReadings(const CastEstimate &cast, const CastEstimate &greyEdge,
-                              const CastEstimate &whitePatch);
-
 // The judged cast as the readings that see it most plainly confirm it: the
 // grey edges (which follow a gain of the light) and the blacks (which
 // follow a shift of every tone, where the shadows' reading trusts them).

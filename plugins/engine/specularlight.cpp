@@ -205,24 +205,7 @@ CastEstimate fillBySpecularLight(const CastEstimate &cast, const CastEstimate &s
     const float ms = std::hypot(specular.a, specular.b);
     if (std::hypot(cast.a, cast.b) >= kNoCast || ms < kFillMin || ms > kPlausibleReading)
         return cast;
-    CastEstimate out = fillByWitnesses(cast, specular, {greyEdge, whitePatch, greyPixels}, filled);
-    if (!filled)
-        return out;
-    // Witnessed by the grey pixels alone (which read the pale surfaces, as
-    // the neutral cluster does), the highlights' light would escape the check
-    // a judged cast meets: where the grey edges and the white patch both
-    // contradict it, it goes as a judged cast would (a licence plate under a
-    // yellow shift read a blue-green light there, and its removal added to
-    // the shift).
-    const float k = standingAgainstReadings(out, greyEdge, whitePatch);
-    if (k <= 0.0f) {
-        filled = false;
-        return cast;
-    }
-    out.a *= k;
-    out.b *= k;
-    castToLogChroma(out.a, out.b, out.u, out.v);
-    return out;
+    return fillByWitnesses(cast, specular, {greyEdge, whitePatch, greyPixels}, filled);
 }
 
 } // namespace lumetta::engine

@@ -41,9 +41,7 @@ CastEstimate estimateSpecularLight(const LinearImage &image);
 // (the grey edges, the white patch, the grey pixels) agrees with it: filled
 // tells the caller so. A judged cast stands as it is: the highlights of a
 // warm scene read its pale surfaces too, and raising a cast they agree with
-// recolours photos that need nothing. A light filled in meets the check a
-// judged cast meets: where the grey edges and the white patch both
-// contradict it, it goes (see vetoByReadings).
+// recolours photos that need nothing.
 CastEstimate fillBySpecularLight(const CastEstimate &cast, const CastEstimate &specular,
                                  const CastEstimate &greyEdge, const CastEstimate &whitePatch,
                                  const CastEstimate &greyPixels, bool &filled);

@@ -150,11 +150,8 @@ class EngineSpecular : public QObject
             << 0.0f << 0.0f << 0.0f << -13.5f << 0.0f << -9.0f << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f
             << -12.0f << 0.6f << true;
         QTest::newRow("no cast, the grey pixels agree")
-            << 0.0f << 0.0f << 1.0f << -9.0f << 4.0f << 4.0f << 0.0f << 0.0f << 1.5f << -7.0f << 1.0f << -9.0f
+            << 0.0f << 0.0f << 1.0f << -9.0f << 4.0f << 4.0f << 3.0f << 3.0f << 1.5f << -7.0f << 1.0f << -9.0f
             << 0.6f << true;
-        QTest::newRow("no cast, the grey pixels agree against the edges and the white patch")
-            << 0.0f << 0.0f << 1.0f << -9.0f << 4.0f << 4.0f << 3.0f << 3.0f << 1.5f << -7.0f << 0.0f << 0.0f
-            << 0.1f << false;
         QTest::newRow("a judged cast stands") << 0.0f << -3.0f << 0.0f << -10.0f << 0.0f << -9.0f << 0.0f
                                               << -9.0f << 0.0f << 0.0f << 0.0f << -3.0f << 0.1f << false;
     }
