@@ -408,14 +408,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // their share, a rim blended over a reddish iris (whose strong reds hold
     // under half the pupil's) would end at them with its faint red kept.
     std::vector<float> taken(was.size(), 0.0f);
-    // A strong red past the found disc is the pupil's soft edge only where
-    // it fades: a soft edge's width further out along its ray, its plain
-    // red lead has fallen halfway to the iris's. Reddish skin or a lid
-    // beyond the iris of a pupil that nearly fills it goes on as red.
-    auto fadesOutward = [&](int x, int y, float d, const float(&c)[3]) {
-        if (d <= full || !blends)
-            return true;
-        const float t = (d + (outer - radius)) / d;
+    // Whether a strong red's plain red lead fades along its ray: a soft
+    // edge's width past the pupil's reach (or past the pixel, beyond that
+    // reach) it has fallen halfway to the iris's. A pupil's red ends at its
+    // rim; reddish skin or a lid goes on as red.
+    auto fadesAlongRay = [&](int x, int y, float d, const float(&c)[3]) {
+        const float t = (std::max(d, full) + (outer - radius)) / d;
         const int ox =
             std::clamp(static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t)), x0, x1);
         const int oy =
@@ -424,6 +422,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) + static_cast<size_t>(ox - x0)];
         return plainLead(o.data()) - ringLead <= 0.5f * (plainLead(c) - ringLead);
     };
+    // A strong red past the found disc is the pupil's soft edge only where
+    // it fades. Reddish skin or a lid beyond the iris of a pupil that nearly
+    // fills it goes on as red.
+    auto fadesOutward = [&](int x, int y, float d, const float(&c)[3]) {
+        return d <= full || !blends || fadesAlongRay(x, y, d, c);
+    };
     // Where the lighter surround is itself a red above the eye's own (a
     // reddish lid or the skin by the inner corner, not the white), a strong
     // red that blends more of it than of the pupil is that lid's margin
@@ -431,12 +435,19 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // rule below finds the pupil's share in it. The glow round a catchlight
     // is pupil wherever it lies. Deeper in the disc than its rim's last
     // pixel, a pupil resting on the lid blends the two about evenly, so
-    // there the lid must outweigh the pupil by a tenth.
+    // there the lid must outweigh the pupil by a tenth. A pale pink pupil
+    // resting on a lid redder than itself dulls the disc's mean toward the
+    // lid, and the lid's margin then passes for that mean: a red leading
+    // further than the reddest half of the pupil's red whose lead goes on
+    // a soft edge's width past the pupil's reach along its ray is the lid,
+    // wherever it lies in the disc.
     const bool reddishSurround = blends && plainLead(light) > floor;
+    const float ownPlainLead = plainLead(own.data());
     auto lidMargin = [&](int x, int y, float d, const float(&c)[3]) {
         return reddishSurround &&
                !lifted[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] &&
-               mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f);
+               (mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f) ||
+                (d > 0.5f && plainLead(c) > ownPlainLead && !fadesAlongRay(x, y, d, c)));
     };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
