@@ -393,6 +393,12 @@ class TestRedEyeEyes : public QObject
         auto rgb = [](float r, float g, float b) { return Rgb{r / 255, g / 255, b / 255}; };
         QTest::newRow("pink pupil, pink margin")
             << rgb(210, 156, 160) << rgb(185, 122, 117) << rgb(192, 115, 107);
+        QTest::newRow("pink pupil, ruddier margin")
+            << rgb(206, 153, 157) << rgb(199, 134, 128) << rgb(192, 115, 107);
+        QTest::newRow("pink pupil, duller margin")
+            << rgb(206, 153, 157) << rgb(188, 125, 120) << rgb(190, 113, 105);
+        QTest::newRow("pink pupil, margin as red as the pupil")
+            << rgb(210, 156, 160) << rgb(176, 125, 121) << rgb(192, 115, 107);
     }
 
     void aPinkPupilOnARedderLidLeavesTheLidItsColour()
