@@ -408,21 +408,30 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // their share, a rim blended over a reddish iris (whose strong reds hold
     // under half the pupil's) would end at them with its faint red kept.
     std::vector<float> taken(was.size(), 0.0f);
+    // The plain red lead a soft edge's width further out along a pixel's
+    // ray, or past the pupil's reach for a pixel within it: where a pupil's
+    // red has ended and a lid's or skin's goes on.
+    auto leadOutward = [&](int x, int y, float d) {
+        const float t = (std::max(d, full) + (outer - radius)) / d;
+        const int ox =
+            std::clamp(static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t)), x0, x1);
+        const int oy =
+            std::clamp(static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t)), y0, y1);
+        return plainLead(
+            was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) + static_cast<size_t>(ox - x0)]
+                .data());
+    };
     // A strong red past the found disc is the pupil's soft edge only where
     // it fades: a soft edge's width further out along its ray, its plain
     // red lead has fallen halfway to the iris's. Reddish skin or a lid
     // beyond the iris of a pupil that nearly fills it goes on as red.
     auto fadesOutward = [&](int x, int y, float d, const float(&c)[3]) {
-        if (d <= full || !blends)
-            return true;
-        const float t = (d + (outer - radius)) / d;
-        const int ox =
-            std::clamp(static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t)), x0, x1);
-        const int oy =
-            std::clamp(static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t)), y0, y1);
-        const auto &o =
-            was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) + static_cast<size_t>(ox - x0)];
-        return plainLead(o.data()) - ringLead <= 0.5f * (plainLead(c) - ringLead);
+        return d <= full || !blends || leadOutward(x, y, d) - ringLead <= 0.5f * (plainLead(c) - ringLead);
+    };
+    // A red whose lead, past the pupil's reach, stays over halfway from the
+    // dark iris's to its own goes on into a lid or skin.
+    auto goesOnAsRed = [&](int x, int y, float d, const float(&c)[3]) {
+        return d > 0.5f && leadOutward(x, y, d) - irisPlainLead > 0.5f * (plainLead(c) - irisPlainLead);
     };
     // Where the lighter surround is itself a red above the eye's own (a
     // reddish lid or the skin by the inner corner, not the white), a strong
@@ -431,12 +440,35 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // rule below finds the pupil's share in it. The glow round a catchlight
     // is pupil wherever it lies. Deeper in the disc than its rim's last
     // pixel, a pupil resting on the lid blends the two about evenly, so
-    // there the lid must outweigh the pupil by a tenth.
+    // there the lid must outweigh the pupil by a tenth. A pale pink pupil
+    // resting on a lid redder than itself dulls the disc's mean toward the
+    // lid, and the lid's margin then passes for that mean: a red that goes
+    // on as red and leads further than the reddest half of the pupil's red
+    // that ends at its rim (the lid's margin left out) is the lid, wherever
+    // it lies in the disc. A disc too small to read that red from (a few
+    // pixels, off its pupil's middle) takes none for the lid: its pupil's
+    // own red goes on past it.
     const bool reddishSurround = blends && plainLead(light) > floor;
+    float endingLead = std::numeric_limits<float>::infinity();
+    if (reddishSurround) {
+        std::vector<std::array<float, 3>> ending;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+                const auto &w =
+                    was[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)];
+                const float c[3] = {w[0], w[1], w[2]};
+                if (d > 0.5f && d <= radius && isRed(c[0], c[1], c[2]) && !goesOnAsRed(x, y, d, c))
+                    ending.push_back(w);
+            }
+        if (ending.size() >= 4)
+            endingLead = std::min(plainLead(own.data()), plainLead(reddestHalf(ending, litOrange).data()));
+    }
     auto lidMargin = [&](int x, int y, float d, const float(&c)[3]) {
         return reddishSurround &&
                !lifted[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] &&
-               mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f);
+               (mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f) ||
+                (plainLead(c) > endingLead && goesOnAsRed(x, y, d, c)));
     };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {

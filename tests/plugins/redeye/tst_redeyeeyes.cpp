@@ -378,6 +378,58 @@ class TestRedEyeEyes : public QObject
                          qPrintable(lumetta::test::pixelChange(before, img, x, y) + " lost its red"));
     }
 
+    // A pale pink pupil (colours from a portrait enlarged four times) rests
+    // on a lower lid whose margin leads further in red than the pupil does,
+    // inside a disc the search laid a little large and low. Taken with that
+    // lid and its own dim rim, the disc's mean red is duller than either and
+    // the margin passes for the pupil's red: it kept turning grey in ragged
+    // specks along the pupil's lower edge. The margin goes on as red into
+    // the lid past the disc, the pupil's red ends at its rim.
+    void aPinkPupilOnARedderLidLeavesTheLidItsColour_data()
+    {
+        QTest::addColumn<Rgb>("pupil");
+        QTest::addColumn<Rgb>("margin");
+        QTest::addColumn<Rgb>("lid");
+        auto rgb = [](float r, float g, float b) { return Rgb{r / 255, g / 255, b / 255}; };
+        QTest::newRow("pink pupil, pink margin")
+            << rgb(210, 156, 160) << rgb(185, 122, 117) << rgb(192, 115, 107);
+        QTest::newRow("pink pupil, ruddier margin")
+            << rgb(206, 153, 157) << rgb(199, 134, 128) << rgb(192, 115, 107);
+        QTest::newRow("pink pupil, duller margin")
+            << rgb(206, 153, 157) << rgb(188, 125, 120) << rgb(190, 113, 105);
+        QTest::newRow("pink pupil, margin as red as the pupil")
+            << rgb(210, 156, 160) << rgb(176, 125, 121) << rgb(192, 115, 107);
+    }
+
+    void aPinkPupilOnARedderLidLeavesTheLidItsColour()
+    {
+        QFETCH(Rgb, pupil);
+        QFETCH(Rgb, margin);
+        QFETCH(Rgb, lid);
+        const Rgb iris{51 / 255.0f, 30 / 255.0f, 27 / 255.0f},
+            white{145 / 255.0f, 122 / 255.0f, 130 / 255.0f};
+        // The disc at pixel (20, 15), its radius 5; the pupil half a pixel
+        // higher, its radius 3.5, the lid's margin from 3 pixels below the
+        // disc's middle.
+        constexpr float cx = 20.5f, cy = 15.5f;
+        TestImage img = drawn(40, 30, [&](float px, float py) {
+            if (py > cy + 4.5f)
+                return lid;
+            if (py > cy + 2.5f)
+                return margin;
+            if (std::hypot(px - cx, py - cy + 0.5f) <= 3.5f)
+                return pupil;
+            return std::hypot(px - cx, py - cy) <= 6.5f ? iris : white;
+        });
+        const TestImage before = img;
+        lumetta::redeye::correctPupilInEye(kernelView(img), 20, 15, 5, 13.0f);
+        QVERIFY2(redLead(img, 20, 14) < 0.5f * redLead(before, 20, 14), "the pupil keeps its red");
+        for (int y = 18; y < 22; ++y)
+            for (int x = 12; x < 29; ++x)
+                QVERIFY2(redLead(img, x, y) >= 0.5f * redLead(before, x, y),
+                         qPrintable(lumetta::test::pixelChange(before, img, x, y) + " lost its red"));
+    }
+
     // Reds of an opening, many repeated (a flat white, a flat iris), and the
     // ones a candidate's disc takes out of them.
     void theRedAroundACandidateIsThatOfTheRestOfItsOpening_data()
