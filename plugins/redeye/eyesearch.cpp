@@ -218,19 +218,24 @@ void EyeSearch::splitSoftRims(size_t unsplit)
 
 // The red of the eye around a candidate (its white, its iris, the pink
 // corner): what three quarters of the opening beyond the candidate's
-// rim stay under. The correction changes only what is redder than that
-// by a margin, so neither a pinkish white nor the corner goes grey.
+// rim stay under, each cell read as it is or, with eyeOnly, as the eye's
+// own (lid skin the outline took in counted as skin). The correction
+// changes only what is redder than that by a margin, so neither a
+// pinkish white nor the corner goes grey.
 // The opening's leads are put in order once, for the first candidate
 // that gets this far: each candidate's value is then found among them
 // with its own disc left out, instead of the opening being ordered again
 // for each of the many candidates a large one holds.
-float EyeSearch::floorAround(float cx, float cy, float radius)
+float EyeSearch::floorAround(float cx, float cy, float radius, bool eyeOnly)
 {
     if (!ordered) {
         for (const Cell &c : cells)
-            if (c.opening)
+            if (c.opening) {
                 openingLeads.push_back(c.lead);
+                eyeLeads.push_back(eyeOwnLead(c));
+            }
         std::sort(openingLeads.begin(), openingLeads.end());
+        std::sort(eyeLeads.begin(), eyeLeads.end());
         ordered = true;
     }
     discLeads.clear();
@@ -243,9 +248,9 @@ float EyeSearch::floorAround(float cx, float cy, float radius)
         for (int x = dx0; x <= dx1; ++x)
             if (cells[at(x, y)].opening &&
                 !(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > reach))
-                discLeads.push_back(cells[at(x, y)].lead);
+                discLeads.push_back(eyeOnly ? eyeOwnLead(cells[at(x, y)]) : cells[at(x, y)].lead);
     std::sort(discLeads.begin(), discLeads.end());
-    aroundHigh = quantileWithout(openingLeads, discLeads, 3, 4);
+    aroundHigh = quantileWithout(eyeOnly ? eyeLeads : openingLeads, discLeads, 3, 4);
     return std::max(eyeFloor, aroundHigh + 0.5f * kAboveEye);
 }
 

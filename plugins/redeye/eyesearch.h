@@ -94,8 +94,9 @@ struct EyeSearch {
     // or running on past one (each is judged again by its parts).
     enum Refusal : std::uint8_t { kNotParted, kNoIrisBeside, kRunsOn };
     std::vector<std::uint8_t> refused;
-    // The opening's leads in order, for floorAround.
-    std::vector<float> openingLeads, discLeads, blobLeads, own;
+    // The opening's leads in order, as they are and as the eye's own
+    // (eyeOwnLead), for floorAround.
+    std::vector<float> openingLeads, eyeLeads, discLeads, blobLeads, own;
     bool ordered = false;
     float aroundHigh = 0;
     // The pupil so far: its blob, middle, radius, correction floor and red,
@@ -147,7 +148,18 @@ struct EyeSearch {
     void partThinBlobs();
     void partBy(const Blob &bl, int id, float least);
     void splitSoftRims(size_t unsplit);
-    float floorAround(float cx, float cy, float radius);
+    float floorAround(float cx, float cy, float radius, bool eyeOnly);
+    // A cell's lead as the eye's own red: none for lid skin an outline drawn
+    // wider than the eye took in, whose blue at or above its green (a mauve
+    // lower lid, a dark purple outer corner) puts its red in a pupil's hue.
+    // Such skin is coloured, no white, and about as red in plain red as the
+    // skin around the eye; a pupil's red stands well above that.
+    float eyeOwnLead(const Cell &c) const
+    {
+        const bool lidSkin = c.lead > 0.0f && !c.grey && c.raw >= 0.75f * skinRaw && c.raw <= 1.33f * skinRaw;
+        return lidSkin ? 0.0f : c.lead;
+    }
+    float lidLeadNear(size_t k, float cx, float cy, float from, float reach) const;
     bool judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy, bool &arc);
     // A pixel's lightness, as light as white off the searched box.
     float lumaAt(int x, int y) const

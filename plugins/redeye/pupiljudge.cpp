@@ -119,6 +119,25 @@ double coreLead(std::vector<float> &leads, float radius, double mean)
 
 } // namespace
 
+// The reddest lead, in a pupil's hue, of the lid skin (eyeOwnLead) past
+// `from` and within `reach` of (cx, cy), blob k's own cells left out: what
+// lies beyond a candidate's soft rim but within the correction's soft edge.
+float EyeSearch::lidLeadNear(size_t k, float cx, float cy, float from, float reach) const
+{
+    float reddest = 0.0f;
+    for (int y = std::max(y0, static_cast<int>(std::floor(cy - reach)));
+         y <= std::min(y1, static_cast<int>(std::ceil(cy + reach))); ++y)
+        for (int x = std::max(x0, static_cast<int>(std::floor(cx - reach)));
+             x <= std::min(x1, static_cast<int>(std::ceil(cx + reach))); ++x) {
+            const Cell &c = cells[at(x, y)];
+            const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+            if (c.inside && label[at(x, y)] != static_cast<int>(k) + 1 && eyeOwnLead(c) < c.lead &&
+                d > from && !(d > reach))
+                reddest = std::max(reddest, c.lead);
+        }
+    return reddest;
+}
+
 // Judges blob k as a pupil: its radius, the red it stands by and the
 // correction's floor around it when it passes.
 bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy,
@@ -198,13 +217,29 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     // A pupil sits inside its iris, wherever the gaze turned it: just
     // beyond its edge, to each side, lies iris (darker than the skin),
     // the pupil's own soft edge or on one side the white, never skin.
-    blobFloor = floorAround(cx, cy, radius);
+    blobFloor = floorAround(cx, cy, radius, false);
     // And it stands well above the red of the eye around it (the white,
     // the iris, the pink corner), not just above a fixed level, and is
     // lit: a red too dark to show (a lid's shadowed margin) is no flash's.
     // The margin counts from that red itself, not from the correction's
     // floor above it: where part of the white lies in the face's shadow
     // it is a dull pink, and a pink pupil stands less far above it.
+    // An outline drawn wider than the eye takes in lid skin whose red, in
+    // a pupil's hue, sets that red above a pink pupil's own. A candidate
+    // in the opening's middle, where the pupil lies and no lid or corner
+    // reaches, is then judged against the eye's own red, with the lid
+    // counted as the skin it is. Its floor lies halfway from that red up
+    // to the candidate's, and above the red of any lid skin the
+    // correction's soft edge reaches, so that skin keeps its colour; a
+    // candidate no redder than that skin is no pupil the lid can be told
+    // from.
+    if (blobLead < std::max(eyeFloor, aroundHigh) + kAboveEye && across * across + down * down <= 0.25f) {
+        const float lidNear = lidLeadNear(k, cx, cy, radius + 1.0f, radius + 3.0f);
+        if (lidNear + 0.5f * kAboveEye <= blobLead) {
+            const float eyeOwnFloor = floorAround(cx, cy, radius, true);
+            blobFloor = std::max({eyeOwnFloor, 0.5f * (static_cast<float>(blobLead) + aroundHigh), lidNear});
+        }
+    }
     if (blobLead < std::max(eyeFloor, aroundHigh) + kAboveEye || blobRed < kLitRed)
         return false;
     // The iris is darker than the skin around the eye, or, in a face in

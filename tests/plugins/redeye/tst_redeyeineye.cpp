@@ -720,6 +720,62 @@ class TestRedEyeInEye : public QObject
             }
     }
 
+    // An outline drawn wider than the eye takes in lid skin (colours from a
+    // ruddy, older face under a flash): a mauve lower lid and a dark purple
+    // outer corner, whose blue stands at or above their green, so they read
+    // as red in a pupil's hue about as strong as a pink pupil's. The pink
+    // pupil in the opening's middle is still judged against the eye's own
+    // white and iris and loses its red, and that lid skin keeps its colour.
+    void aPinkPupilIsJudgedByItsEyeNotTheLidTheOutlineTakesIn_data()
+    {
+        QTest::addColumn<Rgb>("lid");
+        QTest::addColumn<Rgb>("corner");
+        QTest::addColumn<float>("lidFrom"); // of the opening's half-height below its middle
+        QTest::newRow("mauve lower lid and purple outer corner")
+            << Rgb{151, 97, 95} << Rgb{112, 70, 72} << 0.5f;
+        QTest::newRow("deeper mauve lid over half the opening")
+            << Rgb{144, 89, 92} << Rgb{97, 62, 66} << 0.3f;
+    }
+
+    void aPinkPupilIsJudgedByItsEyeNotTheLidTheOutlineTakesIn()
+    {
+        QFETCH(Rgb, lid);
+        QFETCH(Rgb, corner);
+        QFETCH(float, lidFrom);
+        const Rgb skin{172, 126, 116}, iris{58, 53, 50}, white{144, 121, 113};
+        const float radius = 3.5f, gazeY = -2;
+        TestImage plain = face(iris, iris, 0, 0, gazeY, kDarkLash, white, kIris, skin);
+        for (int ex : kEyeX)
+            for (int y = 0; y < plain.height; ++y)
+                for (int x = 0; x < plain.width; ++x) {
+                    const float dx = float(x - ex), dy = float(y - kEyeY);
+                    if (!inEllipse(dx, dy, kHalfWidth, kHalfHeight) || std::hypot(dx, dy - gazeY) <= kIris)
+                        continue;
+                    // The outer corner, away from the nose.
+                    if ((ex == kEyeX[0] ? -dx : dx) > kHalfWidth - 9)
+                        plain.set(x, y, corner.r / 255, corner.g / 255, corner.b / 255);
+                    else if (dy >= lidFrom * kHalfHeight)
+                        plain.set(x, y, lid.r / 255, lid.g / 255, lid.b / 255);
+                }
+        TestImage img = plain;
+        drawFlashPupils(img, {204, 152, 156}, radius, 0, gazeY);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = describePixel(before, img, x, y, 0);
+                bool beyondRim = true;
+                for (int ex : kEyeX)
+                    beyondRim = beyondRim && std::hypot(float(x - ex), float(y - kEyeY) - gazeY) > radius + 3;
+                if (beyondRim) {
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+                } else if (partAt(x, y, radius - 1.5f, 0, gazeY) == Part::Pupil) {
+                    QVERIFY2(redLead(img, x, y) <= 10, qPrintable(at + " keeps its red"));
+                }
+            }
+    }
+
     // A pink patch in the opening beside the iris (the inner corner's pink
     // as the gaze turns, a lid margin the landmarks let in), larger than the
     // pupil and less red: the pupil is the one corrected, and the patch keeps
