@@ -1,7 +1,8 @@
 // Teeth whitening even across every visible tooth: a lower row which the
 // landmarks' inner lower lip cuts across, or upper teeth which their upper
 // lips cut across, are lifted whole and as the rest of the teeth, not in
-// pieces.
+// pieces, and the side teeth along a blurred row in the shade of the
+// mouth's corners are lifted with it.
 
 #include <QtTest>
 
