@@ -136,3 +136,12 @@ void BFB_MarkTeethCell(BFBTeethCanvas &canvas, SFBImage &held, int32_t X, int32_
             h = std::max<uint8_t>(h, x == X && y == Y ? 2 : 1);
         }
 }
+
+void BFB_CarryTeethCell(BFBTeethCanvas &canvas, SFBImage &held, int32_t X, int32_t Y, uint8_t weight)
+{
+    const int32_t cw = canvas.image.width, ch = canvas.image.height;
+    if (X < 0 || X >= cw || Y < 0 || Y >= ch || held.planes[0].data[int64_t(Y) * cw + X] == 2)
+        return;
+    canvas.image.planes[0].data[int64_t(Y) * cw + X] = weight;
+    held.planes[0].data[int64_t(Y) * cw + X] |= kTeethCarried;
+}

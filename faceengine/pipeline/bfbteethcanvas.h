@@ -45,6 +45,15 @@ struct BFBTeethTables {
 // least 1 round it there (the rim round the teeth).
 void BFB_MarkTeethCell(BFBTeethCanvas &canvas, SFBImage &held, int32_t X, int32_t Y);
 
+// The bit of `held` that carries the teeth on past the mark: such a cell
+// takes `weight` from the canvas but is no part of the mark, its rim or the
+// light and contrast the lift is judged from.
+constexpr uint8_t kTeethCarried = 4;
+
+// Carries the teeth on into canvas pixel (X, Y) at `weight` (of 255), where
+// it is not marked: the weight in the canvas, kTeethCarried set in `held`.
+void BFB_CarryTeethCell(BFBTeethCanvas &canvas, SFBImage &held, int32_t X, int32_t Y, uint8_t weight);
+
 // Puts the three curves into the image through the canvas: the luma through
 // the plane kernels where they take it, the chroma pairs along their hue.
 SFBResult BFB_ApplyTeethCanvas(SFBImage *image, const BFBTeethCanvas &canvas, const BFBTeethTables &t);

@@ -32,8 +32,10 @@
 // them), no edge of the photo hides the lift's fall, and over the one edge
 // width it read as a light patch with a hard rim; the edge width, read at
 // the half-steepness points of the teeth's sharper edges, is about a third
-// of the span over which their light rises. Every weight is then scaled by
-// `strength` (in 256ths).
+// of the span over which their light rises. A cell the teeth are carried on
+// into (kTeethCarried) takes its canvas weight, fading with the ridge it
+// follows, and it and the fade round it are spared the `follow` share. Every
+// weight is then scaled by `strength` (in 256ths).
 // The curves are put in through those weights.
 SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, const SFBImage &held,
                                    int32_t mostWidth, const BFBTeethTables &t, int32_t dark, int32_t lightest,
@@ -55,7 +57,7 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
     if (fw < 3 || fh < 3)
         return SFB_NOTHING_TO_DO;
     SFBAllocator *al = core->allocator;
-    SFBImage fade{}, wide{};
+    SFBImage fade{}, wide{}, carry{};
     // flatFrom: for a marked pixel as light as the teeth its luma, for a
     // pixel past the mark on a flat stretch joined to it the luma of the
     // marked pixel it was reached from; 0 elsewhere.
@@ -79,6 +81,8 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
         r = BFB_AllocGrayImage(al, &fade, fw, fh);
     if (r == SFB_OK)
         r = BFB_AllocGrayImage(al, &wide, fw, fh);
+    if (r == SFB_OK)
+        r = BFB_AllocGrayImage(al, &carry, fw, fh);
     if (r == SFB_OK) {
         // The marked cells at full size, and the photo's luma under them.
         luma.assign(size_t(fw) * size_t(fh), 0);
@@ -94,6 +98,21 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
             }
         }
         const int32_t width = BFB_TeethEdgeWidth(luma.data(), fade.planes[0].data, fw, fh, b, mostWidth);
+        // The cells the teeth are carried on into at their own weights, read
+        // after the mark's edge width: they fade with the ridge of light they
+        // follow and are no edge of the teeth.
+        for (int32_t j = 0; j < fh; ++j) {
+            uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
+            uint8_t *c = carry.planes[0].data + int64_t(j) * carry.planes[0].stride;
+            const int32_t dy = fine.oy + j - y0;
+            for (int32_t i = 0; i < fw; ++i) {
+                const int32_t dx = fine.ox + i - x0;
+                c[i] = 0;
+                if (dx >= 0 && dy >= 0 && dx < cw * b && dy < ch * b &&
+                    (held.planes[0].data[int64_t(dy / b) * cw + dx / b] & kTeethCarried))
+                    c[i] = 255, f[i] = marked.image.planes[0].data[int64_t(dy / b) * cw + dx / b];
+            }
+        }
         // Each column's light: the lightest marked pixel within the edge width
         // of it across (the mark's light where none lies so near).
         std::vector<int32_t> own(size_t(fw), -1);
@@ -132,7 +151,8 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
         std::vector<int32_t> front, next;
         for (int32_t j = 0; j < fh; ++j)
             for (int32_t i = 0; i < fw; ++i)
-                if (fade.planes[0].data[int64_t(j) * fade.planes[0].stride + i] && flatShare(i, j) > 0) {
+                if (fade.planes[0].data[int64_t(j) * fade.planes[0].stride + i] == 255 &&
+                    flatShare(i, j) > 0) {
                     front.push_back(j * fw + i);
                     flatFrom[size_t(j) * size_t(fw) + size_t(i)] = luma[size_t(j) * size_t(fw) + size_t(i)];
                 }
@@ -154,12 +174,15 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
             r = BFB_BoxBlur(core, &fade, nullptr, side);
         for (int pass = 0; pass < 2 && r == SFB_OK && wideSide >= 3; ++pass)
             r = BFB_BoxBlur(core, &wide, nullptr, wideSide);
+        for (int pass = 0; pass < 2 && r == SFB_OK && side >= 3; ++pass)
+            r = BFB_BoxBlur(core, &carry, nullptr, side);
     }
     if (r == SFB_OK) {
         for (int32_t j = 0; j < fh; ++j) {
             uint8_t *m = fine.image.planes[0].data + int64_t(j) * fine.image.planes[0].stride;
             const uint8_t *f = fade.planes[0].data + int64_t(j) * fade.planes[0].stride;
             const uint8_t *g = wide.planes[0].data + int64_t(j) * wide.planes[0].stride;
+            const uint8_t *c = carry.planes[0].data + int64_t(j) * carry.planes[0].stride;
             const int32_t dy = fine.oy + j - y0;
             for (int32_t i = 0; i < fw; ++i) {
                 const int32_t dx = fine.ox + i - x0;
@@ -172,7 +195,12 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
                     const int32_t span = std::max(dark + 1, columnLight[size_t(i)]) - dark,
                                   below = span - std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark,
                                                             0, span);
-                    v = v * (256 * span - follow * below) / (256 * span);
+                    // The cells the teeth are carried on into already fade
+                    // with their ridge, which may lie below the mark's dark:
+                    // they and the fade round them are spared the share.
+                    const int32_t spared = std::min(255, 2 * int32_t(c[i]));
+                    v = int32_t(int64_t(v) * (256 * 255 * span - follow * (255 - spared) * below) /
+                                (256 * 255 * span));
                 }
                 v = v * strength / 256;
                 m[i] = uint8_t(v);
@@ -183,5 +211,6 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
     BFB_FreeImage(al, &fine.image);
     BFB_FreeImage(al, &fade);
     BFB_FreeImage(al, &wide);
+    BFB_FreeImage(al, &carry);
     return r;
 }

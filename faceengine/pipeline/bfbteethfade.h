@@ -30,8 +30,10 @@
 // them), no edge of the photo hides the lift's fall, and over the one edge
 // width it read as a light patch with a hard rim; the edge width, read at
 // the half-steepness points of the teeth's sharper edges, is about a third
-// of the span over which their light rises. Every weight is then scaled by
-// `strength` (in 256ths).
+// of the span over which their light rises. A cell the teeth are carried on
+// into (kTeethCarried) takes its canvas weight, fading with the ridge it
+// follows, and it and the fade round it are spared the `follow` share. Every
+// weight is then scaled by `strength` (in 256ths).
 // The curves are put in through those weights.
 SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, const SFBImage &held,
                                    int32_t mostWidth, const BFBTeethTables &t, int32_t dark, int32_t lightest,

@@ -110,7 +110,7 @@ void trimToTeeth(const SFBImage *image, const BFBTeethCanvas &canvas, SFBImage &
     std::vector<uint8_t> cells(size_t(cw) * size_t(ch)), marked, around;
     for (int32_t j = 0; j < ch; ++j)
         for (int32_t i = 0; i < cw; ++i) {
-            if (h[int64_t(j) * cw + i] == 0)
+            if ((h[int64_t(j) * cw + i] & ~kTeethCarried) == 0)
                 continue;
             int Y = 0, cb = 0, cr = 0;
             yuv.read(std::min(image->width - 1, (canvas.ox + i) * b + b / 2),
@@ -238,7 +238,9 @@ void markContrast(const SFBImage *image, const BFBTeethCanvas &canvas, const SFB
     std::vector<uint8_t> around, marked;
     for (int32_t j = 0; j < ch; ++j)
         for (int32_t i = 0; i < cw; ++i) {
-            const uint8_t h = held.planes[0].data[int64_t(j) * cw + i];
+            // The cells the teeth are carried on into are left out: the
+            // lift's rules are judged from the mark alone.
+            const uint8_t h = uint8_t(held.planes[0].data[int64_t(j) * cw + i] & ~kTeethCarried);
             if (h == 0)
                 continue;
             int Y = 0, cb = 0, cr = 0;

@@ -152,6 +152,52 @@ void BFBLandmarkTeeth::grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, 
             queue.push_back(j * cw + i);
         }
     }
+    if (m_colourless)
+        carryAlongRidge(canvas, held, Ws, Hs);
+}
+
+void BFBLandmarkTeeth::carryAlongRidge(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const
+{
+    const int32_t cw = canvas.image.width, ch = canvas.image.height, b = canvas.b;
+    for (int32_t j = 0; j < ch; ++j) {
+        const uint8_t *row = held.planes[0].data + int64_t(j) * cw;
+        int32_t left = cw, right = -1;
+        for (int32_t i = 0; i < cw; ++i)
+            if (row[i] == 2)
+                left = std::min(left, i), right = std::max(right, i);
+        if (right < 0)
+            continue;
+        const int32_t y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
+        for (const int32_t step : {-1, 1}) {
+            // The ridge's standing at the mark's end is whole weight; the
+            // weight falls with it and never rises again.
+            int32_t first = 0, weight = 255;
+            for (int32_t i = step < 0 ? left - 1 : right + 1; i >= 0 && i < cw && row[i] != 2; i += step) {
+                const int32_t standing = ridgeStanding(std::min(Ws - 1, (canvas.ox + i) * b + b / 2), y);
+                if (standing <= 0)
+                    break;
+                first = first ? first : standing;
+                weight = std::min(weight, 255 * standing / first);
+                if (weight <= 0)
+                    break;
+                BFB_CarryTeethCell(canvas, held, i, j, uint8_t(weight));
+            }
+        }
+    }
+}
+
+int32_t BFBLandmarkTeeth::ridgeStanding(int32_t x, int32_t y) const
+{
+    if (x <= std::min(m_L[32].x, m_L[38].x) || x >= std::max(m_L[32].x, m_L[38].x))
+        return 0;
+    const int32_t reach = std::max(1, (y1 - y0) / 4);
+    if (y - reach < 0 || y + reach >= int32_t(m_yuv.image->height))
+        return 0;
+    int Y = 0, above = 0, below = 0, cb = 0, cr = 0;
+    m_yuv.read(x, y, Y, cb, cr);
+    m_yuv.read(x, y - reach, above, cb, cr);
+    m_yuv.read(x, y + reach, below, cb, cr);
+    return 2 * Y >= m_lipLuma ? std::max(0, 50 * Y - 51 * std::max(above, below)) : 0;
 }
 
 void BFBLandmarkTeeth::learnRow(const std::vector<std::pair<int32_t, int32_t>> &spans,

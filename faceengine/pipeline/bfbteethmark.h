@@ -66,7 +66,8 @@ class BFBLandmarkTeeth
     // cell (inShade) is marked and grown from as well. On a mouth of one
     // colour it grows past the lower inner lip along the lower row
     // (paleBelowColourlessLips) and straight up past upper lips laid across
-    // the upper teeth (paleAboveColourlessLips).
+    // the upper teeth (paleAboveColourlessLips), and each row is carried on
+    // along its ridge of light (carryAlongRidge).
     void grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const;
 
     // Spreads the marked teeth over the teeth the landmarks' lips hide from
@@ -153,6 +154,21 @@ class BFBLandmarkTeeth
     // of dull teeth. Grown into only straight up from a marked cell, so the
     // pale skin at a mouth's corner and above a lip is not reached sideways.
     bool paleAboveColourlessLips(int32_t x, int32_t y) const;
+    // Carries each row of the teeth marked on a mouth of one colour on
+    // sideways along the ridge of light it lies on (ridgeStanding), at a
+    // weight that falls from whole at the mark's end as the ridge's standing
+    // falls. A blurred row of teeth fades into the shade of the mouth's
+    // corners as a ridge of light along the mouth: its side teeth, darker
+    // than the lips, failed every test of light and were left dull beside
+    // the white middle, the whitening's edge a step across the row. Carried
+    // cells are no part of the mark (BFB_CarryTeethCell), so the lift's
+    // rules are still judged from the teeth found.
+    void carryAlongRidge(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, int32_t Hs) const;
+    // How far pixel (x, y) stands above the pixels a quarter of the outer
+    // lips' height above and below it, in 50ths of a level less a fiftieth
+    // of their luma, where it lies between the corners and holds half the
+    // lips' luma at least; 0 elsewhere, or where it stands no higher.
+    int32_t ridgeStanding(int32_t x, int32_t y) const;
     // The y at x of the polyline through the n points `chain`; false where
     // no segment spans x.
     bool lipAt(const int *chain, int n, int32_t x, double &y) const;

@@ -1,7 +1,8 @@
 // Teeth whitening even across every visible tooth: a lower row which the
 // landmarks' inner lower lip cuts across, or upper teeth which their upper
 // lips cut across, are lifted whole and as the rest of the teeth, not in
-// pieces.
+// pieces, and the side teeth along a blurred row in the shade of the
+// mouth's corners are lifted with it.
 
 #include <QtTest>
 
@@ -196,6 +197,105 @@ class FaceTeethEvenTest : public QObject
         QVERIFY(below >= 5);
         QVERIFY(above >= 0.75 * below);
         QVERIFY(lips <= 1);
+    }
+
+    void sideTeethAlongABlurredRowAreLifted_data()
+    {
+        QTest::addColumn<double>("corner");
+        QTest::addColumn<int>("blur");
+        // The mouth's light at its corners against its middle, and the
+        // radius of the blur.
+        QTest::newRow("a deep shade at the corners") << 0.45 << 2;
+        QTest::newRow("a lighter shade, a softer blur") << 0.55 << 3;
+    }
+
+    // A blurred mouth of one colour in the shade of its corners: the upper
+    // teeth a ridge of light along the top half of the opening, the lips and
+    // the row darker toward the corners, so the side teeth there are no
+    // lighter than the lips' typical light (though lighter than the lips
+    // round them), and the inner upper lip's points laid across the teeth.
+    // The side teeth failed every test of light and took no lift beside the
+    // white middle. They are lifted (less than the middle: the lift fades as
+    // the ridge does), the lift falls along the row without a step, and the
+    // lips and skin away from the opening keep their light.
+    void sideTeethAlongABlurredRowAreLifted()
+    {
+        QFETCH(double, corner);
+        QFETCH(int, blur);
+        const OpenMouth m;
+        QVERIFY(m.usable());
+        const SyntheticPortrait &p = m.p;
+        const int w = m.w, h = m.h;
+        const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
+        std::vector<uint8_t> rgb = p.rgb();
+        const double lipLuma = m.rows.lipLuma;
+        int left = w, right = -1;
+        for (int i = 0; i < w * h; ++i)
+            if (opening[size_t(i)])
+                left = std::min(left, i % w), right = std::max(right, i % w);
+        const double middle = (left + right) / 2.0, half = (right - left) / 2.0;
+        // The mouth's shade: whole in the middle, `corner` at the opening's ends.
+        auto shade = [&](int x) {
+            const double d = std::min(1.0, std::abs(x - middle) / half);
+            return 1 - (1 - corner) * d * d;
+        };
+        // Each column's upper teeth over the top half of its opening.
+        std::vector<int> tops, bottoms;
+        openingRows(p, tops, bottoms);
+        auto ends = [&](int x) { return (tops[size_t(x)] + bottoms[size_t(x)]) / 2; };
+        paintOneColour(rgb, [&](int i, double own) {
+            const int x = i % w, y = i / w;
+            const double tent =
+                1 - std::abs(y - (tops[size_t(x)] + ends(x)) / 2.0) / ((ends(x) - tops[size_t(x)]) / 2.0 + 1);
+            return !opening[size_t(i)] ? (lips[size_t(i)] ? own * shade(x) : own)
+                   : y <= ends(x)      ? (1 + 0.4 * tent) * lipLuma * shade(x)
+                                       : 0.4 * lipLuma * shade(x);
+        });
+        PortraitRig r(p, softened(rgb, w, h, blur));
+        giveInnerLips(r, p);
+        for (int k = 62; k <= 64; ++k) {
+            BFBPoint &q = r.rig.landmarks[0][size_t(k)];
+            q.y = std::max<int32_t>(q.y, (tops[size_t(q.x)] + ends(q.x)) / 2);
+        }
+        std::vector<int> before;
+        const std::vector<double> lift = whitenedLifts(r, w, h, 128, before);
+        QVERIFY(!lift.empty());
+        // Each column's mean lift over the upper teeth's middle rows.
+        std::vector<double> column(size_t(w), 0);
+        std::vector<int> counts(size_t(w), 0);
+        for (int x = left; x <= right; ++x)
+            for (int y = tops[size_t(x)]; y <= ends(x); ++y)
+                if (4 * (y - tops[size_t(x)]) >= ends(x) - tops[size_t(x)] &&
+                    4 * (ends(x) - y) >= ends(x) - tops[size_t(x)])
+                    column[size_t(x)] += lift[size_t(y * w + x)], ++counts[size_t(x)];
+        double centre = 0, sides = 0, step = 0;
+        int centres = 0, sideColumns = 0;
+        for (int x = left; x <= right; ++x) {
+            if (counts[size_t(x)] < 2)
+                continue;
+            column[size_t(x)] /= counts[size_t(x)];
+            const double d = std::abs(x - middle) / half;
+            if (d <= 0.3)
+                centre += column[size_t(x)], ++centres;
+            else if (d >= 0.6 && d <= 0.8)
+                sides += column[size_t(x)], ++sideColumns;
+            if (x > left && counts[size_t(x - 1)] >= 2)
+                step = std::max(step, std::abs(column[size_t(x)] - column[size_t(x - 1)]));
+        }
+        QVERIFY(centres > 4 && sideColumns > 4);
+        centre /= centres, sides /= sideColumns;
+        const std::vector<uint8_t> near = grownMask(opening, w, h, 6);
+        double away = 0;
+        for (int i = 0; i < w * h; ++i)
+            if (!near[size_t(i)])
+                away = std::max(away, std::abs(lift[size_t(i)]));
+        qInfo("L* lift of the middle teeth %+.1f, of the side teeth %+.1f; the largest step between "
+              "neighbouring columns %.2f; away from the opening at most %.1f",
+              centre, sides, step, away);
+        QVERIFY(centre >= 5);
+        QVERIFY(sides >= 0.25 * centre);
+        QVERIFY(step <= 0.2 * centre);
+        QVERIFY(away <= 1);
     }
 };
 
