@@ -75,6 +75,7 @@ struct BFBEyeSpread {
     uint8_t *ball;
     BFBPoint moves[2];
     float lowerSpread;
+    int32_t lowerDrop;
 };
 constexpr int BFB_KEPT_EYE_SPREADS = 64;
 

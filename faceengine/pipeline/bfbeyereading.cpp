@@ -96,6 +96,7 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
         if (kept.landmarks == L && kept.image == image && kept.eye == eye) {
             BFBEyeReading r;
             r.spread = kept.spread, r.lift = kept.lift, r.lowerSpread = kept.lowerSpread;
+            r.drop = kept.lowerDrop;
             r.kept = BFBEyeballMask{kept.ballBox, kept.ball};
             return r;
         }
@@ -108,9 +109,10 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
         r.lift = -BFB_UpperRimDrop(core->image, contour, n);
     if (r.lift == 0)
         r.lift = BFB_UpperSlitLift(core->image, contour, n, r.spread + BFB_SHARP_EDGE);
+    r.drop = BFB_LowerRimDrop(core->image, contour, n);
     BFBPoint laid[BFB_MOST_OUTLINE];
     std::copy(contour, contour + n, laid);
-    BFB_LiftUpperLid(laid, n, r.lift);
+    r.layOn(laid, n);
     // Read as far round the outline as the make-up's band reaches over the eye.
     const BFBRect around = BFB_GrownOutlineBox(laid, n, BFBLidGeometry::kAboveEye.end, core->image);
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
@@ -123,8 +125,8 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     if (count < BFB_KEPT_EYE_SPREADS && (ball || !bytes)) {
         if (ball)
             std::copy(read.mask, read.mask + bytes, ball);
-        core->eyeSpreads[count] =
-            BFBEyeSpread{L, image, eye, float(r.spread), r.lift, read.box, ball, {}, float(r.lowerSpread)};
+        core->eyeSpreads[count] = BFBEyeSpread{L,        image, eye, float(r.spread),      r.lift,
+                                               read.box, ball,  {},  float(r.lowerSpread), r.drop};
         std::copy(moves, moves + 2, core->eyeSpreads[count].moves);
         core->eyeSpreadCount = count + 1;
         r.kept = BFBEyeballMask{read.box, ball};
@@ -136,4 +138,10 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     if (read.mask)
         r.own.assign(read.mask, read.mask + bytes);
     return r;
+}
+
+void BFBEyeReading::layOn(BFBPoint *contour, int32_t n) const
+{
+    BFB_LiftUpperLid(contour, n, lift);
+    BFB_DropLowerLid(contour, n, drop);
 }

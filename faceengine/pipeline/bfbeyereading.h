@@ -27,10 +27,16 @@ struct BFBEyeReading {
     // (the outline lies on the lashes, over the rim); where neither finds
     // anything, as BFB_UpperSlitLift (the outline lies under a slit).
     int32_t lift = 0;
+    // As BFB_LowerRimDrop: how far the lower lid lies over the rim the photo shows.
+    int32_t drop = 0;
     // The eyeball round the outline lifted so, kept in the core (`kept`) or
     // here (`own`, rows kept.box.width apart) where the core keeps none.
     BFBEyeballMask kept;
     std::vector<uint8_t> own;
+
+    // Lays the outline of n points the reading was made round on the rims it
+    // found: the upper lid lifted, the lower dropped.
+    void layOn(BFBPoint *contour, int32_t n) const;
 
     BFBEyeballMask eyeball() const { return own.empty() ? kept : BFBEyeballMask{kept.box, own.data()}; }
 };

@@ -160,7 +160,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     const double spread = read.spread;
     // An outline laid inside the opening (low or small) has its upper lid
     // taken out to the rim the photo shows.
-    BFB_LiftUpperLid(contour, n, read.lift);
+    read.layOn(contour, n);
     SFBResult code = SFB_OK;
     for (const BFBMakeupTemplate *r : records) {
         const SFBResult d = BFB_RenderMeshChecked(&a, &img, r, drawOn, v, level);
@@ -259,7 +259,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     if (iris)
         BFB_OpenToFoundLids(contour, n, *iris);
     const BFBEyeReading read = BFB_ReadEye(core, L, eye, contour, n, moves);
-    BFB_LiftUpperLid(contour, n, read.lift);
+    read.layOn(contour, n);
     const double eyeWidth = BFB_OutlineWidth(contour, n);
     const double margin = std::max(BFB_UnsureMargin(L, eye), BFB_KitError(eyeWidth, read.spread));
     // Under the eye by as much again as the lower rim itself is soft, as the lash line keeps off it.

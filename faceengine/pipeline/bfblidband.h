@@ -48,7 +48,9 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // outline low or small), the upper lid is taken out to it (see
 // BFB_UpperRimLift); where the outline lies on the lashes over the rim, the
 // lid is taken down to it (see BFB_UpperRimDrop); where it lies on a dark slit's lower part or the skin
-// under it, up over the slit (see BFB_UpperSlitLift); else it stays. Each lid point still inside the opening
+// under it, up over the slit (see BFB_UpperSlitLift); else it stays. Where the photo shows the opening's
+// white and iris ending against the lower lid's skin well under the outline, the lower lid is taken down to
+// that rim (see BFB_LowerRimDrop). Each lid point still inside the opening
 // the photo shows (its colour nearer the opening's than the lid's skin) is
 // then moved out to the rim, a few pixels at most. Whatever the outline says, the eyeball the photo shows
 // (see BFBEyeball: the white and the iris beside it) keeps its pixels. What the make-up may touch (outside

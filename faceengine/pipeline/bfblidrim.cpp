@@ -63,13 +63,13 @@ bool frameOf(const BFBPoint *contour, int32_t n, Frame *f)
     return true;
 }
 
-// The points along the upper lid's middle of the outline of n points, a
-// pixel apart.
+// The points along the upper lid's middle of the outline of n points (with
+// `lower` the lower lid's), a pixel apart.
 void lidMiddle(const BFBPoint *contour, int32_t n, const Frame &f, std::vector<double> &px,
-               std::vector<double> &py)
+               std::vector<double> &py, bool lower = false)
 {
-    for (int32_t i = 0; i < n / 2; ++i) {
-        const BFBPoint a = contour[i], b = contour[i + 1];
+    for (int32_t i = lower ? n / 2 : 0; i < (lower ? n : n / 2); ++i) {
+        const BFBPoint a = contour[i], b = contour[(i + 1) % n];
         const double len = std::hypot(double(b.x - a.x), double(b.y - a.y));
         for (double t = 0; t < len; t += 1) {
             const double x = a.x + (b.x - a.x) * t / len, y = a.y + (b.y - a.y) * t / len;
@@ -412,39 +412,145 @@ double BFB_LowerRimWidth(const SFBImage &img, const BFBPoint *contour, int32_t n
     BFBYuvAccess yuv;
     if (!yuv.bind(&img) || !frameOf(contour, n, &f))
         return 0;
-    const int32_t inner = n / 2;
     const int32_t reach = std::max(3, int32_t(std::lround(kLowerRimReach * f.width)));
-    std::vector<double> widths;
-    for (int32_t i = inner; i < n; ++i) {
-        const BFBPoint a = contour[i], b = contour[(i + 1) % n];
-        const double len = std::hypot(double(b.x - a.x), double(b.y - a.y));
-        for (double t = 0; t < len; t += 1) {
-            const double x = a.x + (b.x - a.x) * t / len, y = a.y + (b.y - a.y) * t / len;
-            const double along = ((x - contour[0].x) * f.ux + (y - contour[0].y) * f.uy) / f.width;
-            if (along < kCornerShare || along > 1 - kCornerShare)
-                continue;
-            double lo = 255, hi = 0, steepest = 0, last = -1;
-            bool onImage = true;
-            // From inside the opening out across the lower lid (away from the upper one).
-            for (int32_t s = -reach; s <= reach && onImage; ++s) {
-                const int32_t u = int32_t(std::lround(x - s * f.nx)), v = int32_t(std::lround(y - s * f.ny));
-                if (u < 0 || v < 0 || u >= img.width || v >= img.height) {
-                    onImage = false;
-                    break;
-                }
-                const double l = yuv.lumaRow(v)[int64_t(u) * yuv.lumaStep + yuv.lumaOffset];
-                lo = std::min(lo, l), hi = std::max(hi, l);
-                if (last >= 0)
-                    steepest = std::max(steepest, std::abs(l - last));
-                last = l;
+    std::vector<double> px, py, widths;
+    lidMiddle(contour, n, f, px, py, true);
+    for (size_t k = 0; k < px.size(); ++k) {
+        const double x = px[k], y = py[k];
+        double lo = 255, hi = 0, steepest = 0, last = -1;
+        bool onImage = true;
+        // From inside the opening out across the lower lid (away from the upper one).
+        for (int32_t s = -reach; s <= reach && onImage; ++s) {
+            const int32_t u = int32_t(std::lround(x - s * f.nx)), v = int32_t(std::lround(y - s * f.ny));
+            if (u < 0 || v < 0 || u >= img.width || v >= img.height) {
+                onImage = false;
+                break;
             }
-            if (onImage && hi - lo >= kLowerRimContrast && steepest > 0)
-                widths.push_back((hi - lo) / steepest);
+            const double l = yuv.lumaRow(v)[int64_t(u) * yuv.lumaStep + yuv.lumaOffset];
+            lo = std::min(lo, l), hi = std::max(hi, l);
+            if (last >= 0)
+                steepest = std::max(steepest, std::abs(l - last));
+            last = l;
         }
+        if (onImage && hi - lo >= kLowerRimContrast && steepest > 0)
+            widths.push_back((hi - lo) / steepest);
     }
     if (widths.empty())
         return 0;
     const size_t k = widths.size() * 3 / 4;
     std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(k), widths.end());
     return widths[k];
+}
+
+namespace
+{
+
+// The lower rim is searched this share of the eye's width out from the
+// outline (the kit lays it up to a tenth of the width or more inside the
+// opening), and the lid's skin under it read from this share of the width
+// out to this: past the farthest rim, before the cheek.
+constexpr double kMostLowerDrop = 0.2, kUnderSkinFrom = 0.25, kUnderSkinTo = 0.4;
+// Where the outline lies in the opening, its colour is this far from the
+// skin's at least (luma levels, chroma weighing twice), and the rim is the
+// first of this many pixels out that lie nearer the skin than the opening.
+constexpr double kLowerContrast = 24;
+constexpr int32_t kRimRows = 2;
+// The columns agree: this share of them read (the rim, or the outline on
+// the skin already), and this share of them within this share of the width
+// (and two pixels) of their median.
+constexpr double kLowerReadShare = 0.75, kLowerAgreeShare = 0.5, kLowerAgree = 0.05;
+// A drop shorter than this share of the width is an outline on the rim give
+// or take the lower lashes and the wet rim under the opening, which read
+// nearer the skin than the white: the line stays on the outline there.
+constexpr double kLeastLowerDrop = 0.06;
+
+double colourDistance2(const int a[3], const double b[3])
+{
+    const double dy = a[0] - b[0], du = a[1] - b[1], dv = a[2] - b[2];
+    return dy * dy + 2 * (du * du + dv * dv);
+}
+
+} // namespace
+
+int32_t BFB_LowerRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img) || !frameOf(contour, n, &f))
+        return 0;
+    const int32_t most = std::max(2, int32_t(std::ceil(kMostLowerDrop * f.width)));
+    const int32_t least = std::max(2, int32_t(std::ceil(kLeastLowerDrop * f.width)));
+    const int32_t skinFrom = std::max(most + kRimRows, int32_t(std::lround(kUnderSkinFrom * f.width))),
+                  skinTo = std::max(skinFrom, int32_t(std::lround(kUnderSkinTo * f.width)));
+    if (most <= least)
+        return 0;
+    // The pixel `s` out from lower lid point k (away from the upper lid); false off the image.
+    std::vector<double> px, py;
+    lidMiddle(contour, n, f, px, py, true);
+    auto at = [&](size_t k, int32_t s, int c[3]) {
+        const int32_t x = int32_t(std::lround(px[k] - s * f.nx)), y = int32_t(std::lround(py[k] - s * f.ny));
+        if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+            return false;
+        yuv.read(x, y, c[0], c[1], c[2]);
+        return true;
+    };
+    std::vector<double> lumas, cbs, crs;
+    for (size_t k = 0; k < px.size(); ++k)
+        for (int32_t s = skinFrom; s <= skinTo; ++s)
+            if (int c[3]; at(k, s, c))
+                lumas.push_back(c[0]), cbs.push_back(c[1]), crs.push_back(c[2]);
+    if (px.size() < 4 || lumas.empty())
+        return 0;
+    const double skin[3] = {median(lumas), median(cbs), median(crs)};
+    // Column by column: where the outline lies on the skin, 0; where it lies
+    // in the opening, the first pixel out from which the skin goes on.
+    std::vector<double> drops;
+    for (size_t k = 0; k < px.size(); ++k) {
+        int c[3];
+        if (!at(k, 0, c))
+            continue;
+        const double opening[3] = {double(c[0]), double(c[1]), double(c[2])};
+        const auto skinLike = [&](const int p[3]) {
+            const double toSkin = colourDistance2(p, skin);
+            return toSkin <= colourDistance2(p, opening);
+        };
+        if (colourDistance2(c, skin) < kLowerContrast * kLowerContrast || skinLike(c)) {
+            drops.push_back(0);
+            continue;
+        }
+        int32_t run = 0;
+        for (int32_t s = 1; s <= most + kRimRows && at(k, s, c); ++s) {
+            run = skinLike(c) ? run + 1 : 0;
+            if (run == kRimRows) {
+                drops.push_back(s - kRimRows + 1);
+                break;
+            }
+        }
+    }
+    if (drops.empty() || double(drops.size()) < kLowerReadShare * double(px.size()))
+        return 0;
+    const double drop = median(drops);
+    const double near = std::max(2.0, kLowerAgree * f.width);
+    const auto agree =
+        std::count_if(drops.begin(), drops.end(), [&](double d) { return std::abs(d - drop) <= near; });
+    // The lid is laid on the nearer columns' rim (a quarter of them nearer
+    // still): where the lower lashes or the lid's shade lie under the rim,
+    // a column reads the skin a few pixels past it, and the line laid there
+    // left the rim pale.
+    std::nth_element(drops.begin(), drops.begin() + ptrdiff_t(drops.size() / 4), drops.end());
+    const double nearer = drops[drops.size() / 4];
+    if (nearer < least || double(agree) < kLowerAgreeShare * double(px.size()))
+        return 0;
+    return int32_t(nearer);
+}
+
+void BFB_DropLowerLid(BFBPoint *contour, int32_t n, int32_t drop)
+{
+    Frame f;
+    if (drop == 0 || !frameOf(contour, n, &f))
+        return;
+    for (int32_t i = n / 2 + 1; i < n; ++i) {
+        contour[i].x -= int32_t(std::lround(drop * f.nx));
+        contour[i].y -= int32_t(std::lround(drop * f.ny));
+    }
 }

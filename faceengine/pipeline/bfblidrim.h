@@ -60,3 +60,22 @@ void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift);
 // past the rim, however sharp the rest of the eye (a glasses frame, the
 // lashes over it) reads.
 double BFB_LowerRimWidth(const SFBImage &img, const BFBPoint *contour, int32_t n);
+
+// How many pixels the lower lid of the eye's outline of n points lies inside
+// the opening the photo shows, over its lower rim: the drop, up to a fifth of
+// the eye's width, that lays the lid's middle where the opening (the white,
+// the iris) ends against the lower lid's skin (read under the farthest rim).
+// Read along the lid's middle, column by column: where the outline lies on
+// the opening (its colour well off the skin's), the first pixel out from
+// which the colour lies nearer the skin's than the outline's; where it lies
+// on the skin, none. The drop is the nearer quarter's (the lower lashes and
+// the lid's shade under the rim read past it); 0 unless three columns in four
+// read, half of them agree with their median, and the drop is more than an
+// outline on the rim is off it (about a sixteenth of the width). A kit sure
+// of a wrong placing laid the outline high, and the line under the eye
+// crossed the opening's lower part.
+int32_t BFB_LowerRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n);
+
+// Moves the lower lid's points of the outline of n points (not its corners)
+// `drop` pixels away from the upper lid, across the corners' line.
+void BFB_DropLowerLid(BFBPoint *contour, int32_t n, int32_t drop);

@@ -201,6 +201,8 @@ struct Scene {
     // landmarks' lower lids this many pixels over the drawn ones.
     int enlarged = 1, lowerLift = 0;
     bool shadedWhite = false; // the white in shade, nearly the lid's colour
+    // The white in half shade: as light as the lid's skin, greyer.
+    bool dimWhite = false;
     // The landmarks' eyes this many pixels over the drawn ones (under them
     // when negative), and how unsure the face kit said it was of them (its
     // placings' scatter, in 1/1024 of the eye's width).
@@ -258,7 +260,9 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
     const int shrink = scene.shrink;
     const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
     Rig rig(eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
-                      scene.shadedWhite ? QColor(200, 158, 140) : QColor(225, 222, 215),
+                      scene.shadedWhite ? QColor(200, 158, 140)
+                      : scene.dimWhite  ? QColor(195, 175, 172)
+                                        : QColor(225, 222, 215),
                       !scene.lashes      ? QColor()
                       : scene.fairLashes ? QColor(150, 115, 100)
                                          : QColor(45, 35, 35),
@@ -1104,6 +1108,50 @@ class LidBandTest : public QObject
         QCOMPARE(c.changed, 0);
         if (level == 255)
             QVERIFY(under >= 4);
+    }
+
+    // A sharp eye whose outline the kit laid high, its lower lid a tenth of
+    // the eye's width or more inside the opening (the whole outline, or the
+    // lower lid alone): the line under the eye moves down onto the lower rim
+    // the photo shows, where the white and the iris end against the lid's
+    // skin, so the opening keeps every pixel and the lid under the rim
+    // darkens as under an outline laid right, where the line drawn from the
+    // outline, kept off the white and the iris, barely showed under the eye.
+    void theLowerLineMovesDownOntoTheRimUnderAnOutlineLaidHigh_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lift");
+        QTest::addColumn<int>("lowerLift");
+        const char *const names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner}) {
+            QTest::addRow("%s, lower lid 8 px inside", names[feature]) << feature << 0 << 8;
+            QTest::addRow("%s, lower lid 11 px inside", names[feature]) << feature << 0 << 11;
+            QTest::addRow("%s, outline 8 px high", names[feature]) << feature << 8 << 0;
+            QTest::addRow("%s, outline on the rim", names[feature]) << feature << 0 << 0;
+        }
+    }
+    void theLowerLineMovesDownOntoTheRimUnderAnOutlineLaidHigh()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lift);
+        QFETCH(int, lowerLift);
+        Scene scene;
+        scene.lashes = true;
+        scene.lift = lift;
+        scene.lowerLift = lowerLift;
+        scene.dimWhite = true;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // Within a sixth of the eye's width under the drawn lower lid.
+        const double under = darkeningAbove(m, -2 * kHalf / 6, -1, scene.lids.lower);
+        int inside = 0;
+        const int moved = movedDeepInside(m, eyeLandmarks(scene.lids), 2, 3, &inside);
+        qInfo("darkening under the eye %.1f; %d of %d pixels inside the openings moved", under, moved,
+              inside);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QCOMPARE(moved, 0);
+        QVERIFY(under >= 15);
     }
 
     // A sharp, flat-bottomed eye (its lower lid close under the corners' line)
