@@ -132,9 +132,11 @@ constexpr float kLiftedColourFull = 0.65f;
 // to its mean, up to which a fade has pulled its floor toward the mean, and
 // from which its floor lies as far below as a photo keeps it shot right or
 // dark: darkening scales every tone alike and keeps those stops, a fade
-// lifts the floor toward the mean and shortens them.
-constexpr float kFloorFadedStops = 1.8f;
-constexpr float kFloorKeptStops = 2.3f;
+// lifts the floor toward the mean and shortens them. The two overlap: a
+// few photos shot right keep their floor within 2 stops (blinds 1.7), and
+// contrast halved leaves a few as far as 2.4 below; the ramp spans that.
+constexpr float kFloorFadedStops = 1.7f;
+constexpr float kFloorKeptStops = 2.4f;
 
 // The largest channel's brightest tenth of a percent, encoded: at or below
 // the lower level the photo holds no light bright enough to have been
