@@ -128,6 +128,15 @@ constexpr float kKeptShadowsFull = 0.9f;
 // coloured tones a darkened strong colour's.
 constexpr float kLiftedGrey = 0.2f;
 constexpr float kLiftedColourFull = 0.65f;
+// Stops from a photo's darkest tones (its darkest half percent by luma) up
+// to its mean, up to which a fade has pulled its floor toward the mean, and
+// from which its floor lies as far below as a photo keeps it shot right or
+// dark: darkening scales every tone alike and keeps those stops, a fade
+// lifts the floor toward the mean and shortens them. The two overlap: a
+// few photos shot right keep their floor within 2 stops (blinds 1.7), and
+// contrast halved leaves a few as far as 2.4 below; the ramp spans that.
+constexpr float kFloorFadedStops = 1.7f;
+constexpr float kFloorKeptStops = 2.4f;
 
 // The largest channel's brightest tenth of a percent, encoded: at or below
 // the lower level the photo holds no light bright enough to have been
@@ -246,11 +255,20 @@ float darkestFloor(const ProfileStats &stats)
 // fade in lightness alone pulled darker than its chroma allows (coloured
 // stars over a night glow that the fade lifted off black). Where they are
 // greys, the smallest channel anywhere: a strong colour at black beside
-// greys off black is a colour shot so (a fruit on a grey table).
+// greys off black is a colour shot so (a fruit on a grey table), unless the
+// photo's floor has been pulled toward its mean: then a fade in lightness
+// alone has clipped its bright colours, and only colours darker than the
+// mean, which the stretch takes toward black, say how far it reaches (an
+// orchard's sunlit apples, well above its mean, reach black in their
+// smallest channel once faded; a fruit shot dark keeps its floor far below
+// its mean).
 float blackReach(const ProfileStats &stats)
 {
-    return stats.channelLow + (darkestFloor(stats) - stats.channelLow) *
-                                  need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull);
+    const float floorStops =
+        std::log2(srgbToLinear(stats.meanEncoded) / std::max(1e-4f, srgbToLinear(stats.pLow)));
+    const float faded = 1.0f - need(floorStops, kFloorFadedStops, kFloorKeptStops);
+    const float low = stats.channelLow + (stats.stretchedChannelLow - stats.channelLow) * faded;
+    return low + (darkestFloor(stats) - low) * need(stats.lowSaturation, kLiftedGrey, kLiftedColourFull);
 }
 
 } // namespace

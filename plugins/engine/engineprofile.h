@@ -49,6 +49,11 @@ struct ProfileStats {
     // included.
     float channelLow;
     float channelHigh;
+    // The same low end as a stretch of luma about the mean sees it, each
+    // pixel's chroma kept: a strong colour brighter than the mean is lifted
+    // by the stretch and never reaches black, however dark its smallest
+    // channel (see stretchedChannelLow in photostats.cpp).
+    float stretchedChannelLow;
     // Mean saturation (largest channel less the smallest, over the largest,
     // in linear light) of the darkest tenth of the pixels over that of the
     // middle fifth: a photo pulled toward a mean grey (faded) has greyer

@@ -42,6 +42,10 @@ namespace
 // shadows' colour with.
 constexpr double kNoColour = 0.05;
 
+// Luma levels (of 256) per row of the table of smallest channels by luma.
+constexpr int kLumaStep = 4;
+constexpr int kLumaRows = 256 / kLumaStep;
+
 // Sums over a band of rows; bands are fixed by the row count alone, and
 // combined in order, so the result never depends on the thread count.
 struct Partial {
@@ -49,6 +53,7 @@ struct Partial {
     std::uint32_t channelHistogram[3][256] = {};
     std::uint32_t lowestHistogram[256] = {};
     std::uint32_t highestHistogram[256] = {};
+    std::uint32_t lowestByLuma[kLumaRows][256] = {}; // smallest channel's level, per luma row
     double saturation[256] = {};
     double value[256] = {}; // sum of the largest encoded channel, per luma level
     double sumLog = 0, sumE = 0, sumE2 = 0, gr = 0, gg = 0, gb = 0, detail = 0;
@@ -81,6 +86,7 @@ void measureRows(const LinearImage &image, int yBegin, int yEnd, Partial &p)
             p.channelHistogram[2][std::min(255, static_cast<int>(eb * 256.0f))]++;
             const float high = std::max(er, std::max(eg, eb)), low = std::min(er, std::min(eg, eb));
             p.lowestHistogram[std::min(255, static_cast<int>(low * 256.0f))]++;
+            p.lowestByLuma[level / kLumaStep][std::min(255, static_cast<int>(low * 256.0f))]++;
             p.highestHistogram[std::min(255, static_cast<int>(high * 256.0f))]++;
             p.value[level] += high;
         }
@@ -138,6 +144,29 @@ float saturationRatio(const std::uint32_t (&histogram)[256], const double (&satu
     const double dark = meanPerLevel(histogram, saturation, total, 0.0, 0.1),
                  mid = meanPerLevel(histogram, saturation, total, 0.4, 0.6);
     return mid > kNoColour ? static_cast<float>(dark / mid) : 1.0f;
+}
+
+// The 0.5 % level of the smallest channel as a stretch of luma about the
+// mean sees it, each pixel's chroma kept: a pixel of luma y whose smallest
+// channel lies at c reaches black at the stretch a grey at m c / (m - y + c)
+// does. A grey is its own level; a strong colour darker than the mean
+// reaches black nearly as soon as its smallest channel says; one brighter
+// than the mean is lifted by the stretch and never reaches black.
+float stretchedChannelLow(const std::vector<std::uint32_t> &lowestByLuma, float mean)
+{
+    std::uint32_t reach[256] = {};
+    for (int row = 0; row < kLumaRows; ++row) {
+        const float y = (static_cast<float>(row * kLumaStep) + 0.5f * kLumaStep) / 256.0f;
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t n = lowestByLuma[static_cast<size_t>(row * 256 + i)];
+            if (n == 0)
+                continue;
+            const float c = std::min(y, (static_cast<float>(i) + 0.5f) / 256.0f);
+            const float level = y >= mean ? 1.0f : mean * c / std::max(1e-4f, mean - y + c);
+            reach[std::min(255, static_cast<int>(level * 256.0f))] += n;
+        }
+    }
+    return histogramPercentile(reach, 0.005f);
 }
 
 // Distance in log chroma (ln R/G, ln B/G) within which a pixel's colour
@@ -211,6 +240,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     std::uint32_t channelHistogram[3][256] = {};
     std::uint32_t lowestHistogram[256] = {};
     std::uint32_t highestHistogram[256] = {};
+    std::vector<std::uint32_t> lowestByLuma(kLumaRows * 256, 0u);
     double saturation[256] = {};
     double value[256] = {};
     for (int b = 0; b < bandCount; ++b) {
@@ -224,6 +254,9 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
             lowestHistogram[i] += p.lowestHistogram[i];
             highestHistogram[i] += p.highestHistogram[i];
         }
+        for (int row = 0; row < kLumaRows; ++row)
+            for (int i = 0; i < 256; ++i)
+                lowestByLuma[static_cast<size_t>(row * 256 + i)] += p.lowestByLuma[row][i];
         t.sumLog += p.sumLog;
         t.sumE += p.sumE;
         t.sumE2 += p.sumE2;
@@ -251,6 +284,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     s.pHigh = histogramPercentile(s.histogram, 0.995f);
     s.channelLow = histogramPercentile(lowestHistogram, 0.005f);
     s.channelHigh = histogramPercentile(highestHistogram, 0.995f);
+    s.stretchedChannelLow = stretchedChannelLow(lowestByLuma, s.meanEncoded);
     s.shadowSaturation = saturationRatio(s.histogram, saturation);
     s.channelPeak = histogramPercentile(highestHistogram, 0.999f);
     s.lumaPeak = histogramPercentile(s.histogram, 0.999f);

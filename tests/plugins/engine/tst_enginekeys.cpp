@@ -250,6 +250,38 @@ TestImage sunnyOrchard(float brightness)
     return img;
 }
 
+// Apple trees against a pale sky, exposed for the sky: dark foliage fills
+// most of the frame, hung with ripe red apples lit by the sun, their red
+// strong and bright, well above the photo's mean. brightness scales linear
+// light.
+TestImage appleTrees(float brightness)
+{
+    TestImage img(kSize, kSize);
+    img.fill([brightness](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        const float grain = 1.0f + 0.1f * (hash01(x, y) - 0.5f);
+        float lr, lg, lb;
+        if (fy < 0.06f) { // the sky, hazy near the horizon
+            const float t = 0.4f - 0.4f * fy;
+            lr = 0.8f * t;
+            lg = 0.9f * t;
+            lb = t;
+        } else if (hash01(x / 5, y / 5, 11) > 0.9f) { // an apple, lit toward the sky
+            const float t = 0.1f + 0.15f * (1.0f - fy);
+            lr = t;
+            lg = 0.03f * t;
+            lb = 0.02f * t;
+        } else { // the foliage, darker toward the trunks
+            const float t = 0.004f + 0.025f * hash01(x, y, 3) * (1.2f - fy);
+            lr = t * 0.6f;
+            lg = t;
+            lb = t * 0.4f;
+        }
+        encodeLinear(r, g, b, lr * grain * brightness, lg * grain * brightness, lb * grain * brightness);
+    });
+    return img;
+}
+
 // A white-balance error: red up and blue down by gains that keep a grey's
 // luminance (0.23 moves a mid grey about 10 a*b* toward warm).
 void warmBalance(TestImage &img, float t)
@@ -507,6 +539,7 @@ class EngineKeys : public QObject
         QTest::newRow("dusk, colour and lightness faded") << &duskOverSnow << false;
         QTest::newRow("dusk, lightness faded") << &duskOverSnow << true;
         QTest::newRow("kettle, lightness faded") << &kettleInLamplight << true;
+        QTest::newRow("apple trees, lightness faded") << &appleTrees << true;
     }
 
     void fadedDarkByIntentKeepsItsExposure()
