@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "plugins/redeye/arcdisc.h"
@@ -296,8 +297,8 @@ void EyeSearch::pick(size_t first)
 
 // Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
 // true when its part well above the skin's plain red and half as red as
-// its reddest tenth passed on its own and is now the pupil, false when the
-// blob stays as it was.
+// its reddest tenth, or else the hill of red its reddest tenth tops, passed
+// on its own and is now the pupil, false when the blob stays as it was.
 bool EyeSearch::partFromLid(int joined)
 {
     const int id = joined + 1;
@@ -313,21 +314,95 @@ bool EyeSearch::partFromLid(int joined)
                 own.push_back(cells[at(x, y)].lead);
     const auto reddest = own.begin() + static_cast<std::ptrdiff_t>(own.size() * 9 / 10);
     std::nth_element(own.begin(), reddest, own.end());
-    const float redder = std::max(skinRaw + kAboveEye, 0.5f * *reddest);
-    double rx = 0, ry = 0;
-    int count = 0;
+    const float top = *reddest, redder = std::max(skinRaw + kAboveEye, 0.5f * top);
+    // A part lies off the blob's middle by over a fifth of its radius: a
+    // pupil's own soft rim rings it evenly, a lid lies on one side.
+    auto offMiddle = [&](const Blob &part) {
+        return part.area > 0 && std::hypot(part.sx / part.area - whole.sx / whole.area,
+                                           part.sy / part.area - whole.sy / whole.area) > 0.2 * bestRadius;
+    };
+    Blob above;
     for (int y = whole.y0; y <= whole.y1; ++y)
         for (int x = whole.x0; x <= whole.x1; ++x)
-            if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder) {
-                rx += x;
-                ry += y;
-                ++count;
+            if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder)
+                above.take(x, y);
+    if (offMiddle(above)) {
+        const size_t unsplit = blobs.size();
+        partBy(whole, id, redder);
+        if (pickPart(joined, unsplit))
+            return true;
+    }
+    // A lid as red as the pupil's soft rim (a warm, shadowed or ruddy face)
+    // keeps to that level too, yet its red is a hill of its own: from the
+    // pupil's plateau the red falls into a trough and rises again onto the
+    // lid. Each cell, taken from the reddest down, joins the hill of its
+    // redder neighbours; two hills meeting stay apart when the lower one's
+    // top stands over a tenth of the reddest red above where they meet (a
+    // photo's noise and a pupil's uneven red make lower bumps). The pupil
+    // is the hill of the reddest cell, its soft rim down to the trough
+    // included, when that lies off the blob's middle or leaves an eighth of
+    // the blob or more to other hills.
+    const float rise = std::max(3.0f, 0.1f * top);
+    const int w = whole.x1 - whole.x0 + 1, h = whole.y1 - whole.y0 + 1;
+    auto leadOf = [&](int i) { return cells[at(whole.x0 + i % w, whole.y0 + i / w)].lead; };
+    std::vector<int> order, hillOf(static_cast<size_t>(w) * static_cast<size_t>(h), -1);
+    std::vector<float> peak(hillOf.size(), 0.0f);
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id)
+                order.push_back((y - whole.y0) * w + (x - whole.x0));
+    std::sort(order.begin(), order.end(), [&](int i, int j) { return leadOf(i) > leadOf(j); });
+    auto hillAt = [&](int i) {
+        while (hillOf[static_cast<size_t>(i)] != i)
+            i = hillOf[static_cast<size_t>(i)] = hillOf[static_cast<size_t>(hillOf[static_cast<size_t>(i)])];
+        return i;
+    };
+    for (const int i : order) {
+        const int x = i % w, y = i / w;
+        const float lead = leadOf(i);
+        int joins = -1;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h ||
+                hillOf[static_cast<size_t>(n[1] * w + n[0])] < 0)
+                continue;
+            const int other = hillAt(n[1] * w + n[0]);
+            if (joins < 0 || other == joins) {
+                joins = other;
+                continue;
             }
-    if (count == 0 || !(std::hypot(rx / count - whole.sx / whole.area, ry / count - whole.sy / whole.area) >
-                        0.2 * bestRadius))
+            const bool otherLower = peak[static_cast<size_t>(other)] < peak[static_cast<size_t>(joins)];
+            const int lower = otherLower ? other : joins, higher = otherLower ? joins : other;
+            if (peak[static_cast<size_t>(lower)] - lead < rise)
+                hillOf[static_cast<size_t>(lower)] = higher;
+            joins = higher;
+        }
+        hillOf[static_cast<size_t>(i)] = joins < 0 ? i : joins;
+        if (joins < 0)
+            peak[static_cast<size_t>(i)] = lead;
+    }
+    const int pupilHill = hillAt(order.front());
+    Blob hill;
+    for (const int i : order)
+        if (hillAt(i) == pupilHill)
+            hill.take(whole.x0 + i % w, whole.y0 + i / w);
+    if (hill.area == whole.area || (!offMiddle(hill) && 8 * (whole.area - hill.area) < whole.area))
         return false;
     const size_t unsplit = blobs.size();
-    partBy(whole, id, redder);
+    for (const int i : order)
+        label[at(whole.x0 + i % w, whole.y0 + i / w)] =
+            hillAt(i) == pupilHill ? static_cast<int>(unsplit) + 1 : -id;
+    blobs.push_back(hill);
+    return pickPart(joined, unsplit);
+}
+
+// Judges the parts of the blob `joined` from `unsplit` on: true when one
+// passed and is now the pupil; otherwise the blob is whole again and stays
+// the pupil.
+bool EyeSearch::pickPart(int joined, size_t unsplit)
+{
+    const int id = joined + 1;
+    const Blob whole = blobs[static_cast<size_t>(joined)];
     const float joinedX = bestX, joinedY = bestY, joinedRadius = bestRadius, joinedFloor = bestFloor,
                 joinedLead = bestLead;
     const bool joinedArc = bestArc;

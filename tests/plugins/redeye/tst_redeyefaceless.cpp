@@ -132,8 +132,9 @@ bool keptBeyond(const TestImage &img, const TestImage &before, float reach, QStr
 
 // Whether the middle of each pupil of the close-up turned dark (its red
 // below a third of full scale) and every pixel beyond the pupils' soft
-// edges kept its values.
-bool darkWithinTheirEdges(const TestImage &img, const TestImage &before, QString &where)
+// edges (`reach` from their middles) kept its values.
+bool darkWithinTheirEdges(const TestImage &img, const TestImage &before, QString &where,
+                          float reach = kPupil + 3)
 {
     for (int ex : kEyeX)
         if (!(img.get(ex + 2, kEyeY + 2, 0) < 0.35f)) {
@@ -143,7 +144,7 @@ bool darkWithinTheirEdges(const TestImage &img, const TestImage &before, QString
                         .arg(img.get(ex + 2, kEyeY + 2, 0));
             return false;
         }
-    return keptBeyond(img, before, kPupil + 3, where);
+    return keptBeyond(img, before, reach, where);
 }
 
 // The whole photo searched as the analysis does without a face, and every
@@ -396,6 +397,45 @@ class TestRedEyeFaceless : public QObject
         QCOMPARE(correctWithoutFaces(img), 2);
         QString where;
         QVERIFY2(darkWithinTheirEdges(img, before, where), qPrintable(where));
+    }
+
+    // Large pink pupils, each resting on a lower lid in warm shadow that
+    // covers its lower edge: the lid (92,47,43) is as red as the pupil's
+    // soft rim, so pupil and lid make one blob no larger than an iris,
+    // joined along the lid's whole width, and no single level of red parts
+    // them. Yet the red falls from the pupil into a dimmer line where the lid
+    // meets it and rises again on the lid. Both pupils turn dark and the
+    // lid beyond the pupil's soft edge keeps every pixel.
+    void aPupilOnAShadowedLidAsRedAsItsRimTurnsDark_data()
+    {
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<float>("lidOver");
+        QTest::addColumn<float>("lidHalfWidth");
+        QTest::newRow("pupil 16 across, lid 20 wide over 2 rows of it") << 8.0f << 2.0f << 10.0f;
+        QTest::newRow("pupil 16 across, lid 16 wide over 3 rows of it") << 8.0f << 3.0f << 8.0f;
+        QTest::newRow("pupil 18 across, lid 20 wide over 3 rows of it") << 9.0f << 3.0f << 10.0f;
+    }
+
+    void aPupilOnAShadowedLidAsRedAsItsRimTurnsDark()
+    {
+        QFETCH(float, radius);
+        QFETCH(float, lidOver);
+        QFETCH(float, lidHalfWidth);
+        const Rgb brown{70, 52, 40}, line{78, 44, 42}, lid{92, 47, 43};
+        const float lidTop = kEyeY + radius - lidOver, lidHalfHeight = 4;
+        TestImage img = eyesCloseUp({Rgb{200, 150, 150}, Rgb{200, 150, 150}}, {brown, brown}, 1.5f, radius);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                for (int ex : kEyeX)
+                    if (y >= lidTop &&
+                        inEllipse(x - ex, y - lidTop - lidHalfHeight + 1, lidHalfWidth, lidHalfHeight)) {
+                        const Rgb &c = y < lidTop + 3 ? line : lid;
+                        img.set(x, y, c.r / 255, c.g / 255, c.b / 255);
+                    }
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        QString where;
+        QVERIFY2(darkWithinTheirEdges(img, before, where, radius + 3), qPrintable(where));
     }
 
     void aRedSpotOnSkinIsNoPartnerOfAPupil()
