@@ -168,6 +168,7 @@ struct EyeSearch {
     }
     void pick(size_t first);
     bool partFromLid(int joined);
+    bool partByHills(int joined, const Blob &whole, float top);
     bool pickPart(int joined, size_t unsplit);
 };
 

@@ -118,6 +118,14 @@ double coreLead(std::vector<float> &leads, float radius, double mean)
     return reddestHalfMean(leads);
 }
 
+// A part lies off its blob's middle by over a fifth of the pupil's radius:
+// a pupil's own soft rim rings it evenly, a lid lies on one side.
+bool offMiddle(const Blob &part, const Blob &whole, float radius)
+{
+    return part.area > 0 && std::hypot(part.sx / part.area - whole.sx / whole.area,
+                                       part.sy / part.area - whole.sy / whole.area) > 0.2 * radius;
+}
+
 } // namespace
 
 // The reddest lead, in a pupil's hue, of the lid skin (eyeOwnLead) past
@@ -315,23 +323,26 @@ bool EyeSearch::partFromLid(int joined)
     const auto reddest = own.begin() + static_cast<std::ptrdiff_t>(own.size() * 9 / 10);
     std::nth_element(own.begin(), reddest, own.end());
     const float top = *reddest, redder = std::max(skinRaw + kAboveEye, 0.5f * top);
-    // A part lies off the blob's middle by over a fifth of its radius: a
-    // pupil's own soft rim rings it evenly, a lid lies on one side.
-    auto offMiddle = [&](const Blob &part) {
-        return part.area > 0 && std::hypot(part.sx / part.area - whole.sx / whole.area,
-                                           part.sy / part.area - whole.sy / whole.area) > 0.2 * bestRadius;
-    };
     Blob above;
     for (int y = whole.y0; y <= whole.y1; ++y)
         for (int x = whole.x0; x <= whole.x1; ++x)
             if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder)
                 above.take(x, y);
-    if (offMiddle(above)) {
+    if (offMiddle(above, whole, bestRadius)) {
         const size_t unsplit = blobs.size();
         partBy(whole, id, redder);
         if (pickPart(joined, unsplit))
             return true;
     }
+    return partByHills(joined, whole, top);
+}
+
+// Parts the blob `joined` (as it was, `whole`, its reddest tenth at `top`)
+// into hills of red and judges the hill of its reddest cell as the pupil;
+// true when that passed, false when the blob stays as it was.
+bool EyeSearch::partByHills(int joined, const Blob &whole, float top)
+{
+    const int id = joined + 1;
     // A lid as red as the pupil's soft rim (a warm, shadowed or ruddy face)
     // keeps to that level too, yet its red is a hill of its own: from the
     // pupil's plateau the red falls into a trough and rises again onto the
@@ -386,7 +397,8 @@ bool EyeSearch::partFromLid(int joined)
     for (const int i : order)
         if (hillAt(i) == pupilHill)
             hill.take(whole.x0 + i % w, whole.y0 + i / w);
-    if (hill.area == whole.area || (!offMiddle(hill) && 8 * (whole.area - hill.area) < whole.area))
+    if (hill.area == whole.area ||
+        (!offMiddle(hill, whole, bestRadius) && 8 * (whole.area - hill.area) < whole.area))
         return false;
     const size_t unsplit = blobs.size();
     for (const int i : order)
