@@ -65,6 +65,17 @@ template <typename Inside> double coverage(int x, int y, const Inside &inside)
     return n / 16.0;
 }
 
+// Whether pixel (x, y)'s middle lies inside, not on the outline: the four
+// points a hair from it all inside.
+template <typename Inside> bool middleInside(int x, int y, const Inside &inside)
+{
+    for (const double dy : {0.49, 0.51})
+        for (const double dx : {0.49, 0.51})
+            if (!inside(x + dx, y + dy))
+                return false;
+    return true;
+}
+
 // A disc whose rim is blurred over `soft` pixels: 1 well inside, 0 well outside.
 double softDisc(const QPointF &p, const QPointF &c, double radius, double soft)
 {
@@ -178,9 +189,13 @@ QVector<FlashPupil> paintFlashPupils(QImage &photo, const QVector<FacePoints> &f
                      x <= int(std::ceil(fp.centre.x() + reach)); ++x) {
                     if (!photo.rect().contains(x, y))
                         continue;
-                    const double open = coverage(x, y, inOpening);
-                    if (open <= 0)
+                    // The lids cover the pupil: a pixel whose middle lies past
+                    // the opening's outline, or on it, is lid and keeps its
+                    // colour, and the pupil's edge there fades within the
+                    // opening's own pixels, by how much of each it covers.
+                    if (!middleInside(x, y, inOpening))
                         continue;
+                    const double open = coverage(x, y, inOpening);
                     uchar *p = photo.scanLine(y) + 3 * x;
                     const QPointF at(x + 0.5, y + 0.5);
                     if (shift != 0) {
