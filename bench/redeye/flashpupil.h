@@ -5,7 +5,8 @@
 // falling off toward the rim, the rim soft (the lens's blur and the pixel
 // grid), a white catchlight off the middle, the pupil where the iris is (or
 // the iris moved aside with it, as a sideways gaze does) and cut off where
-// the upper lid covers it. Each eye gets its own colour, size, gaze and lid
+// the lids cover it: nothing is painted on a pixel whose middle lies on or
+// past the opening's outline. Each eye gets its own colour, size, gaze and lid
 // cover from a hash of the photo's name and the eye's number, so a run is
 // repeatable.
 
