@@ -376,8 +376,7 @@ void printChain(const std::string &photo, const std::string &kind, const LinearI
     const CastEstimate cast = confirmByGreyPixels(together, grey, greyEdge, patch, filled);
     bool filledSpecular = false;
     const CastEstimate rested = restOnNeutralSurfaces(
-        fillBySpecularLight(cast, estimateSpecularLight(im), greyEdge, patch, grey, cluster, filledSpecular),
-        cluster);
+        fillBySpecularLight(cast, estimateSpecularLight(im), greyEdge, patch, grey, filledSpecular), cluster);
     const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(rested.a, rested.b) > 0.0f;
     if (filled || filledSpecular || foundLater)
         share = castGainShare(im, cluster, rested);

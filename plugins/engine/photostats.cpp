@@ -314,7 +314,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     bool filledSpecular = false;
     const CastEstimate rested =
         restOnNeutralSurfaces(fillBySpecularLight(confirmed, estimateSpecularLight(image), greyEdge,
-                                                  whitePatch, greyPixels, cluster, filledSpecular),
+                                                  whitePatch, greyPixels, filledSpecular),
                               cluster);
     // A cast that only the later readings found has no gain share yet (with
     // no cast judged or voted, the fit had no direction): it is fitted along

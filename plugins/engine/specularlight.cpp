@@ -69,13 +69,6 @@ constexpr size_t kMinVotes = 8;
 constexpr float kFillMin = 7.0f;
 // A reading beyond this is of coloured surfaces, not of a light.
 constexpr float kPlausibleReading = 14.0f;
-// Cosines between the glossy surfaces' light and the nearest of the pale
-// surfaces' and the whites' readings from which that light starts to be the
-// whole photo's, and at which fully.
-constexpr float kShownFrom = 0.6f;
-constexpr float kShownTo = 0.8f;
-// A reading nearer grey than this points nowhere.
-constexpr float kReadingNone = 1.5f;
 
 bool interceptToLab(double r, double b, float &la, float &lb)
 {
@@ -206,33 +199,13 @@ CastEstimate estimateSpecularLight(const LinearImage &image)
 
 CastEstimate fillBySpecularLight(const CastEstimate &cast, const CastEstimate &specular,
                                  const CastEstimate &greyEdge, const CastEstimate &whitePatch,
-                                 const CastEstimate &greyPixels, const CastEstimate &cluster, bool &filled)
+                                 const CastEstimate &greyPixels, bool &filled)
 {
     filled = false;
     const float ms = std::hypot(specular.a, specular.b);
     if (std::hypot(cast.a, cast.b) >= kNoCast || ms < kFillMin || ms > kPlausibleReading)
         return cast;
-    // The grey edges and the grey pixels are led by the highlights
-    // themselves (the largest differences, the spots whose channels move
-    // alike), so they agree with whatever light a few glossy surfaces
-    // carry. A light of the whole photo also tints its pale surfaces or its
-    // whites; where neither shows it, the highlights carry a light of part
-    // of the scene (a low sun's glint, a lamp mirrored in glossy paint) or a
-    // coloured surface's own, and the scene keeps that colour.
-    auto shows = [&](const CastEstimate &r) {
-        return std::hypot(r.a, r.b) < kReadingNone ? 0.0f : ramp(cosine(specular, r), kShownFrom, kShownTo);
-    };
-    const float shown = std::max(shows(cluster), shows(whitePatch));
-    if (shown <= 0.0f)
-        return cast;
-    CastEstimate out = fillByWitnesses(cast, specular, {greyEdge, whitePatch, greyPixels}, filled);
-    if (filled && shown < 1.0f) {
-        out.a *= shown;
-        out.b *= shown;
-        out.support *= shown;
-        castToLogChroma(out.a, out.b, out.u, out.v);
-    }
-    return out;
+    return fillByWitnesses(cast, specular, {greyEdge, whitePatch, greyPixels}, filled);
 }
 
 } // namespace lumetta::engine

@@ -41,14 +41,10 @@ CastEstimate estimateSpecularLight(const LinearImage &image);
 // (the grey edges, the white patch, the grey pixels) agrees with it: filled
 // tells the caller so. A judged cast stands as it is: the highlights of a
 // warm scene read its pale surfaces too, and raising a cast they agree with
-// recolours photos that need nothing. The light fills a cast only where
-// the pale surfaces (the neutral cluster's reading, judged or not) or the
-// white patch point its way too: the grey edges and the grey pixels follow
-// the highlights themselves, and a sunset's glint on glossy water or a
-// lamp's reflection is a light of part of the scene, not the photo's cast.
+// recolours photos that need nothing.
 CastEstimate fillBySpecularLight(const CastEstimate &cast, const CastEstimate &specular,
                                  const CastEstimate &greyEdge, const CastEstimate &whitePatch,
-                                 const CastEstimate &greyPixels, const CastEstimate &cluster, bool &filled);
+                                 const CastEstimate &greyPixels, bool &filled);
 
 } // namespace lumetta::engine
 

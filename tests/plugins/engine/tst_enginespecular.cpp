@@ -115,8 +115,7 @@ class EngineSpecular : public QObject
 
     // With no cast judged, the glossy surfaces' light becomes the cast only
     // when it is plainly a light's and the grey edges, the white patch or the
-    // grey pixels agree with it, and only where the pale surfaces or the
-    // white patch point its way too; a judged cast stands as it is.
+    // grey pixels agree with it; a judged cast stands as it is.
     void fillOnlyWhatOthersAgreeOn_data()
     {
         QTest::addColumn<float>("ca"); // judged cast, support 0.1
@@ -129,47 +128,32 @@ class EngineSpecular : public QObject
         QTest::addColumn<float>("pb");
         QTest::addColumn<float>("ga"); // grey pixels
         QTest::addColumn<float>("gb");
-        QTest::addColumn<float>("la"); // the pale surfaces' (neutral cluster's) reading
-        QTest::addColumn<float>("lb");
         QTest::addColumn<float>("wantA");
         QTest::addColumn<float>("wantB");
         QTest::addColumn<float>("wantSupport");
         QTest::addColumn<bool>("filled");
         QTest::newRow("no cast, the grey edges agree")
-            << 0.0f << 0.0f << -2.0f << -10.0f << -1.0f << -6.0f << 4.0f << 4.0f << 0.0f << 0.0f << -1.0f
-            << -4.0f << -2.0f << -10.0f << 0.6f << true;
+            << 0.0f << 0.0f << -2.0f << -10.0f << -1.0f << -6.0f << 4.0f << 4.0f << 0.0f << 0.0f << -2.0f
+            << -10.0f << 0.6f << true;
         QTest::newRow("no cast, the white patch agrees")
-            << 0.0f << 0.0f << 3.0f << 8.0f << -4.0f << 0.0f << 2.0f << 6.0f << 0.0f << 0.0f << 0.0f << 0.0f
-            << 3.0f << 8.0f << 0.6f << true;
-        QTest::newRow("no cast, neither agrees")
-            << 0.0f << 0.0f << 3.0f << 8.0f << -4.0f << 0.0f << 5.0f << -2.0f << 0.0f << 0.0f << 3.0f << 8.0f
-            << 0.0f << 0.0f << 0.1f << false;
+            << 0.0f << 0.0f << 3.0f << 8.0f << -4.0f << 0.0f << 2.0f << 6.0f << 0.0f << 0.0f << 3.0f << 8.0f
+            << 0.6f << true;
+        QTest::newRow("no cast, neither agrees") << 0.0f << 0.0f << 3.0f << 8.0f << -4.0f << 0.0f << 5.0f
+                                                 << -2.0f << 0.0f << 0.0f << 0.0f << 0.0f << 0.1f << false;
         QTest::newRow("no cast, a light a balanced photo shows")
-            << 0.0f << 0.0f << 0.0f << -6.0f << 0.0f << -6.0f << 0.0f << -6.0f << 0.0f << 0.0f << 0.0f
-            << -6.0f << 0.0f << 0.0f << 0.1f << false;
+            << 0.0f << 0.0f << 0.0f << -6.0f << 0.0f << -6.0f << 0.0f << -6.0f << 0.0f << 0.0f << 0.0f << 0.0f
+            << 0.1f << false;
         QTest::newRow("no cast, a coloured surface's reading")
-            << 0.0f << 0.0f << 0.0f << -15.0f << 0.0f << -9.0f << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f
-            << -9.0f << 0.0f << 0.0f << 0.1f << false;
+            << 0.0f << 0.0f << 0.0f << -15.0f << 0.0f << -9.0f << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f
+            << 0.1f << false;
         QTest::newRow("no cast, taken no larger than a light's")
             << 0.0f << 0.0f << 0.0f << -13.5f << 0.0f << -9.0f << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f
-            << -5.0f << 0.0f << -12.0f << 0.6f << true;
+            << -12.0f << 0.6f << true;
         QTest::newRow("no cast, the grey pixels agree")
-            << 0.0f << 0.0f << 1.0f << -9.0f << 4.0f << 4.0f << 3.0f << 3.0f << 1.5f << -7.0f << 0.5f << -3.0f
-            << 1.0f << -9.0f << 0.6f << true;
-        // A low sun's glint on glossy water: the grey edges and the grey
-        // pixels follow the highlights' warm light, but neither the pale
-        // surfaces nor the whites show it (a cool error lies over the photo).
-        QTest::newRow("no cast, a glint the whites and pale surfaces lack")
-            << 0.0f << 0.0f << -1.5f << 10.0f << 1.0f << 6.0f << -4.0f << -1.5f << 0.2f << 2.5f << -1.2f
-            << -0.9f << 0.0f << 0.0f << 0.1f << false;
-        // Highlights read against a yellow shift that the white patch shows,
-        // the pale surfaces barely along it.
-        QTest::newRow("no cast, the pale surfaces half across it")
-            << 0.0f << 0.0f << -5.5f << -5.5f << 3.5f << 4.0f << -3.0f << 9.5f << -2.3f << -1.7f << -4.2f
-            << 1.0f << 0.0f << 0.0f << 0.1f << false;
-        QTest::newRow("a judged cast stands")
-            << 0.0f << -3.0f << 0.0f << -10.0f << 0.0f << -9.0f << 0.0f << -9.0f << 0.0f << 0.0f << 0.0f
-            << -9.0f << 0.0f << -3.0f << 0.1f << false;
+            << 0.0f << 0.0f << 1.0f << -9.0f << 4.0f << 4.0f << 3.0f << 3.0f << 1.5f << -7.0f << 1.0f << -9.0f
+            << 0.6f << true;
+        QTest::newRow("a judged cast stands") << 0.0f << -3.0f << 0.0f << -10.0f << 0.0f << -9.0f << 0.0f
+                                              << -9.0f << 0.0f << 0.0f << 0.0f << -3.0f << 0.1f << false;
     }
 
     void fillOnlyWhatOthersAgreeOn()
@@ -184,16 +168,14 @@ class EngineSpecular : public QObject
         QFETCH(float, pb);
         QFETCH(float, ga);
         QFETCH(float, gb);
-        QFETCH(float, la);
-        QFETCH(float, lb);
         QFETCH(float, wantA);
         QFETCH(float, wantB);
         QFETCH(float, wantSupport);
         QFETCH(bool, filled);
         bool wasFilled = !filled;
-        const CastEstimate out = fillBySpecularLight(
-            castReading(ca, cb, 0.1f), castReading(sa, sb, 0.02f), castReading(ea, eb, 0.9f),
-            castReading(pa, pb, 0.0f), castReading(ga, gb, 0.01f), castReading(la, lb, 0.05f), wasFilled);
+        const CastEstimate out = fillBySpecularLight(castReading(ca, cb, 0.1f), castReading(sa, sb, 0.02f),
+                                                     castReading(ea, eb, 0.9f), castReading(pa, pb, 0.0f),
+                                                     castReading(ga, gb, 0.01f), wasFilled);
         const QString got = QString("%1, %2, support %3").arg(out.a).arg(out.b).arg(out.support);
         QVERIFY2(std::hypot(out.a - wantA, out.b - wantB) < 1e-3f, qPrintable(got));
         QVERIFY2(std::fabs(out.support - wantSupport) < 1e-3f, qPrintable(got));
