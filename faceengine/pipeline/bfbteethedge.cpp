@@ -56,15 +56,22 @@ int32_t BFB_TeethEdgeWidth(const uint8_t *luma, const uint8_t *teeth, int32_t w,
             // The edge spans the pixels over which the luma still rises by at
             // least half its largest rise a pixel: the teeth's own shading
             // and a fainter edge a few pixels on are not taken for its width.
+            // Each pixel's rise is read between the means of the two pixels
+            // either side of it: on a faint, soft edge the luma climbs a
+            // level every second pixel or so, and a rise read pixel by pixel
+            // stopped at the first flat one and read the edge as sharp.
             const int sign = along(kSpan) >= along(-kSpan) ? 1 : -1;
+            auto rise = [&](int32_t k) {
+                return sign * (along(k + 1) + along(k + 2) - along(k) - along(k - 1));
+            };
             int largest = 0;
             int32_t from = 0;
             for (int32_t k = -kSpan; k < kSpan; ++k)
-                if (sign * (along(k + 1) - along(k)) > largest)
-                    largest = sign * (along(k + 1) - along(k)), from = k;
+                if (rise(k) > largest)
+                    largest = rise(k), from = k;
             if (largest <= 0)
                 continue;
-            auto rises = [&](int32_t k) { return 2 * sign * (along(k + 1) - along(k)) >= largest; };
+            auto rises = [&](int32_t k) { return 2 * rise(k) >= largest; };
             int32_t to = from + 1;
             while (from > -wide && rises(from - 1))
                 --from;

@@ -8,7 +8,8 @@
 // surrounds them, the median over the teeth's rim: at each rim pixel the
 // steepest luma slope within `reach` of it, and in that slope's direction the
 // run of pixels over which the luma rises by at least half its largest rise
-// a pixel (at most most / 2 pixels each way). A rim pixel on a ridge or a
+// a pixel, each rise read between the means of two pixels either side (at
+// most most / 2 pixels each way). A rim pixel on a ridge or a
 // furrow narrower than its edge (the luma turning back by half the step
 // within the edge's length past it) tells no width and is passed over.
 // `luma` and `teeth` (non-zero on the teeth) are w x h, rows w apart. 1 for a

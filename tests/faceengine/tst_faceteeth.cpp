@@ -1489,20 +1489,25 @@ class FaceTeethTest : public QObject
     }
 
     // The width over which a photo passes from its teeth to the lips: a
-    // straight edge between luma 60 and 180, softened over `ramp` pixels
-    // (none: a step), with the teeth marked from its middle on.
+    // straight edge from luma 60 up by `rise`, softened over `ramp` pixels
+    // (none: a step), with the teeth marked from its middle on. A faint soft
+    // edge climbs a level only every other pixel and is as wide as its ramp.
     void edgeWidthIsTheWidthOfThePhotosOwnEdge_data()
     {
+        QTest::addColumn<int>("rise");
         QTest::addColumn<int>("ramp");
         QTest::addColumn<int>("expected");
-        QTest::newRow("a step") << 0 << 1;
-        QTest::newRow("softened over 3 pixels") << 3 << 1;
-        QTest::newRow("softened over 8 pixels") << 8 << 8;
-        QTest::newRow("softened over 14 pixels") << 14 << 14;
-        QTest::newRow("softened past the most") << 60 << 24;
+        QTest::newRow("a step") << 120 << 0 << 1;
+        QTest::newRow("softened over 3 pixels") << 120 << 3 << 1;
+        QTest::newRow("softened over 8 pixels") << 120 << 8 << 8;
+        QTest::newRow("softened over 14 pixels") << 120 << 14 << 14;
+        QTest::newRow("softened past the most") << 120 << 60 << 24;
+        QTest::newRow("a faint edge of 10 levels over 20 pixels") << 10 << 20 << 20;
+        QTest::newRow("a faint edge of 6 levels over 16 pixels") << 6 << 16 << 16;
     }
     void edgeWidthIsTheWidthOfThePhotosOwnEdge()
     {
+        QFETCH(int, rise);
         QFETCH(int, ramp);
         QFETCH(int, expected);
         const int w = 80, h = 40;
@@ -1510,7 +1515,7 @@ class FaceTeethTest : public QObject
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const double t = ramp ? std::clamp((x - 40 + ramp / 2.0) / ramp, 0.0, 1.0) : x >= 40;
-                luma[size_t(y * w + x)] = uint8_t(std::lround(60 + 120 * t));
+                luma[size_t(y * w + x)] = uint8_t(std::lround(60 + rise * t));
                 teeth[size_t(y * w + x)] = x >= 40;
             }
         const int width = BFB_TeethEdgeWidth(luma.data(), teeth.data(), w, h, 1, 24);
