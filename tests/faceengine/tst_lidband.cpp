@@ -701,17 +701,18 @@ class LidBandTest : public QObject
     // squint, a laugh), its outline laid a tenth of the eye's width or more
     // under it by a kit sure of a wrong placing: the upper lid of the outline
     // lies on the slit's lower part or the skin under it. The line is taken up over the dark
-    // band, so the slit's core keeps its pixels at the top of the slider and
-    // the lid over it still darkens; so too where the lower lid and the cheek
-    // under the slit lie in shade, a fifth darker than the lid over it.
+    // band and eyeshadow keeps off it as far (the landmarks holding no lid curves
+    // of their own, as the lash steps draw them), so the slit's core keeps its pixels at the top of the
+    // slider and the lid over it still darkens; so too where the lower lid and the cheek under the slit lie
+    // in shade, a fifth darker than the lid over it.
     void aSlitWithItsOutlineLaidUnderItKeepsItsCore_data()
     {
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("lift");
         QTest::addColumn<int>("blur");
         QTest::addColumn<int>("shade");
-        const char *names[] = {"mascara", "eyeliner"};
-        for (int feature : {Mascara, Eyeliner})
+        const char *names[] = {"mascara", "eyeliner", "eyeshadow"};
+        for (int feature : {Mascara, Eyeliner, Eyeshadow})
             for (int lift : {-8, -11})
                 for (int blur : {0, 2})
                     for (int shade : {0, 34})
@@ -731,7 +732,7 @@ class LidBandTest : public QObject
         scene.blur = blur;
         scene.shadeUnder = shade;
         const Made m = apply(Feature(feature), 255, 40, false, scene);
-        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), feature == Eyeshadow);
         const double lid = darkeningAbove(m, 2, 8, kSlit.upper);
         qInfo("darkening over the slit %.1f", lid);
         QVERIFY(c.core > 400);
