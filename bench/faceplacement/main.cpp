@@ -41,9 +41,10 @@
 // changed pixel of an eye opening's core, where it lies in the opening and its colour before and after;
 // SHOW_EDGE=1 how far each kit eye outline lies off in pixels and in the width of the photo's edges round it;
 // EYE_SHIFT=n moves each portrait's eye outlines n pixels down (up when negative), as a
-// misplaced outline lies; EYE_OFF=down[,scale[,eye]] moves every measured face's eye outlines `down`
-// of the eye's width (up when negative) and scales them by `scale` about their middle, as a kit sure of
-// a wrong placing lays them, with `eye` 0 or 1 that eye's alone (the image's left eye 0);
+// misplaced outline lies; EYE_OFF=down[,scale[,eye[,turn[,across]]]] moves every measured face's eye
+// outlines `down` of the eye's width (up when negative) and `across` it (right when positive), scales
+// them by `scale` and turns them `turn` degrees clockwise about their middle, as a kit sure of a wrong
+// placing lays them, with `eye` 0 or 1 that eye's alone (the image's left eye 0; -1 both);
 // LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text]
 // measures only the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
 // SHRINK=n takes each portrait's cut down to an n-th of its size before it is enlarged (a smaller face).

@@ -6,10 +6,11 @@
 #include <cmath>
 #include <utility>
 
-void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale, int only)
+void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale, int only, double turn, double across)
 {
-    if ((down == 0 && scale == 1) || !f.analysis)
+    if ((down == 0 && scale == 1 && turn == 0 && across == 0) || !f.analysis)
         return;
+    const double c = std::cos(turn * M_PI / 180), s = std::sin(turn * M_PI / 180);
     const struct {
         int first, last, curves, inner, outer;
     } eyes[2] = {{12, 17, 100, 12, 15}, {18, 23, 150, 18, 21}};
@@ -23,8 +24,9 @@ void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale, int only)
         for (int slot = e.first; slot <= e.last; ++slot)
             cx += A[slot].x / 6.0, cy += A[slot].y / 6.0;
         auto move = [&](BFBPoint &q) {
-            q = {int32_t(std::lround(cx + scale * (q.x - cx))),
-                 int32_t(std::lround(cy + scale * (q.y - cy) + down * width))};
+            const double dx = scale * (q.x - cx), dy = scale * (q.y - cy);
+            q = {int32_t(std::lround(cx + dx * c - dy * s + across * width)),
+                 int32_t(std::lround(cy + dx * s + dy * c + down * width))};
         };
         for (const auto &range : {std::pair<int, int>{e.first, e.last}, {e.curves, e.curves + 11}})
             for (int slot = range.first; slot <= range.second; ++slot) {
@@ -39,5 +41,6 @@ void misplaceAsAsked(SFBFaceRecord &f)
 {
     const QStringList off = qEnvironmentVariable("EYE_OFF").split(QLatin1Char(','), Qt::SkipEmptyParts);
     misplaceEyeOutlines(f, off.size() > 0 ? off[0].toDouble() : 0.0, off.size() > 1 ? off[1].toDouble() : 1.0,
-                        off.size() > 2 ? off[2].toInt() : -1);
+                        off.size() > 2 ? off[2].toInt() : -1, off.size() > 3 ? off[3].toDouble() : 0.0,
+                        off.size() > 4 ? off[4].toDouble() : 0.0);
 }

@@ -94,15 +94,22 @@ uint8_t lashToneOf(BFBCore *core, const BFBMakeupTemplate &r, const BFBPoint *L,
     return std::min<uint8_t>(v, median / 2);
 }
 
-// Rings and lid curves of both eyes on the face's landmarks (mascara and eyeliner).
-void placeRings(BFBCore *core, BFBPoint *L)
+// The lid curves of both eyes on the face's landmarks: the outline every eye
+// make-up step reads the eye's rims along (see BFB_EyeOutline).
+void drawLidCurves(BFBCore *core, BFBPoint *L)
 {
     SFBAllocator *a = core->allocator;
-    BFB_SetupEyeLineGeometry(L);
     BFB_BuildEyeCurve(&a, L, 15, 16, 17, 12, 100);
     BFB_BuildEyeCurve(&a, L, 15, 14, 13, 12, 106);
     BFB_BuildEyeCurve(&a, L, 18, 19, 20, 21, 150);
     BFB_BuildEyeCurve(&a, L, 18, 23, 22, 21, 156);
+}
+
+// Rings and lid curves of both eyes on the face's landmarks (mascara and eyeliner).
+void placeRings(BFBCore *core, BFBPoint *L)
+{
+    BFB_SetupEyeLineGeometry(L);
+    drawLidCurves(core, L);
 }
 
 int32_t rnd16(int64_t v)
@@ -193,14 +200,24 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
     SFBResult r = BFB_AllocGrayImage(a, &mask, W / k, H / k);
     if (r != SFB_OK)
         return r;
-    auto *P = static_cast<BFBPoint *>(a->ops->allocate(a, 250 * sizeof(BFBPoint)));
+    // The reduced points, and the landmarks with the lid curves the lash steps draw.
+    auto *P = static_cast<BFBPoint *>(a->ops->allocate(a, 2 * 250 * sizeof(BFBPoint)));
     if (!P) {
         BFB_FreeImage(a, &mask);
         return SFB_OUT_OF_MEMORY;
     }
-    for (int i = 0; i < 250; ++i)
+    BFBPoint *lids = P + 250;
+    for (int i = 0; i < 250; ++i) {
         P[i] = {F[i].x / k, F[i].y / k};
+        lids[i] = F[i];
+    }
     shadowPoints(core, P);
+    // The shadow keeps off the eye's outline along the lid curves the lash
+    // steps lay their line on, and reads the rims along it as they do. Along
+    // the face's own curves, where an outline lay off a slit the lash steps
+    // found the slit over it and the shadow, finding none, washed over the
+    // opening.
+    drawLidCurves(core, lids);
     BFBEyeRecord found[2];
     const bool analysed = BFB_FoundEyes(core, e, found);
     std::vector<BFBColourByte> opening;
@@ -224,7 +241,7 @@ SFBResult shadowFace(BFBCore *core, const BFBFaceEntry &e, const BFBMakeupTempla
         if (r != SFB_OK)
             break;
         keepWingOffTheTemple(mask, box, P, pass >= 3);
-        BFB_KeepOffTheOpening(core, F, analysed ? found : nullptr, mask, box, k, &opening);
+        BFB_KeepOffTheOpening(core, F, lids, analysed ? found : nullptr, mask, box, k, &opening);
         BFBRect full{(box.x * k) & ~1, (box.y * k) & ~1, (box.width * k) & ~1, (box.height * k) & ~1};
         full.width = std::min(full.width, W - full.x) & ~1;
         full.height = std::min(full.height, H - full.y) & ~1;

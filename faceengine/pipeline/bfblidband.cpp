@@ -242,8 +242,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     return code;
 }
 
-void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord *found, SFBImage &mask,
-                           const BFBRect &box, int32_t k, std::vector<BFBColourByte> *opening)
+void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lids, const BFBEyeRecord *found,
+                           SFBImage &mask, const BFBRect &box, int32_t k, std::vector<BFBColourByte> *opening)
 {
     if (opening)
         opening->clear();
@@ -251,7 +251,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord 
     const BFBRect full{box.x * k, box.y * k, box.width * k, box.height * k};
     BFBPoint contour[BFB_MOST_OUTLINE];
     const int eye = BFB_EyeNearest(L, full);
-    const int32_t n = BFB_EyeOutline(L, eye, contour);
+    const int32_t n = BFB_EyeOutline(lids ? lids : L, eye, contour);
     BFBPoint moves[2];
     BFB_KeptEyeMoves(core, L, moves);
     BFB_MoveOutline(contour, n, moves[eye]);

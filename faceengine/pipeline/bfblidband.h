@@ -108,10 +108,14 @@ struct BFBColourByte {
 // opening (a good part of the width over which the photo's edges change,
 // read as BFB_PaintInLidBand reads it), under the eye by as far again as the
 // lower rim itself is soft, as the line under it keeps off.
+// The eye's outline is that of `lids` (L with the lid curves the lash steps
+// draw, so the shadow keeps off the opening they find; L's own when null), L
+// keying what the photo showed round it (see BFB_ReadEye).
 // `opening`, when given, gets the colour bytes of the pixels inside the
 // opening as they are, to be put back once the layer is laid: a colour
 // sample is shared by neighbouring pixels and takes the mask's weight at
 // one of them, so the block over the rim took the lid's and coloured the
 // white and the iris beside it.
-void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBEyeRecord *found, SFBImage &mask,
-                           const BFBRect &box, int32_t k, std::vector<BFBColourByte> *opening = nullptr);
+void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lids, const BFBEyeRecord *found,
+                           SFBImage &mask, const BFBRect &box, int32_t k,
+                           std::vector<BFBColourByte> *opening = nullptr);

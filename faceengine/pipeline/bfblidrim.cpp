@@ -531,17 +531,21 @@ int32_t BFB_LowerRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
         return 0;
     const double drop = median(drops);
     const double near = std::max(2.0, kLowerAgree * f.width);
-    const auto agree =
-        std::count_if(drops.begin(), drops.end(), [&](double d) { return std::abs(d - drop) <= near; });
-    // The lid is laid on the nearer columns' rim (a quarter of them nearer
-    // still): where the lower lashes or the lid's shade lie under the rim,
-    // a column reads the skin a few pixels past it, and the line laid there
-    // left the rim pale.
-    std::nth_element(drops.begin(), drops.begin() + ptrdiff_t(drops.size() / 4), drops.end());
-    const double nearer = drops[drops.size() / 4];
-    if (nearer < least || double(agree) < kLowerAgreeShare * double(px.size()))
+    std::vector<double> agreeing;
+    for (const double d : drops)
+        if (std::abs(d - drop) <= near)
+            agreeing.push_back(d);
+    if (double(agreeing.size()) < kLowerAgreeShare * double(px.size()))
         return 0;
-    return int32_t(nearer);
+    // The lid is laid on the nearer of the agreeing columns' rim (a quarter
+    // of them nearer still): where the lower lashes or the lid's shade lie
+    // under the rim, a column reads the skin a few pixels past it, and the
+    // line laid there left the rim pale. The columns that do not agree are
+    // left out: on a soft eye in shade the white near a corner is hardly
+    // lighter than the skin and reads as the outline on it already.
+    std::nth_element(agreeing.begin(), agreeing.begin() + ptrdiff_t(agreeing.size() / 4), agreeing.end());
+    const double nearer = agreeing[agreeing.size() / 4];
+    return nearer < least ? 0 : int32_t(nearer);
 }
 
 void BFB_DropLowerLid(BFBPoint *contour, int32_t n, int32_t drop)

@@ -68,9 +68,10 @@ double BFB_LowerRimWidth(const SFBImage &img, const BFBPoint *contour, int32_t n
 // Read along the lid's middle, column by column: where the outline lies on
 // the opening (its colour well off the skin's), the first pixel out from
 // which the colour lies nearer the skin's than the outline's; where it lies
-// on the skin, none. The drop is the nearer quarter's (the lower lashes and
-// the lid's shade under the rim read past it); 0 unless three columns in four
-// read, half of them agree with their median, and the drop is more than an
+// on the skin, none. The drop is the nearer quarter's of the columns that
+// agree with their median (the lower lashes and the lid's shade under the rim
+// read past it; a shaded white by a corner reads as skin and is left out);
+// 0 unless three columns in four read, half of them agree, and the drop is more than an
 // outline on the rim is off it (about a sixteenth of the width). A kit sure
 // of a wrong placing laid the outline high, and the line under the eye
 // crossed the opening's lower part.

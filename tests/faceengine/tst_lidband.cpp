@@ -17,6 +17,7 @@
 #include "faceengine/pipeline/bfbeyemirror.h"
 #include "faceengine/pipeline/bfblidband.h"
 #include "faceengine/pipeline/bfblidgeometry.h"
+#include "faceengine/pipeline/bfblidrim.h"
 #include "faceengine/pipeline/bfbmakeupsteps.h"
 #include "steprig.h"
 
@@ -701,17 +702,18 @@ class LidBandTest : public QObject
     // squint, a laugh), its outline laid a tenth of the eye's width or more
     // under it by a kit sure of a wrong placing: the upper lid of the outline
     // lies on the slit's lower part or the skin under it. The line is taken up over the dark
-    // band, so the slit's core keeps its pixels at the top of the slider and
-    // the lid over it still darkens; so too where the lower lid and the cheek
-    // under the slit lie in shade, a fifth darker than the lid over it.
+    // band and eyeshadow keeps off it as far (the landmarks holding no lid curves
+    // of their own, as the lash steps draw them), so the slit's core keeps its pixels at the top of the
+    // slider and the lid over it still darkens; so too where the lower lid and the cheek under the slit lie
+    // in shade, a fifth darker than the lid over it.
     void aSlitWithItsOutlineLaidUnderItKeepsItsCore_data()
     {
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("lift");
         QTest::addColumn<int>("blur");
         QTest::addColumn<int>("shade");
-        const char *names[] = {"mascara", "eyeliner"};
-        for (int feature : {Mascara, Eyeliner})
+        const char *names[] = {"mascara", "eyeliner", "eyeshadow"};
+        for (int feature : {Mascara, Eyeliner, Eyeshadow})
             for (int lift : {-8, -11})
                 for (int blur : {0, 2})
                     for (int shade : {0, 34})
@@ -731,7 +733,7 @@ class LidBandTest : public QObject
         scene.blur = blur;
         scene.shadeUnder = shade;
         const Made m = apply(Feature(feature), 255, 40, false, scene);
-        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), feature == Eyeshadow);
         const double lid = darkeningAbove(m, 2, 8, kSlit.upper);
         qInfo("darkening over the slit %.1f", lid);
         QVERIFY(c.core > 400);
@@ -1498,6 +1500,59 @@ class LidBandTest : public QObject
         QVERIFY(lash[0] > 0);
         QCOMPARE(keep[1], keep[0]);
         QVERIFY(std::abs(lash[1] - lash[0]) <= 2);
+    }
+    // An outline laid high on a soft eye in shade: near the outer corner the
+    // white is hardly lighter than the lid's skin and reads as skin, nearer
+    // the iris it is clearly the opening. The lower lid still comes down to
+    // the rim the inner columns show (once those outer columns made the
+    // reader give up, and the line under the eye crossed the white), and an
+    // outline on the rim stays where it is.
+    void aShadedWhitesLowerRimIsFoundUnderAHighOutline_data()
+    {
+        QTest::addColumn<int>("high");
+        QTest::addRow("on the rim") << 0;
+        QTest::addRow("a tenth of the width high") << 8;
+        QTest::addRow("an eighth of the width high") << 10;
+    }
+    void aShadedWhitesLowerRimIsFoundUnderAHighOutline()
+    {
+        QFETCH(int, high);
+        // One eye 80 pixels wide, corners (60, 100) outer and (140, 100)
+        // inner, the lower lid 16 pixels under the corners' line.
+        const QPolygonF eye(QVector<QPointF>{
+            {60, 100}, {80, 82}, {100, 80}, {120, 82}, {140, 100}, {120, 113}, {100, 116}, {80, 113}});
+        QImage mask(kW, kH, QImage::Format_Grayscale8);
+        mask.fill(0);
+        QPainter p(&mask);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPolygon(eye);
+        p.end();
+        // YCbCr planes: the skin, the shaded white by the outer corner (no
+        // farther from the skin than a lid's shade), the white farther in.
+        std::vector<uint8_t> planes(size_t(kW) * kH * 3);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool in = mask.constScanLine(y)[x] != 0;
+                const int c[3][3] = {{100, 113, 152}, {110, 116, 146}, {165, 121, 136}};
+                const int *ycc = c[in ? (x < 96 ? 1 : 2) : 0];
+                for (int i = 0; i < 3; ++i)
+                    planes[size_t(i) * kW * kH + size_t(y) * kW + size_t(x)] = uint8_t(ycc[i]);
+            }
+        SFBImage img{};
+        img.format = SFB_FORMAT_YCBCR444_PLANAR;
+        img.width = kW, img.height = kH;
+        for (int i = 0; i < 3; ++i)
+            img.planes[i] = {kW, planes.data() + size_t(i) * kW * kH};
+        std::vector<BFBPoint> outline;
+        for (int i = 0; i < eye.size(); ++i)
+            outline.push_back({int32_t(eye[i].x()), int32_t(eye[i].y()) - (i > 4 ? high : 0)});
+        const int32_t drop = BFB_LowerRimDrop(img, outline.data(), int32_t(outline.size()));
+        qInfo("outline %d pixels high, lower lid dropped %d", high, drop);
+        if (high == 0)
+            QCOMPARE(drop, 0);
+        else
+            QVERIFY(drop >= high - 2 && drop <= high + 1);
     }
 };
 
