@@ -9,14 +9,24 @@
 # (gimp-help-en) without people, the jigsaw photos of palapeli-data, and the
 # planetariums' telescope photos of the Moon and planets (kstars-data) and of
 # nebulae, galaxies and star clusters (stellarium-data: red round glows on
-# black, as near to a flash's red pupils as a photo without a face comes):
-# cars, machines, fruit, flowers, insects, animals, a castle, a bridge at
-# night, clouds, fog, drops, signs, a stained-glass window, star fields. None
-# of them is a photo of bench_enginequality's pool or another shot of one
-# (its stereo or edited partner). Each is saved under the name given beside
-# it (one package's wallpapers share file names), by which bench_redeye
-# splits the halves. Nothing is installed: each package is downloaded,
-# unpacked aside and removed (stellarium-data is a 246 MB download).
+# black, as near to a flash's red pupils as a photo without a face comes).
+# Then red round things side by side that a search for a pair of pupils
+# could take for eyes: Scratch's backdrop photos and photographed costumes
+# (scratch: red zinnias, a playground's red balls, a skyline at night with
+# its red lamps, red curtains, a fire hydrant, cars with their tail lights, a
+# red street sweeper), Tux Paint's template photos (tuxpaint-data: bark,
+# rock, sea, trees, a lighthouse, a mill's gears), the demo album of
+# KPhotoAlbum without its people (kphotoalbum: a dog, a rabbit, an aquarium,
+# an airfield in snow, a sunset), the sample photos of puzzle-jigsaw (a cat
+# and a tiger, their eyes wide open), CImg's red parrot (cimg-examples) and
+# the Maldives login photo (sddm-theme-maldives): cars, machines, fruit,
+# flowers, insects, animals, a castle, a bridge at night, clouds, fog,
+# drops, signs, a stained-glass window, star fields. None of them is a
+# photo of bench_enginequality's pool or another shot of one (its stereo or
+# edited partner). Each is saved under the name given beside it (one
+# package's wallpapers share file names), by which bench_redeye splits the
+# halves. Nothing is installed: each package is downloaded, unpacked aside
+# and removed (stellarium-data is a 246 MB download, scratch 26 MB).
 # Usage: fetch_faceless.sh FOLDER
 set -eu
 folder=${1:?usage: fetch_faceless.sh FOLDER}
@@ -141,4 +151,55 @@ take stellarium-data $n/n7000.png n7000.png $n/n2506-vasey.png n2506-vasey.png $
     $n/pleiades.png pleiades.png $n/GammaCygni-vasey.png GammaCygni-vasey.png $n/m20.png m20.png \
     $n/etaCarinae.png etaCarinae.png $n/n6888.png n6888.png $n/n7023.png n7023.png $n/m8.png m8.png \
     $n/m78.png m78.png $n/n6960.png n6960.png $n/ic2118-1.png ic2118-1.png
+m=usr/share/scratch/Media/Backgrounds
+take scratch $m/Outdoors/atom-playground.jpg scratch-atom-playground.jpg \
+    $m/Outdoors/bench-with-view.jpg scratch-bench-with-view.jpg $m/Outdoors/boardwalk.jpg scratch-boardwalk.jpg \
+    $m/Outdoors/brick-wall-and-stairs.jpg scratch-brick-wall-and-stairs.jpg \
+    $m/Outdoors/brick-wall1.jpg scratch-brick-wall1.jpg $m/Outdoors/brick-wall2.jpg scratch-brick-wall2.jpg \
+    $m/Outdoors/building-at-mit.jpg scratch-building-at-mit.jpg \
+    $m/Outdoors/city-with-water.jpg scratch-city-with-water.jpg \
+    $m/Outdoors/city-with-water2.jpg scratch-city-with-water2.jpg \
+    $m/Outdoors/hallway_outdoors.jpg scratch-hallway_outdoors.jpg $m/Outdoors/hay_field.jpg scratch-hay_field.jpg \
+    $m/Outdoors/houses.jpg scratch-houses.jpg $m/Outdoors/mansion.jpg scratch-mansion.jpg \
+    $m/Outdoors/pool.jpg scratch-pool.jpg $m/Outdoors/route66.jpg scratch-route66.jpg \
+    $m/Outdoors/silos.jpg scratch-silos.jpg $m/Outdoors/the-movies.jpg scratch-the-movies.jpg \
+    $m/Outdoors/train-tracks1.jpg scratch-train-tracks1.jpg $m/Outdoors/train-tracks2.jpg scratch-train-tracks2.jpg \
+    $m/Outdoors/village.jpg scratch-village.jpg $m/Outdoors/wooden-house.jpg scratch-wooden-house.jpg \
+    $m/Nature/flower-bed.jpg scratch-flower-bed.jpg $m/Nature/forest.jpg scratch-forest.jpg \
+    $m/Nature/garden-rock.jpg scratch-garden-rock.jpg $m/Nature/grand-canyon.jpg scratch-grand-canyon.jpg \
+    $m/Nature/gravel-desert.jpg scratch-gravel-desert.jpg $m/Nature/hill.jpg scratch-hill.jpg \
+    $m/Nature/lake.jpg scratch-lake.jpg $m/Nature/moon.jpg scratch-moon.jpg $m/Nature/pathway.jpg scratch-pathway.jpg \
+    $m/Nature/tree.jpg scratch-tree.jpg $m/Nature/water-and-rocks.jpg scratch-water-and-rocks.jpg \
+    $m/Nature/wave.jpg scratch-wave.jpg $m/Nature/flowers.gif scratch-flowers.gif \
+    $m/Indoors/chalkboard.jpg scratch-chalkboard.jpg $m/Indoors/kitchen.jpg scratch-kitchen.jpg \
+    $m/Sports/basketball-court1-a.jpg scratch-basketball-court1-a.jpg \
+    $m/Sports/basketball-court1-b.jpg scratch-basketball-court1-b.jpg \
+    $m/Sports/playing-field.jpg scratch-playing-field.jpg $m/Sports/tennis-backboard.jpg scratch-tennis-backboard.jpg \
+    usr/share/scratch/Media/Costumes/Transportation/car-blue.gif scratch-car-blue.gif \
+    usr/share/scratch/Media/Costumes/Transportation/car-bug.gif scratch-car-bug.gif \
+    usr/share/scratch/Media/Costumes/Transportation/car-cow.gif scratch-car-cow.gif \
+    usr/share/scratch/Media/Costumes/Transportation/bus.gif scratch-bus.gif \
+    usr/share/scratch/Media/Costumes/Transportation/street-cleaner-mit.png scratch-street-cleaner-mit.png \
+    usr/share/scratch/Media/Costumes/Things/fire-hydrant.gif scratch-fire-hydrant.gif \
+    usr/share/scratch/Media/Costumes/Things/flower-vase.gif scratch-flower-vase.gif \
+    usr/share/scratch/Media/Costumes/Things/fruit_platter.gif scratch-fruit_platter.gif
+u=usr/share/tuxpaint/templates
+take tuxpaint-data $u/burnt_bark.jpg tuxpaint-burnt_bark.jpg $u/cliff.jpg tuxpaint-cliff.jpg \
+    $u/corn_maze.jpg tuxpaint-corn_maze.jpg $u/jellyfish.jpg tuxpaint-jellyfish.jpg \
+    $u/lighthouse.jpg tuxpaint-lighthouse.jpg $u/mossy_bark.jpg tuxpaint-mossy_bark.jpg \
+    $u/mossy_log.jpg tuxpaint-mossy_log.jpg $u/mudstone.jpg tuxpaint-mudstone.jpg \
+    $u/ocean_splash.jpg tuxpaint-ocean_splash.jpg $u/ocean_waves.jpg tuxpaint-ocean_waves.jpg \
+    $u/redwoods_above.jpg tuxpaint-redwoods_above.jpg $u/rocks.jpg tuxpaint-rocks.jpg $u/sheep.jpg tuxpaint-sheep.jpg \
+    $u/spiders_web.jpg tuxpaint-spiders_web.jpg $u/sun_behind_clouds.jpg tuxpaint-sun_behind_clouds.jpg \
+    $u/sun_behind_leaves.jpg tuxpaint-sun_behind_leaves.jpg $u/trees_above.jpg tuxpaint-trees_above.jpg \
+    $u/trees_at_dusk.jpg tuxpaint-trees_at_dusk.jpg $u/wool_mill_machine.jpg tuxpaint-wool_mill_machine.jpg \
+    usr/share/tuxpaint/starters/reef-back.png tuxpaint-reef-back.png
+a=usr/share/kphotoalbum/demo
+take kphotoalbum $a/blackie.jpg kpa-blackie.jpg $a/donna.jpg kpa-donna.jpg $a/grand_canyon_3.jpg kpa-grand_canyon_3.jpg \
+    $a/skagen.jpg kpa-skagen.jpg $a/skagen_2.jpg kpa-skagen_2.jpg $a/snow.jpg kpa-snow.jpg $a/spiff.jpg kpa-spiff.jpg \
+    $a/spiff_2.jpg kpa-spiff_2.jpg $a/sunset.jpg kpa-sunset.jpg
+take puzzle-jigsaw usr/share/puzzle-jigsaw/samples/pexels-photo-302304.jpeg jigsaw-tiger.jpg \
+    usr/share/puzzle-jigsaw/samples/cat-animal-cat-portrait-mackerel.jpg jigsaw-cat.jpg
+take cimg-examples usr/share/doc/cimg-dev/examples/img/parrot.ppm cimg-parrot.ppm
+take sddm-theme-maldives usr/share/sddm/themes/maldives/background.jpg maldives.jpg
 echo "$folder/faceless"

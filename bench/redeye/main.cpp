@@ -352,7 +352,8 @@ int main(int argc, char **argv)
     QStringList photos;
     for (const QString &a : args) {
         if (QFileInfo(a).isDir()) {
-            for (const QString &f : QDir(a).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")},
+            for (const QString &f : QDir(a).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
+                                                       QStringLiteral("*.gif"), QStringLiteral("*.ppm")},
                                                       QDir::Files, QDir::Name))
                 photos << QDir(a).filePath(f);
         } else {
