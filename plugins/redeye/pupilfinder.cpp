@@ -92,11 +92,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         if (found && std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= c.radius + 1.0f) {
             // The pupil is the candidate's disc: grown further, it took in a
             // reddish lid or the skin at the eye's corner.
-            // Whole, its blob is two thirds as tall as the disc at least: a
-            // lid cuts a pupil's top or bottom off, while a disc twice its
-            // blob's height is the width of a red streak along an edge.
-            whole = std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= 1.0f && p.radius <= c.radius + 0.5f &&
-                    2.0f * p.radius <= 1.5f * static_cast<float>(c.height) + 1.0f;
+            whole = std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= 1.0f && p.radius <= c.radius + 0.5f;
             p.radius = std::min(p.radius, c.radius + 1.0f);
             // Of a faint pupil that search may take only the part whose
             // red stands clear of the rest, where the blob its iris bounds

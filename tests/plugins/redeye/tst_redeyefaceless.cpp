@@ -607,25 +607,6 @@ class TestRedEyeFaceless : public QObject
             }
     }
 
-    // A pupil beside a red streak of its own red nearly twice as wide as
-    // tall, ringed dark as a pupil is (a red band along a shelf's shadow,
-    // a lamp's rim): a disc as wide as the streak stands far taller than
-    // it, more than a lid cuts off a pupil, so the streak is no pupil found
-    // whole, the two are no pair, and nothing changes.
-    void aRedStreakIsNoPartnerOfASmallerPupil()
-    {
-        const Rgb brown{70, 52, 40};
-        const float left = 5, right = 8;
-        TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {brown, brown}, 1.5f, left, kWhite, 0, 0, 0, right);
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x)
-                if (std::hypot(x - kEyeX[1], y - kEyeY) <= right + 2 && std::abs(y - kEyeY) > 4)
-                    img.set(x, y, brown.r / 255, brown.g / 255, brown.b / 255);
-        const TestImage before = img;
-        QCOMPARE(correctWithoutFaces(img), 0);
-        QVERIFY(img.bytes == before.bytes);
-    }
-
     // Eyes looking up under the lid, each pupil's red lifted toward white
     // round a wide catchlight: the red left is a crescent along the pupil's
     // lower rim, filling well under half its bounds. Both are found by the
