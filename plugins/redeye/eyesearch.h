@@ -160,6 +160,8 @@ struct EyeSearch {
         return lidSkin ? 0.0f : c.lead;
     }
     float lidLeadNear(size_t k, float cx, float cy, float from, float reach) const;
+    bool withGlow(size_t k, float cx, float cy, float radius, float blobLuma, float blobRed, float &gx,
+                  float &gy, float &gr) const;
     bool judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy, bool &arc);
     // A pixel's lightness, as light as white off the searched box.
     float lumaAt(int x, int y) const

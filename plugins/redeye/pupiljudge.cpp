@@ -147,6 +147,68 @@ float EyeSearch::lidLeadNear(size_t k, float cx, float cy, float from, float rea
     return reddest;
 }
 
+// Blob k (about (cx, cy), of `radius`, its mean lightness and red given)
+// with the glow of a catchlight beside it: the cells next to it, within
+// two pixels of its rim, at least as red as the pupil, warm (no white of
+// the eye, which is grey beside its skin) and lit well above both it and
+// the skin around the eye (a lid is lit as the skin is). True
+// when such glow lies beside it and pupil and glow together stay a small
+// pupil, round and within an iris: their middle and radius are then set.
+bool EyeSearch::withGlow(size_t k, float cx, float cy, float radius, float blobLuma, float blobRed, float &gx,
+                         float &gy, float &gr) const
+{
+    if (!(radius < kSmallPupil))
+        return false;
+    const int id = static_cast<int>(k) + 1;
+    const float reach = radius + 2.0f, lit = 1.25f * std::max(blobLuma, skinLuma);
+    auto glow = [&](int x, int y) {
+        if (x < x0 || y < y0 || x > x1 || y > y1)
+            return false;
+        const Cell &c = cells[at(x, y)];
+        return c.inside && label[at(x, y)] != id && !c.grey && c.raw >= 0.5f * kAboveEye && c.luma >= lit &&
+               c.red >= blobRed &&
+               !(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > reach);
+    };
+    // The blob, grown through the glow beside it.
+    std::vector<std::uint8_t> taken(cells.size(), 0);
+    std::vector<int> todo;
+    Blob both;
+    for (int y = std::max(y0, static_cast<int>(std::floor(cy - radius - 1.0f)));
+         y <= std::min(y1, static_cast<int>(std::ceil(cy + radius + 1.0f))); ++y)
+        for (int x = std::max(x0, static_cast<int>(std::floor(cx - radius - 1.0f)));
+             x <= std::min(x1, static_cast<int>(std::ceil(cx + radius + 1.0f))); ++x)
+            if (label[at(x, y)] == id) {
+                taken[at(x, y)] = 1;
+                todo.push_back(static_cast<int>(at(x, y)));
+                both.take(x, y);
+            }
+    const int blobArea = both.area;
+    while (!todo.empty()) {
+        const int i = todo.back();
+        todo.pop_back();
+        const int x = x0 + i % bw, y = y0 + i / bw;
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &n : next) {
+            if (!glow(n[0], n[1]) || taken[at(n[0], n[1])])
+                continue;
+            taken[at(n[0], n[1])] = 1;
+            todo.push_back(static_cast<int>(at(n[0], n[1])));
+            both.take(n[0], n[1]);
+        }
+    }
+    const int glowCells = both.area - blobArea;
+    if (glowCells == 0)
+        return false;
+    const int w = both.x1 - both.x0 + 1, h = both.y1 - both.y0 + 1;
+    gx = static_cast<float>(both.sx / both.area);
+    gy = static_cast<float>(both.sy / both.area);
+    gr = std::max(std::sqrt(static_cast<float>(both.area) / 3.14159265f),
+                  0.5f * static_cast<float>(std::max(w, h)));
+    const float fill = static_cast<float>(both.area) / static_cast<float>(w * h);
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    return gr < kSmallPupil && !(gr > irisOwn) && fill >= 0.4f && aspect >= 0.4f && aspect <= 2.5f;
+}
+
 // Judges blob k as a pupil: its radius, the red it stands by and the
 // correction's floor around it when it passes.
 bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy,
@@ -260,8 +322,19 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     // is no lid or skin, and its red stopping at its edge is enough.
     const bool fillsIris =
         radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
-    if (!ringedByIris(cells, x0, y0, x1, y1, cx, cy, radius, irisLuma, blobFloor,
-                      0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma), fillsIris)) {
+    auto ringed = [&](float x, float y, float r) {
+        return ringedByIris(cells, x0, y0, x1, y1, x, y, r, irisLuma, blobFloor,
+                            0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),
+                            fillsIris);
+    };
+    // A small pupil's catchlight may spill its glow over part of the pupil,
+    // too pale and orange for a pupil's red: the blob is then the pupil's
+    // other part, off its middle, and the ring just past it lies on the
+    // glow. The pupil is judged again as blob and glow together.
+    float glowX = cx, glowY = cy, glowRadius = radius;
+    if (!ringed(cx, cy, radius) && !(withGlow(k, cx, cy, radius, static_cast<float>(blobLuma),
+                                              static_cast<float>(blobRed), glowX, glowY, glowRadius) &&
+                                     ringed(glowX, glowY, glowRadius))) {
         refused[k] = kNoIrisBeside;
         return false;
     }

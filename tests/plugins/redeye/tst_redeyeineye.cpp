@@ -837,6 +837,67 @@ class TestRedEyeInEye : public QObject
         QVERIFY(img.bytes == before.bytes);
     }
 
+    // A small orange-red pupil (radius under two pixels, in an iris under
+    // four) whose catchlight spills a pale orange glow over its left half,
+    // too blue for a pupil's red, as a flash photo of a face at a distance
+    // records it: what shows of the pupil's red is its right part, the
+    // glow lies just past it, and the iris rings the two. The pupil is
+    // found and its reddest pixels lose their red; nothing past its iris
+    // changes.
+    void aPupilHalfUnderItsCatchlightsGlowIsFound()
+    {
+        constexpr Rgb skin{110, 85, 73}, white{172, 163, 158}, iris{52, 34, 24};
+        // The pupil and its glow, a pixel each, about the iris's middle.
+        struct Spot {
+            int dx, dy;
+            Rgb c;
+        };
+        const Spot pupil[] = {
+            {0, -1, {219, 98, 31}},    {0, 0, {235, 105, 30}},    {1, 0, {87, 43, 44}},
+            {-1, -1, {246, 198, 168}}, {-2, -1, {231, 198, 182}}, {-1, 0, {252, 147, 85}},
+            {-2, 0, {233, 142, 90}},   {-2, 1, {140, 72, 21}},    {-1, 1, {159, 74, 29}},
+        };
+        const int cx = 20, cy = 12;
+        const float halfWidth = 9, halfHeight = 4, irisRadius = 3.8f;
+        TestImage img(40, 24);
+        img.fill([&](int x, int y, float &r, float &g, float &b) {
+            const float dx = float(x - cx), dy = float(y - cy);
+            Rgb c = inEllipse(dx, dy, halfWidth, halfHeight)
+                        ? (std::hypot(dx, dy) <= irisRadius ? iris : white)
+                        : skin;
+            for (const Spot &s : pupil)
+                if (x == cx + s.dx && y == cy + s.dy)
+                    c = s.c;
+            r = c.r / 255;
+            g = c.g / 255;
+            b = c.b / 255;
+        });
+        const TestImage before = img;
+        const RedEyeImageDesc d = describe(img);
+        ReListHead found;
+        ReListInit(&found);
+        ReEyeOpening o = {};
+        o.size = sizeof o;
+        o.centreX = float(cx);
+        o.centreY = float(cy);
+        o.halfWidth = halfWidth;
+        o.halfHeight = halfHeight;
+        o.slack = 2;
+        QCOMPARE(ReDetectAutoEx(&d, nullptr, &o, nullptr, nullptr, 0x7000000 | RE_DETECT_IN_EYE, &found),
+                 int32_t(RE_OK));
+        QCOMPARE(correctEveryRegion(d, &found), 1);
+        const float irisLead = iris.r - std::max(iris.g, iris.b);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (x == cx && (y == cy || y == cy - 1))
+                    QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
+                else if (std::hypot(float(x - cx), float(y - cy)) > irisRadius + 1)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
     void anOpeningWithoutItsRecordIsRefused()
     {
         TestImage img = face(kDarkPupil, kDarkIris, 4);
