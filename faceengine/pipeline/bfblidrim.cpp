@@ -280,8 +280,12 @@ constexpr double kSlitFrom = 0.15, kLowestSlit = 0.08, kHighestSlit = 0.45, kSli
                  kSlitShare = 0.75, kSlitEdge = 0.5;
 // Its bottom lies this share of the width under the outline at most (under
 // an outline on an open eye's rim the iris reaches farther), and its top
-// this share over it.
-constexpr double kSlitBottom = 0.2, kMostSlitLift = 0.3;
+// this share over it: an outline laid a fifth of the width low (kMostLift)
+// under a laughing slit, whose lashes and the lid's shade over them stay dark
+// well over the rim, has the slit's top more than a third of the width over it.
+// The lid's light the slit is measured against is read no farther than this
+// share over the outline: higher up the brow bone's highlight is no lid.
+constexpr double kSlitBottom = 0.2, kMostSlitLift = 0.36, kSlitLidReach = 0.3;
 // Under the slit lies skin for this share of the width: nothing dark in it,
 // no lighter than this share of the lid's luma over the slit (the white is)
 // and no darker by as much (the iris is), its chroma along the lid's at least
@@ -312,6 +316,7 @@ int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t 
     const int32_t highest = std::max(2, int32_t(std::lround(kHighestSlit * f.width)));
     const double lowest = kLowestSlit * f.width;
     const int32_t highestLift = int32_t(std::ceil(kMostSlitLift * f.width));
+    const int32_t lidReach = int32_t(std::ceil(kSlitLidReach * f.width)) + 2 * depth;
     const int32_t lowestBottom = -int32_t(std::ceil(kSlitBottom * f.width));
     const int32_t skinRows = std::max(2, int32_t(std::ceil(kSkinUnder * f.width)));
     // The rows read: under the lowest slit its height and the skin under it,
@@ -343,7 +348,7 @@ int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t 
                 dark = s;
         const double darkest = Y[row(dark)];
         int lid = 0;
-        for (int32_t s = dark + 1; s <= last; ++s)
+        for (int32_t s = dark + 1; s <= std::min(last, lidReach); ++s)
             lid = std::max(lid, Y[row(s)]);
         if (lid - darkest < kSlitDarker || darkest > kSlitShare * lid)
             continue;

@@ -712,14 +712,22 @@ class LidBandTest : public QObject
         QTest::addColumn<int>("lift");
         QTest::addColumn<int>("blur");
         QTest::addColumn<int>("shade");
+        QTest::addColumn<bool>("lashes");
         const char *names[] = {"mascara", "eyeliner", "eyeshadow"};
-        for (int feature : {Mascara, Eyeliner, Eyeshadow})
+        for (int feature : {Mascara, Eyeliner, Eyeshadow}) {
             for (int lift : {-8, -11})
                 for (int blur : {0, 2})
                     for (int shade : {0, 34})
                         QTest::addRow("%s, outline %d px under, blur %d, shade under %d", names[feature],
                                       -lift, blur, shade)
-                            << feature << lift << blur << shade;
+                            << feature << lift << blur << shade << false;
+            // A laughing slit's lashes and the lid's shade over them darken it higher than its rim: laid
+            // a fifth of the eye's width under the slit, the outline's upper lid lies farther under the
+            // dark's top than the slit is high.
+            for (int blur : {0, 2})
+                QTest::addRow("%s, outline 20 px under a slit with its lashes, blur %d", names[feature], blur)
+                    << feature << -20 << blur << 0 << true;
+        }
     }
     void aSlitWithItsOutlineLaidUnderItKeepsItsCore()
     {
@@ -727,11 +735,13 @@ class LidBandTest : public QObject
         QFETCH(int, lift);
         QFETCH(int, blur);
         QFETCH(int, shade);
+        QFETCH(bool, lashes);
         Scene scene;
         scene.lids = kSlit;
         scene.lift = lift;
         scene.blur = blur;
         scene.shadeUnder = shade;
+        scene.lashes = lashes;
         const Made m = apply(Feature(feature), 255, 40, false, scene);
         const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), feature == Eyeshadow);
         const double lid = darkeningAbove(m, 2, 8, kSlit.upper);
