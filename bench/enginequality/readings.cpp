@@ -351,9 +351,7 @@ void printChain(const std::string &photo, const std::string &kind, const LinearI
         std::printf(" %s=%.2f,%.2f/%.2f/%.2f", name, c.a, c.b, c.support, share);
     };
     const CastEstimate cluster = estimateCast(im);
-    const ToneEnds ends = estimateToneEnds(im);
-    const CastEstimate grey = estimateGreyPixels(im);
-    const ShadowShift shadows = followedByOtherTones(estimateShadowShift(im), {cluster, ends.whites, grey});
+    const ShadowShift shadows = estimateShadowShift(im);
     const CastEstimate edge = estimateEdgeCast(im);
     const CastEstimate agreed = judgeCast(cluster, edge, shadows);
     float share = castGainShare(im, cluster, agreed);
@@ -372,6 +370,7 @@ void printChain(const std::string &photo, const std::string &kind, const LinearI
     step("vetoed", vetoed, share);
     const CastEstimate together = agreeWithReadings(vetoed, greyEdge, shadows);
     step("agreed", together, share);
+    const CastEstimate grey = estimateGreyPixels(im);
     step("greypx", grey, 0.0f);
     bool filled = false;
     const CastEstimate cast = confirmByGreyPixels(together, grey, greyEdge, patch, filled);
@@ -383,6 +382,7 @@ void printChain(const std::string &photo, const std::string &kind, const LinearI
         share = castGainShare(im, cluster, rested);
     step("confirmed", cast, share);
     step("rested", rested, share);
+    const ToneEnds ends = estimateToneEnds(im);
     step("ends.blacks", ends.blacks, 0.0f);
     step("ends.whites", ends.whites, 0.0f);
     std::printf(" profile=%.2f,%.2f/%.2f/%.2f", s.castA, s.castB, s.castSupport, s.castGainShare);

@@ -96,12 +96,6 @@ constexpr float kBlackChromaFull = 8.0f;
 // blacks read its direction only roughly.
 constexpr float kBlacksOverrule = 0.55f;
 constexpr float kBlacksAgree = 0.8f;
-// Share of the blacks' shift, along it, that another tone's reading shows
-// from which the blacks start to be trusted as a shift, and fully: a mid
-// grey or a white surface shows a shift nearly at full size (a pale one,
-// scaled to a mid grey, a little less), their own colours scatter about it.
-constexpr float kFollowedFrom = 0.25f;
-constexpr float kFollowedFull = 0.5f;
 
 // a*b* of a colour scaled to what they would be on a mid grey (L* 50).
 Lab atMidGrey(float r, float g, float b)
@@ -407,20 +401,6 @@ ShadowShift estimateShadowShift(const LinearImage &image)
                 ramp(chroma, kBlackChromaNone, kBlackChromaFull) *
                 (1.0f - ramp(chroma, kPlausibleCast, kPlausibleReading)) *
                 (1.0f - ramp(parted, kDepthsAgree, kDepthsDisagree));
-    return out;
-}
-
-ShadowShift followedByOtherTones(const ShadowShift &shadows, std::initializer_list<CastEstimate> others)
-{
-    const float ms2 = shadows.a * shadows.a + shadows.b * shadows.b;
-    if (shadows.trust <= 0.0f || ms2 <= 0.0f)
-        return shadows;
-    float followed = 0.0f;
-    for (const CastEstimate &o : others)
-        if (std::hypot(o.a, o.b) <= kPlausibleReading)
-            followed = std::max(followed, (o.a * shadows.a + o.b * shadows.b) / ms2);
-    ShadowShift out = shadows;
-    out.trust *= ramp(followed, kFollowedFrom, kFollowedFull);
     return out;
 }
 

@@ -96,15 +96,6 @@ struct ShadowShift {
 
 ShadowShift estimateShadowShift(const LinearImage &image);
 
-// The shadows' trust as a shift of every tone, kept only as far as tones
-// they did not read show it too. A shift moves the mid greys and the whites
-// as much as the blacks, so at least one of those readings (others: the
-// neutral cluster, the whites, the grey pixels) shows a good part of it
-// along the blacks; blacks no other tone follows are a dark thing of the
-// scene (deep water under a fish, a dark dress), however plain their colour.
-// A reading larger than any light's is the scene's colour and no witness.
-ShadowShift followedByOtherTones(const ShadowShift &shadows, std::initializer_list<CastEstimate> others);
-
 // The cast to act on, from the neutral-cluster estimate confirmed by the
 // edges or by the blacks: only what the cluster and one of them agree on (a
 // confidence from the angle between them scales it), and never more than a

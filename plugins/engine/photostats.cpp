@@ -300,12 +300,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
                            std::log(s.greyWorld[2] / s.greyWorld[1]), s.nearGreyShare, s.nearMeanShare);
 
     const CastEstimate cluster = estimateCast(image);
-    const ToneEnds ends = estimateToneEnds(image);
-    const CastEstimate greyPixels = estimateGreyPixels(image);
-    // Blacks no other tone follows may still hold a cast back (the vote's
-    // denial), but they make or shape none.
-    const ShadowShift blacks = estimateShadowShift(image);
-    const ShadowShift shadows = followedByOtherTones(blacks, {cluster, ends.whites, greyPixels});
+    const ShadowShift shadows = estimateShadowShift(image);
     const CastEstimate agreed = judgeCast(cluster, estimateEdgeCast(image), shadows);
     float gainShare = castGainShare(image, cluster, agreed);
     const CastEstimate limited = limitByBrightCast(agreed, estimateBrightCast(image, cluster), gainShare);
@@ -314,6 +309,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const CastEstimate vetoed = vetoByReadings(voted, greyEdge, whitePatch, cluster);
     const CastEstimate together = agreeWithReadings(vetoed, greyEdge, shadows);
     bool filled = false;
+    const CastEstimate greyPixels = estimateGreyPixels(image);
     const CastEstimate confirmed = confirmByGreyPixels(together, greyPixels, greyEdge, whitePatch, filled);
     bool filledSpecular = false;
     const CastEstimate rested =
@@ -326,7 +322,8 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const bool foundLater = std::hypot(voted.a, voted.b) <= 0.0f && std::hypot(rested.a, rested.b) > 0.0f;
     if (filled || filledSpecular || foundLater)
         gainShare = castGainShare(image, cluster, rested);
-    const CastEstimate cast = confirmByVote(rested, gainShare, greyPixels, blacks, ends);
+    const ToneEnds ends = estimateToneEnds(image);
+    const CastEstimate cast = confirmByVote(rested, gainShare, greyPixels, shadows, ends);
     gainShare = gainShareShownByBlacks(cast, gainShare, ends.blacks, shadows);
     s.castU = cast.u;
     s.castV = cast.v;

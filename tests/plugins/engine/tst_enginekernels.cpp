@@ -956,44 +956,6 @@ class EngineKernels : public QObject
         QVERIFY(logChromaFollows(out));
     }
 
-    // Blacks read as a shift of every tone keep that trust only as far as
-    // another tone shows the shift along them: a quarter of it or less is a
-    // scene's colour scattered about grey, half of it or more a shift.
-    // Readings larger than any light's are no witness.
-    void blacksNeedAnotherToneToFollow_data()
-    {
-        QTest::addColumn<float>("clusterA"); // mid greys
-        QTest::addColumn<float>("clusterB");
-        QTest::addColumn<float>("whitesA");
-        QTest::addColumn<float>("whitesB");
-        QTest::addColumn<float>("trust"); // what is left of the blacks' trust of 0.8
-        QTest::newRow("mid greys show all of it") << 0.0f << -8.0f << 0.0f << 0.0f << 0.8f;
-        QTest::newRow("whites show half of it") << 0.0f << 0.0f << 3.0f << -4.0f << 0.8f;
-        QTest::newRow("mid greys show three eighths") << 0.0f << -3.0f << 0.0f << 0.0f << 0.4f;
-        QTest::newRow("a quarter at most") << 0.0f << -2.0f << 1.0f << -2.0f << 0.0f;
-        QTest::newRow("every other tone grey") << 0.0f << 0.0f << 0.0f << 0.0f << 0.0f;
-        QTest::newRow("mid greys across it") << 8.0f << 0.0f << 0.0f << 0.0f << 0.0f;
-        QTest::newRow("the other way: a fish over blue water") << -5.0f << 4.0f << -7.0f << 17.0f << 0.0f;
-        QTest::newRow("whites of the scene's colour") << 0.0f << 0.0f << 0.0f << -20.0f << 0.0f;
-    }
-
-    void blacksNeedAnotherToneToFollow()
-    {
-        QFETCH(float, clusterA);
-        QFETCH(float, clusterB);
-        QFETCH(float, whitesA);
-        QFETCH(float, whitesB);
-        QFETCH(float, trust);
-        ShadowShift blacks;
-        blacks.a = 0.0f;
-        blacks.b = -8.0f;
-        blacks.trust = 0.8f;
-        const ShadowShift out = followedByOtherTones(
-            blacks, {castReading(clusterA, clusterB, 0.3f), castReading(whitesA, whitesB, 0.05f)});
-        QVERIFY2(std::fabs(out.trust - trust) < 1e-4f, qPrintable(QString("trust %1").arg(out.trust)));
-        QVERIFY(out.a == blacks.a && out.b == blacks.b);
-    }
-
     // Whatever the split between gain and shift, the plan brings a mid grey
     // showing the cast back to what the mode keeps of it (the strongest mode
     // keeps 1 in a*b*), and black and white stay black and white.

@@ -621,18 +621,6 @@ class EngineTint : public QObject
                  qPrintable(QString("cast %1, %2").arg(stats.castA).arg(stats.castB)));
     }
 
-    // Grey surfaces under neutral light above dark blue water, the photo's
-    // blackest tones, plain enough in colour to read as a shift of every
-    // tone: but the grey cards, the wall and the grey pixels show none of
-    // it, so the blue is the water's and tint removal leaves the photo as it
-    // is. (Taken as a shift, its removal moved a*b* by 9.5 on average.)
-    void blueWaterNoOtherToneFollowsIsNoShift()
-    {
-        const float water[3] = {0.0015f, 0.003f, 0.011f};
-        const double shift = tintRemovalShift(sceneOverWater(water));
-        QVERIFY2(shift < 1.0, qPrintable(QString("tint removal moves a*b* by %1 on average").arg(shift)));
-    }
-
     // Whatever the readings agree on, a cast stands only as far as the photo
     // holds near-neutral surfaces (the neutral cluster's support): with none
     // it is the colour of the scene the readings all share.
