@@ -13,9 +13,10 @@ namespace
 
 // Even lifts: whole from this share of the teeth's typical luma, none under this one.
 constexpr double kWholeLift = 0.55, kDarkestLifted = 0.3;
-// The share of its distance to white every level keeps once lifted, and the
-// share of the room left above it a lift fills whole before it eases off.
-constexpr double kKeptToWhite = 0.42, kWholeRoom = 0.95;
+// The share of its distance to white every level keeps once lifted, and how
+// sharply a lift gives way to that room as it nears it (the power of the
+// smooth least of the two).
+constexpr double kKeptToWhite = 0.4, kGiveWay = 4;
 // The most of a tooth's colour the light's white keeps.
 constexpr double kMostKept = 0.5;
 
@@ -206,20 +207,16 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
     // tooth's does: one lift in luma gave the darker side teeth visibly more
     // L* than the lighter front ones, as L* moves more per level in the dark.
     auto evenLift = [&](int32_t v) { return lift * lightnessPerLevel(typical) / lightnessPerLevel(v); };
-    // Every level keeps a share of its distance to white: lifts held whole up
+    // Every level keeps a share of its distance to white, and a lift gives
+    // way to that room smoothly as a tooth nears white: lifts held whole up
     // to white and then clipped there turned the lighter teeth into one flat
-    // white slab at full strength, their shading gone. A lift is whole while
-    // it fills no more than kWholeRoom of the room left, and past that eases
-    // into the room with no kink, so teeth with room are lifted alike and
-    // the lighter of two teeth near white stays the lighter by at least that
-    // share of their difference. A lift eased from the first level gave the
-    // lighter front teeth visibly less than the side teeth at the default.
+    // white slab at full strength, their shading gone. So the lighter of two
+    // teeth stays the lighter by at least that share of their difference.
     auto withRoom = [](int32_t v, double wanted) {
-        const double room = (1 - kKeptToWhite) * (255 - v), whole = kWholeRoom * room;
-        if (wanted <= whole)
-            return v + std::max(0.0, wanted);
-        const double ease = room - whole;
-        return v + whole + ease * (1 - std::exp((whole - wanted) / ease));
+        const double room = (1 - kKeptToWhite) * (255 - v);
+        if (wanted <= 0 || room <= 0)
+            return double(v);
+        return v + 1 / std::pow(std::pow(wanted, -kGiveWay) + std::pow(room, -kGiveWay), 1 / kGiveWay);
     };
     for (int32_t v = 0; v < top; ++v) {
         const double t =

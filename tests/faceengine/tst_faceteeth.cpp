@@ -953,10 +953,7 @@ class FaceTeethTest : public QObject
         QTest::newRow("sides at 0.85, untraced") << 0.85 << false << 0.1;
         QTest::newRow("sides in shade at 0.7, traced") << 0.7 << true << 0.05;
         QTest::newRow("sides in shade at 0.7, untraced") << 0.7 << false << 0.05;
-        // The front teeth here take a lift that brings them close to the
-        // share of their distance to white every tooth keeps, so their lift
-        // eases a little.
-        QTest::newRow("sides in shade at 0.8, untraced") << 0.8 << false << 0.07;
+        QTest::newRow("sides in shade at 0.8, untraced") << 0.8 << false << 0.05;
     }
     void aBrightFrontToothIsLiftedAsTheSideOnes()
     {
@@ -1382,10 +1379,7 @@ class FaceTeethTest : public QObject
     // follows its light, so a dim mouth is not turned into a block brighter
     // than the face round it, where every mouth under the curve's peak took
     // the peak's lift whatever its light. A mouth lit as its face is keeps
-    // the curve's own lift (eased near white: the lit teeth here are light
-    // enough that the curve alone would take them nearly to white, so they
-    // are held to over half their way there); one in shade still gets a
-    // clear lift.
+    // the curve's own lift; one in shade still gets a clear lift.
     void aMouthInShadeIsLiftedByItsOwnLight()
     {
         int lit = 0, brighter = 0, dimmer = 0;
@@ -1393,7 +1387,7 @@ class FaceTeethTest : public QObject
         const double light = teethLumaLift(0.8, 255, brighter), shade = teethLumaLift(0.6, 255, dimmer);
         qInfo("luma lifts: teeth at %d %+.0f, in shade at %d %+.0f and at %d %+.0f", lit, full, brighter,
               light, dimmer, shade);
-        QVERIFY(full >= 0.5 * (255 - lit) && full <= BFB_TeethCurveY[lit] - lit + 2);
+        QVERIFY(std::abs(full - (BFB_TeethCurveY[lit] - lit)) <= 2);
         QVERIFY(shade >= 15);
         // The light's share of the lift: 0.6 against 0.8 of it.
         QVERIFY(light >= 1.2 * shade);
@@ -1588,7 +1582,7 @@ class FaceTeethTest : public QObject
     // A soft mouth (the portrait softened over about `radius` pixels each way)
     // whitened at the top of the slider: the lift fades over the photo's own
     // edge between the teeth and the lips, so no step of the lift between
-    // neighbouring pixels is over a third of the teeth's lift, where
+    // neighbouring pixels is over a third of the teeth's typical lift, where
     // the rim of the marked cells cut it by half of it and more at once and
     // laid a block with a hard edge over the mouth. The lips and the skin
     // past the softened edge stay as they were.
@@ -1617,12 +1611,6 @@ class FaceTeethTest : public QObject
         std::nth_element(teethLifts.begin(), teethLifts.begin() + ptrdiff_t(teethLifts.size() / 2),
                          teethLifts.end());
         const double typical = teethLifts[teethLifts.size() / 2];
-        // The lift the teeth take where they have room for it: at the top of
-        // the slider the light middle of these teeth nears white and its
-        // lift eases, while their softened rim takes the whole lift.
-        std::nth_element(teethLifts.begin(), teethLifts.begin() + ptrdiff_t(teethLifts.size() * 19 / 20),
-                         teethLifts.end());
-        const double most = teethLifts[teethLifts.size() * 19 / 20];
         double steepest = 0;
         for (int y = 0; y + 1 < h; ++y)
             for (int x = 0; x + 1 < w; ++x) {
@@ -1633,11 +1621,10 @@ class FaceTeethTest : public QObject
         const std::vector<uint8_t> near = grownMask(p.masks().opening, w, h, 6 * radius * scale);
         const TeethChange change = teethChangeOf(r.rig.img, w, h, before, p.masks().teeth, near);
         qInfo(
-            "the teeth's typical L* lift %+.1f (%+.1f at the most), the steepest step of the lift %.1f; past "
-            "the edge at most %d",
-            typical, most, steepest, change.worst);
+            "the teeth's typical L* lift %+.1f, the steepest step of the lift %.1f; past the edge at most %d",
+            typical, steepest, change.worst);
         QVERIFY(typical >= 10);
-        QVERIFY(steepest <= most / 3);
+        QVERIFY(steepest <= typical / 3);
         QVERIFY(change.worst <= 1);
     }
 
