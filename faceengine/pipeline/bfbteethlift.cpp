@@ -13,10 +13,8 @@ namespace
 
 // Even lifts: whole from this share of the teeth's typical luma, none under this one.
 constexpr double kWholeLift = 0.55, kDarkestLifted = 0.3;
-// The share of its distance to white every level keeps once lifted, and how
-// sharply a lift gives way to that room as it nears it (the power of the
-// smooth least of the two).
-constexpr double kKeptToWhite = 0.4, kGiveWay = 4;
+// The levels over which a lift held past the curve's peak eases into white.
+constexpr double kEase = 24;
 // The most of a tooth's colour the light's white keeps.
 constexpr double kMostKept = 0.5;
 
@@ -207,30 +205,21 @@ void BFB_EvenTeethLift(uint8_t lut[256], int32_t typical, int32_t faceLight)
     // tooth's does: one lift in luma gave the darker side teeth visibly more
     // L* than the lighter front ones, as L* moves more per level in the dark.
     auto evenLift = [&](int32_t v) { return lift * lightnessPerLevel(typical) / lightnessPerLevel(v); };
-    // Every level keeps a share of its distance to white, and a lift gives
-    // way to that room smoothly as a tooth nears white: lifts held whole up
-    // to white and then clipped there turned the lighter teeth into one flat
-    // white slab at full strength, their shading gone. So the lighter of two
-    // teeth stays the lighter by at least that share of their difference.
-    auto withRoom = [](int32_t v, double wanted) {
-        const double room = (1 - kKeptToWhite) * (255 - v);
-        if (wanted <= 0 || room <= 0)
-            return double(v);
-        return v + 1 / std::pow(std::pow(wanted, -kGiveWay) + std::pow(room, -kGiveWay), 1 / kGiveWay);
-    };
     for (int32_t v = 0; v < top; ++v) {
         const double t =
             std::clamp((v - kDarkestLifted * typical) / ((kWholeLift - kDarkestLifted) * typical), 0.0, 1.0);
         lut[v] =
-            uint8_t(std::clamp<long>(std::lround(withRoom(v, evenLift(v) * t * t * (3 - 2 * t))), 0, 255));
+            uint8_t(std::clamp<int32_t>(v + int32_t(std::lround(evenLift(v) * t * t * (3 - 2 * t))), 0, 255));
     }
-    // The levels from the peak up keep the peak's lift too, or their own
-    // lift in the same shade where that is more: the curve's own lift falls
-    // past its peak, and the brighter front teeth took visibly less than the
-    // side teeth round them.
+    // The levels from the peak up keep the peak's lift too, eased into white
+    // over the last kEase levels, or their own lift in the same shade where
+    // that is more: the curve's own lift falls past its peak, and the
+    // brighter front teeth took visibly less than the side teeth round them.
     for (int32_t v = top; v < 256; ++v) {
-        const double own = (lut[v] - v) * light;
-        lut[v] = uint8_t(std::clamp<long>(std::lround(withRoom(v, std::max(own, evenLift(v)))), 0, 255));
+        const double own = v + (lut[v] - v) * light, held = v + evenLift(v);
+        const double eased =
+            held <= 255 - kEase ? held : 255 - kEase * std::exp((255 - kEase - held) / kEase);
+        lut[v] = uint8_t(std::clamp<long>(std::lround(std::max(own, eased)), 0, 255));
     }
 }
 

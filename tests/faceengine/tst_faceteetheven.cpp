@@ -2,8 +2,7 @@
 // landmarks' inner lower lip cuts across, or upper teeth which their upper
 // lips cut across, are lifted whole and as the rest of the teeth, not in
 // pieces, and the side teeth along a blurred row in the shade of the
-// mouth's corners are lifted with it; teeth lighter than the typical one
-// keep their shading up to white.
+// mouth's corners are lifted with it.
 
 #include <QtTest>
 
@@ -297,95 +296,6 @@ class FaceTeethEvenTest : public QObject
         QVERIFY(sides >= 0.25 * centre);
         QVERIFY(step <= 0.2 * centre);
         QVERIFY(away <= 1);
-    }
-
-    void shadedTeethKeepTheirShadingNearWhite_data()
-    {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<double>("corner");
-        QTest::addColumn<double>("middle");
-        // The engine's level, the teeth's luma at the opening's ends and in
-        // its middle.
-        QTest::newRow("full strength") << 254 << 150.0 << 240.0;
-        QTest::newRow("full strength, dimmer teeth") << 254 << 130.0 << 225.0;
-        QTest::newRow("the middle level") << 127 << 150.0 << 240.0;
-    }
-
-    // Teeth whose light falls from the middle of the row toward the mouth's
-    // corners, as the side teeth turn away: whitened, the side teeth are
-    // lifted visibly, the middle ones stay lighter than those round them by
-    // two fifths of the difference at least, and no column ends darker than
-    // the one beside it nearer the corner. Lifts held whole up to white and
-    // clipped there laid one flat white slab over every tooth lighter than
-    // the typical one.
-    void shadedTeethKeepTheirShadingNearWhite()
-    {
-        QFETCH(int, level);
-        QFETCH(double, corner);
-        QFETCH(double, middle);
-        const OpenMouth m;
-        QVERIFY(m.usable());
-        const SyntheticPortrait &p = m.p;
-        const int w = m.w, h = m.h;
-        const std::vector<uint8_t> &opening = p.masks().opening;
-        std::vector<uint8_t> rgb = p.rgb();
-        int left = w, right = -1;
-        for (int i = 0; i < w * h; ++i)
-            if (opening[size_t(i)])
-                left = std::min(left, i % w), right = std::max(right, i % w);
-        const double centre = (left + right) / 2.0, half = (right - left) / 2.0;
-        auto away = [&](int x) { return std::min(1.0, std::abs(x - centre) / half); };
-        paintOneColour(rgb, [&](int i, double own) {
-            return opening[size_t(i)] ? middle - (middle - corner) * away(i % w) : own;
-        });
-        PortraitRig r(p, rgb);
-        giveInnerLips(r, p);
-        std::vector<int> before;
-        const std::vector<double> lift = whitenedLifts(r, w, h, level, before);
-        QVERIFY(!lift.empty());
-        // Each column's mean luma before and after and mean L* lift over the
-        // opening's pixels three rows in from its rim.
-        std::vector<double> was(size_t(w), 0), now(size_t(w), 0), lifted(size_t(w), 0);
-        std::vector<int> counts(size_t(w), 0);
-        for (int y = 3; y < h - 3; ++y)
-            for (int x = left; x <= right; ++x) {
-                const size_t i = size_t(y * w + x);
-                if (opening[i] && opening[i - size_t(3 * w)] && opening[i + size_t(3 * w)])
-                    was[size_t(x)] += before[i * 3], now[size_t(x)] += r.rig.img.luma(x, y),
-                        lifted[size_t(x)] += lift[i], ++counts[size_t(x)];
-            }
-        double wasMiddle = 0, nowMiddle = 0, wasFlanks = 0, nowFlanks = 0, wasSides = 0, nowSides = 0,
-               sideLift = 0, reversal = 0;
-        int middles = 0, flanks = 0, sides = 0, previous = -1;
-        for (int x = left; x <= right; ++x) {
-            const int n = counts[size_t(x)];
-            if (n < 2)
-                continue;
-            if (away(x) <= 0.15)
-                wasMiddle += was[size_t(x)] / n, nowMiddle += now[size_t(x)] / n, ++middles;
-            else if (away(x) >= 0.3 && away(x) <= 0.45)
-                wasFlanks += was[size_t(x)] / n, nowFlanks += now[size_t(x)] / n, ++flanks;
-            else if (away(x) >= 0.6 && away(x) <= 0.8)
-                wasSides += was[size_t(x)] / n, nowSides += now[size_t(x)] / n,
-                    sideLift += lifted[size_t(x)] / n, ++sides;
-            // Toward the middle a column must not end darker than the one
-            // before it, nor past it toward the far corner.
-            if (previous >= 0 && away(x) > 0.05 && away(previous) > 0.05) {
-                const double step = now[size_t(x)] / n - now[size_t(previous)] / counts[size_t(previous)];
-                reversal = std::max(reversal, x < centre ? -step : step);
-            }
-            previous = x;
-        }
-        QVERIFY(middles > 2 && flanks > 4 && sides > 4);
-        wasMiddle /= middles, nowMiddle /= middles, wasFlanks /= flanks, nowFlanks /= flanks;
-        wasSides /= sides, nowSides /= sides, sideLift /= sides;
-        qInfo("luma of the middle teeth %.1f -> %.1f, of those round them %.1f -> %.1f, of the side teeth "
-              "%.1f -> %.1f (L* lift %+.1f); the most a column fell toward the middle %.2f",
-              wasMiddle, nowMiddle, wasFlanks, nowFlanks, wasSides, nowSides, sideLift, reversal);
-        QVERIFY(wasMiddle - wasFlanks >= 15);
-        QVERIFY(sideLift >= 5);
-        QVERIFY(nowMiddle - nowFlanks >= 0.4 * (wasMiddle - wasFlanks));
-        QVERIFY(reversal <= 0.5);
     }
 };
 
