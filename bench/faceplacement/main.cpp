@@ -45,9 +45,10 @@
 // outlines `down` of the eye's width (up when negative) and `across` it (right when positive), scales
 // them by `scale` and turns them `turn` degrees clockwise about their middle, as a kit sure of a wrong
 // placing lays them, with `eye` 0 or 1 that eye's alone (the image's left eye 0; -1 both);
-// LEVEL=n measures the features at slider level n in place of 100; ONLY=text[,text]
-// measures only the scenes (portraits "photo-faceN", group photos "photo") whose name holds it.
-// SHRINK=n takes each portrait's cut down to an n-th of its size before it is enlarged (a smaller face).
+// LEVEL=n measures the features at slider level n in place of 100, TEETH_LEVEL=n teeth
+// whitening at n in place of its default 50 (with the share of the teeth's L* spread it keeps);
+// ONLY=text[,text] measures only the scenes (portraits "photo-faceN", group photos "photo") whose name holds
+// it. SHRINK=n takes each portrait's cut down to an n-th of its size before it is enlarged (a smaller face).
 // PORTRAITS=file:side[,...] only saves crops of each eye feature and the teeth
 // on the first face of each photo scaled to `side` (see portraitshots.h).
 // Each crop shows before, after and where the change fell against the zone; red-eye
@@ -727,11 +728,11 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
         measureEyeCores(scene, state, i, scene.portraitOf, 1, halves, crops);
-        // Teeth whitening at its default across an open mouth's teeth.
+        // Teeth whitening at its default (or TEETH_LEVEL) across an open mouth's teeth.
         if (z.mouthOpen()) {
             VEKParams params = noFeature();
             params.fbTeethOn = true;
-            params.fbTeeth = 50;
+            params.fbTeeth = RetouchMeasures::teethLevel();
             const QImage after = retouched(image, params, state, i, nullptr);
             const RetouchMeasures::TeethLift t = RetouchMeasures::teethLift(
                 image, after, scene.faces[scene.portraitOf],
@@ -742,6 +743,9 @@ int main(int argc, char **argv)
                 h.teethLift += (t.least + t.most) / 2;
                 h.teethEvenness = std::min(h.teethEvenness, t.most > 0 ? t.least / t.most : 0.0);
                 h.teethCast = std::min({h.teethCast, t.aAfter, t.bAfter});
+                const double kept = t.spreadBefore > 0 ? t.spreadAfter / t.spreadBefore : 1.0;
+                h.teethShading += kept;
+                h.teethLeastShading = std::min(h.teethLeastShading, kept);
             }
             double whiteA = 0, whiteB = 0;
             const bool white =
@@ -752,15 +756,19 @@ int main(int argc, char **argv)
                 h.teethAgainstWhite = std::min(h.teethAgainstWhite, t.bAfter - whiteB);
                 h.teethAgainstWhiteSum += t.bAfter - whiteB;
             }
-            std::printf(" | teeth 50: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f (after %+.1f %+.1f)",
-                        t.columns, t.least, t.most, t.da, t.db, t.aAfter, t.bAfter);
+            std::printf(
+                " | teeth %d: %d columns lifted L* %.1f..%.1f, a* %+.1f b* %+.1f (after %+.1f %+.1f), "
+                "L* spread %.1f -> %.1f",
+                RetouchMeasures::teethLevel(), t.columns, t.least, t.most, t.da, t.db, t.aAfter, t.bAfter,
+                t.spreadBefore, t.spreadAfter);
             if (white)
                 std::printf(" (eyes' whites a* %+.1f b* %+.1f)", whiteA, whiteB);
             std::printf(" [columns");
             for (double c : t.lift)
                 std::printf(std::isnan(c) ? " -" : " %.1f", c);
             std::printf("]");
-            saveCrop(crops, scene.name + QStringLiteral("-teeth50"), image, after,
+            saveCrop(crops, scene.name + QStringLiteral("-teeth%1").arg(RetouchMeasures::teethLevel()), image,
+                     after,
                      QPolygonF(scene.faces[scene.portraitOf].mid(48, 12))
                          .boundingRect()
                          .adjusted(-20, -20, 20, 20)

@@ -184,19 +184,26 @@ void RetouchMeasures::printHalves(const HalfTotals halves[2])
                 }
         if (t.teethFaces)
             std::printf(
-                "  teeth at 50 on %d open mouths: mean L* lift %.1f, the least-lifted column at least "
+                "  teeth at %d on %d open mouths: mean L* lift %.1f, the least-lifted column at least "
                 "%.0f%% of the most-lifted (worst mouth), lowest a* or b* of the teeth after %.1f (below 0: "
-                "a "
-                "green or blue cast)\n",
-                t.teethFaces, t.teethLift / t.teethFaces, 100 * t.teethEvenness, t.teethCast);
+                "a green or blue cast), their L* spread kept %.0f%% on average, %.0f%% at the least\n",
+                teethLevel(), t.teethFaces, t.teethLift / t.teethFaces, 100 * t.teethEvenness, t.teethCast,
+                100 * t.teethShading / t.teethFaces, 100 * t.teethLeastShading);
         if (t.whiteFaces)
             std::printf(
-                "  teeth at 50 against the eyes' whites on %d mouths: b* after less the whites' %.1f on "
+                "  teeth at %d against the eyes' whites on %d mouths: b* after less the whites' %.1f on "
                 "average, %.1f at the lowest (below 0: bluer than the white of the face's light)\n",
-                t.whiteFaces, t.teethAgainstWhiteSum / t.whiteFaces, t.teethAgainstWhite);
+                teethLevel(), t.whiteFaces, t.teethAgainstWhiteSum / t.whiteFaces, t.teethAgainstWhite);
         std::printf("  full body toning 50: %.2f%% of %ld non-skin pixels off the faces moved (dE00 >= 1)\n",
                     t.nonSkin ? 100.0 * double(t.toningMoved) / double(t.nonSkin) : 0.0, t.nonSkin);
     }
+}
+
+int RetouchMeasures::teethLevel()
+{
+    static const int level =
+        qEnvironmentVariableIsSet("TEETH_LEVEL") ? qEnvironmentVariableIntValue("TEETH_LEVEL") : 50;
+    return level;
 }
 
 double RetouchMeasures::HalfTotals::addEyeCore(int kind, int feature, int level, const EyeCore &core,

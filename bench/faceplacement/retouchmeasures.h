@@ -53,6 +53,9 @@ struct TeethLift {
     double least = 0, most = 0; // the smallest and largest column's mean lift
     double da = 0, db = 0;
     double aAfter = 0, bAfter = 0; // the teeth's mean a* and b* after: below 0 a green or blue cast
+    // The spread (standard deviation) of the teeth's L* before and after: the
+    // share of it left is the shading whitening kept (a flat white slab keeps none).
+    double spreadBefore = 0, spreadAfter = 0;
     long pixels = 0;
 };
 template <typename ToothLike>
@@ -63,6 +66,10 @@ TeethLift teethLift(const QImage &before, const QImage &after, const QVector<QPo
 // of the lightest three tenths of both annotated openings' cores (the whites
 // beside the darker iris); false when the cores hold too few pixels.
 bool eyeWhite(const QImage &image, const QVector<QPointF> &points, double &a, double &b);
+
+// The level teeth whitening is measured at: its default 50, or TEETH_LEVEL
+// in the environment.
+int teethLevel();
 
 // CIE L*, a*, b* of an 8-bit sRGB pixel.
 void labOf(const uchar *p, double lab[3]);
@@ -94,6 +101,8 @@ struct HalfTotals {
     LidBand band[2][3][2];
     int teethFaces = 0;
     double teethLift = 0, teethEvenness = 1e9, teethCast = 1e9; // cast: the lowest b* after
+    // The share of the teeth's L* spread whitening kept: summed over the mouths, and the least.
+    double teethShading = 0, teethLeastShading = 1e9;
     // The teeth's b* after against the eyes' whites' (eyeWhite): the lowest
     // and the sum over the mouths, below 0 bluer than the white of the face's light.
     int whiteFaces = 0;
@@ -127,7 +136,7 @@ RetouchMeasures::TeethLift RetouchMeasures::teethLift(const QImage &before, cons
     const double x0 = points[60].x(), x1 = points[64].x();
     if (x1 <= x0)
         return out;
-    double lift[kColumns] = {}, a = 0, b = 0;
+    double lift[kColumns] = {}, a = 0, b = 0, sum[2] = {}, squares[2] = {};
     long count[kColumns] = {};
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) {
@@ -142,6 +151,8 @@ RetouchMeasures::TeethLift RetouchMeasures::teethLift(const QImage &before, cons
             b += l1[2] - l0[2];
             out.aAfter += l1[1];
             out.bAfter += l1[2];
+            sum[0] += l0[0], squares[0] += l0[0] * l0[0];
+            sum[1] += l1[0], squares[1] += l1[0] * l1[0];
             ++count[c];
             ++out.pixels;
         }
@@ -151,6 +162,12 @@ RetouchMeasures::TeethLift RetouchMeasures::teethLift(const QImage &before, cons
     out.db = b / double(out.pixels);
     out.aAfter /= double(out.pixels);
     out.bAfter /= double(out.pixels);
+    auto spread = [&](int k) {
+        const double mean = sum[k] / double(out.pixels);
+        return std::sqrt(std::max(0.0, squares[k] / double(out.pixels) - mean * mean));
+    };
+    out.spreadBefore = spread(0);
+    out.spreadAfter = spread(1);
     out.least = 1e9;
     out.most = -1e9;
     for (int c = 0; c < kColumns; ++c) {
