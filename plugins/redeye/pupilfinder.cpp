@@ -68,10 +68,13 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     };
     // Of two unlike in size, the larger is a pupil whole or cut by the upper
     // lid, never taller than wide: a blob taller than that took in the red of
-    // a pink lower lid it rests on.
-    auto largerUncut = [](const Candidate &a, const Candidate &b) {
-        const Candidate &larger = a.radius >= b.radius ? a : b;
-        return larger.height <= larger.width;
+    // a pink lower lid it rests on. The smaller lies in a broad iris, its
+    // ring all iris, which the flash leaves well darker than the pupil (a
+    // large pupil's ring may reach the white): a red dot on a light metal or
+    // label is ringed nearly as light as itself.
+    auto unlikeYetEyes = [](const Candidate &a, const Candidate &b) {
+        const Candidate &larger = a.radius >= b.radius ? a : b, &smaller = a.radius >= b.radius ? b : a;
+        return larger.height <= larger.width && smaller.ringLuma <= kIrisShade * smaller.luma;
     };
     // A pupil is an eye's when the skin around it shows and the search in
     // that eye's opening finds it there; `white`: an eye's white shows
@@ -195,7 +198,8 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // on from its rim) where its partner shows none of that.
     // Two pupils unlike in size are a pair only when they are alike in red,
     // neither is one of a cluster of any sizes, each eye's search finds its
-    // candidate whole and the larger is no taller than wide: the lids cover
+    // candidate whole, the larger is no taller than wide and the smaller is
+    // ringed by an iris well darker than itself: the lids cover
     // two pupils unequally, a gaze or the face's turn narrows one, and each
     // is then a pupil by its own eye alone; a candidate that search parts
     // or grows took in a lid or a corner, and its size is no pupil's.
@@ -217,7 +221,7 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 if (used[j] || partnerCount[i] > 2 || partnerCount[j] > 2 || !partners(found[i], found[j]) ||
                     (onePartner && !(sized && alike(found[i], found[j]))) ||
                     (!sized && (anySizeCount[i] > 2 || anySizeCount[j] > 2 || !alike(found[i], found[j]) ||
-                                !largerUncut(found[i], found[j]))))
+                                !unlikeYetEyes(found[i], found[j]))))
                     continue;
                 const float dx = found[j].cx - found[i].cx, dy = found[j].cy - found[i].cy,
                             d = std::hypot(dx, dy);

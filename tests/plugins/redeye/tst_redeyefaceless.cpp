@@ -607,6 +607,39 @@ class TestRedEyeFaceless : public QObject
             }
     }
 
+    // A small red dot on light metal (a can's label) beside a red streak
+    // along a dark edge, of one red, the streak nearly twice as wide as tall
+    // as a pupil the lids cut: a flash leaves the broad iris around a small
+    // pupil well darker than the pupil, while the metal rings the dot nearly
+    // as light as itself, so the two are no pair of eyes and nothing
+    // changes. The same streak beside a dot in a dark iris still is one.
+    void aRedDotOnLightMetalIsNoPartnerOfARedStreak_data()
+    {
+        QTest::addColumn<Rgb>("aroundDot");
+        QTest::addColumn<int>("corrected");
+        QTest::newRow("dot on light metal") << Rgb{150, 152, 158} << 0;
+        QTest::newRow("dot in a brown iris") << Rgb{70, 52, 40} << 2;
+    }
+
+    void aRedDotOnLightMetalIsNoPartnerOfARedStreak()
+    {
+        QFETCH(Rgb, aroundDot);
+        QFETCH(int, corrected);
+        const Rgb dark{40, 30, 26};
+        const float left = 5, right = 8;
+        TestImage img =
+            eyesCloseUp({kDeepRed, kDeepRed}, {aroundDot, dark}, 1.5f, left, kWhite, 0, 0, 0, right);
+        // The streak: the right disc cut to its middle nine rows by the dark edge.
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (std::hypot(x - kEyeX[1], y - kEyeY) <= right + 2 && std::abs(y - kEyeY) > 4)
+                    img.set(x, y, dark.r / 255, dark.g / 255, dark.b / 255);
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), corrected);
+        if (corrected == 0)
+            QVERIFY(img.bytes == before.bytes);
+    }
+
     // Eyes looking up under the lid, each pupil's red lifted toward white
     // round a wide catchlight: the red left is a crescent along the pupil's
     // lower rim, filling well under half its bounds. Both are found by the
