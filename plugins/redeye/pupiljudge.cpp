@@ -356,23 +356,57 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
 void EyeSearch::pick(size_t first)
 {
     refused.resize(blobs.size(), kNotParted);
-    for (size_t k = first; k < blobs.size(); ++k) {
-        float radius = 0, blobFloor = 0, cx = 0, cy = 0;
-        double blobLead = 0;
-        bool arc = false;
-        if (!judge(k, radius, blobLead, blobFloor, cx, cy, arc))
-            continue;
-        // Of several candidates the reddest is the pupil: the flash lights
-        // it more than any pinkish lid margin or corner that also passed.
-        if (best < 0 || blobLead > bestLead) {
-            best = static_cast<int>(k);
-            bestLead = static_cast<float>(blobLead);
-            bestX = cx;
-            bestY = cy;
-            bestRadius = radius;
-            bestFloor = blobFloor;
-            bestArc = arc;
+    const int bestBefore = best;
+    std::vector<size_t> lidCells;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = first; k < blobs.size(); ++k) {
+            float radius = 0, blobFloor = 0, cx = 0, cy = 0;
+            double blobLead = 0;
+            bool arc = false;
+            if (!judge(k, radius, blobLead, blobFloor, cx, cy, arc))
+                continue;
+            // A lid cuts a pupil from above or below, and what shows of it
+            // still fills most of its bounds: a blob far wider than tall
+            // that fills under half of them, whose rim implies no disc, is a
+            // line of red along a lid, however red, never the pupil. Where
+            // no other candidate passed, its red was taken for the eye's
+            // own: it is left out of the opening and the candidates judged
+            // again, so that a pale pupil above the lid stands against its
+            // white and iris, not against the lid.
+            const Blob &bl = blobs[k];
+            const int w = bl.x1 - bl.x0 + 1, h = bl.y1 - bl.y0 + 1;
+            if (!arc && 2 * bl.area < w * h && 2 * w > 3 * h) {
+                for (int y = bl.y0; y <= bl.y1; ++y)
+                    for (int x = bl.x0; x <= bl.x1; ++x)
+                        if (label[at(x, y)] == static_cast<int>(k) + 1 && cells[at(x, y)].opening) {
+                            cells[at(x, y)].opening = false;
+                            lidCells.push_back(at(x, y));
+                        }
+                continue;
+            }
+            // Of several candidates the reddest is the pupil: the flash lights
+            // it more than any pinkish lid margin or corner that also passed.
+            if (best < 0 || blobLead > bestLead) {
+                best = static_cast<int>(k);
+                bestLead = static_cast<float>(blobLead);
+                bestX = cx;
+                bestY = cy;
+                bestRadius = radius;
+                bestFloor = blobFloor;
+                bestArc = arc;
+            }
         }
+        // A pupil that passed with the lid counted keeps the floor it was
+        // judged with, above that lid's red, which its correction leaves.
+        if (lidCells.empty() || pass > 0 || best != bestBefore) {
+            if (pass == 0)
+                for (const size_t i : lidCells)
+                    cells[i].opening = true;
+            return;
+        }
+        ordered = false;
+        openingLeads.clear();
+        eyeLeads.clear();
     }
 }
 

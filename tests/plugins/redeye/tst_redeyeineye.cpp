@@ -811,6 +811,63 @@ class TestRedEyeInEye : public QObject
         }
     }
 
+    // A pale pink pupil above the lower lid, whose margin in the lashes'
+    // shadow shows a pink redder than the pupil's, slanting along the
+    // opening under the iris in a line far wider than tall that fills under
+    // half its bounds: the pupil loses its red and the lid keeps its colour.
+    void aPalePupilAboveAPinkLidMarginIsTheOneCorrected_data()
+    {
+        QTest::addColumn<int>("slope"); // rows the margin climbs toward the outer corner
+        QTest::addColumn<float>("gazeX");
+        QTest::newRow("margin climbing outward, gaze ahead") << 4 << 0.0f;
+        QTest::newRow("margin falling outward, gaze aside") << -4 << 2.0f;
+    }
+
+    void aPalePupilAboveAPinkLidMarginIsTheOneCorrected()
+    {
+        QFETCH(int, slope);
+        QFETCH(float, gazeX);
+        // A ruddy face's skin, a dark iris, the lashes' shadow along the
+        // lower lid and the margin's pink, as a portrait's flash showed them.
+        const Rgb skin{185, 112, 100}, iris{45, 30, 28}, shadow{62, 34, 30}, margin{194, 127, 121};
+        const float radius = 3, gazeY = -2, irisRadius = 7;
+        TestImage img = face(iris, iris, 0, gazeX, gazeY, kDarkLash, kWhite, irisRadius, skin);
+        // Twelve pixels along, three rows thick, climbing `slope` rows, in a
+        // band of shadow two pixels wider each way.
+        auto marginAt = [&](int x, int y, int widen) {
+            for (int ex : kEyeX) {
+                const int along = x - (ex - 4);
+                if (along < -widen || along >= 12 + widen)
+                    continue;
+                const int step = std::clamp(along, 0, 11);
+                const int top = kEyeY + 5 - (slope * step) / 11 + std::min(slope, 0);
+                if (y >= top - widen && y < top + 3 + widen)
+                    return true;
+            }
+            return false;
+        };
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (marginAt(x, y, 0))
+                    img.set(x, y, margin.r / 255, margin.g / 255, margin.b / 255);
+                else if (marginAt(x, y, 2) && partAt(x, y, 0, gazeX, gazeY, irisRadius) != Part::Skin)
+                    img.set(x, y, shadow.r / 255, shadow.g / 255, shadow.b / 255);
+        drawFlashPupils(img, {196, 151, 148}, radius, gazeX, gazeY);
+        const TestImage before = img;
+        QCOMPARE(correctInEyes(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = describePixel(before, img, x, y, 0);
+                if (marginAt(x, y, 0)) {
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c),
+                                 qPrintable(at + ": the lid changed"));
+                } else if (partAt(x, y, radius - 1.5f, gazeX, gazeY) == Part::Pupil) {
+                    QVERIFY2(redLead(img, x, y) <= 10, qPrintable(at + " keeps its red"));
+                }
+            }
+    }
+
     // Red that is no pupil: a red spot at the rim of the opening (a lid's red
     // showing where the landmarks fall short, a blood vessel in the corner),
     // and a stretch of the upper lid's margin, a red too dark to be any lit
