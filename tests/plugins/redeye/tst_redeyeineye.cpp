@@ -842,8 +842,8 @@ class TestRedEyeInEye : public QObject
     // too blue for a pupil's red, as a flash photo of a face at a distance
     // records it: what shows of the pupil's red is its right part, the
     // glow lies just past it, and the iris rings the two. The pupil is
-    // found and its reddest pixels lose their red; nothing past its iris
-    // changes.
+    // found and every pixel of it that shows red, the glow's side too,
+    // loses its red; nothing past its iris changes.
     void aPupilHalfUnderItsCatchlightsGlowIsFound()
     {
         constexpr Rgb skin{110, 85, 73}, white{172, 163, 158}, iris{52, 34, 24};
@@ -887,6 +887,17 @@ class TestRedEyeInEye : public QObject
                  int32_t(RE_OK));
         QCOMPARE(correctEveryRegion(d, &found), 1);
         const float irisLead = iris.r - std::max(iris.g, iris.b);
+        // Red as an eye shows it: well above the iris's own red, and by a
+        // fifth of green and blue.
+        auto showsRed = [&](const TestImage &t, int x, int y) {
+            const float most = std::max(t.get(x, y, 1), t.get(x, y, 2));
+            return redLead(t, x, y) >= irisLead + 25 && t.get(x, y, 0) >= 1.2f * most;
+        };
+        for (const Spot &s : pupil)
+            if (showsRed(before, cx + s.dx, cy + s.dy))
+                QVERIFY2(!showsRed(img, cx + s.dx, cy + s.dy),
+                         qPrintable(lumetta::test::pixelChange(before, img, cx + s.dx, cy + s.dy) +
+                                    " keeps its red"));
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const QString at = lumetta::test::pixelChange(before, img, x, y);
