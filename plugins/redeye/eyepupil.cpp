@@ -140,7 +140,31 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         pupil.x1 = std::max(whole.x1, static_cast<int>(std::ceil(bx + bestRadius)));
         pupil.y1 = std::max(whole.y1, static_cast<int>(std::ceil(by + bestRadius)));
     }
-    pupil.arc = s.bestArc;
+    // A small pupil found only with its catchlight's glow beside it: the
+    // glow, too pale and orange for a pupil's red, lies over part of the
+    // pupil, and what grew from the red is its other part. Where the glow
+    // lies to one side, off the red's middle by over a third of their
+    // disc's radius, the pupil is the disc of the two, and its glow is
+    // pupil wherever it touches the red, so that the correction reaches the
+    // red on the glow's side too. A glow all round the red (a catchlight's
+    // halo about a red middle) leaves the pupil as the red gave it: a disc
+    // grown to the halo's rim would reach a lid beside it.
+    const size_t found = static_cast<size_t>(best);
+    bool throughGlow = false;
+    if (!s.bestArc && found < s.glowDisc.size() && s.glowDisc[found].radius > 0.0f) {
+        const EyeSearch::GlowDisc &g = s.glowDisc[found];
+        throughGlow = 3.0f * std::hypot(g.x - bx, g.y - by) > g.radius;
+        if (throughGlow) {
+            pupil.centreX = g.x;
+            pupil.centreY = g.y;
+            pupil.radius = g.radius;
+            pupil.x0 = std::min(whole.x0, static_cast<int>(std::floor(g.x - g.radius)));
+            pupil.y0 = std::min(whole.y0, static_cast<int>(std::floor(g.y - g.radius)));
+            pupil.x1 = std::max(whole.x1, static_cast<int>(std::ceil(g.x + g.radius)));
+            pupil.y1 = std::max(whole.y1, static_cast<int>(std::ceil(g.y + g.radius)));
+        }
+    }
+    pupil.arc = s.bestArc || throughGlow;
     pupil.score = 90;
     return true;
 }

@@ -94,6 +94,12 @@ struct EyeSearch {
     // or running on past one (each is judged again by its parts).
     enum Refusal : std::uint8_t { kNotParted, kNoIrisBeside, kRunsOn };
     std::vector<std::uint8_t> refused;
+    // Per blob: the disc of the blob and its catchlight's glow together,
+    // when only that disc found an iris around it (radius 0 otherwise).
+    struct GlowDisc {
+        float x = 0, y = 0, radius = 0;
+    };
+    std::vector<GlowDisc> glowDisc;
     // The opening's leads in order, as they are and as the eye's own
     // (eyeOwnLead), for floorAround.
     std::vector<float> openingLeads, eyeLeads, discLeads, blobLeads, own;

@@ -332,12 +332,15 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     // other part, off its middle, and the ring just past it lies on the
     // glow. The pupil is judged again as blob and glow together.
     float glowX = cx, glowY = cy, glowRadius = radius;
-    if (!ringed(cx, cy, radius) && !(withGlow(k, cx, cy, radius, static_cast<float>(blobLuma),
-                                              static_cast<float>(blobRed), glowX, glowY, glowRadius) &&
-                                     ringed(glowX, glowY, glowRadius))) {
+    const bool ringedAlone = ringed(cx, cy, radius);
+    if (!ringedAlone && !(withGlow(k, cx, cy, radius, static_cast<float>(blobLuma),
+                                   static_cast<float>(blobRed), glowX, glowY, glowRadius) &&
+                          ringed(glowX, glowY, glowRadius))) {
         refused[k] = kNoIrisBeside;
         return false;
     }
+    glowDisc.resize(blobs.size());
+    glowDisc[k] = ringedAlone ? GlowDisc{} : GlowDisc{glowX, glowY, glowRadius};
     // A pupil's red is bounded by its iris: grown through what is at
     // least halfway as red, it stays within an iris of its middle and
     // inside the opening. Red that runs on (a lid's crease, the skin at

@@ -899,8 +899,8 @@ class TestRedEyeInEye : public QObject
     // too blue for a pupil's red, as a flash photo of a face at a distance
     // records it: what shows of the pupil's red is its right part, the
     // glow lies just past it, and the iris rings the two. The pupil is
-    // found and its reddest pixels lose their red; nothing past its iris
-    // changes.
+    // found and every pixel of it that shows red, the glow's side too,
+    // loses its red; nothing past its iris changes.
     void aPupilHalfUnderItsCatchlightsGlowIsFound()
     {
         constexpr Rgb skin{110, 85, 73}, white{172, 163, 158}, iris{52, 34, 24};
@@ -944,12 +944,261 @@ class TestRedEyeInEye : public QObject
                  int32_t(RE_OK));
         QCOMPARE(correctEveryRegion(d, &found), 1);
         const float irisLead = iris.r - std::max(iris.g, iris.b);
+        // Red as an eye shows it: well above the iris's own red, and by a
+        // fifth of green and blue.
+        auto showsRed = [&](const TestImage &t, int x, int y) {
+            const float most = std::max(t.get(x, y, 1), t.get(x, y, 2));
+            return redLead(t, x, y) >= irisLead + 25 && t.get(x, y, 0) >= 1.2f * most;
+        };
+        for (const Spot &s : pupil)
+            if (showsRed(before, cx + s.dx, cy + s.dy))
+                QVERIFY2(!showsRed(img, cx + s.dx, cy + s.dy),
+                         qPrintable(lumetta::test::pixelChange(before, img, cx + s.dx, cy + s.dy) +
+                                    " keeps its red"));
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const QString at = lumetta::test::pixelChange(before, img, x, y);
                 if (x == cx && (y == cy || y == cy - 1))
                     QVERIFY2(redLead(img, x, y) <= irisLead + 6, qPrintable(at + " keeps its red"));
                 else if (std::hypot(float(x - cx), float(y - cy)) > irisRadius + 1)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
+    // The same pupil as a flash photo records it behind glasses, a face at a
+    // distance, its eye's own pixels: the glow borders the dark iris on its
+    // far side, so the glow is no pale spot inside the red. Every pixel that
+    // shows red loses it, the glow's side too; nothing past the opening
+    // changes.
+    void aPupilHalfUnderItsGlowLosesAllItsRed()
+    {
+        constexpr int pw = 17, ph = 11;
+        const Rgb patch[ph][pw] = {
+            {{145, 100, 79},
+             {145, 103, 78},
+             {137, 102, 72},
+             {134, 101, 70},
+             {128, 96, 73},
+             {119, 88, 70},
+             {124, 98, 97},
+             {122, 94, 91},
+             {106, 77, 73},
+             {101, 68, 63},
+             {112, 74, 71},
+             {109, 74, 68},
+             {100, 70, 59},
+             {102, 74, 60},
+             {105, 76, 62},
+             {110, 79, 58},
+             {117, 85, 60}},
+            {{132, 90, 65},
+             {124, 87, 60},
+             {121, 87, 60},
+             {121, 93, 71},
+             {124, 96, 82},
+             {124, 97, 90},
+             {130, 114, 117},
+             {141, 118, 128},
+             {125, 100, 106},
+             {97, 77, 76},
+             {98, 77, 72},
+             {104, 75, 77},
+             {99, 74, 70},
+             {85, 69, 56},
+             {97, 75, 64},
+             {98, 79, 62},
+             {107, 80, 63}},
+            {{113, 77, 53},
+             {109, 77, 52},
+             {113, 87, 64},
+             {113, 90, 72},
+             {105, 85, 74},
+             {99, 80, 76},
+             {57, 56, 62},
+             {78, 72, 72},
+             {66, 59, 51},
+             {35, 25, 36},
+             {35, 25, 26},
+             {51, 38, 47},
+             {50, 39, 35},
+             {64, 54, 52},
+             {66, 49, 42},
+             {74, 56, 44},
+             {79, 56, 42}},
+            {{110, 79, 59},
+             {111, 84, 65},
+             {108, 87, 70},
+             {92, 74, 62},
+             {60, 45, 40},
+             {28, 16, 16},
+             {16, 18, 30},
+             {56, 55, 73},
+             {54, 47, 63},
+             {27, 14, 32},
+             {37, 28, 21},
+             {39, 30, 33},
+             {61, 49, 51},
+             {64, 49, 46},
+             {53, 38, 33},
+             {47, 30, 22},
+             {57, 35, 22}},
+            {{101, 72, 58},
+             {86, 60, 47},
+             {78, 58, 47},
+             {67, 50, 43},
+             {50, 36, 35},
+             {51, 33, 32},
+             {231, 198, 178},
+             {246, 198, 168},
+             {219, 98, 31},
+             {56, 19, 11},
+             {47, 35, 11},
+             {40, 26, 25},
+             {78, 55, 71},
+             {84, 57, 40},
+             {78, 55, 47},
+             {68, 45, 37},
+             {73, 50, 34}},
+            {{82, 56, 41},
+             {94, 75, 61},
+             {127, 111, 98},
+             {98, 83, 76},
+             {47, 36, 32},
+             {70, 44, 30},
+             {233, 142, 90},
+             {252, 147, 85},
+             {235, 105, 30},
+             {87, 43, 44},
+             {59, 43, 43},
+             {68, 56, 32},
+             {104, 82, 71},
+             {98, 64, 55},
+             {111, 78, 61},
+             {114, 82, 69},
+             {103, 75, 54}},
+            {{91, 72, 57},
+             {137, 121, 106},
+             {180, 166, 153},
+             {140, 126, 115},
+             {63, 53, 43},
+             {33, 24, 15},
+             {140, 72, 21},
+             {159, 74, 29},
+             {63, 49, 100},
+             {103, 84, 139},
+             {100, 82, 96},
+             {90, 70, 45},
+             {114, 87, 57},
+             {133, 95, 84},
+             {125, 84, 64},
+             {116, 79, 60},
+             {109, 77, 56}},
+            {{110, 88, 74},
+             {118, 99, 85},
+             {114, 95, 81},
+             {107, 88, 74},
+             {94, 76, 62},
+             {76, 60, 47},
+             {102, 86, 60},
+             {98, 82, 83},
+             {111, 96, 127},
+             {133, 115, 165},
+             {144, 117, 160},
+             {143, 109, 108},
+             {128, 88, 62},
+             {130, 88, 72},
+             {117, 76, 58},
+             {113, 81, 60},
+             {123, 92, 72}},
+            {{105, 75, 65},
+             {104, 77, 66},
+             {87, 59, 48},
+             {100, 70, 59},
+             {121, 91, 80},
+             {111, 85, 72},
+             {137, 115, 102},
+             {107, 91, 78},
+             {204, 196, 194},
+             {255, 247, 255},
+             {156, 127, 194},
+             {143, 97, 144},
+             {155, 108, 114},
+             {138, 98, 72},
+             {134, 97, 81},
+             {124, 96, 75},
+             {125, 98, 81}},
+            {{100, 63, 55},
+             {109, 69, 67},
+             {118, 79, 74},
+             {115, 77, 66},
+             {119, 82, 66},
+             {136, 99, 80},
+             {140, 113, 120},
+             {148, 130, 120},
+             {186, 179, 161},
+             {219, 204, 235},
+             {210, 171, 238},
+             {207, 149, 210},
+             {133, 78, 109},
+             {142, 108, 73},
+             {144, 108, 94},
+             {125, 99, 84},
+             {84, 64, 53}},
+            {{112, 69, 53},
+             {115, 72, 55},
+             {124, 81, 64},
+             {127, 85, 69},
+             {127, 88, 71},
+             {133, 96, 78},
+             {140, 99, 81},
+             {135, 109, 76},
+             {114, 106, 87},
+             {172, 169, 180},
+             {255, 251, 255},
+             {241, 213, 253},
+             {125, 92, 161},
+             {102, 87, 90},
+             {77, 52, 56},
+             {50, 29, 26},
+             {54, 34, 25}},
+        };
+        const int ox = 12, oy = 7, cx = ox + 8, cy = oy + 5;
+        const float halfWidth = 6, halfHeight = 3;
+        TestImage img(40, 24);
+        img.fill([&](int x, int y, float &r, float &g, float &b) {
+            const int px = x - ox, py = y - oy;
+            const Rgb c = px >= 0 && py >= 0 && px < pw && py < ph ? patch[py][px] : Rgb{116, 80, 62};
+            r = c.r / 255;
+            g = c.g / 255;
+            b = c.b / 255;
+        });
+        const TestImage before = img;
+        const RedEyeImageDesc d = describe(img);
+        ReListHead found;
+        ReListInit(&found);
+        ReEyeOpening o = {};
+        o.size = sizeof o;
+        o.centreX = float(cx);
+        o.centreY = float(cy);
+        o.halfWidth = halfWidth;
+        o.halfHeight = halfHeight;
+        o.slack = 2;
+        QCOMPARE(ReDetectAutoEx(&d, nullptr, &o, nullptr, nullptr, 0x7000000 | RE_DETECT_IN_EYE, &found),
+                 int32_t(RE_OK));
+        QCOMPARE(correctEveryRegion(d, &found), 1);
+        // Red as an eye shows it: well above a dark iris's own red, and by a
+        // fifth of green and blue.
+        auto showsRed = [](const TestImage &t, int x, int y) {
+            const float most = std::max(t.get(x, y, 1), t.get(x, y, 2));
+            return redLead(t, x, y) >= 43 && t.get(x, y, 0) >= 1.2f * most;
+        };
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (std::hypot(float(x - cx), float(y - cy)) <= 3 && showsRed(before, x, y))
+                    QVERIFY2(!showsRed(img, x, y), qPrintable(at + " keeps its red"));
+                else if (!inEllipse(float(x - cx), float(y - cy), halfWidth + 1, halfHeight + 1))
                     for (int c = 0; c < 3; ++c)
                         QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
             }
