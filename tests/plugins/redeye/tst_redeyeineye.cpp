@@ -151,6 +151,21 @@ void drawFlashPupils(TestImage &img, const Rgb &red, float radius, float gazeX, 
     }
 }
 
+// One eye searched in the opening about (cx, cy); false when the search
+// refuses it.
+bool searchOpening(const RedEyeImageDesc &d, ReListHead *found, float cx, float cy, float halfWidth,
+                   float halfHeight, float slack)
+{
+    ReEyeOpening o = {};
+    o.size = sizeof o;
+    o.centreX = cx;
+    o.centreY = cy;
+    o.halfWidth = halfWidth;
+    o.halfHeight = halfHeight;
+    o.slack = slack;
+    return ReDetectAutoEx(&d, nullptr, &o, nullptr, nullptr, 0x7000000 | RE_DETECT_IN_EYE, found) == RE_OK;
+}
+
 // Each eye searched in its opening, placed `offset` pixels off as landmarks
 // may be, and every pupil found corrected. Returns the pupils found.
 int correctInEyes(TestImage &img, float offset = 0, float slack = 3)
@@ -158,18 +173,29 @@ int correctInEyes(TestImage &img, float offset = 0, float slack = 3)
     const RedEyeImageDesc d = describe(img);
     ReListHead found;
     ReListInit(&found);
-    for (int ex : kEyeX) {
-        ReEyeOpening o = {};
-        o.size = sizeof o;
-        o.centreX = float(ex) + offset;
-        o.centreY = float(kEyeY) - 0.5f * offset;
-        o.halfWidth = kHalfWidth;
-        o.halfHeight = kHalfHeight;
-        o.slack = slack;
-        if (ReDetectAutoEx(&d, nullptr, &o, nullptr, nullptr, 0x7000000 | RE_DETECT_IN_EYE, &found) != RE_OK)
+    for (int ex : kEyeX)
+        if (!searchOpening(d, &found, float(ex) + offset, float(kEyeY) - 0.5f * offset, kHalfWidth,
+                           kHalfHeight, slack))
             return -1;
-    }
     return correctEveryRegion(d, &found);
+}
+
+// One eye searched in its opening and every pupil found corrected. Returns
+// the pupils found, -1 when the search refuses the opening.
+int correctInOpening(TestImage &img, float cx, float cy, float halfWidth, float halfHeight, float slack)
+{
+    const RedEyeImageDesc d = describe(img);
+    ReListHead found;
+    ReListInit(&found);
+    return searchOpening(d, &found, cx, cy, halfWidth, halfHeight, slack) ? correctEveryRegion(d, &found)
+                                                                          : -1;
+}
+
+// Red as an eye shows it: a red lead of at least `lead`, and red by a fifth
+// over green and blue.
+bool showsRed(const TestImage &t, int x, int y, float lead)
+{
+    return redLead(t, x, y) >= lead && t.get(x, y, 0) >= 1.2f * std::max(t.get(x, y, 1), t.get(x, y, 2));
 }
 
 // A pixel for a failure's message, with the opening's offset.
@@ -930,29 +956,13 @@ class TestRedEyeInEye : public QObject
             b = c.b / 255;
         });
         const TestImage before = img;
-        const RedEyeImageDesc d = describe(img);
-        ReListHead found;
-        ReListInit(&found);
-        ReEyeOpening o = {};
-        o.size = sizeof o;
-        o.centreX = float(cx);
-        o.centreY = float(cy);
-        o.halfWidth = halfWidth;
-        o.halfHeight = halfHeight;
-        o.slack = 2;
-        QCOMPARE(ReDetectAutoEx(&d, nullptr, &o, nullptr, nullptr, 0x7000000 | RE_DETECT_IN_EYE, &found),
-                 int32_t(RE_OK));
-        QCOMPARE(correctEveryRegion(d, &found), 1);
+        QCOMPARE(correctInOpening(img, float(cx), float(cy), halfWidth, halfHeight, 2), 1);
         const float irisLead = iris.r - std::max(iris.g, iris.b);
-        // Red as an eye shows it: well above the iris's own red, and by a
-        // fifth of green and blue.
-        auto showsRed = [&](const TestImage &t, int x, int y) {
-            const float most = std::max(t.get(x, y, 1), t.get(x, y, 2));
-            return redLead(t, x, y) >= irisLead + 25 && t.get(x, y, 0) >= 1.2f * most;
-        };
+        // Red as an eye shows it: well above the iris's own red.
+        const float redAbove = irisLead + 25;
         for (const Spot &s : pupil)
-            if (showsRed(before, cx + s.dx, cy + s.dy))
-                QVERIFY2(!showsRed(img, cx + s.dx, cy + s.dy),
+            if (showsRed(before, cx + s.dx, cy + s.dy, redAbove))
+                QVERIFY2(!showsRed(img, cx + s.dx, cy + s.dy, redAbove),
                          qPrintable(lumetta::test::pixelChange(before, img, cx + s.dx, cy + s.dy) +
                                     " keeps its red"));
         for (int y = 0; y < img.height; ++y)
@@ -1022,30 +1032,14 @@ class TestRedEyeInEye : public QObject
             b = c.b / 255;
         });
         const TestImage before = img;
-        const RedEyeImageDesc d = describe(img);
-        ReListHead found;
-        ReListInit(&found);
-        ReEyeOpening o = {};
-        o.size = sizeof o;
-        o.centreX = float(cx);
-        o.centreY = float(cy);
-        o.halfWidth = halfWidth;
-        o.halfHeight = halfHeight;
-        o.slack = 2;
-        QCOMPARE(ReDetectAutoEx(&d, nullptr, &o, nullptr, nullptr, 0x7000000 | RE_DETECT_IN_EYE, &found),
-                 int32_t(RE_OK));
-        QCOMPARE(correctEveryRegion(d, &found), 1);
-        // Red as an eye shows it: well above a dark iris's own red, and by a
-        // fifth of green and blue.
-        auto showsRed = [](const TestImage &t, int x, int y) {
-            const float most = std::max(t.get(x, y, 1), t.get(x, y, 2));
-            return redLead(t, x, y) >= 43 && t.get(x, y, 0) >= 1.2f * most;
-        };
+        QCOMPARE(correctInOpening(img, float(cx), float(cy), halfWidth, halfHeight, 2), 1);
+        // Red as an eye shows it: well above a dark iris's own red.
+        const float redAbove = 43;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const QString at = lumetta::test::pixelChange(before, img, x, y);
-                if (std::hypot(float(x - cx), float(y - cy)) <= 3 && showsRed(before, x, y))
-                    QVERIFY2(!showsRed(img, x, y), qPrintable(at + " keeps its red"));
+                if (std::hypot(float(x - cx), float(y - cy)) <= 3 && showsRed(before, x, y, redAbove))
+                    QVERIFY2(!showsRed(img, x, y, redAbove), qPrintable(at + " keeps its red"));
                 else if (!inEllipse(float(x - cx), float(y - cy), halfWidth + 1, halfHeight + 1))
                     for (int c = 0; c < 3; ++c)
                         QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
