@@ -169,15 +169,18 @@ void BFBLandmarkTeeth::carryAlongRidge(BFBTeethCanvas &canvas, SFBImage &held, i
             continue;
         const int32_t y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
         for (const int32_t step : {-1, 1}) {
-            // The ridge's standing at the mark's end is whole weight; the
-            // weight falls with it and never rises again.
+            // Whole weight while the ridge stands half as high as at the
+            // mark's end or more, falling with it below that and never rising
+            // again: a small, soft mouth's side teeth dim along the row as its
+            // ridge does, and a weight in step with the ridge from the mark's
+            // end on left them a fraction of the front teeth's lift.
             int32_t first = 0, weight = 255;
             for (int32_t i = step < 0 ? left - 1 : right + 1; i >= 0 && i < cw && row[i] != 2; i += step) {
                 const int32_t standing = ridgeStanding(std::min(Ws - 1, (canvas.ox + i) * b + b / 2), y);
                 if (standing <= 0)
                     break;
                 first = first ? first : standing;
-                weight = std::min(weight, 255 * standing / first);
+                weight = std::min({weight, 255, 2 * 255 * standing / first});
                 if (weight <= 0)
                     break;
                 BFB_CarryTeethCell(canvas, held, i, j, uint8_t(weight));

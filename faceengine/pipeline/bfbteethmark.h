@@ -156,9 +156,10 @@ class BFBLandmarkTeeth
     bool paleAboveColourlessLips(int32_t x, int32_t y) const;
     // Carries each row of the teeth marked on a mouth of one colour on
     // sideways along the ridge of light it lies on (ridgeStanding), at a
-    // weight that falls from whole at the mark's end as the ridge's standing
-    // falls. A blurred row of teeth fades into the shade of the mouth's
-    // corners as a ridge of light along the mouth: its side teeth, darker
+    // weight that is whole while the ridge stands half as high as at the
+    // mark's end and falls with it below that. A blurred row of teeth fades
+    // into the shade of the mouth's corners as a ridge of light along the
+    // mouth: its side teeth, darker
     // than the lips, failed every test of light and were left dull beside
     // the white middle, the whitening's edge a step across the row. Carried
     // cells are no part of the mark (BFB_CarryTeethCell), so the lift's

@@ -207,6 +207,7 @@ class FaceTeethEvenTest : public QObject
         // radius of the blur.
         QTest::newRow("a deep shade at the corners") << 0.45 << 2;
         QTest::newRow("a lighter shade, a softer blur") << 0.55 << 3;
+        QTest::newRow("a deeper shade, a softer blur") << 0.35 << 3;
     }
 
     // A blurred mouth of one colour in the shade of its corners: the upper
@@ -216,8 +217,10 @@ class FaceTeethEvenTest : public QObject
     // round them), and the inner upper lip's points laid across the teeth.
     // The side teeth failed every test of light and took no lift beside the
     // white middle. They are lifted (less than the middle: the lift fades as
-    // the ridge does), the lift falls along the row without a step, and the
-    // lips and skin away from the opening keep their light.
+    // the ridge does, but not from the mark's end on, which left them under
+    // a third of the middle's lift, dull beside it), the lift falls along
+    // the row without a step, and the lips and skin away from the opening
+    // keep their light.
     void sideTeethAlongABlurredRowAreLifted()
     {
         QFETCH(double, corner);
@@ -293,7 +296,7 @@ class FaceTeethEvenTest : public QObject
               "neighbouring columns %.2f; away from the opening at most %.1f",
               centre, sides, step, away);
         QVERIFY(centre >= 5);
-        QVERIFY(sides >= 0.25 * centre);
+        QVERIFY(sides >= 0.375 * centre);
         QVERIFY(step <= 0.2 * centre);
         QVERIFY(away <= 1);
     }
