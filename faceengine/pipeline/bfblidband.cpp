@@ -55,6 +55,15 @@ constexpr double kSoftEdge = 0.04, kSoftestEdge = 1.5;
 // this share of the width more at the corners than over the middle.
 constexpr double kTurnMargin = 0.019;
 
+// Whether the photo showed where the eye's rims lie near its outline of n
+// points, as laid by `read`: a lid found over or under it, or the eyeball
+// inside it. Where it showed none, the make-up near the outline keeps off the
+// dark as well (see BFBLidSkin::keepOffTheDark).
+bool rimShown(const BFBEyeReading &read, const BFBPoint *contour, int32_t n)
+{
+    return read.lift != 0 || read.drop != 0 || BFB_EyeballWithinOutline(read.eyeball(), contour, n);
+}
+
 } // namespace
 
 bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2])
@@ -183,6 +192,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     BFBLidSkin skin(img, geometry, box, saved, iris);
     if (read.lift < 0)
         skin.rimFoundUnder(contour, n);
+    if (!rimShown(read, contour, n))
+        skin.keepOffTheDark();
     BFBPoint rim[BFB_MOST_OUTLINE];
     std::copy(contour, contour + n, rim);
     skin.openToRim(rim, n);
@@ -228,7 +239,9 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                         opening.beyond(box.x + x, box.y + y) - geometry.offset(box.x + x, box.y + y);
                     const int32_t rise = int32_t((1 - grown * (1 - std::clamp(d / soft, 0.0, 1.0))) * 256);
                     keep = int32_t(keep * (1 - grown * (1 - geometry.innerFade(box.x + x, box.y + y))));
-                    const int32_t onSkin = d <= 0 ? 0 : skin.share(box.x + x, box.y + y, b, d) * rise >> 8;
+                    const double under = 1 - geometry.upShare(box.x + x, box.y + y);
+                    const int32_t onSkin =
+                        d <= 0 ? 0 : skin.share(box.x + x, box.y + y, b, d, under) * rise >> 8;
                     keep = keep * onSkin >> 8;
                     lash = lash * onSkin >> 8;
                     const int32_t drawn = (int32_t(p) - b) * keep, darkened = (int32_t(lashTone) - b) * lash;

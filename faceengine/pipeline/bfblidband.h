@@ -52,7 +52,9 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // white and iris ending against the lower lid's skin well under the outline, the lower lid is taken down to
 // that rim (see BFB_LowerRimDrop). Each lid point still inside the opening
 // the photo shows (its colour nearer the opening's than the lid's skin) is
-// then moved out to the rim, a few pixels at most. Whatever the outline says, the eyeball the photo shows
+// then moved out to the rim, a few pixels at most. Where the photo showed none of those rims and no eyeball
+// inside the outline, the make-up under the eye near the outline also keeps off what is darker than the
+// lid's skin (see BFBLidSkin::keepOffTheDark). Whatever the outline says, the eyeball the photo shows
 // (see BFBEyeball: the white and the iris beside it) keeps its pixels. What the make-up may touch (outside
 // the contour, on what looks like the lid's skin) is feathered outward, so its edge toward the eye is soft.
 // At every level, under the eye the make-up keeps off the contour by as much as the kit's contour may lie off

@@ -32,8 +32,9 @@ class BFBLidSkin
     // chroma there counts as the lid's skin, 0..256, `beyond` the outline (in
     // eye widths): only near the rim, where an outline a little off puts the
     // line on the opening; farther out the lashes and the lid's crease, darker
-    // than its skin, take their strokes.
-    int32_t share(int32_t x, int32_t y, int32_t luma, double beyond) const
+    // than its skin, take their strokes. `under`, 0..1: how far the pixel
+    // lies under the eye (see keepOffTheDark).
+    int32_t share(int32_t x, int32_t y, int32_t luma, double beyond, double under = 0) const
     {
         if (!m_known || beyond >= kNearRim + kNearRimFade)
             return 256;
@@ -51,7 +52,11 @@ class BFBLidSkin
             const double along = ((cb - 128.0) * m_u + (cr - 128.0) * m_v) / m_saturation2;
             fc = smooth((along - kGreyest) / kGreyFade);
         }
-        const int32_t skin = int32_t(std::lround(256 * fy * fc));
+        // Where nothing the photo showed puts the rim near the outline, what
+        // is darker than the lid's skin under it may be the opening's own dark.
+        const double fd =
+            m_darkKept ? 1 - under * (1 - smooth((luma - kDarkest * m_y) / (kDarkFade * m_y))) : 1;
+        const int32_t skin = int32_t(std::lround(256 * fy * fc * fd));
         return skin + ((256 - skin) * near >> 8);
     }
 
@@ -59,6 +64,15 @@ class BFBLidSkin
     // under the one given (see BFB_UpperRimDrop): the iris shows from there
     // down, where the lid found over it lay on the lashes as the outline did.
     void rimFoundUnder(const BFBPoint *contour, int32_t n);
+
+    // The photo showed no rim near the outline (no lid found over or under
+    // it, no eyeball inside it): the outline may lie anywhere on the opening,
+    // and near it, under the eye, what is darker than the lid's skin is left
+    // alone as well. A kit sure of a wrong placing laid the lower lid high,
+    // across an iris the photo blurred into the white, which passes as skin
+    // by its hue, and the line drawn there cut the eye in two. Over the eye
+    // the lashes are as dark, and the line is theirs.
+    void keepOffTheDark() { m_darkKept = m_known; }
 
     // The lid's skin as read from the ring; nothing known without it.
     BFBLidSkinColour colour() const
@@ -109,6 +123,12 @@ class BFBLidSkin
     // tells them apart; a lit under-eye does not. Darkness tells nothing: the
     // lashes are as dark as an iris; the iris found is left out by its place.
     static constexpr double kBrightest = 1.2, kBrightFade = 0.1;
+    // Where the rim is not known, darker than this share of the skin's median
+    // luma is no skin (fading in over the next share): the lid's own shade
+    // near the rim is a little darker than its median, a slit or an iris
+    // well darker. The lashes go with them; on an outline that is right they
+    // are dark already, and the skin between them takes the line.
+    static constexpr double kDarkest = 0.8, kDarkFade = 0.15;
     // Chroma along the skin's under this share is no skin (fading in over the next).
     static constexpr double kGreyest = 0.3, kGreyFade = 0.3;
     // Skin nearer grey than this (in chroma levels) tells nothing by its chroma.
@@ -122,6 +142,7 @@ class BFBLidSkin
     BFBRect m_box;
     const uint8_t *m_saved = nullptr;
     bool m_known = false;
+    bool m_darkKept = false;
     double m_irisTop = -1; // the iris shows from here down at most
     double m_y = 0, m_light = 0, m_u = 0, m_v = 0, m_saturation2 = 0;
 };

@@ -375,6 +375,26 @@ int movedDeepInside(const Made &m, const std::vector<BFBPoint> &L, int depth, in
 }
 
 // Of the drawn eye pair whose landmarks are L after a feature: the pixels of
+// the irises inside the openings, short of their blurred edge (`count`), and
+// how many of them moved by 3 levels of luma or more.
+int irisMoved(const Made &m, const std::vector<BFBPoint> &L, int *count)
+{
+    int moved = 0;
+    *count = 0;
+    for (int eye = 0; eye < 2; ++eye) {
+        const QPolygonF poly = ::opening(L, eye);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (std::hypot(x - kCentres[eye], y - (kCy - 2)) <= 14 &&
+                    poly.containsPoint(QPointF(x, y), Qt::OddEvenFill)) {
+                    ++*count;
+                    moved += std::abs(m.dY(x, y)) >= 3;
+                }
+    }
+    return moved;
+}
+
+// Of the drawn eye pair whose landmarks are L after a feature: the pixels of
 // the openings' cores (shrunk a quarter toward their centres) that moved
 // (luma by 3 or more, or with `colour` either chroma sample too), of how
 // many, and the pixels that moved outside the openings.
@@ -749,6 +769,46 @@ class LidBandTest : public QObject
         QVERIFY(c.core > 400);
         QCOMPARE(c.changed, 0);
         QVERIFY(lid >= 10);
+    }
+
+    // An eye in shade whose outline's lower lid a kit sure of a wrong placing
+    // laid high, across the iris: the white, near the lid's colour, tells no
+    // rim under it, and the iris passes as skin by its hue. With nothing in
+    // the photo to say where the rim lies, the line under the eye keeps off
+    // what is darker than the lid's skin near the outline, so at the top of
+    // the slider the iris keeps every pixel (it took the line across it) and
+    // the make-up still lands round the eyes.
+    void anIrisUnderAHighLowerLidKeepsItsPixels_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lowerLift");
+        QTest::addColumn<int>("blur");
+        const char *const names[] = {"mascara", "eyeliner"};
+        const struct {
+            int lowerLift, blur;
+        } eyes[] = {{10, 0}, {12, 0}, {12, 2}};
+        for (int feature : {Mascara, Eyeliner})
+            for (const auto &eye : eyes)
+                QTest::addRow("%s, lower lid %d px inside, blur %d", names[feature], eye.lowerLift, eye.blur)
+                    << feature << eye.lowerLift << eye.blur;
+    }
+    void anIrisUnderAHighLowerLidKeepsItsPixels()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lowerLift);
+        QFETCH(int, blur);
+        Scene scene;
+        scene.shadedWhite = true;
+        scene.lowerLift = lowerLift;
+        scene.blur = blur;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        int count = 0;
+        const int moved = irisMoved(m, eyeLandmarks(scene.lids), &count);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        qInfo("%d of the irises' %d pixels moved", moved, count);
+        QVERIFY(count > 1000);
+        QCOMPARE(moved, 0);
+        QVERIFY(c.around > 15000);
     }
 
     // Where the face kit is unsure of an eye (a soft, shaded eye enlarged from
