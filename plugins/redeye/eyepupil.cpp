@@ -39,19 +39,17 @@ float quantileWithout(const std::vector<float> &all, const std::vector<float> &t
     return all[low];
 }
 
-bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil, float &floorLead)
+namespace
 {
-    px::kernelFaultPoint();
-    // An eye less than eight pixels wide shows no pupil worth correcting.
-    if (!(eye.halfWidth >= 4.0f) || !(eye.halfHeight >= 0.5f) || !std::isfinite(eye.centreX) ||
-        !std::isfinite(eye.centreY) || !(eye.slack >= 0.0f))
-        return false;
-    EyeSearch s(eye);
-    if (!s.read(v))
-        return false;
+
+// The search's steps once the opening is read: the blobs labelled, parted
+// and judged, a pupil parted from a lower lid or its soft rim. softRim: the
+// pupil keeps its own size; offLid: and its own middle.
+void searchSteps(EyeSearch &s, bool &softRim, bool &offLid)
+{
     s.labelBlobs();
     s.partThinBlobs();
-    bool softRim = false, offLid = false;
+    softRim = offLid = false;
     s.pick(0);
     // A pupil resting on a lower lid as red as the skin around the eye (a
     // ruddy face, a photo's wide blur) joins it in one blob, round and ringed
@@ -71,6 +69,33 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         s.pick(unsplit);
         softRim = s.best >= 0;
     }
+}
+
+} // namespace
+
+bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil, float &floorLead)
+{
+    px::kernelFaultPoint();
+    // An eye less than eight pixels wide shows no pupil worth correcting.
+    if (!(eye.halfWidth >= 4.0f) || !(eye.halfHeight >= 0.5f) || !std::isfinite(eye.centreX) ||
+        !std::isfinite(eye.centreY) || !(eye.slack >= 0.0f))
+        return false;
+    EyeSearch first(eye);
+    if (!first.read(v))
+        return false;
+    bool softRim = false, offLid = false;
+    searchSteps(first, softRim, offLid);
+    // No pupil passed, but one filling its iris would have, its red well
+    // above the lids' though under twice the skin's: the eye again, with
+    // that red enough. Only then, so that a pupil found as before keeps
+    // the disc it was found with.
+    EyeSearch again(eye);
+    if (first.best < 0 && first.fillsAboveLids) {
+        again.lidBound = true;
+        again.read(v);
+        searchSteps(again, softRim, offLid);
+    }
+    EyeSearch &s = again.best >= 0 ? again : first;
     floorLead = s.eyeFloor;
     if (s.best < 0)
         return false;

@@ -28,6 +28,9 @@ constexpr float kLitRed = 70.0f;
 // A pupil under this radius, in pixels, is more than half soft rim (a pixel
 // and a half wide) and catchlight.
 constexpr float kSmallPupil = 5.0f;
+// Lid skin an outline takes in is about as red in plain red as the skin
+// around the eye: never this many times as red.
+constexpr float kLidRaw = 1.33f;
 
 struct Cell {
     // lead: red over green and blue in a pupil's hue (0 in others); raw: the
@@ -110,6 +113,14 @@ struct EyeSearch {
     int best = -1;
     float bestX = 0, bestY = 0, bestRadius = 0, bestFloor = 0, bestLead = 0;
     bool bestArc = false;
+    // A pupil filling its iris has the white and lids beside it, no iris:
+    // it passes by its red stopping at its edge when that red is over
+    // twice the skin's plain red. In a ruddy face, or under warm light, a
+    // flash's red can stand under that and still well above any lid skin
+    // (kLidRaw times the skin's plain red): such a candidate marks
+    // fillsAboveLids, and where no candidate passed the eye is searched
+    // again with lidBound set, that red enough.
+    bool lidBound = false, fillsAboveLids = false;
 
     explicit EyeSearch(const EyeOpening &e) : eye(e) {}
 
@@ -162,7 +173,8 @@ struct EyeSearch {
     // skin around the eye; a pupil's red stands well above that.
     float eyeOwnLead(const Cell &c) const
     {
-        const bool lidSkin = c.lead > 0.0f && !c.grey && c.raw >= 0.75f * skinRaw && c.raw <= 1.33f * skinRaw;
+        const bool lidSkin =
+            c.lead > 0.0f && !c.grey && c.raw >= 0.75f * skinRaw && c.raw <= kLidRaw * skinRaw;
         return lidSkin ? 0.0f : c.lead;
     }
     float lidLeadNear(size_t k, float cx, float cy, float from, float reach) const;

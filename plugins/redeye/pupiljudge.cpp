@@ -319,9 +319,13 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     // A pupil dilated to fill its iris (at least half as wide as an iris
     // proper) has no iris beside it, only the white and the lids. Where
     // its red is more than twice the skin's plain red, and a margin, it
-    // is no lid or skin, and its red stopping at its edge is enough.
-    const bool fillsIris =
-        radius >= 0.5f * irisOwn && blobLead >= 2.0f * std::max(0.0f, skinRaw) + 0.5f * kAboveEye;
+    // is no lid or skin, and its red stopping at its edge is enough; when
+    // the eye is searched again for want of a pupil (lidBound), a red well
+    // above the reddest lid skin is.
+    const float skinRed = std::max(0.0f, skinRaw);
+    const bool dilated = radius >= 0.5f * irisOwn;
+    const bool aboveLids = dilated && blobLead >= kLidRaw * skinRed + kAboveEye;
+    const bool fillsIris = lidBound ? aboveLids : dilated && blobLead >= 2.0f * skinRed + 0.5f * kAboveEye;
     auto ringed = [&](float x, float y, float r) {
         return ringedByIris(cells, x0, y0, x1, y1, x, y, r, irisLuma, blobFloor,
                             0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),
@@ -336,6 +340,7 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     if (!ringedAlone && !(withGlow(k, cx, cy, radius, static_cast<float>(blobLuma),
                                    static_cast<float>(blobRed), glowX, glowY, glowRadius) &&
                           ringed(glowX, glowY, glowRadius))) {
+        fillsAboveLids = fillsAboveLids || (!fillsIris && aboveLids);
         refused[k] = kNoIrisBeside;
         return false;
     }

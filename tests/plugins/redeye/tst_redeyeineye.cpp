@@ -330,6 +330,10 @@ class TestRedEyeInEye : public QObject
         // Dilated further, the pupil fills its whole iris: the white and
         // the lids lie right beside its red, with no iris between.
         row("deep red, filling its iris", {200, 40, 45}, 0, 0, kDarkLash, 8, 8);
+        // A red at twice its green and blue stands well above any lid's
+        // red, though under twice the skin's plain red (a warm-lit or
+        // ruddy face): filling its iris, it is found all the same.
+        row("red at 2 times, filling its iris, looking aside", {210, 105, 100}, 8, 0, kDarkLash, 8, 8);
         // In warm light the whites are cream rather than grey; looking
         // aside, the pupil has white on one side of its thin iris.
         row("pink-red at 1.5 times, aside, whites in warm light", {225, 145, 150}, 8, 0, kDarkLash, 5, 6.5f,
