@@ -470,6 +470,26 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                (mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f) ||
                 (plainLead(c) > endingLead && goesOnAsRed(x, y, d, c)));
     };
+    // A soft rim's blend fades outward from the pupil's red, so inward along
+    // its ray every pixel up to that red (or the catchlight's white) leads at
+    // least as far, to within a compressed photo's noise. Skin under a pale
+    // lid margin that a small pupil's disc takes in leads further than the
+    // margin between it and the pupil.
+    auto redderInward = [&](int x, int y, float d, const float(&c)[3]) {
+        const float lead = plainLead(c);
+        for (float t = d - 1.0f; t > 0.5f; t -= 1.0f) {
+            const int ix = static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t / d));
+            const int iy = static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t / d));
+            const size_t j = static_cast<size_t>(std::clamp(iy, y0, y1) - y0) * static_cast<size_t>(bw) +
+                             static_cast<size_t>(std::clamp(ix, x0, x1) - x0);
+            const auto &o = was[j];
+            if (lifted[j] || isRed(o[0], o[1], o[2]) || std::min({o[0], o[1], o[2]}) >= 200.0f)
+                return true;
+            if (plainLead(o.data()) < lead - 2.0f)
+                return false;
+        }
+        return true;
+    };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -525,6 +545,8 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 // lid may pass for a blend, but the lid beyond it passes for the
                 // same one.
                 if (d > radius - 1.0f && !lifted[i]) {
+                    if (!redderInward(x, y, d, c))
+                        return 0.0f;
                     const int ox = std::clamp(
                         x + static_cast<int>(std::lround((static_cast<float>(x) - cx) / d)), x0, x1);
                     const int oy = std::clamp(
@@ -607,7 +629,8 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                                         static_cast<size_t>(ox - x0)];
                     return o[0] - std::max(o[1], o[2]);
                 };
-                bool fades = leadAt(outer) - irisLead <= 0.5f * (lead - irisLead);
+                bool fades = leadAt(outer) - irisLead <= 0.5f * (lead - irisLead) &&
+                             (d <= radius - 1.0f || redderInward(x, y, d, c));
                 for (float t = d + 1.0f, last = lead; fades && d > radius - 1.0f && t < outer; t += 1.0f) {
                     const float next = leadAt(t);
                     fades = next < last;
