@@ -59,8 +59,10 @@ void searchSteps(EyeSearch &s, bool &softRim, bool &offLid)
     // plain red, and half as red as its reddest cells (a lid in warm shadow
     // stands above the skin too), lies off the blob's middle by over a fifth
     // of its radius, that part is the pupil and keeps its own size, as a
-    // pupil parted from its soft rim does. When no such part passes on its
-    // own the blob stays.
+    // pupil parted from its soft rim does. A lid in the face's shadow, as
+    // red in a pupil's hue as the pupil's rim, is parted from it by the
+    // pupil's light instead, which the flash lifts well above the skin's.
+    // When no such part passes on its own the blob stays.
     if (s.best >= 0)
         softRim = offLid = s.partFromLid(s.best);
     if (s.best < 0) {

@@ -176,17 +176,7 @@ void EyeSearch::partThinBlobs()
 // at least `least` in lead become candidates of their own.
 void EyeSearch::partBy(const Blob &bl, int id, float least)
 {
-    for (int y = bl.y0; y <= bl.y1; ++y)
-        for (int x = bl.x0; x <= bl.x1; ++x)
-            if (label[at(x, y)] == id)
-                label[at(x, y)] = -id;
-    for (int y = bl.y0; y <= bl.y1; ++y)
-        for (int x = bl.x0; x <= bl.x1; ++x) {
-            const size_t i = at(x, y);
-            if (label[i] == -id && cells[i].lead >= least)
-                blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1,
-                                      [&](size_t j) { return label[j] == -id && cells[j].lead >= least; }));
-        }
+    partWhere(bl, id, [&](size_t i) { return cells[i].lead >= least; });
 }
 
 void EyeSearch::splitSoftRims(size_t unsplit)

@@ -164,6 +164,21 @@ struct EyeSearch {
     void labelBlobs();
     void partThinBlobs();
     void partBy(const Blob &bl, int id, float least);
+    // As partBy, the parts of the cells `keeps` admits.
+    template <typename Keeps> void partWhere(const Blob &bl, int id, const Keeps &keeps)
+    {
+        for (int y = bl.y0; y <= bl.y1; ++y)
+            for (int x = bl.x0; x <= bl.x1; ++x)
+                if (label[at(x, y)] == id)
+                    label[at(x, y)] = -id;
+        for (int y = bl.y0; y <= bl.y1; ++y)
+            for (int x = bl.x0; x <= bl.x1; ++x) {
+                const size_t i = at(x, y);
+                if (label[i] == -id && keeps(i))
+                    blobs.push_back(flood(i, static_cast<int>(blobs.size()) + 1,
+                                          [&](size_t j) { return label[j] == -id && keeps(j); }));
+            }
+    }
     void splitSoftRims(size_t unsplit);
     float floorAround(float cx, float cy, float radius, bool eyeOnly);
     // A cell's lead as the eye's own red: none for lid skin an outline drawn
@@ -188,6 +203,7 @@ struct EyeSearch {
     }
     void pick(size_t first);
     bool partFromLid(int joined);
+    bool partByLight(int joined, const Blob &whole);
     bool partByHills(int joined, const Blob &whole, float top);
     bool pickPart(int joined, size_t unsplit);
 };

@@ -420,8 +420,9 @@ void EyeSearch::pick(size_t first)
 
 // Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
 // true when its part well above the skin's plain red and half as red as
-// its reddest tenth, or else the hill of red its reddest tenth tops, passed
-// on its own and is now the pupil, false when the blob stays as it was.
+// its reddest tenth, or else its part the flash lit well above the skin, or
+// else the hill of red its reddest tenth tops, passed on its own and is now
+// the pupil, false when the blob stays as it was.
 bool EyeSearch::partFromLid(int joined)
 {
     const int id = joined + 1;
@@ -449,7 +450,47 @@ bool EyeSearch::partFromLid(int joined)
         if (pickPart(joined, unsplit))
             return true;
     }
+    if (partByLight(joined, whole))
+        return true;
     return partByHills(joined, whole, top);
+}
+
+// Parts the blob `joined` (as it was, `whole`) by its light: true when its
+// part the flash lit well above the skin around the eye passed on its own
+// and is now the pupil, false when the blob stays as it was.
+bool EyeSearch::partByLight(int joined, const Blob &whole)
+{
+    const int id = joined + 1;
+    // A lower lid in the face's shadow, its brown dark enough that its green
+    // hardly stands above its blue, reads as red in a pupil's hue as a pale
+    // pupil does, and as red as that pupil's soft rim all the way to it: no
+    // trough of red parts the two. Yet the lid stays lit as the skin around
+    // the eye is, while the flash lights the pupil it reflects from. Where
+    // the blob's lighter quarter stands half as light again as the skin,
+    // its part lit above halfway from the skin's light to that quarter's,
+    // when it lies off the blob's middle (the lid on one side), is the
+    // pupil. (Its lightest tenth may be a catchlight's glow, off the
+    // middle of a pupil with no lid joined.)
+    own.clear();
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id)
+                own.push_back(cells[at(x, y)].luma);
+    const auto lighter = own.begin() + static_cast<std::ptrdiff_t>(own.size() * 3 / 4);
+    std::nth_element(own.begin(), lighter, own.end());
+    if (!(*lighter >= 1.5f * skinLuma))
+        return false;
+    const float lit = 0.5f * (skinLuma + *lighter);
+    Blob litPart;
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id && cells[at(x, y)].luma >= lit)
+                litPart.take(x, y);
+    if (!offMiddle(litPart, whole, bestRadius))
+        return false;
+    const size_t unsplit = blobs.size();
+    partWhere(whole, id, [&](size_t i) { return cells[i].luma >= lit; });
+    return pickPart(joined, unsplit);
 }
 
 // Parts the blob `joined` (as it was, `whole`, its reddest tenth at `top`)

@@ -472,7 +472,9 @@ class TestRedEyeInEye : public QObject
     // pupil's soft rim (the lid's pixels touching that rim look like its
     // blend with the white). So too where the lid runs on wider than the
     // iris: its red and the pupil's make one blob larger than any pupil,
-    // and where a pupil dilated to most of its iris only nears the lid.
+    // and where a pupil dilated to most of its iris only nears the lid,
+    // and where the face lies in shadow, lid, skin and inner corner alike,
+    // while the flash lights the pupil.
     void aPupilOnARuddyLowerLidLeavesTheLidAlone_data()
     {
         QTest::addColumn<Rgb>("red");
@@ -484,11 +486,13 @@ class TestRedEyeInEye : public QObject
         QTest::addColumn<float>("irisRadius");
         QTest::addColumn<Rgb>("iris");
         QTest::addColumn<float>("gazeY");
+        QTest::addColumn<Rgb>("skin");
+        QTest::addColumn<Rgb>("corner");
         auto row = [](const char *name, const Rgb &red, const Rgb &lid, float soft, float lidHalfWidth,
                       float slack, float radius = 5, float irisRadius = 12, const Rgb &iris = kDarkIris,
-                      float gazeY = 4) {
+                      float gazeY = 4, const Rgb &skin = kSkin, const Rgb &corner = kCorner) {
             QTest::newRow(name) << red << lid << soft << lidHalfWidth << slack << radius << irisRadius << iris
-                                << gazeY;
+                                << gazeY << skin << corner;
         };
         row("deep red, soft rim", {200, 40, 45}, {170, 104, 100}, 3, 8, 10);
         row("deep red, softer rim", {200, 40, 45}, {170, 104, 100}, 4, 8, 10);
@@ -505,6 +509,12 @@ class TestRedEyeInEye : public QObject
         // A lid in warm shadow, well redder than the skin around the eye
         // yet of half the red a flash gives the pupil it joins.
         row("deep red, a lid redder than the skin", {235, 30, 35}, {180, 96, 94}, 3, 8, 10);
+        // A face in shadow beside the flash: its lower lid a dark brown whose
+        // green hardly stands above its blue, as red in a pupil's hue as the
+        // pale pink pupil's soft rim it joins, and lit as the skin is; the
+        // inner corner in that shadow a dull pink.
+        row("pink at 1.3 times, on a lid in the face's shadow", {215, 160, 164}, {91, 46, 42}, 3, 8, 10, 5,
+            12, kDarkIris, 5, {107, 66, 56}, {110, 80, 80});
     }
 
     void aPupilOnARuddyLowerLidLeavesTheLidAlone()
@@ -518,12 +528,16 @@ class TestRedEyeInEye : public QObject
         QFETCH(float, irisRadius);
         QFETCH(Rgb, iris);
         QFETCH(float, gazeY);
-        TestImage plain = face(iris, iris, 0, 0, gazeY, kDarkLash, kWhite, irisRadius);
+        QFETCH(Rgb, skin);
+        QFETCH(Rgb, corner);
+        TestImage plain = face(iris, iris, 0, 0, gazeY, kDarkLash, kWhite, irisRadius, skin);
         for (int ex : kEyeX)
             for (int y = 0; y < plain.height; ++y)
                 for (int x = 0; x < plain.width; ++x)
-                    if (!inEllipse(float(x - ex), float(y - kEyeY), kHalfWidth, kHalfHeight) &&
-                        inEllipse(float(x - ex), float(y - kEyeY - kHalfHeight - 2), lidHalfWidth, 4))
+                    if (partAt(x, y, 0, 0, gazeY, irisRadius) == Part::Corner)
+                        plain.set(x, y, corner.r / 255, corner.g / 255, corner.b / 255);
+                    else if (!inEllipse(float(x - ex), float(y - kEyeY), kHalfWidth, kHalfHeight) &&
+                             inEllipse(float(x - ex), float(y - kEyeY - kHalfHeight - 2), lidHalfWidth, 4))
                         plain.set(x, y, lid.r / 255, lid.g / 255, lid.b / 255);
         TestImage img = plain;
         drawFlashPupils(img, red, radius, 0, gazeY, soft);
