@@ -31,6 +31,11 @@ constexpr double kWidestIris = 0.6, kIrisDarker = 15;
 // it across, of which this share at least is white.
 constexpr double kIrisRadii[] = {0.14, 0.17, 0.2, 0.23};
 constexpr double kLeastDiscContrast = 15, kWhiteBeside = 0.25;
+// The iris is darker than the lid's skin by this many levels of luma at least.
+// A lens glare on glasses is a near-white patch beside which the skin reads
+// as dark as an iris beside the white, but nothing there is darker than the
+// skin: taken for the eyeball, it said the photo showed where the lids lie.
+constexpr double kIrisUnderSkin = 8;
 // A white and its iris together centre in the middle of the corners' span,
 // past this share of it from either corner, however far the eye looks aside.
 constexpr double kBallFromCorner = 0.2;
@@ -50,10 +55,11 @@ double boxMean(const std::vector<double> &S, size_t W, size_t H, long c0, long r
 }
 
 // Looks for the iris as the disc darker than what lies beside it across
-// (the white on one side at least), among radii about a fifth of the eye's
-// width; marks (2) the rows of it beside which the white (1) lies. True
-// when one was marked.
-bool markDisc(const std::vector<uint8_t> &Y, std::vector<uint8_t> &mask, size_t W, size_t H, double width)
+// (the white on one side at least) and than the lid's skin of luma
+// `skinLuma`, among radii about a fifth of the eye's width; marks (2) the
+// rows of it beside which the white (1) lies. True when one was marked.
+bool markDisc(const std::vector<uint8_t> &Y, std::vector<uint8_t> &mask, size_t W, size_t H, double width,
+              double skinLuma)
 {
     std::vector<double> S((W + 1) * (H + 1), 0), white((W + 1) * (H + 1), 0);
     for (size_t r = 0; r < H; ++r)
@@ -71,7 +77,7 @@ bool markDisc(const std::vector<uint8_t> &Y, std::vector<uint8_t> &mask, size_t 
         for (long y = 0; y < long(H); y += step)
             for (long x = 0; x < long(W); x += step) {
                 const double inside = boxMean(S, W, H, x - in, y - h, x + in + 1, y + h + 1);
-                if (inside < 0)
+                if (inside < 0 || inside > skinLuma - kIrisUnderSkin)
                     continue;
                 double side = -1;
                 for (int s : {-1, 1}) {
@@ -215,7 +221,7 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
     }
     // The iris as a dark disc with white beside it on one side at least (an
     // eye looking aside, a squint): its rows with white next to them.
-    any = markDisc(Y, m_mask, W, H, width) || any;
+    any = markDisc(Y, m_mask, W, H, width, skin.luma) || any;
     if (!any) {
         m_mask.clear();
         m_box = BFBRect{};

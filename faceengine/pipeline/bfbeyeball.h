@@ -1,14 +1,14 @@
 #pragma once
 // The visible eyeball round an eye as the photo itself shows it: the white
 // (lighter and greyer than the lid's skin) and the iris (what lies between
-// the white's two sides along a row, or a dark disc with the white beside it
-// on one side), with the white joined to it. The face kit's outline may lie
-// inside the opening, low or small, while the kit says it is sure of it; eye
-// make-up laid along such an outline darkened the iris and the white. Read
-// from the photo, the eyeball is what no make-up step darkens, whatever the
-// outline says: where the outline lies on the rim the eyeball lies inside it
-// and nothing changes, where it lies inside the opening the make-up stops at
-// the eyeball's edge.
+// the white's two sides along a row, or a disc darker than the lid's skin
+// with the white beside it on one side), with the white joined to it. The
+// face kit's outline may lie inside the opening, low or small, while the kit
+// says it is sure of it; eye make-up laid along such an outline darkened
+// the iris and the white. Read from the photo, the eyeball is what no make-up
+// step darkens, whatever the outline says: where the outline lies on the rim
+// the eyeball lies inside it and nothing changes, where it lies inside the
+// opening the make-up stops at the eyeball's edge.
 
 #include <cstdint>
 #include <vector>

@@ -228,6 +228,10 @@ struct Scene {
     // The skin under the corners' line this many levels of luma darker than
     // the lid's (see eyesPhoto).
     int shadeUnder = 0;
+    // A lens glare on the glasses this many pixels wide (none at 0): a
+    // bluish near-white patch over each upper lid, right of the iris's middle,
+    // sharp on the soft photo.
+    int glare = 0;
     // Features laid at the top of their sliders before the one measured, as
     // one apply lays them.
     std::vector<Feature> laidFirst;
@@ -260,15 +264,21 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
 {
     const int shrink = scene.shrink;
     const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
-    Rig rig(eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
-                      scene.shadedWhite ? QColor(200, 158, 140)
-                      : scene.dimWhite  ? QColor(195, 175, 172)
-                                        : QColor(225, 222, 215),
-                      !scene.lashes      ? QColor()
-                      : scene.fairLashes ? QColor(150, 115, 100)
-                                         : QColor(45, 35, 35),
-                      scene.gaze, scene.frame, scene.glint, scene.shadeUnder),
-            kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
+    std::vector<uint8_t> rgb = eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
+                                         scene.shadedWhite ? QColor(200, 158, 140)
+                                         : scene.dimWhite  ? QColor(195, 175, 172)
+                                                           : QColor(225, 222, 215),
+                                         !scene.lashes      ? QColor()
+                                         : scene.fairLashes ? QColor(150, 115, 100)
+                                                            : QColor(45, 35, 35),
+                                         scene.gaze, scene.frame, scene.glint, scene.shadeUnder);
+    for (int cx : kCentres)
+        for (int y = scene.lids.upper - 7; y < scene.lids.upper - 3; ++y)
+            for (int x = cx + 6; x < cx + 6 + scene.glare; ++x) {
+                uint8_t *p = rgb.data() + (size_t(y) * kW + size_t(x)) * 3;
+                p[0] = 232, p[1] = 240, p[2] = 250;
+            }
+    Rig rig(rgb, kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
         // The analysis found the drawn irises and the lids over and under them
@@ -777,30 +787,38 @@ class LidBandTest : public QObject
     // the photo to say where the rim lies, the line under the eye keeps off
     // what is darker than the lid's skin near the outline, so at the top of
     // the slider the iris keeps every pixel (it took the line across it) and
-    // the make-up still lands round the eyes.
+    // the make-up still lands round the eyes. So too behind glasses with a
+    // lens glare on them over the lid: a near-white patch, the skin beside it
+    // darker by far, but no iris darker than the skin. Taken for the eyeball
+    // inside the outline, it said the photo showed the rims, and the line
+    // went across the iris again.
     void anIrisUnderAHighLowerLidKeepsItsPixels_data()
     {
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("lowerLift");
         QTest::addColumn<int>("blur");
+        QTest::addColumn<int>("glare");
         const char *const names[] = {"mascara", "eyeliner"};
         const struct {
-            int lowerLift, blur;
-        } eyes[] = {{10, 0}, {12, 0}, {12, 2}};
+            int lowerLift, blur, glare;
+        } eyes[] = {{10, 0, 0}, {12, 0, 0}, {12, 2, 0}, {12, 2, 8}, {12, 2, 11}};
         for (int feature : {Mascara, Eyeliner})
             for (const auto &eye : eyes)
-                QTest::addRow("%s, lower lid %d px inside, blur %d", names[feature], eye.lowerLift, eye.blur)
-                    << feature << eye.lowerLift << eye.blur;
+                QTest::addRow("%s, lower lid %d px inside, blur %d, glare %d px wide", names[feature],
+                              eye.lowerLift, eye.blur, eye.glare)
+                    << feature << eye.lowerLift << eye.blur << eye.glare;
     }
     void anIrisUnderAHighLowerLidKeepsItsPixels()
     {
         QFETCH(int, feature);
         QFETCH(int, lowerLift);
         QFETCH(int, blur);
+        QFETCH(int, glare);
         Scene scene;
         scene.shadedWhite = true;
         scene.lowerLift = lowerLift;
         scene.blur = blur;
+        scene.glare = glare;
         const Made m = apply(Feature(feature), 255, 0, true, scene);
         int count = 0;
         const int moved = irisMoved(m, eyeLandmarks(scene.lids), &count);
