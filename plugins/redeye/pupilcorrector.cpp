@@ -620,21 +620,27 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 // skin goes on as red); from a pixel on the rim it falls at
                 // every step there (an iris as red as the pixel beside it is
                 // iris; inside, a glow rises to the red around it).
-                auto leadAt = [&](float t) {
+                auto pixelAt = [&](float t) {
                     const int ox = std::clamp(
                         static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t / d)), x0, x1);
                     const int oy = std::clamp(
                         static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t / d)), y0, y1);
-                    const auto &o = was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
-                                        static_cast<size_t>(ox - x0)];
-                    return o[0] - std::max(o[1], o[2]);
+                    return static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
+                           static_cast<size_t>(ox - x0);
                 };
-                bool fades = leadAt(outer) - irisLead <= 0.5f * (lead - irisLead) &&
+                bool fades = plainLead(was[pixelAt(outer)].data()) - irisLead <= 0.5f * (lead - irisLead) &&
                              (d <= radius - 1.0f || redderInward(x, y, d, c));
+                // A step along a slanting ray may round to the pixel it came
+                // from: its same lead again is no sign that the red goes on.
+                size_t lastAt = i;
                 for (float t = d + 1.0f, last = lead; fades && d > radius - 1.0f && t < outer; t += 1.0f) {
-                    const float next = leadAt(t);
+                    const size_t step = pixelAt(t);
+                    if (step == lastAt)
+                        continue;
+                    const float next = plainLead(was[step].data());
                     fades = next < last;
                     last = next;
+                    lastAt = step;
                 }
                 // As for a blend, a tenth of the pupil at least: less is the
                 // iris's own noise.
