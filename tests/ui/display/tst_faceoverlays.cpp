@@ -7,6 +7,7 @@
 #include "../testphoto.h"
 #include "model/document/sfbfacesmodel.h"
 #include "model/document/vekimage.h"
+#include "tasks/executor.h"
 #include "ui/display/fdfaceslayer.h"
 #include "ui/display/imageitem.h"
 #include "ui/display/sfbeyeitem.h"
@@ -174,7 +175,11 @@ class TestFaceOverlays : public QObject
             area.setVekImage(photo.document);
             area.addFDFacesLayers();
         }
-        QTest::qWait(100); // a continuation into the deleted area would crash here
+        // The fetch reads the photo's platform, which goes with the photo at
+        // the end of this test: let it finish, then deliver its continuation
+        // into the deleted area, which would crash here.
+        Executor::waitForAll();
+        QTest::qWait(100);
     }
 
     void theRetouchingLayerFollowsTheModel()
