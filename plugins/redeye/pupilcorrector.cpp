@@ -408,18 +408,21 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // their share, a rim blended over a reddish iris (whose strong reds hold
     // under half the pupil's) would end at them with its faint red kept.
     std::vector<float> taken(was.size(), 0.0f);
+    // The box's pixel t / d of the way from the middle to (x, y) along that
+    // ray (d: the pixel's distance from the middle), kept within the box.
+    auto onRay = [&](int x, int y, float t, float d) {
+        const int ox =
+            std::clamp(static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t / d)), x0, x1);
+        const int oy =
+            std::clamp(static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t / d)), y0, y1);
+        return static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) + static_cast<size_t>(ox - x0);
+    };
     // The plain red lead a soft edge's width further out along a pixel's
     // ray, or past the pupil's reach for a pixel within it: where a pupil's
     // red has ended and a lid's or skin's goes on.
     auto leadOutward = [&](int x, int y, float d) {
         const float t = (std::max(d, full) + (outer - radius)) / d;
-        const int ox =
-            std::clamp(static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t)), x0, x1);
-        const int oy =
-            std::clamp(static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t)), y0, y1);
-        return plainLead(
-            was[static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) + static_cast<size_t>(ox - x0)]
-                .data());
+        return plainLead(was[onRay(x, y, t, 1.0f)].data());
     };
     // A strong red past the found disc is the pupil's soft edge only where
     // it fades: a soft edge's width further out along its ray, its plain
@@ -478,10 +481,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     auto redderInward = [&](int x, int y, float d, const float(&c)[3]) {
         const float lead = plainLead(c);
         for (float t = d - 1.0f; t > 0.5f; t -= 1.0f) {
-            const int ix = static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t / d));
-            const int iy = static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t / d));
-            const size_t j = static_cast<size_t>(std::clamp(iy, y0, y1) - y0) * static_cast<size_t>(bw) +
-                             static_cast<size_t>(std::clamp(ix, x0, x1) - x0);
+            const size_t j = onRay(x, y, t, d);
             const auto &o = was[j];
             if (lifted[j] || isRed(o[0], o[1], o[2]) || std::min({o[0], o[1], o[2]}) >= 200.0f)
                 return true;
@@ -620,14 +620,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 // skin goes on as red); from a pixel on the rim it falls at
                 // every step there (an iris as red as the pixel beside it is
                 // iris; inside, a glow rises to the red around it).
-                auto pixelAt = [&](float t) {
-                    const int ox = std::clamp(
-                        static_cast<int>(std::lround(cx + (static_cast<float>(x) - cx) * t / d)), x0, x1);
-                    const int oy = std::clamp(
-                        static_cast<int>(std::lround(cy + (static_cast<float>(y) - cy) * t / d)), y0, y1);
-                    return static_cast<size_t>(oy - y0) * static_cast<size_t>(bw) +
-                           static_cast<size_t>(ox - x0);
-                };
+                auto pixelAt = [&](float t) { return onRay(x, y, t, d); };
                 bool fades = plainLead(was[pixelAt(outer)].data()) - irisLead <= 0.5f * (lead - irisLead) &&
                              (d <= radius - 1.0f || redderInward(x, y, d, c));
                 // A step along a slanting ray may round to the pixel it came
