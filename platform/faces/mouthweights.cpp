@@ -201,10 +201,16 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
         int last = from;
         while (last - 1 >= highest && tooth(last - 1))
             --last;
+        // The real upper lip above the run: a pixel no lighter than the lips
+        // by a tenth. Blurred into the lit teeth under it, a small mouth's
+        // lip reads a few levels lighter than the lips' typical light; held
+        // to that light, the side teeth under such a lip were cut off at the
+        // kit's line, dull beside the whitened middle. The skin above a lip
+        // laid where it is is lighter still.
         const int reach = std::max(0, int(std::floor(line - height / 2)));
         bool lipAbove = false;
         for (int y = last - 1; y >= reach && !lipAbove; --y)
-            lipAbove = Y(x, y) <= tone.luma;
+            lipAbove = !pale(x, y);
         if (last < from && lipAbove)
             runs[size_t(x - left)] = {last, from};
     }

@@ -20,7 +20,7 @@ void lips(FaceZoneMask &mask, const FaceImage &image);
 // to the corners, the run of pixels lighter than the lips by a tenth going
 // straight up from the lip's line, at most a quarter of the lips' height, is
 // taken into the zone, where the real upper lip (a pixel no lighter than
-// the lips) lies above it within half the lips' height of the line, and
+// the lips by a tenth) lies above it within half the lips' height of the line, and
 // where the change in `changed` keeps three quarters of its strength on the
 // teeth under the line (the engine followed the teeth up; its fade off their
 // edge is no tooth). Only on a mouth of one colour. Pale skin above a lip

@@ -192,6 +192,18 @@ class TestFaceConfinement : public QObject
                      qPrintable(QStringLiteral("off the lips at %1,%2").arg(off.x()).arg(off.y())));
     }
 
+    void teethWhiteningReachesTeethAboveTheKitsUpperLip_data()
+    {
+        QTest::addColumn<int>("realLipR");
+        QTest::addColumn<int>("realLipG");
+        QTest::addColumn<int>("realLipB");
+        QTest::newRow("the real lip as dark as the lips") << kSoftLips.r << kSoftLips.g << kSoftLips.b;
+        // Blurred into the lit teeth under it, the real upper lip reads a
+        // few levels lighter than the lips' typical light, though far from
+        // as light as the teeth or the skin.
+        QTest::newRow("the real lip a little lighter than the lips") << 156 << 117 << 102;
+    }
+
     // On a small, soft mouth of one colour the kit lays its outer upper lip
     // across the upper teeth, the real lip above them: teeth whitening keeps
     // the teeth up to that lip (their top was left dull over a white strip),
@@ -200,6 +212,10 @@ class TestFaceConfinement : public QObject
     // skin above it and the mouth's corners alone.
     void teethWhiteningReachesTeethAboveTheKitsUpperLip()
     {
+        QFETCH(int, realLipR);
+        QFETCH(int, realLipG);
+        QFETCH(int, realLipB);
+        const Rgb realLipColour{realLipR, realLipG, realLipB};
         // The outer lips of faceSlots(0, 0) span y 126..155; the upper lip's
         // middle point lies at (100, 127). The real upper lip lies from y 110
         // down, over teeth from y 118 down between x 88 and 112 and down to
@@ -209,7 +225,7 @@ class TestFaceConfinement : public QObject
             for (int x = 0; x < 200; ++x) {
                 const bool teeth = x >= 88 && x <= 112 && y >= 118 && y <= 145;
                 const bool realLip = x >= 76 && x <= 124 && y >= 110 && y < 135;
-                photo.set(x, y, teeth ? kTeeth : realLip || inMouth(x, y) ? kSoftLips : kSkin);
+                photo.set(x, y, teeth ? kTeeth : realLip ? realLipColour : inMouth(x, y) ? kSoftLips : kSkin);
             }
         FaceEngineState state;
         QVERIFY(analyseWithSlots(photo, state));
