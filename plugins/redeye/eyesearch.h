@@ -108,7 +108,8 @@ struct EyeSearch {
     std::vector<float> openingLeads, eyeLeads, discLeads, blobLeads, own;
     bool ordered = false;
     float aroundHigh = 0;
-    // The pupil so far: its blob, middle, radius, correction floor and red,
+    // The pupil so far: its blob, middle, radius, correction floor and red
+    // (as its cells within the opening show it),
     // and whether its disc is the one its rim's arc implies.
     int best = -1;
     float bestX = 0, bestY = 0, bestRadius = 0, bestFloor = 0, bestLead = 0;
@@ -195,6 +196,7 @@ struct EyeSearch {
     float lidLeadNear(size_t k, float cx, float cy, float from, float reach) const;
     bool withGlow(size_t k, float cx, float cy, float radius, float blobLuma, float blobRed, float &gx,
                   float &gy, float &gr) const;
+    float leadInOpening(size_t k, float radius, double blobLead) const;
     bool judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy, bool &arc);
     // A pixel's lightness, as light as white off the searched box.
     float lumaAt(int x, int y) const

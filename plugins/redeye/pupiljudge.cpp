@@ -359,6 +359,34 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     return true;
 }
 
+// Blob k's red (of a candidate of `radius`, standing by blobLead) as its
+// cells within the opening show it: blobLead where it lies all within, 0
+// where none of it does.
+float EyeSearch::leadInOpening(size_t k, float radius, double blobLead) const
+{
+    const Blob &bl = blobs[k];
+    std::vector<float> within;
+    double sum = 0;
+    bool beyond = false;
+    for (int y = bl.y0; y <= bl.y1; ++y)
+        for (int x = bl.x0; x <= bl.x1; ++x) {
+            const size_t i = at(x, y);
+            if (label[i] != static_cast<int>(k) + 1)
+                continue;
+            if (!cells[i].opening) {
+                beyond = true;
+                continue;
+            }
+            within.push_back(cells[i].lead);
+            sum += cells[i].lead;
+        }
+    if (!beyond)
+        return static_cast<float>(blobLead);
+    if (within.empty())
+        return 0.0f;
+    return static_cast<float>(coreLead(within, radius, sum / static_cast<double>(within.size())));
+}
+
 // Judges the blobs from `first` on: the reddest that passes is the pupil,
 // when it is redder than the pupil so far.
 void EyeSearch::pick(size_t first)
@@ -394,9 +422,15 @@ void EyeSearch::pick(size_t first)
             }
             // Of several candidates the reddest is the pupil: the flash lights
             // it more than any pinkish lid margin or corner that also passed.
-            if (best < 0 || blobLead > bestLead) {
+            // Each stands by its red within the opening: a lower lid at the
+            // outer corner, darker and more saturated than a pale pink pupil,
+            // leads further where the outline leaves it out, past the
+            // opening, while a pupil the landmarks placed off its middle is
+            // as red in the opening as beyond it.
+            const float shown = leadInOpening(k, radius, blobLead);
+            if (best < 0 || shown > bestLead) {
                 best = static_cast<int>(k);
-                bestLead = static_cast<float>(blobLead);
+                bestLead = shown;
                 bestX = cx;
                 bestY = cy;
                 bestRadius = radius;
