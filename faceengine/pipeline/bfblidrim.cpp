@@ -296,6 +296,13 @@ constexpr double kSlitBottom = 0.2, kMostSlitLift = 0.36, kSlitLidReach = 0.3;
 // (an iris under the lashes stays near the lashes' dark).
 constexpr double kSkinUnder = 0.1, kSlitLighter = 1.15, kSlitHue = 0.5, kSlitLeastChroma = 4,
                  kShadedSkinBack = 0.7;
+// A slit whose dark ends this share of the width or more over the outline
+// lies wholly over it: what lies under it is no white or iris under the
+// lashes (an outline a little low on a soft open eye has them a few pixels
+// over it), but the skin under a squint, whatever its light: a cheek lit
+// brighter than the lid in the brow's shade, or in shade deeper than the
+// lower lid's own.
+constexpr double kSlitClear = 0.1;
 // Three columns in four along the lid's middle show the slit (under thick
 // lashes over a white in shade, the lid's colour, two in three may seem to:
 // the iris's columns do not).
@@ -319,6 +326,7 @@ int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t 
     const int32_t lidReach = int32_t(std::ceil(kSlitLidReach * f.width)) + 2 * depth;
     const int32_t lowestBottom = -int32_t(std::ceil(kSlitBottom * f.width));
     const int32_t skinRows = std::max(2, int32_t(std::ceil(kSkinUnder * f.width)));
+    const int32_t clear = int32_t(std::ceil(kSlitClear * f.width));
     // The rows read: under the lowest slit its height and the skin under it,
     // over the highest the lid's skin.
     const int32_t first = from - highest - skinRows - depth - 1, last = highestLift + 2 * depth;
@@ -376,8 +384,11 @@ int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t 
         }
         skinY /= count, su /= count, sv /= count;
         const bool shaded = skinY - darkest >= kShadedSkinBack * (lidY - darkest);
-        if (darkestUnder < skinY - kSlitDarker / 2 || skinY > kSlitLighter * lidY ||
-            (skinY * kSlitLighter < lidY && !shaded))
+        // A slit ending well over the outline is taken whatever the light
+        // of the skin under it (see kSlitClear).
+        const bool overOutline = bottom >= clear;
+        if (darkestUnder < skinY - kSlitDarker / 2 ||
+            (!overOutline && (skinY > kSlitLighter * lidY || (skinY * kSlitLighter < lidY && !shaded))))
             continue;
         const double lidChroma2 = lu * lu + lv * lv;
         if (lidChroma2 >= kSlitLeastChroma * kSlitLeastChroma && (su * lu + sv * lv) < kSlitHue * lidChroma2)

@@ -40,9 +40,12 @@ int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
 // than a twelfth of the width (the lash line alone) nor higher than nearly half
 // of it, its bottom not far under the outline (an open eye's iris reaches
 // farther), with skin under it much like the lid over it (the white under the
-// lashes is lighter, the iris darker); 0 unless three columns in four show
-// it. A kit sure of a wrong placing laid the outline low on such an eye, and
-// the line drawn over the outline crossed the slit.
+// lashes is lighter, the iris darker) unless it ends a tenth of the width or
+// more over the outline, where no white or iris under the lashes lies between
+// (a squint's cheek may be lit brighter than the lid or lie in deep shade);
+// 0 unless three columns in four show it. A kit sure of a wrong placing laid
+// the outline low on such an eye, and the line drawn over the outline crossed
+// the slit.
 int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth);
 
 // Moves the upper lid's points of the outline of n points (not its corners)

@@ -115,7 +115,8 @@ void soften(QImage &img, int passes)
 // bars eight pixels apart (a window's panes), lies in each opening by its
 // inner corner. The skin from the corners' line down is `shadeUnder` levels
 // darker than the lid's over the eyes (a squint's lower lid and the cheek
-// pushed up under it lie in shade).
+// pushed up under it lie in shade; lighter when negative: the cheek lit, the
+// lid under the brow in shade).
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
                                int enlarged = 1, QColor white = QColor(225, 222, 215),
                                QColor lashes = QColor(), int gaze = 0, bool frame = false, bool glint = false,
@@ -126,7 +127,7 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
     img.fill(iris ? QColor(205, 160, 140) : QColor(kSkin, kSkin, kSkin));
     QPainter p(&img);
     p.setPen(Qt::NoPen);
-    if (shadeUnder > 0) {
+    if (shadeUnder != 0) {
         const int under = kSkin - shadeUnder;
         p.fillRect(0, kCy, kW, kH - kCy, QColor(under, under, under));
     }
@@ -735,7 +736,9 @@ class LidBandTest : public QObject
     // band and eyeshadow keeps off it as far (the landmarks holding no lid curves
     // of their own, as the lash steps draw them), so the slit's core keeps its pixels at the top of the
     // slider and the lid over it still darkens; so too where the lower lid and the cheek under the slit lie
-    // in shade, a fifth darker than the lid over it.
+    // in shade, a fifth darker than the lid over it. Laid so far under that the slit ends clear over the
+    // outline, whatever lies under the slit (a cheek lit brighter than the lid in the brow's shade, or in
+    // shade deeper than a fifth) leaves the slit's core alone too.
     void aSlitWithItsOutlineLaidUnderItKeepsItsCore_data()
     {
         QTest::addColumn<int>("feature");
@@ -757,6 +760,9 @@ class LidBandTest : public QObject
             for (int blur : {0, 2})
                 QTest::addRow("%s, outline 20 px under a slit with its lashes, blur %d", names[feature], blur)
                     << feature << -20 << blur << 0 << true;
+            for (int shade : {-40, 50})
+                QTest::addRow("%s, outline 22 px under, blur 2, shade under %d", names[feature], shade)
+                    << feature << -22 << 2 << shade << false;
         }
     }
     void aSlitWithItsOutlineLaidUnderItKeepsItsCore()
