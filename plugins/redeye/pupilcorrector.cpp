@@ -428,8 +428,21 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // it fades: a soft edge's width further out along its ray, its plain
     // red lead has fallen halfway to the iris's. Reddish skin or a lid
     // beyond the iris of a pupil that nearly fills it goes on as red.
+    // Within the pupil's reach its red goes on by right. In the pixel past
+    // it a small pupil's rim may not fade that far so soon, so there a red
+    // that falls at the next pixel out fades too (a step along a slanting
+    // ray that rounds to the pixel it came from skipped): lid skin just
+    // under a small pupil does neither.
     auto fadesOutward = [&](int x, int y, float d, const float(&c)[3]) {
-        return d <= full || !blends || leadOutward(x, y, d) - ringLead <= 0.5f * (plainLead(c) - ringLead);
+        if (!blends || d <= reach || leadOutward(x, y, d) - ringLead <= 0.5f * (plainLead(c) - ringLead))
+            return true;
+        if (d > full)
+            return false;
+        const size_t here = onRay(x, y, d, d);
+        size_t next = here;
+        for (float t = d + 1.0f; next == here && t < d + 3.0f; t += 1.0f)
+            next = onRay(x, y, t, d);
+        return plainLead(was[next].data()) < plainLead(c);
     };
     // A red whose lead, past the pupil's reach, stays over halfway from the
     // dark iris's to its own goes on into a lid or skin.
