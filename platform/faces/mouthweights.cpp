@@ -164,13 +164,18 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
     const size_t stride = size_t(image.stride(0));
     auto Y = [&](int x, int y) { return float(luma[size_t(y) * stride + size_t(x)]); };
     auto pale = [&](int x, int y) { return 10.0f * Y(x, y) > 11.0f * tone.luma; };
+    const uint8_t *Cr = image.plane(2);
+    const size_t crStride = size_t(image.stride(2));
     const uint8_t *lumaAfter = changed.plane(0);
     const size_t strideAfter = size_t(changed.stride(0));
     auto change = [&](int x, int y) {
         return std::abs(int(lumaAfter[size_t(y) * strideAfter + size_t(x)]) - int(Y(x, y)));
     };
-    const int left = std::max(b.left(), std::min(p[33].x, p[37].x) + 1);
-    const int right = std::min(b.right(), std::max(p[33].x, p[37].x) - 1);
+    // From corner to corner: the side teeth lie under the same lip past its
+    // points next to the corners, and with the columns ending there the
+    // lift's taper toward their ends left those teeth dull.
+    const int left = std::max(b.left(), std::min(p[32].x, p[38].x) + 1);
+    const int right = std::min(b.right(), std::max(p[32].x, p[38].x) - 1);
     if (right < left)
         return;
     // Each column's run of teeth above the line: its top and the line's row,
@@ -193,8 +198,25 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
         int teeth = 0;
         for (int y = from; y <= std::min(b.bottom(), from + int(height / 4)); ++y)
             teeth = std::max(teeth, change(x, y));
+        // The side teeth lie in the mouth's shade, dimmer than the lit ones:
+        // judged by the lips' light and the lit teeth's alone they were cut
+        // off at the kit's line, dull beside the whitened middle. In the
+        // shade a tooth is lighter by a tenth than the lip right above it
+        // (the darkest pixel of the column up to half the lips' height), as
+        // light as the mouth's teeth to a fifth, and less red than the lips
+        // by half their step of red (a lit lip above the teeth is as red as
+        // the lips).
+        const int reach = std::max(0, int(std::floor(line - height / 2)));
+        float lipOver = 255.0f;
+        for (int y = reach; y < from; ++y)
+            lipOver = std::min(lipOver, Y(x, y));
         auto tooth = [&](int y) {
-            return pale(x, y) && 10.0f * Y(x, y) >= 9.0f * teethLight && 4 * change(x, y) >= 3 * teeth;
+            const float l = Y(x, y);
+            const float red = float(Cr[size_t(y / 2) * crStride + size_t(x / 2)]);
+            const bool lit = (pale(x, y) && 10.0f * l >= 9.0f * teethLight) ||
+                             (10.0f * l > 11.0f * lipOver && 10.0f * l >= 8.0f * teethLight &&
+                              2.0f * red <= 2.0f * tone.red - tone.step);
+            return lit && 4 * change(x, y) >= 3 * teeth;
         };
         if (teeth < 2 || !tooth(from))
             continue;
@@ -207,7 +229,6 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
         // to that light, the side teeth under such a lip were cut off at the
         // kit's line, dull beside the whitened middle. The skin above a lip
         // laid where it is is lighter still.
-        const int reach = std::max(0, int(std::floor(line - height / 2)));
         bool lipAbove = false;
         for (int y = last - 1; y >= reach && !lipAbove; --y)
             lipAbove = !pale(x, y);

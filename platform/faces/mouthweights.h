@@ -16,8 +16,9 @@ namespace MouthWeights
 void lips(FaceZoneMask &mask, const FaceImage &image);
 
 // The mouth's zone taken up over the teeth the kit's outer upper lip lies
-// across (a small, soft mouth): in each column between the lip's points next
-// to the corners, the run of pixels lighter than the lips by a tenth going
+// across (a small, soft mouth): in each column between the mouth's corners,
+// the run of pixels lighter than the lips by a tenth (or, in the mouth's
+// shade, than the lip right above them, and less red than the lips) going
 // straight up from the lip's line, at most a quarter of the lips' height, is
 // taken into the zone, where the real upper lip (a pixel no lighter than
 // the lips by a tenth) lies above it within half the lips' height of the line, and

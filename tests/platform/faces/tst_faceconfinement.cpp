@@ -157,6 +157,22 @@ void retouch(Photo &photo, const VEKParams &params, FaceEngineState &state)
     }
 }
 
+// The photo's teeth whitened at 100 on its one face (faceBox(), the slots of
+// faceSlots(0, 0)), `before` the photo as it was; false when no face is
+// analysed.
+bool whitenTeeth(Photo &photo, std::vector<uint8_t> &before)
+{
+    FaceEngineState state;
+    if (!analyseWithSlots(photo, state))
+        return false;
+    before = photo.bytes;
+    VEKParams params = noFeature();
+    params.fbTeethOn = true;
+    params.fbTeeth = 100;
+    retouch(photo, params, state);
+    return true;
+}
+
 } // namespace
 
 class TestFaceConfinement : public QObject
@@ -227,14 +243,8 @@ class TestFaceConfinement : public QObject
                 const bool realLip = x >= 76 && x <= 124 && y >= 110 && y < 135;
                 photo.set(x, y, teeth ? kTeeth : realLip ? realLipColour : inMouth(x, y) ? kSoftLips : kSkin);
             }
-        FaceEngineState state;
-        QVERIFY(analyseWithSlots(photo, state));
-
-        const std::vector<uint8_t> before = photo.bytes;
-        VEKParams params = noFeature();
-        params.fbTeethOn = true;
-        params.fbTeeth = 100;
-        retouch(photo, params, state);
+        std::vector<uint8_t> before;
+        QVERIFY(whitenTeeth(photo, before));
         QVERIFY2(!photo.sameAt(before, 100, 140), "the teeth between the lips were left as they were");
         // The fake engine darkens the face by 40: the teeth's middle keeps
         // most of it up to their top.
@@ -255,6 +265,48 @@ class TestFaceConfinement : public QObject
             }
         for (const QPoint &off : {QPoint(100, 113), QPoint(90, 111), QPoint(100, 104), QPoint(84, 122),
                                   QPoint(116, 122), QPoint(60, 135), QPoint(140, 135)})
+            QVERIFY2(photo.sameAt(before, off.x(), off.y()),
+                     qPrintable(QStringLiteral("off the teeth at %1,%2").arg(off.x()).arg(off.y())));
+    }
+
+    // On a small, soft mouth the side teeth lie in the mouth's shade, no
+    // lighter than the lips' typical light by a tenth, out past the kit's
+    // lip points next to the corners, under a real lip darker than the lips:
+    // teeth whitening keeps them up to that lip as it does the lit middle
+    // ones (they were cut off at the kit's line, dull beside the whitened
+    // middle), and still leaves the real lip and the mouth's corners alone.
+    void teethWhiteningReachesTheSideTeethInTheMouthsShade()
+    {
+        // The kit's lip points next to the corners lie at x 78 and 122 on
+        // y 130, the corners at (70, 140) and (130, 140). Lit teeth from
+        // y 118 down between x 88 and 112, shaded ones down from y 122 out
+        // to x 74 and 126, the real lip above both.
+        constexpr Rgb kLitTeeth{158, 150, 140}, kShadedTeeth{135, 128, 120}, kRealLip{135, 100, 88};
+        Photo photo(200, 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool lit = x >= 88 && x <= 112 && y >= 118 && y <= 138;
+                const bool shaded = x >= 74 && x <= 126 && y >= 122 && y <= 138;
+                const bool realLip = x >= 66 && x <= 134 && y >= 110 && y < 135;
+                photo.set(x, y,
+                          lit             ? kLitTeeth
+                          : shaded        ? kShadedTeeth
+                          : realLip       ? kRealLip
+                          : inMouth(x, y) ? kSoftLips
+                                          : kSkin);
+            }
+        std::vector<uint8_t> before;
+        QVERIFY(whitenTeeth(photo, before));
+        // The fake engine darkens the face by 40: the shaded teeth above the
+        // kit's line beside its points next to the corners keep most of it.
+        for (int x : {79, 82, 118, 121})
+            for (int y = 126; y <= 128; ++y)
+                QVERIFY2(
+                    photo.changeAt(before, x, y) >= 20,
+                    qPrintable(
+                        QStringLiteral("a shaded tooth above the kit's upper lip at %1,%2").arg(x).arg(y)));
+        for (const QPoint &off : {QPoint(76, 114), QPoint(124, 114), QPoint(100, 112), QPoint(64, 140),
+                                  QPoint(136, 140), QPoint(100, 104)})
             QVERIFY2(photo.sameAt(before, off.x(), off.y()),
                      qPrintable(QStringLiteral("off the teeth at %1,%2").arg(off.x()).arg(off.y())));
     }
