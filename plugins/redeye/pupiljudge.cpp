@@ -13,10 +13,6 @@ namespace lumetta::redeye::ineye
 namespace
 {
 
-// A pale pupil the flash lit is at least this light, as a share of the skin
-// around the eye.
-constexpr float kPaleLit = 0.8f;
-
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
 // to its left and to its right, mostly iris (darker than irisLuma, or as red
 // as the pupil's soft edge) or, on one side at most, the white (a red spot on
@@ -329,13 +325,7 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     const float skinRed = std::max(0.0f, skinRaw);
     const bool dilated = radius >= 0.5f * irisOwn;
     const bool aboveLids = dilated && blobLead >= kLidRaw * skinRed + kAboveEye;
-    // A pale pink pupil in a ruddy face stands under the skin's plain red,
-    // yet its hue is a pupil's where the skin has none (its green above its
-    // blue), and the flash lights it about as the skin is lit: lid skin in a
-    // pupil's hue (a mauve lower lid, a purple outer corner) lies in shadow.
-    const bool paleInRuddy = dilated && skinLead <= 0.0f && blobLuma >= kPaleLit * skinLuma;
-    const bool fillsByRed = dilated && blobLead >= 2.0f * skinRed + 0.5f * kAboveEye;
-    const bool fillsIris = lidBound ? aboveLids : fillsByRed || paleInRuddy;
+    const bool fillsIris = lidBound ? aboveLids : dilated && blobLead >= 2.0f * skinRed + 0.5f * kAboveEye;
     auto ringed = [&](float x, float y, float r) {
         return ringedByIris(cells, x0, y0, x1, y1, x, y, r, irisLuma, blobFloor,
                             0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),

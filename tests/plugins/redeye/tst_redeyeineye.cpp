@@ -391,10 +391,6 @@ class TestRedEyeInEye : public QObject
         // red, though under twice the skin's plain red (a warm-lit or
         // ruddy face): filling its iris, it is found all the same.
         row("red at 2 times, filling its iris, looking aside", {210, 105, 100}, 8, 0, kDarkLash, 8, 8);
-        // A pale pink pupil filling its iris leads its green and blue by
-        // less than the skin's plain red: only its hue, a pupil's where the
-        // skin's green stands above its blue, and its light tell it.
-        row("pink-red at 1.3 times, filling its iris, looking aside", {200, 148, 152}, 8, 0, kDarkLash, 8, 8);
         // In warm light the whites are cream rather than grey; looking
         // aside, the pupil has white on one side of its thin iris.
         row("pink-red at 1.5 times, aside, whites in warm light", {225, 145, 150}, 8, 0, kDarkLash, 5, 6.5f,
