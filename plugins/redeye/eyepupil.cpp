@@ -140,20 +140,9 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     }
     const FilledPupil whole = fillRows(x0, y0, x1, y1, [&](int x, int y) { return grown[at(x, y)] != 0; });
     // A pupil parted from a lid keeps its own middle too: grown, it takes
-    // in the lid's cells near it, on one side. So does a large pupil parted
-    // from its soft rim whose grown middle lies off its own by over a fifth
-    // of its radius: a soft rim rings it evenly, so the growth took in skin
-    // on one side (skin below the eye lit as the pupil is, joined to it by
-    // a dark red-brown iris). Its disc then ends where its red ends below:
-    // a pupil looking up has its top under the lid, so its red's middle
-    // lies below the pupil's and a disc set there reaches past the iris.
-    const bool ownMiddle = offLid || (softRim && bestRadius >= ineye::kSmallPupil &&
-                                      5.0f * std::hypot(whole.centreX - bx, whole.centreY - by) > bestRadius);
-    pupil.centreX = ownMiddle ? bx : whole.centreX;
-    pupil.centreY = ownMiddle ? by : whole.centreY;
-    if (ownMiddle && !offLid)
-        pupil.centreY =
-            std::min(by, static_cast<float>(s.blobs[static_cast<size_t>(best)].y1) + 0.5f - bestRadius);
+    // in the lid's cells near it, on one side.
+    pupil.centreX = offLid ? bx : whole.centreX;
+    pupil.centreY = offLid ? by : whole.centreY;
     // Its size by its area: a thin run of lid red taken in at its rim would
     // stretch its bounds, not its area. A pupil parted from its wide soft
     // rim keeps its own size: the correction's soft edge takes that rim in,

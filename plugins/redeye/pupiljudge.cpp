@@ -454,10 +454,9 @@ void EyeSearch::pick(size_t first)
 
 // Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
 // true when its part well above the skin's plain red and half as red as
-// its reddest tenth (off the blob's middle, or under half of it), or else
-// its part the flash lit well above the skin, or else the hill of red its
-// reddest tenth tops, passed on its own and is now the pupil, false when
-// the blob stays as it was.
+// its reddest tenth, or else its part the flash lit well above the skin, or
+// else the hill of red its reddest tenth tops, passed on its own and is now
+// the pupil, false when the blob stays as it was.
 bool EyeSearch::partFromLid(int joined)
 {
     const int id = joined + 1;
@@ -479,14 +478,7 @@ bool EyeSearch::partFromLid(int joined)
         for (int x = whole.x0; x <= whole.x1; ++x)
             if (label[at(x, y)] == id && cells[at(x, y)].lead >= redder)
                 above.take(x, y);
-    // Where that part lies off the blob's middle the lid lies on one side.
-    // Where it holds under half the blob, the blob took in more than the
-    // pupil's soft rim all round: in a ruddy face a dark red-brown iris
-    // rings the pupil and joins it to the skin below, lit as the pupil is,
-    // and the part's middle stays near the blob's. (Of a pupil under
-    // kSmallPupil the soft rim is most of the blob.)
-    if (offMiddle(above, whole, bestRadius) ||
-        (bestRadius >= kSmallPupil && above.area > 0 && 2 * above.area < whole.area)) {
+    if (offMiddle(above, whole, bestRadius)) {
         const size_t unsplit = blobs.size();
         partBy(whole, id, redder);
         if (pickPart(joined, unsplit))
