@@ -488,16 +488,20 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     };
     // A soft rim's blend fades outward from the pupil's red, so inward along
     // its ray every pixel up to that red (or the catchlight's white) leads at
-    // least as far, to within a compressed photo's noise. Skin under a pale
-    // lid margin that a small pupil's disc takes in leads further than the
-    // margin between it and the pupil.
+    // least as far, to within a compressed photo's noise, and the red it
+    // reaches leads further than the blend. Skin under a pale lid margin
+    // that a small pupil's disc takes in leads further than the margin
+    // between it and the pupil, or as far where that margin, beside a deep
+    // red pupil, passes for the eye's red: it fades from no red there.
     auto redderInward = [&](int x, int y, float d, const float(&c)[3]) {
         const float lead = plainLead(c);
         for (float t = d - 1.0f; t > 0.5f; t -= 1.0f) {
             const size_t j = onRay(x, y, t, d);
             const auto &o = was[j];
-            if (lifted[j] || isRed(o[0], o[1], o[2]) || std::min({o[0], o[1], o[2]}) >= 200.0f)
+            if (lifted[j] || std::min({o[0], o[1], o[2]}) >= 200.0f)
                 return true;
+            if (isRed(o[0], o[1], o[2]))
+                return plainLead(o.data()) > lead + 2.0f;
             if (plainLead(o.data()) < lead - 2.0f)
                 return false;
         }

@@ -220,6 +220,28 @@ QString describePixel(const TestImage &before, const TestImage &after, int x, in
     return lumetta::test::pixelChange(before, after, x, y) + QStringLiteral(" (offset %1)").arg(offset);
 }
 
+// What went wrong with a small pupil at (px, py) resting on its lower lid
+// once corrected: red left within `reach` of its middle, or a pixel changed
+// from two rows under it down, past the lid's margin on the row under the
+// pupil's red; empty when nothing did.
+QString lidMarginFault(const TestImage &before, const TestImage &after, int px, int py, float reach)
+{
+    // Red as an eye shows it: well above a dark iris's own red.
+    const float redAbove = 43;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            const QString at = lumetta::test::pixelChange(before, after, x, y);
+            if (std::hypot(float(x - px), float(y - py)) <= reach && showsRed(before, x, y, redAbove) &&
+                showsRed(after, x, y, redAbove))
+                return at + QStringLiteral(" keeps its red");
+            if (y >= py + 2)
+                for (int c = 0; c < 3; ++c)
+                    if (after.get(x, y, c) != before.get(x, y, c))
+                        return at + QStringLiteral(" changed");
+        }
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Rgb)
@@ -1217,18 +1239,59 @@ class TestRedEyeInEye : public QObject
         TestImage img = photoPatch(patch, ox, oy, 40, 28, Rgb{120, 86, 66});
         const TestImage before = img;
         QCOMPARE(correctInOpening(img, float(cx) - 1.5f, float(cy), 7.5f, 3, 2.25f), 1);
-        // Red as an eye shows it: well above a dark iris's own red.
-        const float redAbove = 43;
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x) {
-                const QString at = lumetta::test::pixelChange(before, img, x, y);
-                if (std::hypot(float(x - cx), float(y - cy)) <= 3 && showsRed(before, x, y, redAbove))
-                    QVERIFY2(!showsRed(img, x, y, redAbove), qPrintable(at + " keeps its red"));
-                // The margin lies on the row under the pupil's red.
-                if (y >= cy + 2)
-                    for (int c = 0; c < 3; ++c)
-                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
-            }
+        const QString fault = lidMarginFault(before, img, cx, cy, 3);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // A small pupil behind glasses, a face at a distance, its flash red in
+    // two cells above its lower lid, whose pale margin passes for the eye's
+    // red beside the pupil's deep red: the disc the pupil is found with
+    // reaches past the margin into the skin below, which leads as far as the
+    // margin and so is no blend fading from the pupil. The pupil loses its
+    // red; the skin below the margin keeps every pixel.
+    void theSkinPastALidMarginThatPassesForRedKeepsItsColour_data()
+    {
+        // The pupil as the flash left it, its catchlight first: three cells
+        // across the row above its middle, then four across its middle's row.
+        QTest::addColumn<QVector<Rgb>>("pupil");
+        QTest::newRow("pink") << QVector<Rgb>{{230, 205, 204}, {235, 170, 172}, {164, 84, 87}, {60, 28, 25},
+                                              {196, 97, 102},  {227, 112, 119}, {148, 79, 82}};
+        QTest::newRow("red") << QVector<Rgb>{{228, 204, 201}, {228, 168, 163}, {156, 80, 76}, {58, 27, 23},
+                                             {186, 93, 89},   {215, 107, 102}, {141, 76, 72}};
+    }
+
+    void theSkinPastALidMarginThatPassesForRedKeepsItsColour()
+    {
+        QFETCH(QVector<Rgb>, pupil);
+        constexpr int pw = 21, ph = 15;
+        // clang-format off
+        Rgb patch[ph][pw] = {
+            {{144, 91, 77}, {142, 95, 79}, {141, 102, 87}, {141, 105, 93}, {128, 96, 85}, {112, 85, 74}, {68, 59, 54}, {54, 41, 35}, {46, 29, 21}, {58, 40, 30}, {82, 64, 52}, {101, 79, 66}, {114, 85, 69}, {122, 87, 65}, {125, 91, 66}, {120, 85, 63}, {104, 72, 51}, {102, 71, 51}, {110, 79, 59}, {107, 76, 56}, {113, 82, 61}},
+            {{139, 92, 72}, {136, 93, 76}, {135, 97, 84}, {126, 96, 86}, {100, 77, 69}, {79, 59, 50}, {52, 43, 38}, {57, 44, 36}, {71, 53, 41}, {92, 68, 56}, {110, 83, 66}, {121, 90, 69}, {127, 92, 70}, {127, 92, 72}, {116, 84, 61}, {108, 77, 57}, {99, 72, 55}, {99, 73, 58}, {106, 80, 65}, {107, 78, 62}, {115, 83, 62}},
+            {{138, 96, 72}, {131, 93, 74}, {128, 92, 80}, {110, 83, 74}, {77, 58, 51}, {54, 37, 30}, {52, 38, 37}, {79, 65, 56}, {111, 92, 78}, {129, 101, 87}, {133, 98, 78}, {133, 98, 68}, {129, 94, 64}, {118, 86, 61}, {108, 77, 57}, {99, 72, 55}, {96, 74, 60}, {94, 74, 63}, {98, 76, 65}, {102, 74, 60}, {112, 79, 60}},
+            {{131, 100, 82}, {133, 101, 86}, {109, 77, 62}, {83, 54, 40}, {84, 56, 42}, {98, 70, 58}, {112, 95, 65}, {126, 102, 78}, {136, 111, 91}, {137, 114, 96}, {130, 104, 89}, {121, 89, 78}, {103, 75, 64}, {86, 68, 54}, {83, 64, 47}, {80, 63, 47}, {80, 65, 46}, {85, 71, 44}, {97, 81, 55}, {93, 75, 55}, {103, 82, 65}},
+            {{130, 97, 78}, {113, 81, 66}, {95, 63, 48}, {91, 62, 48}, {109, 81, 67}, {130, 104, 91}, {131, 108, 90}, {134, 108, 91}, {131, 105, 90}, {119, 97, 83}, {102, 83, 69}, {85, 67, 57}, {68, 51, 44}, {56, 43, 37}, {56, 41, 34}, {53, 39, 30}, {55, 41, 32}, {64, 50, 39}, {70, 54, 39}, {78, 59, 42}, {93, 72, 53}},
+            {{122, 89, 70}, {100, 67, 50}, {100, 68, 53}, {116, 87, 73}, {133, 105, 93}, {142, 119, 105}, {132, 103, 97}, {118, 91, 84}, {99, 77, 66}, {83, 65, 53}, {62, 52, 42}, {41, 37, 28}, {38, 33, 30}, {50, 38, 42}, {46, 31, 36}, {41, 27, 27}, {37, 23, 23}, {42, 26, 29}, {40, 22, 20}, {56, 38, 24}, {79, 58, 37}},
+            {{119, 86, 67}, {114, 81, 64}, {128, 95, 80}, {137, 108, 94}, {129, 103, 90}, {114, 92, 78}, {97, 67, 65}, {72, 49, 43}, {50, 30, 23}, {42, 24, 20}, {35, 26, 21}, {22, 23, 18}, {36, 30, 30}, {67, 48, 54}, {56, 40, 43}, {53, 34, 36}, {46, 27, 29}, {44, 25, 27}, {37, 18, 14}, {50, 31, 17}, {72, 51, 32}},
+            {{116, 83, 64}, {127, 94, 79}, {139, 106, 91}, {132, 103, 89}, {106, 80, 67}, {79, 56, 42}, {67, 43, 33}, {51, 28, 20}, {38, 17, 12}, {46, 25, 24}, {53, 39, 39}, {51, 43, 41}, {59, 43, 43}, {80, 52, 51}, {74, 49, 44}, {75, 50, 46}, {71, 46, 41}, {69, 45, 33}, {64, 41, 27}, {64, 40, 28}, {74, 52, 38}},
+            {{115, 82, 65}, {120, 88, 73}, {116, 84, 69}, {99, 70, 56}, {80, 52, 38}, {66, 40, 27}, {72, 49, 35}, {71, 47, 35}, {80, 56, 46}, {100, 75, 71}, {110, 86, 86}, {102, 78, 76}, {93, 64, 58}, {94, 60, 50}, {98, 66, 51}, {100, 68, 55}, {97, 65, 50}, {93, 63, 39}, {91, 63, 41}, {82, 55, 38}, {84, 58, 45}},
+            {{110, 79, 61}, {104, 75, 59}, {89, 60, 46}, {77, 48, 34}, {75, 47, 33}, {79, 51, 39}, {94, 64, 53}, {101, 69, 56}, {117, 85, 72}, {133, 103, 93}, {136, 105, 100}, {126, 91, 85}, {116, 80, 68}, {111, 78, 59}, {118, 83, 64}, {118, 83, 64}, {113, 78, 58}, {108, 73, 51}, {105, 73, 52}, {96, 65, 45}, {90, 63, 44}},
+            {{95, 63, 48}, {86, 57, 43}, {85, 56, 42}, {92, 63, 49}, {100, 71, 57}, {105, 75, 64}, {110, 76, 67}, {116, 78, 67}, {121, 85, 69}, {123, 90, 75}, {124, 87, 78}, {128, 85, 78}, {127, 90, 74}, {120, 92, 70}, {121, 86, 67}, {121, 86, 64}, {118, 82, 60}, {117, 80, 64}, {115, 78, 62}, {104, 72, 51}, {96, 66, 42}},
+            {{90, 58, 43}, {95, 63, 48}, {101, 68, 53}, {108, 75, 60}, {111, 82, 66}, {111, 86, 66}, {123, 87, 71}, {126, 88, 75}, {131, 93, 82}, {136, 98, 87}, {137, 101, 89}, {135, 99, 85}, {131, 95, 79}, {129, 94, 75}, {120, 87, 70}, {113, 78, 59}, {110, 75, 56}, {115, 80, 60}, {113, 78, 58}, {113, 81, 60}, {109, 76, 57}},
+            {{103, 67, 51}, {104, 68, 52}, {103, 66, 50}, {106, 67, 52}, {109, 70, 55}, {105, 68, 52}, {120, 78, 64}, {122, 80, 66}, {124, 82, 70}, {126, 84, 72}, {125, 85, 73}, {124, 85, 70}, {123, 81, 65}, {120, 78, 62}, {115, 73, 57}, {112, 70, 54}, {109, 67, 51}, {111, 70, 52}, {113, 72, 54}, {120, 81, 64}, {119, 80, 63}},
+            {{122, 79, 63}, {113, 70, 54}, {103, 60, 44}, {101, 58, 42}, {105, 62, 46}, {112, 66, 51}, {111, 68, 52}, {110, 67, 51}, {109, 66, 50}, {107, 65, 49}, {108, 66, 50}, {110, 67, 51}, {110, 67, 51}, {109, 66, 50}, {108, 69, 52}, {114, 72, 56}, {115, 73, 57}, {114, 73, 55}, {114, 72, 56}, {117, 78, 61}, {115, 78, 60}},
+            {{131, 82, 67}, {121, 72, 55}, {117, 72, 53}, {115, 74, 56}, {119, 76, 59}, {132, 85, 69}, {115, 72, 56}, {112, 71, 53}, {107, 69, 48}, {104, 66, 45}, {107, 66, 46}, {109, 68, 50}, {110, 69, 51}, {109, 67, 51}, {116, 74, 58}, {120, 78, 62}, {122, 80, 64}, {123, 81, 65}, {122, 80, 64}, {115, 76, 59}, {110, 73, 55}},
+        };
+        // clang-format on
+        const QPoint cells[] = {{9, 6}, {10, 6}, {11, 6}, {8, 7}, {9, 7}, {10, 7}, {11, 7}};
+        for (int k = 0; k < pupil.size(); ++k)
+            patch[cells[k].y()][cells[k].x()] = pupil[k];
+        const int ox = 9, oy = 6, px = ox + 10, py = oy + 7;
+        TestImage img = photoPatch(patch, ox, oy, 40, 28, Rgb{120, 86, 66});
+        const TestImage before = img;
+        QCOMPARE(correctInOpening(img, float(px + 2), float(py), 7.5f, 2.5f, 2.25f), 1);
+        const QString fault = lidMarginFault(before, img, px, py, 2);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // A pale pink pupil (1.3 times its green and blue) beside a darker,
