@@ -452,6 +452,18 @@ void EyeSearch::pick(size_t first)
     }
 }
 
+float EyeSearch::shareOf(const Blob &whole, int id, float Cell::*field, size_t num, size_t den)
+{
+    own.clear();
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id)
+                own.push_back(cells[at(x, y)].*field);
+    const auto nth = own.begin() + static_cast<std::ptrdiff_t>(own.size() * num / den);
+    std::nth_element(own.begin(), nth, own.end());
+    return *nth;
+}
+
 // Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
 // true when its part well above the skin's plain red and half as red as
 // its reddest tenth, or else its part the flash lit well above the skin, or
@@ -465,14 +477,8 @@ bool EyeSearch::partFromLid(int joined)
     // hold half the red the flash gives the pupil: the pupil's part is
     // also at least half as red as the blob's reddest tenth (the pupil's
     // middle, however much lid the blob took in).
-    own.clear();
-    for (int y = whole.y0; y <= whole.y1; ++y)
-        for (int x = whole.x0; x <= whole.x1; ++x)
-            if (label[at(x, y)] == id)
-                own.push_back(cells[at(x, y)].lead);
-    const auto reddest = own.begin() + static_cast<std::ptrdiff_t>(own.size() * 9 / 10);
-    std::nth_element(own.begin(), reddest, own.end());
-    const float top = *reddest, redder = std::max(skinRaw + kAboveEye, 0.5f * top);
+    const float top = shareOf(whole, id, &Cell::lead, 9, 10),
+                redder = std::max(skinRaw + kAboveEye, 0.5f * top);
     Blob above;
     for (int y = whole.y0; y <= whole.y1; ++y)
         for (int x = whole.x0; x <= whole.x1; ++x)
@@ -505,16 +511,10 @@ bool EyeSearch::partByLight(int joined, const Blob &whole)
     // when it lies off the blob's middle (the lid on one side), is the
     // pupil. (Its lightest tenth may be a catchlight's glow, off the
     // middle of a pupil with no lid joined.)
-    own.clear();
-    for (int y = whole.y0; y <= whole.y1; ++y)
-        for (int x = whole.x0; x <= whole.x1; ++x)
-            if (label[at(x, y)] == id)
-                own.push_back(cells[at(x, y)].luma);
-    const auto lighter = own.begin() + static_cast<std::ptrdiff_t>(own.size() * 3 / 4);
-    std::nth_element(own.begin(), lighter, own.end());
-    if (!(*lighter >= 1.5f * skinLuma))
+    const float lighter = shareOf(whole, id, &Cell::luma, 3, 4);
+    if (!(lighter >= 1.5f * skinLuma))
         return false;
-    const float lit = 0.5f * (skinLuma + *lighter);
+    const float lit = 0.5f * (skinLuma + lighter);
     Blob litPart;
     for (int y = whole.y0; y <= whole.y1; ++y)
         for (int x = whole.x0; x <= whole.x1; ++x)
