@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-EyeStrip eyeStrip(const QImage &photo, const FacePoints &f, const FlashPupil &first, const FlashPupil &second,
-                  int width)
+EyeStrip eyeStrip(const QImage &photo, const QImage &unpainted, const FacePoints &f, const FlashPupil &first,
+                  const FlashPupil &second, int width)
 {
     EyeStrip strip;
     QRectF eyes;
@@ -21,10 +21,14 @@ EyeStrip eyeStrip(const QImage &photo, const FacePoints &f, const FlashPupil &fi
     if (!photo.rect().contains(box) || box.width() < 8)
         return strip;
     const double scale = std::max(1.0, double(width) / box.width());
-    strip.image = photo.copy(box)
-                      .scaled(int(std::lround(box.width() * scale)), int(std::lround(box.height() * scale)),
-                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_RGB888);
+    auto cut = [&](const QImage &from) {
+        return from.copy(box)
+            .scaled(int(std::lround(box.width() * scale)), int(std::lround(box.height() * scale)),
+                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB888);
+    };
+    strip.image = cut(photo);
+    strip.unpainted = cut(unpainted);
     for (const FlashPupil *p : {&first, &second}) {
         FlashPupil moved = *p;
         moved.centre = (p->centre - QPointF(box.topLeft())) * scale;

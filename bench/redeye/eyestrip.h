@@ -13,10 +13,12 @@
 
 struct EyeStrip {
     QImage image;               // RGB888
+    QImage unpainted;           // the same strip before the pupils were painted
     QVector<FlashPupil> pupils; // the face's two painted pupils, in the strip's pixels
 };
 
 // The strip of face f (landmarks 36..47) whose painted pupils are `first` and
-// `second`; an empty image when the strip would leave the photo.
-EyeStrip eyeStrip(const QImage &photo, const FacePoints &f, const FlashPupil &first, const FlashPupil &second,
-                  int width);
+// `second`, cut from `photo` and from the same photo `unpainted`; an empty
+// image when the strip would leave the photo.
+EyeStrip eyeStrip(const QImage &photo, const QImage &unpainted, const FacePoints &f, const FlashPupil &first,
+                  const FlashPupil &second, int width);

@@ -22,7 +22,9 @@
 // WIDTH pixels at least (eyestrip.h), in which no face is found, once for
 // each red a flash gives (both eyes of a face the same red; only the given
 // one with --paint R,G,B): each strip's two pupils should be cleared and
-// nothing beyond their irises change.
+// nothing beyond their irises change (a pupil's red is, as on a photo, the
+// red the painting put there: lid skin inside the disc of a pupil raised
+// under the lid is not counted).
 // With --looks tuning|heldout|both (--paint is implied) the photos of that
 // half are run once for each look of flashpupil.h's pupilLooks() (red lead,
 // hue, size against the iris, catchlight, soft rim), every pupil, a strip's
@@ -121,6 +123,16 @@ bool paintedRed(const uchar *p, int irisLead)
 {
     const int m = std::max(p[1], p[2]);
     return p[0] >= m + 25 + std::max(0, irisLead) && p[0] >= 1.2 * m;
+}
+
+// Red the painting put there: a painted pupil's red that the painting moved
+// from the photo's own colour `own`. The lid or skin inside a painted disc
+// (the upper lid over a pupil raised under it, left unpainted) keeps its
+// own red, which is not the pupil's.
+bool redPaintedAt(const uchar *was, const uchar *own, int irisLead)
+{
+    return paintedRed(was, irisLead) &&
+           std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) + std::abs(was[2] - own[2]) >= 24;
 }
 
 bool changedAt(const QImage &a, const QImage &b, int x, int y)
@@ -255,9 +267,11 @@ void runStrip(VEKPlatformWin *platform, ReCorrectRegionsFn correct, const EyeStr
                 if (d <= strip.pupils[k].iris + 1)
                     eye = k;
                 if (d <= strip.pupils[k].radius + 1) {
-                    const bool red = paintedRed(image.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    const bool red =
+                        redPaintedAt(image.constScanLine(y) + 3 * x, strip.unpainted.constScanLine(y) + 3 * x,
+                                     strip.pupils[k].irisLead);
                     before[k] += red;
-                    after[k] += paintedRed(fixed.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
+                    after[k] += red && paintedRed(fixed.constScanLine(y) + 3 * x, strip.pupils[k].irisLead);
                     touched[k] += red && changedAt(image, fixed, x, y);
                 }
             }
@@ -291,10 +305,13 @@ void runStrip(VEKPlatformWin *platform, ReCorrectRegionsFn correct, const EyeStr
         for (int y = 0; y < image.height() && showPixels; ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const double d = QLineF(pupil.centre, QPointF(x + 0.5, y + 0.5)).length();
-                if (d <= pupil.radius + 1 && paintedRed(fixed.constScanLine(y) + 3 * x, pupil.irisLead))
+                if (d <= pupil.radius + 1 &&
+                    redPaintedAt(image.constScanLine(y) + 3 * x, strip.unpainted.constScanLine(y) + 3 * x,
+                                 pupil.irisLead) &&
+                    paintedRed(fixed.constScanLine(y) + 3 * x, pupil.irisLead))
                     std::printf("%.2f r ", d / pupil.radius),
-                        showPixel("red left in pupil", k, x, y, image, image.constScanLine(y) + 3 * x,
-                                  fixed.constScanLine(y) + 3 * x);
+                        showPixel("red left in pupil", k, x, y, strip.unpainted,
+                                  image.constScanLine(y) + 3 * x, fixed.constScanLine(y) + 3 * x);
             }
     }
     std::printf(
@@ -431,7 +448,7 @@ int main(int argc, char **argv)
                 for (int k = 0; k + 1 < pair.size(); k += 2)
                     if (pair[k].done && pair[k + 1].done) {
                         const EyeStrip strip =
-                            eyeStrip(photo, faces[k / 2], pair[k], pair[k + 1], stripWidth);
+                            eyeStrip(photo, unpainted, faces[k / 2], pair[k], pair[k + 1], stripWidth);
                         if (!strip.image.isNull())
                             runStrip(platform.get(), correct, strip,
                                      QStringLiteral("%1-strip%2-%3")
@@ -530,11 +547,8 @@ int main(int argc, char **argv)
                     bool redPainted = false;
                     if (paint.on) {
                         const uchar *own = unpainted.constScanLine(y) + 3 * x;
-                        redPainted = eye >= 0 && eye < painted.size() &&
-                                     paintedRed(was, painted[eye].irisLead) &&
-                                     std::abs(was[0] - own[0]) + std::abs(was[1] - own[1]) +
-                                             std::abs(was[2] - own[2]) >=
-                                         24;
+                        redPainted =
+                            eye >= 0 && eye < painted.size() && redPaintedAt(was, own, painted[eye].irisLead);
                         if (redPainted)
                             place = EyeZones::Pupil;
                     }
