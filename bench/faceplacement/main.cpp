@@ -22,7 +22,9 @@
 // the change lies on eyes whose kit outline is a tenth of the eye off or more (no
 // keeping off an outline saves an opening the outline misses); on the portraits
 // with an open mouth teeth whitening at its default 50, the L* lift of six
-// columns of the teeth from corner to corner (the least against the most) and
+// columns of the teeth from corner to corner (the least against the most; a
+// mouth whose opening holds nothing lighter than the lips beside it shows no
+// teeth and is left out) and
 // its a*b* cast, and its b* against the eyes' whites' (the white of the face's
 // light: the lightest part of the annotated openings' cores); Full Body
 // toning's moved non-skin pixels off the faces.
@@ -203,6 +205,33 @@ struct LipColour {
     {
         const uchar *p = image.constScanLine(y) + 3 * x;
         return lumaOf(p) > luma && redOf(p) < 0.5 * red;
+    }
+    // Whether the mouth's opening (points 60-67) shows teeth at all: a score of
+    // its pixels lighter by a twentieth than the lips in their column (the
+    // lips' median there; the light across a face changes from side to side).
+    // A small mouth blurred to one light shows none, and the lips' own colour
+    // there passes teethLike; a faint row of teeth still stands out of it.
+    static bool showsTeeth(const QImage &image, const QVector<QPointF> &points)
+    {
+        const QPolygonF opening(points.mid(60, 8)), outer(points.mid(48, 12));
+        const QRect box = outer.boundingRect().toAlignedRect().intersected(image.rect());
+        int lighter = 0;
+        std::vector<double> column;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            column.clear();
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                if (outer.containsPoint(QPointF(x, y), Qt::OddEvenFill) &&
+                    !opening.containsPoint(QPointF(x, y), Qt::OddEvenFill))
+                    column.push_back(lumaOf(image.constScanLine(y) + 3 * x));
+            if (column.empty())
+                continue;
+            std::nth_element(column.begin(), column.begin() + ptrdiff_t(column.size() / 2), column.end());
+            const double lipLuma = column[column.size() / 2];
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                lighter += opening.containsPoint(QPointF(x, y), Qt::OddEvenFill) &&
+                           lumaOf(image.constScanLine(y) + 3 * x) > 1.05 * lipLuma;
+        }
+        return lighter >= 20;
     }
 };
 
@@ -737,7 +766,9 @@ int main(int argc, char **argv)
             const RetouchMeasures::TeethLift t = RetouchMeasures::teethLift(
                 image, after, scene.faces[scene.portraitOf],
                 [&](const QImage &img, int x, int y) { return lips.teethLike(img, x, y); });
-            if (t.columns >= 2) {
+            // A mouth whose opening shows no tooth is no test of evenness (its line still shows any lift).
+            const bool shown = LipColour::showsTeeth(image, scene.faces[scene.portraitOf]);
+            if (t.columns >= 2 && shown) {
                 RetouchMeasures::HalfTotals &h = halves[scene.half];
                 ++h.teethFaces;
                 h.teethLift += (t.least + t.most) / 2;
@@ -750,7 +781,7 @@ int main(int argc, char **argv)
             double whiteA = 0, whiteB = 0;
             const bool white =
                 RetouchMeasures::eyeWhite(image, scene.faces[scene.portraitOf], whiteA, whiteB);
-            if (white && t.columns >= 2) {
+            if (white && t.columns >= 2 && shown) {
                 RetouchMeasures::HalfTotals &h = halves[scene.half];
                 ++h.whiteFaces;
                 h.teethAgainstWhite = std::min(h.teethAgainstWhite, t.bAfter - whiteB);
@@ -763,6 +794,8 @@ int main(int argc, char **argv)
                 t.spreadBefore, t.spreadAfter);
             if (white)
                 std::printf(" (eyes' whites a* %+.1f b* %+.1f)", whiteA, whiteB);
+            if (!shown)
+                std::printf(" (no tooth stands out of the lips: not counted)");
             std::printf(" [columns");
             for (double c : t.lift)
                 std::printf(std::isnan(c) ? " -" : " %.1f", c);
