@@ -169,6 +169,14 @@ inline float lumaOf(const std::array<float, 3> &c)
     return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
 }
 
+// How far apart two colours lie, in levels (the straight line through the
+// three channels): a blend nearer one of its parts holds more of it.
+inline float colourDistance(const float *a, const float *b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
 // Whether c, taken for a blend holding `share` of the pupil's colour, is as
 // much redder than the surrounds as that share of the pupil's red would make
 // it: the blend's least squares also answer for lightness, and a lid's brown

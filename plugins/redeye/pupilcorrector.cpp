@@ -488,13 +488,17 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     };
     // A soft rim's blend fades outward from the pupil's red, so inward along
     // its ray every pixel up to that red (or the catchlight's white) leads at
-    // least as far, to within a compressed photo's noise, and the red it
-    // reaches leads further than the blend. Skin under a pale lid margin
+    // least as far, to within a compressed photo's noise, and one that leads
+    // no further holds as much of that red, lying no further from it; the red
+    // it reaches leads further than the blend. Skin under a pale lid margin
     // that a small pupil's disc takes in leads further than the margin
     // between it and the pupil, or as far where that margin, beside a deep
-    // red pupil, passes for the eye's red: it fades from no red there.
-    auto redderInward = [&](int x, int y, float d, const float(&c)[3]) {
-        const float lead = plainLead(c);
+    // red pupil, passes for the eye's red: it fades from no red there. A lash
+    // past a lid margin darker than itself leads as far as the margin, but
+    // the margin lies further from the pupil's red. A brighter red inward,
+    // further from the pupil's mean red than the blend, leads further.
+    auto redderInward = [&](int x, int y, float d, const float(&c)[3], const float *red) {
+        const float lead = plainLead(c), apart = colourDistance(c, red);
         for (float t = d - 1.0f; t > 0.5f; t -= 1.0f) {
             const size_t j = onRay(x, y, t, d);
             const auto &o = was[j];
@@ -502,7 +506,8 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 return true;
             if (isRed(o[0], o[1], o[2]))
                 return plainLead(o.data()) > lead + 2.0f;
-            if (plainLead(o.data()) < lead - 2.0f)
+            if (plainLead(o.data()) < lead - 2.0f ||
+                (plainLead(o.data()) <= lead + 2.0f && colourDistance(o.data(), red) > apart + kBlendSlack))
                 return false;
         }
         return true;
@@ -562,7 +567,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 // lid may pass for a blend, but the lid beyond it passes for the
                 // same one.
                 if (d > radius - 1.0f && !lifted[i]) {
-                    if (!redderInward(x, y, d, c))
+                    if (!redderInward(x, y, d, c, red))
                         return 0.0f;
                     const int ox = std::clamp(
                         x + static_cast<int>(std::lround((static_cast<float>(x) - cx) / d)), x0, x1);
@@ -639,7 +644,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 // iris; inside, a glow rises to the red around it).
                 auto pixelAt = [&](float t) { return onRay(x, y, t, d); };
                 bool fades = plainLead(was[pixelAt(outer)].data()) - irisLead <= 0.5f * (lead - irisLead) &&
-                             (d <= radius - 1.0f || redderInward(x, y, d, c));
+                             (d <= radius - 1.0f || redderInward(x, y, d, c, pupil));
                 // A step along a slanting ray may round to the pixel it came
                 // from: its same lead again is no sign that the red goes on.
                 size_t lastAt = i;
