@@ -81,7 +81,8 @@ bool EyeSearch::read(const px::PixelView &v)
     // coloured than the skin around it (half as much).
     const auto satMiddle = skinSats.begin() + static_cast<std::ptrdiff_t>(skinSats.size() / 2);
     std::nth_element(skinSats.begin(), satMiddle, skinSats.end());
-    const float whiteSat = std::max(0.12f, 0.5f * *satMiddle);
+    skinSat = *satMiddle;
+    const float whiteSat = std::max(0.12f, 0.5f * skinSat);
     for (Cell &c : cells)
         c.grey = c.sat < whiteSat;
     // The skin's own red in a pupil's hue: none for most skin, whose green

@@ -83,9 +83,9 @@ struct EyeSearch {
     float a = 0, b = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0, bw = 0, bh = 0;
     std::vector<Cell> cells;
-    // The skin around the opening: its lightness, its red in a pupil's hue
-    // and its plain red.
-    float skinLuma = 0, skinLead = 0, skinRaw = 0;
+    // The skin around the opening: its lightness, its red in a pupil's hue,
+    // its plain red and how coloured it is (sat, as a cell's).
+    float skinLuma = 0, skinLead = 0, skinRaw = 0, skinSat = 0;
     // The least lead of a pupil's cell, and the eye's own red below which
     // the correction changes nothing.
     float pupilLead = 0, eyeFloor = 0;

@@ -13,6 +13,13 @@ namespace lumetta::redeye::ineye
 namespace
 {
 
+// A pale pink pupil the flash lit is this little coloured at most (sat, as a
+// cell's: red about 1.4 times its green and blue), and under this share of
+// the skin's colour.
+constexpr float kPaleSat = 0.3f, kPalerThanSkin = 0.85f;
+// And lit at least this share of the skin around the eye.
+constexpr float kPaleLit = 0.8f;
+
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
 // to its left and to its right, mostly iris (darker than irisLuma, or as red
 // as the pupil's soft edge) or, on one side at most, the white (a red spot on
@@ -20,13 +27,14 @@ namespace
 // iris (fillsIris: the white and the lids lie right beside it); and whether,
 // past that soft edge, each side is either far darker than the pupil (at most shadeLuma for
 // half of it: a dark iris, however reddish its brown) or, for its less red
-// quarter, no redder than sideLead in plain red lead. A flash's red stops at
+// quarter, no redder than sideLead in plain red lead (byHue: in red lead in
+// a pupil's hue). A flash's red stops at
 // its iris, while a lid's crease is as red and as light beside its reddest
 // spot as in it; a catchlight's spill or the soft edge may cover the rest.
 // Above and below, the lids may cover the iris.
 bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1, float cx, float cy,
                   float radius, float irisLuma, float edgeLead, float sideLead, float shadeLuma,
-                  bool fillsIris)
+                  bool fillsIris, bool byHue)
 {
     const int bw = x1 - x0 + 1;
     const float inner = radius + 0.5f, outer = radius + 1.5f + 0.4f * radius;
@@ -51,7 +59,7 @@ bool ringedByIris(const std::vector<Cell> &cells, int x0, int y0, int x1, int y1
             iris[quarter] += dark && d <= radius + 2.0f;
             open[quarter] += dark || c.grey;
             if (quarter < 2 && d >= radius + 1.5f) {
-                beyond[quarter].push_back(c.raw);
+                beyond[quarter].push_back(byHue ? c.lead : c.raw);
                 shade[quarter].push_back(c.luma);
             }
         }
@@ -253,7 +261,7 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     // more of the same. And a pupil is redder than the skin around the
     // eye, however a red light colours that skin.
     int ring = 0, ringRed = 0;
-    double ringLead = 0, blobLuma = 0, blobRed = 0;
+    double ringLead = 0, blobLuma = 0, blobRed = 0, blobSat = 0;
     blobLead = 0;
     blobLeads.clear();
     const float inner = radius + 1.0f, outer = 2.0f * radius + 2.0f;
@@ -267,6 +275,7 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
                 blobLead += cells[at(x, y)].lead;
                 blobLuma += cells[at(x, y)].luma;
                 blobRed += cells[at(x, y)].red;
+                blobSat += cells[at(x, y)].sat;
             }
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
             if (d < inner || d > outer)
@@ -282,6 +291,7 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     blobLead = coreLead(blobLeads, radius, meanLead);
     blobLuma /= bl.area;
     blobRed /= bl.area;
+    blobSat /= bl.area;
     ringLead /= std::max(ring, 1);
     if (ring == 0 || ringRed * 2 > ring || blobLead - ringLead < kAboveEye || blobLead < skinLead + kAboveEye)
         return false;
@@ -325,11 +335,21 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     const float skinRed = std::max(0.0f, skinRaw);
     const bool dilated = radius >= 0.5f * irisOwn;
     const bool aboveLids = dilated && blobLead >= kLidRaw * skinRed + kAboveEye;
-    const bool fillsIris = lidBound ? aboveLids : dilated && blobLead >= 2.0f * skinRed + 0.5f * kAboveEye;
+    // In a ruddy face a pale pink pupil's red stands under the skin's plain
+    // red, yet it is a pale pupil's: in a pupil's hue where the skin shows
+    // none, far less coloured than the skin (the flash's white in it) and
+    // lit about as the skin is. Lid skin and corners that pass for pupil
+    // red are as deep a red as the skin or deeper, or lie in shadow. Such a
+    // pupil fills its iris too, and the skin and lids beyond it, whose red
+    // is the skin's plain red, are judged by their red in a pupil's hue.
+    const bool pale = dilated && skinLead <= 0.0f && blobSat <= kPaleSat &&
+                      blobSat <= kPalerThanSkin * skinSat && blobLuma >= kPaleLit * skinLuma;
+    const bool fillsIris =
+        lidBound ? aboveLids : pale || (dilated && blobLead >= 2.0f * skinRed + 0.5f * kAboveEye);
     auto ringed = [&](float x, float y, float r) {
         return ringedByIris(cells, x0, y0, x1, y1, x, y, r, irisLuma, blobFloor,
                             0.7f * static_cast<float>(meanLead), 0.6f * static_cast<float>(blobLuma),
-                            fillsIris);
+                            fillsIris, pale);
     };
     // A small pupil's catchlight may spill its glow over part of the pupil,
     // too pale and orange for a pupil's red: the blob is then the pupil's
