@@ -187,6 +187,20 @@ void EyeSearch::splitSoftRims(size_t unsplit)
             continue;
         const Blob bl = blobs[k];
         const int id = static_cast<int>(k) + 1;
+        // A pale pupil on a lower lid in the face's shadow: the lid is as
+        // red as the pupil or redder, so no level of red parts them, yet it
+        // is no lighter than the skin around the eye, while the flash lights
+        // the pupil above it. Where the blob's lighter quarter stands above
+        // the skin, its part lit above halfway from the skin's light to that
+        // quarter's is the pupil, judged on its own red.
+        if (refused[k] == kDullOnLid) {
+            const float lighter = shareOf(bl, id, &Cell::luma, 3, 4);
+            if (lighter > skinLuma) {
+                const float lit = 0.5f * (skinLuma + lighter);
+                partWhere(bl, id, [&](size_t i) { return cells[i].luma >= lit; });
+            }
+            continue;
+        }
         own.clear();
         for (int y = bl.y0; y <= bl.y1; ++y)
             for (int x = bl.x0; x <= bl.x1; ++x)

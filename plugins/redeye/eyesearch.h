@@ -93,9 +93,10 @@ struct EyeSearch {
     float irisOwn = 0, irisRadius = 0;
     std::vector<int> label, stack;
     std::vector<Blob> blobs;
-    // Per blob: refused for no iris beside it, or as larger than an iris
-    // or running on past one (each is judged again by its parts).
-    enum Refusal : std::uint8_t { kNotParted, kNoIrisBeside, kRunsOn };
+    // Per blob: refused for no iris beside it, as larger than an iris or
+    // running on past one, or as too little above the eye's red while it
+    // reaches past the opening below (each is judged again by its parts).
+    enum Refusal : std::uint8_t { kNotParted, kNoIrisBeside, kRunsOn, kDullOnLid };
     std::vector<std::uint8_t> refused;
     // Per blob: the disc of the blob and its catchlight's glow together,
     // when only that disc found an iris around it (radius 0 otherwise).
@@ -197,6 +198,7 @@ struct EyeSearch {
     bool withGlow(size_t k, float cx, float cy, float radius, float blobLuma, float blobRed, float &gx,
                   float &gy, float &gr) const;
     float leadInOpening(size_t k, float radius, double blobLead) const;
+    bool reachesBelowOpening(const Blob &bl, int id) const;
     bool judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy, bool &arc);
     // A pixel's lightness, as light as white off the searched box.
     float lumaAt(int x, int y) const

@@ -217,6 +217,17 @@ bool EyeSearch::withGlow(size_t k, float cx, float cy, float radius, float blobL
     return gr < kSmallPupil && !(gr > irisOwn) && fill >= 0.4f && aspect >= 0.4f && aspect <= 2.5f;
 }
 
+// Whether blob `id` (bounded by bl) holds cells past the opening below its
+// middle: the lower lid the outline left out.
+bool EyeSearch::reachesBelowOpening(const Blob &bl, int id) const
+{
+    for (int y = std::max(bl.y0, static_cast<int>(std::ceil(eye.centreY))); y <= bl.y1; ++y)
+        for (int x = bl.x0; x <= bl.x1; ++x)
+            if (label[at(x, y)] == id && !cells[at(x, y)].opening)
+                return true;
+    return false;
+}
+
 // Judges blob k as a pupil: its radius, the red it stands by and the
 // correction's floor around it when it passes.
 bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy,
@@ -321,8 +332,15 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
             blobFloor = std::max({eyeOwnFloor, 0.5f * (static_cast<float>(blobLead) + aroundHigh), lidNear});
         }
     }
-    if (blobLead < std::max(eyeFloor, aroundHigh) + kAboveEye || blobRed < kLitRed)
+    if (blobLead < std::max(eyeFloor, aroundHigh) + kAboveEye || blobRed < kLitRed) {
+        // A pale pupil resting on a lower lid the outline left out joins it
+        // in one blob, the iris between them taken in, and the blob's red
+        // stands too little above the eye's: a blob running on below the
+        // opening is judged again by its parts.
+        if (reachesBelowOpening(bl, static_cast<int>(k) + 1))
+            refused[k] = kDullOnLid;
         return false;
+    }
     // The iris is darker than the skin around the eye, or, in a face in
     // shadow, than the pupil the flash lit.
     const float irisLuma = std::max(0.85f * skinLuma, 0.7f * static_cast<float>(blobLuma));
