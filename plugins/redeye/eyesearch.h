@@ -200,6 +200,8 @@ struct EyeSearch {
     float leadInOpening(size_t k, float radius, double blobLead) const;
     bool reachesBelowOpening(const Blob &bl, int id) const;
     bool judge(size_t k, float &radius, double &blobLead, float &blobFloor, float &cx, float &cy, bool &arc);
+    // The radius blob k's reddest core and that core's soft edge reach.
+    float withSoftEdge(size_t k);
     // A pixel's lightness, as light as white off the searched box.
     float lumaAt(int x, int y) const
     {

@@ -394,7 +394,34 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
         refused[k] = kRunsOn;
         return false;
     }
+    // Its size reaches no further than its core (what is at least three
+    // quarters as red as its reddest tenth) and the soft edge such a core
+    // has: a dark red-brown iris or a lower lid lit like the pupil's rim
+    // joins the blob, and the blob's widest side would set a disc past the
+    // iris, on skin.
+    if (!arc && radius >= kSmallPupil)
+        radius = std::min(radius, withSoftEdge(k));
     return true;
+}
+
+float EyeSearch::withSoftEdge(size_t k)
+{
+    const Blob &bl = blobs[k];
+    const int id = static_cast<int>(k) + 1;
+    const float core = 0.75f * shareOf(bl, id, &Cell::lead, 9, 10);
+    int area = 0, cx0 = bl.x1, cy0 = bl.y1, cx1 = bl.x0, cy1 = bl.y0;
+    for (int y = bl.y0; y <= bl.y1; ++y)
+        for (int x = bl.x0; x <= bl.x1; ++x)
+            if (label[at(x, y)] == id && cells[at(x, y)].lead >= core) {
+                ++area;
+                cx0 = std::min(cx0, x);
+                cx1 = std::max(cx1, x);
+                cy0 = std::min(cy0, y);
+                cy1 = std::max(cy1, y);
+            }
+    const float coreRadius = std::max(std::sqrt(static_cast<float>(area) / 3.14159265f),
+                                      0.5f * static_cast<float>(std::max(cx1 - cx0 + 1, cy1 - cy0 + 1)));
+    return coreRadius + std::max(2.0f, 0.4f * coreRadius);
 }
 
 // Blob k's red (of a candidate of `radius`, standing by blobLead) as its
