@@ -198,6 +198,22 @@ bool showsRed(const TestImage &t, int x, int y, float lead)
     return redLead(t, x, y) >= lead && t.get(x, y, 0) >= 1.2f * std::max(t.get(x, y, 1), t.get(x, y, 2));
 }
 
+// The red of a small pupil about (cx, cy) gone from its middle pixels, and
+// the pixel at (keepX, keepY) beside it as it was.
+void verifyPupilClearedKeeping(const TestImage &before, const TestImage &img, int cx, int cy, int keepX,
+                               int keepY)
+{
+    const float redAbove = 43;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            if (std::hypot(float(x - cx), float(y - cy)) <= 2 && showsRed(before, x, y, redAbove))
+                QVERIFY2(!showsRed(img, x, y, redAbove),
+                         qPrintable(lumetta::test::pixelChange(before, img, x, y) + " keeps its red"));
+    for (int c = 0; c < 3; ++c)
+        QVERIFY2(img.get(keepX, keepY, c) == before.get(keepX, keepY, c),
+                 qPrintable(lumetta::test::pixelChange(before, img, keepX, keepY) + " changed"));
+}
+
 // A photo's own pixels, `patch`, laid with its top left at (ox, oy) on an
 // image of `around`.
 template <int W, int H>
@@ -1594,16 +1610,7 @@ class TestRedEyeInEye : public QObject
         TestImage img = photoPatch(patch, 0, 0, pw, ph, Rgb{120, 86, 66});
         const TestImage before = img;
         QCOMPARE(correctInOpening(img, 18.5f, 12.5f, 15.5f, 4.5f, 4.1f), 1);
-        const int cx = 20, cy = 9, lash = 21;
-        const float redAbove = 43;
-        for (int y = cy - 2; y <= cy + 2; ++y)
-            for (int x = cx - 2; x <= cx + 2; ++x)
-                if (std::hypot(float(x - cx), float(y - cy)) <= 2 && showsRed(before, x, y, redAbove))
-                    QVERIFY2(!showsRed(img, x, y, redAbove),
-                             qPrintable(lumetta::test::pixelChange(before, img, x, y) + " keeps its red"));
-        for (int c = 0; c < 3; ++c)
-            QVERIFY2(img.get(lash, 5, c) == before.get(lash, 5, c),
-                     qPrintable(lumetta::test::pixelChange(before, img, lash, 5) + " changed"));
+        verifyPupilClearedKeeping(before, img, 20, 9, 21, 5);
     }
 
     // A small pupil a flash lit pink under a pale lid, the catchlight high in
@@ -1646,16 +1653,7 @@ class TestRedEyeInEye : public QObject
         TestImage img = photoPatch(patch, 0, 0, pw, ph, Rgb{190, 140, 124});
         const TestImage before = img;
         QCOMPARE(correctInOpening(img, 19.0f, 11.5f, 12.0f, 4.5f, 3.75f), 1);
-        const int cx = 20, cy = 10, skin = 6;
-        const float redAbove = 43;
-        for (int y = cy - 2; y <= cy + 2; ++y)
-            for (int x = cx - 2; x <= cx + 2; ++x)
-                if (std::hypot(float(x - cx), float(y - cy)) <= 2 && showsRed(before, x, y, redAbove))
-                    QVERIFY2(!showsRed(img, x, y, redAbove),
-                             qPrintable(lumetta::test::pixelChange(before, img, x, y) + " keeps its red"));
-        for (int c = 0; c < 3; ++c)
-            QVERIFY2(img.get(cx, skin, c) == before.get(cx, skin, c),
-                     qPrintable(lumetta::test::pixelChange(before, img, cx, skin) + " changed"));
+        verifyPupilClearedKeeping(before, img, 20, 10, 20, 6);
     }
 
     void anOpeningWithoutItsRecordIsRefused()
