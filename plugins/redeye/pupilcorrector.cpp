@@ -200,6 +200,10 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 ring.push_back({c[0], c[1], c[2]});
             }
         }
+    // The white blurs into the pixels touching it, and through those, when
+    // they are at least as light, one step further.
+    std::vector<std::uint8_t> touchesGlint = nearGlint;
+    dilate(touchesGlint, bw, bh, 1);
     dilate(nearGlint, bw, bh, 2);
     // What the soft rim blends the pupil with lies just past it: the pixels
     // up to three steps from its red, or, where a large pupil of an
@@ -512,6 +516,22 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         }
         return true;
     };
+    // A pixel two steps from the catchlight blends its white only through a
+    // pixel touching it that is no darker: lid skin beyond a darker lid
+    // margin holds none of it.
+    auto glintReaches = [&](int x, int y, size_t i) {
+        if (touchesGlint[i])
+            return true;
+        const float luma = lumaOf(was[i]);
+        for (int ny = std::max(y0, y - 1); ny <= std::min(y1, y + 1); ++ny)
+            for (int nx = std::max(x0, x - 1); nx <= std::min(x1, x + 1); ++nx) {
+                const size_t j =
+                    static_cast<size_t>(ny - y0) * static_cast<size_t>(bw) + static_cast<size_t>(nx - x0);
+                if (touchesGlint[j] && lumaOf(was[j]) >= luma)
+                    return true;
+            }
+        return false;
+    };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
@@ -549,7 +569,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // no blend with it.
             const size_t i =
                 static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
-            const bool glint = (nearGlint[i] && d <= radius + 0.5f) || lifted[i];
+            const bool glint = (nearGlint[i] && d <= radius + 0.5f && glintReaches(x, y, i)) || lifted[i];
             // The share of `red` the pixel holds as a soft rim's blend of it
             // with the surround, 0 when it is no such blend. A catchlight
             // kept as pupil is one wherever it lies: an enlarged photo
