@@ -1,6 +1,7 @@
 #include "faceengine/pipeline/bfbteethfade.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -19,10 +20,12 @@
 // narrow: a mark softened over a share of the mouth's size left a small tooth
 // apart from the row, or the narrow end of it, at two thirds of the lift. With
 // lightest over dark and a `follow` over 0 (in 256ths), that share of each
-// weight is scaled by the share by which the pixel's luma stands above dark
-// of its column's light above dark: the lightest marked pixel within the edge
-// width across, so a side tooth in shade is measured against itself and not
-// against the lit front teeth, which left it a fraction of their lift. Past
+// weight is scaled by the share by which the pixel's luma stands above its
+// column's dark of its column's light above that dark: the lightest marked
+// pixel within the edge width across, and the tenth darkest of the marked
+// pixels and their rim there (never above dark), so a side tooth in shade is
+// measured against itself and the lips round it, not against the lit front
+// teeth and the mouth's dark, which left it a fraction of their lift. Past
 // the rim a pixel about as light as the teeth of its column (from three
 // quarters of their light above dark up), joined to a marked pixel as light
 // through such pixels and fallen from its light by under an eighth of the
@@ -37,6 +40,60 @@
 // follows, and it and the fade round it are spared the `follow` share. Every
 // weight is then scaled by `strength` (in 256ths).
 // The curves are put in through those weights.
+namespace
+{
+
+// Each fine column's dark: the tenth darkest of the marked pixels and their
+// rim (carried cells left out) within `across` columns of it, never above the
+// mark's own `dark`. (dx, dy) is the fine grid's corner from the canvas's.
+std::vector<int32_t> columnDarks(const SFBImage &held, const std::vector<uint8_t> &luma, int32_t dx,
+                                 int32_t dy, int32_t fw, int32_t fh, int32_t b, int32_t across, int32_t dark)
+{
+    const int32_t cw = held.width, ch = held.height;
+    // Each column's count of such pixels per luma, summed over a window that
+    // slides across the columns.
+    std::vector<std::array<int32_t, 256>> counts(static_cast<size_t>(fw));
+    for (auto &c : counts)
+        c.fill(0);
+    for (int32_t j = 0; j < fh; ++j) {
+        const int32_t y = dy + j;
+        if (y < 0 || y >= ch * b)
+            continue;
+        const uint8_t *h = held.planes[0].data + int64_t(y / b) * cw;
+        for (int32_t i = 0; i < fw; ++i) {
+            const int32_t x = dx + i;
+            if (x >= 0 && x < cw * b && (h[x / b] & ~kTeethCarried))
+                ++counts[size_t(i)][luma[size_t(j) * size_t(fw) + size_t(i)]];
+        }
+    }
+    std::vector<int32_t> out(size_t(fw), dark);
+    std::array<int32_t, 256> window{};
+    int32_t total = 0;
+    auto add = [&](int32_t k, int32_t sign) {
+        for (size_t v = 0; v < 256; ++v) {
+            window[v] += sign * counts[size_t(k)][v];
+            total += sign * counts[size_t(k)][v];
+        }
+    };
+    for (int32_t k = 0; k < std::min(fw, across); ++k)
+        add(k, 1);
+    for (int32_t i = 0; i < fw; ++i) {
+        if (i + across < fw)
+            add(i + across, 1);
+        if (i - across - 1 >= 0)
+            add(i - across - 1, -1);
+        if (total == 0)
+            continue;
+        int32_t seen = 0, v = 0;
+        while (v < 255 && (seen += window[size_t(v)]) <= total / 10)
+            ++v;
+        out[size_t(i)] = std::min(dark, v);
+    }
+    return out;
+}
+
+} // namespace
+
 SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, const SFBImage &held,
                                    int32_t mostWidth, const BFBTeethTables &t, int32_t dark, int32_t lightest,
                                    int32_t follow, int32_t strength)
@@ -62,7 +119,7 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
     // pixel past the mark on a flat stretch joined to it the luma of the
     // marked pixel it was reached from; 0 elsewhere.
     std::vector<uint8_t> luma, flatFrom;
-    std::vector<int32_t> columnLight;
+    std::vector<int32_t> columnLight, columnDark;
     // How far pixel (i, j) stands above dark in 256ths of its column's light
     // above dark, from three quarters of it up (as light as the teeth).
     auto flatShare = [&](int32_t i, int32_t j) {
@@ -132,6 +189,11 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
             if (most >= 0)
                 columnLight[size_t(i)] = most;
         }
+        // Each column's dark read round it, as its light is: the row's end
+        // in the shade of a mouth's corner darkens with the lips round it
+        // and lay below the dark read over the whole mark, so the side teeth
+        // there, well above their own lips, took none of the lift.
+        columnDark = columnDarks(held, luma, fine.ox - x0, fine.oy - y0, fw, fh, b, across, dark);
         // Two box means of the width's side fade a step over about the width
         // (a tent twice as wide, steepest in its middle); the cells' own
         // steps are smoothed at least.
@@ -192,9 +254,10 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
                     v = std::max(v, std::min(2 * g[i], 255) *
                                         std::min(flatShare(i, j), fallFrom(from, j * fw + i)) / 256);
                 if (lightest > dark && follow > 0) {
-                    const int32_t span = std::max(dark + 1, columnLight[size_t(i)]) - dark,
-                                  below = span - std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - dark,
-                                                            0, span);
+                    const int32_t low = columnDark[size_t(i)];
+                    const int32_t span = std::max(low + 1, columnLight[size_t(i)]) - low,
+                                  below = span -
+                                          std::clamp(luma[size_t(j) * size_t(fw) + size_t(i)] - low, 0, span);
                     // The cells the teeth are carried on into already fade
                     // with their ridge, which may lie below the mark's dark:
                     // they and the fade round them are spared the share.

@@ -17,10 +17,12 @@
 // narrow: a mark softened over a share of the mouth's size left a small tooth
 // apart from the row, or the narrow end of it, at two thirds of the lift. With
 // lightest over dark and a `follow` over 0 (in 256ths), that share of each
-// weight is scaled by the share by which the pixel's luma stands above dark
-// of its column's light above dark: the lightest marked pixel within the edge
-// width across, so a side tooth in shade is measured against itself and not
-// against the lit front teeth, which left it a fraction of their lift. Past
+// weight is scaled by the share by which the pixel's luma stands above its
+// column's dark of its column's light above that dark: the lightest marked
+// pixel within the edge width across, and the tenth darkest of the marked
+// pixels and their rim there (never above dark), so a side tooth in shade is
+// measured against itself and the lips round it, not against the lit front
+// teeth and the mouth's dark, which left it a fraction of their lift. Past
 // the rim a pixel about as light as the teeth of its column (from three
 // quarters of their light above dark up), joined to a marked pixel as light
 // through such pixels and fallen from its light by under an eighth of the

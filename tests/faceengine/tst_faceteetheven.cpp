@@ -8,9 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "countingallocator.h"
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/image/bfbimage.h"
+#include "faceengine/pipeline/bfblipsteps.h"
 #include "faceengine/pipeline/bfbpipeline.h"
+#include "faceengine/pipeline/bfbteethfade.h"
 #include "portraitrig.h"
 #include "syntheticface.h"
 #include "teethlifts.h"
@@ -299,6 +305,85 @@ class FaceTeethEvenTest : public QObject
         QVERIFY(sides >= 0.375 * centre);
         QVERIFY(step <= 0.2 * centre);
         QVERIFY(away <= 1);
+    }
+
+    // A faint, blurred row of teeth (its weights follow each pixel's light
+    // above the mouth's dark) whose end runs into the shade of the mouth's
+    // corner: there the row and the lips round it darken together, so the
+    // row's end lies below the dark read over the whole mouth though it
+    // stands well above the lips beside it. Measured against that dark, the
+    // side teeth kept none of the lift beside the white middle; measured
+    // against the lips round them they keep most of it. The lips away from
+    // the row are untouched.
+    void aRowsEndInTheCornersShadeKeepsItsLift()
+    {
+        constexpr int w = 120, h = 40, top = 17, bottom = 23, left = 20, right = 100;
+        // The lips' light: 135 over the middle, down to 80 at the row's end.
+        auto lips = [](int x) { return 80 + 55 * std::clamp(x - left, 0, 40) / 40; };
+        // The row's ridge: 150 over the middle, down to 115 at its end.
+        auto ridge = [](int x) { return 115 + 35 * std::clamp(x - left, 0, 40) / 40; };
+        std::vector<uint8_t> planes(size_t(3 * w * h), 128);
+        uint8_t *luma = planes.data();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inRow = x >= left && x <= right && y >= top && y <= bottom;
+                const double tent = inRow ? 1 - std::abs(y - 20) / 4.0 : 0;
+                luma[y * w + x] = uint8_t(std::lround(lips(x) + (ridge(x) - lips(x)) * tent));
+            }
+        CountingAllocator alloc;
+        BFBCore core{};
+        core.allocator = alloc.get();
+        core.progress = BFB_DefaultProgress;
+        core.image.format = SFB_FORMAT_YCBCR444_PLANAR;
+        core.image.width = w;
+        core.image.height = h;
+        for (int p = 0; p < 3; ++p)
+            core.image.planes[p] = {w, planes.data() + p * w * h};
+        const std::vector<uint8_t> before(luma, luma + w * h);
+        BFBTeethCanvas canvas{};
+        canvas.b = 1;
+        SFBImage held{};
+        QCOMPARE(BFB_AllocGrayImage(alloc.get(), &canvas.image, w, h), SFB_OK);
+        QCOMPARE(BFB_AllocGrayImage(alloc.get(), &held, w, h), SFB_OK);
+        std::memset(canvas.image.planes[0].data, 0, size_t(w * h));
+        std::memset(held.planes[0].data, 0, size_t(w * h));
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                BFB_MarkTeethCell(canvas, held, x, y);
+        BFBTeethTables t;
+        BFB_TeethLevelTable(BFB_TeethCurveY, 128, t.y);
+        for (int i = 0; i < 256; ++i)
+            t.cb[i] = t.cr[i] = uint8_t(i);
+        // The mouth's dark and light as the lift reads them over the whole
+        // mark (its tenth darkest with the rim; its twentieth lightest), the
+        // weights wholly following the light.
+        QCOMPARE(BFB_ApplyTeethAlongEdges(&core, canvas, held, 24, t, 128, 150, 256, 256), SFB_OK);
+        BFB_FreeImage(alloc.get(), &canvas.image);
+        BFB_FreeImage(alloc.get(), &held);
+        QCOMPARE(alloc.liveBlocks(), 0);
+        // The share of the curve's lift each ridge pixel took.
+        auto share = [&](int x) {
+            const int v = before[size_t(20 * w + x)];
+            return double(luma[20 * w + x] - v) / std::max(1, t.y[v] - v);
+        };
+        const double middle = share(70), side = share(left + 4);
+        // The lips right above and below the row's end, inside its fade.
+        int besideEnd = 0;
+        for (int x = left; x <= left + 8; ++x)
+            for (int y : {top - 2, bottom + 2})
+                besideEnd = std::max(besideEnd, std::abs(luma[y * w + x] - before[size_t(y * w + x)]));
+        int away = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (y < top - 8 || y > bottom + 8)
+                    away = std::max(away, std::abs(luma[y * w + x] - before[size_t(y * w + x)]));
+        qInfo("share of the lift on the middle's ridge %.2f, on the ridge near the row's end %.2f; the lips "
+              "beside the row's end moved by %d at most, away from the row by %d",
+              middle, side, besideEnd, away);
+        QVERIFY(middle >= 0.9);
+        QVERIFY(side >= 0.5 * middle);
+        QVERIFY(besideEnd <= 2);
+        QCOMPARE(away, 0);
     }
 };
 
