@@ -270,7 +270,8 @@ QVector<QRect> correctRedEyes(QImage &img, const QVector<QVector<QPointF>> &face
             float floorLead = 0;
             if (!lumetta::redeye::findPupilInEye(v, eye, pupil, floorLead))
                 continue;
-            lumetta::redeye::correctPupilInEye(v, pupil.centreX, pupil.centreY, pupil.radius, floorLead);
+            lumetta::redeye::correctPupilInEye(v, pupil.centreX, pupil.centreY, pupil.radius, floorLead,
+                                               false, &eye);
             const int reach = int(std::ceil(4.0f * pupil.radius)) + 8;
             corrected << QRect(int(pupil.centreX) - reach, int(pupil.centreY) - reach, 2 * reach + 1,
                                2 * reach + 1);

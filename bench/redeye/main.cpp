@@ -29,7 +29,8 @@
 // half are run once for each look of flashpupil.h's pupilLooks() (red lead,
 // hue, size against the iris, catchlight, soft rim), every pupil, a strip's
 // too, painted that look, and each look is summed on its own.
-// SHOW_REGIONS=1 in the environment prints each region the library found;
+// SHOW_REGIONS=1 in the environment prints each region the library found
+// (and the eye opening it carries);
 // SHOW_PIXELS=1 each pixel changed outside the openings and each painted
 // pixel left red, with its colour before the painting, before red-eye and
 // after (and, for a strip's pupil left red, where it lies in radii from the
@@ -200,8 +201,13 @@ QImage correctedBy(const QImage &image, const EngineContext &context, ReCorrectR
     if (qEnvironmentVariableIsSet("SHOW_REGIONS"))
         for (const ReListEntry *e = regions->next; e != regions; e = e->next) {
             const auto *r = reinterpret_cast<const ReRegion *>(e);
-            std::printf("  region at %d,%d radius %d (eye's own red %d) in %dx%d\n", r->centreX, r->centreY,
+            std::printf("  region at %d,%d radius %d (eye's own red %d) in %dx%d", r->centreX, r->centreY,
                         r->radius, r->eyeFloor - 1, r->referenceWidth, r->referenceHeight);
+            if (r->opening.size > 0)
+                std::printf(", its opening at %.1f,%.1f half %.1f x %.1f slack %.1f", r->opening.centreX,
+                            r->opening.centreY, r->opening.halfWidth, r->opening.halfHeight,
+                            r->opening.slack);
+            std::printf("\n");
         }
     const double cpu = processorMs();
     correct(&desc, regions, 0, 0, 0);

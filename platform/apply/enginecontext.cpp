@@ -17,7 +17,8 @@ namespace
 {
 
 // A region measured in one image size carried to another: its box by its
-// pixel edges, its centre by pixel middles, its radius by the mean scale.
+// pixel edges, its centre (and its eye opening's) by pixel middles, its
+// radius by the mean scale.
 ReRegion inMeasure(const ReRegion &r, int width, int height)
 {
     const double sx = r.referenceWidth > 0 ? double(width) / r.referenceWidth : 1.0;
@@ -30,6 +31,15 @@ ReRegion inMeasure(const ReRegion &r, int width, int height)
     out.centreX = int32_t(std::lround((r.centreX + 0.5) * sx - 0.5));
     out.centreY = int32_t(std::lround((r.centreY + 0.5) * sy - 0.5));
     out.radius = std::max(1, int32_t(std::lround(r.radius * 0.5 * (sx + sy))));
+    // The eye's opening a pupil found in its eye carries is the bound of its
+    // correction, so it is carried with it.
+    if (r.opening.size == int32_t(sizeof(ReEyeOpening))) {
+        out.opening.centreX = float((r.opening.centreX + 0.5) * sx - 0.5);
+        out.opening.centreY = float((r.opening.centreY + 0.5) * sy - 0.5);
+        out.opening.halfWidth = float(r.opening.halfWidth * sx);
+        out.opening.halfHeight = float(r.opening.halfHeight * sy);
+        out.opening.slack = float(r.opening.slack * 0.5 * (sx + sy));
+    }
     out.referenceWidth = width;
     out.referenceHeight = height;
     return out;

@@ -21,13 +21,15 @@ namespace lumetta::redeye
 namespace
 {
 
-template <typename Sample> void correctT(const px::PixelView &v, float cx, float cy, float radius)
+template <typename Sample>
+void correctT(const px::PixelView &v, float cx, float cy, float radius, const EyeOpening *opening)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
     const float outer = 1.5f * radius + 1.0f;
     int x0, y0, x1, y1;
     if (!discBox(v, cx, cy, outer, x0, y0, x1, y1))
         return;
+    const KeptBeyondOpening<Sample> beyondOpening(v, opening, x0, y0, x1, y1);
     const int ri = v.redIndex(), bi = v.blueIndex();
     auto at = [&](int x, int y) {
         return reinterpret_cast<Sample *>(v.row(y)) +
@@ -75,6 +77,7 @@ template <typename Sample> void correctT(const px::PixelView &v, float cx, float
             towardGrey(p, ri, bi, scale, w);
         }
     }
+    beyondOpening.restore();
 }
 
 // The mean of the reddest half (by hue lead) of `reds`: a pupil's own red,
@@ -98,7 +101,8 @@ std::array<float, 3> reddestHalf(std::vector<std::array<float, 3>> &reds, float 
 }
 
 template <typename Sample>
-void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor, bool arcDisc)
+void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor, bool arcDisc,
+                   const EyeOpening *opening)
 {
     const float scale = sizeof(Sample) == 1 ? 1.0f : 257.0f;
     const float top = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
@@ -120,6 +124,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     const float joinedEnd = fadeEnd + (outer - radius);
     if (!discBox(v, cx, cy, joinedEnd + (outer - radius) + 1.5f, x0, y0, x1, y1))
         return;
+    const KeptBeyondOpening<Sample> beyondOpening(v, opening, x0, y0, x1, y1);
     const int ri = v.redIndex(), bi = v.blueIndex();
     auto at = [&](int x, int y) {
         return reinterpret_cast<Sample *>(v.row(y)) +
@@ -711,31 +716,33 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 return o[0] - std::max(o[1], o[2]);
             },
             ri, bi, scale, top);
+    beyondOpening.restore();
 }
 
 } // namespace
 
 void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius, float floorLead,
-                       bool arcDisc)
+                       bool arcDisc, const EyeOpening *opening)
 {
     px::kernelFaultPoint();
     if (!(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY) || !std::isfinite(floorLead))
         return;
     if (view.sixteenBit)
-        correctInEyeT<std::uint16_t>(view, centreX, centreY, radius, floorLead, arcDisc);
+        correctInEyeT<std::uint16_t>(view, centreX, centreY, radius, floorLead, arcDisc, opening);
     else
-        correctInEyeT<std::uint8_t>(view, centreX, centreY, radius, floorLead, arcDisc);
+        correctInEyeT<std::uint8_t>(view, centreX, centreY, radius, floorLead, arcDisc, opening);
 }
 
-void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius)
+void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius,
+                  const EyeOpening *opening)
 {
     px::kernelFaultPoint();
     if (!(radius > 0.0f) || !std::isfinite(centreX) || !std::isfinite(centreY))
         return;
     if (view.sixteenBit)
-        correctT<std::uint16_t>(view, centreX, centreY, radius);
+        correctT<std::uint16_t>(view, centreX, centreY, radius, opening);
     else
-        correctT<std::uint8_t>(view, centreX, centreY, radius);
+        correctT<std::uint8_t>(view, centreX, centreY, radius, opening);
 }
 
 } // namespace lumetta::redeye

@@ -7,12 +7,15 @@
 // were.
 
 #include "base/pixelview.h"
+#include "plugins/redeye/eyepupil.h"
 
 namespace lumetta::redeye
 {
 
-// Disc centre and radius in pixels of the view.
-void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius);
+// Disc centre and radius in pixels of the view. With an eye's opening given
+// (in pixels of the view), nothing beyond it changes.
+void correctPupil(const px::PixelView &view, float centreX, float centreY, float radius,
+                  const EyeOpening *opening = nullptr);
 
 // Corrects a pupil found in its eye by the eye's own colours (findPupilInEye):
 // within the disc and a pixel beyond it, then in a soft edge reaching two
@@ -25,9 +28,11 @@ void correctPupil(const px::PixelView &view, float centreX, float centreY, float
 // that grey. Nothing beyond that edge changes. An arc disc's (a crescent
 // under the lid found by the disc its rim implies) glow round the catchlight,
 // the pupil's red lifted toward white, is pupil anywhere in that disc where
-// it touches the red.
+// it touches the red. With the opening the pupil was found in given (in
+// pixels of the view), nothing beyond that opening changes: a lid's margin
+// inside the disc may pass every test above, but it lies outside the eye.
 void correctPupilInEye(const px::PixelView &view, float centreX, float centreY, float radius, float floorLead,
-                       bool arcDisc = false);
+                       bool arcDisc = false, const EyeOpening *opening = nullptr);
 
 } // namespace lumetta::redeye
 

@@ -2,7 +2,8 @@
 #define LUMETTA_PLUGINS_REDEYE_PUPILMASK_H
 
 // The masks and box a pupil's correction works in: a mask grown by a reach
-// or through a rim's pixels, and the disc's box clipped to the image.
+// or through a rim's pixels, the disc's box clipped to the image, and the eye
+// opening a pupil found in its eye is corrected within.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/pixelview.h"
+#include "plugins/redeye/eyepupil.h"
 
 namespace lumetta::redeye
 {
@@ -85,6 +87,57 @@ inline bool discBox(const px::PixelView &v, float cx, float cy, float outer, int
     y1 = last(cy + outer, v.height);
     return x0 <= x1 && y0 <= y1;
 }
+
+// The samples of a box a correction works in, kept before it and put back
+// once it is done wherever the box lies beyond the eye's opening the pupil
+// was found in: a lid's or a lash's margin inside the pupil's disc may pass
+// for its soft rim by colour, but lies outside the eye. The bound is the
+// opening grown by half the landmarks' error (its slack): a pupil raised
+// under a lid whose outline the landmarks laid low reaches that far (its
+// rim a pixel or two past the opening), a lid's margin over the pupil lies
+// further out; the search's whole slack bounds no margin at all.
+template <typename Sample> class KeptBeyondOpening
+{
+  public:
+    KeptBeyondOpening(const px::PixelView &v, const EyeOpening *opening, int x0, int y0, int x1, int y1)
+        : m_v(v), m_x0(x0), m_y0(y0), m_x1(x1), m_y1(y1)
+    {
+        if (!opening)
+            return;
+        m_x = opening->centreX;
+        m_y = opening->centreY;
+        m_a = std::max(opening->halfWidth + 0.5f * opening->slack, 0.5f);
+        m_b = std::max(opening->halfHeight + 0.5f * opening->slack, 0.5f);
+        const size_t n = static_cast<size_t>(v.channels);
+        for (int y = y0; y <= y1; ++y) {
+            const Sample *p = reinterpret_cast<const Sample *>(v.row(y)) + static_cast<size_t>(x0) * n;
+            m_kept.insert(m_kept.end(), p, p + static_cast<size_t>(x1 - x0 + 1) * n);
+        }
+    }
+
+    void restore() const
+    {
+        if (m_kept.empty())
+            return;
+        const size_t n = static_cast<size_t>(m_v.channels);
+        const Sample *was = m_kept.data();
+        for (int y = m_y0; y <= m_y1; ++y) {
+            Sample *p = reinterpret_cast<Sample *>(m_v.row(y)) + static_cast<size_t>(m_x0) * n;
+            const float dy = (static_cast<float>(y) - m_y) / m_b;
+            for (int x = m_x0; x <= m_x1; ++x, p += n, was += n) {
+                const float dx = (static_cast<float>(x) - m_x) / m_a;
+                if (dx * dx + dy * dy > 1.0f)
+                    std::copy(was, was + 3, p);
+            }
+        }
+    }
+
+  private:
+    px::PixelView m_v;
+    int m_x0, m_y0, m_x1, m_y1;
+    float m_x = 0, m_y = 0, m_a = 0, m_b = 0;
+    std::vector<Sample> m_kept;
+};
 
 } // namespace lumetta::redeye
 

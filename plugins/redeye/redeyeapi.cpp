@@ -55,6 +55,37 @@ ReRegion *regionOf(ReListEntry *e)
     return reinterpret_cast<ReRegion *>(e);
 }
 
+// An eye's opening measured in one image carried to another sx x sy times
+// its size: its middle by pixel middles, its slack by the mean scale.
+ReEyeOpening carried(const ReEyeOpening &o, float sx, float sy)
+{
+    ReEyeOpening out = o;
+    out.size = static_cast<int32_t>(sizeof(ReEyeOpening));
+    out.centreX = (o.centreX + 0.5f) * sx - 0.5f;
+    out.centreY = (o.centreY + 0.5f) * sy - 0.5f;
+    out.halfWidth = o.halfWidth * sx;
+    out.halfHeight = o.halfHeight * sy;
+    out.slack = o.slack * 0.5f * (sx + sy);
+    return out;
+}
+
+// The opening a region carries, carried to an image sx x sy times its
+// reference size; false when it carries none (its size not an opening's: a
+// region of the whole-image search, or one a caller placed itself without
+// one) or one no eye could have.
+bool openingOf(const ReRegion &r, float sx, float sy, lumetta::redeye::EyeOpening &eye)
+{
+    const ReEyeOpening &o = r.opening;
+    auto finite = [](float v) { return std::isfinite(v); };
+    if (o.size != static_cast<int32_t>(sizeof(ReEyeOpening)) || !finite(o.centreX) || !finite(o.centreY) ||
+        !finite(o.halfWidth) || !finite(o.halfHeight) || !finite(o.slack) || !(o.halfWidth > 0.0f) ||
+        !(o.halfHeight > 0.0f) || !(o.slack >= 0.0f))
+        return false;
+    const ReEyeOpening c = carried(o, sx, sy);
+    eye = {c.centreX, c.centreY, c.halfWidth, c.halfHeight, c.slack};
+    return true;
+}
+
 void append(ReListHead *head, ReRegion *node)
 {
     node->link.next = head;
@@ -122,6 +153,10 @@ RE_API int32_t ReDetectAutoEx(const RedEyeImageDesc *image, const RedEyeSettings
             // Every pupil found is judged against its eye's own red, which its correction keeps.
             node->eyeFloor = p.floorLead > 0.0f ? 1 + static_cast<int32_t>(std::lround(p.floorLead)) : 0;
             node->arcDisc = p.arc && node->eyeFloor > 0 ? 1 : 0;
+            // A pupil found in its eye is corrected within the opening it was
+            // found in: a lid's margin inside its disc lies outside the eye.
+            if (inEye)
+                node->opening = carried(*opening, sx, sy);
             node->referenceWidth = refW;
             node->referenceHeight = refH;
             append(regions, node);
@@ -149,11 +184,15 @@ RE_API int32_t ReCorrectRegions(const RedEyeImageDesc *image, const ReListHead *
             const float cx = (static_cast<float>(r->centreX) + 0.5f) * sx - 0.5f;
             const float cy = (static_cast<float>(r->centreY) + 0.5f) * sy - 0.5f;
             const float radius = static_cast<float>(r->radius) * 0.5f * (sx + sy);
+            lumetta::redeye::EyeOpening eye;
+            const lumetta::redeye::EyeOpening *within = nullptr;
+            if (openingOf(*r, sx, sy, eye))
+                within = &eye;
             if (r->eyeFloor > 0)
                 lumetta::redeye::correctPupilInEye(view, cx, cy, radius, static_cast<float>(r->eyeFloor - 1),
-                                                   r->arcDisc == 1);
+                                                   r->arcDisc == 1, within);
             else
-                lumetta::redeye::correctPupil(view, cx, cy, radius);
+                lumetta::redeye::correctPupil(view, cx, cy, radius, within);
         }
         return RE_OK;
     });

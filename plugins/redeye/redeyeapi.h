@@ -105,7 +105,7 @@ static inline void ReListInit(ReListHead *head)
     head->prev = head;
 }
 
-/* One red pupil (64 bytes). Coordinates are pixels of a referenceWidth x
+/* One red pupil (88 bytes). Coordinates are pixels of a referenceWidth x
  * referenceHeight image. */
 typedef struct ReRegion {
     ReListEntry link;        /*  0 */
@@ -124,6 +124,9 @@ typedef struct ReRegion {
     int32_t arcDisc;         /* 60: 1 for a pupil found in its eye by the disc its rim's arc implies (raised
                                 under the lid, its red a crescent below the glow round its catchlight, which
                                 the correction takes as pupil inside that disc); 0 otherwise */
+    ReEyeOpening opening;    /* 64: a pupil found in its eye: the opening it was searched in, in the
+                                region's reference pixels, outside which its correction changes nothing;
+                                size 0 otherwise (the whole-image search's pupils, a caller's own region) */
 } ReRegion;
 
 /* Finds red pupils in image and appends them to regions in the reference space
@@ -169,7 +172,8 @@ static_assert(offsetof(RedEyeImageDesc, referenceHeight) == 76, "red-eye image r
 static_assert(sizeof(RedEyeSettings) == 16, "red-eye settings");
 static_assert(offsetof(RedEyeSettings, fullImage) == 8, "red-eye settings");
 static_assert(sizeof(ReListHead) == 16, "red-eye list head");
-static_assert(sizeof(ReRegion) == 64, "red-eye region");
+static_assert(sizeof(ReRegion) == 88, "red-eye region");
+static_assert(offsetof(ReRegion, opening) == 64, "red-eye region");
 static_assert(offsetof(ReRegion, eyeFloor) == 56, "red-eye region");
 static_assert(offsetof(ReRegion, arcDisc) == 60, "red-eye region");
 static_assert(sizeof(ReEyeOpening) == 24, "red-eye eye opening");
