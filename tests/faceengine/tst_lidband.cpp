@@ -1024,13 +1024,7 @@ class LidBandTest : public QObject
         scene.lashes = scene.fairLashes = true;
         scene.blur = 2;
         scene.across = across;
-        const Made m = apply(Feature(feature), 255, 0, true, scene);
-        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
-        const double lid = darkeningAbove(m, 1, 6);
-        qInfo("darkening over the rim %.1f", lid);
-        QVERIFY(c.core > 1000);
-        QCOMPARE(c.changed, 0);
-        QVERIFY(lid >= 10);
+        coreKeptAndRimDarkened(apply(Feature(feature), 255, 0, true, scene), scene, 10);
     }
 
     // On a small face enlarged the face kit, sure of both eyes, may lay one
