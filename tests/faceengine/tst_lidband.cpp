@@ -1002,16 +1002,16 @@ class LidBandTest : public QObject
     }
 
     // A kit sure of a wrong placing may lay the outline well aside of the eye
-    // (here three tenths of its width): the line crosses one corner's white,
-    // out past where the eyeball is looked for round the outline. What reads
-    // as the white keeps its pixels all the same, and the line still darkens
-    // the lid over the eye as much.
+    // (here three tenths of its width): the make-up crosses one corner's
+    // white, out past where the eyeball is looked for round the outline. What
+    // reads as the white keeps its pixels (eyeshadow its colour too) all the
+    // same, and the line still darkens the lid over the eye as much.
     void theWhiteByACornerKeepsItsPixelsUnderAnOutlineLaidAside_data()
     {
         QTest::addColumn<int>("feature");
         QTest::addColumn<int>("across");
-        const char *names[] = {"mascara", "eyeliner"};
-        for (int feature : {Mascara, Eyeliner})
+        const char *names[] = {"mascara", "eyeliner", "eyeshadow"};
+        for (int feature : {Mascara, Eyeliner, Eyeshadow})
             for (int across : {24, -24})
                 QTest::addRow("%s, outline %s", names[feature], across > 0 ? "right" : "left")
                     << feature << across;
@@ -1024,7 +1024,15 @@ class LidBandTest : public QObject
         scene.lashes = scene.fairLashes = true;
         scene.blur = 2;
         scene.across = across;
-        coreKeptAndRimDarkened(apply(Feature(feature), 255, 0, true, scene), scene, 10);
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        if (feature != Eyeshadow) {
+            coreKeptAndRimDarkened(m, scene, 10);
+            return;
+        }
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.around > 5000);
     }
 
     // On a small face enlarged the face kit, sure of both eyes, may lay one
