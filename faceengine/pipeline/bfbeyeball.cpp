@@ -136,6 +136,16 @@ bool markDisc(const std::vector<uint8_t> &Y, std::vector<uint8_t> &mask, size_t 
 
 } // namespace
 
+bool BFB_LooksWhite(const BFBLidSkinColour &skin, int luma, int cb, int cr)
+{
+    if (skin.luma <= 0)
+        return false;
+    const double skinChroma = std::hypot(skin.u, skin.v);
+    return skinChroma >= kGreySkin
+               ? luma >= skin.luma + kLighter && std::hypot(cb - 128.0, cr - 128.0) < kPaler * skinChroma
+               : luma >= kGreyLighter * skin.light;
+}
+
 BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, const BFBLidSkinColour &skin,
                        const BFBRect &within)
 {
@@ -164,7 +174,6 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
     // 1: white; 2: iris; 3: the eyeball (white joined to an iris, or iris).
     m_mask.assign(W * H, 0);
     std::vector<uint8_t> Y(W * H);
-    const double skinChroma = std::hypot(skin.u, skin.v);
     for (size_t r = 0; r < H; ++r) {
         const int32_t y = m_box.y + int32_t(r);
         for (size_t c = 0; c < W; ++c) {
@@ -172,11 +181,7 @@ BFBEyeball::BFBEyeball(const SFBImage &img, const BFBPoint *contour, int32_t n, 
             int l = 0, cb = 0, cr = 0;
             yuv.read(x, y, l, cb, cr);
             Y[r * W + c] = uint8_t(l);
-            const bool white =
-                skinChroma >= kGreySkin
-                    ? l >= skin.luma + kLighter && std::hypot(cb - 128.0, cr - 128.0) < kPaler * skinChroma
-                    : l >= kGreyLighter * skin.light;
-            m_mask[r * W + c] = white ? 1 : 0;
+            m_mask[r * W + c] = BFB_LooksWhite(skin, l, cb, cr) ? 1 : 0;
         }
     }
     // Runs of white along each row; what lies between two of them, short and

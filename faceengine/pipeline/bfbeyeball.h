@@ -36,6 +36,12 @@ struct BFBEyeballMask {
     }
 };
 
+// Whether a pixel of luma `luma` and chroma `cb`, `cr` reads as the eye's
+// white beside the lid's skin `skin`: lighter than it and much greyer, or,
+// on skin near grey, well lighter than its light parts. Nothing does beside
+// skin not known (luma 0).
+bool BFB_LooksWhite(const BFBLidSkinColour &skin, int luma, int cb, int cr);
+
 class BFBEyeball
 {
   public:

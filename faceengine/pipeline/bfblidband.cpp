@@ -64,6 +64,26 @@ bool rimShown(const BFBEyeReading &read, const BFBPoint *contour, int32_t n)
     return read.lift != 0 || read.drop != 0 || BFB_EyeballWithinOutline(read.eyeball(), contour, n);
 }
 
+// 1 where the box's pixel (its luma `saved` before the make-up, rows
+// box.width apart) reads as the eye's white beside the lid's skin `skin`;
+// empty where the image is in none of the formats the core retouches.
+std::vector<uint8_t> whiteOf(const SFBImage &img, const BFBRect &box, const uint8_t *saved,
+                             const BFBLidSkinColour &skin)
+{
+    BFBYuvAccess yuv;
+    if (!yuv.bind(&img))
+        return {};
+    std::vector<uint8_t> white(size_t(box.width) * size_t(box.height));
+    for (int32_t y = 0; y < box.height; ++y) {
+        const uint8_t *cb = yuv.cbRow(box.y + y), *cr = yuv.crRow(box.y + y);
+        const uint8_t *luma = saved + int64_t(y) * box.width;
+        uint8_t *out = white.data() + size_t(y) * size_t(box.width);
+        for (int32_t x = 0; x < box.width; ++x)
+            out[x] = BFB_LooksWhite(skin, luma[x], cb[yuv.cbByte(box.x + x)], cr[yuv.crByte(box.x + x)]);
+    }
+    return white;
+}
+
 } // namespace
 
 bool BFB_FoundEyes(BFBCore *core, const BFBFaceEntry &entry, BFBEyeRecord eyes[2])
@@ -200,6 +220,11 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     const BFBLidGeometry opening(rim, n, scaled);
     // Whatever the outline says, the eyeball the photo showed keeps its pixels.
     const BFBEyeballMask eyeball = read.eyeball();
+    // So does whatever reads as the white beside the lid's skin, joined to an
+    // iris or not: an outline laid across the eye put the line past the
+    // eyeball's edge onto the white by the corner, farther from the outline
+    // than the skin test reaches.
+    const std::vector<uint8_t> white = whiteOf(img, box, saved, skin.colour());
     // On a soft photo the make-up under the eye, and over a small one or one
     // whose upper rim the photo did not show, keeps off the rim by the
     // margins, whole beyond them, at every level: the strokes as drawn in the
@@ -228,7 +253,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
                         continue;
                     int32_t keep = 0, lash = 0;
                     geometry.weigh(box.x + x, box.y + y, &keep, &lash);
-                    if ((keep == 0 && lash == 0) || eyeball.holds(box.x + x, box.y + y)) {
+                    if ((keep == 0 && lash == 0) || eyeball.holds(box.x + x, box.y + y) ||
+                        (!white.empty() && white[size_t(y) * size_t(box.width) + size_t(x)])) {
                         p = uint8_t(b);
                         continue;
                     }
@@ -287,6 +313,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lid
     if (read.lift < 0)
         skin.rimFoundUnder(contour, n);
     const BFBEyeballMask eyeball = read.eyeball();
+    const BFBLidSkinColour lid = skin.colour();
     skin.openToRim(contour, n);
     BFBLidGeometry geometry(contour, n, none);
     geometry.layOut(below * eyeWidth, margin * eyeWidth);
@@ -302,12 +329,12 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lid
             const int32_t px = std::min(x * k + k / 2, img.width - 1),
                           py = std::min(y * k + k / 2, img.height - 1);
             const double beyond = geometry.beyond(px, py) - geometry.offset(px, py);
-            if (beyond < 0 || eyeball.holds(px, py)) {
+            int Y = 0, cb = 0, cr = 0;
+            yuv.read(px, py, Y, cb, cr);
+            if (beyond < 0 || eyeball.holds(px, py) || BFB_LooksWhite(lid, Y, cb, cr)) {
                 row[x] = 0;
                 continue;
             }
-            int Y = 0, cb = 0, cr = 0;
-            yuv.read(px, py, Y, cb, cr);
             row[x] = uint8_t((row[x] * skin.share(px, py, Y, beyond) + 128) >> 8);
         }
     }

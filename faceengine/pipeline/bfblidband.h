@@ -55,7 +55,8 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // then moved out to the rim, a few pixels at most. Where the photo showed none of those rims and no eyeball
 // inside the outline, the make-up under the eye near the outline also keeps off what is darker than the
 // lid's skin (see BFBLidSkin::keepOffTheDark). Whatever the outline says, the eyeball the photo shows
-// (see BFBEyeball: the white and the iris beside it) keeps its pixels. What the make-up may touch (outside
+// (see BFBEyeball: the white and the iris beside it) keeps its pixels, and so does what reads as the white
+// beside the lid's skin (BFB_LooksWhite) where no iris joins it. What the make-up may touch (outside
 // the contour, on what looks like the lid's skin) is feathered outward, so its edge toward the eye is soft.
 // At every level, under the eye the make-up keeps off the contour by as much as the kit's contour may lie off
 // the opening, more the wider the photo's edges are and the nearer the corners (a sure kit's outline lies
@@ -102,7 +103,7 @@ struct BFBColourByte {
 // Eyeshadow's mask (of the image reduced by k, the layer drawn within `box` of
 // it) kept off the eye's opening and off what does not look like the lid's
 // skin (the white, the iris) and off the eyeball the photo shows (see
-// BFBEyeball): the eye is the one of the landmarks L nearest
+// BFBEyeball) and off what reads as the white (BFB_LooksWhite): the eye is the one of the landmarks L nearest
 // the box, opened out to the lids `found` (or null) and to the upper rim the
 // photo shows as the lash line is, and
 // kept off it as far as the lash line is where the face kit was unsure of it,

@@ -219,6 +219,8 @@ struct Scene {
     // The landmarks' eyes turned this many degrees about their middles, their
     // outer corners raised (a kit sure of an eye laying it off the eye's tilt).
     double turn = 0;
+    // The landmarks' eyes this many pixels right of the drawn ones.
+    int across = 0;
     bool lashes = false, fairLashes = false;
     // The irises this many pixels right of the openings' middles (an eye
     // looking aside: one iris reaches its inner corner, the other its outer).
@@ -297,8 +299,10 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
         given[size_t(i)].y += shrink;
     for (int i : {13, 14, 22, 23})
         given[size_t(i)].y -= shrink + scene.lowerLift;
-    for (int i = 12; i <= 23; ++i)
+    for (int i = 12; i <= 23; ++i) {
         given[size_t(i)].y -= scene.lift + (i < 18 ? scene.firstEyeLift : 0);
+        given[size_t(i)].x += scene.across;
+    }
     for (int first : {12, 18}) {
         QPointF middle;
         for (int i = first; i < first + 6; ++i)
@@ -995,6 +999,40 @@ class LidBandTest : public QObject
         else
             QVERIFY(changed * 50 <= eyeball);
         QVERIFY(lid >= 10);
+    }
+
+    // A kit sure of a wrong placing may lay the outline well aside of the eye
+    // (here three tenths of its width): the make-up crosses one corner's
+    // white, out past where the eyeball is looked for round the outline. What
+    // reads as the white keeps its pixels (eyeshadow its colour too) all the
+    // same, and the line still darkens the lid over the eye as much.
+    void theWhiteByACornerKeepsItsPixelsUnderAnOutlineLaidAside_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("across");
+        const char *names[] = {"mascara", "eyeliner", "eyeshadow"};
+        for (int feature : {Mascara, Eyeliner, Eyeshadow})
+            for (int across : {24, -24})
+                QTest::addRow("%s, outline %s", names[feature], across > 0 ? "right" : "left")
+                    << feature << across;
+    }
+    void theWhiteByACornerKeepsItsPixelsUnderAnOutlineLaidAside()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, across);
+        Scene scene;
+        scene.lashes = scene.fairLashes = true;
+        scene.blur = 2;
+        scene.across = across;
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        if (feature != Eyeshadow) {
+            coreKeptAndRimDarkened(m, scene, 10);
+            return;
+        }
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.around > 5000);
     }
 
     // On a small face enlarged the face kit, sure of both eyes, may lay one
