@@ -20,10 +20,14 @@ namespace
 using namespace redruns;
 using namespace finder;
 
-// How many of its radii a pupil lies from the other eye's at most: eyes are
-// some 63 mm apart, and a pupil narrowed to 3 mm across still shows a
-// flash's red (its red blob a little narrower still, its rim soft).
-constexpr float kMostRadiiApart = 45.0f;
+// How many of its radii a pupil's red blob lies from the other eye's at
+// most: eyes are some 63 mm apart, and a pupil narrowed to 2.5 mm across
+// still shows a flash's red, 50 of its radii from the other; its soft rim
+// leaves the blob a little narrower than the pupil.
+constexpr float kMostRadiiApart = 56.0f;
+// The smallest blobs looked at are those of a pupil 45 of its radii from
+// the other: most of a field of red flowers is smaller still.
+constexpr float kLeastBlobRadii = 45.0f;
 // An iris ringing a pupil the flash lit is at most this share as light.
 constexpr float kIrisShade = 0.7f;
 
@@ -36,12 +40,12 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     pupilRedRuns(v, strict, joined);
     // A close-up of the eyes makes its pupils large: up to a tenth of the
     // photo's longer side. Eyes a tenth of it apart at least (below) have
-    // pupils no smaller than kMostRadiiApart's share of that distance, the
+    // pupils no smaller than kLeastBlobRadii's share of that distance, the
     // smaller of two alike a little less; smaller blobs (most of a field of
     // red flowers) are not looked at.
     const float longer = static_cast<float>(std::max(v.width, v.height));
     const float leastDistance = 0.1f * longer, maxRadius = 0.1f * longer;
-    const float minRadius = o.pairs ? leastDistance / (kMostRadiiApart * 1.45f) : 0.0f;
+    const float minRadius = o.pairs ? leastDistance / (kLeastBlobRadii * 1.45f) : 0.0f;
     // The blobs of pupil red, and those the red that joins it makes of
     // them (a faint pupil's whole disc); a blob nothing joined is one
     // candidate.

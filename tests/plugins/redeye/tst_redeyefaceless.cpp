@@ -537,6 +537,11 @@ class TestRedEyeFaceless : public QObject
         const Rgb brown{70, 52, 40}, darkGrey{34, 34, 34};
         QTest::newRow("small, deep red") << kDeepRed << brown << 1.5f << 3.5f << 2.5f << 6.5f;
         QTest::newRow("small, pink-red") << kPinkRed << brown << 1.5f << 3.5f << 2.5f << 6.5f;
+        // A pupil narrowed to 2.5 mm, with the eyes 140 pixels apart: 50 of
+        // its radii from the other, and its soft rim leaves a red blob over
+        // 45 of the blob's radii from the other eye's.
+        QTest::newRow("smaller, deep red") << kDeepRed << brown << 1.5f << 2.8f << 1.8f << 5.8f;
+        QTest::newRow("smaller, pink-red") << kPinkRed << brown << 1.5f << 2.8f << 1.8f << 5.8f;
         QTest::newRow("large, deep red, fading over 6 pixels")
             << kDeepRed << darkGrey << 6.0f << 10.0f << 8.0f << kIris + 1;
         QTest::newRow("large, deep red, fading over 8 pixels")
