@@ -161,6 +161,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     // the flash lit under it. Its disc ends where its red ends below, its
     // middle a radius above that row: set by the blob's middle or the grown
     // patch's, it would reach past the iris onto the lower lid.
+    float raised = 0;
     {
         const ineye::Blob &own = s.blobs[static_cast<size_t>(best)];
         auto rowWidth = [&](int y) {
@@ -169,10 +170,16 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 n += label[at(x, y)] == best + 1;
             return n;
         };
-        const float lowest = static_cast<float>(own.y1) + 0.5f - pupil.radius;
-        if (!offLid && 4 * (own.y1 - own.y0 + 1) <= 3 * (own.x1 - own.x0 + 1) &&
-            rowWidth(own.y0) > rowWidth(own.y1) && lowest < pupil.centreY)
+        // Nor does it reach past the opening's upper edge: the lid the
+        // pupil lies under begins there, and its red margin is no pupil's.
+        // A smaller pupil's few rows tell no flat top from a round one.
+        const float lowest = std::max(static_cast<float>(own.y1) + 0.5f - pupil.radius,
+                                      eye.centreY - eye.halfHeight + pupil.radius);
+        if (!offLid && pupil.radius >= 5.0f && 4 * (own.y1 - own.y0 + 1) <= 3 * (own.x1 - own.x0 + 1) &&
+            rowWidth(own.y0) > rowWidth(own.y1) && lowest < pupil.centreY) {
+            raised = pupil.centreY - lowest;
             pupil.centreY = lowest;
+        }
     }
     // A crescent's pupil is the disc its rim implies: the blob grown and
     // filled across would set its middle low, among the red of its lower
@@ -211,6 +218,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         }
     }
     pupil.arc = s.bestArc || throughGlow;
+    pupil.raisedBy = pupil.arc ? 0.0f : raised;
     pupil.score = 90;
     return true;
 }
