@@ -155,6 +155,32 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
     pupil.y0 = whole.y0;
     pupil.x1 = whole.x1;
     pupil.y1 = whole.y1;
+    // A pupil raised under the upper lid shows only its lower part: its red
+    // blob is a quarter or more shorter than wide, cut flat and wide at
+    // its top where it rounds below, and grown, it takes in the lower lid
+    // the flash lit under it. Its disc ends where its red ends below, its
+    // middle a radius above that row: set by the blob's middle or the grown
+    // patch's, it would reach past the iris onto the lower lid.
+    float raised = 0;
+    {
+        const ineye::Blob &own = s.blobs[static_cast<size_t>(best)];
+        auto rowWidth = [&](int y) {
+            int n = 0;
+            for (int x = own.x0; x <= own.x1; ++x)
+                n += label[at(x, y)] == best + 1;
+            return n;
+        };
+        // Nor does it reach past the opening's upper edge: the lid the
+        // pupil lies under begins there, and its red margin is no pupil's.
+        // A smaller pupil's few rows tell no flat top from a round one.
+        const float lowest = std::max(static_cast<float>(own.y1) + 0.5f - pupil.radius,
+                                      eye.centreY - eye.halfHeight + pupil.radius);
+        if (!offLid && pupil.radius >= 5.0f && 4 * (own.y1 - own.y0 + 1) <= 3 * (own.x1 - own.x0 + 1) &&
+            rowWidth(own.y0) > rowWidth(own.y1) && lowest < pupil.centreY) {
+            raised = pupil.centreY - lowest;
+            pupil.centreY = lowest;
+        }
+    }
     // A crescent's pupil is the disc its rim implies: the blob grown and
     // filled across would set its middle low, among the red of its lower
     // rim, and leave out the glow under the lid.
@@ -192,6 +218,7 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         }
     }
     pupil.arc = s.bestArc || throughGlow;
+    pupil.raisedBy = pupil.arc ? 0.0f : raised;
     pupil.score = 90;
     return true;
 }

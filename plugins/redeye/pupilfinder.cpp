@@ -99,7 +99,10 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
         if (found && std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= c.radius + 1.0f) {
             // The pupil is the candidate's disc: grown further, it took in a
             // reddish lid or the skin at the eye's corner.
-            whole = std::hypot(p.centreX - c.cx, p.centreY - c.cy) <= 1.0f && p.radius <= c.radius + 0.5f;
+            // A pupil raised under the upper lid is judged where its red
+            // set it: the raise moves its disc, not what the search found.
+            whole = std::hypot(p.centreX - c.cx, p.centreY + p.raisedBy - c.cy) <= 1.0f &&
+                    p.radius <= c.radius + 0.5f;
             p.radius = std::min(p.radius, c.radius + 1.0f);
             // Of a faint pupil that search may take only the part whose
             // red stands clear of the rest, where the blob its iris bounds

@@ -24,7 +24,8 @@ struct Pupil {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // bounding box, inclusive
     int score = 0;                      // 0..100
     float floorLead = 0;                // the eye's own red lead, which its correction keeps
-    bool arc = false; // its disc is the one a crescent's rim (arcdisc.h), or red and glow together, imply
+    bool arc = false;   // its disc is the one a crescent's rim (arcdisc.h), or red and glow together, imply
+    float raisedBy = 0; // how far its middle lies above the one its red gave (a pupil under the upper lid)
 };
 
 struct FinderOptions {
