@@ -41,6 +41,15 @@ void darkenJoinedRim(std::vector<float> &taken, const std::vector<std::array<flo
     const float irisLuma = luma(iris), lumaSpan = luma(pupil) - irisLuma;
     if (span < 20.0f)
         return;
+    // The iris beside a pupil is lit unevenly (lighter under a lower lid the
+    // flash lights): a rim there is a blend of the pupil with that lighter
+    // iris, the one its ray runs into, as long as that iris leads as far as
+    // the darker one (the white or a lash, with less red, are none of it).
+    auto blendsWith = [&](const float *c, const float *o) {
+        const float part = (lead(c) - lead(o)) / (lead(pupil) - lead(o));
+        return lead(o) >= irisLead - 4.0f && lead(o) < lead(c) && part <= 1.0f &&
+               std::fabs(luma(c) - luma(o) - part * (luma(pupil) - luma(o))) <= 14.0f;
+    };
     std::vector<std::uint8_t> seen(taken.size(), 0);
     std::vector<int> stack;
     for (size_t i = 0; i < taken.size(); ++i)
@@ -59,9 +68,11 @@ void darkenJoinedRim(std::vector<float> &taken, const std::vector<std::array<flo
             const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + static_cast<size_t>(n[0]);
             const float *c = was[j].data();
             const float share = (lead(c) - irisLead) / span;
-            if (seen[j] || share < 0.1f || lead(c) > from + 2.0f ||
-                beyond(n[0], n[1]) - irisLead > 0.5f * (lead(c) - irisLead) ||
-                std::fabs(luma(c) - irisLuma - share * lumaSpan) > 14.0f ||
+            if (seen[j] || share < 0.1f || lead(c) > from + 2.0f)
+                continue;
+            const std::array<float, 3> out = beyond(n[0], n[1]);
+            if (lead(out.data()) - irisLead > 0.5f * (lead(c) - irisLead) ||
+                (std::fabs(luma(c) - irisLuma - share * lumaSpan) > 14.0f && !blendsWith(c, out.data())) ||
                 c[1] - c[2] < std::min(iris[1] - iris[2], pupil[1] - pupil[2]) - 3.0f ||
                 c[1] - c[2] > std::max(iris[1] - iris[2], pupil[1] - pupil[2]) + 3.0f)
                 continue;
