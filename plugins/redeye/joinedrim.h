@@ -23,10 +23,11 @@ namespace lumetta::redeye
 // stands a tenth of the pupil's above the iris's (the median of the darkest
 // quarter round the pupil: its iris and lashes; less is the iris's own
 // noise), falls or stays from the pixel it is reached from, has faded
-// halfway to the iris's a soft edge's width further out (`beyond`: a lid or
-// skin goes on as red; infinite a soft edge's width past the soft edge's
-// end, as far as a disc found off its pupil leaves out), is as light as a
-// blend of the pupil and that iris holding as much of the pupil's lead, to
+// halfway to the iris's a soft edge's width further out (`beyond`, that
+// pixel's colour: a lid or skin goes on as red; red without end a soft
+// edge's width past the soft edge's end, as far as a disc found off its
+// pupil leaves out), is as light as a blend of the pupil and that iris (or
+// the iris it runs into there) holding as much of the pupil's lead, to
 // within a compressed photo's noise (a lash is darker; skin, a lid or the
 // white with that red lighter), and has a green over blue between theirs (a
 // lid's brown has more); it loses that share of the pupil's red.
