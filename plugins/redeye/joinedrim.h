@@ -23,10 +23,11 @@ namespace lumetta::redeye
 // stands a tenth of the pupil's above the iris's (the median of the darkest
 // quarter round the pupil: its iris and lashes; less is the iris's own
 // noise), falls or stays from the pixel it is reached from, has faded
-// halfway to the iris's a soft edge's width further out (`beyond`: a lid or
-// skin goes on as red; infinite a soft edge's width past the soft edge's
-// end, as far as a disc found off its pupil leaves out), is as light as a
-// blend of the pupil and that iris holding as much of the pupil's lead, to
+// halfway to the iris's a soft edge's width further out (`beyond`, that
+// pixel's colour: a lid or skin goes on as red; red without end a soft
+// edge's width past the soft edge's end, as far as a disc found off its
+// pupil leaves out), is as light as a blend of the pupil and that iris (or
+// the iris it runs into there) holding as much of the pupil's lead, to
 // within a compressed photo's noise (a lash is darker; skin, a lid or the
 // white with that red lighter), and has a green over blue between theirs (a
 // lid's brown has more); it loses that share of the pupil's red.
@@ -41,6 +42,15 @@ void darkenJoinedRim(std::vector<float> &taken, const std::vector<std::array<flo
     const float irisLuma = luma(iris), lumaSpan = luma(pupil) - irisLuma;
     if (span < 20.0f)
         return;
+    // The iris beside a pupil is lit unevenly (lighter under a lower lid the
+    // flash lights): a rim there is a blend of the pupil with that lighter
+    // iris, the one its ray runs into, as long as that iris leads as far as
+    // the darker one (the white or a lash, with less red, are none of it).
+    auto blendsWith = [&](const float *c, const float *o) {
+        const float part = (lead(c) - lead(o)) / (lead(pupil) - lead(o));
+        return lead(o) >= irisLead - 4.0f && lead(o) < lead(c) && part <= 1.0f &&
+               std::fabs(luma(c) - luma(o) - part * (luma(pupil) - luma(o))) <= 14.0f;
+    };
     std::vector<std::uint8_t> seen(taken.size(), 0);
     std::vector<int> stack;
     for (size_t i = 0; i < taken.size(); ++i)
@@ -59,9 +69,11 @@ void darkenJoinedRim(std::vector<float> &taken, const std::vector<std::array<flo
             const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + static_cast<size_t>(n[0]);
             const float *c = was[j].data();
             const float share = (lead(c) - irisLead) / span;
-            if (seen[j] || share < 0.1f || lead(c) > from + 2.0f ||
-                beyond(n[0], n[1]) - irisLead > 0.5f * (lead(c) - irisLead) ||
-                std::fabs(luma(c) - irisLuma - share * lumaSpan) > 14.0f ||
+            if (seen[j] || share < 0.1f || lead(c) > from + 2.0f)
+                continue;
+            const std::array<float, 3> out = beyond(n[0], n[1]);
+            if (lead(out.data()) - irisLead > 0.5f * (lead(c) - irisLead) ||
+                (std::fabs(luma(c) - irisLuma - share * lumaSpan) > 14.0f && !blendsWith(c, out.data())) ||
                 c[1] - c[2] < std::min(iris[1] - iris[2], pupil[1] - pupil[2]) - 3.0f ||
                 c[1] - c[2] > std::max(iris[1] - iris[2], pupil[1] - pupil[2]) + 3.0f)
                 continue;

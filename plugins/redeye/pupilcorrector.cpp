@@ -705,15 +705,13 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 const float dx = static_cast<float>(x0 + x) - cx, dy = static_cast<float>(y0 + y) - cy;
                 const float d = std::hypot(dx, dy);
                 if (d >= joinedEnd)
-                    return std::numeric_limits<float>::infinity();
+                    return std::array<float, 3>{std::numeric_limits<float>::infinity(), 0.0f, 0.0f};
                 const float t = d > 0.0f ? (outer - radius) / d : 0.0f;
                 const int ox =
                     std::clamp(static_cast<int>(std::lround(static_cast<float>(x) + t * dx)), 0, bw - 1);
                 const int oy =
                     std::clamp(static_cast<int>(std::lround(static_cast<float>(y) + t * dy)), 0, bh - 1);
-                const auto &o =
-                    was[static_cast<size_t>(oy) * static_cast<size_t>(bw) + static_cast<size_t>(ox)];
-                return o[0] - std::max(o[1], o[2]);
+                return was[static_cast<size_t>(oy) * static_cast<size_t>(bw) + static_cast<size_t>(ox)];
             },
             ri, bi, scale, top);
     beyondOpening.restore();
