@@ -194,11 +194,9 @@ void EyeSearch::splitSoftRims(size_t unsplit)
         // the skin, its part lit above halfway from the skin's light to that
         // quarter's is the pupil, judged on its own red.
         if (refused[k] == kDullOnLid) {
-            const float lighter = shareOf(bl, id, &Cell::luma, 3, 4);
-            if (lighter > skinLuma) {
-                const float lit = 0.5f * (skinLuma + lighter);
-                partWhere(bl, id, [&](size_t i) { return cells[i].luma >= lit; });
-            }
+            const LitReading lit = readLit(bl, id);
+            if (lit.lighter > skinLuma)
+                partWhere(bl, id, [&](size_t i) { return cells[i].luma >= lit.halfway; });
             continue;
         }
         own.clear();

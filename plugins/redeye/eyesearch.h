@@ -213,6 +213,14 @@ struct EyeSearch {
     // The value of `field` that `num` of each `den` of blob `id`'s cells
     // within `whole` fall under (a share of its cells, e.g. its lighter quarter).
     float shareOf(const Blob &whole, int id, float Cell::*field, size_t num, size_t den);
+    // Blob `id`'s (within `whole`) lighter quarter's light, and the light
+    // halfway from the skin's around the eye to it: a part lit above that
+    // is lit by the flash, not as the skin is. Each caller asks on its own
+    // how far the quarter must stand above the skin.
+    struct LitReading {
+        float lighter, halfway;
+    };
+    LitReading readLit(const Blob &whole, int id);
     bool partByHills(int joined, const Blob &whole, float top);
     bool pickPart(int joined, size_t unsplit);
 };

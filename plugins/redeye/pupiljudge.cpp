@@ -529,6 +529,12 @@ float EyeSearch::shareOf(const Blob &whole, int id, float Cell::*field, size_t n
     return *nth;
 }
 
+EyeSearch::LitReading EyeSearch::readLit(const Blob &whole, int id)
+{
+    const float lighter = shareOf(whole, id, &Cell::luma, 3, 4);
+    return {lighter, 0.5f * (skinLuma + lighter)};
+}
+
 // Parts the blob judged the pupil (`joined`) from a lower lid it rests on;
 // true when its part well above the skin's plain red and half as red as
 // its reddest tenth, or else its part the flash lit well above the skin, or
@@ -576,19 +582,18 @@ bool EyeSearch::partByLight(int joined, const Blob &whole)
     // when it lies off the blob's middle (the lid on one side), is the
     // pupil. (Its lightest tenth may be a catchlight's glow, off the
     // middle of a pupil with no lid joined.)
-    const float lighter = shareOf(whole, id, &Cell::luma, 3, 4);
-    if (!(lighter >= 1.5f * skinLuma))
+    const LitReading lit = readLit(whole, id);
+    if (!(lit.lighter >= 1.5f * skinLuma))
         return false;
-    const float lit = 0.5f * (skinLuma + lighter);
     Blob litPart;
     for (int y = whole.y0; y <= whole.y1; ++y)
         for (int x = whole.x0; x <= whole.x1; ++x)
-            if (label[at(x, y)] == id && cells[at(x, y)].luma >= lit)
+            if (label[at(x, y)] == id && cells[at(x, y)].luma >= lit.halfway)
                 litPart.take(x, y);
     if (!offMiddle(litPart, whole, bestRadius))
         return false;
     const size_t unsplit = blobs.size();
-    partWhere(whole, id, [&](size_t i) { return cells[i].luma >= lit; });
+    partWhere(whole, id, [&](size_t i) { return cells[i].luma >= lit.halfway; });
     return pickPart(joined, unsplit);
 }
 
