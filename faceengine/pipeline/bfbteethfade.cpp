@@ -25,7 +25,10 @@
 // pixel within the edge width across, and the tenth darkest of the marked
 // pixels and their rim there (never above dark), so a side tooth in shade is
 // measured against itself and the lips round it, not against the lit front
-// teeth and the mouth's dark, which left it a fraction of their lift. Past
+// teeth and the mouth's dark, which left it a fraction of their lift; a
+// column whose light stands above that dark by under half the mark's
+// contrast (lightest less dark) has its dark taken back toward dark, wholly
+// at a quarter, so a dim corner's few levels are no span of teeth. Past
 // the rim a pixel about as light as the teeth of its column (from three
 // quarters of their light above dark up), joined to a marked pixel as light
 // through such pixels and fallen from its light by under an eighth of the
@@ -194,6 +197,16 @@ SFBResult BFB_ApplyTeethAlongEdges(BFBCore *core, const BFBTeethCanvas &marked, 
         // and lay below the dark read over the whole mark, so the side teeth
         // there, well above their own lips, took none of the lift.
         columnDark = columnDarks(held, luma, fine.ox - x0, fine.oy - y0, fw, fh, b, across, dark);
+        // A column whose light stands out of its own dark by under half the
+        // mark's contrast holds no row of teeth to measure against itself:
+        // the few levels by which a dim corner's cells vary, taken as its
+        // whole span, laid a white dab in the shade there. Its dark moves
+        // back to the mark's, wholly at a quarter of that contrast or less.
+        for (int32_t i = 0; i < fw && lightest > dark; ++i) {
+            const int32_t own = columnDark[size_t(i)], contrast = lightest - dark;
+            const int32_t stands = std::clamp(4 * (columnLight[size_t(i)] - own) - contrast, 0, contrast);
+            columnDark[size_t(i)] = dark - (dark - own) * stands / contrast;
+        }
         // Two box means of the width's side fade a step over about the width
         // (a tent twice as wide, steepest in its middle); the cells' own
         // steps are smoothed at least.

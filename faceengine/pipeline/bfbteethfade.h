@@ -22,7 +22,10 @@
 // pixel within the edge width across, and the tenth darkest of the marked
 // pixels and their rim there (never above dark), so a side tooth in shade is
 // measured against itself and the lips round it, not against the lit front
-// teeth and the mouth's dark, which left it a fraction of their lift. Past
+// teeth and the mouth's dark, which left it a fraction of their lift; a
+// column whose light stands above that dark by under half the mark's
+// contrast (lightest less dark) has its dark taken back toward dark, wholly
+// at a quarter, so a dim corner's few levels are no span of teeth. Past
 // the rim a pixel about as light as the teeth of its column (from three
 // quarters of their light above dark up), joined to a marked pixel as light
 // through such pixels and fallen from its light by under an eighth of the

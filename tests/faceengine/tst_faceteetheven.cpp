@@ -67,6 +67,46 @@ BandLifts bandLifts(const std::vector<double> &lift, const std::vector<uint8_t> 
     return out;
 }
 
+// The fade step run directly on a drawn luma plane of w x h (chroma grey),
+// the cells `marked` tells marked teeth, with the mouth's dark and light as
+// the lift reads them over the whole mark and the weights wholly following
+// the light; the level table used in `t`. False where a step failed or left
+// a block unfreed.
+template <typename Marked>
+bool whitenDrawnRow(std::vector<uint8_t> &planes, int w, int h, const Marked &marked, int dark, int lightest,
+                    BFBTeethTables &t)
+{
+    CountingAllocator alloc;
+    BFBCore core{};
+    core.allocator = alloc.get();
+    core.progress = BFB_DefaultProgress;
+    core.image.format = SFB_FORMAT_YCBCR444_PLANAR;
+    core.image.width = w;
+    core.image.height = h;
+    for (int p = 0; p < 3; ++p)
+        core.image.planes[p] = {w, planes.data() + p * w * h};
+    BFBTeethCanvas canvas{};
+    canvas.b = 1;
+    SFBImage held{};
+    bool ok = BFB_AllocGrayImage(alloc.get(), &canvas.image, w, h) == SFB_OK &&
+              BFB_AllocGrayImage(alloc.get(), &held, w, h) == SFB_OK;
+    if (ok) {
+        std::memset(canvas.image.planes[0].data, 0, size_t(w * h));
+        std::memset(held.planes[0].data, 0, size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (marked(x, y))
+                    BFB_MarkTeethCell(canvas, held, x, y);
+        BFB_TeethLevelTable(BFB_TeethCurveY, 128, t.y);
+        for (int i = 0; i < 256; ++i)
+            t.cb[i] = t.cr[i] = uint8_t(i);
+        ok = BFB_ApplyTeethAlongEdges(&core, canvas, held, 24, t, dark, lightest, 256, 256) == SFB_OK;
+    }
+    BFB_FreeImage(alloc.get(), &canvas.image);
+    BFB_FreeImage(alloc.get(), &held);
+    return ok && alloc.liveBlocks() == 0;
+}
+
 } // namespace
 
 class FaceTeethEvenTest : public QObject
@@ -330,37 +370,13 @@ class FaceTeethEvenTest : public QObject
                 const double tent = inRow ? 1 - std::abs(y - 20) / 4.0 : 0;
                 luma[y * w + x] = uint8_t(std::lround(lips(x) + (ridge(x) - lips(x)) * tent));
             }
-        CountingAllocator alloc;
-        BFBCore core{};
-        core.allocator = alloc.get();
-        core.progress = BFB_DefaultProgress;
-        core.image.format = SFB_FORMAT_YCBCR444_PLANAR;
-        core.image.width = w;
-        core.image.height = h;
-        for (int p = 0; p < 3; ++p)
-            core.image.planes[p] = {w, planes.data() + p * w * h};
         const std::vector<uint8_t> before(luma, luma + w * h);
-        BFBTeethCanvas canvas{};
-        canvas.b = 1;
-        SFBImage held{};
-        QCOMPARE(BFB_AllocGrayImage(alloc.get(), &canvas.image, w, h), SFB_OK);
-        QCOMPARE(BFB_AllocGrayImage(alloc.get(), &held, w, h), SFB_OK);
-        std::memset(canvas.image.planes[0].data, 0, size_t(w * h));
-        std::memset(held.planes[0].data, 0, size_t(w * h));
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x)
-                BFB_MarkTeethCell(canvas, held, x, y);
         BFBTeethTables t;
-        BFB_TeethLevelTable(BFB_TeethCurveY, 128, t.y);
-        for (int i = 0; i < 256; ++i)
-            t.cb[i] = t.cr[i] = uint8_t(i);
         // The mouth's dark and light as the lift reads them over the whole
-        // mark (its tenth darkest with the rim; its twentieth lightest), the
-        // weights wholly following the light.
-        QCOMPARE(BFB_ApplyTeethAlongEdges(&core, canvas, held, 24, t, 128, 150, 256, 256), SFB_OK);
-        BFB_FreeImage(alloc.get(), &canvas.image);
-        BFB_FreeImage(alloc.get(), &held);
-        QCOMPARE(alloc.liveBlocks(), 0);
+        // mark (its tenth darkest with the rim; its twentieth lightest).
+        QVERIFY(whitenDrawnRow(
+            planes, w, h, [&](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; },
+            128, 150, t));
         // The share of the curve's lift each ridge pixel took.
         auto share = [&](int x) {
             const int v = before[size_t(20 * w + x)];
@@ -384,6 +400,50 @@ class FaceTeethEvenTest : public QObject
         QVERIFY(side >= 0.5 * middle);
         QVERIFY(besideEnd <= 2);
         QCOMPARE(away, 0);
+    }
+
+    // A faint row of teeth and, apart from it in the shade of the mouth's
+    // corner, a few cells marked as a tooth in shade that stand a few levels
+    // above the corner round them and below the lips' light. Measured
+    // against the corner's own dark, those few levels took most of the
+    // lift: a white dab in the shade beside the whitened row. A column
+    // standing so little out of its own dark keeps the mark's dark, so the
+    // corner is left as it was and the row keeps its lift.
+    void aDimCornerApartFromTheRowTakesNoDab()
+    {
+        constexpr int w = 120, h = 40, top = 17, bottom = 23, left = 50, right = 105;
+        constexpr int cornerLeft = 8, cornerRight = 20;
+        std::vector<uint8_t> planes(size_t(3 * w * h), 128);
+        uint8_t *luma = planes.data();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double tent = std::max(0.0, 1 - std::abs(y - 20) / 4.0);
+                const bool inRow = x >= left && x <= right && y >= top && y <= bottom;
+                const bool inCorner = x >= cornerLeft && x <= cornerRight && y >= top && y <= bottom;
+                // Lips at 110, darkening to 96 in the corner's shade; the
+                // row's ridge at 138, the corner's bump at 102.
+                const double lips = x < 30 ? 96 : x < 40 ? 96 + 14 * (x - 30) / 10.0 : 110;
+                luma[y * w + x] = uint8_t(std::lround(lips + (inRow ? 28 : inCorner ? 6 : 0) * tent));
+            }
+        const std::vector<uint8_t> before(luma, luma + w * h);
+        BFBTeethTables t;
+        // The mouth's dark and light as the lift reads them over the whole mark.
+        QVERIFY(whitenDrawnRow(
+            planes, w, h,
+            [&](int x, int y) {
+                return y >= top && y <= bottom &&
+                       ((x >= left && x <= right) || (x >= cornerLeft && x <= cornerRight));
+            },
+            110, 138, t));
+        const int middle = 78, v = before[size_t(20 * w + middle)];
+        const double rowShare = double(luma[20 * w + middle] - v) / std::max(1, t.y[v] - v);
+        int corner = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 35; ++x)
+                corner = std::max(corner, std::abs(luma[y * w + x] - before[size_t(y * w + x)]));
+        qInfo("share of the lift on the row's ridge %.2f; the corner moved by %d at most", rowShare, corner);
+        QVERIFY(rowShare >= 0.9);
+        QVERIFY(corner <= 1);
     }
 };
 
