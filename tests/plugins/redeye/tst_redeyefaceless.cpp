@@ -581,29 +581,47 @@ class TestRedEyeFaceless : public QObject
 
     // Two flash pupils of one red whose sizes differ by more than a pair
     // of red things alike would (left 5 pixels across, right 8): each is
-    // found whole in its own eye, so both are the eyes' pupils. Both turn
-    // dark, and nothing beyond their soft edges changes.
+    // found whole in its own eye, so both are the eyes' pupils, also when
+    // the right eye's upper lid comes down to `lidCut` pixels above its
+    // pupil's middle and cuts the pupil's top flat: its eye's search sets
+    // the disc's middle a radius above its red's lowest row, higher than
+    // the red's middle, yet it found that red whole. Both turn dark, and
+    // nothing beyond their soft edges changes.
     void pupilsUnlikeInSizeTurnDark_data()
     {
         QTest::addColumn<Rgb>("red");
-        QTest::newRow("deep red") << kDeepRed;
-        QTest::newRow("orange-red") << kOrangeRed;
-        QTest::newRow("pink-red at 1.3 times") << kPinkRed;
+        QTest::addColumn<float>("lidCut");
+        QTest::newRow("deep red") << kDeepRed << 0.0f;
+        QTest::newRow("orange-red") << kOrangeRed << 0.0f;
+        QTest::newRow("pink-red at 1.3 times") << kPinkRed << 0.0f;
+        QTest::newRow("deep red, under the lid") << kDeepRed << 3.0f;
+        QTest::newRow("orange-red at 3 times, under the lid") << kOrangeRedThrice << 3.0f;
     }
 
     void pupilsUnlikeInSizeTurnDark()
     {
         QFETCH(Rgb, red);
+        QFETCH(float, lidCut);
         const Rgb brown{70, 52, 40};
         const float left = 5, right = 8;
         TestImage img = eyesCloseUp({red, red}, {brown, brown}, 1.5f, left, kWhite, 0, 0, 0, right);
+        // The right upper lid's lash line, and the lid's skin above it.
+        for (int y = 0; lidCut > 0 && y < img.height; ++y)
+            for (int x = 160; x < img.width; ++x) {
+                const float dx = float(x - kEyeX[1]), dy = float(y - kEyeY);
+                if (dy < -lidCut && inEllipse(dx, dy, kHalfWidth + 2, kHalfHeight + 2)) {
+                    const Rgb &c = dy >= -lidCut - 2 ? kLash : kSkin;
+                    img.set(x, y, c.r / 255, c.g / 255, c.b / 255);
+                }
+            }
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const float radius = x < 160 ? left : right;
+                const bool underLid = x >= 160 && lidCut > 0 && y - kEyeY < -lidCut;
                 const QString at = lumetta::test::pixelChange(before, img, x, y);
-                if (fromNearestEye(x, y) <= radius - 1)
+                if (fromNearestEye(x, y) <= radius - 1 && !underLid)
                     QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
                              qPrintable(at + " keeps its red"));
                 else if (fromNearestEye(x, y) > radius + 3)
