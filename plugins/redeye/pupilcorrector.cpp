@@ -100,6 +100,10 @@ std::array<float, 3> reddestHalf(std::vector<std::array<float, 3>> &reds, float 
     return mean;
 }
 
+// The pixels a catchlight covers at least within a small pupil's disc: a
+// 2 x 2 block.
+constexpr float kLeastGlintBlob = 4.0f;
+
 template <typename Sample>
 void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, float floor, bool arcDisc,
                    const EyeOpening *opening)
@@ -332,12 +336,17 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // or when it is a catchlight at the pupil's edge, bordered by the
             // iris or the lid on one side: a blob no larger than a quarter of
             // the pupil within its disc, touching its red, whose brightest
-            // pixel stands a clear step above all that borders it.
+            // pixel stands a clear step above all that borders it. On a pupil
+            // of a few pixels that quarter is under a 2 x 2 block, which is
+            // what a catchlight of a pixel or less spans once the lens has
+            // blurred it, wherever it falls on the grid (the flash-lit middle
+            // beside it, lifted too, is part of the same blob).
             // A crescent's glow, inside the disc its rim implies, is
             // pupil wherever it touches the red: the lid borders it above.
-            const bool kept = 4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
-                              (redEdges > 0 && peak >= around + kGlintStep &&
-                               static_cast<float>(within) <= 0.25f * 3.14159265f * reach * reach);
+            const float mostGlint = std::max(kLeastGlintBlob, 0.25f * 3.14159265f * reach * reach);
+            const bool kept =
+                4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
+                (redEdges > 0 && peak >= around + kGlintStep && static_cast<float>(within) <= mostGlint);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
         }
