@@ -29,6 +29,7 @@
 // half are run once for each look of flashpupil.h's pupilLooks() (red lead,
 // hue, size against the iris, catchlight, soft rim), every pupil, a strip's
 // too, painted that look, and each look is summed on its own.
+// LOOK=name in the environment runs that look of --looks alone.
 // SHOW_REGIONS=1 in the environment prints each region the library found
 // (and the eye opening it carries);
 // SHOW_PIXELS=1 each pixel changed outside the openings and each painted
@@ -433,6 +434,9 @@ int main(int argc, char **argv)
         const QVector<FacePoints> measured = faces.isEmpty() ? placed.faces : faces;
         for (int v = 0; v < std::max(1, int(looks.size())); ++v) {
             const PupilLook *look = looks.isEmpty() ? nullptr : &looks[v];
+            if (look && qEnvironmentVariableIsSet("LOOK") &&
+                qEnvironmentVariable("LOOK") != QLatin1String(look->red.name))
+                continue;
             QImage full = own.copy();
             if (look)
                 std::printf("- look %s\n", look->red.name);

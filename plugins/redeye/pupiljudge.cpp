@@ -158,8 +158,9 @@ float EyeSearch::lidLeadNear(size_t k, float cx, float cy, float from, float rea
 // Blob k (about (cx, cy), of `radius`, its mean lightness and red given)
 // with the glow of a catchlight beside it: the cells next to it, within
 // two pixels of its rim, at least as red as the pupil, warm (no white of
-// the eye, which is grey beside its skin) and lit well above both it and
-// the skin around the eye (a lid is lit as the skin is). True
+// the eye, which is grey beside its skin, unless it leads on to more of the
+// pupil's red) and lit well above both it and the skin around the eye (a
+// lid is lit as the skin is). True
 // when such glow lies beside it and pupil and glow together stay a small
 // pupil, round and within an iris: their middle and radius are then set.
 bool EyeSearch::withGlow(size_t k, float cx, float cy, float radius, float blobLuma, float blobRed, float &gx,
@@ -169,40 +170,59 @@ bool EyeSearch::withGlow(size_t k, float cx, float cy, float radius, float blobL
         return false;
     const int id = static_cast<int>(k) + 1;
     const float reach = radius + 2.0f, lit = 1.25f * std::max(blobLuma, skinLuma);
+    // paleToo: the glow's palest cells, as grey as the white, count too.
+    bool paleToo = true;
     auto glow = [&](int x, int y) {
         if (x < x0 || y < y0 || x > x1 || y > y1)
             return false;
         const Cell &c = cells[at(x, y)];
-        return c.inside && label[at(x, y)] != id && !c.grey && c.raw >= 0.5f * kAboveEye && c.luma >= lit &&
-               c.red >= blobRed &&
+        return c.inside && label[at(x, y)] != id && (paleToo || !c.grey) && c.raw >= 0.5f * kAboveEye &&
+               c.luma >= lit && c.red >= blobRed &&
                !(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) > reach);
     };
-    // The blob, grown through the glow beside it.
+    // The blob, grown through the glow beside it. A catchlight near a
+    // small pupil's middle may part its red in two, the glow next to the
+    // catchlight as pale as the white: grown through that pale glow, the
+    // blob reaches the pupil's red on the far side, which no white has.
+    // Where it reaches no such red, the pale cells are the white, and the
+    // blob is grown again without them.
     std::vector<std::uint8_t> taken(cells.size(), 0);
     std::vector<int> todo;
     Blob both;
-    for (int y = std::max(y0, static_cast<int>(std::floor(cy - radius - 1.0f)));
-         y <= std::min(y1, static_cast<int>(std::ceil(cy + radius + 1.0f))); ++y)
-        for (int x = std::max(x0, static_cast<int>(std::floor(cx - radius - 1.0f)));
-             x <= std::min(x1, static_cast<int>(std::ceil(cx + radius + 1.0f))); ++x)
-            if (label[at(x, y)] == id) {
-                taken[at(x, y)] = 1;
-                todo.push_back(static_cast<int>(at(x, y)));
-                both.take(x, y);
+    int blobArea = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::fill(taken.begin(), taken.end(), 0);
+        both = Blob();
+        bool pale = false, redBeyond = false;
+        for (int y = std::max(y0, static_cast<int>(std::floor(cy - radius - 1.0f)));
+             y <= std::min(y1, static_cast<int>(std::ceil(cy + radius + 1.0f))); ++y)
+            for (int x = std::max(x0, static_cast<int>(std::floor(cx - radius - 1.0f)));
+                 x <= std::min(x1, static_cast<int>(std::ceil(cx + radius + 1.0f))); ++x)
+                if (label[at(x, y)] == id) {
+                    taken[at(x, y)] = 1;
+                    todo.push_back(static_cast<int>(at(x, y)));
+                    both.take(x, y);
+                }
+        blobArea = both.area;
+        while (!todo.empty()) {
+            const int i = todo.back();
+            todo.pop_back();
+            const int x = x0 + i % bw, y = y0 + i / bw;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto &n : next) {
+                if (!glow(n[0], n[1]) || taken[at(n[0], n[1])])
+                    continue;
+                const size_t j = at(n[0], n[1]);
+                pale = pale || cells[j].grey;
+                redBeyond = redBeyond || (label[j] > 0 && isPupil(cells[j]));
+                taken[j] = 1;
+                todo.push_back(static_cast<int>(j));
+                both.take(n[0], n[1]);
             }
-    const int blobArea = both.area;
-    while (!todo.empty()) {
-        const int i = todo.back();
-        todo.pop_back();
-        const int x = x0 + i % bw, y = y0 + i / bw;
-        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto &n : next) {
-            if (!glow(n[0], n[1]) || taken[at(n[0], n[1])])
-                continue;
-            taken[at(n[0], n[1])] = 1;
-            todo.push_back(static_cast<int>(at(n[0], n[1])));
-            both.take(n[0], n[1]);
         }
+        if (!pale || redBeyond)
+            break;
+        paleToo = false;
     }
     const int glowCells = both.area - blobArea;
     if (glowCells == 0)
@@ -371,19 +391,23 @@ bool EyeSearch::judge(size_t k, float &radius, double &blobLead, float &blobFloo
     };
     // A small pupil's catchlight may spill its glow over part of the pupil,
     // too pale and orange for a pupil's red: the blob is then the pupil's
-    // other part, off its middle, and the ring just past it lies on the
-    // glow. The pupil is judged again as blob and glow together.
+    // other part, off its middle, and the ring just past it lies partly on
+    // the glow. The pupil is judged again as blob and glow together, and
+    // where those together are ringed by iris they are the pupil, even
+    // when the red alone passed too (its ring half on the glow): a disc of
+    // the red alone would leave the glow's side red.
     float glowX = cx, glowY = cy, glowRadius = radius;
     const bool ringedAlone = ringed(cx, cy, radius);
-    if (!ringedAlone && !(withGlow(k, cx, cy, radius, static_cast<float>(blobLuma),
-                                   static_cast<float>(blobRed), glowX, glowY, glowRadius) &&
-                          ringed(glowX, glowY, glowRadius))) {
+    const bool ringedWithGlow = withGlow(k, cx, cy, radius, static_cast<float>(blobLuma),
+                                         static_cast<float>(blobRed), glowX, glowY, glowRadius) &&
+                                ringed(glowX, glowY, glowRadius);
+    if (!ringedAlone && !ringedWithGlow) {
         fillsAboveLids = fillsAboveLids || (!fillsIris && aboveLids);
         refused[k] = kNoIrisBeside;
         return false;
     }
     glowDisc.resize(blobs.size());
-    glowDisc[k] = ringedAlone ? GlowDisc{} : GlowDisc{glowX, glowY, glowRadius};
+    glowDisc[k] = ringedWithGlow ? GlowDisc{glowX, glowY, glowRadius} : GlowDisc{};
     // A pupil's red is bounded by its iris: grown through what is at
     // least halfway as red, it stays within an iris of its middle and
     // inside the opening. Red that runs on (a lid's crease, the skin at
