@@ -335,18 +335,22 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             }
             // or when it is a catchlight at the pupil's edge, bordered by the
             // iris or the lid on one side: a blob no larger than a quarter of
-            // the pupil within its disc, touching its red, whose brightest
-            // pixel stands a clear step above all that borders it. On a pupil
-            // of a few pixels that quarter is under a 2 x 2 block, which is
-            // what a catchlight of a pixel or less spans once the lens has
-            // blurred it, wherever it falls on the grid (the flash-lit middle
-            // beside it, lifted too, is part of the same blob).
-            // A crescent's glow, inside the disc its rim implies, is
+            // the pupil within its disc and no larger past it (the glow a
+            // catchlight spills past the rim is small; the lid's skin or the
+            // eye's white beside a deep red pupil, lighter than its red in
+            // every channel, runs on past the disc), touching its red, whose
+            // brightest pixel stands a clear step above all that borders it.
+            // On a pupil of a few pixels that quarter is under a 2 x 2 block,
+            // which is what a catchlight of a pixel or less spans once the
+            // lens has blurred it, wherever it falls on the grid (the
+            // flash-lit middle beside it, lifted too, is part of the same
+            // blob). A crescent's glow, inside the disc its rim implies, is
             // pupil wherever it touches the red: the lid borders it above.
             const float mostGlint = std::max(kLeastGlintBlob, 0.25f * 3.14159265f * reach * reach);
             const bool kept =
                 4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
-                (redEdges > 0 && peak >= around + kGlintStep && static_cast<float>(within) <= mostGlint);
+                (redEdges > 0 && peak >= around + kGlintStep && static_cast<float>(within) <= mostGlint &&
+                 static_cast<float>(patch.size()) - static_cast<float>(within) <= mostGlint);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
         }
