@@ -696,7 +696,7 @@ int main(int argc, char **argv)
         if (annotatedLandmarks)
             useAnnotatedLandmarks(state.faces[i], scene.faces[scene.portraitOf]);
         shiftEyeOutlines(state.faces[i], qEnvironmentVariableIntValue("EYE_SHIFT"));
-        misplaceAsAsked(state.faces[i]);
+        misplaceAsAsked(state, i);
         const FaceZones &z = zones[scene.portraitOf];
         const QImage &image = scene.image;
         const LipColour lips(image, z);
@@ -892,7 +892,7 @@ int main(int argc, char **argv)
             const int k = matchFace(state.faces[j], scene.faces);
             if (k < 0)
                 continue;
-            misplaceAsAsked(state.faces[j]);
+            misplaceAsAsked(state, j);
             measureEyeCores(scene, state, j, k, 0, halves, crops);
         }
 

@@ -1,10 +1,16 @@
 #include "bench/faceplacement/misplacedeyes.h"
 
+#include "faceengine/core/bfbcore.h"
+#include "faceengine/core/bfbface.h"
+#include "platform/faces/faceenginestate.h"
+#include "platform/faces/faceimage.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale, int only, double turn, double across)
 {
@@ -43,4 +49,23 @@ void misplaceAsAsked(SFBFaceRecord &f)
     misplaceEyeOutlines(f, off.size() > 0 ? off[0].toDouble() : 0.0, off.size() > 1 ? off[1].toDouble() : 1.0,
                         off.size() > 2 ? off[2].toInt() : -1, off.size() > 3 ? off[3].toDouble() : 0.0,
                         off.size() > 4 ? off[4].toDouble() : 0.0);
+}
+
+void misplaceAsAsked(FaceEngineState &state, int face)
+{
+    if (qEnvironmentVariable("EYE_OFF").isEmpty() || !state.engine || !state.engine->core ||
+        !state.faceImage || !state.faces || state.faceCount <= 0)
+        return;
+    for (int i = 0; i < state.faceCount; ++i)
+        if (face < 0 || i == face)
+            misplaceAsAsked(state.faces[i]);
+    // The engine's own analysis after its kit's step, on every face as the
+    // application hands them: faces whose outlines did not move keep what was
+    // read off them.
+    const SFBImage *image = state.faceImage->descriptor();
+    std::vector<BFBFace> faces(size_t(state.faceCount));
+    for (int i = 0; i < state.faceCount; ++i)
+        BFB_FaceFromRecord(&state.faces[i], image->width, image->height, &faces[size_t(i)]);
+    BFBCore *core = state.engine->core;
+    core->ops->analyse(core, image, faces.data(), state.faceCount, nullptr);
 }

@@ -4,6 +4,8 @@
 
 #include "faceengine/sfbengine.h"
 
+struct FaceEngineState;
+
 // Moves each of the face's eye outlines (contour and lid curves) `down` of
 // the eye's width (up when negative) and `across` of it (toward the image's
 // right when positive), scales it by `scale` and turns it `turn` degrees
@@ -17,3 +19,10 @@ void misplaceEyeOutlines(SFBFaceRecord &f, double down, double scale, int only =
 // The misplacing EYE_OFF=down[,scale[,eye[,turn[,across]]]] in the environment
 // asks for, if any (eye -1 for both).
 void misplaceAsAsked(SFBFaceRecord &f);
+
+// The same on the state's face `face` (every face at -1), and the state's
+// faces analysed again as the engine analyses what its kit laid: a kit lays its
+// outlines before the engine reads the eyes off them, so outlines moved after
+// that analysis would leave make-up laid with the eyes' reading thrown away,
+// which the application never does.
+void misplaceAsAsked(FaceEngineState &state, int face = -1);

@@ -45,7 +45,7 @@ bool savePortraitShots(const QString &path, int side, const QString &folder, con
     FaceRetouching::runFaceAnalysis(rgbViewOf(analysed), false, state);
     if (state.faceCount < 1 || !state.faces[0].analysis)
         return false;
-    misplaceAsAsked(state.faces[0]);
+    misplaceAsAsked(state, 0);
     const BFBPoint *A = state.faces[0].analysis;
     const QRect eyes = around(A, 12, 23), mouth = around(A, 32, 43);
     std::printf("  the kit's doubt about the eyes (spread in eye widths): %.3f %.3f\n",
