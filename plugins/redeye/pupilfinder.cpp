@@ -281,7 +281,14 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 (firstWhole && secondWhole))
                 continue;
             const Candidate a = withinPupil(v, found[i], p), b = withinPupil(v, found[j], q);
-            if (!partners(a, b) || !alike(a, b) || !alikeInSize(a, b))
+            // Their red is read over a disc the smaller's size round each
+            // middle: the larger disc takes in its pupil's soft rim, duller
+            // than the middle, where the flash lit the two pupils alike (the
+            // search may find a pupil by its reddest middle alone).
+            Pupil pMiddle = p, qMiddle = q;
+            pMiddle.radius = qMiddle.radius = std::min(p.radius, q.radius);
+            if (!partners(a, b) || !alikeInSize(a, b) ||
+                !alike(withinPupil(v, found[i], pMiddle), withinPupil(v, found[j], qMiddle)))
                 continue;
             // Each disc no taller than its blob: a pupil whose top the upper
             // lid hides shows its red lower than its middle, and a disc as

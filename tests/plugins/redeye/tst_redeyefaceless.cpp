@@ -370,15 +370,35 @@ class TestRedEyeFaceless : public QObject
     // duller, no partner of it by size or red, while the search in that eye
     // parts the pupil from the lid. The pupils that search finds are a pair
     // alike in size and red: both turn dark, and the lid beyond the pupil's
-    // soft edge keeps every pixel.
+    // soft edge keeps every pixel. So too when the flash lights the other
+    // pupil's middle well brighter than its rim (from `rimFrom` pixels out
+    // at `rimLight` of the light) in a dark iris: that pupil, found whole,
+    // shows a duller red on the whole than the middle found in the lidded
+    // eye, while their middles are alike.
     void aPupilJoinedToADullerRedLidTurnsDarkBesideItsPartner_data()
     {
         QTest::addColumn<Rgb>("lid");
         QTest::addColumn<float>("lidHalfWidth");
         QTest::addColumn<float>("lidHalfHeight");
-        QTest::newRow("lid 24 by 8 pixels") << Rgb{165, 100, 95} << 12.0f << 4.0f;
-        QTest::newRow("lid 22 by 8 pixels, darker") << Rgb{155, 92, 88} << 11.0f << 4.0f;
-        QTest::newRow("lid 18 by 10 pixels") << Rgb{160, 95, 90} << 9.0f << 5.0f;
+        QTest::addColumn<Rgb>("iris");
+        QTest::addColumn<float>("soft");
+        QTest::addColumn<float>("rimFrom");
+        QTest::addColumn<float>("rimLight");
+        const Rgb brown{70, 52, 40}, dark{24, 18, 16};
+        QTest::newRow("lid 24 by 8 pixels")
+            << Rgb{165, 100, 95} << 12.0f << 4.0f << brown << 1.5f << 0.0f << 1.0f;
+        QTest::newRow("lid 22 by 8 pixels, darker")
+            << Rgb{155, 92, 88} << 11.0f << 4.0f << brown << 1.5f << 0.0f << 1.0f;
+        QTest::newRow("lid 18 by 10 pixels")
+            << Rgb{160, 95, 90} << 9.0f << 5.0f << brown << 1.5f << 0.0f << 1.0f;
+        QTest::newRow("other pupil's rim at half the light")
+            << Rgb{165, 100, 95} << 12.0f << 4.0f << dark << 1.5f << 4.0f << 0.5f;
+        QTest::newRow("other pupil's rim at 0.6 of the light")
+            << Rgb{165, 100, 95} << 12.0f << 4.0f << dark << 1.5f << 4.0f << 0.6f;
+        QTest::newRow("other pupil's softer rim at 0.7 of the light")
+            << Rgb{165, 100, 95} << 12.0f << 4.0f << dark << 3.0f << 4.0f << 0.7f;
+        QTest::newRow("other pupil's softer rim, from 5 pixels out, at half the light")
+            << Rgb{165, 100, 95} << 12.0f << 4.0f << dark << 3.0f << 5.0f << 0.5f;
     }
 
     void aPupilJoinedToADullerRedLidTurnsDarkBesideItsPartner()
@@ -386,13 +406,21 @@ class TestRedEyeFaceless : public QObject
         QFETCH(Rgb, lid);
         QFETCH(float, lidHalfWidth);
         QFETCH(float, lidHalfHeight);
-        const Rgb brown{70, 52, 40};
-        TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {brown, brown});
+        QFETCH(Rgb, iris);
+        QFETCH(float, soft);
+        QFETCH(float, rimFrom);
+        QFETCH(float, rimLight);
+        TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {iris, iris}, soft);
         for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x)
+            for (int x = 0; x < img.width; ++x) {
                 if (inEllipse(x - kEyeX[1], y - kEyeY - 9, lidHalfWidth, lidHalfHeight) &&
                     fromNearestEye(x, y) > kPupil)
                     img.set(x, y, lid.r / 255, lid.g / 255, lid.b / 255);
+                const float fromLeft = std::hypot(float(x - kEyeX[0]), float(y - kEyeY));
+                if (rimFrom > 0 && fromLeft > rimFrom && fromLeft < kPupil + soft)
+                    img.set(x, y, rimLight * img.get(x, y, 0), rimLight * img.get(x, y, 1),
+                            rimLight * img.get(x, y, 2));
+            }
         const TestImage before = img;
         QCOMPARE(correctWithoutFaces(img), 2);
         QString where;
