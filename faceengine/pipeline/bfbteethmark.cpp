@@ -145,8 +145,9 @@ void BFBLandmarkTeeth::grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, 
                 continue;
             const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                           y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
-            if (!lighterThanLips(x, y) && !inTheRow(x, y) && !paleInColourlessLips(x, y) &&
-                !paleBelowColourlessLips(x, y) && (d.second != -1 || !paleAboveColourlessLips(x, y)))
+            if (!lighterThanLips(x, y) && !inTheRow(x, y) &&
+                !(paleInColourlessLips(x, y) && asLightAsTeeth(x, y)) && !paleBelowColourlessLips(x, y) &&
+                (d.second != -1 || !paleAboveColourlessLips(x, y)))
                 continue;
             BFB_MarkTeethCell(canvas, held, i, j);
             queue.push_back(j * cw + i);
@@ -273,6 +274,13 @@ bool BFBLandmarkTeeth::paleInColourlessLips(int32_t x, int32_t y) const
     int Y = 0, cb = 0, cr = 0;
     m_yuv.read(x, y, Y, cb, cr);
     return 10 * Y > 11 * m_lipLuma;
+}
+
+bool BFBLandmarkTeeth::asLightAsTeeth(int32_t x, int32_t y) const
+{
+    int Y = 0, cb = 0, cr = 0;
+    m_yuv.read(x, y, Y, cb, cr);
+    return 10 * Y >= 9 * m_teethLuma;
 }
 
 bool BFBLandmarkTeeth::paleBelowColourlessLips(int32_t x, int32_t y) const

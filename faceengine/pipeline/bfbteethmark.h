@@ -129,6 +129,12 @@ class BFBLandmarkTeeth
     // points of the inner lips can lie across the teeth, whose light part
     // then lies between them and the outer lips.
     bool paleInColourlessLips(int32_t x, int32_t y) const;
+    // Whether pixel (x, y) is nine tenths as light as the teeth found at
+    // least. Grown from teeth found between the inner lips, a pale cell
+    // above the upper inner lip is a tooth only as light as they are: the
+    // middle of a soft upper lip can stand a tenth above the lips' light
+    // over a lit row of teeth and was greyed as one.
+    bool asLightAsTeeth(int32_t x, int32_t y) const;
     // Whether pixel (x, y) continues the teeth past the inner lower lip of a
     // mouth of one colour: below that lip, within a third of the way from it
     // to the outer lower lip, lighter than the lips by a tenth and with at

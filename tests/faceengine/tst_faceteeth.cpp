@@ -1215,6 +1215,64 @@ class FaceTeethTest : public QObject
         QVERIFY(worst <= 1);
     }
 
+    // A soft mouth of one colour whose upper lip is pale in its middle (the
+    // light falls on it): that middle third stands `pale` of the lips'
+    // median, over a lit row of teeth filling the opening, the landmarks'
+    // inner lips on the opening's edges. The lip's middle is no tooth and
+    // keeps its light, where it was greyed with the teeth it touches; the
+    // teeth are whitened.
+    void thePaleMiddleOfAnUpperLipOverTheTeethIsLeftAsItIs_data()
+    {
+        QTest::addColumn<double>("pale");
+        QTest::newRow("a sixth above the lips") << 1.17;
+        QTest::newRow("a quarter above the lips") << 1.25;
+    }
+    void thePaleMiddleOfAnUpperLipOverTheTeethIsLeftAsItIs()
+    {
+        QFETCH(double, pale);
+        const SyntheticPortrait p = portrait(0, true);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening, &lips = p.masks().lips;
+        std::vector<uint8_t> rgb = p.rgb();
+        const MouthRows rows = mouthRowsOf(p);
+        QVERIFY(rows.lipPixels > 100 && rows.bottom - rows.top >= 9);
+        int left = w, right = -1;
+        for (int i = 0; i < w * h; ++i)
+            if (opening[size_t(i)])
+                left = std::min(left, i % w), right = std::max(right, i % w);
+        const int third = (right - left) / 3, middle = (rows.top + rows.bottom) / 2;
+        std::vector<uint8_t> upper(size_t(w * h));
+        for (int i = 0; i < w * h; ++i)
+            upper[size_t(i)] = lips[size_t(i)] && !opening[size_t(i)] && i / w < middle &&
+                               i % w >= left + third && i % w <= right - third;
+        paintOneColour(rgb, [&](int i, double own) {
+            return opening[size_t(i)] ? 1.5 * rows.lipLuma : upper[size_t(i)] ? pale * rows.lipLuma : own;
+        });
+        PortraitRig r(p, rgb);
+        giveInnerLips(r, p);
+        const std::vector<int> before = ycbcrOf(r.rig.img, w, h);
+        r.rig.core()->teethLevel = 128;
+        QCOMPARE(BFB_TeethWhitening(r.rig.core()), SFB_OK);
+        const std::vector<uint8_t> nearOpening = grownMask(opening, w, h, 2);
+        double teeth = 0, lip = 0;
+        int teeths = 0, lipPixels = 0;
+        for (int i = 0; i < w * h; ++i) {
+            double L0, b0, L1, b1;
+            labOf(before[size_t(i) * 3], before[size_t(i) * 3 + 1], before[size_t(i) * 3 + 2], L0, b0);
+            labOf(r.rig.img.luma(i % w, i / w), r.rig.img.cb(i % w, i / w), r.rig.img.cr(i % w, i / w), L1,
+                  b1);
+            if (opening[size_t(i)])
+                teeth += L1 - L0, ++teeths;
+            else if (upper[size_t(i)] && !nearOpening[size_t(i)])
+                lip += L1 - L0, ++lipPixels;
+        }
+        QVERIFY(teeths > 50 && lipPixels > 20);
+        qInfo("L* lift of the teeth %+.1f, of the upper lip's pale middle %+.2f over %d pixels",
+              teeth / teeths, lip / lipPixels, lipPixels);
+        QVERIFY(teeth / teeths >= 5);
+        QVERIFY(lip / lipPixels <= 0.5);
+    }
+
     // Yellow teeth with a little red whitened at `level`: their a* and b*
     // both go toward grey and neither crosses it, where the two chroma
     // curves, each moving its channel alone, took the little red past grey
