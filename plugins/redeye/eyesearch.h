@@ -209,7 +209,8 @@ struct EyeSearch {
     }
     void pick(size_t first);
     bool partFromLid(int joined);
-    bool partByLight(int joined, const Blob &whole);
+    bool partByLight(int joined, const Blob &whole, float top);
+    bool reddestUnlit(const Blob &whole, int id, float top) const;
     // The value of `field` that `num` of each `den` of blob `id`'s cells
     // within `whole` fall under (a share of its cells, e.g. its lighter quarter).
     float shareOf(const Blob &whole, int id, float Cell::*field, size_t num, size_t den);

@@ -585,15 +585,32 @@ bool EyeSearch::partFromLid(int joined)
         if (pickPart(joined, unsplit))
             return true;
     }
-    if (partByLight(joined, whole))
+    if (partByLight(joined, whole, top))
         return true;
     return partByHills(joined, whole, top);
 }
 
+// Whether blob `id`'s (within `whole`) cells at least as red as `top` lie
+// off its middle and are, on average, no lighter than the skin around the eye.
+bool EyeSearch::reddestUnlit(const Blob &whole, int id, float top) const
+{
+    Blob reddest;
+    double light = 0;
+    for (int y = whole.y0; y <= whole.y1; ++y)
+        for (int x = whole.x0; x <= whole.x1; ++x)
+            if (label[at(x, y)] == id && cells[at(x, y)].lead >= top) {
+                reddest.take(x, y);
+                light += cells[at(x, y)].luma;
+            }
+    return reddest.area > 0 && light <= static_cast<double>(skinLuma) * reddest.area &&
+           offMiddle(reddest, whole, bestRadius);
+}
+
 // Parts the blob `joined` (as it was, `whole`) by its light: true when its
 // part the flash lit well above the skin around the eye passed on its own
-// and is now the pupil, false when the blob stays as it was.
-bool EyeSearch::partByLight(int joined, const Blob &whole)
+// and is now the pupil, false when the blob stays as it was. `top`:
+// its reddest tenth's red.
+bool EyeSearch::partByLight(int joined, const Blob &whole, float top)
 {
     const int id = joined + 1;
     // A lower lid in the face's shadow, its brown dark enough that its green
@@ -606,8 +623,13 @@ bool EyeSearch::partByLight(int joined, const Blob &whole)
     // when it lies off the blob's middle (the lid on one side), is the
     // pupil. (Its lightest tenth may be a catchlight's glow, off the
     // middle of a pupil with no lid joined.)
+    // A pink lower lid the flash lit less than the pupil can also stand
+    // redder than a pale pupil: then the blob's reddest tenth lies off its
+    // middle, on one side, no lighter than the skin around the eye, while
+    // its lighter quarter stands above that skin, and the lit part is the
+    // pupil as well.
     const LitReading lit = readLit(whole, id);
-    if (!(lit.lighter >= 1.5f * skinLuma))
+    if (!(lit.lighter >= 1.5f * skinLuma) && !(lit.lighter > skinLuma && reddestUnlit(whole, id, top)))
         return false;
     Blob litPart;
     for (int y = whole.y0; y <= whole.y1; ++y)
