@@ -245,13 +245,23 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     if (beside.size() >= 4)
         ring.swap(beside);
     // The iris's own red lead over its green and blue at its reddest: the
-    // upper quarter of the ring's (lashes and the white, with less, lie in
-    // it too where the iris is thin).
+    // upper quarter of the ring's darker half's (lashes, with less, lie in
+    // it too where the iris is thin). The ring's lighter half is the white
+    // and the lids: a ruddy lower lid the ring reaches under a small pupil
+    // leads well past the iris, and read as the iris it would pass the lid
+    // for a rim fading into it, and the pupil's own rim for no more red
+    // than the iris holds.
     float ringLead = 0;
     if (!ring.empty()) {
-        std::vector<float> leads;
+        std::vector<float> lumas, leads;
         for (const auto &c : ring)
-            leads.push_back(c[0] - std::max(c[1], c[2]));
+            lumas.push_back(lumaOf(c));
+        const auto middle = lumas.begin() + static_cast<std::ptrdiff_t>(lumas.size() / 2);
+        std::nth_element(lumas.begin(), middle, lumas.end());
+        const float darkHalf = *middle;
+        for (const auto &c : ring)
+            if (lumaOf(c) <= darkHalf)
+                leads.push_back(c[0] - std::max(c[1], c[2]));
         const size_t at = leads.size() * 3 / 4;
         std::nth_element(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(at), leads.end());
         ringLead = leads[at];
