@@ -191,12 +191,16 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
         const int highest = std::max(b.top(), int(std::ceil(line - height / 4)));
         if (from > b.bottom() || from <= highest)
             continue;
-        // The engine's change on the teeth under the line: the run above it,
-        // as light as the mouth's teeth to a tenth (no pale lip or skin),
-        // keeps three quarters of it at least (the engine followed the teeth
-        // up, no mere fade off their edge).
+        // The engine's change on the teeth about the line (a quarter of the
+        // lips' height on each side): the run above it, as light as the
+        // mouth's teeth to a tenth (no pale lip or skin), keeps three
+        // quarters of it at least (the engine followed the teeth up, no mere
+        // fade off their edge). Where the kit's line lies low, under the end
+        // teeth in the mouth's dark inside, the engine's teeth lie above it:
+        // its change there is the teeth's, what reaches under the line only
+        // their fade.
         int teeth = 0;
-        for (int y = from; y <= std::min(b.bottom(), from + int(height / 4)); ++y)
+        for (int y = highest; y <= std::min(b.bottom(), from + int(height / 4)); ++y)
             teeth = std::max(teeth, change(x, y));
         // The side teeth lie in the mouth's shade, dimmer than the lit ones:
         // judged by the lips' light and the lit teeth's alone they were cut
@@ -218,9 +222,18 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
                               2.0f * red <= 2.0f * tone.red - tone.step);
             return lit && 4 * change(x, y) >= 3 * teeth;
         };
-        if (teeth < 2 || !tooth(from))
+        // The teeth's lowest row at or above the line: up across that gap,
+        // never across a lip (as red as the lips less half their step), whose
+        // teeth above would be no part of this mouth's opening.
+        auto lip = [&](int y) {
+            return 2.0f * float(Cr[size_t(y / 2) * crStride + size_t(x / 2)]) > 2.0f * tone.red - tone.step;
+        };
+        int start = from;
+        while (start > highest && !tooth(start) && !lip(start))
+            --start;
+        if (teeth < 2 || !tooth(start))
             continue;
-        int last = from;
+        int last = start;
         while (last - 1 >= highest && tooth(last - 1))
             --last;
         // The real upper lip above the run: a pixel no lighter than the lips

@@ -19,11 +19,13 @@ void lips(FaceZoneMask &mask, const FaceImage &image);
 // across (a small, soft mouth): in each column between the mouth's corners,
 // the run of pixels lighter than the lips by a tenth (or, in the mouth's
 // shade, than the lip right above them, and less red than the lips) going
-// straight up from the lip's line, at most a quarter of the lips' height, is
+// straight up from the lip's line (or, where that line lies low in the
+// mouth's dark inside under the end teeth, from the teeth's lowest row above
+// it, across no lip), at most a quarter of the lips' height, is
 // taken into the zone, where the real upper lip (a pixel no lighter than
 // the lips by a tenth) lies above it within half the lips' height of the line, and
 // where the change in `changed` keeps three quarters of its strength on the
-// teeth under the line (the engine followed the teeth up; its fade off their
+// teeth about the line (the engine followed the teeth up; its fade off their
 // edge is no tooth). Only on a mouth of one colour. Pale skin above a lip
 // laid where it is has no lip above it, and a lip under the line is not
 // lighter than the lips: both keep their weights. The zone's feathered edge

@@ -311,6 +311,67 @@ class TestFaceConfinement : public QObject
                      qPrintable(QStringLiteral("off the teeth at %1,%2").arg(off.x()).arg(off.y())));
     }
 
+    // On a small, soft mouth the kit lays its outer upper lip low toward the
+    // corners, under the shaded end teeth, in the mouth's dark inside below
+    // them: teeth whitening reaches those teeth as it does the middle ones
+    // (judged at the kit's line, which holds no tooth there, they were cut
+    // off, dull beside the whitened middle), and still leaves the real lip
+    // over them, the skin and the mouth's corners alone.
+    void teethWhiteningReachesEndTeethAboveTheKitsLowLine()
+    {
+        // The kit's outer upper lip from the corner (70, 140) through
+        // (78, 130) and (88, 126), and mirrored on the right. The end teeth
+        // lie 3 to 7 pixels above that line, the mouth's dark inside below
+        // them, the real lip above; the lit middle teeth lie across it.
+        const std::vector<BFBPoint> kit = faceSlots(0, 0);
+        auto lineAt = [&](int x) {
+            const int m = x <= 100 ? x : 200 - x; // the mouth is mirrored about x 100
+            for (int k = 32; k < 35; ++k) {
+                const BFBPoint a = kit[size_t(k)], c = kit[size_t(k + 1)];
+                if (m >= a.x && m <= c.x)
+                    return a.y + double(c.y - a.y) * (m - a.x) / double(c.x - a.x);
+            }
+            return 127.0;
+        };
+        constexpr Rgb kLitTeeth{158, 150, 140}, kShadedTeeth{135, 128, 120}, kRealLip{135, 100, 88},
+            kInside{60, 40, 42};
+        Photo photo(200, 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const double line = lineAt(x);
+                const bool end = (x >= 74 && x < 88) || (x > 112 && x <= 126);
+                const bool lit = x >= 88 && x <= 112 && y >= 118 && y <= 138;
+                const bool shaded = end && y >= line - 7 && y < line - 3;
+                const bool inside = end && y >= line - 3 && y <= 145;
+                const bool realLip = x >= 66 && x <= 134 && y >= 110 && y < 135;
+                photo.set(x, y,
+                          lit             ? kLitTeeth
+                          : shaded        ? kShadedTeeth
+                          : inside        ? kInside
+                          : realLip       ? kRealLip
+                          : inMouth(x, y) ? kSoftLips
+                                          : kSkin);
+            }
+        std::vector<uint8_t> before;
+        QVERIFY(whitenTeeth(photo, before));
+        // The fake engine darkens the face by 40: the end teeth keep most of
+        // it, as the middle ones do.
+        QVERIFY2(photo.changeAt(before, 100, 122) >= 20, "the middle teeth were left as they were");
+        for (int x : {80, 84, 116, 120})
+            for (int up = 4; up <= 5; ++up) {
+                const int y = int(std::ceil(lineAt(x))) - up;
+                QVERIFY2(photo.changeAt(before, x, y) >= 20,
+                         qPrintable(QStringLiteral("an end tooth above the kit's line at %1,%2 moved by %3")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(photo.changeAt(before, x, y))));
+            }
+        for (const QPoint &off : {QPoint(82, 112), QPoint(118, 112), QPoint(100, 112), QPoint(100, 104),
+                                  QPoint(64, 140), QPoint(136, 140)})
+            QVERIFY2(photo.sameAt(before, off.x(), off.y()),
+                     qPrintable(QStringLiteral("off the teeth at %1,%2").arg(off.x()).arg(off.y())));
+    }
+
     // The lash line under the eye lies below the lower lid, and on a soft
     // photo keeps off it by the width of the photo's edges: the eyes' zone
     // keeps the engine's whole change there (the same as on the upper lid)
