@@ -238,7 +238,13 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     below = std::max(below, BFB_KitError(eyeWidth, read.lowerSpread));
     geometry.layOut(below * eyeWidth, above * eyeWidth);
     geometry.turnMargin(kTurnMargin);
-    geometry.keepOff(BFB_UnsureMargin(L, eye));
+    // Where the photo confirmed nothing of the opening under the eye (no iris
+    // found, no lower rim read, no eyeball, nothing as dark as an iris inside
+    // the outline: a smudge), the lower lid may lie across it.
+    const bool seen = iris || read.drop != 0 || BFB_EyeballWithinOutline(eyeball, contour, n) ||
+                      skin.showsDarkWithin(geometry);
+    const double unsure = BFB_UnsureMargin(L, eye);
+    geometry.keepOff(std::max(unsure, BFB_BlindMargin(eyeWidth, spread, seen)), unsure);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),

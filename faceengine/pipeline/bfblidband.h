@@ -68,7 +68,9 @@ BFBRect BFB_RecordRingBox(const BFBMakeupTemplate &record, const BFBPoint *L, in
 // distance, lay their lines on the same rim and keep off the eyeball the photo showed, not one read again
 // from what an earlier step painted. Round an eye the face kit was unsure of (L's entry SFB_EYE_SPREAD_ENTRY)
 // nothing is made up within as far of the contour as the opening may lie off it; the band beyond is laid as
-// it lies.
+// it lies. So under an eye of which the photo confirmed nothing (no iris found, no lower rim, no eyeball,
+// nothing as dark as an iris inside the outline: a soft smudge), by as far as a sure kit's lower lid may lie
+// across such an opening (see BFB_BlindMargin).
 SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeupTemplate *> records,
                              const BFBPoint *L, uint8_t tone, uint8_t lashTone, uint32_t level,
                              const BFBLashLine &line, const BFBEyeRecord *found = nullptr);

@@ -49,10 +49,15 @@ class BFBLidGeometry
     // width more at the corners than over its middle, growing along the lid.
     void turnMargin(double share) { m_turnBelow = std::max(0.0, share) * m_width; }
 
-    // Within this share of the eye's width from the outline nothing is made
-    // up, the band itself staying where it lies: an outline the kit is
-    // unsure of keeps only the band's outer part.
-    void keepOff(double share) { m_keepOff = std::max(0.0, share); }
+    // Within these shares of the eye's width from the outline, under the eye
+    // and over it, nothing is made up, the band itself staying where it lies:
+    // an outline the kit is unsure of, or one the photo confirms nowhere,
+    // keeps only the band's outer part.
+    void keepOff(double below, double above)
+    {
+        m_keepBelow = std::max(0.0, below);
+        m_keepAbove = std::max(0.0, above);
+    }
 
     // How far out from the outline the make-up starts at (x, y), in eye widths.
     double offset(double x, double y) const
@@ -60,7 +65,8 @@ class BFBLidGeometry
         if (m_width <= 0)
             return 0;
         const double up = upShare(x, y);
-        return std::max(((1 - up) * belowAt(x, y) + up * m_offsetAbove) / m_width, m_keepOff);
+        return std::max(((1 - up) * belowAt(x, y) + up * m_offsetAbove) / m_width,
+                        (1 - up) * m_keepBelow + up * m_keepAbove);
     }
 
     // How far (x, y) counts as over the eye, 0..1: whole on the upper lid's
@@ -185,6 +191,6 @@ class BFBLidGeometry
     double m_ex[BFB_MOST_OUTLINE], m_ey[BFB_MOST_OUTLINE], m_invLength[BFB_MOST_OUTLINE],
         m_slope[BFB_MOST_OUTLINE];
     double m_ax = 0, m_ay = 0, m_width = 0, m_lidSide = 1, m_offsetBelow = 0, m_offsetAbove = 0;
-    double m_keepOff = 0, m_turnBelow = 0;
+    double m_keepBelow = 0, m_keepAbove = 0, m_turnBelow = 0;
     double m_turn = 1; // the pixels under the corners' line over which the reach turns
 };

@@ -33,6 +33,13 @@ constexpr double kSmallEye = 24, kLargerEye = 36, kMostSmallEyeMargin = 2;
 // cannot be.
 constexpr double kSureSpread = 0.06, kUnsureGain = 4, kMostUnsureMargin = 0.3;
 
+// A kit sure of its placing laid the outline of a soft eye with no iris to
+// find up to a fifth of the eye's width and more off the opening (on dlib's
+// small marked faces, enlarged), with nothing in the photo to correct it: the
+// lower lid's line keeps off such an outline by this many times the width
+// over which the photo's edges change, at most the last share of the width.
+constexpr double kBlindGain = 1.5, kMostBlindMargin = 0.3;
+
 } // namespace
 
 double BFB_KitError(double width, double spread)
@@ -57,4 +64,11 @@ double BFB_UnsureMargin(const BFBPoint *L, int eye)
     const BFBPoint spread = L[SFB_EYE_SPREAD_ENTRY];
     const double share = (eye == 0 ? spread.x : spread.y) / 1024.0;
     return std::clamp(kUnsureGain * (share - kSureSpread), 0.0, kMostUnsureMargin);
+}
+
+double BFB_BlindMargin(double width, double spread, bool seen)
+{
+    if (seen || width <= 0)
+        return 0;
+    return std::min(kMostBlindMargin, kBlindGain * (spread + BFB_SHARP_EDGE) / width);
 }

@@ -41,3 +41,13 @@ void BFB_BlurMargins(double width, double spread, bool rimRead, double *below, d
 // points 12..17, 1 its 18..23) for the kit's doubt about it in L: nothing
 // while the kit's placings scatter little, more the more they scatter.
 double BFB_UnsureMargin(const BFBPoint *L, int eye);
+
+// How far (in eye widths) the make-up keeps off the lower lid of the outline
+// of an eye `width` pixels wide whose edges are `spread` pixels wider than
+// sharp ones, where the photo confirmed nothing of it (`seen` false: the
+// face's analysis found no iris, no rim was read under the outline, no
+// eyeball inside it): a kit sure of a wrong placing may have laid that lid
+// across the opening, and a soft eye (a smudge with no edge) gives nothing to
+// find the rim by. The farther the softer the eye; nothing where the photo
+// confirmed the lid.
+double BFB_BlindMargin(double width, double spread, bool seen);

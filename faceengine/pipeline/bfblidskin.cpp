@@ -29,6 +29,24 @@ BFBLidSkin::BFBLidSkin(const SFBImage &img, const BFBLidGeometry &geometry, cons
     m_known = m_y > 0;
 }
 
+bool BFBLidSkin::showsDarkWithin(const BFBLidGeometry &geometry) const
+{
+    if (!m_known)
+        return false;
+    int64_t inside = 0, dark = 0;
+    for (int32_t y = m_box.y; y < m_box.y + m_box.height; ++y)
+        for (int32_t x = m_box.x; x < m_box.x + m_box.width; ++x) {
+            if (geometry.beyond(x, y) >= 0)
+                continue;
+            int Y = 0, u = 0, v = 0;
+            if (!sample(x, y, &Y, &u, &v))
+                continue;
+            ++inside;
+            dark += Y < kDarkest * m_y;
+        }
+    return inside > 0 && double(dark) >= kDarkShare * double(inside);
+}
+
 void BFBLidSkin::rimFoundUnder(const BFBPoint *contour, int32_t n)
 {
     double y = 0;

@@ -74,6 +74,13 @@ class BFBLidSkin
     // the lashes are as dark, and the line is theirs.
     void keepOffTheDark() { m_darkKept = m_known; }
 
+    // Whether the photo shows something as dark as an iris or a slit inside
+    // the outline laid as `geometry` (in the box, before the make-up): a share
+    // of its pixels darker than what may pass for the lid's shade. A soft
+    // small eye shows as a smudge barely darker than the skin, with nothing
+    // of the opening to tell where its lids lie.
+    bool showsDarkWithin(const BFBLidGeometry &geometry) const;
+
     // The lid's skin as read from the ring; nothing known without it.
     BFBLidSkinColour colour() const
     {
@@ -129,6 +136,8 @@ class BFBLidSkin
     // well darker. The lashes go with them; on an outline that is right they
     // are dark already, and the skin between them takes the line.
     static constexpr double kDarkest = 0.8, kDarkFade = 0.15;
+    // An iris (with the pupil) fills a fifth of an open eye's opening or more.
+    static constexpr double kDarkShare = 0.2;
     // Chroma along the skin's under this share is no skin (fading in over the next).
     static constexpr double kGreyest = 0.3, kGreyFade = 0.3;
     // Skin nearer grey than this (in chroma levels) tells nothing by its chroma.

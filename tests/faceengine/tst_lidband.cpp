@@ -1244,6 +1244,40 @@ class LidBandTest : public QObject
             QVERIFY(under >= 4);
     }
 
+    // A small soft eye (a face a few dozen pixels wide, enlarged) shows as a
+    // smudge a little darker than the skin, with no iris the analysis finds,
+    // no white and no rim: a face kit sure of a wrong placing laid its outline
+    // a sixth of the eye's width high, the lower lid across the opening, and
+    // nothing in the photo tells. The line under the eye keeps off such an
+    // outline, so the opening's core keeps its pixels at the top of the
+    // slider, and the lids still take the make-up.
+    void aSmudgeOfAnEyeWithItsOutlineLaidHighKeepsItsCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("inside");
+        const char *const names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner})
+            for (int inside : {150, 156})
+                QTest::addRow("%s, opening of luma %d", names[feature], inside) << feature << inside;
+    }
+    void aSmudgeOfAnEyeWithItsOutlineLaidHighKeepsItsCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, inside);
+        Scene scene;
+        scene.blur = 3;
+        scene.enlarged = 4;
+        scene.lift = 12; // 0.15 of the eye's width
+        const Made m = apply(Feature(feature), 255, inside, false, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // On the upper lid of the outline as laid, a dozen pixels over the drawn one.
+        const double lid = darkeningAbove(m, 13, 22);
+        qInfo("darkening over the outline's upper lid %.1f", lid);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(lid >= 10);
+    }
+
     // A sharp eye whose outline the kit laid high, its lower lid a tenth of
     // the eye's width or more inside the opening (the whole outline, or the
     // lower lid alone): the line under the eye moves down onto the lower rim
