@@ -300,6 +300,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                     toWhite =
                         toWhite && was[i][k] - pupil[k] >=
                                        (arcDisc && k == 0 ? -12.0f : 0.15f * (255.0f - pupil[k]) - 4.0f);
+                // That glow is the pupil's red lifted toward white, so it
+                // leads no further than the pupil's red: lid skin under a
+                // pale pupil, lighter than it in every channel, leads further.
+                if (arcDisc)
+                    toWhite = toWhite && was[i][0] - std::max(was[i][1], was[i][2]) <=
+                                             pupil[0] - std::max(pupil[1], pupil[2]);
                 lifted[i] = toWhite;
             }
         // Each patch of such pixels is kept when most of what borders it is
@@ -356,9 +362,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // flash-lit middle beside it, lifted too, is part of the same
             // blob). A crescent's glow, inside the disc its rim implies, is
             // pupil wherever it touches the red: the lid borders it above.
+            // Lying mostly past that disc, it is the white or the skin
+            // beside the eye.
             const float mostGlint = std::max(kLeastGlintBlob, 0.25f * 3.14159265f * reach * reach);
             const bool kept =
-                4 * redEdges >= 3 * edges || (arcDisc && redEdges > 0) ||
+                4 * redEdges >= 3 * edges ||
+                (arcDisc && redEdges > 0 && 2 * within >= static_cast<int>(patch.size())) ||
                 (redEdges > 0 && peak >= around + kGlintStep && static_cast<float>(within) <= mostGlint &&
                  static_cast<float>(patch.size()) - static_cast<float>(within) <= mostGlint);
             for (const int i : patch)
