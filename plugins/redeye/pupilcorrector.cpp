@@ -251,20 +251,45 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // leads well past the iris, and read as the iris it would pass the lid
     // for a rim fading into it, and the pupil's own rim for no more red
     // than the iris holds.
-    float ringLead = 0;
-    if (!ring.empty()) {
+    auto darkHalfLead = [](const std::vector<std::array<float, 3>> &read) {
         std::vector<float> lumas, leads;
-        for (const auto &c : ring)
+        for (const auto &c : read)
             lumas.push_back(lumaOf(c));
         const auto middle = lumas.begin() + static_cast<std::ptrdiff_t>(lumas.size() / 2);
         std::nth_element(lumas.begin(), middle, lumas.end());
         const float darkHalf = *middle;
-        for (const auto &c : ring)
+        for (const auto &c : read)
             if (lumaOf(c) <= darkHalf)
                 leads.push_back(c[0] - std::max(c[1], c[2]));
         const size_t at = leads.size() * 3 / 4;
         std::nth_element(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(at), leads.end());
-        ringLead = leads[at];
+        return leads[at];
+    };
+    float ringLead = 0;
+    if (!ring.empty())
+        ringLead = darkHalfLead(ring);
+    // The iris is far less red than the pupil (the search judged it so). A
+    // ring that leads, above the eye's own red, half as far as the pupil's
+    // core is mostly the soft rim: over an olive iris the rim's blends take
+    // on its green over blue and fail the pupil's hue, so the ring just past
+    // that red is the rim itself. Its pixels as light and as red as half
+    // the core are that rim; the iris is read from the rest, where they are
+    // the ring's greater part (a small disc on a pupil that fills its iris
+    // rings red lid skin and pupil alike, which says nothing of the iris).
+    // Only the last-resort rule below reads it: the rim's share is its lead
+    // above the iris's own.
+    float irisOwnLead = ringLead;
+    if (core > 0) {
+        const float n = static_cast<float>(core);
+        const float coreLead = (pupil[0] - std::max(pupil[1], pupil[2])) / n;
+        const float coreLuma = lumaOf({pupil[0] / n, pupil[1] / n, pupil[2] / n});
+        std::vector<std::array<float, 3>> iris;
+        for (const auto &c : ring)
+            if (c[0] - std::max(c[1], c[2]) < 0.5f * coreLead || lumaOf(c) < 0.5f * coreLuma)
+                iris.push_back(c);
+        if (ringLead - floor >= 0.5f * (coreLead - floor) && iris.size() >= 4 &&
+            2 * iris.size() >= ring.size())
+            irisOwnLead = darkHalfLead(iris);
     }
     const bool blends = core > 0 && surroundColours(ring, dark, light);
     float grey = 0;
@@ -691,7 +716,7 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // white): a red lead over the pixel's own green and blue above
             // the iris's is the pupil's share, darkened in proportion.
             if (share <= 0.0f && blends && d <= full && d > 0.5f) {
-                const float irisLead = ringLead;
+                const float irisLead = irisOwnLead;
                 const float lead = c[0] - std::max(c[1], c[2]),
                             pupilLead = pupil[0] - std::max(pupil[1], pupil[2]);
                 // Outward along its ray, at the soft edge's end, the lead is
