@@ -170,13 +170,28 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
                 n += label[at(x, y)] == best + 1;
             return n;
         };
+        int widest = 0;
+        for (int y = own.y0; y <= own.y1; ++y)
+            widest = std::max(widest, rowWidth(y));
+        // Its flat top is its blob's first row, but for red shown between
+        // the lashes of the lid over it: a run under a third as wide as
+        // the blob's widest row for three rows or more, above a row three
+        // quarters as wide as that at least. A round top is past a third of
+        // its width by its third row (unless some ninety cells across) and
+        // widens row by row: such a run is none of the pupil's round, and
+        // the pupil's rows, their height and top, begin below it.
+        int top = own.y0;
+        while (top < own.y1 && 3 * rowWidth(top) < widest)
+            ++top;
+        if (top - own.y0 < 3 || 4 * rowWidth(top) < 3 * widest)
+            top = own.y0;
         // Nor does it reach past the opening's upper edge: the lid the
         // pupil lies under begins there, and its red margin is no pupil's.
         // A smaller pupil's few rows tell no flat top from a round one.
         const float lowest = std::max(static_cast<float>(own.y1) + 0.5f - pupil.radius,
                                       eye.centreY - eye.halfHeight + pupil.radius);
-        if (!offLid && pupil.radius >= 5.0f && 4 * (own.y1 - own.y0 + 1) <= 3 * (own.x1 - own.x0 + 1) &&
-            rowWidth(own.y0) > rowWidth(own.y1) && lowest < pupil.centreY) {
+        if (!offLid && pupil.radius >= 5.0f && 4 * (own.y1 - top + 1) <= 3 * (own.x1 - own.x0 + 1) &&
+            rowWidth(top) > rowWidth(own.y1) && lowest < pupil.centreY) {
             raised = pupil.centreY - lowest;
             pupil.centreY = lowest;
         }
