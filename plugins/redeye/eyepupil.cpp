@@ -188,10 +188,26 @@ bool findPupilInEye(const px::PixelView &v, const EyeOpening &eye, Pupil &pupil,
         // Nor does it reach past the opening's upper edge: the lid the
         // pupil lies under begins there, and its red margin is no pupil's.
         // A smaller pupil's few rows tell no flat top from a round one.
-        const float lowest = std::max(static_cast<float>(own.y1) + 0.5f - pupil.radius,
-                                      eye.centreY - eye.halfHeight + pupil.radius);
+        auto lowestFor = [&](float radius) {
+            return std::max(static_cast<float>(own.y1) + 0.5f - radius,
+                            eye.centreY - eye.halfHeight + radius);
+        };
         if (!offLid && pupil.radius >= 5.0f && 4 * (own.y1 - top + 1) <= 3 * (own.x1 - own.x0 + 1) &&
-            rowWidth(top) > rowWidth(own.y1) && lowest < pupil.centreY) {
+            rowWidth(top) > rowWidth(own.y1) && lowestFor(pupil.radius) < pupil.centreY) {
+            // Its radius is that of the circle through its flat top's ends
+            // and its lowest red, where that top is three quarters as wide
+            // as its widest row at least (a narrower one follows a lid
+            // curved over it, no chord of the pupil's), and no wider than
+            // its blob gave. A row below the top wider than that circle
+            // holds the pupil's soft rim or red of the lashes beside it:
+            // a disc that wide, its middle raised by it less, reaches
+            // past the iris onto the lower lid.
+            const float half = 0.5f * static_cast<float>(rowWidth(top));
+            const float height = static_cast<float>(own.y1 - top);
+            const float fitted = (half * half + height * height) / (2.0f * height);
+            if (4 * rowWidth(top) >= 3 * widest)
+                pupil.radius = std::min(pupil.radius, fitted);
+            const float lowest = std::min(pupil.centreY, lowestFor(pupil.radius));
             raised = pupil.centreY - lowest;
             pupil.centreY = lowest;
         }
