@@ -213,9 +213,22 @@ void EyeSearch::splitSoftRims(size_t unsplit)
         float least = 0.5f * static_cast<float>(reddestHalfMean(own));
         if (refused[k] == kRunsOn)
             least = std::max(least, skinRaw + kAboveEye);
-        if (*std::min_element(own.begin(), own.end()) >= least)
-            continue;
-        partBy(bl, id, least);
+        const bool parts = *std::min_element(own.begin(), own.end()) < least;
+        // A pale pupil the flash lit can also rest on a lower lid redder
+        // than it, lit less: the two make one blob wider than the pupil,
+        // whose sides past the pupil's are no iris, and no level of red
+        // parts them, as the pupil's soft rim joins the lid. The lid is the
+        // blob's reddest part, along its lower edge and lit as the skin is;
+        // the pupil, its lit part, is judged on its own.
+        if (refused[k] == kNoIrisBeside) {
+            const LitReading lit = readLit(bl, id);
+            if (paleAboveRedderLid(bl, id, lit)) {
+                partWhere(bl, id, [&](size_t i) { return cells[i].luma >= lit.halfway; });
+                continue;
+            }
+        }
+        if (parts)
+            partBy(bl, id, least);
     }
 }
 

@@ -211,6 +211,7 @@ struct EyeSearch {
     bool partFromLid(int joined);
     bool partByLight(int joined, const Blob &whole, float top);
     bool reddestUnlit(const Blob &whole, int id, float top) const;
+    Blob reddestOf(const Blob &whole, int id, float top, float &light) const;
     // The value of `field` that `num` of each `den` of blob `id`'s cells
     // within `whole` fall under (a share of its cells, e.g. its lighter quarter).
     float shareOf(const Blob &whole, int id, float Cell::*field, size_t num, size_t den);
@@ -222,6 +223,12 @@ struct EyeSearch {
         float lighter, halfway;
     };
     LitReading readLit(const Blob &whole, int id);
+    // Whether blob `id` (within `whole`, its light read as `lit`) is a pale
+    // pupil joined to a redder lower lid: the blob's lighter quarter stands
+    // well above the skin around the eye (lit by the flash), while its
+    // reddest tenth lies below its middle, by over a fifth of its radius,
+    // and is lit under halfway from the skin's light to that quarter's.
+    bool paleAboveRedderLid(const Blob &whole, int id, const LitReading &lit);
     bool partByHills(int joined, const Blob &whole, float top);
     bool pickPart(int joined, size_t unsplit);
 };

@@ -19,6 +19,10 @@ namespace
 constexpr float kPaleSat = 0.3f, kPalerThanSkin = 0.85f;
 // And lit at least this share of the skin around the eye.
 constexpr float kPaleLit = 0.8f;
+// A pupil the flash lit stands, in its lighter quarter, at least this many
+// levels above the skin around the eye; a lid's sheen, lit as that skin is,
+// stays within them.
+constexpr float kFlashLit = 10.0f;
 
 // Whether the thin ring just beyond a pupil of `radius` about (cx, cy) is,
 // to its left and to its right, mostly iris (darker than irisLuma, or as red
@@ -590,20 +594,42 @@ bool EyeSearch::partFromLid(int joined)
     return partByHills(joined, whole, top);
 }
 
-// Whether blob `id`'s (within `whole`) cells at least as red as `top` lie
-// off its middle and are, on average, no lighter than the skin around the eye.
-bool EyeSearch::reddestUnlit(const Blob &whole, int id, float top) const
+// Blob `id`'s (within `whole`) cells at least as red as `top`, and their
+// mean light (0 when there are none).
+Blob EyeSearch::reddestOf(const Blob &whole, int id, float top, float &light) const
 {
     Blob reddest;
-    double light = 0;
+    double sum = 0;
     for (int y = whole.y0; y <= whole.y1; ++y)
         for (int x = whole.x0; x <= whole.x1; ++x)
             if (label[at(x, y)] == id && cells[at(x, y)].lead >= top) {
                 reddest.take(x, y);
-                light += cells[at(x, y)].luma;
+                sum += cells[at(x, y)].luma;
             }
-    return reddest.area > 0 && light <= static_cast<double>(skinLuma) * reddest.area &&
-           offMiddle(reddest, whole, bestRadius);
+    light = reddest.area > 0 ? static_cast<float>(sum / reddest.area) : 0.0f;
+    return reddest;
+}
+
+// Whether blob `id`'s (within `whole`) cells at least as red as `top` lie
+// off its middle and are, on average, no lighter than the skin around the eye.
+bool EyeSearch::reddestUnlit(const Blob &whole, int id, float top) const
+{
+    float light = 0;
+    const Blob reddest = reddestOf(whole, id, top, light);
+    return reddest.area > 0 && light <= skinLuma && offMiddle(reddest, whole, bestRadius);
+}
+
+bool EyeSearch::paleAboveRedderLid(const Blob &whole, int id, const LitReading &lit)
+{
+    if (!(lit.lighter >= skinLuma + kFlashLit))
+        return false;
+    float light = 0;
+    const Blob reddest = reddestOf(whole, id, shareOf(whole, id, &Cell::lead, 9, 10), light);
+    const int w = whole.x1 - whole.x0 + 1, h = whole.y1 - whole.y0 + 1;
+    const float radius = std::max(std::sqrt(static_cast<float>(whole.area) / 3.14159265f),
+                                  0.5f * static_cast<float>(std::max(w, h)));
+    return reddest.area > 0 && light < lit.halfway && reddest.sy / reddest.area > whole.sy / whole.area &&
+           offMiddle(reddest, whole, radius);
 }
 
 // Parts the blob `joined` (as it was, `whole`) by its light: true when its
