@@ -203,15 +203,16 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     bool noRed = false;
     const bool alone = (crescent || disc.area >= 0.5 * bw * bh) && area >= 0.5 * disc.area &&
                        radius <= maxRadius && ringedByIris(v, cx, cy, radius, c.lead, c.ringLuma, noRed);
-    // The blob with the glow beside it, as the search in an eye takes a
-    // small pupil: where blob and glow together are round and ringed by an
-    // iris well darker than the pupil's red (lit skin a red speck grows into
-    // is not), they are the pupil, even when the red alone passed (its ring
-    // half on the glow, its disc off the pupil's middle).
+    // Where the blob alone is no pupil, the blob with the glow beside it, as
+    // the search in an eye takes a small pupil: where blob and glow together
+    // are round and ringed by an iris well darker than the pupil's red (lit
+    // skin a red speck grows into is not), they are the pupil. A blob that
+    // passed alone keeps its own disc.
     FilledPupil grown;
     float glowRingLuma = 0;
     bool glowNoRed = false;
     const bool withGlow =
+        !alone &&
         grownThroughGlow(v, x0, y0, x1, y1, inBlob, cx, cy, radius, c.luma, static_cast<float>(red / area),
                          grown) &&
         grown.area >= 0.5 * (grown.x1 - grown.x0 + 1) * (grown.y1 - grown.y0 + 1) &&
