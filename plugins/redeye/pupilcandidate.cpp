@@ -36,6 +36,12 @@ bool pupilRedAt(const px::PixelView &v, int x, int y)
 // eye's white nor lit skin, whose green stands well above its blue.
 constexpr float kGlowLit = 1.25f;
 constexpr float kGlowWarm = 10.0f;
+// And it is pale: its red stands above green and blue by at most this
+// share of the pupil's own excess, and under the red that joins a pupil.
+// Lit pink skin of a lower lid, green about blue, is as warm and as lit
+// beside a deep red pupil, but as rosy as a faint pupil: no catchlight's
+// white lifted it.
+constexpr float kGlowPale = 0.8f;
 
 // Whether the ring about the disc (cx, cy, radius), from half a pixel past
 // its rim to a third of its radius further (the iris, even where it is
@@ -77,16 +83,18 @@ bool ringedByIris(const px::PixelView &v, float cx, float cy, float radius, floa
 }
 
 // The blob (inBlob within x0..x1, y0..y1, its disc (cx, cy, radius), its
-// mean light and red given) grown through the glow of a catchlight beside
-// it, within two pixels past that disc: pixels lit well above the blob, at
-// least as red and in a pupil's hue, reached from it. The glow round a large
+// mean light, red and red's ratio to green and blue given) grown through
+// the glow of a catchlight beside it, within two pixels past that disc:
+// pixels lit well above the blob, at least as red, in a pupil's hue yet
+// paler than its red, reached from it. The glow round a large
 // catchlight, too pale for a pupil's red, may cover much of a pupil, its
 // red left a crescent along the rim whose own disc sits off the pupil's
 // middle. True when such glow lies beside the blob; `grown` is then blob
 // and glow together, their rows filled across.
 template <typename InBlob>
 bool grownThroughGlow(const px::PixelView &v, int x0, int y0, int x1, int y1, const InBlob &inBlob, float cx,
-                      float cy, float radius, float blobLuma, float blobRed, FilledPupil &grown)
+                      float cy, float radius, float blobLuma, float blobRed, float blobRatio,
+                      FilledPupil &grown)
 {
     const float reach = radius + 2.0f;
     const int gx0 = std::max(0, std::min(x0, static_cast<int>(std::floor(cx - reach))));
@@ -105,7 +113,7 @@ bool grownThroughGlow(const px::PixelView &v, int x0, int y0, int x1, int y1, co
                 taken[at(x, y)] = 1;
                 todo.emplace_back(x, y);
             }
-    const float lit = kGlowLit * blobLuma;
+    const float lit = kGlowLit * blobLuma, pale = 1.0f + kGlowPale * (blobRatio - 1.0f);
     int glow = 0;
     while (!todo.empty()) {
         const auto [x, y] = todo.back();
@@ -117,7 +125,8 @@ bool grownThroughGlow(const px::PixelView &v, int x0, int y0, int x1, int y1, co
                 continue;
             float r, g, b;
             readRgb(v, n[0], n[1], r, g, b);
-            if (lumaOf(r, g, b) < lit || r < blobRed || pupilHueLead(r, g, b) < kGlowWarm)
+            if (lumaOf(r, g, b) < lit || r < blobRed || pupilHueLead(r, g, b) < kGlowWarm ||
+                r > pale * std::max(g, b) || joinsPupilRed(r, g, b))
                 continue;
             taken[at(n[0], n[1])] = 1;
             todo.emplace_back(n[0], n[1]);
@@ -214,7 +223,7 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     const bool withGlow =
         !alone &&
         grownThroughGlow(v, x0, y0, x1, y1, inBlob, cx, cy, radius, c.luma, static_cast<float>(red / area),
-                         grown) &&
+                         c.ratio, grown) &&
         grown.area >= 0.5 * (grown.x1 - grown.x0 + 1) * (grown.y1 - grown.y0 + 1) &&
         grown.radius <= maxRadius &&
         ringedByIris(v, grown.centreX, grown.centreY, grown.radius, c.lead, glowRingLuma, glowNoRed) &&
