@@ -14,6 +14,9 @@
 namespace lumetta::redeye::finder
 {
 
+// An iris ringing a pupil the flash lit is at most this share as light.
+constexpr float kIrisShade = 0.7f;
+
 inline float lumaOf(float r, float g, float b)
 {
     return 0.299f * r + 0.587f * g + 0.114f * b;

@@ -28,8 +28,6 @@ constexpr float kMostRadiiApart = 56.0f;
 // The smallest blobs looked at are those of a pupil 45 of its radii from
 // the other: most of a field of red flowers is smaller still.
 constexpr float kLeastBlobRadii = 45.0f;
-// An iris ringing a pupil the flash lit is at most this share as light.
-constexpr float kIrisShade = 0.7f;
 
 } // namespace
 
