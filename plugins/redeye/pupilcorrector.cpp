@@ -100,6 +100,46 @@ std::array<float, 3> reddestHalf(std::vector<std::array<float, 3>> &reds, float 
     return mean;
 }
 
+// Walks each 4-connected patch of the pixels `mask` sets in a box bw wide
+// and bh high: `inPatch(i)` for each of its pixels, `pastPatch(j)` for each
+// step from one to a pixel the mask leaves out (-1 past the box's edge),
+// then `done(patch)` with the patch's pixels.
+template <typename InPatch, typename PastPatch, typename Done>
+void walkPatches(const std::vector<std::uint8_t> &mask, int bw, int bh, InPatch inPatch, PastPatch pastPatch,
+                 Done done)
+{
+    std::vector<std::uint8_t> seen(mask.size(), 0);
+    std::vector<int> patch, stack;
+    for (size_t s = 0; s < mask.size(); ++s) {
+        if (!mask[s] || seen[s])
+            continue;
+        patch.clear();
+        stack.assign(1, static_cast<int>(s));
+        seen[s] = 1;
+        while (!stack.empty()) {
+            const int i = stack.back(), x = i % bw, y = i / bw;
+            stack.pop_back();
+            patch.push_back(i);
+            inPatch(i);
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto &n : next) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= bw || n[1] >= bh) {
+                    pastPatch(-1);
+                    continue;
+                }
+                const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + n[0];
+                if (!mask[j]) {
+                    pastPatch(static_cast<int>(j));
+                } else if (!seen[j]) {
+                    seen[j] = 1;
+                    stack.push_back(static_cast<int>(j));
+                }
+            }
+        }
+        done(patch);
+    }
+}
+
 // The pixels a catchlight covers at least within a small pupil's disc: a
 // 2 x 2 block.
 constexpr float kLeastGlintBlob = 4.0f;
@@ -335,45 +375,27 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             }
         // Each patch of such pixels is kept when most of what borders it is
         // the pupil's red,
-        std::vector<std::uint8_t> seen(lifted.size(), 0), border(lifted.size(), 0);
-        std::vector<int> patch, stack;
-        for (size_t s = 0; s < lifted.size(); ++s) {
-            if (!lifted[s] || seen[s])
-                continue;
-            patch.clear();
-            stack.assign(1, static_cast<int>(s));
-            seen[s] = 1;
-            int edges = 0, redEdges = 0, within = 0;
-            float peak = 0, around = 0;
-            while (!stack.empty()) {
-                const int i = stack.back(), x = i % bw, y = i / bw;
-                stack.pop_back();
-                patch.push_back(i);
-                within += std::hypot(static_cast<float>(x0 + x) - cx, static_cast<float>(y0 + y) - cy) <=
-                          reach + 0.5f;
-                peak = std::max(peak, lumaOf(was[static_cast<size_t>(i)]));
-                const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-                for (const auto &n : next) {
-                    if (n[0] < 0 || n[1] < 0 || n[0] >= bw || n[1] >= bh) {
-                        ++edges;
-                        continue;
-                    }
-                    const size_t j = static_cast<size_t>(n[1]) * static_cast<size_t>(bw) + n[0];
-                    if (lifted[j]) {
-                        if (!seen[j]) {
-                            seen[j] = 1;
-                            stack.push_back(static_cast<int>(j));
-                        }
-                    } else {
-                        around = std::max(around, lumaOf(was[j]));
-                        if (!border[j]) {
-                            border[j] = 1;
-                            ++edges;
-                            redEdges += redAt[j];
-                        }
-                    }
-                }
+        std::vector<std::uint8_t> border(lifted.size(), 0);
+        int edges = 0, redEdges = 0, within = 0;
+        float peak = 0, around = 0;
+        auto inPatch = [&](int i) {
+            within += std::hypot(static_cast<float>(x0 + i % bw) - cx,
+                                 static_cast<float>(y0 + i / bw) - cy) <= reach + 0.5f;
+            peak = std::max(peak, lumaOf(was[static_cast<size_t>(i)]));
+        };
+        auto pastPatch = [&](int j) {
+            if (j < 0) {
+                ++edges;
+                return;
             }
+            around = std::max(around, lumaOf(was[static_cast<size_t>(j)]));
+            if (!border[static_cast<size_t>(j)]) {
+                border[static_cast<size_t>(j)] = 1;
+                ++edges;
+                redEdges += redAt[static_cast<size_t>(j)];
+            }
+        };
+        walkPatches(lifted, bw, bh, inPatch, pastPatch, [&](const std::vector<int> &patch) {
             // or when it is a catchlight at the pupil's edge, bordered by the
             // iris or the lid on one side: a blob no larger than a quarter of
             // the pupil within its disc and no larger past it (the glow a
@@ -397,7 +419,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                  static_cast<float>(patch.size()) - static_cast<float>(within) <= mostGlint);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
-        }
+            edges = redEdges = within = 0;
+            peak = around = 0;
+        });
     }
     // A crescent's glow blends with the iris and the lid at its edge too.
     std::vector<std::uint8_t> glowEdge;
@@ -546,11 +570,39 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         if (ending.size() >= 4)
             endingLead = std::min(plainLead(own.data()), plainLead(reddestHalf(ending, litOrange).data()));
     }
+    // A lid's margin comes into the disc from the lid past it. The flash
+    // lights a pupil most in its middle, which may lead a little further
+    // than the red its rim ends with, and a ray from a pixel by the middle
+    // may point at the lid: a patch of such reds that keeps deeper in the
+    // disc than its rim's last pixel, reaching no lid, is that lit middle.
+    std::vector<std::uint8_t> marginRed(was.size(), 0);
+    if (std::isfinite(endingLead)) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+                const size_t i =
+                    static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
+                const float c[3] = {was[i][0], was[i][1], was[i][2]};
+                marginRed[i] = plainLead(c) > endingLead && goesOnAsRed(x, y, d, c);
+            }
+        bool atRim = false;
+        walkPatches(
+            marginRed, bw, bh,
+            [&](int i) {
+                atRim = atRim || std::hypot(static_cast<float>(x0 + i % bw) - cx,
+                                            static_cast<float>(y0 + i / bw) - cy) > radius - 1.0f;
+            },
+            [](int) {},
+            [&](const std::vector<int> &patch) {
+                for (const int i : patch)
+                    marginRed[static_cast<size_t>(i)] = atRim;
+                atRim = false;
+            });
+    }
     auto lidMargin = [&](int x, int y, float d, const float(&c)[3]) {
-        return reddishSurround &&
-               !lifted[static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0)] &&
-               (mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f) ||
-                (plainLead(c) > endingLead && goesOnAsRed(x, y, d, c)));
+        const size_t i = static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
+        return reddishSurround && !lifted[i] &&
+               (mostlySurround(c, pupil, dark, light, d > radius - 1.0f ? 0.0f : 0.1f) || marginRed[i]);
     };
     // A soft rim's blend fades outward from the pupil's red, so inward along
     // its ray every pixel up to that red (or the catchlight's white) leads at
