@@ -350,6 +350,9 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // its pupil, or blurred wide, spills past the disc: such pixels are
     // looked for a soft edge's width beyond it, so that the glow is seen
     // to end there (skin or a lid goes on as light past that width too).
+    // The pupil's own red: the mean of the reddest half of the red in its
+    // disc (a disc larger than the pupil holds a reddish iris or lid too).
+    const std::array<float, 3> own = reddestHalf(coreReds, litOrange);
     std::vector<std::uint8_t> lifted(nearGlint.size(), 0);
     if (core > 0) {
         for (int y = y0; y <= y1; ++y)
@@ -378,10 +381,14 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         std::vector<std::uint8_t> border(lifted.size(), 0);
         int edges = 0, redEdges = 0, within = 0;
         float peak = 0, around = 0;
+        size_t peakAt = 0;
         auto inPatch = [&](int i) {
             within += std::hypot(static_cast<float>(x0 + i % bw) - cx,
                                  static_cast<float>(y0 + i / bw) - cy) <= reach + 0.5f;
-            peak = std::max(peak, lumaOf(was[static_cast<size_t>(i)]));
+            if (lumaOf(was[static_cast<size_t>(i)]) > peak) {
+                peak = lumaOf(was[static_cast<size_t>(i)]);
+                peakAt = static_cast<size_t>(i);
+            }
         };
         auto pastPatch = [&](int j) {
             if (j < 0) {
@@ -410,13 +417,23 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             // blob). A crescent's glow, inside the disc its rim implies, is
             // pupil wherever it touches the red: the lid borders it above.
             // Lying mostly past that disc, it is the white or the skin
-            // beside the eye.
+            // beside the eye. A catchlight blurred wide on an enlarged photo
+            // covers more than a quarter of the pupil and, at its edge, meets
+            // the iris on one side; its brightest pixel, the catchlight's
+            // middle, is then a plain blend of the pupil's own red and white
+            // (too faint to reach white itself), as a lid's skin or the eye's
+            // white is not: skin is duller in red than a pupil the flash lit,
+            // and lifted off that line. Such a blob is the catchlight's glow
+            // however much of the disc it covers.
             const float mostGlint = std::max(kLeastGlintBlob, 0.25f * 3.14159265f * reach * reach);
-            const bool kept =
-                4 * redEdges >= 3 * edges ||
-                (arcDisc && redEdges > 0 && 2 * within >= static_cast<int>(patch.size())) ||
-                (redEdges > 0 && peak >= around + kGlintStep && static_cast<float>(within) <= mostGlint &&
-                 static_cast<float>(patch.size()) - static_cast<float>(within) <= mostGlint);
+            const bool wide = static_cast<float>(within) > mostGlint;
+            const float ownRed[3] = {own[0], own[1], own[2]};
+            const float brightest[3] = {was[peakAt][0], was[peakAt][1], was[peakAt][2]};
+            const bool redAndWhite = wide && pupilShare(brightest, ownRed, kWhite, kBlendSlack) > 0.0f;
+            const bool kept = 4 * redEdges >= 3 * edges ||
+                              (arcDisc && redEdges > 0 && 2 * within >= static_cast<int>(patch.size())) ||
+                              (redEdges > 0 && peak >= around + kGlintStep && (!wide || redAndWhite) &&
+                               static_cast<float>(patch.size()) - static_cast<float>(within) <= mostGlint);
             for (const int i : patch)
                 lifted[static_cast<size_t>(i)] = kept;
             edges = redEdges = within = 0;
@@ -437,7 +454,6 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // mean would let the lid past the iris pass for as strong as the pupil.
     // Nearer in the mean stands: the glow round a catchlight and the dimmer
     // red just inside the rim are as strong as it.
-    const std::array<float, 3> own = reddestHalf(coreReds, litOrange);
     const float meanLuma = 0.299f * pupil[0] + 0.587f * pupil[1] + 0.114f * pupil[2];
     const float meanLead = pupilHueLead(pupil[0], pupil[1], pupil[2], litOrange);
     const float ownLuma = lumaOf(own);
