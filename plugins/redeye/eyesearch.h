@@ -213,7 +213,8 @@ struct EyeSearch {
     bool reddestUnlit(const Blob &whole, int id, float top) const;
     Blob reddestOf(const Blob &whole, int id, float top, float &light) const;
     // The value of `field` that `num` of each `den` of blob `id`'s cells
-    // within `whole` fall under (a share of its cells, e.g. its lighter quarter).
+    // within `whole` fall under (a share of its cells, e.g. its lighter quarter);
+    // 0 when no cell is labelled `id` (all handed to its parts).
     float shareOf(const Blob &whole, int id, float Cell::*field, size_t num, size_t den);
     // Blob `id`'s (within `whole`) lighter quarter's light, and the light
     // halfway from the skin's around the eye to it: a part lit above that

@@ -552,6 +552,11 @@ float EyeSearch::shareOf(const Blob &whole, int id, float Cell::*field, size_t n
         for (int x = whole.x0; x <= whole.x1; ++x)
             if (label[at(x, y)] == id)
                 own.push_back(cells[at(x, y)].*field);
+    // A blob parted into others keeps its bounds but may hold no cell of its
+    // own: it shows no light and no red, and what `own` held for the blob
+    // read before it is not its reading.
+    if (own.empty())
+        return 0.0f;
     const auto nth = own.begin() + static_cast<std::ptrdiff_t>(own.size() * num / den);
     std::nth_element(own.begin(), nth, own.end());
     return *nth;

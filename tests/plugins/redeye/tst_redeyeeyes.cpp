@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugins/redeye/eyepupil.h"
+#include "plugins/redeye/eyesearch.h"
 #include "plugins/redeye/pupilcorrector.h"
 #include "plugins/redeye/pupilfinder.h"
 #include "tests/plugins/redeye/redeyecalls.h"
@@ -815,6 +816,35 @@ class TestRedEyeEyes : public QObject
         QCOMPARE(rest.size(), all.size() - taken.size());
         const float expected = rest.empty() ? 0.0f : rest[3 * rest.size() / 4];
         QCOMPARE(lumetta::redeye::quantileWithout(all, taken, 3, 4), expected);
+    }
+
+    // A pupil resting on a red line along its lower lid is parted from it
+    // where their blob thins: the joined blob keeps its bounds but hands its
+    // cells to the pupil and leaves the line. Read after the pupil, as the
+    // search reads blob after blob, it shows no light and no red of its own.
+    void aBlobPartedIntoOthersReadsNothingOfItsOwn()
+    {
+        using namespace lumetta::redeye::ineye;
+        constexpr float cx = 22, cy = 13;
+        TestImage img = drawn(44, 26, [&](float x, float y) {
+            const float dx = x - cx, dy = y - cy, d = std::hypot(dx, dy);
+            if (d <= 3.5f || std::fabs(dy - 4) <= 0.5f)
+                return kRedPupil;
+            if (d <= 5.5f)
+                return Rgb{130 / 255.0f, 75 / 255.0f, 45 / 255.0f};
+            return (dx / 14) * (dx / 14) + (dy / 6) * (dy / 6) <= 1 ? kWhite : kSkin;
+        });
+        const lumetta::redeye::EyeOpening eye{cx, cy, 14, 6, 1};
+        EyeSearch s(eye);
+        QVERIFY(s.read(kernelView(img)));
+        s.labelBlobs();
+        QCOMPARE(s.blobs.size(), size_t(1));
+        s.partThinBlobs();
+        QCOMPARE(s.blobs.size(), size_t(2));
+        const Blob joined = s.blobs[0];
+        QVERIFY(s.readLit(s.blobs[1], 2).lighter > 0.0f);
+        QCOMPARE(s.readLit(joined, 1).lighter, 0.0f);
+        QCOMPARE(s.shareOf(joined, 1, &Cell::lead, 9, 10), 0.0f);
     }
 };
 
