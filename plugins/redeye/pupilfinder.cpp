@@ -178,7 +178,10 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
     // the line of the eyes to be counted as partners above: between two eyes
     // lie lids, skin and the nose, with one red thing like a pupil at most (a
     // pink corner); those within a few radii are the pupil's own parts a
-    // catchlight or a lash split off.
+    // catchlight or a lash split off. The tiles of a pattern are alike in
+    // what rings them too: beside a pupil its iris rings far darker than
+    // itself, a red speck on the skin, ringed by skin lighter than itself,
+    // is none of its like.
     auto inAPattern = [&](size_t i, size_t j, float d) {
         for (const size_t self : {i, j}) {
             std::vector<size_t> near;
@@ -186,7 +189,9 @@ std::vector<Pupil> findPupils(const px::PixelView &v, const FinderOptions &o)
                 const float dk = std::hypot(found[k].cx - found[self].cx, found[k].cy - found[self].cy);
                 if (thing[k] != thing[i] && thing[k] != thing[j] && dk < d &&
                     dk > 3.0f * found[self].radius && alike(found[k], found[self]) &&
-                    alikeInSize(found[k], found[self]))
+                    alikeInSize(found[k], found[self]) &&
+                    (found[k].ringLuma <= found[k].luma ||
+                     found[self].ringLuma > kIrisShade * found[self].luma))
                     near.push_back(thing[k]);
             }
             std::sort(near.begin(), near.end());

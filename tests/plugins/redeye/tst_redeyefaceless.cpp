@@ -482,6 +482,39 @@ class TestRedEyeFaceless : public QObject
         QVERIFY2(keptBeyond(img, before, -1.0f, where), qPrintable(where));
     }
 
+    // Red specks on the skin about the eyes (blemishes, a rash), as red as
+    // the pupils and about as large, two of them nearer each pupil than its
+    // other eye: a pattern's tiles would be as many, but the specks are
+    // ringed by skin as light as they are, the pupils by a far darker iris.
+    // The pupils turn dark, and the specks and all else beyond the pupils'
+    // soft edges keep every pixel.
+    void redSpecksOnTheSkinAboutTheEyesAreNoPatternOfPupils_data()
+    {
+        QTest::addColumn<QVector<QPoint>>("specks");
+        QTest::addColumn<float>("speckRadius");
+        QTest::newRow("below and above, between the eyes") << QVector<QPoint>{{180, 128}, {150, 12}} << 6.0f;
+        QTest::newRow("below and above, smaller") << QVector<QPoint>{{130, 125}, {190, 15}} << 5.5f;
+    }
+
+    void redSpecksOnTheSkinAboutTheEyesAreNoPatternOfPupils()
+    {
+        QFETCH(QVector<QPoint>, specks);
+        QFETCH(float, speckRadius);
+        const Rgb brown{70, 52, 40};
+        TestImage img = eyesCloseUp({kDeepRed, kDeepRed}, {brown, brown});
+        for (const QPoint &at : specks)
+            for (int y = at.y() - 8; y <= at.y() + 8; ++y)
+                for (int x = at.x() - 8; x <= at.x() + 8; ++x) {
+                    float c[3] = {255 * img.get(x, y, 0), 255 * img.get(x, y, 1), 255 * img.get(x, y, 2)};
+                    blend(c, kDeepRed, cover(x, y, at.x() + 0.5f, at.y() + 0.5f, speckRadius));
+                    img.set(x, y, c[0] / 255, c[1] / 255, c[2] / 255);
+                }
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        QString where;
+        QVERIFY2(darkWithinTheirEdges(img, before, where), qPrintable(where));
+    }
+
     // A close-up enlarged further: large pupils whose soft rim spreads over
     // several pixels into a light reddish-brown iris, lighter than the
     // pupil's red, so that the rim's blends are the darkest pixels beside
