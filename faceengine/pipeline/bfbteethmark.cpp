@@ -146,6 +146,8 @@ void BFBLandmarkTeeth::grow(BFBTeethCanvas &canvas, SFBImage &held, int32_t Ws, 
             const int32_t x = std::min(Ws - 1, (canvas.ox + i) * b + b / 2),
                           y = std::min(Hs - 1, (canvas.oy + j) * b + b / 2);
             if (!lighterThanLips(x, y) && !inTheRow(x, y) &&
+                !shadedInTheRow(x, y, std::min(Ws - 1, (canvas.ox + i0) * b + b / 2),
+                                std::min(Hs - 1, (canvas.oy + j0) * b + b / 2)) &&
                 !(paleInColourlessLips(x, y) && asLightAsTeeth(x, y)) && !paleBelowColourlessLips(x, y) &&
                 (d.second != -1 || !paleAboveColourlessLips(x, y)))
                 continue;
@@ -236,6 +238,21 @@ bool BFBLandmarkTeeth::inTheRow(int32_t x, int32_t y) const
     int Y = 0, cb = 0, cr = 0;
     m_yuv.read(x, y, Y, cb, cr);
     return 3 * Y >= 2 * m_teethLuma && 10 * Y >= 9 * m_lipLuma && redRatio(Y, cr) <= kMostRowRatio;
+}
+
+bool BFBLandmarkTeeth::shadedInTheRow(int32_t x, int32_t y, int32_t fromX, int32_t fromY) const
+{
+    if (!m_row || !betweenInnerLips(x, y) || !inBand(x, y))
+        return false;
+    int Y = 0, from = 0, cb = 0, cr = 0;
+    m_yuv.read(x, y, Y, cb, cr);
+    if (2 * Y < m_lipLuma || redRatio(Y, cr) > kMostTeethRatio)
+        return false;
+    // The shade deepens toward the corner: a lighter patch past a darker
+    // cell lies apart from the row's end (a lit fold of the lips in the
+    // corner), and a light trail across the dark between left a white dab.
+    m_yuv.read(fromX, fromY, from, cb, cr);
+    return 16 * Y <= 16 * from + m_lipLuma;
 }
 
 bool BFBLandmarkTeeth::inShade(int32_t x, int32_t y) const

@@ -60,7 +60,9 @@ class BFBLandmarkTeeth
     // more where the teeth found carry more (a pink light): up to halfway
     // from the teeth's red to the lips'. A dim side tooth as light and as red
     // as the lips is grown into where it lies in the row of the teeth found
-    // (inTheRow). A tooth in the shade of the mouth apart from the teeth
+    // (inTheRow); so is an end tooth in the shade of the mouth's corner,
+    // darker than that but clearly less red than the lips (shadedInTheRow).
+    // A tooth in the shade of the mouth apart from the teeth
     // found, past the dark gap (a lower canine), touches no tooth to grow
     // from and was left dull, its column's lift behind the rest: every such
     // cell (inShade) is marked and grown from as well. On a mouth of one
@@ -97,6 +99,17 @@ class BFBLandmarkTeeth
     // colour rule tells it from them; lying in the row of the teeth between
     // the inner lips, it is a tooth.
     bool inTheRow(int32_t x, int32_t y) const;
+    // Whether pixel (x, y), grown into from the cell whose middle is
+    // (fromX, fromY), continues the row of teeth found into the shade of the
+    // mouth's corner: inside the inner lips, within the row, with half the
+    // lips' luma at least (the dark gap has less), at most three quarters of
+    // their red for its luma (the lips in shade keep all of theirs) and no
+    // lighter than the cell it grows from. A side tooth in a small, soft
+    // mouth's shaded corner is darker than nine tenths of the lips and
+    // carries more than half their red for its luma from the blur, so it
+    // passed no other test and only the fade past the mark reached it: the
+    // row's end teeth were left a fraction of the lift of the front.
+    bool shadedInTheRow(int32_t x, int32_t y, int32_t fromX, int32_t fromY) const;
     // Whether pixel (x, y) is a tooth in the shade of the mouth, apart from
     // the teeth found: inside the inner lips, as light as the lips at least
     // (the dark gap is darker) and with at most half their red for its luma

@@ -1719,6 +1719,91 @@ class FaceTeethTest : public QObject
         QVERIFY(onGap <= onStrip / 3);
     }
 
+    // A mouth whose end teeth lie in the shade of its corners: grey, at
+    // `shade` of the lips' luma (below nine tenths of it) and with
+    // `red` of the lips' red for their luma, the front half of the row lit
+    // teeth and the rest of the opening the dark gap. No test of light took
+    // the end teeth and only the fade past the front teeth reached them; in
+    // the row of the teeth and clearly less red than the lips, they take
+    // the lift with the front teeth (for their light), and the lips keep
+    // their colour.
+    void endTeethInShadeAreLiftedWithTheFront_data()
+    {
+        QTest::addColumn<double>("shade");
+        QTest::addColumn<double>("red");
+        QTest::newRow("at 0.85 of the lips' luma, 0.6 of their red") << 0.85 << 0.6;
+        QTest::newRow("at 0.88 of the lips' luma, 0.7 of their red") << 0.88 << 0.7;
+    }
+    void endTeethInShadeAreLiftedWithTheFront()
+    {
+        QFETCH(double, shade);
+        QFETCH(double, red);
+        const SyntheticPortrait p = portrait(0, true, 2);
+        const int w = p.width(), h = p.height();
+        const std::vector<uint8_t> &opening = p.masks().opening, &lipMask = p.masks().lips;
+        // The lips' median luma and chroma, outside the opening.
+        std::vector<double> lumas, blues, reds;
+        for (size_t i = 0; i < opening.size(); ++i)
+            if (lipMask[i] && !opening[i]) {
+                const uint8_t *c = &p.rgb()[i * 3];
+                lumas.push_back(0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]);
+                blues.push_back(-0.168736 * c[0] - 0.331264 * c[1] + 0.5 * c[2]);
+                reds.push_back(0.5 * c[0] - 0.418688 * c[1] - 0.081312 * c[2]);
+            }
+        QVERIFY(lumas.size() > 100);
+        auto median = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const double lipY = median(lumas), lipCb = median(blues), lipCr = median(reds);
+        QVERIFY(lipCr > 10);
+        // Shade scales a tooth's light and chroma together.
+        const double Y = shade * lipY, cb = shade * red * lipCb, cr = shade * red * lipCr;
+        const double rgbOf[3] = {Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb};
+        std::array<uint8_t, 3> end{};
+        for (size_t c = 0; c < 3; ++c)
+            end[c] = uint8_t(std::clamp(std::lround(rgbOf[c]), 0L, 255L));
+        std::vector<uint8_t> strip;
+        std::vector<uint8_t> rgb = stripInOpening(p, 8, {200, 190, 170}, {40, 26, 28}, strip);
+        int x0 = w, x1 = -1;
+        for (size_t i = 0; i < strip.size(); ++i)
+            if (strip[i])
+                x0 = std::min(x0, int(i) % w), x1 = std::max(x1, int(i) % w);
+        QVERIFY(x1 - x0 > 60);
+        // Each pixel's quarter of the row: the outer two are the end teeth.
+        auto quarterOf = [&](int x) { return std::clamp((x - x0) * 4 / (x1 - x0 + 1), 0, 3); };
+        for (size_t i = 0; i < strip.size(); ++i)
+            if (strip[i] && (quarterOf(int(i) % w) == 0 || quarterOf(int(i) % w) == 3))
+                std::copy(end.begin(), end.end(), rgb.begin() + ptrdiff_t(i * 3));
+        PortraitRig r(p, rgb);
+        std::vector<int> before;
+        const std::vector<double> lift = liftsOf(r, p, 128, false, before);
+        QVERIFY(!lift.empty());
+        // The mean lift over the middle rows of each quarter's middle half
+        // across, and the largest on the lips and skin past the opening.
+        std::array<double, 4> sum{};
+        std::array<int, 4> n{};
+        stripInOpening(p, 4, {1, 1, 1}, {0, 0, 0}, strip);
+        const std::vector<uint8_t> nearOpening = grownMask(opening, w, h, 3);
+        double away = 0;
+        for (size_t i = 0; i < strip.size(); ++i) {
+            const int x = int(i) % w, quarter = quarterOf(x), from = x0 + quarter * (x1 - x0 + 1) / 4;
+            const int within = (x - from) * 4 / ((x1 - x0 + 1) / 4);
+            if (strip[i] && within >= 1 && within <= 2)
+                sum[size_t(quarter)] += lift[i], ++n[size_t(quarter)];
+            if (!nearOpening[i])
+                away = std::max(away, std::abs(lift[i]));
+        }
+        QVERIFY(n[0] > 10 && n[1] > 10 && n[2] > 10 && n[3] > 10);
+        const double left = sum[0] / n[0], front = (sum[1] + sum[2]) / (n[1] + n[2]), right = sum[3] / n[3];
+        qInfo("mean L* lift of the end teeth %+.1f and %+.1f, of the front teeth %+.1f; past the opening at "
+              "most %.1f",
+              left, right, front, away);
+        QVERIFY(front >= 5);
+        QVERIFY(left >= 0.5 * front && right >= 0.5 * front);
+        QVERIFY(away <= 1);
+    }
+
     // A soft mouth whose teeth stand barely above the dim gap round them
     // (`rise` luma levels before the softening), whitened at the top of the
     // slider: the teeth take at most one and a half times the contrast they
