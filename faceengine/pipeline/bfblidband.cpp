@@ -64,6 +64,32 @@ bool rimShown(const BFBEyeReading &read, const BFBPoint *contour, int32_t n)
     return read.lift != 0 || read.drop != 0 || BFB_EyeballWithinOutline(read.eyeball(), contour, n);
 }
 
+// How far (in eye widths) make-up keeps off the outline of n points of eye
+// `eye` of the landmarks L, under it and over it, for what the photo did not
+// confirm of the opening (`read` round that outline, `iris` found or null,
+// `skin` read along `geometry` laid on it), and whether it keeps off what is
+// darker than the lid's skin near the outline (see BFBLidSkin::keepOffTheDark).
+struct Unconfirmed {
+    double below = 0, above = 0;
+    bool dark = false;
+};
+
+Unconfirmed unconfirmed(const BFBEyeReading &read, const BFBPoint *contour, int32_t n,
+                        const BFBEyeRecord *iris, const BFBLidSkin &skin, const BFBLidGeometry &geometry,
+                        const BFBPoint *L, int eye)
+{
+    Unconfirmed out;
+    // Where the photo confirmed nothing of the opening under the eye (no iris
+    // found, no lower rim read, no eyeball, nothing as dark as an iris inside
+    // the outline: a smudge), the lower lid may lie across it.
+    const bool seen = iris || read.drop != 0 || BFB_EyeballWithinOutline(read.eyeball(), contour, n) ||
+                      skin.showsDarkWithin(geometry);
+    out.above = BFB_UnsureMargin(L, eye);
+    out.below = std::max(out.above, BFB_BlindMargin(geometry.width(), read.spread, seen));
+    out.dark = !rimShown(read, contour, n);
+    return out;
+}
+
 // 1 where the box's pixel (its luma `saved` before the make-up, rows
 // box.width apart) reads as the eye's white beside the lid's skin `skin`;
 // empty where the image is in none of the formats the core retouches.
@@ -212,7 +238,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     BFBLidSkin skin(img, geometry, box, saved, iris);
     if (read.lift < 0)
         skin.rimFoundUnder(contour, n);
-    if (!rimShown(read, contour, n))
+    const Unconfirmed margins = unconfirmed(read, contour, n, iris, skin, geometry, L, eye);
+    if (margins.dark)
         skin.keepOffTheDark();
     BFBPoint rim[BFB_MOST_OUTLINE];
     std::copy(contour, contour + n, rim);
@@ -238,13 +265,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     below = std::max(below, BFB_KitError(eyeWidth, read.lowerSpread));
     geometry.layOut(below * eyeWidth, above * eyeWidth);
     geometry.turnMargin(kTurnMargin);
-    // Where the photo confirmed nothing of the opening under the eye (no iris
-    // found, no lower rim read, no eyeball, nothing as dark as an iris inside
-    // the outline: a smudge), the lower lid may lie across it.
-    const bool seen = iris || read.drop != 0 || BFB_EyeballWithinOutline(eyeball, contour, n) ||
-                      skin.showsDarkWithin(geometry);
-    const double unsure = BFB_UnsureMargin(L, eye);
-    geometry.keepOff(std::max(unsure, BFB_BlindMargin(eyeWidth, spread, seen)), unsure);
+    geometry.keepOff(margins.below, margins.above);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -315,14 +336,24 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lid
     within.height = std::min(within.height, img.height - within.y);
     if (within.width <= 0 || within.height <= 0)
         return;
-    BFBLidSkin skin(img, BFBLidGeometry(contour, n, none), within, nullptr, iris);
+    const BFBLidGeometry laid(contour, n, none);
+    BFBLidSkin skin(img, laid, within, nullptr, iris);
     if (read.lift < 0)
         skin.rimFoundUnder(contour, n);
+    // Where the photo confirmed nothing of the opening, the shadow keeps off
+    // the outline as the lash lines do, and near it off what is darker than
+    // the lid's skin over the eye too: the lashes are no shadow's, and a lid
+    // laid across a soft dark opening took the wash onto it.
+    const Unconfirmed margins = unconfirmed(read, contour, n, iris, skin, laid, L, eye);
+    if (margins.dark)
+        skin.keepOffTheDark();
     const BFBEyeballMask eyeball = read.eyeball();
     const BFBLidSkinColour lid = skin.colour();
     skin.openToRim(contour, n);
     BFBLidGeometry geometry(contour, n, none);
     geometry.layOut(below * eyeWidth, margin * eyeWidth);
+    geometry.turnMargin(kTurnMargin);
+    geometry.keepOff(margins.below, margins.above);
     BFBYuvAccess yuv;
     if (!yuv.bind(&img))
         return;
@@ -341,7 +372,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lid
                 row[x] = 0;
                 continue;
             }
-            row[x] = uint8_t((row[x] * skin.share(px, py, Y, beyond) + 128) >> 8);
+            row[x] = uint8_t((row[x] * skin.share(px, py, Y, beyond, 1) + 128) >> 8);
         }
     }
     if (!opening || (yuv.hShift == 0 && yuv.vShift == 0))

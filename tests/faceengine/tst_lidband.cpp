@@ -1278,6 +1278,32 @@ class LidBandTest : public QObject
         QVERIFY(lid >= 10);
     }
 
+    // A face kit sure of a wrong placing laid a soft eye's outline 0.15 of
+    // its width low, its upper lid across the dark opening, whose pixels pass
+    // for the lid's skin by their hue. Eyeshadow, a wash of a colour lighter
+    // than the opening, keeps off what is darker than the lid's skin near the
+    // outline, so the opening's core keeps its values at the top of the
+    // slider while the lid still takes the shadow.
+    void eyeshadowKeepsOffADarkOpeningUnderAnOutlineLaidLow_data()
+    {
+        QTest::addColumn<int>("inside");
+        for (int inside : {60, 90, 110})
+            QTest::addRow("a smudge of luma %d", inside) << inside;
+    }
+    void eyeshadowKeepsOffADarkOpeningUnderAnOutlineLaidLow()
+    {
+        QFETCH(int, inside);
+        Scene scene;
+        scene.blur = 3;
+        scene.enlarged = 4;
+        scene.lift = -12; // 0.15 of the eye's width under it
+        const Made m = apply(Eyeshadow, 255, inside, false, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.around >= 4000);
+    }
+
     // A sharp eye whose outline the kit laid high, its lower lid a tenth of
     // the eye's width or more inside the opening (the whole outline, or the
     // lower lid alone): the line under the eye moves down onto the lower rim
