@@ -117,7 +117,9 @@ struct BFBColourByte {
 // BFB_PaintInLidBand: the corners under a tilted outline, the lower lid over a
 // smudge), and where the photo showed no rim near the outline, off what is
 // darker than the lid's skin near it, over the eye as under it (see
-// BFBLidSkin::keepOffTheDark).
+// BFBLidSkin::keepOffTheDark), as far as that dark reaches out of the outline
+// evened out along the eye, so the shadow's edge follows the opening and not
+// each lash.
 // The eye's outline is that of `lids` (L with the lid curves the lash steps
 // draw, so the shadow keeps off the opening they find; L's own when null), L
 // keying what the photo showed round it (see BFB_ReadEye).
