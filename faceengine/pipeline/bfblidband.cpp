@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/rowbands.h"
@@ -54,6 +55,13 @@ constexpr double kSoftEdge = 0.04, kSoftestEdge = 1.5;
 // corner lay on the white: under the eye the line keeps off the outline by
 // this share of the width more at the corners than over the middle.
 constexpr double kTurnMargin = 0.019;
+// How far along the eye (in eye widths) the reach of the opening's dark past
+// its outline is evened out: a lash clump is narrower.
+constexpr double kReachEvened = 0.05;
+// And rises or falls by no more than this many pixels a pixel along it: what
+// dark joins the opening's, a lid's crease or a brow's shade, reaches far out
+// over a few columns, and the edge kept off it stood upright.
+constexpr double kReachSlope = 0.5;
 
 // Whether the photo showed where the eye's rims lie near its outline of n
 // points, as laid by `read`: a lid found over or under it, or the eyeball
@@ -63,6 +71,117 @@ bool rimShown(const BFBEyeReading &read, const BFBPoint *contour, int32_t n)
 {
     return read.lift != 0 || read.drop != 0 || BFB_EyeballWithinOutline(read.eyeball(), contour, n);
 }
+
+// How far (in eye widths) make-up keeps off the outline of n points of eye
+// `eye` of the landmarks L, under it and over it, for what the photo did not
+// confirm of the opening (`read` round that outline, `iris` found or null,
+// `skin` read along `geometry` laid on it), and whether it keeps off what is
+// darker than the lid's skin near the outline (see BFBLidSkin::keepOffTheDark).
+struct Unconfirmed {
+    double below = 0, above = 0;
+    bool dark = false;
+};
+
+Unconfirmed unconfirmed(const BFBEyeReading &read, const BFBPoint *contour, int32_t n,
+                        const BFBEyeRecord *iris, const BFBLidSkin &skin, const BFBLidGeometry &geometry,
+                        const BFBPoint *L, int eye)
+{
+    Unconfirmed out;
+    // Where the photo confirmed nothing of the opening under the eye (no iris
+    // found, no lower rim read, no eyeball, nothing as dark as an iris inside
+    // the outline: a smudge), the lower lid may lie across it.
+    const bool seen = iris || read.drop != 0 || BFB_EyeballWithinOutline(read.eyeball(), contour, n) ||
+                      skin.showsDarkWithin(geometry);
+    out.above = BFB_UnsureMargin(L, eye);
+    out.below = std::max(out.above, BFB_BlindMargin(geometry.width(), read.spread, seen));
+    out.dark = !rimShown(read, contour, n);
+    return out;
+}
+
+// How far out of an eye's opening its own dark reaches, column by column of
+// a box of cells `height` high: over the eye and under it (in eye widths
+// beyond the outline, `beyond` each cell's, packed rows `width` apart), the
+// row between the two, and the columns' reach evened out along the eye over
+// `radius` columns (a median, then a mean), rising or falling by no more
+// than `slope` (eye widths) a column: the lashes along the rim, one by one or
+// in clumps, and the lid's crease joining the dark far out are no edge of the
+// opening. Columns off the opening take the nearest one's. Empty when no
+// column crosses the opening.
+struct DarkReach {
+    std::vector<double> over, under, middle;
+
+    DarkReach(const std::vector<float> &beyond, const std::vector<uint8_t> &dark, int32_t width,
+              int32_t height, int radius, double slope)
+    {
+        over.assign(size_t(width), -1);
+        under.assign(size_t(width), -1);
+        middle.assign(size_t(width), -1);
+        auto at = [&](int32_t x, int32_t y) { return size_t(y) * size_t(width) + size_t(x); };
+        bool crossed = false;
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t top = -1, bottom = -1;
+            for (int32_t y = 0; y < height; ++y)
+                if (beyond[at(x, y)] < 0) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            if (top < 0)
+                continue;
+            crossed = true;
+            double reach = 0;
+            for (int32_t y = top - 1; y >= 0 && dark[at(x, y)]; --y)
+                reach = beyond[at(x, y)];
+            over[size_t(x)] = reach;
+            reach = 0;
+            for (int32_t y = bottom + 1; y < height && dark[at(x, y)]; ++y)
+                reach = beyond[at(x, y)];
+            under[size_t(x)] = reach;
+            middle[size_t(x)] = 0.5 * (top + bottom);
+        }
+        if (!crossed) {
+            over.clear(), under.clear(), middle.clear();
+            return;
+        }
+        for (std::vector<double> *v : {&over, &under, &middle}) {
+            fillOff(*v);
+            if (v != &middle)
+                even(*v, radius, slope);
+        }
+    }
+
+  private:
+    // Columns off the opening take the reach of the column crossing it
+    // before them (the first's before the first).
+    static void fillOff(std::vector<double> &v)
+    {
+        const auto first = std::find_if(v.begin(), v.end(), [](double r) { return r >= 0; });
+        std::fill(v.begin(), first, *first);
+        for (auto it = first; it != v.end(); ++it)
+            if (*it < 0)
+                *it = *(it - 1);
+    }
+    static void even(std::vector<double> &v, int radius, double slope)
+    {
+        const int32_t n = int32_t(v.size());
+        std::vector<double> window, medians(v.size());
+        for (int32_t i = 0; i < n; ++i) {
+            window.assign(v.begin() + std::max(0, i - radius), v.begin() + std::min(n, i + radius + 1));
+            std::nth_element(window.begin(), window.begin() + ptrdiff_t(window.size() / 2), window.end());
+            medians[size_t(i)] = window[window.size() / 2];
+        }
+        for (int32_t i = 1; i < n; ++i)
+            medians[size_t(i)] = std::min(medians[size_t(i)], medians[size_t(i - 1)] + slope);
+        for (int32_t i = n - 2; i >= 0; --i)
+            medians[size_t(i)] = std::min(medians[size_t(i)], medians[size_t(i + 1)] + slope);
+        for (int32_t i = 0; i < n; ++i) {
+            double sum = 0;
+            const int32_t from = std::max(0, i - radius), to = std::min(n - 1, i + radius);
+            for (int32_t j = from; j <= to; ++j)
+                sum += medians[size_t(j)];
+            v[size_t(i)] = sum / (to - from + 1);
+        }
+    }
+};
 
 // 1 where the box's pixel (its luma `saved` before the make-up, rows
 // box.width apart) reads as the eye's white beside the lid's skin `skin`;
@@ -212,7 +331,8 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     BFBLidSkin skin(img, geometry, box, saved, iris);
     if (read.lift < 0)
         skin.rimFoundUnder(contour, n);
-    if (!rimShown(read, contour, n))
+    const Unconfirmed margins = unconfirmed(read, contour, n, iris, skin, geometry, L, eye);
+    if (margins.dark)
         skin.keepOffTheDark();
     BFBPoint rim[BFB_MOST_OUTLINE];
     std::copy(contour, contour + n, rim);
@@ -238,13 +358,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     below = std::max(below, BFB_KitError(eyeWidth, read.lowerSpread));
     geometry.layOut(below * eyeWidth, above * eyeWidth);
     geometry.turnMargin(kTurnMargin);
-    // Where the photo confirmed nothing of the opening under the eye (no iris
-    // found, no lower rim read, no eyeball, nothing as dark as an iris inside
-    // the outline: a smudge), the lower lid may lie across it.
-    const bool seen = iris || read.drop != 0 || BFB_EyeballWithinOutline(eyeball, contour, n) ||
-                      skin.showsDarkWithin(geometry);
-    const double unsure = BFB_UnsureMargin(L, eye);
-    geometry.keepOff(std::max(unsure, BFB_BlindMargin(eyeWidth, spread, seen)), unsure);
+    geometry.keepOff(margins.below, margins.above);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
         size_t(box.height),
@@ -315,25 +429,61 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lid
     within.height = std::min(within.height, img.height - within.y);
     if (within.width <= 0 || within.height <= 0)
         return;
-    BFBLidSkin skin(img, BFBLidGeometry(contour, n, none), within, nullptr, iris);
+    const BFBLidGeometry laid(contour, n, none);
+    BFBLidSkin skin(img, laid, within, nullptr, iris);
     if (read.lift < 0)
         skin.rimFoundUnder(contour, n);
+    // Where the photo confirmed nothing of the opening, the shadow keeps off
+    // the outline as the lash lines do, and near it off what is darker than
+    // the lid's skin over the eye too: the lashes are no shadow's, and a lid
+    // laid across a soft dark opening took the wash onto it.
+    const Unconfirmed margins = unconfirmed(read, contour, n, iris, skin, laid, L, eye);
+    if (margins.dark)
+        skin.keepOffTheDark();
     const BFBEyeballMask eyeball = read.eyeball();
     const BFBLidSkinColour lid = skin.colour();
     skin.openToRim(contour, n);
     BFBLidGeometry geometry(contour, n, none);
     geometry.layOut(below * eyeWidth, margin * eyeWidth);
+    geometry.turnMargin(kTurnMargin);
+    geometry.keepOff(margins.below, margins.above);
     BFBYuvAccess yuv;
-    if (!yuv.bind(&img))
+    if (!yuv.bind(&img) || box.width <= 0 || box.height <= 0)
         return;
+    // Where the opening's own dark is kept off, it is kept off as far out as
+    // it reaches from the outline, evened out along the eye, fading out over
+    // the width the photo's edges spread over: cell by cell, the lashes
+    // scattered along the rim were kept off one by one while the skin between
+    // them took the wash, and its edge came out notched.
+    auto cellX = [&](int32_t x) { return std::min(x * k + k / 2, img.width - 1); };
+    auto cellY = [&](int32_t y) { return std::min(y * k + k / 2, img.height - 1); };
+    std::unique_ptr<DarkReach> reach;
+    if (margins.dark) {
+        std::vector<float> beyond(size_t(box.width) * size_t(box.height));
+        std::vector<uint8_t> dark(beyond.size());
+        for (int32_t y = 0; y < box.height; ++y) {
+            const uint8_t *luma = yuv.lumaRow(cellY(box.y + y));
+            for (int32_t x = 0; x < box.width; ++x) {
+                const int32_t px = cellX(box.x + x), py = cellY(box.y + y);
+                const size_t i = size_t(y) * size_t(box.width) + size_t(x);
+                beyond[i] = float(geometry.beyond(px, py) - geometry.offset(px, py));
+                dark[i] = skin.darkness(luma[yuv.lumaByte(px)]) >= 0.5;
+            }
+        }
+        const int radius = std::max(1, int(std::lround(kReachEvened * eyeWidth / k)));
+        reach = std::make_unique<DarkReach>(beyond, dark, box.width, box.height, radius,
+                                            kReachSlope * k / std::max(1.0, eyeWidth));
+        if (reach->over.empty())
+            reach.reset();
+    }
+    const double fade = std::max(double(k), read.spread + BFB_SHARP_EDGE) / std::max(1.0, eyeWidth);
     for (int32_t y = box.y; y < box.y + box.height; ++y) {
         uint8_t *row = mask.planes[0].data + int64_t(y) * mask.planes[0].stride;
         for (int32_t x = box.x; x < box.x + box.width; ++x) {
             if (row[x] == 0)
                 continue;
             // The mask cell's middle pixel in the image.
-            const int32_t px = std::min(x * k + k / 2, img.width - 1),
-                          py = std::min(y * k + k / 2, img.height - 1);
+            const int32_t px = cellX(x), py = cellY(y);
             const double beyond = geometry.beyond(px, py) - geometry.offset(px, py);
             int Y = 0, cb = 0, cr = 0;
             yuv.read(px, py, Y, cb, cr);
@@ -341,7 +491,16 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lid
                 row[x] = 0;
                 continue;
             }
-            row[x] = uint8_t((row[x] * skin.share(px, py, Y, beyond) + 128) >> 8);
+            int32_t share = 0;
+            if (reach) {
+                const size_t c = size_t(x - box.x);
+                const double far = y - box.y < reach->middle[c] ? reach->over[c] : reach->under[c];
+                const double t = std::clamp((beyond - far) / fade, 0.0, 1.0);
+                share = skin.shareLeavingDark(px, py, Y, beyond, 1 - t * t * (3 - 2 * t));
+            } else {
+                share = skin.share(px, py, Y, beyond, 1);
+            }
+            row[x] = uint8_t((row[x] * share + 128) >> 8);
         }
     }
     if (!opening || (yuv.hShift == 0 && yuv.vShift == 0))

@@ -112,7 +112,14 @@ struct BFBColourByte {
 // and everywhere by as far as a sure kit's outline may lie off a soft eye's
 // opening (a good part of the width over which the photo's edges change,
 // read as BFB_PaintInLidBand reads it), under the eye by as far again as the
-// lower rim itself is soft, as the line under it keeps off.
+// lower rim itself is soft, as the line under it keeps off. It keeps off what
+// the photo did not confirm as far as the lash lines do (see
+// BFB_PaintInLidBand: the corners under a tilted outline, the lower lid over a
+// smudge), and where the photo showed no rim near the outline, off what is
+// darker than the lid's skin near it, over the eye as under it (see
+// BFBLidSkin::keepOffTheDark), as far as that dark reaches out of the outline
+// evened out along the eye, so the shadow's edge follows the opening and not
+// each lash.
 // The eye's outline is that of `lids` (L with the lid curves the lash steps
 // draw, so the shadow keeps off the opening they find; L's own when null), L
 // keying what the photo showed round it (see BFB_ReadEye).

@@ -36,6 +36,13 @@ class BFBLidSkin
     // lies under the eye (see keepOffTheDark).
     int32_t share(int32_t x, int32_t y, int32_t luma, double beyond, double under = 0) const
     {
+        return shareLeavingDark(x, y, luma, beyond, under * darkness(luma));
+    }
+
+    // As share, the pixel left alone by `dark` (0..1) as the opening's own
+    // dark, however that was told (see darkness).
+    int32_t shareLeavingDark(int32_t x, int32_t y, int32_t luma, double beyond, double dark) const
+    {
         if (!m_known || beyond >= kNearRim + kNearRimFade)
             return 256;
         const int32_t near = int32_t(std::lround(256 * smooth((beyond - kNearRim) / kNearRimFade)));
@@ -52,11 +59,7 @@ class BFBLidSkin
             const double along = ((cb - 128.0) * m_u + (cr - 128.0) * m_v) / m_saturation2;
             fc = smooth((along - kGreyest) / kGreyFade);
         }
-        // Where nothing the photo showed puts the rim near the outline, what
-        // is darker than the lid's skin under it may be the opening's own dark.
-        const double fd =
-            m_darkKept ? 1 - under * (1 - smooth((luma - kDarkest * m_y) / (kDarkFade * m_y))) : 1;
-        const int32_t skin = int32_t(std::lround(256 * fy * fc * fd));
+        const int32_t skin = int32_t(std::lround(256 * fy * fc * (1 - dark)));
         return skin + ((256 - skin) * near >> 8);
     }
 
@@ -73,6 +76,15 @@ class BFBLidSkin
     // by its hue, and the line drawn there cut the eye in two. Over the eye
     // the lashes are as dark, and the line is theirs.
     void keepOffTheDark() { m_darkKept = m_known; }
+
+    // How much a pixel of this luma (before the make-up) counts as darker
+    // than the lid's skin, 0..1, where that is kept off (see keepOffTheDark);
+    // 0 elsewhere. Where nothing the photo showed puts the rim near the
+    // outline, it may be the opening's own dark.
+    double darkness(int32_t luma) const
+    {
+        return m_darkKept ? 1 - smooth((luma - kDarkest * m_y) / (kDarkFade * m_y)) : 0;
+    }
 
     // Whether the photo shows something as dark as an iris or a slit inside
     // the outline laid as `geometry` (in the box, before the make-up): a share

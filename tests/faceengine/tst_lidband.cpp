@@ -235,6 +235,10 @@ struct Scene {
     // bluish near-white patch over each upper lid, right of the iris's middle,
     // sharp on the soft photo.
     int glare = 0;
+    // Lashes along the upper lids as a sharp photo shows them, this dark
+    // (none at 0): single pixels and small clumps scattered along the rows
+    // just over the drawn upper lids, the skin between them.
+    int lashDots = 0;
     // Features laid at the top of their sliders before the one measured, as
     // one apply lays them.
     std::vector<Feature> laidFirst;
@@ -281,6 +285,13 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
                 uint8_t *p = rgb.data() + (size_t(y) * kW + size_t(x)) * 3;
                 p[0] = 232, p[1] = 240, p[2] = 250;
             }
+    if (scene.lashDots > 0)
+        for (int cx : kCentres)
+            for (int x = cx - kHalf + 8; x < cx + kHalf - 8; x += 5)
+                for (int y = scene.lids.upper - 1 - x % 3; y < scene.lids.upper; ++y) {
+                    uint8_t *p = rgb.data() + (size_t(y) * kW + size_t(x)) * 3;
+                    p[0] = p[1] = p[2] = uint8_t(scene.lashDots);
+                }
     Rig rig(rgb, kW, kH, SFB_FORMAT_YCBCR420_PLANAR);
     BFBFaceData &d = rig.addFace({20, 20, 280, 190}, {50, 70, 100, 60}, {170, 70, 100, 60});
     if (scene.analysed) {
@@ -1276,6 +1287,62 @@ class LidBandTest : public QObject
         QVERIFY(c.core > 1000);
         QCOMPARE(c.changed, 0);
         QVERIFY(lid >= 10);
+    }
+
+    // A face kit sure of a wrong placing laid a soft eye's outline 0.15 of
+    // its width low, its upper lid across the dark opening, whose pixels pass
+    // for the lid's skin by their hue. Eyeshadow, a wash of a colour lighter
+    // than the opening, keeps off what is darker than the lid's skin near the
+    // outline, so the opening's core keeps its values at the top of the
+    // slider while the lid still takes the shadow. With dark lashes scattered
+    // along the lid's rim the wash still reaches the rim unbroken: kept off
+    // lash by lash, the skin between them painted, its edge came out notched.
+    void eyeshadowKeepsOffADarkOpeningUnderAnOutlineLaidLow_data()
+    {
+        QTest::addColumn<int>("inside");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("lashes");
+        for (int inside : {60, 90, 110}) {
+            QTest::addRow("a smudge of luma %d", inside) << inside << 12 << 0;
+            for (int low : {0, 4})
+                QTest::addRow("a smudge of luma %d laid %d low, lashes along the lid", inside, low)
+                    << inside << low << 40;
+        }
+    }
+    void eyeshadowKeepsOffADarkOpeningUnderAnOutlineLaidLow()
+    {
+        QFETCH(int, inside);
+        QFETCH(int, low);
+        QFETCH(int, lashes);
+        Scene scene;
+        scene.blur = 3;
+        scene.enlarged = 4;
+        scene.lift = -low; // 12: 0.15 of the eye's width under it
+        scene.lashDots = lashes;
+        const Made m = apply(Eyeshadow, 255, inside, false, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(c.around >= 4000);
+        // Along each of the rows over the rim, across the lid's middle, the
+        // wash's edge (where it moves the luma by 3 or more) crosses at most
+        // twice (an arc over the opening), and the rows still take it.
+        for (int cx : kCentres) {
+            int moved = 0;
+            for (int y = scene.lids.upper - 3; y < scene.lids.upper; ++y) {
+                int crossings = 0;
+                bool was = false;
+                for (int x = cx - kHalf + 8; x < cx + kHalf - 8; ++x) {
+                    const bool is = std::abs(m.dY(x, y)) >= 3;
+                    crossings += x > cx - kHalf + 8 && is != was;
+                    moved += is;
+                    was = is;
+                }
+                qInfo("eye at %d, row %d: the wash's edge crosses %d times", cx, y, crossings);
+                QVERIFY(crossings <= 2);
+            }
+            QVERIFY(moved >= kHalf);
+        }
     }
 
     // A sharp eye whose outline the kit laid high, its lower lid a tenth of
