@@ -76,6 +76,7 @@ struct BFBEyeSpread {
     BFBPoint moves[2];
     float lowerSpread;
     int32_t lowerDrop;
+    int32_t lineHold;
 };
 constexpr int BFB_KEPT_EYE_SPREADS = 64;
 

@@ -29,6 +29,9 @@ struct BFBEyeReading {
     int32_t lift = 0;
     // As BFB_LowerRimDrop: how far the lower lid lies over the rim the photo shows.
     int32_t drop = 0;
+    // As BFB_UpperLineHold: how far over the upper lid a line keeps where
+    // the photo confirmed no rim.
+    int32_t lineHold = 0;
     // The eyeball round the outline lifted so, kept in the core (`kept`) or
     // here (`own`, rows kept.box.width apart) where the core keeps none.
     BFBEyeballMask kept;

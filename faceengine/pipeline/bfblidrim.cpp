@@ -400,6 +400,80 @@ int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t 
     return int32_t(median(lifts));
 }
 
+namespace
+{
+
+// An outline laid inside a soft opening lies on its dark (the iris, the
+// lashes and a shaded white blurred together) or on its white, this many
+// levels of luma off the lid's skin over it at least; between the two, where
+// the iris blurs into the white, it matches neither. Half the columns along
+// the lid's middle show it.
+constexpr double kDarkTopContrast = 15, kDarkTopColumns = 0.5;
+// How deep the upper lashes' dark reaches over the rim, in eye widths.
+constexpr double kLashDepth = 0.08;
+
+} // namespace
+
+int32_t BFB_UpperLineHold(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth)
+{
+    BFBYuvAccess yuv;
+    LiftSearch search;
+    if (!yuv.bind(&img) || !liftSearch(contour, n, edgeWidth, &search))
+        return 0;
+    const Frame &f = search.f;
+    const int32_t depth = search.depth;
+    const int32_t last = int32_t(std::ceil(kMostSlitLift * f.width));
+    const int32_t lidReach = int32_t(std::ceil(kSlitLidReach * f.width)) + 2 * depth;
+    // Rows from `from` (inside the opening) to `reach` (the lid's skin);
+    // row s at s - from.
+    const int32_t reach = std::max(last, lidReach), from = -int32_t(std::ceil(kSlitBottom * f.width));
+    std::vector<double> tops, sum(size_t(reach - from) + 1, 0.0);
+    std::vector<int> Y;
+    for (size_t k = 0; k < search.px.size(); ++k) {
+        Y.clear();
+        for (int32_t s = from; s <= reach; ++s) {
+            const int32_t x = int32_t(std::lround(search.px[k] + s * f.nx)),
+                          y = int32_t(std::lround(search.py[k] + s * f.ny));
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+                break;
+            int l = 0, u = 0, v = 0;
+            yuv.read(x, y, l, u, v);
+            Y.push_back(l);
+        }
+        if (int32_t(Y.size()) <= reach - from)
+            continue;
+        auto at = [&](int32_t s) { return Y[size_t(s - from)]; };
+        // What lies on the outline, and the lid's skin well over it.
+        double on = 0;
+        for (int32_t s = 0; s <= depth; ++s)
+            on += at(s);
+        on /= depth + 1;
+        const double skin =
+            median(std::vector<double>(Y.begin() + (lidReach / 2 - from), Y.end() - (reach - lidReach)));
+        if (std::abs(on - skin) < kDarkTopContrast)
+            continue;
+        const double edge = on + kSlitEdge * (skin - on);
+        int32_t top = 0;
+        while (top < last && (at(top) - edge) * (on - edge) > 0)
+            ++top;
+        tops.push_back(top);
+        for (size_t i = 0; i < Y.size(); ++i)
+            sum[i] += Y[i];
+    }
+    if (tops.empty() || double(tops.size()) < kDarkTopColumns * double(search.px.size()))
+        return 0;
+    // The dark's deepest row along those columns: over the outline it is the
+    // lashes at the rim (the opening under them lighter, their blur reaching
+    // on over the lid), and the line is held there; inside it, the opening's
+    // own dark runs up to the rim under the lashes, and the line keeps under
+    // the dark's top by the lashes' depth.
+    const int32_t deepest =
+        int32_t(std::min_element(sum.begin(), sum.begin() + (last - from) + 1) - sum.begin()) + from;
+    if (deepest > 0)
+        return deepest;
+    return std::max(0, int32_t(std::lround(median(tops) - kLashDepth * f.width)));
+}
+
 void BFB_LiftUpperLid(BFBPoint *contour, int32_t n, int32_t lift)
 {
     Frame f;

@@ -48,6 +48,15 @@ int32_t BFB_UpperRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
 // the slit.
 int32_t BFB_UpperSlitLift(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth);
 
+// How many pixels over the upper lid of the eye's outline of n points a
+// line over it keeps, where the outline lies on something well darker or
+// lighter than the lid's skin over it (a soft eye's iris, lashes and shaded
+// white blurred into one), read column by column along the lid's middle: the
+// dark's deepest row where it lies over the outline (the lashes at the rim),
+// else the first row out whose luma has come halfway back to the lid's, less
+// the lashes' depth. 0 unless half the columns show such a dark.
+int32_t BFB_UpperLineHold(const SFBImage &img, const BFBPoint *contour, int32_t n, double edgeWidth);
+
 // Moves the upper lid's points of the outline of n points (not its corners)
 // `lift` pixels away from the opening, across the corners' line (toward it
 // when negative).

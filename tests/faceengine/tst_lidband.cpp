@@ -1201,6 +1201,36 @@ class LidBandTest : public QObject
         QVERIFY(lid >= 10);
     }
 
+    // A kit sure of a wrong placing lays a soft eye's outline well inside the
+    // opening, its upper lid about a seventh of the eye's width low, on the
+    // dark of the iris blurred into the shaded white and the lashes over it:
+    // nothing in the photo confirms a rim there, and a line laid along that
+    // outline crossed the opening. It keeps to the lashes' dark over it, so
+    // the core keeps every pixel at the top of the slider, and the line still
+    // darkens the lid.
+    void theUpperLineOverAnOutlineLaidLowInASoftOpeningKeepsOffTheCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addRow("mascara") << int(Mascara);
+        QTest::addRow("eyeliner") << int(Eyeliner);
+    }
+    void theUpperLineOverAnOutlineLaidLowInASoftOpeningKeepsOffTheCore()
+    {
+        QFETCH(int, feature);
+        Scene scene;
+        scene.enlarged = 10;
+        scene.shadedWhite = true;
+        scene.lashes = true;
+        scene.lift = -int(std::lround(0.15 * 2 * kHalf));
+        const Made m = apply(Feature(feature), 255, 0, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        const double lid = darkeningAbove(m, 1, 10);
+        qInfo("%d of %d core pixels changed; darkening over the lid %.1f", c.changed, c.core, lid);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(lid >= 5);
+    }
+
     // However sure the face kit is of a soft eye (a small face enlarged ten
     // times), its lower lid may lie inside the opening by a good part of the
     // width over which the photo's edges change: the line under the eye keeps
