@@ -356,15 +356,13 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     // blurred into the lid under it spreads past the rim, however sharp the
     // rest of the eye (a glasses frame, the lashes) reads.
     below = std::max(below, BFB_KitError(eyeWidth, read.lowerSpread));
-    geometry.layOut(below * eyeWidth, above * eyeWidth);
-    geometry.turnMargin(kTurnMargin);
     // Where the photo confirmed nothing of the upper rim (no iris found, no rim read, no eyeball), an
     // outline laid inside a soft dark opening has the line over it crossing the opening: it keeps as far
     // over the outline as the dark read along it holds it.
-    if (!iris && read.lift == 0 && !BFB_EyeballWithinOutline(eyeball, contour, n) && read.lineHold > 0) {
+    if (!iris && read.lift == 0 && !BFB_EyeballWithinOutline(eyeball, contour, n))
         above = std::max(above, read.lineHold / eyeWidth);
-        geometry.layOut(below * eyeWidth, above * eyeWidth);
-    }
+    geometry.layOut(below * eyeWidth, above * eyeWidth);
+    geometry.turnMargin(kTurnMargin);
     geometry.keepOff(margins.below, margins.above);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
