@@ -646,6 +646,16 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         }
         return true;
     };
+    // Whether the pupil's red ends inward of the pixel along its ray: none of
+    // it lies further out, up to the disc's rim.
+    auto redEndsInward = [&](int x, int y, float d) {
+        if (d <= 0.5f)
+            return false;
+        for (float t = d + 1.0f; t <= radius; t += 1.0f)
+            if (redAt[onRay(x, y, t, d)])
+                return false;
+        return true;
+    };
     // A pixel two steps from the catchlight blends its white only through a
     // pixel touching it that is no darker: lid skin beyond a darker lid
     // margin holds none of it.
@@ -715,8 +725,12 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
                 // A soft rim fades outward: the next pixel away from the pupil
                 // holds less of it. A lid or skin beside a pupil raised under the
                 // lid may pass for a blend, but the lid beyond it passes for the
-                // same one.
-                if (d > radius - 1.0f && !lifted[i]) {
+                // same one. So too inside a disc found off its pupil, where the
+                // pupil's red ends short of the disc's rim: the lid's dark margin
+                // below a pupil raised under the upper lid lies within such a
+                // disc, past the iris, as dark as a blend of the pupil's red with
+                // it, and the lid's skin past it passes for the same blend.
+                if ((d > radius - 1.0f || redEndsInward(x, y, d)) && !lifted[i]) {
                     if (!redderInward(x, y, d, c, red))
                         return 0.0f;
                     const int ox = std::clamp(
