@@ -115,8 +115,19 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     std::copy(contour, contour + n, laid);
     r.layOn(laid, n);
     // Read as far round the outline as the make-up's band reaches over the eye.
-    const BFBRect around = BFB_GrownOutlineBox(laid, n, BFBLidGeometry::kAboveEye.end, core->image);
+    BFBRect around = BFB_GrownOutlineBox(laid, n, BFBLidGeometry::kAboveEye.end, core->image);
     const BFBLashLine none{0, 0, 0, 0, 0, 0};
+    // A lower rim read where what it leaves inside the opening is the lid's
+    // own skin is no rim: the outline lies on a shaded under-eye.
+    if (r.drop != 0 &&
+        !BFB_LowerRimOpens(
+            core->image, laid, n, r.drop,
+            BFBLidSkin(core->image, BFBLidGeometry(laid, n, none), around, nullptr, nullptr).colour())) {
+        r.drop = 0;
+        std::copy(contour, contour + n, laid);
+        r.layOn(laid, n);
+        around = BFB_GrownOutlineBox(laid, n, BFBLidGeometry::kAboveEye.end, core->image);
+    }
     const BFBLidSkin skin(core->image, BFBLidGeometry(laid, n, none), around, nullptr, nullptr);
     const BFBEyeball eyeball(core->image, laid, n, skin.colour(), around);
     const BFBEyeballMask read = eyeball.mask();

@@ -638,6 +638,46 @@ int32_t BFB_LowerRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
     return nearer < least ? 0 : int32_t(nearer);
 }
 
+namespace
+{
+
+// The band over a lower rim is the opening where this share of its pixels
+// reads as no skin; lighter than the lid skin's light parts, darker than this
+// share of its median luma (the lid's own shade near the rim is a little
+// darker), or with its chroma along the skin's under this share of the
+// skin's (the white's grey, a blue or green iris) where the skin shows a hue.
+constexpr double kOpeningShare = 0.1, kOpeningDarker = 0.8, kOpeningGreyer = 0.3;
+constexpr double kLeastSkinHue = 4;
+
+} // namespace
+
+bool BFB_LowerRimOpens(const SFBImage &img, const BFBPoint *contour, int32_t n, int32_t drop,
+                       const BFBLidSkinColour &skin)
+{
+    Frame f;
+    BFBYuvAccess yuv;
+    if (drop <= 0 || skin.luma <= 0 || !yuv.bind(&img) || !frameOf(contour, n, &f))
+        return true;
+    std::vector<double> px, py;
+    lidMiddle(contour, n, f, px, py, true);
+    const double hue2 = skin.u * skin.u + skin.v * skin.v;
+    int64_t all = 0, opening = 0;
+    for (size_t k = 0; k < px.size(); ++k)
+        for (int32_t s = 1; s <= drop; ++s) {
+            const int32_t x = int32_t(std::lround(px[k] + s * f.nx)),
+                          y = int32_t(std::lround(py[k] + s * f.ny));
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+                continue;
+            int Y = 0, cb = 0, cr = 0;
+            yuv.read(x, y, Y, cb, cr);
+            const bool grey = hue2 >= kLeastSkinHue * kLeastSkinHue &&
+                              ((cb - 128.0) * skin.u + (cr - 128.0) * skin.v) < kOpeningGreyer * hue2;
+            ++all;
+            opening += Y > skin.light || Y < kOpeningDarker * skin.luma || grey;
+        }
+    return all == 0 || double(opening) >= kOpeningShare * double(all);
+}
+
 void BFB_DropLowerLid(BFBPoint *contour, int32_t n, int32_t drop)
 {
     Frame f;

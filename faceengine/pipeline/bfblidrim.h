@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "faceengine/pipeline/bfbeyeball.h"
 #include "faceengine/sfbengine.h"
 
 // How many pixels the upper lid of the eye's outline of n points (the outer
@@ -88,6 +89,17 @@ double BFB_LowerRimWidth(const SFBImage &img, const BFBPoint *contour, int32_t n
 // of a wrong placing laid the outline high, and the line under the eye
 // crossed the opening's lower part.
 int32_t BFB_LowerRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n);
+
+// Whether the band `drop` pixels deep just inside the lower lid of the eye's
+// outline of n points (the lid already dropped onto the rim found, see
+// BFB_LowerRimDrop) reads as the opening over that rim: along the lid's
+// middle, a tenth of its pixels at least lighter than the lid's skin `skin`
+// (its light parts: the white), darker than its shade (an iris, a pupil) or
+// nearer grey than skin is. A shaded under-eye, between an outline laid low
+// and the cheek, is as far from the cheek's colour as an opening and read as
+// a rim under it; it is the lid's own skin, and confirms nothing of the eye.
+bool BFB_LowerRimOpens(const SFBImage &img, const BFBPoint *contour, int32_t n, int32_t drop,
+                       const BFBLidSkinColour &skin);
 
 // Moves the lower lid's points of the outline of n points (not its corners)
 // `drop` pixels away from the upper lid, across the corners' line.

@@ -116,11 +116,14 @@ void soften(QImage &img, int passes)
 // inner corner. The skin from the corners' line down is `shadeUnder` levels
 // darker than the lid's over the eyes (a squint's lower lid and the cheek
 // pushed up under it lie in shade; lighter when negative: the cheek lit, the
-// lid under the brow in shade).
+// lid under the brow in shade). With `underEye` a band of that luma lies
+// under each lower lid, kUnderEyeDepth pixels deep: an under-eye in shade
+// over a lit cheek.
+constexpr int kUnderEyeDepth = 22;
 std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool iris = false, int blur = 0,
                                int enlarged = 1, QColor white = QColor(225, 222, 215),
                                QColor lashes = QColor(), int gaze = 0, bool frame = false, bool glint = false,
-                               int shadeUnder = 0)
+                               int shadeUnder = 0, int underEye = 0)
 {
     QImage img(kW, kH, QImage::Format_RGB888);
     // A real eye's lids are skin-coloured (luma about kSkin too).
@@ -130,6 +133,15 @@ std::vector<uint8_t> eyesPhoto(const std::vector<BFBPoint> &L, int inside, bool 
     if (shadeUnder != 0) {
         const int under = kSkin - shadeUnder;
         p.fillRect(0, kCy, kW, kH - kCy, QColor(under, under, under));
+    }
+    for (int eye = 0; underEye > 0 && eye < 2; ++eye) {
+        // The lower lid from the inner corner to the outer, and back under it.
+        const QPolygonF poly = opening(L, eye);
+        QPolygonF band(QVector<QPointF>{poly[3], poly[4], poly[5], poly[0]});
+        for (int i = 3; i >= 0; --i)
+            band << band[i] + QPointF(0, kUnderEyeDepth);
+        p.setBrush(QColor(underEye, underEye, underEye));
+        p.drawPolygon(band);
     }
     for (int eye = 0; eye < 2; ++eye) {
         const QPolygonF poly = opening(L, eye);
@@ -229,8 +241,9 @@ struct Scene {
     // inner corners (see eyesPhoto).
     bool frame = false, glint = false;
     // The skin under the corners' line this many levels of luma darker than
-    // the lid's (see eyesPhoto).
-    int shadeUnder = 0;
+    // the lid's, and a shaded band of this luma under the lower lids (none
+    // at 0; see eyesPhoto).
+    int shadeUnder = 0, underEye = 0;
     // A lens glare on the glasses this many pixels wide (none at 0): a
     // bluish near-white patch over each upper lid, right of the iris's middle,
     // sharp on the soft photo.
@@ -271,14 +284,15 @@ Made apply(Feature feature, int level, int inside, bool iris, const Scene &scene
 {
     const int shrink = scene.shrink;
     const std::vector<BFBPoint> L = eyeLandmarks(scene.lids);
-    std::vector<uint8_t> rgb = eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
-                                         scene.shadedWhite ? QColor(200, 158, 140)
-                                         : scene.dimWhite  ? QColor(195, 175, 172)
-                                                           : QColor(225, 222, 215),
-                                         !scene.lashes      ? QColor()
-                                         : scene.fairLashes ? QColor(150, 115, 100)
-                                                            : QColor(45, 35, 35),
-                                         scene.gaze, scene.frame, scene.glint, scene.shadeUnder);
+    std::vector<uint8_t> rgb =
+        eyesPhoto(L, inside, iris, scene.blur, scene.enlarged,
+                  scene.shadedWhite ? QColor(200, 158, 140)
+                  : scene.dimWhite  ? QColor(195, 175, 172)
+                                    : QColor(225, 222, 215),
+                  !scene.lashes      ? QColor()
+                  : scene.fairLashes ? QColor(150, 115, 100)
+                                     : QColor(45, 35, 35),
+                  scene.gaze, scene.frame, scene.glint, scene.shadeUnder, scene.underEye);
     for (int cx : kCentres)
         for (int y = scene.lids.upper - 7; y < scene.lids.upper - 3; ++y)
             for (int x = cx + 6; x < cx + 6 + scene.glare; ++x) {
@@ -1327,28 +1341,40 @@ class LidBandTest : public QObject
     // slider while the lid still takes the shadow. With dark lashes scattered
     // along the lid's rim the wash still reaches the rim unbroken: kept off
     // lash by lash, the skin between them painted, its edge came out notched.
+    // Over a shaded under-eye and a lit cheek under it, the outline's lower
+    // lid lies on the shade, which is as far from the cheek's colour as an
+    // opening, and the cheek's edge read as the lower rim: that confirms
+    // nothing of the eye, and the wash still keeps off the opening's dark.
     void eyeshadowKeepsOffADarkOpeningUnderAnOutlineLaidLow_data()
     {
         QTest::addColumn<int>("inside");
         QTest::addColumn<int>("low");
         QTest::addColumn<int>("lashes");
+        QTest::addColumn<int>("underEye");
         for (int inside : {60, 90, 110}) {
-            QTest::addRow("a smudge of luma %d", inside) << inside << 12 << 0;
+            QTest::addRow("a smudge of luma %d", inside) << inside << 12 << 0 << 0;
             for (int low : {0, 4})
                 QTest::addRow("a smudge of luma %d laid %d low, lashes along the lid", inside, low)
-                    << inside << low << 40;
+                    << inside << low << 40 << 0;
         }
+        for (int inside : {60, 90})
+            for (int underEye : {160, 165})
+                QTest::addRow("a smudge of luma %d over an under-eye of luma %d", inside, underEye)
+                    << inside << 12 << 0 << underEye;
     }
     void eyeshadowKeepsOffADarkOpeningUnderAnOutlineLaidLow()
     {
         QFETCH(int, inside);
         QFETCH(int, low);
         QFETCH(int, lashes);
+        QFETCH(int, underEye);
         Scene scene;
         scene.blur = 3;
         scene.enlarged = 4;
         scene.lift = -low; // 12: 0.15 of the eye's width under it
         scene.lashDots = lashes;
+        scene.underEye = underEye;
+        scene.shadeUnder = underEye > 0 ? -25 : 0; // the cheek lit
         const Made m = apply(Eyeshadow, 255, inside, false, scene);
         const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), true);
         QVERIFY(c.core > 1000);
