@@ -82,6 +82,29 @@ bool ringedByIris(const px::PixelView &v, float cx, float cy, float radius, floa
     return true;
 }
 
+// Whether the few pixels just past each end of the run first..last of row y
+// are darker, on the mean, than `luma`.
+bool darkerPastBothEnds(const px::PixelView &v, int first, int last, int y, float luma)
+{
+    constexpr int kPast = 3;
+    for (const bool left : {true, false}) {
+        float sum = 0;
+        int n = 0;
+        for (int k = 1; k <= kPast; ++k) {
+            const int x = left ? first - k : last + k;
+            if (x < 0 || x >= v.width)
+                continue;
+            float r, g, b;
+            readRgb(v, x, y, r, g, b);
+            sum += lumaOf(r, g, b);
+            ++n;
+        }
+        if (n == 0 || sum >= luma * static_cast<float>(n))
+            return false;
+    }
+    return true;
+}
+
 // The blob (inBlob within x0..x1, y0..y1, its disc (cx, cy, radius), its
 // mean light, red and red's ratio to green and blue given) grown through
 // the glow of a catchlight beside it, within two pixels past that disc:
@@ -178,17 +201,17 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     // under the lid (arcdisc.h): its middle and size are then those of
     // the disc its rim implies.
     ArcDisc arc;
-    const bool crescent =
-        disc.area < 0.5 * bw * bh && discOfArc(
-                                         x0, y0, x1, y1, inBlob,
-                                         [&](int x, int y) {
-                                             if (x < 0 || y < 0 || x >= v.width || y >= v.height)
-                                                 return 255.0f;
-                                             float r, g, b;
-                                             readRgb(v, x, y, r, g, b);
-                                             return lumaOf(r, g, b);
-                                         },
-                                         arc);
+    const bool crescent = !bounds.slice() && disc.area < 0.5 * bw * bh &&
+                          discOfArc(
+                              x0, y0, x1, y1, inBlob,
+                              [&](int x, int y) {
+                                  if (x < 0 || y < 0 || x >= v.width || y >= v.height)
+                                      return 255.0f;
+                                  float r, g, b;
+                                  readRgb(v, x, y, r, g, b);
+                                  return lumaOf(r, g, b);
+                              },
+                              arc);
     double lead = 0, ratio = 0, red = 0, luma = 0;
     for (int i : members) {
         const Run &run = runs[static_cast<size_t>(i)];
@@ -206,6 +229,12 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     c.luma = static_cast<float>(luma / area);
     if (red / area < kLitRed)
         return false;
+    // A pupil the lids cut to a slice still lies in its iris: the row through
+    // its middle meets iris darker than the slice at both ends, where a lid's
+    // line of red runs on into lighter skin or the eye's white.
+    const auto &middle = span[static_cast<size_t>((bh - 1) / 2)];
+    if (bounds.slice() && !darkerPastBothEnds(v, middle.first, middle.second, y0 + (bh - 1) / 2, c.luma))
+        return false;
     // The blob alone: round, or the crescent of a round rim, and ringed by iris.
     const float cx = crescent ? arc.centreX : disc.centreX, cy = crescent ? arc.centreY : disc.centreY,
                 radius = crescent ? arc.radius : disc.radius;
@@ -221,7 +250,7 @@ bool asCandidate(const px::PixelView &v, const Runs &runs, const std::vector<int
     float glowRingLuma = 0;
     bool glowNoRed = false;
     const bool withGlow =
-        !alone &&
+        !alone && !bounds.slice() &&
         grownThroughGlow(v, x0, y0, x1, y1, inBlob, cx, cy, radius, c.luma, static_cast<float>(red / area),
                          c.ratio, grown) &&
         grown.area >= 0.5 * (grown.x1 - grown.x0 + 1) * (grown.y1 - grown.y0 + 1) &&

@@ -183,14 +183,20 @@ struct RunBounds {
         area += r.x1 - r.x0;
     }
     // Whether the bounds may hold a round blob of a radius from minRadius to
-    // maxRadius: a few pixels at least, neither side over twice the other.
+    // maxRadius: a few pixels at least, its height no more than twice its
+    // width, its width no more than three times its height (the lids of a
+    // narrowed eye cut a pupil from above and below, never from its sides,
+    // leaving a slice as wide as the pupil: `slice`).
     bool mayBeRound(float minRadius, float maxRadius) const
     {
         const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
         const float half = 0.5f * static_cast<float>(std::max(bw, bh));
         return seeded &&
-               !(area < 5 || bw > 2 * bh || bh > 2 * bw || half > maxRadius || 1.2f * half < minRadius);
+               !(area < 5 || bw > 3 * bh || bh > 2 * bw || half > maxRadius || 1.2f * half < minRadius);
     }
+    // Whether the bounds are over twice as wide as tall: round only as a
+    // pupil's slice between the lids, its iris showing at both its ends.
+    bool slice() const { return x1 - x0 + 1 > 2 * (y1 - y0 + 1); }
 };
 
 } // namespace lumetta::redeye::redruns

@@ -13,8 +13,10 @@
 
 #include "plugins/redeye/eyepupil.h"
 #include "plugins/redeye/eyesearch.h"
+#include "plugins/redeye/pupilcandidate.h"
 #include "plugins/redeye/pupilcorrector.h"
 #include "plugins/redeye/pupilfinder.h"
+#include "plugins/redeye/redruns.h"
 #include "tests/plugins/redeye/redeyecalls.h"
 #include "tests/plugins/testimage.h"
 
@@ -916,6 +918,47 @@ class TestRedEyeEyes : public QObject
         QVERIFY(s.readLit(s.blobs[1], 2).lighter > 0.0f);
         QCOMPARE(s.readLit(joined, 1).lighter, 0.0f);
         QCOMPARE(s.shareOf(joined, 1, &Cell::lead, 9, 10), 0.0f);
+    }
+
+    // A red blob over twice as wide as tall (30 x 9) that the search of a
+    // whole photo reads: a pupil the lids of a narrowed eye cut to the
+    // slice of its middle rows, its iris beside it at both ends, is a
+    // candidate; a lid's line of red as wide, running on into the lighter
+    // skin at its ends, is none, though skin rings it as far less red.
+    void aRedSliceIsACandidateWhereItsIrisShowsAtBothEnds_data()
+    {
+        QTest::addColumn<bool>("inIris");
+        QTest::addColumn<int>("candidates");
+        QTest::newRow("a pupil between narrowed lids") << true << 1;
+        QTest::newRow("a lid's line of red on the skin") << false << 0;
+    }
+
+    void aRedSliceIsACandidateWhereItsIrisShowsAtBothEnds()
+    {
+        using namespace lumetta::redeye;
+        QFETCH(bool, inIris);
+        QFETCH(int, candidates);
+        constexpr float cx = 80, cy = 40;
+        TestImage img = drawn(160, 80, [&](float x, float y) {
+            const float dx = x - cx, dy = y - cy, d = std::hypot(dx, dy);
+            if (std::fabs(dy) > 4.5f)
+                return std::fabs(dy) <= 6.5f && inIris ? Rgb{60 / 255.0f, 42 / 255.0f, 36 / 255.0f} : kSkin;
+            if (inIris ? d <= 15 : std::fabs(dx) <= 15)
+                return kRedPupil;
+            if (inIris && d <= 19)
+                return Rgb{70 / 255.0f, 52 / 255.0f, 40 / 255.0f};
+            return inIris && std::fabs(dx) <= 34 ? kWhite : kSkin;
+        });
+        const lumetta::px::PixelView v = kernelView(img);
+        redruns::RedRuns strict, joined;
+        redruns::pupilRedRuns(v, strict, joined);
+        std::vector<finder::Candidate> found;
+        for (redruns::RedRuns *kind : {&joined, &strict})
+            finder::addCandidates(v, *kind, 0, 16, {}, found);
+        QCOMPARE(int(found.size()), candidates);
+        for (const finder::Candidate &c : found)
+            QVERIFY2(std::hypot(c.cx - cx, c.cy - cy) <= 1.5f,
+                     qPrintable(QStringLiteral("at %1,%2").arg(c.cx).arg(c.cy)));
     }
 };
 

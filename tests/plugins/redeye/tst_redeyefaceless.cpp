@@ -691,6 +691,49 @@ class TestRedEyeFaceless : public QObject
             }
     }
 
+    // Narrowed eyes (a smile, a squint): both lids cut each large pupil to a
+    // slice of its middle nine rows, over twice as wide as tall, the upper
+    // lid's lash line along its top. A pupil's lids cut it from above and
+    // below, never from its sides: both slices are the pupils, lose their
+    // red, and nothing past the irises changes.
+    void pupilSlicesBetweenNarrowedLidsTurnDark_data()
+    {
+        QTest::addColumn<Rgb>("red");
+        QTest::newRow("deep red") << kDeepRed;
+        QTest::newRow("orange-red at 3 times") << kOrangeRedThrice;
+    }
+
+    void pupilSlicesBetweenNarrowedLidsTurnDark()
+    {
+        QFETCH(Rgb, red);
+        const Rgb brown{70, 52, 40};
+        const float pupil = 10;
+        const int open = 4; // rows the lids leave open above and below the middle
+        TestImage img = eyesCloseUp({red, red}, {brown, brown}, 1.5f, pupil);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                for (int ex : kEyeX) {
+                    const int dx = x - ex, dy = y - kEyeY;
+                    if (std::abs(dy) > open &&
+                        inEllipse(float(dx), float(dy), kHalfWidth + 2, kHalfHeight + 2)) {
+                        const Rgb &c = dy >= -open - 2 && dy < 0 ? kLash : kSkin;
+                        img.set(x, y, c.r / 255, c.g / 255, c.b / 255);
+                    }
+                }
+        const TestImage before = img;
+        QCOMPARE(correctWithoutFaces(img), 2);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const QString at = lumetta::test::pixelChange(before, img, x, y);
+                if (fromNearestEye(x, y) <= pupil - 1 && std::abs(y - kEyeY) <= open)
+                    QVERIFY2(redLead(img, x, y) < 20 || redLead(before, x, y) < 20,
+                             qPrintable(at + " keeps its red"));
+                else if (fromNearestEye(x, y) > kIris)
+                    for (int c = 0; c < 3; ++c)
+                        QVERIFY2(img.get(x, y, c) == before.get(x, y, c), qPrintable(at + " changed"));
+            }
+    }
+
     // A small red dot on light metal (a can's label) beside a red streak
     // along a dark edge, of one red, the streak nearly twice as wide as tall
     // as a pupil the lids cut: a flash leaves the broad iris around a small
