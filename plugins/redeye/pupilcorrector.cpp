@@ -538,9 +538,16 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
     // it a small pupil's rim may not fade that far so soon, so there a red
     // that falls at the next pixel out fades too (a step along a slanting
     // ray that rounds to the pixel it came from skipped): lid skin just
-    // under a small pupil does neither.
+    // under a small pupil does neither. A red past the reach that leads no
+    // further than the ring round the pupil holds none of the pupil's red
+    // to fade: the ruddy lid below the iris of a pale pupil, which the ring
+    // outleads, would pass for a fade by falling less than the ring.
     auto fadesOutward = [&](int x, int y, float d, const float(&c)[3]) {
-        if (!blends || d <= reach || leadOutward(x, y, d) - ringLead <= 0.5f * (plainLead(c) - ringLead))
+        if (!blends || d <= reach)
+            return true;
+        if (plainLead(c) <= ringLead)
+            return false;
+        if (leadOutward(x, y, d) - ringLead <= 0.5f * (plainLead(c) - ringLead))
             return true;
         if (d > full)
             return false;
