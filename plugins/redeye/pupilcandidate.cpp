@@ -42,6 +42,12 @@ constexpr float kGlowWarm = 10.0f;
 // beside a deep red pupil, but as rosy as a faint pupil: no catchlight's
 // white lifted it.
 constexpr float kGlowPale = 0.8f;
+// Between the glow and the red lies their blend, as lit as the glow and as
+// rosy as the red, a pixel or two wide where the pupil's shading or the
+// photo's scaling spreads it: the glow is reached across that many such
+// pixels, which are no glow themselves (lit rosy skin beside a pupil has no
+// pale glow past it, and the rosy alone make no glow).
+constexpr int kBlendWidth = 2;
 
 // Whether the ring about the disc (cx, cy, radius), from half a pixel past
 // its rim to a third of its radius further (the iris, even where it is
@@ -109,11 +115,11 @@ bool darkerPastBothEnds(const px::PixelView &v, int first, int last, int y, floa
 // mean light, red and red's ratio to green and blue given) grown through
 // the glow of a catchlight beside it, within two pixels past that disc:
 // pixels lit well above the blob, at least as red, in a pupil's hue yet
-// paler than its red, reached from it. The glow round a large
-// catchlight, too pale for a pupil's red, may cover much of a pupil, its
-// red left a crescent along the rim whose own disc sits off the pupil's
-// middle. True when such glow lies beside the blob; `grown` is then blob
-// and glow together, their rows filled across.
+// paler than its red, reached from it or across their blend (kBlendWidth).
+// The glow round a large catchlight, too pale for a pupil's red, may cover
+// much of a pupil, its red left a crescent along the rim whose own disc sits
+// off the pupil's middle. True when such glow lies beside the blob; `grown`
+// is then blob, blend and glow together, their rows filled across.
 template <typename InBlob>
 bool grownThroughGlow(const px::PixelView &v, int x0, int y0, int x1, int y1, const InBlob &inBlob, float cx,
                       float cy, float radius, float blobLuma, float blobRed, float blobRatio,
@@ -128,6 +134,8 @@ bool grownThroughGlow(const px::PixelView &v, int x0, int y0, int x1, int y1, co
     auto at = [&](int x, int y) {
         return static_cast<size_t>(y - gy0) * static_cast<size_t>(gw) + (x - gx0);
     };
+    // 1 for the blob and its glow, 2 and 3 for the blend of glow and red one
+    // and two pixels past them, 0 for the rest.
     std::vector<std::uint8_t> taken(static_cast<size_t>(gw) * static_cast<size_t>(gh), 0);
     std::vector<std::pair<int, int>> todo;
     for (int y = y0; y <= y1; ++y)
@@ -141,19 +149,26 @@ bool grownThroughGlow(const px::PixelView &v, int x0, int y0, int x1, int y1, co
     while (!todo.empty()) {
         const auto [x, y] = todo.back();
         todo.pop_back();
+        const int from = taken[at(x, y)];
         const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
         for (const auto &n : next) {
-            if (n[0] < gx0 || n[1] < gy0 || n[0] > gx1 || n[1] > gy1 || taken[at(n[0], n[1])] ||
+            if (n[0] < gx0 || n[1] < gy0 || n[0] > gx1 || n[1] > gy1 || taken[at(n[0], n[1])] == 1 ||
                 std::hypot(static_cast<float>(n[0]) - cx, static_cast<float>(n[1]) - cy) > reach)
                 continue;
             float r, g, b;
             readRgb(v, n[0], n[1], r, g, b);
-            if (lumaOf(r, g, b) < lit || r < blobRed || pupilHueLead(r, g, b) < kGlowWarm ||
-                r > pale * std::max(g, b) || joinsPupilRed(r, g, b))
+            if (lumaOf(r, g, b) < lit || r < blobRed || pupilHueLead(r, g, b) < kGlowWarm)
                 continue;
-            taken[at(n[0], n[1])] = 1;
+            const bool blend = r > pale * std::max(g, b) || joinsPupilRed(r, g, b);
+            // A blend pixel reached again by a shorter way is taken again, so
+            // that the blend's width counts from its nearer side.
+            const int step = blend ? from + 1 : 1;
+            std::uint8_t &t = taken[at(n[0], n[1])];
+            if (step > kBlendWidth + 1 || (t != 0 && t <= step))
+                continue;
+            t = static_cast<std::uint8_t>(step);
             todo.emplace_back(n[0], n[1]);
-            ++glow;
+            glow += !blend;
         }
     }
     if (glow == 0)
