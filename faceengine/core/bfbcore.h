@@ -64,7 +64,8 @@ constexpr int32_t BFB_DEFAULT_TUNING = 15;
 // moves (pixels) both eyes' outlines take where the photo, one eye mirrored
 // onto the other, puts one of them elsewhere (see BFB_MirroredEyeMoves).
 // `lowerSpread`: as `spread`, read across the lower lid's rim alone (see
-// BFB_LowerRimWidth).
+// BFB_LowerRimWidth); `lowerRimRead`: 1 where a rim was read under the lower
+// lid, whether the lid was laid on it or not (see BFBEyeReading).
 struct BFBEyeSpread {
     const BFBPoint *landmarks;
     const uint8_t *image;
@@ -77,6 +78,7 @@ struct BFBEyeSpread {
     float lowerSpread;
     int32_t lowerDrop;
     int32_t lineHold;
+    int32_t lowerRimRead;
 };
 constexpr int BFB_KEPT_EYE_SPREADS = 64;
 

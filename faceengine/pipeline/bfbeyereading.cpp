@@ -96,7 +96,7 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
         if (kept.landmarks == L && kept.image == image && kept.eye == eye) {
             BFBEyeReading r;
             r.spread = kept.spread, r.lift = kept.lift, r.lowerSpread = kept.lowerSpread;
-            r.drop = kept.lowerDrop, r.lineHold = kept.lineHold;
+            r.drop = kept.lowerDrop, r.lineHold = kept.lineHold, r.lowerRimRead = kept.lowerRimRead != 0;
             r.kept = BFBEyeballMask{kept.ballBox, kept.ball};
             return r;
         }
@@ -110,6 +110,7 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     if (r.lift == 0)
         r.lift = BFB_UpperSlitLift(core->image, contour, n, r.spread + BFB_SHARP_EDGE);
     r.drop = BFB_LowerRimDrop(core->image, contour, n);
+    r.lowerRimRead = r.drop != 0;
     r.lineHold = BFB_UpperLineHold(core->image, contour, n, r.spread + BFB_SHARP_EDGE);
     BFBPoint laid[BFB_MOST_OUTLINE];
     std::copy(contour, contour + n, laid);
@@ -137,9 +138,18 @@ BFBEyeReading BFB_ReadEye(BFBCore *core, const BFBPoint *L, int eye, const BFBPo
     if (count < BFB_KEPT_EYE_SPREADS && (ball || !bytes)) {
         if (ball)
             std::copy(read.mask, read.mask + bytes, ball);
-        core->eyeSpreads[count] = BFBEyeSpread{L,         image, eye, float(r.spread),      r.lift,
-                                               read.box,  ball,  {},  float(r.lowerSpread), r.drop,
-                                               r.lineHold};
+        core->eyeSpreads[count] = BFBEyeSpread{L,
+                                               image,
+                                               eye,
+                                               float(r.spread),
+                                               r.lift,
+                                               read.box,
+                                               ball,
+                                               {},
+                                               float(r.lowerSpread),
+                                               r.drop,
+                                               r.lineHold,
+                                               int32_t(r.lowerRimRead)};
         std::copy(moves, moves + 2, core->eyeSpreads[count].moves);
         core->eyeSpreadCount = count + 1;
         r.kept = BFBEyeballMask{read.box, ball};

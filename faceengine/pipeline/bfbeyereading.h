@@ -29,6 +29,11 @@ struct BFBEyeReading {
     int32_t lift = 0;
     // As BFB_LowerRimDrop: how far the lower lid lies over the rim the photo shows.
     int32_t drop = 0;
+    // Whether a rim was read under the lower lid at all: one `drop` lays the
+    // lid on, or one over the lid's own skin (see BFB_LowerRimOpens), which
+    // leaves the lid where it lies (drop 0) but shows skin under it down to
+    // the rim, so the lid lies across no opening there.
+    bool lowerRimRead = false;
     // As BFB_UpperLineHold: how far over the upper lid a line keeps where
     // the photo confirmed no rim.
     int32_t lineHold = 0;

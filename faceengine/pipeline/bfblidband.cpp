@@ -89,8 +89,10 @@ Unconfirmed unconfirmed(const BFBEyeReading &read, const BFBPoint *contour, int3
     Unconfirmed out;
     // Where the photo confirmed nothing of the opening under the eye (no iris
     // found, no lower rim read, no eyeball, nothing as dark as an iris inside
-    // the outline: a smudge), the lower lid may lie across it.
-    const bool seen = iris || read.drop != 0 || BFB_EyeballWithinOutline(read.eyeball(), contour, n) ||
+    // the outline: a smudge), the lower lid may lie across it. A rim read
+    // under the lid over the lid's own skin leaves the lid where it lies, and
+    // shows skin under it down to the rim: the lid lies across no opening.
+    const bool seen = iris || read.lowerRimRead || BFB_EyeballWithinOutline(read.eyeball(), contour, n) ||
                       skin.showsDarkWithin(geometry);
     out.above = BFB_UnsureMargin(L, eye);
     out.below = std::max(out.above, BFB_BlindMargin(geometry.width(), read.spread, seen));

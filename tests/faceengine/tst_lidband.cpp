@@ -1445,6 +1445,45 @@ class LidBandTest : public QObject
         QVERIFY(under >= 15);
     }
 
+    // A soft eye barely darker than its lid (nothing in it as dark as an
+    // iris), whose outline the kit laid low: its lower lid lies on a shaded
+    // under-eye over a lit cheek. The cheek's edge reads as a rim under the
+    // lower lid, and the band over that rim as the lid's own skin, so the
+    // lid stays where the kit laid it; but there is skin under it down to
+    // that rim, not an opening it may lie across. The line under the eye
+    // keeps off the lid as under an eye the photo showed, and shows just
+    // under it; kept off by the margin of an eye the photo showed nothing
+    // of, it went down onto the cheek and barely showed.
+    void theLowerLineShowsOverSkinReadDownToARim_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("blur");
+        const char *const names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner})
+            for (int blur : {1, 3})
+                QTest::addRow("%s, blurred %d times", names[feature], blur) << feature << blur;
+    }
+    void theLowerLineShowsOverSkinReadDownToARim()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, blur);
+        Scene scene;
+        scene.blur = blur;
+        const int low = 8; // a tenth of the eye's width
+        scene.lift = -low;
+        scene.underEye = 165;
+        scene.shadeUnder = -25; // the cheek lit
+        const Made m = apply(Feature(feature), 255, 150, false, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // Within a tenth of the eye's width under the laid lower lid.
+        const double under = darkeningAbove(m, -(low + 2 * kHalf / 10), -(low + 1), scene.lids.lower);
+        qInfo("darkening under the laid lower lid %.1f; %d of the cores' %d pixels changed", under, c.changed,
+              c.core);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(under >= 10);
+    }
+
     // A sharp, flat-bottomed eye (its lower lid close under the corners' line)
     // whose outline the kit laid turned eight or nine degrees off the eye's
     // tilt, its outer corner raised: the outline's lower lid lies inside the
