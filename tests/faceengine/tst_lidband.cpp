@@ -1445,6 +1445,41 @@ class LidBandTest : public QObject
         QVERIFY(under >= 15);
     }
 
+    // An eye whose white lies in shade, as dark as the lid's skin, its outline
+    // laid 0.15 of the eye's width high: the outline's lower lid runs across
+    // the iris and, beside it, over the shaded white. The columns over the
+    // white read the outline on the skin and tell nothing; those over the
+    // iris find the lower rim further out, and the line under the eye moves
+    // down onto it, so the opening's core keeps its values at the top of the
+    // slider and the lid under the rim still darkens.
+    void theLowerLineUnderAnOutlineLaidHighOverAShadedWhiteKeepsOffTheCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("blur");
+        const char *const names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner})
+            for (int blur : {0, 2})
+                QTest::addRow("%s, %s", names[feature], blur ? "soft" : "sharp") << feature << blur;
+    }
+    void theLowerLineUnderAnOutlineLaidHighOverAShadedWhiteKeepsOffTheCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, blur);
+        Scene scene;
+        scene.lift = 12; // 0.15 of the eye's width
+        scene.blur = blur;
+        scene.shadedWhite = true;
+        scene.lashes = true;
+        const Made m = apply(Feature(feature), 255, 40, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // Within a sixth of the eye's width under the drawn lower lid.
+        const double under = darkeningAbove(m, -2 * kHalf / 6, -1, scene.lids.lower);
+        qInfo("darkening under the eye %.1f", under);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(under >= 15);
+    }
+
     // A sharp, flat-bottomed eye (its lower lid close under the corners' line)
     // whose outline the kit laid turned eight or nine degrees off the eye's
     // tilt, its outer corner raised: the outline's lower lid lies inside the
