@@ -55,6 +55,17 @@ constexpr double kSoftEdge = 0.04, kSoftestEdge = 1.5;
 // corner lay on the white: under the eye the line keeps off the outline by
 // this share of the width more at the corners than over the middle.
 constexpr double kTurnMargin = 0.019;
+// How much more (in eye widths) the band under the eye `eyeWidth` pixels wide
+// keeps off its outline at the corners than over its middle, as `read` found
+// it. A lower rim found under the outline drops the lower lid onto it, but
+// the corners stay where the kit laid them: an outline laid high whole has
+// them over the opening's own corners too, and the line from them to the
+// dropped lid crossed the white by the corners.
+double turnMargin(const BFBEyeReading &read, double eyeWidth)
+{
+    return kTurnMargin + (read.drop > 0 && eyeWidth > 0 ? read.drop / eyeWidth : 0.0);
+}
+
 // How far along the eye (in eye widths) the reach of the opening's dark past
 // its outline is evened out: a lash clump is narrower.
 constexpr double kReachEvened = 0.05;
@@ -364,7 +375,7 @@ SFBResult BFB_PaintInLidBand(BFBCore *core, std::initializer_list<const BFBMakeu
     if (!iris && read.lift == 0 && !BFB_EyeballWithinOutline(eyeball, contour, n))
         above = std::max(above, read.lineHold / eyeWidth);
     geometry.layOut(below * eyeWidth, above * eyeWidth);
-    geometry.turnMargin(kTurnMargin);
+    geometry.turnMargin(turnMargin(read, eyeWidth));
     geometry.keepOff(margins.below, margins.above);
     // Each pixel is weighed on its own: bands of rows run on threads.
     lumetta::px::forEachRowBand(
@@ -452,7 +463,7 @@ void BFB_KeepOffTheOpening(BFBCore *core, const BFBPoint *L, const BFBPoint *lid
     skin.openToRim(contour, n);
     BFBLidGeometry geometry(contour, n, none);
     geometry.layOut(below * eyeWidth, margin * eyeWidth);
-    geometry.turnMargin(kTurnMargin);
+    geometry.turnMargin(turnMargin(read, eyeWidth));
     geometry.keepOff(margins.below, margins.above);
     BFBYuvAccess yuv;
     if (!yuv.bind(&img) || box.width <= 0 || box.height <= 0)

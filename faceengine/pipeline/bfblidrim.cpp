@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "faceengine/image/bfbyuvaccess.h"
+#include "faceengine/pipeline/bfblidmargins.h"
 
 namespace
 {
@@ -549,6 +550,9 @@ constexpr int32_t kRimRows = 2;
 // the skin already), and this share of them within this share of the width
 // (and two pixels) of their median.
 constexpr double kLowerReadShare = 0.75, kLowerAgreeShare = 0.5, kLowerAgree = 0.05;
+// Where this share of the columns found the rim out from the outline, those
+// columns alone say where it lies.
+constexpr double kLowerFoundShare = 1.0 / 3;
 // A drop shorter than this share of the width is an outline on the rim give
 // or take the lower lashes and the wet rim under the opening, which read
 // nearer the skin than the white: the line stays on the outline there.
@@ -619,13 +623,29 @@ int32_t BFB_LowerRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n
     }
     if (drops.empty() || double(drops.size()) < kLowerReadShare * double(px.size()))
         return 0;
-    const double drop = median(drops);
+    // A white in shade beside the iris is as dark as the lid's skin, and the
+    // columns over it read the outline on the skin: where a third of the
+    // columns or more found the opening at the outline and its rim further
+    // out, the drop is read from them alone (the rest tell nothing), and a
+    // third of all the columns must agree with their median.
+    std::vector<double> found;
+    for (const double d : drops)
+        if (d > 0)
+            found.push_back(d);
+    // On a soft photo the iris blurs past the rim into the lid under it, and
+    // the columns over it alone read the rim that much out from an outline
+    // laid on it: they count only reaching past that blur.
+    const bool fromFound =
+        double(found.size()) >= kLowerFoundShare * double(px.size()) &&
+        median(found) >= least + std::max(0.0, BFB_LowerRimWidth(img, contour, n) - BFB_SHARP_EDGE);
+    const std::vector<double> &read = fromFound ? found : drops;
+    const double drop = median(read);
     const double near = std::max(2.0, kLowerAgree * f.width);
     std::vector<double> agreeing;
-    for (const double d : drops)
+    for (const double d : read)
         if (std::abs(d - drop) <= near)
             agreeing.push_back(d);
-    if (double(agreeing.size()) < kLowerAgreeShare * double(px.size()))
+    if (double(agreeing.size()) < (fromFound ? kLowerFoundShare : kLowerAgreeShare) * double(px.size()))
         return 0;
     // The lid is laid on the nearer of the agreeing columns' rim (a quarter
     // of them nearer still): where the lower lashes or the lid's shade lie

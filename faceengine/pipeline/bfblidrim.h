@@ -85,7 +85,10 @@ double BFB_LowerRimWidth(const SFBImage &img, const BFBPoint *contour, int32_t n
 // agree with their median (the lower lashes and the lid's shade under the rim
 // read past it; a shaded white by a corner reads as skin and is left out);
 // 0 unless three columns in four read, half of them agree, and the drop is more than an
-// outline on the rim is off it (about a sixteenth of the width). A kit sure
+// outline on the rim is off it (about a sixteenth of the width). Where a third
+// of the columns or more find the rim further out than the lower rim's own
+// blur reaches, those alone are read (a third agreeing): a white in shade
+// beside the iris reads as the skin, the outline on it already. A kit sure
 // of a wrong placing laid the outline high, and the line under the eye
 // crossed the opening's lower part.
 int32_t BFB_LowerRimDrop(const SFBImage &img, const BFBPoint *contour, int32_t n);

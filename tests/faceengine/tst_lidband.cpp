@@ -1484,6 +1484,57 @@ class LidBandTest : public QObject
         QVERIFY(under >= 10);
     }
 
+    // An eye whose white lies in shade, as dark as the lid's skin, its outline
+    // laid 0.15 of the eye's width high: the outline's lower lid runs across
+    // the iris and, beside it, over the shaded white. The columns over the
+    // white read the outline on the skin and tell nothing; those over the
+    // iris find the lower rim further out, and the line under the eye moves
+    // down onto it. A flat-bottomed eye's outline laid high by a tenth of its
+    // width and turned eleven degrees off its tilt, the outer corner raised,
+    // has its lower lid dropped onto the rim found while the corners stay
+    // where the kit laid them, over the opening's own: the line keeps off the
+    // outline at the corners by as much more as the lid was dropped, where
+    // the line from the raised corner crossed the white. Either way the
+    // opening's core keeps its values at the top of the slider and the lid
+    // under the eye's middle still darkens.
+    void theLowerLineUnderAnOutlineLaidHighOverAShadedWhiteKeepsOffTheCore_data()
+    {
+        QTest::addColumn<int>("feature");
+        QTest::addColumn<int>("lift");
+        QTest::addColumn<int>("blur");
+        QTest::addColumn<double>("turn");
+        const char *const names[] = {"mascara", "eyeliner"};
+        for (int feature : {Mascara, Eyeliner}) {
+            QTest::addRow("%s, sharp", names[feature]) << feature << 12 << 0 << 0.0;
+            QTest::addRow("%s, soft", names[feature]) << feature << 12 << 2 << 0.0;
+            QTest::addRow("%s, flat, sharp, 8 px high, turned", names[feature]) << feature << 8 << 0 << 11.0;
+            QTest::addRow("%s, flat, soft, 10 px high, turned", names[feature]) << feature << 10 << 2 << 11.0;
+        }
+    }
+    void theLowerLineUnderAnOutlineLaidHighOverAShadedWhiteKeepsOffTheCore()
+    {
+        QFETCH(int, feature);
+        QFETCH(int, lift);
+        QFETCH(int, blur);
+        QFETCH(double, turn);
+        Scene scene;
+        if (turn != 0)
+            scene.lids = {kCy - 16, kCy + 4};
+        scene.lift = lift;
+        scene.blur = blur;
+        scene.turn = turn;
+        scene.shadedWhite = true;
+        scene.lashes = true;
+        const Made m = apply(Feature(feature), 255, 40, true, scene);
+        const CoreAndAround c = coreAndAround(m, eyeLandmarks(scene.lids), false);
+        // Within a sixth of the eye's width under the drawn lower lid.
+        const double under = darkeningAbove(m, -2 * kHalf / 6, -1, scene.lids.lower);
+        qInfo("darkening under the eye %.1f", under);
+        QVERIFY(c.core > 1000);
+        QCOMPARE(c.changed, 0);
+        QVERIFY(under >= 15);
+    }
+
     // A sharp, flat-bottomed eye (its lower lid close under the corners' line)
     // whose outline the kit laid turned eight or nine degrees off the eye's
     // tilt, its outer corner raised: the outline's lower lid lies inside the
