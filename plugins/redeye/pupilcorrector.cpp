@@ -446,6 +446,13 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
         glowEdge = lifted;
         dilate(glowEdge, bw, bh, 1);
     }
+    // The white of a catchlight kept as pupil blends into the pixels
+    // touching it wherever it lies: past a disc found short of its pupil,
+    // the rim beside it blends the pupil's red, the iris and that white.
+    std::vector<std::uint8_t> besideKeptWhite(lifted.size(), 0);
+    for (size_t i = 0; i < lifted.size(); ++i)
+        besideKeptWhite[i] = lifted[i] && std::min({was[i][0], was[i][1], was[i][2]}) >= 200.0f;
+    dilate(besideKeptWhite, bw, bh, 1);
     // The pupil's red as strong as its core's, or half as strong where the
     // flash lights it less toward its rim.
     // Past a pixel beyond the pupil's reach, measured against the pupil's
@@ -713,10 +720,11 @@ void correctInEyeT(const px::PixelView &v, float cx, float cy, float radius, flo
             }
             // Beside the catchlight, its white blends in too; the catchlight
             // lies in the pupil, so a lid or lash beyond the pupil's disc is
-            // no blend with it.
+            // no blend with it, unless that white is one kept as pupil.
             const size_t i =
                 static_cast<size_t>(y - y0) * static_cast<size_t>(bw) + static_cast<size_t>(x - x0);
-            const bool glint = (nearGlint[i] && d <= radius + 0.5f && glintReaches(x, y, i)) || lifted[i];
+            const bool glint = (nearGlint[i] && d <= radius + 0.5f && glintReaches(x, y, i)) || lifted[i] ||
+                               besideKeptWhite[i];
             // The share of `red` the pixel holds as a soft rim's blend of it
             // with the surround, 0 when it is no such blend. A catchlight
             // kept as pupil is one wherever it lies: an enlarged photo
