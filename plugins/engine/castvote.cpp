@@ -46,6 +46,15 @@ constexpr float kAgainstFull = 0.5f;
 // to act as a shift of every tone: a gain of the light moves the blacks a
 // little its way, a shift by all of it.
 constexpr float kBlacksShowAShift = 0.25f;
+// A channel this low (linear) is at the floor: only code 0 encodes it.
+constexpr float kFloor = 1e-5f;
+// A channel this high (linear, about code 10) is still lit.
+constexpr float kLit = 0.003f;
+// Share of the blacks at the floor in the channel a cast pulls down from
+// which it starts to act as a shift of every tone, and fully: a dark scene
+// of saturated colour floors some of its blacks on its own.
+constexpr float kFlooredFrom = 0.6f;
+constexpr float kFlooredFull = 0.9f;
 
 CastEstimate fromLab(double a, double b, float support)
 {
@@ -108,7 +117,7 @@ ToneEnds estimateToneEnds(const LinearImage &image)
         return out;
     const int low = levels.darkest(kEndShare), high = levels.brightest(kEndShare);
     double ba = 0, bb = 0, wa = 0, wb = 0;
-    size_t blacks = 0, whites = 0;
+    size_t blacks = 0, whites = 0, floored[3] = {0, 0, 0};
     for (size_t i = 0; i < n; i += levels.step()) {
         const float r = image.r[i], g = image.g[i], b = image.b[i];
         const int k = SampleLevels::bin(luminance(r, g, b));
@@ -117,6 +126,9 @@ ToneEnds estimateToneEnds(const LinearImage &image)
             ba += lab.a;
             bb += lab.b;
             ++blacks;
+            floored[0] += r <= kFloor && std::max(g, b) > kLit;
+            floored[1] += g <= kFloor && std::max(r, b) > kLit;
+            floored[2] += b <= kFloor && std::max(r, g) > kLit;
         } else if (k >= high && std::max(r, std::max(g, b)) <= kClipped) {
             const Lab lab = linearRgbToLab(r, g, b);
             wa += lab.a;
@@ -125,8 +137,11 @@ ToneEnds estimateToneEnds(const LinearImage &image)
         }
     }
     const float share = 1.0f / kEndShare;
-    if (blacks > 0)
+    if (blacks > 0) {
         out.blacks = fromLab(ba / static_cast<double>(blacks), bb / static_cast<double>(blacks), share);
+        for (int c = 0; c < 3; ++c)
+            out.floored[c] = static_cast<float>(floored[c]) / static_cast<float>(blacks);
+    }
     if (whites > 0)
         out.whites = fromLab(wa / static_cast<double>(whites), wb / static_cast<double>(whites), share);
     return out;
@@ -182,6 +197,17 @@ float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const Ca
     // shadows coloured.
     const float along = (shadows.a * cast.a + shadows.b * cast.b) / (mc * mc);
     return std::min(gainShare, 1.0f - shadows.trust * ramp(along, kBlacksShowAShift, 1.0f));
+}
+
+float gainShareShownByFloor(const CastEstimate &cast, float gainShare, const ToneEnds &ends)
+{
+    if (std::hypot(cast.a, cast.b) <= 0.0f)
+        return gainShare;
+    // The channel the cast pulls down most: the lowest of ln(R/G), 0 and
+    // ln(B/G) on a mid grey showing it.
+    const int lowest = cast.u < std::min(0.0f, cast.v) ? 0 : (cast.v < 0.0f ? 2 : 1);
+    const float shift = ramp(ends.floored[lowest], kFlooredFrom, kFlooredFull);
+    return std::min(gainShare, 1.0f - shift);
 }
 
 } // namespace lumetta::engine

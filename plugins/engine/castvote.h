@@ -22,6 +22,9 @@ namespace lumetta::engine
 struct ToneEnds {
     CastEstimate blacks;
     CastEstimate whites;
+    // Share of the blacks with each channel (R, G, B) at the floor while
+    // another channel is still lit.
+    float floored[3] = {0.0f, 0.0f, 0.0f};
 };
 
 ToneEnds estimateToneEnds(const LinearImage &image);
@@ -61,6 +64,21 @@ CastEstimate confirmByVote(const CastEstimate &cast, float gainShare, const Cast
 // them a little, a quarter of the way or less), in step between.
 float gainShareShownByBlacks(const CastEstimate &cast, float gainShare, const CastEstimate &blacks,
                              const ShadowShift &shadows);
+
+// The share of a cast that acts as the light's gain, once the blacks' floor
+// has been heard. A shift of every tone lowers the channel it pulls down by
+// the same amount in the shadows as anywhere, so in the blacks that channel
+// runs out of range and stops at zero while the others are still lit; a
+// gain of the light scales each channel, and no lit channel ever reaches
+// zero by it. Blacks mostly at the floor in the channel the cast pulls
+// down therefore show a shift, however little of it their mean colour
+// still shows (the floor took it back) and however the lighter tones' fit
+// reads it (a scene's colour that grows with lightness reads as a gain).
+// A scene of dark saturated colour floors that channel in some of its
+// blacks on its own, a warm brown's blue in half of them, so only blacks
+// mostly at the floor say so (from three fifths of them, all of the shift
+// from nine tenths).
+float gainShareShownByFloor(const CastEstimate &cast, float gainShare, const ToneEnds &ends);
 
 } // namespace lumetta::engine
 

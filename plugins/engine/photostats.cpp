@@ -325,6 +325,7 @@ void measurePhoto(const LinearImage &image, ProfileStats &s)
     const ToneEnds ends = estimateToneEnds(image);
     const CastEstimate cast = confirmByVote(rested, gainShare, greyPixels, shadows, ends);
     gainShare = gainShareShownByBlacks(cast, gainShare, ends.blacks, shadows);
+    gainShare = gainShareShownByFloor(cast, gainShare, ends);
     s.castU = cast.u;
     s.castV = cast.v;
     s.castA = cast.a;

@@ -250,6 +250,34 @@ TestImage stormySeaShifted(float shiftB)
     return img;
 }
 
+// Cream tiles whose own warmth grows with their lightness (b* a quarter of
+// L* above 40), over dark red-brown shade along the bottom (about a fifth
+// of the photo, L* 6 to 14), under linear channel gains (none for a good
+// photo) and then a shift of shiftB added to every tone's b*, each channel
+// stopping at zero as an 8-bit photo's does.
+TestImage creamOverBrownShade(const float (&gain)[3], float shiftB)
+{
+    TestImage img(kSize, kSize);
+    img.fill([&gain, shiftB](int x, int y, float &r, float &g, float &b) {
+        const float fy = static_cast<float>(y) / kSize;
+        Lab c{0.0f, 0.0f, 0.0f};
+        if (fy < 0.8f) {
+            const float l = 45.0f + 47.0f * hash01(x / 6, y / 6, 41) + 1.5f * hash01(x, y, 42);
+            c = Lab{l, 0.05f * (l - 40.0f), 0.25f * (l - 40.0f)};
+        } else {
+            c = Lab{6.0f + 8.0f * hash01(x / 2, y / 2, 43), 12.0f, 8.0f};
+        }
+        float lr, lg, lb;
+        labToLinearRgb(c, lr, lg, lb);
+        Lab cast = linearRgbToLab(std::max(0.0f, lr * gain[0]), std::max(0.0f, lg * gain[1]),
+                                  std::max(0.0f, lb * gain[2]));
+        cast.b += shiftB;
+        labToLinearRgb(cast, lr, lg, lb);
+        encodeLinear(r, g, b, std::max(0.0f, lr), std::max(0.0f, lg), std::max(0.0f, lb));
+    });
+    return img;
+}
+
 // Channel gains of a white-balance error of about 10 in a*b* on a mid grey,
 // warm or cool, grey kept at its luminance.
 void errorGains(bool warm, float (&gain)[3])
@@ -572,6 +600,43 @@ class EngineTint : public QObject
                                                             .arg(stats.castA)
                                                             .arg(stats.castB)
                                                             .arg(stats.castGainShare)));
+    }
+
+    // A shift of every tone pulls a channel down in the blacks as far as
+    // anywhere, so there it stops at zero while the others are lit; a gain
+    // scales it and never takes it there. Cream whose warmth grows with its
+    // lightness makes the lighter tones' fit read a yellow shift as a gain,
+    // and the red-brown shade is too coloured to be trusted as a shift, but
+    // its blue is at the floor: the cast acts as a shift. Under a warm
+    // balance error the same shade keeps its blue, and the cast its gain.
+    void blacksAtTheFloorShowAShift_data()
+    {
+        QTest::addColumn<bool>("warmGain");
+        QTest::addColumn<float>("shiftB");
+        QTest::addColumn<float>("leastShare"); // of the cast acting as a gain
+        QTest::addColumn<float>("mostShare");
+        QTest::newRow("yellow shift") << false << 10.0f << 0.0f << 0.1f;
+        QTest::newRow("warm balance error") << true << 0.0f << 0.5f << 1.0f;
+    }
+
+    void blacksAtTheFloorShowAShift()
+    {
+        QFETCH(bool, warmGain);
+        QFETCH(float, shiftB);
+        QFETCH(float, leastShare);
+        QFETCH(float, mostShare);
+        float gain[3] = {1.0f, 1.0f, 1.0f};
+        if (warmGain)
+            errorGains(true, gain);
+        TestImage scene = creamOverBrownShade(gain, shiftB);
+        ProfileStats stats;
+        measurePhoto(downsampleLinear(kernelView(scene), 1, 1), stats);
+        QVERIFY2(stats.castB > 3.0f, qPrintable(QString("cast %1, %2").arg(stats.castA).arg(stats.castB)));
+        QVERIFY2(stats.castGainShare >= leastShare && stats.castGainShare <= mostShare,
+                 qPrintable(QString("cast %1, %2 acts as a gain by %3")
+                                .arg(stats.castA)
+                                .arg(stats.castB)
+                                .arg(stats.castGainShare)));
     }
 
     // A cast of the light, a gain or a shift, moves the blacks its way, never
