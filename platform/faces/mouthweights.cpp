@@ -183,14 +183,21 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
     const size_t columns = size_t(right - left + 1);
     std::vector<std::pair<int, int>> runs(columns, {1, 0});
     std::vector<double> lines(columns, 0.0);
-    for (int x = left; x <= right; ++x) {
-        double &line = lines[size_t(x - left)];
-        if (!lineAt(p, {32, 33, 34, 35, 36, 37, 38}, x, line))
-            continue;
+    std::vector<bool> onLine(columns, false);
+    for (int x = left; x <= right; ++x)
+        onLine[size_t(x - left)] = lineAt(p, {32, 33, 34, 35, 36, 37, 38}, x, lines[size_t(x - left)]);
+    auto redAt = [&](int x, int y) { return float(Cr[size_t(y / 2) * crStride + size_t(x / 2)]); };
+    // Column x's run, no higher than `ceiling`, a pixel no redder than
+    // `redLimit` taken for a shaded tooth and one redder for a lip; the reds
+    // of its teeth into `reds`.
+    auto findRun = [&](int x, float redLimit, int ceiling, std::vector<uint8_t> *reds) -> bool {
+        const double line = lines[size_t(x - left)];
+        if (!onLine[size_t(x - left)])
+            return false;
         const int from = int(std::lround(line));
-        const int highest = std::max(b.top(), int(std::ceil(line - height / 4)));
+        const int highest = std::max({b.top(), ceiling, int(std::ceil(line - height / 4))});
         if (from > b.bottom() || from <= highest)
-            continue;
+            return false;
         // The engine's change on the teeth about the line (a quarter of the
         // lips' height on each side): the run above it, as light as the
         // mouth's teeth to a tenth (no pale lip or skin), keeps three
@@ -216,23 +223,19 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
             lipOver = std::min(lipOver, Y(x, y));
         auto tooth = [&](int y) {
             const float l = Y(x, y);
-            const float red = float(Cr[size_t(y / 2) * crStride + size_t(x / 2)]);
-            const bool lit = (pale(x, y) && 10.0f * l >= 9.0f * teethLight) ||
-                             (10.0f * l > 11.0f * lipOver && 10.0f * l >= 8.0f * teethLight &&
-                              2.0f * red <= 2.0f * tone.red - tone.step);
+            const bool lit =
+                (pale(x, y) && 10.0f * l >= 9.0f * teethLight) ||
+                (10.0f * l > 11.0f * lipOver && 10.0f * l >= 8.0f * teethLight && redAt(x, y) <= redLimit);
             return lit && 4 * change(x, y) >= 3 * teeth;
         };
         // The teeth's lowest row at or above the line: up across that gap,
-        // never across a lip (as red as the lips less half their step), whose
-        // teeth above would be no part of this mouth's opening.
-        auto lip = [&](int y) {
-            return 2.0f * float(Cr[size_t(y / 2) * crStride + size_t(x / 2)]) > 2.0f * tone.red - tone.step;
-        };
+        // never across a lip (redder than a shaded tooth), whose teeth above
+        // would be no part of this mouth's opening.
         int start = from;
-        while (start > highest && !tooth(start) && !lip(start))
+        while (start > highest && !tooth(start) && redAt(x, start) <= redLimit)
             --start;
         if (teeth < 2 || !tooth(start))
-            continue;
+            return false;
         int last = start;
         while (last - 1 >= highest && tooth(last - 1))
             --last;
@@ -245,14 +248,62 @@ void MouthWeights::teethOverUpperLip(FaceZoneMask &mask, const FaceImage &image,
         bool lipAbove = false;
         for (int y = last - 1; y >= reach && !lipAbove; --y)
             lipAbove = !pale(x, y);
-        if (last < from && lipAbove)
-            runs[size_t(x - left)] = {last, from};
+        if (last >= from || !lipAbove)
+            return false;
+        runs[size_t(x - left)] = {last, from};
+        if (reds)
+            for (int y = last; y <= start; ++y)
+                reds->push_back(uint8_t(redAt(x, y)));
+        return true;
+    };
+    // The columns on each side of a run it is taken as high as (below).
+    constexpr int kSide = 2;
+    // A shaded tooth is less red than the lips by half their step.
+    const float shadedRed = tone.red - tone.step / 2.0f;
+    std::vector<uint8_t> teethReds;
+    for (int x = left; x <= right; ++x)
+        findRun(x, shadedRed, b.top(), &teethReds);
+    // A small, soft mouth's end teeth, blurred into the lip across them,
+    // read nearly as red as the lips and were cut off where the row went on
+    // (dull ends beside the whitened front). Beside a run already found, a
+    // tooth is judged against the red of the teeth found: nearer it than
+    // the lips'. Each column carries on from the one next to it, no higher
+    // than that one's teeth (a pale streak up into the lip above is no
+    // tooth), so the run ends where its teeth do: where no pixel over the
+    // line is lighter than the lip above or followed by the engine. Only
+    // where the teeth found are less red than the lips: as red, their red
+    // tells no tooth from the lip, and what was found may be the lip's own
+    // highlight.
+    if (!teethReds.empty()) {
+        const float teethRed = percentile(teethReds, 0.5), nearTeeth = (teethRed + tone.red) / 2.0f;
+        if (teethRed < tone.red && nearTeeth > shadedRed) {
+            auto found = [&](int x) { return runs[size_t(x - left)].first <= runs[size_t(x - left)].second; };
+            // Carried on only from a row of runs as wide as a tooth (the
+            // columns a run is taken as high as below), never from a lone
+            // pale streak up into a lip.
+            std::vector<bool> firm(columns, false);
+            for (int x = left; x <= right;) {
+                int end = x;
+                while (end <= right && found(end))
+                    ++end;
+                if (end - x >= 2 * kSide + 1)
+                    std::fill(firm.begin() + (x - left), firm.begin() + (end - left), true);
+                x = std::max(end, x + 1);
+            }
+            for (int x = left + 1; x <= right; ++x)
+                if (!found(x) && firm[size_t(x - 1 - left)] &&
+                    findRun(x, nearTeeth, runs[size_t(x - 1 - left)].first, nullptr))
+                    firm[size_t(x - left)] = true;
+            for (int x = right - 1; x >= left; --x)
+                if (!found(x) && firm[size_t(x + 1 - left)] &&
+                    findRun(x, nearTeeth, runs[size_t(x + 1 - left)].first, nullptr))
+                    firm[size_t(x - left)] = true;
+        }
     }
     // How far each column's edge is taken up past the line, to the top of
     // its teeth. A run is taken as high as the runs of the two columns on
     // each side: a tooth is wider than that, and a lone pale streak up into
     // a lip is not.
-    constexpr int kSide = 2;
     std::vector<float> lift(columns, 0.0f);
     for (int x = left + kSide; x + kSide <= right; ++x) {
         int top = runs[size_t(x - left)].first;

@@ -26,7 +26,11 @@ void lips(FaceZoneMask &mask, const FaceImage &image);
 // the lips by a tenth) lies above it within half the lips' height of the line, and
 // where the change in `changed` keeps three quarters of its strength on the
 // teeth about the line (the engine followed the teeth up; its fade off their
-// edge is no tooth). Only on a mouth of one colour. Pale skin above a lip
+// edge is no tooth). Beside a column whose run is found, a shaded tooth
+// is judged by the red of the teeth found rather than the lips' alone (no
+// redder than halfway from it to the lips'), column after column, so a
+// blurred row's pinker end teeth go up with the front as far as the teeth
+// go on. Only on a mouth of one colour. Pale skin above a lip
 // laid where it is has no lip above it, and a lip under the line is not
 // lighter than the lips: both keep their weights. The zone's feathered edge
 // is moved up by each column's reach, kept within a pixel of its

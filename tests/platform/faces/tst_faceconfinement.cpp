@@ -269,30 +269,49 @@ class TestFaceConfinement : public QObject
                      qPrintable(QStringLiteral("off the teeth at %1,%2").arg(off.x()).arg(off.y())));
     }
 
+    void teethWhiteningReachesTheSideTeethInTheMouthsShade_data()
+    {
+        QTest::addColumn<QVector<int>>("colours"); // lips, lit teeth, shaded teeth, real lip: R, G, B each
+        QTest::addColumn<int>("shadedRight");
+        QTest::newRow("shaded teeth less red than the lips")
+            << QVector<int>{kSoftLips.r, kSoftLips.g, kSoftLips.b, 158, 150, 140, 135, 128, 120, 135, 100, 88}
+            << 126;
+        // Blurred into one colour, the teeth read nearly as red as the lips,
+        // the shaded ones a little redder than the lit front (out to x 127:
+        // whole pairs of columns, the colour being read at half the size).
+        QTest::newRow("teeth nearly as red as the lips")
+            << QVector<int>{155, 110, 97, 190, 150, 138, 165, 125, 115, 140, 95, 85} << 127;
+    }
+
     // On a small, soft mouth the side teeth lie in the mouth's shade, no
     // lighter than the lips' typical light by a tenth, out past the kit's
     // lip points next to the corners, under a real lip darker than the lips:
     // teeth whitening keeps them up to that lip as it does the lit middle
     // ones (they were cut off at the kit's line, dull beside the whitened
-    // middle), and still leaves the real lip and the mouth's corners alone.
+    // middle; where the teeth read nearly as red as the lips, the row's
+    // ends were left dull beside its whitened front), and still leaves the
+    // real lip and the mouth's corners alone.
     void teethWhiteningReachesTheSideTeethInTheMouthsShade()
     {
+        QFETCH(QVector<int>, colours);
+        QFETCH(int, shadedRight);
+        auto colour = [&](int k) { return Rgb{colours[3 * k], colours[3 * k + 1], colours[3 * k + 2]}; };
+        const Rgb lips = colour(0), litTeeth = colour(1), shadedTeeth = colour(2), realLipColour = colour(3);
         // The kit's lip points next to the corners lie at x 78 and 122 on
         // y 130, the corners at (70, 140) and (130, 140). Lit teeth from
         // y 118 down between x 88 and 112, shaded ones down from y 122 out
-        // to x 74 and 126, the real lip above both.
-        constexpr Rgb kLitTeeth{158, 150, 140}, kShadedTeeth{135, 128, 120}, kRealLip{135, 100, 88};
+        // to x 74 and `shadedRight`, the real lip above both.
         Photo photo(200, 200);
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x) {
                 const bool lit = x >= 88 && x <= 112 && y >= 118 && y <= 138;
-                const bool shaded = x >= 74 && x <= 126 && y >= 122 && y <= 138;
+                const bool shaded = x >= 74 && x <= shadedRight && y >= 122 && y <= 138;
                 const bool realLip = x >= 66 && x <= 134 && y >= 110 && y < 135;
                 photo.set(x, y,
-                          lit             ? kLitTeeth
-                          : shaded        ? kShadedTeeth
-                          : realLip       ? kRealLip
-                          : inMouth(x, y) ? kSoftLips
+                          lit             ? litTeeth
+                          : shaded        ? shadedTeeth
+                          : realLip       ? realLipColour
+                          : inMouth(x, y) ? lips
                                           : kSkin);
             }
         std::vector<uint8_t> before;
@@ -303,8 +322,10 @@ class TestFaceConfinement : public QObject
             for (int y = 126; y <= 128; ++y)
                 QVERIFY2(
                     photo.changeAt(before, x, y) >= 20,
-                    qPrintable(
-                        QStringLiteral("a shaded tooth above the kit's upper lip at %1,%2").arg(x).arg(y)));
+                    qPrintable(QStringLiteral("a shaded tooth above the kit's upper lip at %1,%2 moved by %3")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(photo.changeAt(before, x, y))));
         for (const QPoint &off : {QPoint(76, 114), QPoint(124, 114), QPoint(100, 112), QPoint(64, 140),
                                   QPoint(136, 140), QPoint(100, 104)})
             QVERIFY2(photo.sameAt(before, off.x(), off.y()),
